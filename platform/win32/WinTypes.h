@@ -87,6 +87,12 @@ typedef HANDLE HLOCAL;
 #define MAX_PATH 260
 #endif
 
+// Calling-convention markers of the original interfaces; one convention here.
+#define WINAPI
+#define CALLBACK
+#define APIENTRY
+#define WINAPIV
+
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
 
 #define MAKEWORD(a, b) (static_cast<WORD>((static_cast<BYTE>(a)) | (static_cast<WORD>(static_cast<BYTE>(b)) << 8)))
@@ -132,6 +138,13 @@ struct SYSTEMTIME {
     WORD wMilliseconds;
 };
 typedef SYSTEMTIME* LPSYSTEMTIME;
+
+struct SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+};
+typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 
 struct FILETIME {
     DWORD dwLowDateTime;
