@@ -1,0 +1,190 @@
+// Per-row pixel kernels shared by the bitmap, uniform and scaled pictures' row operations.
+//
+// Each kernel walks `width` destination pixels, to the right (Step +1) or to the left (Step -1)
+// from the first destination pixel, while the source always walks to the right. The source is a
+// small accessor: a bitmap row, one uniform colour, or a row sampled through a column map.
+// Masks hold one byte per pixel, 0 opaque and 255 fully transparent; colours are blue, green, red.
+#pragma once
+
+#include "imaging/AlphaTables.h"
+
+#include <cstdint>
+
+// Row operations that blend are built for several instruction sets and picked when the library
+// loads; the kernels below are written so that the compiler vectorises them.
+#define VIVLET_ROW_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+
+namespace RowKernels {
+
+// floor(x / 255) for 0 <= x <= 65534, without a division.
+constexpr unsigned Div255(unsigned x)
+{
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// A bitmap row: 3 bytes per pixel for colours (1 for palette indices) and one mask byte.
+struct RowSource {
+    const uint8_t* data;
+    const uint8_t* mask;
+    const uint8_t* Color(int i) const { return data + 3 * i; }
+    uint8_t Index(int i) const { return data[i]; }
+    unsigned Alpha(int i) const { return mask[i]; }
+};
+
+// One colour (or palette index) with one transparency for every pixel.
+struct UniformSource {
+    uint8_t color[3];
+    unsigned alpha;
+    const uint8_t* Color(int) const { return color; }
+    uint8_t Index(int) const { return color[0]; }
+    unsigned Alpha(int) const { return alpha; }
+};
+
+// A bitmap row read through a column map (nearest-neighbour scaling).
+struct SampledSource {
+    const uint8_t* data;
+    const uint8_t* mask;
+    const int* columns;
+    const uint8_t* Color(int i) const { return data + 3 * columns[i]; }
+    unsigned Alpha(int i) const { return mask[columns[i]]; }
+};
+
+// Colour over colour with mask: a = 0 copies and makes the pixel opaque, a = 255 leaves it, and
+// otherwise the weights 255 * (255 - a) for the source and (255 - b) * a for the destination give
+// the colour and a * b / 255 the new transparency. The single formula covers every case but
+// a = b = 255 (no weight at all), where the destination weight is made 1 to keep the pixel. The
+// quotient is exact: both operands are exact doubles and the true quotient lies at least 1/65025
+// from the next integer above it, far more than the rounding error.
+template <int Step, class Src>
+[[gnu::always_inline]] inline void Blend24Mask(uint8_t* d, uint8_t* m, int width, Src src)
+{
+    for (int i = 0; i < width; ++i) {
+        const uint8_t* s = src.Color(i);
+        unsigned a = src.Alpha(i);
+        uint8_t* p = d + Step * 3 * i;
+        uint8_t* q = m + Step * i;
+        unsigned b = *q;
+        unsigned ws = 255 * (255 - a);
+        unsigned wd = (255 - b) * a;
+        unsigned none = (ws + wd) == 0;
+        wd += none;
+        double total = ws + wd;
+        for (int c = 0; c < 3; ++c)
+            p[c] = static_cast<uint8_t>(static_cast<int>((s[c] * ws + p[c] * wd) / total));
+        *q = static_cast<uint8_t>(Div255(a * b));
+    }
+}
+
+// One channel of colour over colour without destination mask: ((255 - a) * s + a * d) / 255, a
+// copy for a = 0 and no change for a = 255. Every step fits 16 bits, which lets the vectoriser use
+// 16-bit lanes.
+[[gnu::always_inline]] inline uint8_t Blend24Channel(uint16_t s, uint16_t d, uint16_t a)
+{
+    uint16_t x = static_cast<uint16_t>(static_cast<uint16_t>(255 - a) * s + a * d);
+    return static_cast<uint8_t>(static_cast<uint16_t>(x + 1 + (x >> 8)) >> 8);
+}
+
+template <int Step, class Src>
+[[gnu::always_inline]] inline void Blend24(uint8_t* d, int width, Src src)
+{
+    for (int i = 0; i < width; ++i) {
+        const uint8_t* s = src.Color(i);
+        uint16_t a = static_cast<uint16_t>(src.Alpha(i));
+        uint8_t* p = d + Step * 3 * i;
+        for (int c = 0; c < 3; ++c)
+            p[c] = Blend24Channel(s[c], p[c], a);
+    }
+}
+
+// The same for a bitmap row drawn left to right, the hot path of every frame: the mask is first
+// spread to one byte per colour byte, chunk by chunk, so that the blend is one flat byte loop.
+[[gnu::always_inline]] inline void Blend24Forward(uint8_t* d, int width, const uint8_t* s, const uint8_t* mask)
+{
+    constexpr int kChunk = 128;
+    uint8_t spread[3 * kChunk];
+    for (int first = 0; first < width; first += kChunk) {
+        int n = width - first < kChunk ? width - first : kChunk;
+        const uint8_t* m = mask + first;
+        for (int i = 0; i < n; ++i)
+            spread[3 * i] = spread[3 * i + 1] = spread[3 * i + 2] = m[i];
+        uint8_t* dd = d + 3 * first;
+        const uint8_t* ss = s + 3 * first;
+        for (int j = 0; j < 3 * n; ++j)
+            dd[j] = Blend24Channel(ss[j], dd[j], spread[j]);
+    }
+}
+
+template <int Step, class Src>
+[[gnu::always_inline]] inline void Copy24(uint8_t* d, int width, Src src)
+{
+    for (int i = 0; i < width; ++i) {
+        const uint8_t* s = src.Color(i);
+        uint8_t* p = d + Step * 3 * i;
+        p[0] = s[0];
+        p[1] = s[1];
+        p[2] = s[2];
+    }
+}
+
+template <int Step, class Src>
+[[gnu::always_inline]] inline void Copy8(uint8_t* d, int width, Src src)
+{
+    for (int i = 0; i < width; ++i)
+        d[Step * i] = src.Index(i);
+}
+
+template <int Step>
+[[gnu::always_inline]] inline void FillMask(uint8_t* m, int width, uint8_t value)
+{
+    for (int i = 0; i < width; ++i)
+        m[Step * i] = value;
+}
+
+template <int Step, class Src>
+[[gnu::always_inline]] inline void CopyMask(uint8_t* m, int width, Src src)
+{
+    for (int i = 0; i < width; ++i)
+        m[Step * i] = static_cast<uint8_t>(src.Alpha(i));
+}
+
+// Palette index over palette index with mask. A translucency code a over an opaque pixel shows
+// the index the alpha-index table gives for code a; over a transparent pixel it only sets the
+// code; over another code the alpha-alpha table combines both. Codes the tables do not hold
+// leave the pixel as it is.
+template <int Step, class Src>
+[[gnu::always_inline]] inline void Blend8Mask(uint8_t* d, uint8_t* m, int width, Src src, const AlphaTables* tables)
+{
+    for (int i = 0; i < width; ++i) {
+        unsigned a = src.Alpha(i);
+        uint8_t* p = d + Step * i;
+        uint8_t* q = m + Step * i;
+        if (a == 0) {
+            *p = src.Index(i);
+            *q = 0;
+        } else if (a != 255) {
+            if (*q == 0) {
+                if (tables)
+                    tables->Through(a, *p, *p);
+            } else if (*q == 255) {
+                *q = static_cast<uint8_t>(a);
+            } else if (tables) {
+                tables->Combine(a, *q, *q);
+            }
+        }
+    }
+}
+
+template <int Step, class Src>
+[[gnu::always_inline]] inline void Blend8(uint8_t* d, int width, Src src, const AlphaTables* tables)
+{
+    for (int i = 0; i < width; ++i) {
+        unsigned a = src.Alpha(i);
+        uint8_t* p = d + Step * i;
+        if (a == 0)
+            *p = src.Index(i);
+        else if (a != 255 && tables)
+            tables->Through(a, *p, *p);
+    }
+}
+
+} // namespace RowKernels
