@@ -9,5 +9,6 @@
 #include "win32/Mutex.h"
 #include "win32/Thread.h"
 #include "win32/Process.h"
+#include "win32/FileMapping.h"
 #include "win32/RuntimeFolder.h"
 #include "win32/FileLock.h"

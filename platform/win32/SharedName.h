@@ -1,0 +1,42 @@
+// One process's reference to a named object that the processes of this user and VIVLET_HOME
+// share (named mutexes, named file mappings).
+//
+// Every process that has the name open holds a shared flock on the name's reference file in
+// the runtime folder, so the name exists exactly while some living process holds it. Opening
+// and closing run under an exclusive lock of the runtime folder, so the first opener sets the
+// object up and the last closer tears it down without a race.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class SharedName {
+public:
+    struct Hooks {
+        // Under the folder lock. fresh: no living process had the name open (leftovers of a
+        // dead one are to be replaced). False refuses the open, with the last error set.
+        std::function<bool(const std::string& stem, bool fresh)> setUp;
+        // Under the folder lock, when the last process closes the name.
+        std::function<void(const std::string& stem)> tearDown;
+    };
+
+    // Null with the last error set when the name cannot be opened; with create false, also
+    // when no process has it open (ERROR_FILE_NOT_FOUND). existed tells whether one had.
+    static std::unique_ptr<SharedName> Open(const std::string& kind, const std::string& name, bool create,
+        Hooks hooks, bool& existed);
+    ~SharedName();
+    SharedName(const SharedName&) = delete;
+    SharedName& operator=(const SharedName&) = delete;
+
+    // Path of the name's files without extension: companions are stem + ".<suffix>".
+    const std::string& Stem() const;
+
+private:
+    SharedName(std::string folder, std::string stem, int fd, Hooks hooks);
+
+    std::string folder_;
+    std::string stem_;
+    int fd_;
+    Hooks hooks_;
+};

@@ -1,0 +1,202 @@
+#include "win32/Windows.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// The helper program as a child, with its standard input and output on pipes.
+class Child {
+public:
+    explicit Child(std::vector<std::string> args)
+    {
+        int in[2], out[2];
+        EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        args.insert(args.begin(), KERNEL_HELPER);
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&pid_, KERNEL_HELPER, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        stdout_ = fdopen(out[0], "r");
+    }
+    ~Child()
+    {
+        CloseInput();
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
+        }
+        fclose(stdout_);
+    }
+    std::string ReadLine()
+    {
+        char line[64] = {};
+        if (!fgets(line, sizeof line, stdout_))
+            return "";
+        std::string text = line;
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        return text;
+    }
+    void CloseInput()
+    {
+        if (stdin_ >= 0)
+            close(stdin_);
+        stdin_ = -1;
+    }
+    void Kill()
+    {
+        kill(pid_, SIGKILL);
+        Wait();
+    }
+    int Wait()
+    {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    FILE* stdout_ = nullptr;
+};
+
+} // namespace
+
+TEST(NamedMutex, KilledHolderLeavesItAbandoned)
+{
+    Child child({ "hold-mutex", "Test_LogLockingMutex" });
+    ASSERT_EQ(child.ReadLine(), "held");
+    HANDLE mutex = CreateMutex(nullptr, FALSE, "Test_LogLockingMutex");
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_EQ(WaitForSingleObject(mutex, 30), static_cast<DWORD>(WAIT_TIMEOUT));
+    child.Kill();
+    EXPECT_EQ(WaitForSingleObject(mutex, 5000), static_cast<DWORD>(WAIT_ABANDONED));
+    ASSERT_TRUE(ReleaseMutex(mutex));
+    EXPECT_EQ(WaitForSingleObject(mutex, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+}
+
+TEST(NamedMutex, ExistsOnlyWhileOpenAndOnlyForItsHome)
+{
+    EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, "Alone"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    HANDLE first = CreateMutex(nullptr, TRUE, "Alone");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    HANDLE second = OpenMutex(MUTEX_ALL_ACCESS, FALSE, "Alone");
+    ASSERT_NE(second, nullptr);
+    // The same mutex: its owner takes it again through either handle.
+    EXPECT_EQ(WaitForSingleObject(second, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    ReleaseMutex(second);
+    ReleaseMutex(first);
+    CloseHandle(first);
+    CloseHandle(second);
+    EXPECT_EQ(OpenMutex(MUTEX_ALL_ACCESS, FALSE, "Alone"), nullptr);
+
+    std::string home = std::getenv("VIVLET_HOME");
+    setenv("VIVLET_HOME", (home + "/elsewhere").c_str(), 1);
+    Child other({ "hold-mutex", "Shared" });
+    ASSERT_EQ(other.ReadLine(), "held");
+    setenv("VIVLET_HOME", home.c_str(), 1);
+    HANDLE mine = CreateMutex(nullptr, FALSE, "Shared");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(WaitForSingleObject(mine, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    ReleaseMutex(mine);
+    CloseHandle(mine);
+}
+
+TEST(FileMapping, SharesBytesBetweenProcessesAndEndsWithTheLast)
+{
+    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "Settings");
+    ASSERT_NE(mapping, nullptr);
+    auto* bytes = static_cast<unsigned char*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_EQ(bytes[0], 0);
+    bytes[0] = 7;
+    {
+        Child child({ "map", "Settings", "16", "9" });
+        EXPECT_EQ(child.ReadLine(), "7");
+        EXPECT_EQ(child.ReadLine(), "mapped");
+        EXPECT_EQ(bytes[0], 9);
+        // The view alone keeps the mapping alive here once the handle is closed.
+        CloseHandle(mapping);
+        UnmapViewOfFile(bytes);
+        HANDLE again = OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, "Settings");
+        ASSERT_NE(again, nullptr);
+        CloseHandle(again);
+        child.CloseInput();
+        EXPECT_EQ(child.Wait(), 0);
+    }
+    EXPECT_EQ(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, "Settings"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    HANDLE fresh = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, "Settings");
+    auto* zero = static_cast<unsigned char*>(MapViewOfFile(fresh, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(zero, nullptr);
+    EXPECT_EQ(zero[0], 0);
+    UnmapViewOfFile(zero);
+    CloseHandle(fresh);
+}
+
+TEST(FileMapping, RefusesMemoryThatIsNotPrivateToTheUser)
+{
+    // A name someone else made first is never adopted.
+    std::string squatted = "/" + RuntimeObjectName("mapping", "Squatted");
+    int fd = shm_open(squatted.c_str(), O_RDWR | O_CREAT, 0666);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, "Squatted"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    shm_unlink(squatted.c_str());
+
+    // Memory that became readable by others is not opened again.
+    Child child({ "map", "Opened", "16", "1" });
+    ASSERT_EQ(child.ReadLine(), "0");
+    ASSERT_EQ(child.ReadLine(), "mapped");
+    std::string opened = "/" + RuntimeObjectName("mapping", "Opened");
+    fd = shm_open(opened.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0644), 0);
+    close(fd);
+    EXPECT_EQ(OpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, "Opened"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    child.CloseInput();
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_LT(shm_open(opened.c_str(), O_RDONLY, 0), 0);
+}
+
+TEST(FileMapping, ViewsCheckOffsetAndSize)
+{
+    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 100, nullptr);
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 4096, 0), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MAPPED_ALIGNMENT));
+    EXPECT_EQ(MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 101), nullptr);
+    EXPECT_EQ(CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+    EXPECT_FALSE(UnmapViewOfFile(&mapping));
+    CloseHandle(mapping);
+}
