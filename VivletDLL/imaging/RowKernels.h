@@ -31,12 +31,13 @@ struct RowSource {
     unsigned Alpha(int i) const { return mask[i]; }
 };
 
-// One colour (or palette index) with one transparency for every pixel.
+// One colour (blue, green, red) or palette index with one transparency for every pixel.
 struct UniformSource {
     uint8_t color[3];
+    uint8_t index;
     unsigned alpha;
     const uint8_t* Color(int) const { return color; }
-    uint8_t Index(int) const { return color[0]; }
+    uint8_t Index(int) const { return index; }
     unsigned Alpha(int) const { return alpha; }
 };
 
