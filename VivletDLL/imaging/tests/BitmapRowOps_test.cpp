@@ -150,14 +150,10 @@ TEST(BitmapRowOps, RandomRowsMatchReferenceInBothDirections)
                 continue;
             for (int w : widths) {
                 std::vector<uint8_t> s(3 * w + 1), sm(w + 1), d(3 * (w + 2 * kGuard)), dm(w + 2 * kGuard);
-                for (auto& v : s)
-                    v = static_cast<uint8_t>(rng());
-                for (auto& v : sm)
-                    v = ref::RandomMask(rng);
-                for (auto& v : d)
-                    v = static_cast<uint8_t>(rng());
-                for (auto& v : dm)
-                    v = ref::RandomMask(rng);
+                ref::Randomize(s, rng);
+                ref::RandomizeMask(sm, rng);
+                ref::Randomize(d, rng);
+                ref::RandomizeMask(dm, rng);
                 std::vector<uint8_t> rd = d, rdm = dm;
                 uint8_t* dRow = dstMaskOnly ? nullptr : d.data() + 3 * kGuard;
                 uint8_t* dmRow = dstNoAlpha ? nullptr : dm.data() + kGuard;

@@ -127,4 +127,16 @@ inline uint8_t RandomMask(std::mt19937& rng)
     }
 }
 
+inline void Randomize(std::vector<uint8_t>& bytes, std::mt19937& rng)
+{
+    for (auto& v : bytes)
+        v = static_cast<uint8_t>(rng());
+}
+
+inline void RandomizeMask(std::vector<uint8_t>& mask, std::mt19937& rng)
+{
+    for (auto& v : mask)
+        v = RandomMask(rng);
+}
+
 } // namespace ref

@@ -44,14 +44,10 @@ TEST(ScaledRows, RandomRowsMatchReferenceInBothDirections)
                 for (int& c : cols)
                     c = static_cast<int>(rng() % sw);
                 std::vector<uint8_t> s(3 * sw), sm(sw), d(3 * (w + 2)), dm(w + 2);
-                for (auto& v : s)
-                    v = static_cast<uint8_t>(rng());
-                for (auto& v : sm)
-                    v = ref::RandomMask(rng);
-                for (auto& v : d)
-                    v = static_cast<uint8_t>(rng());
-                for (auto& v : dm)
-                    v = ref::RandomMask(rng);
+                ref::Randomize(s, rng);
+                ref::RandomizeMask(sm, rng);
+                ref::Randomize(d, rng);
+                ref::RandomizeMask(dm, rng);
                 std::vector<uint8_t> rd = d, rdm = dm;
                 for (int i = 0; i < w; ++i) {
                     int x = 1 + (mirrored ? w - 1 - i : i);

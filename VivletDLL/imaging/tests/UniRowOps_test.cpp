@@ -50,10 +50,8 @@ TEST(UniRowOps, RandomRowsMatchReferenceInBothDirections)
                 RowKernels::UniformSource c{{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())}, uint8_t(rng()),
                                             (index & 1) ? 0u : ref::RandomMask(rng)};
                 std::vector<uint8_t> d(3 * (w + 2 * kGuard)), dm(w + 2 * kGuard);
-                for (auto& v : d)
-                    v = static_cast<uint8_t>(rng());
-                for (auto& v : dm)
-                    v = ref::RandomMask(rng);
+                ref::Randomize(d, rng);
+                ref::RandomizeMask(dm, rng);
                 std::vector<uint8_t> rd = d, rdm = dm;
                 int last = mirrored && w > 0 ? w - 1 : 0;
                 uint8_t* dRow = (index & 4) ? nullptr : d.data() + 3 * kGuard + last * ps;
