@@ -1,0 +1,147 @@
+// The object stream over a file. Loading reads the stream byte-exactly and checks every tag,
+// index, class and length against what the stream holds; storing writes the same encoding.
+// Integers are little-endian at fixed widths.
+#pragma once
+
+#include "mfc/CObject.h"
+
+#include <unordered_map>
+#include <vector>
+
+class CFile;
+class CString;
+
+class CArchive {
+public:
+    enum Mode { store = 0, load = 1, bNoFlushOnDelete = 2 };
+
+    CArchive(CFile* pFile, UINT nMode, int nBufSize = 4096, void* lpBuf = nullptr);
+    // A storing archive that was not closed writes out what it holds (errors are dropped).
+    ~CArchive();
+    CArchive(const CArchive&) = delete;
+    CArchive& operator=(const CArchive&) = delete;
+
+    BOOL IsLoading() const { return m_bLoading; }
+    BOOL IsStoring() const { return !m_bLoading; }
+    CFile* GetFile() const { return m_pFile; }
+
+    // Reads up to nMax bytes and returns how many there were; short only at the end of the file.
+    UINT Read(void* lpBuf, UINT nMax);
+    void Write(const void* lpBuf, UINT nMax);
+    void Flush();
+    void Close();
+    void Abort();
+
+    // Reads one object reference: null, a back-reference, or a new object created by its class
+    // and read by its Serialize. With a class given, the object must be of it.
+    CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
+    // Writes null, a back-reference, or the class and record of an object not written before.
+    void WriteObject(const CObject* pOb);
+    void WriteClass(const CRuntimeClass* pClassRef);
+    // Enters an object into the index space without reading or writing it.
+    void MapObject(const CObject* pOb);
+
+    void SetLoadParams(UINT nGrowBy = 1024);
+    void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
+    // Index from which references are written in the 32-bit form; 0x7FFF unless a fixture asks
+    // for that form earlier.
+    void SetStoreWideTagFrom(DWORD nIndex) { m_nWideTagFrom = nIndex; }
+
+    // The length prefix of a string: a byte; 0xFF announces a 16-bit length, whose 0xFFFF
+    // announces a 32-bit one. Loading refuses the wide-string marker and a length beyond what
+    // the file still holds.
+    DWORD ReadStringLength();
+    void WriteStringLength(DWORD nLength);
+
+    CArchive& operator<<(BYTE by) { return WriteLE(by); }
+    CArchive& operator<<(char ch) { return WriteLE(static_cast<BYTE>(ch)); }
+    CArchive& operator<<(signed char ch) { return WriteLE(static_cast<BYTE>(ch)); }
+    CArchive& operator<<(WORD w) { return WriteLE(w); }
+    CArchive& operator<<(SHORT w) { return WriteLE(static_cast<WORD>(w)); }
+    CArchive& operator<<(DWORD dw) { return WriteLE(dw); }
+    CArchive& operator<<(int i) { return WriteLE(static_cast<DWORD>(i)); }
+    CArchive& operator<<(ULONGLONG dw) { return WriteLE(dw); }
+    CArchive& operator<<(LONGLONG l) { return WriteLE(static_cast<ULONGLONG>(l)); }
+    CArchive& operator<<(float f);
+    CArchive& operator<<(double d);
+    CArchive& operator<<(const CObject* pOb)
+    {
+        WriteObject(pOb);
+        return *this;
+    }
+
+    CArchive& operator>>(BYTE& by) { return ReadLE(by); }
+    CArchive& operator>>(char& ch) { return ReadAs<BYTE>(ch); }
+    CArchive& operator>>(signed char& ch) { return ReadAs<BYTE>(ch); }
+    CArchive& operator>>(WORD& w) { return ReadLE(w); }
+    CArchive& operator>>(SHORT& w) { return ReadAs<WORD>(w); }
+    CArchive& operator>>(DWORD& dw) { return ReadLE(dw); }
+    CArchive& operator>>(int& i) { return ReadAs<DWORD>(i); }
+    CArchive& operator>>(ULONGLONG& dw) { return ReadLE(dw); }
+    CArchive& operator>>(LONGLONG& l) { return ReadAs<ULONGLONG>(l); }
+    CArchive& operator>>(float& f);
+    CArchive& operator>>(double& d);
+    CArchive& operator>>(CObject*& pOb)
+    {
+        pOb = ReadObject(nullptr);
+        return *this;
+    }
+
+    // Deepest nesting of objects read inside objects; deeper streams are refused.
+    static constexpr int kMaxObjectDepth = 1024;
+
+private:
+    template <class T>
+    CArchive& WriteLE(T value)
+    {
+        BYTE bytes[sizeof(T)];
+        for (size_t i = 0; i < sizeof(T); ++i)
+            bytes[i] = static_cast<BYTE>(static_cast<ULONGLONG>(value) >> (8 * i));
+        Write(bytes, sizeof(T));
+        return *this;
+    }
+    template <class T>
+    CArchive& ReadLE(T& value)
+    {
+        BYTE bytes[sizeof(T)];
+        ReadExactly(bytes, sizeof(T));
+        ULONGLONG v = 0;
+        for (size_t i = 0; i < sizeof(T); ++i)
+            v |= static_cast<ULONGLONG>(bytes[i]) << (8 * i);
+        value = static_cast<T>(v);
+        return *this;
+    }
+    template <class U, class T>
+    CArchive& ReadAs(T& value)
+    {
+        U u;
+        ReadLE(u);
+        value = static_cast<T>(u);
+        return *this;
+    }
+
+    void ReadExactly(void* lpBuf, UINT nCount);
+    void FillBuffer();
+    bool RemainingAtLeast(ULONGLONG nBytes);
+    CRuntimeClass* ReadNewClass();
+    void WriteReference(DWORD nIndex, bool bClass);
+    [[noreturn]] void Fail(int cause) const;
+
+    struct LoadEntry {
+        void* p;
+        bool isClass;
+    };
+
+    CFile* m_pFile;
+    bool m_bLoading;
+    bool m_bClosed;
+    bool m_bNoFlushOnDelete;
+    std::vector<BYTE> m_buffer;
+    size_t m_nBufPos;
+    size_t m_nBufEnd;
+    int m_nDepth;
+    DWORD m_nWideTagFrom;
+    std::vector<LoadEntry> m_loadArray;
+    std::unordered_map<const void*, DWORD> m_storeMap;
+    DWORD m_nStoreCount;
+};
