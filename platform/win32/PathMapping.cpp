@@ -1,0 +1,181 @@
+#include "win32/PathMapping.h"
+
+#include "win32/CodePage.h"
+#include "win32/LastError.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+unsigned char FoldCase(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+        return static_cast<unsigned char>(c + 32);
+    switch (c) {
+    case 0x8A: // S caron
+    case 0x8C: // OE
+    case 0x8E: // Z caron
+        return static_cast<unsigned char>(c + 16);
+    case 0x9F: // Y diaeresis
+        return 0xFF;
+    default:
+        return c;
+    }
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string Join(const std::string& folder, const std::string& name)
+{
+    if (folder.empty())
+        return name;
+    return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The entry of folder whose name equals name regardless of case; the smallest such name when
+// several do, so the answer does not depend on the directory's order.
+bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
+{
+    DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir)
+        return false;
+    const std::string wanted = Utf8ToAnsi(name);
+    bool any = false;
+    while (dirent* entry = readdir(dir)) {
+        std::string candidate = entry->d_name;
+        if (SameNameIgnoringCase(Utf8ToAnsi(candidate), wanted) && (!any || candidate < found)) {
+            found = candidate;
+            any = true;
+        }
+    }
+    closedir(dir);
+    return any;
+}
+
+std::string ResolveCase(const std::string& path)
+{
+    if (Exists(path))
+        return path;
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    std::string current = path[0] == '/' ? "/" : "";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& part = parts[i];
+        if (part.empty())
+            continue;
+        std::string exact = Join(current, part);
+        std::string found;
+        if (part == "." || part == ".." || Exists(exact) || !FindIgnoringCase(current, part, found)) {
+            current = exact;
+            continue;
+        }
+        current = Join(current, found);
+    }
+    if (path.back() == '/' && current.back() != '/')
+        current += '/';
+    return current;
+}
+
+} // namespace
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return FoldCase(static_cast<unsigned char>(x)) == FoldCase(static_cast<unsigned char>(y));
+           });
+}
+
+bool MapPath(LPCSTR enginePath, std::string& nativePath)
+{
+    if (!enginePath || !*enginePath) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    std::string path = AnsiToUtf8(enginePath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
+        SetLastError(ERROR_BAD_NETPATH);
+        return false;
+    }
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        std::string variable = "VIVLET_DRIVE_";
+        variable += static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        const char* root = std::getenv(variable.c_str());
+        if (!root || !*root) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        std::string rest = path.substr(2);
+        path = rest.empty() ? root : Join(root, rest[0] == '/' ? rest.substr(1) : rest);
+    }
+    nativePath = ResolveCase(path);
+    return true;
+}
+
+std::string EnginePath(const std::string& nativePath)
+{
+    return Utf8ToAnsi(nativePath);
+}
+
+DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD bufferLength)
+{
+    if (!buffer || text.size() + 1 > bufferLength)
+        return static_cast<DWORD>(text.size() + 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+}
+
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer)
+{
+    char* current = getcwd(nullptr, 0);
+    if (!current) {
+        SetLastErrorFromErrno(errno);
+        return 0;
+    }
+    std::string text = EnginePath(current);
+    std::free(current);
+    return CopyOut(text, buffer, bufferLength);
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR path)
+{
+    std::string native;
+    if (!MapPath(path, native))
+        return FALSE;
+    if (chdir(native.c_str()) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer)
+{
+    const char* tmp = std::getenv("TMPDIR");
+    std::string text = tmp && *tmp ? tmp : "/tmp";
+    if (text.back() != '/')
+        text += '/';
+    return CopyOut(EnginePath(text), buffer, bufferLength);
+}

@@ -1,0 +1,29 @@
+// Engine paths to file-system paths. Engine paths are Windows-1252 and may use `\` or `/`;
+// a drive letter X: stands for the folder in VIVLET_DRIVE_X. Where the exact name does not
+// exist, each component is found regardless of letter case, since the data was made on
+// Windows. File-system paths are UTF-8.
+#pragma once
+
+#include "win32/WinTypes.h"
+
+#include <string>
+
+// False with ERROR_PATH_NOT_FOUND for a drive without a folder, ERROR_BAD_NETPATH for a
+// network path, ERROR_INVALID_NAME for an empty one.
+bool MapPath(LPCSTR enginePath, std::string& nativePath);
+// A file-system path or name as the engine sees it (Windows-1252).
+std::string EnginePath(const std::string& nativePath);
+// Whether two Windows-1252 names are equal regardless of letter case.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
+#define GetCurrentDirectory GetCurrentDirectoryA
+BOOL SetCurrentDirectoryA(LPCSTR path);
+#define SetCurrentDirectory SetCurrentDirectoryA
+// The temporary folder ($TMPDIR or /tmp) with a trailing slash.
+DWORD GetTempPathA(DWORD bufferLength, LPSTR buffer);
+#define GetTempPath GetTempPathA
+
+// Copies text with its terminator when it fits and returns its length; otherwise returns the
+// length the buffer needs, terminator included, as the Get...A functions do.
+DWORD CopyOut(const std::string& text, LPSTR buffer, DWORD bufferLength);

@@ -1,0 +1,180 @@
+#include "win32/Windows.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// A folder tree made "on Windows": mixed-case names under a drive folder.
+class Files : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        root_ = std::string(std::getenv("VIVLET_HOME")) + "/drive";
+        mkdir(root_.c_str(), 0700);
+        mkdir((root_ + "/Data").c_str(), 0700);
+        mkdir((root_ + "/Data/Sounds").c_str(), 0700);
+        std::ofstream(root_ + "/Data/Sounds/Click.WAV") << "RIFF";
+        setenv("VIVLET_DRIVE_Q", root_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("VIVLET_DRIVE_Q");
+    }
+    std::string root_;
+};
+
+std::string ReadAll(HANDLE file)
+{
+    char buffer[64];
+    DWORD got = 0;
+    EXPECT_TRUE(ReadFile(file, buffer, sizeof buffer, &got, nullptr));
+    return std::string(buffer, got);
+}
+
+} // namespace
+
+TEST_F(Files, WindowsPathsFindFilesInAnyLetterCase)
+{
+    const char* spellings[] = { "Q:\\Data\\Sounds\\Click.WAV", "q:\\DATA\\sounds\\click.wav", "Q:/data/SOUNDS/CLICK.wav" };
+    for (const char* path : spellings) {
+        HANDLE file = CreateFile(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+        EXPECT_EQ(ReadAll(file), "RIFF");
+        CloseHandle(file);
+        EXPECT_EQ(GetFileAttributes(path), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE)) << path;
+        EXPECT_EQ(_access(path, 4), 0) << path;
+    }
+    EXPECT_EQ(GetFileAttributes("q:\\data"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    // A new file goes into the existing folder, under the name as given.
+    HANDLE made = CreateFile("Q:\\DATA\\New.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    struct stat info;
+    EXPECT_EQ(stat((root_ + "/Data/New.txt").c_str(), &info), 0);
+}
+
+TEST_F(Files, RefusesPathsWithoutAPlace)
+{
+    struct Case {
+        const char* path;
+        DWORD error;
+    } cases[] = {
+        { "Z:\\Data\\x.txt", ERROR_PATH_NOT_FOUND },
+        { "\\\\server\\share\\x.txt", ERROR_BAD_NETPATH },
+        { "", ERROR_INVALID_NAME },
+        { "Q:\\Data\\Missing.txt", ERROR_FILE_NOT_FOUND },
+        { "Q:\\Missing\\x.txt", ERROR_PATH_NOT_FOUND },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CreateFile(c.path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+        EXPECT_EQ(GetLastError(), c.error) << c.path;
+    }
+    EXPECT_EQ(_access("Q:\\Data\\Missing.txt", 0), -1);
+}
+
+TEST_F(Files, AccentedNamesRoundTripAsUtf8)
+{
+    const char* name = "Q:\\Data\\Caf\xE9 \x80.txt"; // Windows-1252 e-acute and euro sign
+    HANDLE file = CreateFile(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    struct stat info;
+    EXPECT_EQ(stat((root_ + "/Data/Caf\xC3\xA9 \xE2\x82\xAC.txt").c_str(), &info), 0);
+    // Found again by its upper-case spelling, and listed under its Windows-1252 name.
+    EXPECT_NE(GetFileAttributes("Q:\\Data\\CAF\xC9 \x80.TXT"), INVALID_FILE_ATTRIBUTES);
+    WIN32_FIND_DATA found;
+    HANDLE find = FindFirstFile("Q:\\Data\\caf*.txt", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(found.cFileName, "Caf\xE9 \x80.txt");
+    EXPECT_FALSE(FindNextFile(find, &found));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+    FindClose(find);
+}
+
+TEST_F(Files, FindListsMatchesInNameOrder)
+{
+    std::ofstream(root_ + "/Data/b.qxi") << "";
+    std::ofstream(root_ + "/Data/A.QXI") << "";
+    std::ofstream(root_ + "/Data/c.qxd") << "";
+    WIN32_FIND_DATA found;
+    HANDLE find = FindFirstFile("Q:\\data\\*.qxi", &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    std::string names = found.cFileName;
+    while (FindNextFile(find, &found))
+        names += std::string(",") + found.cFileName;
+    FindClose(find);
+    EXPECT_EQ(names, "A.QXI,b.qxi");
+    EXPECT_EQ(FindFirstFile("Q:\\data\\*.none", &found), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Files, ReadWriteSeekAndCopy)
+{
+    HANDLE file = CreateFile("Q:\\Data\\log.txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+        nullptr, OPEN_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    DWORD written = 0;
+    ASSERT_TRUE(WriteFile(file, "hello world", 11, &written, nullptr));
+    EXPECT_EQ(written, 11u);
+    EXPECT_EQ(SetFilePointer(file, -5, nullptr, FILE_END), 6u);
+    EXPECT_EQ(ReadAll(file), "world");
+    EXPECT_EQ(SetFilePointer(file, -1, nullptr, FILE_BEGIN), INVALID_SET_FILE_POINTER);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+    EXPECT_EQ(GetFileSize(file, nullptr), 11u);
+    EXPECT_TRUE(FlushFileBuffers(file));
+    CloseHandle(file);
+
+    HANDLE again = CreateFile("Q:\\Data\\log.txt", GENERIC_READ, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    CloseHandle(again);
+
+    EXPECT_TRUE(CopyFile("Q:\\Data\\LOG.txt", "Q:\\Data\\copy.txt", TRUE));
+    EXPECT_FALSE(CopyFile("Q:\\Data\\log.txt", "Q:\\Data\\copy.txt", TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_TRUE(DeleteFile("Q:\\Data\\COPY.TXT"));
+    EXPECT_FALSE(DeleteFile("Q:\\Data\\copy.txt"));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    EXPECT_TRUE(CreateDirectory("Q:\\Data\\Imports", nullptr));
+    EXPECT_FALSE(CreateDirectory("Q:\\data\\imports", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+}
+
+TEST_F(Files, ByteRangeLocksBelongToTheirHandle)
+{
+    HANDLE first = CreateFile("Q:\\Data\\lock", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    HANDLE second = CreateFile("Q:\\Data\\lock", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_TRUE(LockFile(first, 0, 0, 2, 0));
+    EXPECT_FALSE(LockFile(second, 1, 0, 1, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_LOCK_VIOLATION));
+    EXPECT_FALSE(LockFile(first, 0, 0, 1, 0));
+    EXPECT_TRUE(LockFile(second, 2, 0, 1, 0));
+    EXPECT_FALSE(UnlockFile(second, 0, 0, 2, 0));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_LOCKED));
+    EXPECT_TRUE(UnlockFile(first, 0, 0, 2, 0));
+    EXPECT_TRUE(LockFile(second, 0, 0, 2, 0));
+    CloseHandle(first);
+    CloseHandle(second);
+}
+
+TEST(CodePage, ConvertsAtTheBoundaries)
+{
+    std::string all;
+    for (int c = 1; c < 256; ++c)
+        all += static_cast<char>(c);
+    EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
+    EXPECT_EQ(AnsiToUtf8("\x80\x9F"), "\xE2\x82\xAC\xC5\xB8");
+    EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD\xC3"), "??"); // no Windows-1252 form; cut sequence
+
+    char text[] = "\xE9\xC4\x80";
+    ASSERT_TRUE(CharToOem(text, text));
+    EXPECT_STREQ(text, "\x82\x8E?");
+    ASSERT_TRUE(OemToChar(text, text));
+    EXPECT_STREQ(text, "\xE9\xC4?");
+}
