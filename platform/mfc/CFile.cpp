@@ -2,9 +2,11 @@
 
 #include "mfc/CException.h"
 #include "win32/LastError.h"
+#include "win32/PathMapping.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +14,16 @@ IMPLEMENT_DYNAMIC(CFile, CObject)
 
 namespace {
 
-// The one place where a file name becomes an open descriptor.
+// The one place where a file name becomes an open descriptor: engine paths go through the
+// layer's path mapping (backslashes, drive folders, letter case, Windows-1252 names).
 int OpenDescriptor(LPCSTR path, int oflags)
 {
-    return ::open(path, oflags | O_CLOEXEC, 0666);
+    std::string native;
+    if (!MapPath(path, native)) {
+        errno = ENOENT;
+        return -1;
+    }
+    return ::open(native.c_str(), oflags | O_CLOEXEC, 0666);
 }
 
 DWORD ErrnoToWin32(int err)
