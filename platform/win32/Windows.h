@@ -16,3 +16,5 @@
 #include "win32/FileSystem.h"
 #include "win32/RuntimeFolder.h"
 #include "win32/FileLock.h"
+#include "win32/Registry.h"
+#include "win32/Profile.h"

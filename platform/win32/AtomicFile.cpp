@@ -1,0 +1,135 @@
+#include "win32/AtomicFile.h"
+
+#include "win32/LastError.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+DWORD Win32ErrorFromErrno(int error)
+{
+    switch (error) {
+    case 0: return ERROR_SUCCESS;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case ENOSPC: return ERROR_WRITE_FAULT;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case EISDIR: return ERROR_ACCESS_DENIED;
+    default: return ERROR_INVALID_FUNCTION;
+    }
+}
+
+DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSize, bool& truncated, uid_t* owner)
+{
+    contents.clear();
+    truncated = false;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Win32ErrorFromErrno(errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return ERROR_ACCESS_DENIED;
+    }
+    if (owner)
+        *owner = st.st_uid;
+    char chunk[65536];
+    while (contents.size() < maxSize) {
+        ssize_t n = read(fd, chunk, std::min(sizeof chunk, maxSize - contents.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            DWORD err = Win32ErrorFromErrno(errno);
+            close(fd);
+            return err == ERROR_INVALID_FUNCTION ? ERROR_READ_FAULT : err;
+        }
+        if (n == 0)
+            break;
+        contents.append(chunk, static_cast<size_t>(n));
+    }
+    if (contents.size() == maxSize) {
+        char probe;
+        truncated = read(fd, &probe, 1) == 1;
+    }
+    close(fd);
+    return ERROR_SUCCESS;
+}
+
+AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), lockResult_(ERROR_SUCCESS)
+{
+    lockFd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (lockFd_ < 0) {
+        lockResult_ = Win32ErrorFromErrno(errno);
+        return;
+    }
+    // An open-file-description lock excludes other threads of this process as well as other
+    // processes, and the kernel drops it when its holder dies.
+    struct flock fl = {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto pause = std::chrono::microseconds(100);
+    while (fcntl(lockFd_, F_OFD_SETLK, &fl) != 0) {
+        if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+            lockResult_ = errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : Win32ErrorFromErrno(errno);
+            close(lockFd_);
+            lockFd_ = -1;
+            return;
+        }
+        std::this_thread::sleep_for(pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(20000));
+    }
+}
+
+AtomicFile::~AtomicFile()
+{
+    if (lockFd_ >= 0)
+        close(lockFd_);
+}
+
+DWORD AtomicFile::Replace(std::string_view contents, mode_t newFileMode)
+{
+    if (lockFd_ < 0)
+        return lockResult_;
+    struct stat st;
+    mode_t mode = stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode;
+    std::string tmp = path_ + ".tmp";
+    // The lock makes this writer the only one, so a leftover of a writer that died is ours to replace.
+    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0)
+        return Win32ErrorFromErrno(errno);
+    fchmod(fd, mode);
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            unlink(tmp.c_str());
+            return ERROR_WRITE_FAULT;
+        }
+        done += static_cast<size_t>(n);
+    }
+    bool synced = fsync(fd) == 0;
+    if (close(fd) != 0 || !synced) {
+        unlink(tmp.c_str());
+        return ERROR_WRITE_FAULT;
+    }
+    if (rename(tmp.c_str(), path_.c_str()) != 0) {
+        DWORD err = Win32ErrorFromErrno(errno);
+        unlink(tmp.c_str());
+        return err;
+    }
+    return ERROR_SUCCESS;
+}

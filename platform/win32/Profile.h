@@ -1,0 +1,36 @@
+// Profile (INI) files with the Windows rules. A file name without a folder names a file in
+// VIVLET_HOME; "win.ini" there is the Windows profile. Nothing is cached: every read reads the
+// file and every write replaces it whole under the writers' lock (see AtomicFile.h), so a
+// flush has nothing to do.
+#pragma once
+
+#include "win32/LastError.h"
+#include "win32/WinTypes.h"
+
+// With section null: the section names, each ended by a zero, and a final zero; with key null:
+// the section's key names likewise (a list that does not fit is cut, ends in two zeros and
+// gives size - 2). Otherwise the entry's value (blanks around it and a pair of enclosing quotes
+// removed), or the default with its trailing blanks removed; a text that does not fit is cut
+// and gives size - 1. Returns the number of characters delivered, without the final zero.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size,
+    LPCSTR fileName);
+// The entry's leading decimal number; the default when there is no entry.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName);
+// Sets the entry (creating section and file as needed); a null value removes the entry and a
+// null key the whole section. Section, key and value null together ask for a flush, which
+// always answers FALSE. A name or value that would break the file's lines is refused.
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size);
+UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);
+
+inline DWORD GetPrivateProfileString(LPCSTR s, LPCSTR k, LPCSTR d, LPSTR o, DWORD n, LPCSTR f)
+{
+    return GetPrivateProfileStringA(s, k, d, o, n, f);
+}
+inline UINT GetPrivateProfileInt(LPCSTR s, LPCSTR k, INT d, LPCSTR f) { return GetPrivateProfileIntA(s, k, d, f); }
+inline BOOL WritePrivateProfileString(LPCSTR s, LPCSTR k, LPCSTR v, LPCSTR f)
+{
+    return WritePrivateProfileStringA(s, k, v, f);
+}

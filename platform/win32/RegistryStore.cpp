@@ -1,0 +1,107 @@
+#include "win32/RegistryStore.h"
+
+#include "win32/AtomicFile.h"
+#include "win32/LastError.h"
+#include "win32/RuntimeFolder.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr size_t kMaxHiveSize = 64u << 20;
+
+void Report(const std::string& path, const std::string& what)
+{
+    std::fprintf(stderr, "registry: %s: %s\n", path.c_str(), what.c_str());
+}
+
+uid_t HomeOwner()
+{
+    struct stat st;
+    return stat(VivletHome().c_str(), &st) == 0 ? st.st_uid : geteuid();
+}
+
+uid_t ExpectedOwner(HiveRoot root)
+{
+    return root == HiveRoot::Machine ? HomeOwner() : geteuid();
+}
+
+RegistryHive LoadFile(HiveRoot root, const std::string& path)
+{
+    std::string text;
+    bool truncated = false;
+    uid_t owner = 0;
+    DWORD err = ReadWholeFile(path, text, kMaxHiveSize, truncated, &owner);
+    if (err != ERROR_SUCCESS) {
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+            Report(path, "cannot be read, error " + std::to_string(err));
+        return {};
+    }
+    if (owner != ExpectedOwner(root)) {
+        Report(path, "ignored: owned by user " + std::to_string(owner));
+        return {};
+    }
+    if (truncated)
+        Report(path, "larger than a hive may be; read in part");
+    std::string fault;
+    RegistryHive hive = RegistryHive::Parse(text, fault);
+    if (!fault.empty())
+        Report(path, "read only up to the fault at " + fault);
+    return hive;
+}
+
+} // namespace
+
+namespace RegistryStore {
+
+std::string HivePath(HiveRoot root)
+{
+    std::string folder = VivletHome() + "/registry/";
+    return root == HiveRoot::Machine ? folder + "machine.hive" : folder + "user-" + std::to_string(geteuid()) + ".hive";
+}
+
+std::string UserKeyName()
+{
+    return "S-1-22-1-" + std::to_string(geteuid());
+}
+
+bool MayWrite(HiveRoot root)
+{
+    return root == HiveRoot::User || HomeOwner() == geteuid();
+}
+
+RegistryHive Load(HiveRoot root)
+{
+    return LoadFile(root, HivePath(root));
+}
+
+LONG Update(HiveRoot root, const std::function<LONG(RegistryHive&, bool& changed)>& change)
+{
+    if (!MayWrite(root))
+        return ERROR_ACCESS_DENIED;
+    std::string path = HivePath(root);
+    std::error_code ec;
+    std::filesystem::create_directories(path.substr(0, path.rfind('/')), ec);
+    AtomicFile file(path);
+    if (file.LockResult() != ERROR_SUCCESS)
+        return static_cast<LONG>(file.LockResult());
+    RegistryHive hive = LoadFile(root, path);
+    bool changed = false;
+    LONG result = change(hive, changed);
+    if (result != ERROR_SUCCESS || !changed)
+        return result;
+    std::string text = hive.Serialize();
+    if (text.size() > kMaxHiveSize) {
+        Report(path, "change refused: the hive would grow beyond the size a hive may have");
+        return ERROR_CANTWRITE;
+    }
+    DWORD written = file.Replace(text, root == HiveRoot::Machine ? 0644 : 0600);
+    if (written != ERROR_SUCCESS)
+        Report(path, "cannot be written, error " + std::to_string(written));
+    return written == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_CANTWRITE;
+}
+
+} // namespace RegistryStore

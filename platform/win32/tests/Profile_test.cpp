@@ -1,0 +1,242 @@
+#include "win32/Profile.h"
+#include "win32/RuntimeFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Path(const char* name)
+{
+    return VivletHome() + "/" + name;
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(VivletHome());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string Get(const char* section, const char* key, const char* def = "dflt", DWORD size = 64,
+    const char* file = "test.ini")
+{
+    char buf[64];
+    DWORD n = GetPrivateProfileStringA(section, key, def, buf, size, file);
+    return std::string(buf, n);
+}
+
+const char* kSample =
+    "; remark\r\n"
+    "orphan=before any section\r\n"
+    "[Alpha]\r\n"
+    "  Name  =  spaced value  \r\n"
+    "Quoted=\"in quotes\"\r\n"
+    "Single='x'\r\n"
+    "Half=\"open\r\n"
+    "Empty=\r\n"
+    "Number= -42xyz\r\n"
+    "; Hidden=1\r\n"
+    "NoEquals\r\n"
+    "dup=first\r\n"
+    "Dup=second\r\n"
+    "\r\n"
+    "[ beta ]\r\n"
+    "k=v\r\n"
+    "[alpha]\r\n"
+    "Late=ignored\r\n";
+
+} // namespace
+
+TEST(Profile, ReadsEntriesByTheWindowsRules)
+{
+    WriteFile(Path("test.ini"), kSample);
+    struct Case {
+        const char* section;
+        const char* key;
+        std::string expected;
+    } cases[] = {
+        {"Alpha", "Name", "spaced value"},
+        {"ALPHA", "name", "spaced value"},
+        {"Alpha", "Quoted", "in quotes"},
+        {"Alpha", "Single", "x"},
+        {"Alpha", "Half", "\"open"},
+        {"Alpha", "Empty", ""},
+        {"Alpha", "Dup", "first"},
+        {"Alpha", "Hidden", "dflt"},
+        {"Alpha", "; Hidden", "dflt"},
+        {"Alpha", "NoEquals", "dflt"},
+        {"Alpha", "Late", "dflt"},
+        {"Alpha", "orphan", "dflt"},
+        {"beta", "k", "v"},
+        {"Gamma", "k", "dflt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Get(c.section, c.key), c.expected) << c.section << "/" << c.key;
+
+    EXPECT_EQ(Get("Alpha", "Missing", "trail  "), "trail") << "trailing blanks of a default go";
+    EXPECT_EQ(Get("Alpha", "Missing", nullptr), "");
+    EXPECT_EQ(Get("Alpha", "Name", "", 7), "spaced") << "a value that does not fit gives size - 1";
+    EXPECT_EQ(GetPrivateProfileStringA("Alpha", "Name", "", nullptr, 0, "test.ini"), 0u);
+    EXPECT_EQ(Get("Alpha", "Name", "d", 64, "absent.ini"), "d");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    EXPECT_EQ(GetPrivateProfileIntA("Alpha", "Number", 7, "test.ini"), static_cast<UINT>(-42));
+    EXPECT_EQ(GetPrivateProfileIntA("Alpha", "Name", 7, "test.ini"), 0u);
+    EXPECT_EQ(GetPrivateProfileIntA("Alpha", "Missing", 7, "test.ini"), 7u);
+}
+
+TEST(Profile, ListsSectionAndKeyNames)
+{
+    WriteFile(Path("test.ini"), kSample);
+    EXPECT_EQ(Get(nullptr, nullptr), std::string("Alpha\0beta\0alpha\0", 17));
+    EXPECT_EQ(Get("alpha", nullptr),
+        std::string("Name\0Quoted\0Single\0Half\0Empty\0Number\0dup\0Dup\0", 45));
+    char buf[16];
+    EXPECT_EQ(GetPrivateProfileStringA(nullptr, nullptr, "", buf, 9, "test.ini"), 7u) << "cut lists give size - 2";
+    EXPECT_EQ(std::string(buf, 9), std::string("Alpha\0b\0\0", 9));
+    EXPECT_EQ(Get("Gamma", nullptr), "");
+}
+
+TEST(Profile, WritesKeepTheRestOfTheFile)
+{
+    WriteFile(Path("test.ini"), "; keep me\r\n[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("a", "X", "one", "test.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "z", "3", "test.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("C", "w", "new", "test.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("B", "y", nullptr, "test.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("B", "gone", nullptr, "test.ini")) << "removing nothing succeeds";
+    EXPECT_EQ(ReadFile(Path("test.ini")), "; keep me\r\n[A]\r\nx=one\r\nz=3\r\n\r\n[B]\r\n[C]\r\nw=new\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("A", nullptr, nullptr, "test.ini"));
+    EXPECT_EQ(ReadFile(Path("test.ini")), "; keep me\r\n[B]\r\n[C]\r\nw=new\r\n");
+
+    WriteFile(Path("unix.ini"), "[A]\nx=1\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", "unix.ini"));
+    EXPECT_EQ(ReadFile(Path("unix.ini")), "[A]\nx=1\ny=2\n") << "a file keeps its line ends";
+
+    ASSERT_TRUE(WritePrivateProfileStringA("New", "k", "v", "fresh.ini"));
+    EXPECT_EQ(ReadFile(Path("fresh.ini")), "[New]\r\nk=v\r\n");
+    struct stat st;
+    ASSERT_EQ(stat(Path("fresh.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(WritePrivateProfileStringA("New", "gone", nullptr, "never.ini"));
+    EXPECT_NE(access(Path("never.ini").c_str(), F_OK), 0) << "a removal makes no file";
+}
+
+TEST(Profile, RefusesWhatWouldBreakTheFileAndFlushesToFalse)
+{
+    WriteFile(Path("test.ini"), "[A]\r\nx=1\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } refused[] = {
+        {nullptr, "k", "v"},
+        {"A", "k", "line\r\ninjected=1"},
+        {"A", "k\n[Evil]", "v"},
+        {"A]x", "k", "v"},
+        {"A", "k=v", "w"},
+        {"A", "[k", "v"},
+        {"A", ";k", "v"},
+        {"A", "  ", "v"},
+    };
+    for (const auto& c : refused) {
+        EXPECT_FALSE(WritePrivateProfileStringA(c.section, c.key, c.value, "test.ini")) << (c.key ? c.key : "null");
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    }
+    EXPECT_EQ(ReadFile(Path("test.ini")), "[A]\r\nx=1\r\n");
+    EXPECT_FALSE(WritePrivateProfileStringA(nullptr, nullptr, nullptr, "test.ini")) << "a flush answers FALSE";
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", (VivletHome() + "/no/such/dir/x.ini").c_str()));
+}
+
+TEST(Profile, DamagedFileIsReadUpToTheFault)
+{
+    WriteFile(Path("test.ini"), std::string("[A]\r\nx=1\r\ny=2\0junk\r\nz=3\r\n", 26));
+    EXPECT_EQ(Get("A", "x"), "1");
+    EXPECT_EQ(Get("A", "y"), "2");
+    EXPECT_EQ(Get("A", "z"), "dflt");
+}
+
+TEST(Profile, WindowsProfileLivesInTheHome)
+{
+    ASSERT_TRUE(WriteProfileStringA("Intl", "sDate", "."));
+    char buf[8];
+    EXPECT_EQ(GetProfileStringA("intl", "SDATE", "", buf, sizeof buf), 1u);
+    EXPECT_STREQ(buf, ".");
+    EXPECT_EQ(GetProfileIntA("Intl", "iDate", 2), 2u);
+    EXPECT_EQ(ReadFile(Path("win.ini")), "[Intl]\r\nsDate=.\r\n");
+}
+
+TEST(Profile, TwoProcessesWritingKeepBothTheirEntries)
+{
+    constexpr int kEach = 80;
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p) {
+        children[p] = fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0) {
+            int failures = 0;
+            for (int i = 0; i < kEach; ++i) {
+                std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+                failures += !WritePrivateProfileStringA("Race", key.c_str(), key.c_str(), "race.ini");
+            }
+            _exit(failures);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < kEach; ++i) {
+            std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+            EXPECT_EQ(Get("Race", key.c_str(), "", 64, "race.ini"), key);
+        }
+}
+
+TEST(Profile, WriterKilledMidWriteLeavesTheFileReadable)
+{
+    ASSERT_TRUE(WritePrivateProfileStringA("S", "Stable", "kept", "kill.ini"));
+    const std::string big(1 << 20, 'b');
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        for (unsigned i = 0;; ++i) {
+            WritePrivateProfileStringA("S", "Churn", std::string(big.size() - i % 7, 'a' + i % 26).c_str(), "kill.ini");
+            if (i == 0 && write(ready[1], "x", 1) != 1)
+                _exit(1);
+        }
+    }
+    close(ready[1]);
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    usleep(5000);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(Get("S", "Stable", "", 64, "kill.ini"), "kept");
+    std::string churn(big.size() + 1, '\0');
+    DWORD n = GetPrivateProfileStringA("S", "Churn", "", churn.data(), static_cast<DWORD>(churn.size()), "kill.ini");
+    ASSERT_GT(n, 0u);
+    EXPECT_EQ(churn.substr(0, n), std::string(n, churn[0])) << "an entry is whole, never mixed";
+    EXPECT_TRUE(WritePrivateProfileStringA("S", "After", "written", "kill.ini"));
+}
