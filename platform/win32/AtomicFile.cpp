@@ -10,24 +10,15 @@
 #include <thread>
 #include <unistd.h>
 
-DWORD Win32ErrorFromErrno(int error)
+namespace {
+
+DWORD FromErrno(int error)
 {
-    switch (error) {
-    case 0: return ERROR_SUCCESS;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ERROR_ACCESS_DENIED;
-    case ENOSPC: return ERROR_WRITE_FAULT;
-    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
-    case EISDIR: return ERROR_ACCESS_DENIED;
-    default: return ERROR_INVALID_FUNCTION;
-    }
+    SetLastErrorFromErrno(error);
+    return GetLastError();
 }
+
+} // namespace
 
 DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSize, bool& truncated, uid_t* owner)
 {
@@ -35,7 +26,7 @@ DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSi
     truncated = false;
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return Win32ErrorFromErrno(errno);
+        return FromErrno(errno);
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
@@ -49,9 +40,9 @@ DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSi
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
-            DWORD err = Win32ErrorFromErrno(errno);
+            DWORD err = FromErrno(errno);
             close(fd);
-            return err == ERROR_INVALID_FUNCTION ? ERROR_READ_FAULT : err;
+            return err;
         }
         if (n == 0)
             break;
@@ -69,7 +60,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), lockResult_(E
 {
     lockFd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0) {
-        lockResult_ = Win32ErrorFromErrno(errno);
+        lockResult_ = FromErrno(errno);
         return;
     }
     // An open-file-description lock excludes other threads of this process as well as other
@@ -81,7 +72,7 @@ AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), lockResult_(E
     auto pause = std::chrono::microseconds(100);
     while (fcntl(lockFd_, F_OFD_SETLK, &fl) != 0) {
         if ((errno != EAGAIN && errno != EACCES && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-            lockResult_ = errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : Win32ErrorFromErrno(errno);
+            lockResult_ = errno == EAGAIN || errno == EACCES ? ERROR_LOCK_VIOLATION : FromErrno(errno);
             close(lockFd_);
             lockFd_ = -1;
             return;
@@ -107,7 +98,7 @@ DWORD AtomicFile::Replace(std::string_view contents, mode_t newFileMode)
     // The lock makes this writer the only one, so a leftover of a writer that died is ours to replace.
     int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
     if (fd < 0)
-        return Win32ErrorFromErrno(errno);
+        return FromErrno(errno);
     fchmod(fd, mode);
     size_t done = 0;
     while (done < contents.size()) {
@@ -127,7 +118,7 @@ DWORD AtomicFile::Replace(std::string_view contents, mode_t newFileMode)
         return ERROR_WRITE_FAULT;
     }
     if (rename(tmp.c_str(), path_.c_str()) != 0) {
-        DWORD err = Win32ErrorFromErrno(errno);
+        DWORD err = FromErrno(errno);
         unlink(tmp.c_str());
         return err;
     }

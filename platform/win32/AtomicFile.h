@@ -35,5 +35,3 @@ private:
     int lockFd_ = -1;
     DWORD lockResult_;
 };
-
-DWORD Win32ErrorFromErrno(int error);

@@ -1,6 +1,7 @@
 #include "win32/Profile.h"
 
 #include "win32/AtomicFile.h"
+#include "win32/PathMapping.h"
 #include "win32/ProfileFile.h"
 #include "win32/RuntimeFolder.h"
 
@@ -19,20 +20,20 @@ void Report(const std::string& path, const std::string& what)
     std::fprintf(stderr, "profile: %s: %s\n", path.c_str(), what.c_str());
 }
 
+// Empty when the name maps to no file-system path.
 std::string ProfilePath(const char* fileName)
 {
-    std::string name(fileName);
-    if (name.find_first_of("/\\") == std::string::npos)
-        return VivletHome() + "/" + name;
-    for (char& c : name)
-        if (c == '\\')
-            c = '/';
-    return name;
+    std::string path;
+    if (!std::strpbrk(fileName, "/\\:"))
+        return MapPath((EnginePath(VivletHome()) + "/" + fileName).c_str(), path) ? path : "";
+    return MapPath(fileName, path) ? path : "";
 }
 
 // The file's contents as far as they are sound; nullopt when it cannot be read.
 std::optional<ProfileFile> Load(const std::string& path)
 {
+    if (path.empty())
+        return std::nullopt;
     std::string text;
     bool truncated = false;
     DWORD err = ReadWholeFile(path, text, kMaxProfileSize, truncated);
@@ -168,6 +169,8 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         return FALSE;
     }
     std::string path = ProfilePath(fileName);
+    if (path.empty())
+        return FALSE;
     if (!std::strpbrk(fileName, "/\\")) {
         std::error_code ec;
         std::filesystem::create_directories(VivletHome(), ec);

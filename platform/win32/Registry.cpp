@@ -54,8 +54,12 @@ bool WantsWrite(REGSAM desired)
 
 // The key that subKey names below base. Below HKEY_USERS the first component must be the
 // calling user's key (else ERROR_FILE_NOT_FOUND), which maps onto the user's hive.
-LONG Target(const OpenKey& base, LPCSTR subKey, OpenKey& target)
+LONG Target(HKEY key, LPCSTR subKey, OpenKey& base, OpenKey& target)
 {
+    auto resolved = Resolve(key);
+    if (!resolved)
+        return ERROR_INVALID_HANDLE;
+    base = *resolved;
     if (subKey && subKey[0] == '\\')
         return ERROR_BAD_PATHNAME;
     std::vector<std::string> parts;
@@ -133,11 +137,8 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM desired, PHKEY result)
     if (!result)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    auto base = Resolve(key);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    OpenKey target;
-    if (LONG err = Target(*base, subKey, target); err != ERROR_SUCCESS)
+    OpenKey base, target;
+    if (LONG err = Target(key, subKey, base, target); err != ERROR_SUCCESS)
         return err;
     bool mayWrite = !target.usersRoot && RegistryStore::MayWrite(target.root);
     if (WantsWrite(desired) && !(desired & MAXIMUM_ALLOWED) && !mayWrite)
@@ -160,11 +161,8 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM desire
     if (!result || !subKey)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    auto base = Resolve(key);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    OpenKey target;
-    if (LONG err = Target(*base, subKey, target); err != ERROR_SUCCESS)
+    OpenKey base, target;
+    if (LONG err = Target(key, subKey, base, target); err != ERROR_SUCCESS)
         return err == ERROR_FILE_NOT_FOUND ? ERROR_ACCESS_DENIED : err;
     if (target.usersRoot)
         return RegOpenKeyExA(HKEY_USERS, nullptr, 0, desired, result);
@@ -174,7 +172,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM desire
         if (!mayWrite)
             return ERROR_ACCESS_DENIED;
         LONG err = RegistryStore::Update(target.root, [&](RegistryHive& hive, bool& changed) -> LONG {
-            if (!hive.Find(base->usersRoot ? std::vector<std::string>{} : base->parts))
+            if (!hive.Find(base.usersRoot ? std::vector<std::string>{} : base.parts))
                 return ERROR_KEY_DELETED;
             hive.Create(target.parts, created);
             changed = created;
@@ -204,18 +202,15 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey)
 {
     if (!subKey || !*subKey)
         return ERROR_INVALID_PARAMETER;
-    auto base = Resolve(key);
-    if (!base)
-        return ERROR_INVALID_HANDLE;
-    OpenKey target;
-    if (LONG err = Target(*base, subKey, target); err != ERROR_SUCCESS)
+    OpenKey base, target;
+    if (LONG err = Target(key, subKey, base, target); err != ERROR_SUCCESS)
         return err;
     if (target.parts.empty() || !RegistryStore::MayWrite(target.root))
         return ERROR_ACCESS_DENIED; // a root, or the user's own key under HKEY_USERS
     return RegistryStore::Update(target.root, [&](RegistryHive& hive, bool& changed) -> LONG {
         RegistryKey* victim = hive.Find(target.parts);
         if (!victim)
-            return hive.Find(base->usersRoot ? std::vector<std::string>{} : base->parts) ? ERROR_FILE_NOT_FOUND
+            return hive.Find(base.usersRoot ? std::vector<std::string>{} : base.parts) ? ERROR_FILE_NOT_FOUND
                                                                                           : ERROR_KEY_DELETED;
         if (!victim->subkeys.empty())
             return ERROR_ACCESS_DENIED;

@@ -1,15 +1,15 @@
 #include "win32/Profile.h"
 #include "win32/RuntimeFolder.h"
 
+#include "ForkedProcesses.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -172,6 +172,16 @@ TEST(Profile, DamagedFileIsReadUpToTheFault)
     EXPECT_EQ(Get("A", "z"), "dflt");
 }
 
+TEST(Profile, FoldersAreMappedAndNamesFoundInAnyCase)
+{
+    std::filesystem::create_directories(VivletHome() + "/Data");
+    WriteFile(VivletHome() + "/Data/Plaxen.ini", "[A]\r\nx=1\r\n");
+    std::string asWindowsNames = VivletHome() + "\\data\\plaxen.ini";
+    EXPECT_EQ(Get("A", "x", "", 64, asWindowsNames.c_str()), "1");
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", asWindowsNames.c_str()));
+    EXPECT_EQ(ReadFile(VivletHome() + "/Data/Plaxen.ini"), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
 TEST(Profile, WindowsProfileLivesInTheHome)
 {
     ASSERT_TRUE(WriteProfileStringA("Intl", "sDate", "."));
@@ -185,24 +195,14 @@ TEST(Profile, WindowsProfileLivesInTheHome)
 TEST(Profile, TwoProcessesWritingKeepBothTheirEntries)
 {
     constexpr int kEach = 80;
-    pid_t children[2];
-    for (int p = 0; p < 2; ++p) {
-        children[p] = fork();
-        ASSERT_GE(children[p], 0);
-        if (children[p] == 0) {
-            int failures = 0;
-            for (int i = 0; i < kEach; ++i) {
-                std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
-                failures += !WritePrivateProfileStringA("Race", key.c_str(), key.c_str(), "race.ini");
-            }
-            _exit(failures);
+    EXPECT_TRUE(RunInChildren(2, [](int p) {
+        int failures = 0;
+        for (int i = 0; i < kEach; ++i) {
+            std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
+            failures += !WritePrivateProfileStringA("Race", key.c_str(), key.c_str(), "race.ini");
         }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures;
+    }));
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < kEach; ++i) {
             std::string key = "p" + std::to_string(p) + "_" + std::to_string(i);
@@ -213,28 +213,15 @@ TEST(Profile, TwoProcessesWritingKeepBothTheirEntries)
 TEST(Profile, WriterKilledMidWriteLeavesTheFileReadable)
 {
     ASSERT_TRUE(WritePrivateProfileStringA("S", "Stable", "kept", "kill.ini"));
-    const std::string big(1 << 20, 'b');
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        for (unsigned i = 0;; ++i) {
-            WritePrivateProfileStringA("S", "Churn", std::string(big.size() - i % 7, 'a' + i % 26).c_str(), "kill.ini");
-            if (i == 0 && write(ready[1], "x", 1) != 1)
-                _exit(1);
-        }
-    }
-    close(ready[1]);
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    usleep(5000);
-    kill(child, SIGKILL);
-    waitpid(child, nullptr, 0);
+    constexpr size_t kBig = 1 << 20;
+    KillDuringSteps(
+        [](unsigned i) {
+            std::string value(kBig - i % 7, static_cast<char>('a' + i % 26));
+            WritePrivateProfileStringA("S", "Churn", value.c_str(), "kill.ini");
+        },
+        5000);
     EXPECT_EQ(Get("S", "Stable", "", 64, "kill.ini"), "kept");
-    std::string churn(big.size() + 1, '\0');
+    std::string churn(kBig + 1, '\0');
     DWORD n = GetPrivateProfileStringA("S", "Churn", "", churn.data(), static_cast<DWORD>(churn.size()), "kill.ini");
     ASSERT_GT(n, 0u);
     EXPECT_EQ(churn.substr(0, n), std::string(n, churn[0])) << "an entry is whole, never mixed";

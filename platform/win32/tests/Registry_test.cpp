@@ -2,15 +2,15 @@
 #include "win32/RegistryStore.h"
 #include "win32/RuntimeFolder.h"
 
+#include "ForkedProcesses.h"
+
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -248,25 +248,15 @@ TEST(Registry, TwoProcessesWritingKeepBothTheirValues)
 {
     RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Race"));
     constexpr int kEach = 60;
-    pid_t children[2];
-    for (int p = 0; p < 2; ++p) {
-        children[p] = fork();
-        ASSERT_GE(children[p], 0);
-        if (children[p] == 0) {
-            HKEY key;
-            int failures = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Race", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS;
-            for (int i = 0; i < kEach; ++i) {
-                std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
-                failures += SetText(key, name.c_str(), name) != ERROR_SUCCESS;
-            }
-            _exit(failures);
+    EXPECT_TRUE(RunInChildren(2, [](int p) {
+        HKEY key;
+        int failures = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Race", 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS;
+        for (int i = 0; i < kEach; ++i) {
+            std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+            failures += SetText(key, name.c_str(), name) != ERROR_SUCCESS;
         }
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        waitpid(child, &status, 0);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+        return failures;
+    }));
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < kEach; ++i) {
             std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
@@ -278,34 +268,17 @@ TEST(Registry, WriterKilledMidWriteLeavesTheHiveReadable)
 {
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\Kill");
     ASSERT_EQ(SetText(key, "Stable", "kept"), ERROR_SUCCESS);
-    const std::string big(1 << 20, 'b');
-    for (int round = 0; round < 5; ++round) {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            for (unsigned i = 0;; ++i) {
-                SetText(key, "Churn", std::string(big.size() - (i % 7), static_cast<char>('a' + i % 26)));
-                if (i == 0 && write(ready[1], "x", 1) != 1)
-                    _exit(1);
-            }
-        }
-        close(ready[1]);
-        char c;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        usleep(1000 * (round * 3 + 1));
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-
+    constexpr size_t kBig = 1 << 20;
+    for (unsigned round = 0; round < 5; ++round) {
+        KillDuringSteps(
+            [key](unsigned i) { SetText(key, "Churn", std::string(kBig - i % 7, static_cast<char>('a' + i % 26))); },
+            1000 * (round * 3 + 1));
         EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Software\\Kill", "Stable"), "kept");
-        BYTE* buf = new BYTE[big.size() + 1];
-        DWORD size = static_cast<DWORD>(big.size() + 1);
-        ASSERT_EQ(RegQueryValueExA(key, "Churn", nullptr, nullptr, buf, &size), ERROR_SUCCESS);
-        std::string churn(reinterpret_cast<char*>(buf), size - 1);
-        delete[] buf;
+        std::string churn(kBig + 1, '\0');
+        DWORD size = static_cast<DWORD>(churn.size());
+        ASSERT_EQ(RegQueryValueExA(key, "Churn", nullptr, nullptr, reinterpret_cast<BYTE*>(churn.data()), &size),
+            ERROR_SUCCESS);
+        churn.resize(size - 1);
         EXPECT_EQ(churn, std::string(churn.size(), churn[0])) << "a value is whole or absent, never mixed";
         EXPECT_EQ(SetText(key, "After", "written"), ERROR_SUCCESS) << "the dead writer's lock is gone";
     }
