@@ -1,0 +1,50 @@
+// Update rectangles: areas of a screen to repaint, each with the depth of what is drawn there.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Edges are inclusive; rows count from the bottom (top is the larger row). A larger z is nearer
+// the viewer; kBackground marks an area whose background must be repainted because something
+// with transparency lies there. Allocated from a pool of its own.
+class CRectWithZOrder {
+public:
+    static constexpr int16_t kBackground = -32768;
+
+    int32_t left = 0;
+    int32_t bottom = 0;
+    int32_t right = -1;
+    int32_t top = -1;
+    int16_t z = 0;
+
+    CRectWithZOrder() = default;
+    CRectWithZOrder(long l, long b, long r, long t, short depth)
+        : left(static_cast<int32_t>(l)), bottom(static_cast<int32_t>(b)), right(static_cast<int32_t>(r)),
+          top(static_cast<int32_t>(t)), z(depth)
+    {
+    }
+
+    bool IsEmpty() const { return right < left || top < bottom; }
+
+    bool Overlaps(const CRectWithZOrder& o) const
+    {
+        return right >= o.left && o.right >= left && top >= o.bottom && o.top >= bottom;
+    }
+
+    // The parts of this rectangle outside `cut`, at this rectangle's depth: the full-width bands
+    // below and above, then the pieces left and right in the shared rows. Returns how many of
+    // the at most four pieces have area.
+    int PiecesOutside(const CRectWithZOrder& cut, CRectWithZOrder pieces[4]) const;
+
+    void Kill() { delete this; }
+
+    static void* operator new(size_t size);
+    static void operator delete(void* p);
+    static void* operator new(size_t, void* where) { return where; }
+    static void operator delete(void*, void*) {}
+
+    // Called once at the end of a project's destruction; the pool keeps its blocks.
+    static void CleanupPool() {}
+    // Entries of the pool in use (for leak checks).
+    static size_t PoolInUse();
+};

@@ -1,0 +1,76 @@
+// The free-list pool behind the class-level allocation of the update rectangles.
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+#include <new>
+
+// Entries are handed out from blocks of `PerBlock` entries, each block also holding the link of
+// the block chain. Released entries go onto a free list and are reused; blocks are returned only
+// when the pool itself goes at library unload.
+template <size_t Size, size_t PerBlock>
+class RectPool {
+public:
+    ~RectPool()
+    {
+        while (blocks_) {
+            Block* next = blocks_->next;
+            ::operator delete(blocks_);
+            blocks_ = next;
+        }
+    }
+
+    void* Take()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!free_)
+            Grow();
+        Entry* e = free_;
+        free_ = e->next;
+        ++inUse_;
+        return e;
+    }
+
+    void Give(void* p)
+    {
+        if (!p)
+            return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        Entry* e = static_cast<Entry*>(p);
+        e->next = free_;
+        free_ = e;
+        --inUse_;
+    }
+
+    size_t InUse()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return inUse_;
+    }
+
+private:
+    union Entry {
+        Entry* next;
+        alignas(void*) unsigned char bytes[Size];
+    };
+    struct Block {
+        Block* next;
+        Entry entries[PerBlock];
+    };
+
+    void Grow()
+    {
+        Block* b = static_cast<Block*>(::operator new(sizeof(Block)));
+        b->next = blocks_;
+        blocks_ = b;
+        for (size_t i = PerBlock; i-- > 0;) {
+            b->entries[i].next = free_;
+            free_ = &b->entries[i];
+        }
+    }
+
+    std::mutex mutex_;
+    Entry* free_ = nullptr;
+    Block* blocks_ = nullptr;
+    size_t inUse_ = 0;
+};
