@@ -1,12 +1,14 @@
 // The plain rectangle of the picture interfaces: placed areas and clip rectangles.
 #pragma once
 
+#include "imaging/RectPool.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // Edges are inclusive; rows count from the bottom, so top is the larger row. Empty when
 // right < left or top < bottom. Allocated from a pool of its own.
-class CRect2 {
+class CRect2 : public PooledRect<CRect2, 4087> {
 public:
     int32_t left = 0;
     int32_t top = -1;
@@ -18,14 +20,4 @@ public:
 
     bool IsEmpty() const { return right < left || top < bottom; }
     void SetEmpty() { left = 0, top = -1, right = -1, bottom = 0; }
-
-    static void* operator new(size_t size);
-    static void operator delete(void* p);
-    static void* operator new(size_t, void* where) { return where; }
-    static void operator delete(void*, void*) {}
-
-    // Called once at the end of a project's destruction; the pool keeps its blocks.
-    static void CleanupPool() {}
-    // Entries of the pool in use (for leak checks).
-    static size_t PoolInUse();
 };

@@ -1,33 +1,6 @@
 #include "imaging/CRectWithZOrder.h"
 
-#include "imaging/RectPool.h"
-
 #include <algorithm>
-
-namespace {
-
-RectPool<sizeof(CRectWithZOrder), 3270>& Pool()
-{
-    static RectPool<sizeof(CRectWithZOrder), 3270> pool;
-    return pool;
-}
-
-} // namespace
-
-void* CRectWithZOrder::operator new(size_t)
-{
-    return Pool().Take();
-}
-
-void CRectWithZOrder::operator delete(void* p)
-{
-    Pool().Give(p);
-}
-
-size_t CRectWithZOrder::PoolInUse()
-{
-    return Pool().InUse();
-}
 
 int CRectWithZOrder::PiecesOutside(const CRectWithZOrder& cut, CRectWithZOrder pieces[4]) const
 {

@@ -1,13 +1,15 @@
 // Update rectangles: areas of a screen to repaint, each with the depth of what is drawn there.
 #pragma once
 
+#include "imaging/RectPool.h"
+
 #include <cstddef>
 #include <cstdint>
 
 // Edges are inclusive; rows count from the bottom (top is the larger row). A larger z is nearer
 // the viewer; kBackground marks an area whose background must be repainted because something
 // with transparency lies there. Allocated from a pool of its own.
-class CRectWithZOrder {
+class CRectWithZOrder : public PooledRect<CRectWithZOrder, 3270> {
 public:
     static constexpr int16_t kBackground = -32768;
 
@@ -37,14 +39,4 @@ public:
     int PiecesOutside(const CRectWithZOrder& cut, CRectWithZOrder pieces[4]) const;
 
     void Kill() { delete this; }
-
-    static void* operator new(size_t size);
-    static void operator delete(void* p);
-    static void* operator new(size_t, void* where) { return where; }
-    static void operator delete(void*, void*) {}
-
-    // Called once at the end of a project's destruction; the pool keeps its blocks.
-    static void CleanupPool() {}
-    // Entries of the pool in use (for leak checks).
-    static size_t PoolInUse();
 };

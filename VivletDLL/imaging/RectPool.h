@@ -74,3 +74,26 @@ private:
     Block* blocks_ = nullptr;
     size_t inUse_ = 0;
 };
+
+// Class-level allocation of `Derived` from a pool of its own, blocks of `PerBlock` entries.
+// Adds neither fields nor virtual functions.
+template <class Derived, size_t PerBlock>
+class PooledRect {
+public:
+    static void* operator new(size_t) { return Pool().Take(); }
+    static void operator delete(void* p) { Pool().Give(p); }
+    static void* operator new(size_t, void* where) { return where; }
+    static void operator delete(void*, void*) {}
+
+    // Called once at the end of a project's destruction; the pool keeps its blocks.
+    static void CleanupPool() {}
+    // Entries of the pool in use (for leak checks).
+    static size_t PoolInUse() { return Pool().InUse(); }
+
+private:
+    static auto& Pool()
+    {
+        static RectPool<sizeof(Derived), PerBlock> pool;
+        return pool;
+    }
+};
