@@ -3,38 +3,17 @@
 #include "core/KwMemoryStream.h"
 #include "core/KwStreamException.h"
 #include "core/KwZlibCodec.h"
+#include "ZlibFixtures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-using Bytes = std::vector<unsigned char>;
-
-// Rows of an image with some noise: long enough that matches reach across the 32 KiB window.
-Bytes ImageBytes(size_t size, unsigned seed = 1)
-{
-    std::mt19937 random(seed);
-    Bytes b(size);
-    for (size_t i = 0; i < size; ++i)
-        b[i] = static_cast<unsigned char>((i % 777) / 3 + (random() % 5 == 0 ? random() % 7 : 0));
-    return b;
-}
-
-Bytes Compress(const Bytes& raw)
-{
-    uLongf size = compressBound(raw.size());
-    Bytes out(size);
-    EXPECT_EQ(compress2(out.data(), &size, raw.data(), raw.size(), Z_DEFAULT_COMPRESSION), Z_OK);
-    out.resize(size);
-    return out;
-}
-
 Bytes ReadAll(KwInStream& in, unsigned chunk)
 {
     Bytes out;
@@ -84,12 +63,7 @@ TEST(KwInflateStream, RoundTripsWithEveryCallerBufferSize)
 {
     const Bytes raw = ImageBytes(70000);
     const Bytes packed = Compress(raw);
-    std::vector<unsigned> sizes;
-    for (unsigned n = 1; n <= 300; ++n)
-        sizes.push_back(n);
-    for (unsigned n = 301; n < 100000; n = n * 3 / 2 + 7)
-        sizes.push_back(n);
-    for (unsigned n : sizes) {
+    for (unsigned n : CallerSizes()) {
         KwMemoryStream source(packed.data(), packed.size());
         KwInflateStream inflater(&source);
         ASSERT_EQ(ReadAll(inflater, n), raw) << "caller buffer " << n;
