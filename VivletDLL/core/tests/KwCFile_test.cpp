@@ -1,5 +1,5 @@
 #include "core/KwCFile.h"
-#include "core/KwStreamException.h"
+#include "StreamFixtures.h"
 #include "mfc/CFile.h"
 
 #include <gtest/gtest.h>
@@ -9,24 +9,6 @@
 #include <memory>
 #include <string>
 
-namespace {
-std::string HomeFile(const char* name)
-{
-    return std::string(std::getenv("VIVLET_HOME")) + "/" + name;
-}
-
-// The code and text of the stream exception f raises; code 0 when it raises none.
-std::pair<int, std::string> Raised(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (KwStreamException* e) {
-        std::unique_ptr<KwStreamException> owned(e);
-        return {e->GetCode(), e->GetText() ? e->GetText() : ""};
-    }
-    return {0, ""};
-}
-}
 
 TEST(KwCFile, ReadsWritesAndSeeksThroughTheFile)
 {

@@ -4,7 +4,7 @@
 #include "core/KwStreamException.h"
 #include "mfc/CException.h"
 #include "mfc/CFile.h"
-#include "ZlibFixtures.h"
+#include "StreamFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/KwMemoryStream.h"
-#include "core/KwStreamException.h"
+#include "StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -7,18 +7,6 @@
 #include <memory>
 #include <string>
 
-namespace {
-int CodeOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (KwStreamException* e) {
-        std::unique_ptr<KwStreamException> owned(e);
-        return e->GetCode();
-    }
-    return 0;
-}
-}
 
 TEST(KwMemoryStream, WritesGrowTheBlockAndReadBackThroughTheSameFace)
 {
@@ -48,7 +36,7 @@ TEST(KwMemoryStream, ReadsACallersBlockInPlaceAndRefusesWrites)
     EXPECT_EQ(s.stRead(buf, 5), 5);
     EXPECT_EQ(std::string(buf, 5), "defgh");
     EXPECT_EQ(s.stRead(buf, 5), 0);
-    EXPECT_EQ(CodeOf([&] { s.stWrite("x", 1); }), 2);
+    EXPECT_EQ(Raised([&] { s.stWrite("x", 1); }).first, 2);
 }
 
 TEST(KwMemoryStream, SeeksWithinTheBlockOnly)
@@ -63,7 +51,7 @@ TEST(KwMemoryStream, SeeksWithinTheBlockOnly)
     s.stSeek(3, 0);
     Case bad[] = {{11, 0, 0}, {-1, 0, 0}, {1, 2, 0}, {-4, 1, 0}, {0, 3, 0}};
     for (const auto& c : bad) {
-        EXPECT_EQ(CodeOf([&] { s.stSeek(c.offset, c.origin); }), 4) << c.offset << "," << c.origin;
+        EXPECT_EQ(Raised([&] { s.stSeek(c.offset, c.origin); }).first, 4) << c.offset << "," << c.origin;
         EXPECT_EQ(s.stGetPosition(), 3u);
     }
 }

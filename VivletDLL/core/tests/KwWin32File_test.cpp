@@ -3,7 +3,7 @@
 #include "core/KwWin32File.h"
 #include "win32/File.h"
 #include "win32/KernelObject.h"
-#include "ZlibFixtures.h"
+#include "StreamFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,22 +13,6 @@
 #include <string>
 
 namespace {
-std::string HomeFile(const char* name)
-{
-    return std::string(std::getenv("VIVLET_HOME")) + "/" + name;
-}
-
-std::pair<int, std::string> Raised(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (KwStreamException* e) {
-        std::unique_ptr<KwStreamException> owned(e);
-        return {e->GetCode(), e->GetText() ? e->GetText() : ""};
-    }
-    return {0, ""};
-}
-
 std::string Contents(const std::string& name)
 {
     KwWin32File f(name.c_str(), 0x40);

@@ -3,7 +3,7 @@
 #include "core/KwMemoryStream.h"
 #include "core/KwStreamException.h"
 #include "core/KwZlibCodec.h"
-#include "ZlibFixtures.h"
+#include "StreamFixtures.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

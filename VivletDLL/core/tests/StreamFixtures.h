@@ -1,13 +1,38 @@
-// Compressed fixtures shared by the stream tests.
+// Fixtures shared by the stream tests: files in the test's home, raised stream exceptions and
+// compressed data.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "core/KwStreamException.h"
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<unsigned char>;
+
+inline std::string HomeFile(const char* name)
+{
+    return std::string(std::getenv("VIVLET_HOME")) + "/" + name;
+}
+
+// The code and text of the stream exception pointer f raises; code 0 when it raises none.
+inline std::pair<int, std::string> Raised(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (KwStreamException* e) {
+        std::unique_ptr<KwStreamException> owned(e);
+        return {e->GetCode(), e->GetText() ? e->GetText() : ""};
+    }
+    return {0, ""};
+}
 
 // Rows of an image with some noise: long enough that matches reach across the 32 KiB window.
 inline Bytes ImageBytes(size_t size, unsigned seed = 1)
