@@ -1,0 +1,4 @@
+// What the image library offers the system.
+#pragma once
+
+#include "DeleteKeyAndAllSubkeys.h"
