@@ -21,3 +21,8 @@
 #include "win32/FileLock.h"
 #include "win32/Registry.h"
 #include "win32/Profile.h"
+#include "win32/Messages.h"
+#include "win32/Window.h"
+#include "win32/Paint.h"
+#include "win32/Input.h"
+#include "win32/Gdi.h"

@@ -1,0 +1,58 @@
+// Chooses the display backend: `VIVLET_DISPLAY=sdl|headless`; without it, the SDL display where
+// an X or Wayland display is available. The SDL backend lives in its own library beside this one,
+// so processes without a screen never load SDL.
+#include "backends/DisplayBackend.h"
+
+#include "backends/headless/DisplayHeadless.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+
+namespace vivlet {
+
+namespace {
+
+DisplayBackend* LoadSdl()
+{
+    Dl_info info {};
+    if (!dladdr(reinterpret_cast<void*>(&LoadSdl), &info) || !info.dli_fname)
+        return nullptr;
+    std::string path = info.dli_fname;
+    path = path.substr(0, path.find_last_of('/') + 1) + "libVivletDisplaySdl.so";
+    void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        std::fprintf(stderr, "display: %s\n", dlerror());
+        return nullptr;
+    }
+    using Factory = DisplayBackend* (*)();
+    auto create = reinterpret_cast<Factory>(dlsym(lib, "VivletCreateSdlDisplay"));
+    return create ? create() : nullptr;
+}
+
+DisplayBackend* Make()
+{
+    const char* chosen = std::getenv("VIVLET_DISPLAY");
+    bool wantSdl = chosen ? std::strcmp(chosen, "sdl") == 0 : (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+    if (chosen && !wantSdl && std::strcmp(chosen, "headless") != 0)
+        std::fprintf(stderr, "display: unknown VIVLET_DISPLAY \"%s\", using headless\n", chosen);
+    if (wantSdl) {
+        if (DisplayBackend* sdl = LoadSdl())
+            return sdl;
+        std::fprintf(stderr, "display: the SDL display is not available, using headless\n");
+    }
+    return new DisplayHeadless;
+}
+
+} // namespace
+
+DisplayBackend& Display()
+{
+    // Lives until the process ends: windows may still be closed from static destructors.
+    static DisplayBackend* display = Make();
+    return *display;
+}
+
+} // namespace vivlet

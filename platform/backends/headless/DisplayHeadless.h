@@ -1,0 +1,70 @@
+// The headless display: surfaces are frames in memory, every presented rectangle is recorded, and
+// input is whatever SDL events a test injects. Nothing is shown, nothing blocks beyond a wait.
+#pragma once
+
+#include "backends/DisplayBackend.h"
+
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace vivlet {
+
+class DisplayHeadless : public DisplayBackend {
+public:
+    struct Surface {
+        RECT rect {};
+        std::string title;
+        bool topmost = false;
+        std::vector<uint32_t> frame;
+        int width = 0;
+        int height = 0;
+        std::vector<RECT> presented;
+    };
+
+    const char* Name() const override { return "headless"; }
+    SIZE ScreenSize() override { return { 1920, 1080 }; }
+
+    uint32_t OpenSurface(const char* title, const RECT& rect, bool topmost) override;
+    void CloseSurface(uint32_t id) override;
+    void PlaceSurface(uint32_t id, const RECT& rect) override;
+    void SetSurfaceTitle(uint32_t id, const char* title) override;
+    void RaiseSurface(uint32_t id) override;
+    void Present(uint32_t id, const uint32_t* frame, int width, int height, const RECT& changed) override;
+    bool ReadFrame(uint32_t id, std::vector<uint32_t>& pixels, int& width, int& height) override;
+
+    bool PollEvent(SDL_Event& event) override;
+    void WaitEvent(int timeoutMs) override;
+    void Wake() override;
+
+    POINT MousePosition() override;
+    void SetMousePosition(POINT screen) override;
+    void SetCursor(CursorShape shape) override;
+    bool SetClipboardText(const std::string& utf8) override;
+    bool GetClipboardText(std::string& utf8) override;
+
+    // For tests: queue an input event as SDL would deliver it (mouse coordinates relative to the
+    // surface); a motion event also moves the pointer.
+    void Inject(const SDL_Event& event);
+    // For tests: a copy of a surface's state; false when it does not exist.
+    bool SurfaceState(uint32_t id, Surface& out);
+    std::vector<RECT> TakePresented(uint32_t id);
+    CursorShape Cursor();
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool wakePending_ = false;
+    std::deque<SDL_Event> events_;
+    std::map<uint32_t, Surface> surfaces_;
+    uint32_t nextId_ = 1;
+    POINT mouse_ {};
+    CursorShape cursor_ = CursorShape::Arrow;
+    std::string clipboard_;
+};
+
+// The headless backend when it is the process's display, else null.
+DisplayHeadless* HeadlessDisplay();
+
+} // namespace vivlet

@@ -1,0 +1,211 @@
+// The SDL display: one SDL window with a streaming texture per surface; presenting updates the
+// changed rectangle of the texture and shows it.
+#include "backends/DisplayBackend.h"
+
+#include <SDL2/SDL.h>
+
+#include <map>
+#include <mutex>
+
+namespace vivlet {
+
+namespace {
+
+class DisplaySdl : public DisplayBackend {
+public:
+    DisplaySdl() { wakeEvent_ = SDL_RegisterEvents(1); }
+
+    const char* Name() const override { return "sdl"; }
+
+    SIZE ScreenSize() override
+    {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+            return { 1024, 768 };
+        return { mode.w, mode.h };
+    }
+
+    uint32_t OpenSurface(const char* title, const RECT& rect, bool topmost) override
+    {
+        Uint32 flags = SDL_WINDOW_SHOWN | (topmost ? SDL_WINDOW_ALWAYS_ON_TOP : 0);
+        int w = std::max<LONG>(1, rect.right - rect.left);
+        int h = std::max<LONG>(1, rect.bottom - rect.top);
+        SDL_Window* window = SDL_CreateWindow(title, rect.left, rect.top, w, h, flags);
+        if (!window)
+            return 0;
+        SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) {
+            SDL_DestroyWindow(window);
+            return 0;
+        }
+        uint32_t id = SDL_GetWindowID(window);
+        surfaces_[id] = { window, renderer, nullptr, 0, 0 };
+        return id;
+    }
+
+    void CloseSurface(uint32_t id) override
+    {
+        auto it = surfaces_.find(id);
+        if (it == surfaces_.end())
+            return;
+        if (it->second.texture)
+            SDL_DestroyTexture(it->second.texture);
+        SDL_DestroyRenderer(it->second.renderer);
+        SDL_DestroyWindow(it->second.window);
+        surfaces_.erase(it);
+    }
+
+    void PlaceSurface(uint32_t id, const RECT& rect) override
+    {
+        if (auto* s = Find(id)) {
+            SDL_SetWindowPosition(s->window, rect.left, rect.top);
+            SDL_SetWindowSize(s->window, std::max<LONG>(1, rect.right - rect.left), std::max<LONG>(1, rect.bottom - rect.top));
+        }
+    }
+
+    void SetSurfaceTitle(uint32_t id, const char* title) override
+    {
+        if (auto* s = Find(id))
+            SDL_SetWindowTitle(s->window, title);
+    }
+
+    void RaiseSurface(uint32_t id) override
+    {
+        if (auto* s = Find(id))
+            SDL_RaiseWindow(s->window);
+    }
+
+    void Present(uint32_t id, const uint32_t* frame, int width, int height, const RECT& changed) override
+    {
+        auto* s = Find(id);
+        if (!s || width <= 0 || height <= 0)
+            return;
+        if (!s->texture || s->width != width || s->height != height) {
+            if (s->texture)
+                SDL_DestroyTexture(s->texture);
+            s->texture = SDL_CreateTexture(s->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+            s->width = width;
+            s->height = height;
+            if (!s->texture)
+                return;
+            SDL_Rect all { 0, 0, width, height };
+            SDL_UpdateTexture(s->texture, &all, frame, width * 4);
+        } else {
+            SDL_Rect r { changed.left, changed.top, changed.right - changed.left, changed.bottom - changed.top };
+            SDL_UpdateTexture(s->texture, &r, frame + changed.top * width + changed.left, width * 4);
+        }
+        SDL_RenderCopy(s->renderer, s->texture, nullptr, nullptr);
+        SDL_RenderPresent(s->renderer);
+    }
+
+    bool ReadFrame(uint32_t id, std::vector<uint32_t>& pixels, int& width, int& height) override
+    {
+        auto* s = Find(id);
+        if (!s || !s->texture)
+            return false;
+        SDL_GetRendererOutputSize(s->renderer, &width, &height);
+        pixels.assign(static_cast<size_t>(width) * height, 0);
+        SDL_RenderCopy(s->renderer, s->texture, nullptr, nullptr);
+        return SDL_RenderReadPixels(s->renderer, nullptr, SDL_PIXELFORMAT_RGB888, pixels.data(), width * 4) == 0;
+    }
+
+    bool PollEvent(SDL_Event& event) override
+    {
+        while (held_ || SDL_PollEvent(&event)) {
+            if (held_) {
+                event = heldEvent_;
+                held_ = false;
+            }
+            if (event.type != wakeEvent_)
+                return true;
+        }
+        return false;
+    }
+
+    void WaitEvent(int timeoutMs) override
+    {
+        if (held_)
+            return;
+        if (SDL_WaitEventTimeout(&heldEvent_, timeoutMs < 0 ? -1 : timeoutMs) == 1)
+            held_ = heldEvent_.type != wakeEvent_;
+    }
+
+    void Wake() override
+    {
+        SDL_Event e {};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
+
+    POINT MousePosition() override
+    {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        return { x, y };
+    }
+
+    void SetMousePosition(POINT screen) override { SDL_WarpMouseGlobal(screen.x, screen.y); }
+
+    void SetCursor(CursorShape shape) override
+    {
+        if (shape == CursorShape::Hidden) {
+            SDL_ShowCursor(SDL_DISABLE);
+            return;
+        }
+        static const SDL_SystemCursor system[] = { SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_IBEAM,
+            SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_SIZEALL,
+            SDL_SYSTEM_CURSOR_NO, SDL_SYSTEM_CURSOR_HAND, SDL_SYSTEM_CURSOR_WAITARROW };
+        int i = static_cast<int>(shape);
+        if (!cursors_[i])
+            cursors_[i] = SDL_CreateSystemCursor(system[i]);
+        SDL_SetCursor(cursors_[i]);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+
+    bool SetClipboardText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+
+    bool GetClipboardText(std::string& utf8) override
+    {
+        char* text = SDL_GetClipboardText();
+        if (!text)
+            return false;
+        utf8 = text;
+        SDL_free(text);
+        return true;
+    }
+
+private:
+    struct Surface {
+        SDL_Window* window;
+        SDL_Renderer* renderer;
+        SDL_Texture* texture;
+        int width;
+        int height;
+    };
+
+    Surface* Find(uint32_t id)
+    {
+        auto it = surfaces_.find(id);
+        return it == surfaces_.end() ? nullptr : &it->second;
+    }
+
+    std::map<uint32_t, Surface> surfaces_;
+    Uint32 wakeEvent_ = 0;
+    SDL_Event heldEvent_ {};
+    bool held_ = false;
+    SDL_Cursor* cursors_[9] = {};
+};
+
+} // namespace
+
+} // namespace vivlet
+
+// Null when SDL finds no display.
+extern "C" __attribute__((visibility("default"))) vivlet::DisplayBackend* VivletCreateSdlDisplay()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return nullptr;
+    return new vivlet::DisplaySdl;
+}

@@ -1,0 +1,61 @@
+// Opens a real window on the SDL display (Xvfb under tools/test), presents a frame and reads it
+// back. Without a display it is skipped, except under CI, where it must run.
+#include "backends/DisplayBackend.h"
+#include "win32/Windows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+LRESULT CALLBACK_Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+} // namespace
+
+TEST(DisplaySdl, PresentsAFrameAndReadsItBack)
+{
+    const char* ci = std::getenv("CI");
+    if (!std::getenv("DISPLAY") && !(ci && std::string(ci) == "true"))
+        GTEST_SKIP() << "no display";
+    setenv("VIVLET_DISPLAY", "sdl", 1);
+    ASSERT_STREQ(vivlet::Display().Name(), "sdl");
+
+    WNDCLASS wc {};
+    wc.lpfnWndProc = CALLBACK_Proc;
+    wc.lpszClassName = "XvfbTestWindow";
+    ASSERT_TRUE(RegisterClass(&wc));
+    HWND hwnd = CreateWindowEx(0, "XvfbTestWindow", "xvfb", WS_POPUP | WS_VISIBLE, 10, 10, 64, 48, nullptr, nullptr,
+        nullptr, nullptr);
+    ASSERT_TRUE(hwnd);
+    uint32_t surface = vivlet::DisplaySurfaceOf(hwnd);
+    ASSERT_NE(surface, 0u);
+
+    HDC dc = GetDC(hwnd);
+    RECT left { 0, 0, 32, 48 }, right { 32, 0, 64, 48 };
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    FillRect(dc, &left, red);
+    FillRect(dc, &right, blue);
+    ReleaseDC(hwnd, dc);
+    MSG msg;
+    while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&msg);
+
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    ASSERT_TRUE(vivlet::Display().ReadFrame(surface, pixels, width, height));
+    ASSERT_EQ(width, 64);
+    ASSERT_EQ(height, 48);
+    EXPECT_EQ(pixels[10 * 64 + 5] & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(pixels[40 * 64 + 60] & 0xFFFFFF, 0x0000FFu);
+
+    EXPECT_TRUE(DestroyWindow(hwnd));
+    EXPECT_FALSE(vivlet::Display().ReadFrame(surface, pixels, width, height));
+    DeleteObject(red);
+    DeleteObject(blue);
+}

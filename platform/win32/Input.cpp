@@ -1,0 +1,315 @@
+// Focus, activation, capture, key state, the pointer and its cursor, and system metrics.
+#include "win32/Input.h"
+
+#include "backends/DisplayBackend.h"
+#include "win32/InputState.h"
+#include "win32/LastError.h"
+#include "win32/WindowObject.h"
+
+#include <atomic>
+#include <cstring>
+
+using namespace vivlet;
+
+namespace {
+
+std::atomic<HWND> focus { nullptr };
+std::atomic<HWND> active { nullptr };
+std::atomic<HWND> capture { nullptr };
+std::atomic<HCURSOR> cursor { nullptr };
+std::atomic<int> cursorCount { 0 };
+std::atomic<BYTE> keys[256];
+
+struct StandardCursor {
+    uintptr_t id;
+    CursorShape shape;
+};
+const StandardCursor cursors[] = { { 32512, CursorShape::Arrow }, { 32513, CursorShape::IBeam },
+    { 32514, CursorShape::Wait }, { 32515, CursorShape::Cross }, { 32516, CursorShape::UpArrow },
+    { 32646, CursorShape::SizeAll }, { 32648, CursorShape::No }, { 32649, CursorShape::Hand },
+    { 32650, CursorShape::AppStarting } };
+
+// A standard cursor's handle is its table entry.
+HCURSOR CursorHandle(const StandardCursor& c)
+{
+    return reinterpret_cast<HCURSOR>(const_cast<StandardCursor*>(&c));
+}
+
+const StandardCursor* CursorEntry(HCURSOR h)
+{
+    for (const auto& c : cursors)
+        if (CursorHandle(c) == h)
+            return &c;
+    return nullptr;
+}
+
+} // namespace
+
+namespace vivlet {
+
+void SetKeyDown(int vk, bool down)
+{
+    auto set = [](int k, bool d) {
+        BYTE old = keys[k & 0xFF].load();
+        BYTE toggled = (d && !(old & 0x80)) ? (old ^ 0x01) & 0x01 : old & 0x01;
+        keys[k & 0xFF] = static_cast<BYTE>((d ? 0x80 : 0) | toggled);
+    };
+    set(vk, down);
+    int pair = 0;
+    switch (vk) {
+    case VK_LSHIFT: case VK_RSHIFT: pair = VK_SHIFT; break;
+    case VK_LCONTROL: case VK_RCONTROL: pair = VK_CONTROL; break;
+    case VK_LMENU: case VK_RMENU: pair = VK_MENU; break;
+    }
+    if (pair) {
+        int other = vk ^ 1;
+        set(pair, down || IsKeyDown(other));
+    }
+}
+
+bool IsKeyDown(int vk)
+{
+    return keys[vk & 0xFF].load() & 0x80;
+}
+
+WPARAM MouseKeyFlags()
+{
+    WPARAM f = 0;
+    if (IsKeyDown(VK_LBUTTON))
+        f |= MK_LBUTTON;
+    if (IsKeyDown(VK_RBUTTON))
+        f |= MK_RBUTTON;
+    if (IsKeyDown(VK_MBUTTON))
+        f |= MK_MBUTTON;
+    if (IsKeyDown(VK_SHIFT))
+        f |= MK_SHIFT;
+    if (IsKeyDown(VK_CONTROL))
+        f |= MK_CONTROL;
+    return f;
+}
+
+} // namespace vivlet
+
+HWND SetFocus(HWND hwnd)
+{
+    if (hwnd && !IsWindow(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+    }
+    HWND old = focus.load();
+    if (old == hwnd)
+        return old;
+    if (hwnd) {
+        HWND top = TopLevelOf(hwnd);
+        if (top && active.load() != top)
+            SetActiveWindow(top);
+        if (focus.load() == hwnd)
+            return old;
+    }
+    focus = hwnd;
+    if (old && IsWindow(old))
+        SendMessage(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    if (hwnd && focus.load() == hwnd)
+        SendMessage(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    return old;
+}
+
+HWND GetFocus()
+{
+    return focus.load();
+}
+
+HWND SetActiveWindow(HWND hwnd)
+{
+    if (hwnd) {
+        hwnd = TopLevelOf(hwnd);
+        if (!hwnd)
+            return nullptr;
+    }
+    HWND old = active.exchange(hwnd);
+    if (old == hwnd)
+        return old;
+    if (old && IsWindow(old)) {
+        SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hwnd));
+        HWND f = focus.load();
+        if (f && TopLevelOf(f) == old) {
+            focus = nullptr;
+            SendMessage(f, WM_KILLFOCUS, 0, 0);
+        }
+    }
+    if (hwnd)
+        SendMessage(hwnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(old));
+    return old;
+}
+
+HWND GetActiveWindow()
+{
+    return active.load();
+}
+
+HWND GetForegroundWindow()
+{
+    return active.load();
+}
+
+BOOL SetForegroundWindow(HWND hwnd)
+{
+    if (!IsWindow(hwnd))
+        return FALSE;
+    SetActiveWindow(hwnd);
+    return TRUE;
+}
+
+HWND SetCapture(HWND hwnd)
+{
+    HWND old = capture.exchange(hwnd);
+    if (old && old != hwnd)
+        SendMessage(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
+    return old;
+}
+
+HWND GetCapture()
+{
+    return capture.load();
+}
+
+BOOL ReleaseCapture()
+{
+    HWND old = capture.exchange(nullptr);
+    if (old)
+        SendMessage(old, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+SHORT GetKeyState(int virtualKey)
+{
+    BYTE k = keys[virtualKey & 0xFF].load();
+    return static_cast<SHORT>(((k & 0x80) ? 0xFF80 : 0) | (k & 0x01));
+}
+
+SHORT GetAsyncKeyState(int virtualKey)
+{
+    return static_cast<SHORT>(IsKeyDown(virtualKey) ? 0x8000 : 0);
+}
+
+BOOL GetKeyboardState(BYTE* state)
+{
+    if (!state)
+        return FALSE;
+    for (int i = 0; i < 256; ++i)
+        state[i] = keys[i].load();
+    return TRUE;
+}
+
+BOOL GetCursorPos(LPPOINT point)
+{
+    if (!point)
+        return FALSE;
+    *point = Display().MousePosition();
+    return TRUE;
+}
+
+BOOL SetCursorPos(int x, int y)
+{
+    Display().SetMousePosition({ x, y });
+    return TRUE;
+}
+
+UINT GetDoubleClickTime()
+{
+    return 500;
+}
+
+BOOL MessageBeep(UINT)
+{
+    // The system never sounds a beep: nothing here may play sound unasked.
+    return TRUE;
+}
+
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name)
+{
+    uintptr_t id = reinterpret_cast<uintptr_t>(name);
+    if (!instance) {
+        for (const auto& c : cursors)
+            if (c.id == id)
+                return CursorHandle(c);
+    }
+    SetLastError(1813L); // ERROR_RESOURCE_TYPE_NOT_FOUND
+    return nullptr;
+}
+
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
+{
+    return LoadCursor(instance, name);
+}
+
+HCURSOR SetCursor(HCURSOR c)
+{
+    HCURSOR old = cursor.exchange(c);
+    const StandardCursor* entry = CursorEntry(c);
+    Display().SetCursor(!c ? CursorShape::Hidden : entry ? entry->shape : CursorShape::Arrow);
+    return old;
+}
+
+HCURSOR GetCursor()
+{
+    return cursor.load();
+}
+
+int ShowCursor(BOOL show)
+{
+    int count = show ? ++cursorCount : --cursorCount;
+    HCURSOR c = cursor.load();
+    const StandardCursor* entry = CursorEntry(c);
+    Display().SetCursor(count < 0 ? CursorShape::Hidden : entry ? entry->shape : CursorShape::Arrow);
+    return count;
+}
+
+BOOL DestroyCursor(HCURSOR)
+{
+    return TRUE;
+}
+
+int GetSystemMetrics(int index)
+{
+    SIZE screen = Display().ScreenSize();
+    constexpr int caption = 23;
+    switch (index) {
+    case SM_CXSCREEN:
+    case SM_CXVIRTUALSCREEN:
+    case SM_CXFULLSCREEN:
+        return screen.cx;
+    case SM_CYSCREEN:
+    case SM_CYVIRTUALSCREEN:
+        return screen.cy;
+    case SM_CYFULLSCREEN:
+        return screen.cy - caption;
+    case SM_XVIRTUALSCREEN:
+    case SM_YVIRTUALSCREEN:
+    case SM_SWAPBUTTON:
+        return 0;
+    case SM_CYCAPTION:
+        return caption;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+        return 17;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+    case SM_MOUSEPRESENT:
+    case SM_CMONITORS:
+        return 1;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return 32;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK:
+    case SM_CXDRAG:
+    case SM_CYDRAG:
+        return 4;
+    case SM_CMOUSEBUTTONS:
+        return 3;
+    }
+    return 0;
+}

@@ -1,0 +1,296 @@
+// Posting, sending, retrieving and dispatching messages; timers; registered messages.
+#include "win32/Messages.h"
+
+#include "win32/InputState.h"
+#include "win32/LastError.h"
+#include "win32/ThreadQueue.h"
+#include "win32/WindowObject.h"
+
+#include <cctype>
+#include <map>
+#include <string>
+#include <strings.h>
+
+using namespace vivlet;
+
+namespace {
+
+thread_local int sendDepth = 0;
+thread_local DWORD lastMessageTime = 0;
+
+std::shared_ptr<ThreadQueue> QueueOf(HWND hwnd)
+{
+    auto w = FindWindowObject(hwnd);
+    return w ? w->queue : nullptr;
+}
+
+MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return { hwnd, message, wParam, lParam, static_cast<DWORD>(NowMs()), {} };
+}
+
+struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
+};
+
+} // namespace
+
+namespace vivlet {
+
+UINT RegisteredNameNumber(LPCSTR name)
+{
+    if (!name || !*name || std::char_traits<char>::length(name) > 255) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    static std::mutex mutex;
+    static auto* byName = new std::map<std::string, UINT, NoCase>;
+    static auto* byNumber = new std::map<UINT, std::string>;
+    std::lock_guard lock(mutex);
+    if (auto it = byName->find(name); it != byName->end())
+        return it->second;
+    if (byNumber->size() >= 0x4000) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    // FNV-1a over the upper-cased name: other processes arrive at the same number for the same name.
+    uint32_t hash = 2166136261u;
+    for (const char* p = name; *p; ++p) {
+        hash ^= static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(*p)));
+        hash *= 16777619u;
+    }
+    UINT number = 0xC000 + (hash % 0x4000);
+    while (byNumber->count(number))
+        number = number == 0xFFFF ? 0xC000 : number + 1;
+    (*byName)[name] = number;
+    (*byNumber)[number] = name;
+    return number;
+}
+
+} // namespace vivlet
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (!hwnd) {
+        ThreadQueue::Current()->Post(MakeMsg(nullptr, message, wParam, lParam));
+        return TRUE;
+    }
+    auto q = QueueOf(hwnd);
+    if (!q) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    q->Post(MakeMsg(hwnd, message, wParam, lParam));
+    return TRUE;
+}
+
+BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return PostMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto q = QueueOf(hwnd);
+    if (!q) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+    }
+    auto self = ThreadQueue::Current();
+    if (q == self) {
+        ++sendDepth;
+        LRESULT r = CallWindowProcOf(hwnd, message, wParam, lParam);
+        --sendDepth;
+        return r;
+    }
+    auto sent = std::make_shared<SentMessage>();
+    *sent = { hwnd, message, wParam, lParam, 0, false, self };
+    q->Send(sent);
+    self->AwaitReply(sent);
+    return sent->result;
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return SendMessage(hwnd, message, wParam, lParam);
+}
+
+BOOL PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto q = ThreadQueue::Find(threadId);
+    if (!q) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    q->Post(MakeMsg(nullptr, message, wParam, lParam));
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode)
+{
+    ThreadQueue::Current()->PostQuit(exitCode);
+}
+
+BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    MSG m;
+    if (!ThreadQueue::Current()->Peek(m, hwnd, filterMin, filterMax, removeFlags))
+        return FALSE;
+    if (msg)
+        *msg = m;
+    lastMessageTime = m.time;
+    return TRUE;
+}
+
+BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags)
+{
+    return PeekMessage(msg, hwnd, filterMin, filterMax, removeFlags);
+}
+
+BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    auto q = ThreadQueue::Current();
+    MSG m;
+    while (!q->Peek(m, hwnd, filterMin, filterMax, PM_REMOVE))
+        q->Wait(INFINITE);
+    if (msg)
+        *msg = m;
+    lastMessageTime = m.time;
+    return m.message != WM_QUIT;
+}
+
+BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    return GetMessage(msg, hwnd, filterMin, filterMax);
+}
+
+BOOL TranslateMessage(const MSG* msg)
+{
+    if (!msg)
+        return FALSE;
+    if (msg->message == WM_KEYUP || msg->message == WM_SYSKEYUP)
+        return TRUE;
+    if (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)
+        return FALSE;
+    // Printable characters come from the display's text input; the control characters that it
+    // does not produce come from here.
+    WPARAM c = 0;
+    switch (msg->wParam) {
+    case VK_BACK:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+        c = msg->wParam;
+        break;
+    default:
+        if (msg->wParam >= 'A' && msg->wParam <= 'Z' && IsKeyDown(VK_CONTROL) && !IsKeyDown(VK_MENU))
+            c = msg->wParam - 'A' + 1;
+    }
+    if (c) {
+        UINT message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+        ThreadQueue::Current()->PostNext({ msg->hwnd, message, c, msg->lParam, msg->time, msg->pt });
+    }
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg)
+{
+    if (!msg)
+        return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
+    if (!msg->hwnd)
+        return 0;
+    return CallWindowProcOf(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT DispatchMessageA(const MSG* msg)
+{
+    return DispatchMessage(msg);
+}
+
+BOOL WaitMessage()
+{
+    auto q = ThreadQueue::Current();
+    MSG m;
+    if (!q->Peek(m, nullptr, 0, 0, PM_NOREMOVE))
+        q->Wait(INFINITE);
+    return TRUE;
+}
+
+DWORD GetQueueStatus(UINT flags)
+{
+    auto q = ThreadQueue::Current();
+    if (IsDisplayThread())
+        PumpDisplay();
+    DWORD status = q->Status() & flags;
+    return (status << 16) | status;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD wakeMask)
+{
+    if (count > 0) {
+        // Waiting on kernel objects joins the kernel's wait; until then only the queue is watched.
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return WAIT_FAILED;
+    }
+    auto q = ThreadQueue::Current();
+    uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : NowMs() + milliseconds;
+    for (;;) {
+        if (IsDisplayThread())
+            PumpDisplay();
+        if (q->Status() & wakeMask)
+            return WAIT_OBJECT_0 + count;
+        uint64_t now = NowMs();
+        if (now >= deadline)
+            return WAIT_TIMEOUT;
+        q->Wait(deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(deadline - now));
+    }
+}
+
+BOOL InSendMessage()
+{
+    return sendDepth > 0;
+}
+
+DWORD GetMessageTime()
+{
+    return lastMessageTime;
+}
+
+UINT RegisterWindowMessage(LPCSTR name)
+{
+    return RegisteredNameNumber(name);
+}
+
+UINT RegisterWindowMessageA(LPCSTR name)
+{
+    return RegisterWindowMessage(name);
+}
+
+UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc)
+{
+    constexpr UINT minimum = 10;
+    std::shared_ptr<ThreadQueue> q;
+    if (hwnd) {
+        q = QueueOf(hwnd);
+        if (!q) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return 0;
+        }
+    } else {
+        q = ThreadQueue::Current();
+        if (id == 0 || !q->KillTimer(nullptr, id))
+            id = q->FreeTimerId();
+    }
+    q->SetTimer({ hwnd, id, elapse < minimum ? minimum : elapse, proc, 0, 0 });
+    return hwnd ? (id ? id : 1) : id;
+}
+
+BOOL KillTimer(HWND hwnd, UINT_PTR id)
+{
+    auto q = hwnd ? QueueOf(hwnd) : ThreadQueue::Current();
+    return q && q->KillTimer(hwnd, id);
+}

@@ -1,0 +1,358 @@
+#include "win32/ThreadQueue.h"
+
+#include "backends/DisplayBackend.h"
+#include "win32/WindowObject.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace vivlet {
+
+namespace {
+
+std::mutex registryMutex;
+std::map<DWORD, std::weak_ptr<ThreadQueue>>& Registry()
+{
+    static auto* registry = new std::map<DWORD, std::weak_ptr<ThreadQueue>>;
+    return *registry;
+}
+
+// Owns the thread's queue; when the thread ends, its windows go and waiting senders are answered.
+struct QueueHolder {
+    std::shared_ptr<ThreadQueue> queue;
+    ~QueueHolder()
+    {
+        if (!queue)
+            return;
+        {
+            std::lock_guard lock(registryMutex);
+            Registry().erase(queue->threadId);
+        }
+        ForgetThreadWindows(queue->threadId);
+    }
+};
+thread_local QueueHolder holder;
+
+bool IsInputMessage(UINT m)
+{
+    return (m >= WM_KEYFIRST && m <= WM_KEYLAST) || (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST);
+}
+
+} // namespace
+
+DWORD QueueThreadId()
+{
+    static thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
+    return id;
+}
+
+uint64_t NowMs()
+{
+    using namespace std::chrono;
+    return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool MessageMatches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax)
+{
+    if (hwnd == reinterpret_cast<HWND>(static_cast<intptr_t>(-1))) {
+        if (msg.hwnd)
+            return false;
+    } else if (hwnd && msg.hwnd != hwnd) {
+        return false;
+    }
+    if (filterMin == 0 && filterMax == 0)
+        return true;
+    return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+ThreadQueue::~ThreadQueue()
+{
+    for (auto& sent : incoming_)
+        Complete(*sent);
+}
+
+void ThreadQueue::Complete(SentMessage& sent)
+{
+    if (!sent.sender) {
+        sent.done = true;
+        return;
+    }
+    {
+        std::lock_guard lock(sent.sender->mutex_);
+        sent.done = true;
+    }
+    sent.sender->Wake();
+}
+
+std::shared_ptr<ThreadQueue> ThreadQueue::Current()
+{
+    if (!holder.queue) {
+        holder.queue = std::make_shared<ThreadQueue>(QueueThreadId());
+        std::lock_guard lock(registryMutex);
+        Registry()[holder.queue->threadId] = holder.queue;
+    }
+    return holder.queue;
+}
+
+std::shared_ptr<ThreadQueue> ThreadQueue::Find(DWORD threadId)
+{
+    std::lock_guard lock(registryMutex);
+    auto it = Registry().find(threadId);
+    return it == Registry().end() ? nullptr : it->second.lock();
+}
+
+void ThreadQueue::Post(const MSG& msg)
+{
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_back(msg);
+    }
+    Wake();
+}
+
+void ThreadQueue::PostNext(const MSG& msg)
+{
+    {
+        std::lock_guard lock(mutex_);
+        posted_.push_front(msg);
+    }
+    Wake();
+}
+
+void ThreadQueue::PostQuit(int code)
+{
+    {
+        std::lock_guard lock(mutex_);
+        quit_ = true;
+        quitCode_ = code;
+    }
+    Wake();
+}
+
+void ThreadQueue::Send(const std::shared_ptr<SentMessage>& sent)
+{
+    {
+        std::lock_guard lock(mutex_);
+        incoming_.push_back(sent);
+    }
+    Wake();
+}
+
+void ThreadQueue::Wake()
+{
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    cv_.notify_all();
+    if (IsDisplayThreadId(threadId))
+        Display().Wake();
+}
+
+bool ThreadQueue::RunIncomingSends()
+{
+    bool any = false;
+    for (;;) {
+        std::shared_ptr<SentMessage> sent;
+        {
+            std::lock_guard lock(mutex_);
+            if (incoming_.empty())
+                return any;
+            sent = incoming_.front();
+            incoming_.pop_front();
+        }
+        any = true;
+        sent->result = CallWindowProcOf(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        Complete(*sent);
+    }
+}
+
+void ThreadQueue::AwaitReply(const std::shared_ptr<SentMessage>& sent)
+{
+    for (;;) {
+        RunIncomingSends();
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return sent->done || !incoming_.empty() || woken_; });
+        woken_ = false;
+        if (sent->done)
+            return;
+    }
+}
+
+bool ThreadQueue::TakePosted(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove)
+{
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(posted_.begin(), posted_.end(),
+        [&](const MSG& m) { return MessageMatches(m, hwnd, filterMin, filterMax); });
+    if (it == posted_.end())
+        return false;
+    msg = *it;
+    if (remove)
+        posted_.erase(it);
+    return true;
+}
+
+bool ThreadQueue::TakeTimer(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove)
+{
+    std::lock_guard lock(mutex_);
+    uint64_t now = NowMs();
+    QueueTimer* best = nullptr;
+    for (auto& t : timers_) {
+        MSG probe { t.hwnd, WM_TIMER, 0, 0, 0, {} };
+        if (t.due > now || !MessageMatches(probe, hwnd, filterMin, filterMax))
+            continue;
+        if (!best || t.due < best->due || (t.due == best->due && t.order < best->order))
+            best = &t;
+    }
+    if (!best)
+        return false;
+    msg = { best->hwnd, WM_TIMER, best->id, reinterpret_cast<LPARAM>(best->proc), static_cast<DWORD>(now), {} };
+    if (remove)
+        best->due = now + best->elapse;
+    return true;
+}
+
+uint64_t ThreadQueue::NextTimerDue()
+{
+    std::lock_guard lock(mutex_);
+    uint64_t due = UINT64_MAX;
+    for (const auto& t : timers_)
+        due = std::min(due, t.due);
+    return due;
+}
+
+bool ThreadQueue::Peek(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags)
+{
+    bool remove = flags & PM_REMOVE;
+    RunIncomingSends();
+    if (IsDisplayThreadId(threadId))
+        PumpDisplay();
+    if (TakePosted(msg, hwnd, filterMin, filterMax, remove))
+        return true;
+    {
+        std::lock_guard lock(mutex_);
+        if (quit_) {
+            msg = { nullptr, WM_QUIT, static_cast<WPARAM>(quitCode_), 0, static_cast<DWORD>(NowMs()), {} };
+            if (remove)
+                quit_ = false;
+            return true;
+        }
+    }
+    MSG paint { NextWindowToPaint(threadId, hwnd), WM_PAINT, 0, 0, static_cast<DWORD>(NowMs()), {} };
+    if (paint.hwnd && MessageMatches(paint, hwnd, filterMin, filterMax)) {
+        msg = paint;
+        return true;
+    }
+    return TakeTimer(msg, hwnd, filterMin, filterMax, remove);
+}
+
+DWORD ThreadQueue::Status()
+{
+    DWORD status = 0;
+    uint64_t now = NowMs();
+    {
+        std::lock_guard lock(mutex_);
+        for (const auto& m : posted_) {
+            if (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST)
+                status |= QS_KEY;
+            else if (m.message == WM_MOUSEMOVE)
+                status |= QS_MOUSEMOVE;
+            else if (IsInputMessage(m.message))
+                status |= QS_MOUSEBUTTON;
+            else
+                status |= QS_POSTMESSAGE;
+        }
+        if (quit_)
+            status |= QS_POSTMESSAGE;
+        if (!incoming_.empty())
+            status |= QS_SENDMESSAGE;
+        for (const auto& t : timers_)
+            if (t.due <= now)
+                status |= QS_TIMER;
+    }
+    if (NextWindowToPaint(threadId, nullptr))
+        status |= QS_PAINT;
+    return status;
+}
+
+void ThreadQueue::Wait(DWORD timeoutMs, bool pumpDisplay)
+{
+    uint64_t now = NowMs();
+    uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : now + timeoutMs;
+    deadline = std::min(deadline, NextTimerDue());
+    if (pumpDisplay && IsDisplayThreadId(threadId) && DisplayHasSurfaces()) {
+        {
+            std::lock_guard lock(mutex_);
+            if (woken_ || !incoming_.empty()) {
+                woken_ = false;
+                return;
+            }
+        }
+        int ms = deadline == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(deadline > now ? deadline - now : 0, INT32_MAX));
+        Display().WaitEvent(ms);
+        std::lock_guard lock(mutex_);
+        woken_ = false;
+        return;
+    }
+    std::unique_lock lock(mutex_);
+    auto ready = [this] { return woken_ || !incoming_.empty(); };
+    if (deadline == UINT64_MAX)
+        cv_.wait(lock, ready);
+    else if (deadline > now)
+        cv_.wait_for(lock, std::chrono::milliseconds(deadline - now), ready);
+    woken_ = false;
+}
+
+void ThreadQueue::SetTimer(const QueueTimer& timer)
+{
+    {
+        std::lock_guard lock(mutex_);
+        auto it = std::find_if(timers_.begin(), timers_.end(),
+            [&](const QueueTimer& t) { return t.hwnd == timer.hwnd && t.id == timer.id; });
+        QueueTimer t = timer;
+        t.due = NowMs() + t.elapse;
+        t.order = timerOrder_++;
+        if (it != timers_.end())
+            *it = t;
+        else
+            timers_.push_back(t);
+    }
+    Wake();
+}
+
+bool ThreadQueue::KillTimer(HWND hwnd, UINT_PTR id)
+{
+    std::lock_guard lock(mutex_);
+    auto it = std::find_if(timers_.begin(), timers_.end(),
+        [&](const QueueTimer& t) { return t.hwnd == hwnd && t.id == id; });
+    if (it == timers_.end())
+        return false;
+    timers_.erase(it);
+    return true;
+}
+
+UINT_PTR ThreadQueue::FreeTimerId()
+{
+    std::lock_guard lock(mutex_);
+    for (;;) {
+        UINT_PTR id = nextTimerId_++;
+        if (id == 0)
+            continue;
+        bool used = std::any_of(timers_.begin(), timers_.end(),
+            [&](const QueueTimer& t) { return !t.hwnd && t.id == id; });
+        if (!used)
+            return id;
+    }
+}
+
+void ThreadQueue::ForgetWindow(HWND hwnd)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(timers_, [&](const QueueTimer& t) { return t.hwnd == hwnd; });
+    std::erase_if(posted_, [&](const MSG& m) { return m.hwnd == hwnd; });
+}
+
+} // namespace vivlet

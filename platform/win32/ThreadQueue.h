@@ -1,0 +1,93 @@
+// Internal: the message queue of one thread. Posted and input messages wait in order; messages
+// sent from other threads wait apart and run on this thread whenever it looks at its queue; timers
+// and paint requests are turned into messages only when nothing else is waiting.
+#pragma once
+
+#include "win32/Messages.h"
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace vivlet {
+
+struct SentMessage {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+    std::shared_ptr<class ThreadQueue> sender;
+};
+
+struct QueueTimer {
+    HWND hwnd;
+    UINT_PTR id;
+    UINT elapse;
+    TIMERPROC proc;
+    uint64_t due;
+    uint64_t order;
+};
+
+class ThreadQueue {
+public:
+    explicit ThreadQueue(DWORD threadId) : threadId(threadId) { }
+    ~ThreadQueue();
+
+    // The calling thread's queue, made on first use.
+    static std::shared_ptr<ThreadQueue> Current();
+    static std::shared_ptr<ThreadQueue> Find(DWORD threadId);
+
+    void Post(const MSG& msg);
+    // Puts a message before every other, as the next one to retrieve.
+    void PostNext(const MSG& msg);
+    void PostQuit(int code);
+    void Send(const std::shared_ptr<SentMessage>& sent);
+    // Ends a wait of this thread, from any thread.
+    void Wake();
+
+    // Runs the messages other threads sent to this thread; returns whether there were any.
+    bool RunIncomingSends();
+    // Retrieves the next message as PeekMessage does.
+    bool Peek(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
+    // Status bits (QS_) of what is waiting now.
+    DWORD Status();
+    // Waits until something arrives for this thread or the time-out (ms, INFINITE) passes.
+    // With pumpDisplay the display's input also ends the wait.
+    void Wait(DWORD timeoutMs, bool pumpDisplay = true);
+    // Waits for the answer to a message this thread sent, running sends to this thread meanwhile.
+    void AwaitReply(const std::shared_ptr<SentMessage>& sent);
+
+    void SetTimer(const QueueTimer& timer);
+    bool KillTimer(HWND hwnd, UINT_PTR id);
+    UINT_PTR FreeTimerId();
+    void ForgetWindow(HWND hwnd);
+
+    const DWORD threadId;
+
+private:
+    bool TakePosted(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove);
+    bool TakeTimer(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove);
+    uint64_t NextTimerDue();
+    static void Complete(SentMessage& sent);
+
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+    std::deque<MSG> posted_;
+    std::deque<std::shared_ptr<SentMessage>> incoming_;
+    bool quit_ = false;
+    int quitCode_ = 0;
+    std::vector<QueueTimer> timers_;
+    uint64_t timerOrder_ = 0;
+    UINT_PTR nextTimerId_ = 1;
+};
+
+DWORD QueueThreadId();
+uint64_t NowMs();
+bool MessageMatches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax);
+
+} // namespace vivlet
