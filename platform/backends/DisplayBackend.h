@@ -13,7 +13,7 @@
 
 namespace vivlet {
 
-enum class CursorShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeAll, No, Hand, AppStarting, Hidden };
+enum class PointerShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeAll, No, Hand, AppStarting, Hidden };
 
 class DisplayBackend {
 public:
@@ -42,10 +42,13 @@ public:
     virtual void WaitEvent(int timeoutMs) = 0;
     // From any thread: ends the current or the next WaitEvent.
     virtual void Wake() = 0;
+    // A descriptor that turns readable when input may be pending, for waits that also watch
+    // kernel objects; -1 when there is none.
+    virtual int EventFd() = 0;
 
     virtual POINT MousePosition() = 0;
     virtual void SetMousePosition(POINT screen) = 0;
-    virtual void SetCursor(CursorShape shape) = 0;
+    virtual void SetCursor(PointerShape shape) = 0;
 
     virtual bool SetClipboardText(const std::string& utf8) = 0;
     virtual bool GetClipboardText(std::string& utf8) = 0;

@@ -22,12 +22,12 @@ std::atomic<BYTE> keys[256];
 
 struct StandardCursor {
     uintptr_t id;
-    CursorShape shape;
+    PointerShape shape;
 };
-const StandardCursor cursors[] = { { 32512, CursorShape::Arrow }, { 32513, CursorShape::IBeam },
-    { 32514, CursorShape::Wait }, { 32515, CursorShape::Cross }, { 32516, CursorShape::UpArrow },
-    { 32646, CursorShape::SizeAll }, { 32648, CursorShape::No }, { 32649, CursorShape::Hand },
-    { 32650, CursorShape::AppStarting } };
+const StandardCursor cursors[] = { { 32512, PointerShape::Arrow }, { 32513, PointerShape::IBeam },
+    { 32514, PointerShape::Wait }, { 32515, PointerShape::Cross }, { 32516, PointerShape::UpArrow },
+    { 32646, PointerShape::SizeAll }, { 32648, PointerShape::No }, { 32649, PointerShape::Hand },
+    { 32650, PointerShape::AppStarting } };
 
 // A standard cursor's handle is its table entry.
 HCURSOR CursorHandle(const StandardCursor& c)
@@ -247,7 +247,7 @@ HCURSOR SetCursor(HCURSOR c)
 {
     HCURSOR old = cursor.exchange(c);
     const StandardCursor* entry = CursorEntry(c);
-    Display().SetCursor(!c ? CursorShape::Hidden : entry ? entry->shape : CursorShape::Arrow);
+    Display().SetCursor(!c ? PointerShape::Hidden : entry ? entry->shape : PointerShape::Arrow);
     return old;
 }
 
@@ -261,7 +261,7 @@ int ShowCursor(BOOL show)
     int count = show ? ++cursorCount : --cursorCount;
     HCURSOR c = cursor.load();
     const StandardCursor* entry = CursorEntry(c);
-    Display().SetCursor(count < 0 ? CursorShape::Hidden : entry ? entry->shape : CursorShape::Arrow);
+    Display().SetCursor(count < 0 ? PointerShape::Hidden : entry ? entry->shape : PointerShape::Arrow);
     return count;
 }
 

@@ -2,7 +2,7 @@
 // expect: mouse messages go to the capture or the window under the pointer, keys and characters
 // to the focus, and the close button asks the top-level window to close.
 #include "backends/DisplayBackend.h"
-#include "win32/Cp1252.h"
+#include "win32/CodePage.h"
 #include "win32/InputState.h"
 #include "win32/ThreadQueue.h"
 #include "win32/Paint.h"
@@ -151,7 +151,7 @@ void OnText(const SDL_TextInputEvent& e)
     HWND target = KeyTarget();
     if (!target)
         return;
-    std::string text = Utf8ToCp1252(std::string_view(e.text, strnlen(e.text, sizeof e.text)));
+    std::string text = Utf8ToAnsi(std::string_view(e.text, strnlen(e.text, sizeof e.text)));
     UINT message = IsKeyDown(VK_MENU) && !IsKeyDown(VK_CONTROL) ? WM_SYSCHAR : WM_CHAR;
     for (unsigned char c : text)
         PostInput(target, message, c, 1);

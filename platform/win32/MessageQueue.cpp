@@ -152,7 +152,7 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     auto q = ThreadQueue::Current();
     MSG m;
     while (!q->Peek(m, hwnd, filterMin, filterMax, PM_REMOVE))
-        q->Wait(INFINITE);
+        q->WaitForArrival(INFINITE);
     if (msg)
         *msg = m;
     lastMessageTime = m.time;
@@ -216,7 +216,7 @@ BOOL WaitMessage()
     auto q = ThreadQueue::Current();
     MSG m;
     if (!q->Peek(m, nullptr, 0, 0, PM_NOREMOVE))
-        q->Wait(INFINITE);
+        q->WaitForArrival(INFINITE);
     return TRUE;
 }
 
@@ -229,24 +229,28 @@ DWORD GetQueueStatus(UINT flags)
     return (status << 16) | status;
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD wakeMask)
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask)
 {
-    if (count > 0) {
-        // Waiting on kernel objects joins the kernel's wait; until then only the queue is watched.
-        SetLastError(ERROR_NOT_SUPPORTED);
+    if (count > MAXIMUM_WAIT_OBJECTS || (count && !handles)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
     auto q = ThreadQueue::Current();
     uint64_t deadline = milliseconds == INFINITE ? UINT64_MAX : NowMs() + milliseconds;
-    for (;;) {
+    auto ready = [&] {
         if (IsDisplayThread())
             PumpDisplay();
-        if (q->Status() & wakeMask)
-            return WAIT_OBJECT_0 + count;
+        return (q->Status() & wakeMask) != 0;
+    };
+    for (;;) {
         uint64_t now = NowMs();
-        if (now >= deadline)
-            return WAIT_TIMEOUT;
-        q->Wait(deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(deadline - now));
+        DWORD left = deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(deadline > now ? deadline - now : 0);
+        DWORD r = q->Wait(count, handles, waitAll, left, ready);
+        if (r != WAIT_TIMEOUT)
+            return r;
+        // A timer that fell due ends the wait only when the mask asks for timers.
+        if (NowMs() >= deadline)
+            return ready() ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
     }
 }
 

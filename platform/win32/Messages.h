@@ -1,6 +1,7 @@
 // Window messages, the message record and the per-thread message queue.
 #pragma once
 
+#include "win32/Wait.h"
 #include "win32/WinTypes.h"
 
 #define WM_NULL 0x0000
@@ -111,20 +112,6 @@
 #define QS_INPUT (QS_MOUSE | QS_KEY)
 #define QS_ALLEVENTS (QS_INPUT | QS_POSTMESSAGE | QS_TIMER | QS_PAINT | QS_HOTKEY)
 #define QS_ALLINPUT (QS_ALLEVENTS | QS_SENDMESSAGE)
-
-// Shared with the kernel's waits.
-#ifndef WAIT_OBJECT_0
-#define WAIT_OBJECT_0 0x00000000L
-#endif
-#ifndef WAIT_TIMEOUT
-#define WAIT_TIMEOUT 0x00000102L
-#endif
-#ifndef WAIT_FAILED
-#define WAIT_FAILED 0xFFFFFFFFL
-#endif
-#ifndef INFINITE
-#define INFINITE 0xFFFFFFFF
-#endif
 
 #define HWND_BROADCAST (reinterpret_cast<HWND>(static_cast<intptr_t>(0xffff)))
 

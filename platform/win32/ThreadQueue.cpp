@@ -1,13 +1,12 @@
 #include "win32/ThreadQueue.h"
 
 #include "backends/DisplayBackend.h"
+#include "win32/Thread.h"
 #include "win32/WindowObject.h"
 
 #include <algorithm>
 #include <chrono>
 #include <map>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace vivlet {
 
@@ -42,12 +41,6 @@ bool IsInputMessage(UINT m)
 }
 
 } // namespace
-
-DWORD QueueThreadId()
-{
-    static thread_local DWORD id = static_cast<DWORD>(syscall(SYS_gettid));
-    return id;
-}
 
 uint64_t NowMs()
 {
@@ -90,7 +83,7 @@ void ThreadQueue::Complete(SentMessage& sent)
 std::shared_ptr<ThreadQueue> ThreadQueue::Current()
 {
     if (!holder.queue) {
-        holder.queue = std::make_shared<ThreadQueue>(QueueThreadId());
+        holder.queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
         std::lock_guard lock(registryMutex);
         Registry()[holder.queue->threadId] = holder.queue;
     }
@@ -147,7 +140,7 @@ void ThreadQueue::Wake()
         std::lock_guard lock(mutex_);
         woken_ = true;
     }
-    cv_.notify_all();
+    WakeThreadWait(threadId);
     if (IsDisplayThreadId(threadId))
         Display().Wake();
 }
@@ -172,13 +165,19 @@ bool ThreadQueue::RunIncomingSends()
 
 void ThreadQueue::AwaitReply(const std::shared_ptr<SentMessage>& sent)
 {
+    WaitWake wake;
+    wake.arrived = [&] {
+        std::lock_guard lock(mutex_);
+        return sent->done || !incoming_.empty();
+    };
     for (;;) {
         RunIncomingSends();
-        std::unique_lock lock(mutex_);
-        cv_.wait(lock, [&] { return sent->done || !incoming_.empty() || woken_; });
-        woken_ = false;
-        if (sent->done)
-            return;
+        {
+            std::lock_guard lock(mutex_);
+            if (sent->done)
+                return;
+        }
+        WaitForObjectsOrWake(0, nullptr, FALSE, INFINITE, wake);
     }
 }
 
@@ -278,32 +277,39 @@ DWORD ThreadQueue::Status()
     return status;
 }
 
-void ThreadQueue::Wait(DWORD timeoutMs, bool pumpDisplay)
+DWORD ThreadQueue::Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs,
+    const std::function<bool()>& ready)
 {
     uint64_t now = NowMs();
-    uint64_t deadline = timeoutMs == INFINITE ? UINT64_MAX : now + timeoutMs;
-    deadline = std::min(deadline, NextTimerDue());
-    if (pumpDisplay && IsDisplayThreadId(threadId) && DisplayHasSurfaces()) {
-        {
-            std::lock_guard lock(mutex_);
-            if (woken_ || !incoming_.empty()) {
-                woken_ = false;
-                return;
-            }
-        }
-        int ms = deadline == UINT64_MAX ? -1 : static_cast<int>(std::min<uint64_t>(deadline > now ? deadline - now : 0, INT32_MAX));
-        Display().WaitEvent(ms);
-        std::lock_guard lock(mutex_);
-        woken_ = false;
-        return;
+    uint64_t deadline = std::min(timeoutMs == INFINITE ? UINT64_MAX : now + timeoutMs, NextTimerDue());
+    DWORD ms = deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(std::min<uint64_t>(deadline > now ? deadline - now : 0, INFINITE - 1));
+    bool display = IsDisplayThreadId(threadId) && DisplayHasSurfaces();
+    if (display && count == 0) {
+        // The display's own wait watches its input and ends on Wake.
+        if (ready())
+            return WAIT_OBJECT_0;
+        Display().WaitEvent(ms == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(ms, INT32_MAX)));
+        return ready() ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
     }
-    std::unique_lock lock(mutex_);
-    auto ready = [this] { return woken_ || !incoming_.empty(); };
-    if (deadline == UINT64_MAX)
-        cv_.wait(lock, ready);
-    else if (deadline > now)
-        cv_.wait_for(lock, std::chrono::milliseconds(deadline - now), ready);
-    woken_ = false;
+    WaitWake wake;
+    wake.arrived = [&] {
+        if (display)
+            PumpDisplay();
+        return ready();
+    };
+    if (display)
+        wake.fd = Display().EventFd();
+    return WaitForObjectsOrWake(count, handles, waitAll, ms, wake);
+}
+
+void ThreadQueue::WaitForArrival(DWORD timeoutMs)
+{
+    Wait(0, nullptr, FALSE, timeoutMs, [this] {
+        std::lock_guard lock(mutex_);
+        bool arrived = woken_ || !incoming_.empty();
+        woken_ = false;
+        return arrived;
+    });
 }
 
 void ThreadQueue::SetTimer(const QueueTimer& timer)

@@ -5,8 +5,8 @@
 
 #include "win32/Messages.h"
 
-#include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -55,9 +55,12 @@ public:
     bool Peek(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
     // Status bits (QS_) of what is waiting now.
     DWORD Status();
-    // Waits until something arrives for this thread or the time-out (ms, INFINITE) passes.
-    // With pumpDisplay the display's input also ends the wait.
-    void Wait(DWORD timeoutMs, bool pumpDisplay = true);
+    // Waits until an object is signalled, `ready` holds, or the time-out (ms, INFINITE) or the
+    // next timer's time passes; `ready` is asked again whenever something arrives for the thread.
+    // The display thread watches its display's input meanwhile.
+    DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, const std::function<bool()>& ready);
+    // Waits for anything new: a message posted or sent, a timer, input.
+    void WaitForArrival(DWORD timeoutMs);
     // Waits for the answer to a message this thread sent, running sends to this thread meanwhile.
     void AwaitReply(const std::shared_ptr<SentMessage>& sent);
 
@@ -75,7 +78,6 @@ private:
     static void Complete(SentMessage& sent);
 
     std::mutex mutex_;
-    std::condition_variable cv_;
     bool woken_ = false;
     std::deque<MSG> posted_;
     std::deque<std::shared_ptr<SentMessage>> incoming_;
@@ -86,7 +88,6 @@ private:
     UINT_PTR nextTimerId_ = 1;
 };
 
-DWORD QueueThreadId();
 uint64_t NowMs();
 bool MessageMatches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax);
 

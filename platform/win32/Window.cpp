@@ -3,11 +3,12 @@
 #include "win32/Window.h"
 
 #include "backends/DisplayBackend.h"
-#include "win32/Cp1252.h"
+#include "win32/CodePage.h"
 #include "win32/Gdi.h"
 #include "win32/Input.h"
 #include "win32/LastError.h"
 #include "win32/Paint.h"
+#include "win32/Thread.h"
 #include "win32/ThreadQueue.h"
 #include "win32/WindowClassTable.h"
 
@@ -206,7 +207,7 @@ BOOL DestroyWindow(HWND hwnd)
     auto w = Lookup(hwnd);
     if (!w)
         return FALSE;
-    if (w->queue->threadId != QueueThreadId()) {
+    if (w->queue->threadId != GetCurrentThreadId()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -313,7 +314,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         std::lock_guard lock(WindowLock());
         w->title = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
         if (w->surface)
-            Display().SetSurfaceTitle(w->surface, Cp1252ToUtf8(w->title).c_str());
+            Display().SetSurfaceTitle(w->surface, AnsiToUtf8(w->title).c_str());
         return TRUE;
     }
     case WM_GETTEXTLENGTH: {

@@ -2,7 +2,8 @@
 #include "win32/WindowObject.h"
 
 #include "backends/DisplayBackend.h"
-#include "win32/Cp1252.h"
+#include "win32/CodePage.h"
+#include "win32/Thread.h"
 #include "win32/ThreadQueue.h"
 
 #include <algorithm>
@@ -189,7 +190,7 @@ bool IsDisplayThreadId(DWORD threadId)
 
 bool IsDisplayThread()
 {
-    return IsDisplayThreadId(QueueThreadId());
+    return IsDisplayThreadId(GetCurrentThreadId());
 }
 
 bool DisplayHasSurfaces()
@@ -203,7 +204,7 @@ void OpenSurface(WindowObject& w)
         return;
     DWORD none = 0;
     displayThread.compare_exchange_strong(none, w.queue->threadId);
-    w.surface = Display().OpenSurface(Cp1252ToUtf8(w.title).c_str(), w.rect, w.exStyle & WS_EX_TOPMOST);
+    w.surface = Display().OpenSurface(AnsiToUtf8(w.title).c_str(), w.rect, w.exStyle & WS_EX_TOPMOST);
     if (w.surface)
         ++surfaceCount;
     if (w.frameWidth != w.Width() || w.frameHeight != w.Height()) {

@@ -2,8 +2,44 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace vivlet {
+
+namespace {
+
+void Signal(int fd)
+{
+    uint64_t one = 1;
+    if (fd >= 0 && write(fd, &one, sizeof one) < 0) {
+        // The counter is full, so the descriptor is readable already.
+    }
+}
+
+void Drain(int fd)
+{
+    uint64_t count;
+    if (fd >= 0 && read(fd, &count, sizeof count) < 0) {
+        // Nothing was signalled.
+    }
+}
+
+} // namespace
+
+DisplayHeadless::DisplayHeadless() : eventFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) { }
+
+DisplayHeadless::~DisplayHeadless()
+{
+    if (eventFd_ >= 0)
+        close(eventFd_);
+}
+
+int DisplayHeadless::EventFd()
+{
+    return eventFd_;
+}
 
 uint32_t DisplayHeadless::OpenSurface(const char* title, const RECT& rect, bool topmost)
 {
@@ -76,8 +112,10 @@ bool DisplayHeadless::ReadFrame(uint32_t id, std::vector<uint32_t>& pixels, int&
 bool DisplayHeadless::PollEvent(SDL_Event& event)
 {
     std::lock_guard lock(mutex_);
-    if (events_.empty())
+    if (events_.empty()) {
+        Drain(eventFd_);
         return false;
+    }
     event = events_.front();
     events_.pop_front();
     return true;
@@ -101,6 +139,7 @@ void DisplayHeadless::Wake()
         wakePending_ = true;
     }
     wake_.notify_all();
+    Signal(eventFd_);
 }
 
 POINT DisplayHeadless::MousePosition()
@@ -115,13 +154,13 @@ void DisplayHeadless::SetMousePosition(POINT screen)
     mouse_ = screen;
 }
 
-void DisplayHeadless::SetCursor(CursorShape shape)
+void DisplayHeadless::SetCursor(PointerShape shape)
 {
     std::lock_guard lock(mutex_);
     cursor_ = shape;
 }
 
-CursorShape DisplayHeadless::Cursor()
+PointerShape DisplayHeadless::Cursor()
 {
     std::lock_guard lock(mutex_);
     return cursor_;
@@ -145,13 +184,20 @@ void DisplayHeadless::Inject(const SDL_Event& event)
 {
     {
         std::lock_guard lock(mutex_);
-        if (event.type == SDL_MOUSEMOTION) {
-            if (auto it = surfaces_.find(event.motion.windowID); it != surfaces_.end())
-                mouse_ = { it->second.rect.left + event.motion.x, it->second.rect.top + event.motion.y };
+        // The pointer follows mouse events, as it does on a screen.
+        bool motion = event.type == SDL_MOUSEMOTION;
+        bool button = event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP;
+        if (motion || button) {
+            uint32_t id = motion ? event.motion.windowID : event.button.windowID;
+            int x = motion ? event.motion.x : event.button.x;
+            int y = motion ? event.motion.y : event.button.y;
+            if (auto it = surfaces_.find(id); it != surfaces_.end())
+                mouse_ = { it->second.rect.left + x, it->second.rect.top + y };
         }
         events_.push_back(event);
     }
     wake_.notify_all();
+    Signal(eventFd_);
 }
 
 bool DisplayHeadless::SurfaceState(uint32_t id, Surface& out)

@@ -23,6 +23,8 @@ public:
         std::vector<RECT> presented;
     };
 
+    DisplayHeadless();
+    ~DisplayHeadless() override;
     const char* Name() const override { return "headless"; }
     SIZE ScreenSize() override { return { 1920, 1080 }; }
 
@@ -37,10 +39,11 @@ public:
     bool PollEvent(SDL_Event& event) override;
     void WaitEvent(int timeoutMs) override;
     void Wake() override;
+    int EventFd() override;
 
     POINT MousePosition() override;
     void SetMousePosition(POINT screen) override;
-    void SetCursor(CursorShape shape) override;
+    void SetCursor(PointerShape shape) override;
     bool SetClipboardText(const std::string& utf8) override;
     bool GetClipboardText(std::string& utf8) override;
 
@@ -50,7 +53,7 @@ public:
     // For tests: a copy of a surface's state; false when it does not exist.
     bool SurfaceState(uint32_t id, Surface& out);
     std::vector<RECT> TakePresented(uint32_t id);
-    CursorShape Cursor();
+    PointerShape Cursor();
 
 private:
     std::mutex mutex_;
@@ -60,8 +63,9 @@ private:
     std::map<uint32_t, Surface> surfaces_;
     uint32_t nextId_ = 1;
     POINT mouse_ {};
-    CursorShape cursor_ = CursorShape::Arrow;
+    PointerShape cursor_ = PointerShape::Arrow;
     std::string clipboard_;
+    int eventFd_ = -1;
 };
 
 // The headless backend when it is the process's display, else null.

@@ -3,6 +3,7 @@
 #include "backends/DisplayBackend.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 
 #include <map>
 #include <mutex>
@@ -137,6 +138,18 @@ public:
         SDL_PushEvent(&e);
     }
 
+    int EventFd() override
+    {
+        // The X connection: readable when the display has something for us.
+        for (const auto& [id, s] : surfaces_) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(s.window, &info) && info.subsystem == SDL_SYSWM_X11)
+                return ConnectionNumber(info.info.x11.display);
+        }
+        return -1;
+    }
+
     POINT MousePosition() override
     {
         int x = 0, y = 0;
@@ -146,9 +159,9 @@ public:
 
     void SetMousePosition(POINT screen) override { SDL_WarpMouseGlobal(screen.x, screen.y); }
 
-    void SetCursor(CursorShape shape) override
+    void SetCursor(PointerShape shape) override
     {
-        if (shape == CursorShape::Hidden) {
+        if (shape == PointerShape::Hidden) {
             SDL_ShowCursor(SDL_DISABLE);
             return;
         }
