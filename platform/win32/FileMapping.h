@@ -3,10 +3,8 @@
 // view of it; a new one starts zero-filled.
 #pragma once
 
-#include "win32/WinTypes.h"
+#include "win32/VirtualMemory.h"
 
-#define PAGE_READONLY 0x02
-#define PAGE_READWRITE 0x04
 #define FILE_MAP_COPY 0x0001
 #define FILE_MAP_WRITE 0x0002
 #define FILE_MAP_READ 0x0004

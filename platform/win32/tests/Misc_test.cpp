@@ -1,0 +1,116 @@
+#include "win32/Windows.h"
+
+#include <cstdarg>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+DWORD FormatFromString(char* buffer, DWORD size, const char* pattern, ...)
+{
+    va_list args;
+    va_start(args, pattern);
+    DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_STRING, pattern, 0, 0, buffer, size, &args);
+    va_end(args);
+    return length;
+}
+
+} // namespace
+
+TEST(FormatMessage, FormatsInsertsAndSystemTexts)
+{
+    char text[128];
+    ASSERT_GT(FormatFromString(text, sizeof text, "%2 of %1!04d! in %3!s!%%%n", 7, "two", "x"), 0u);
+    EXPECT_STREQ(text, "two of 0007 in x%\r\n");
+    EXPECT_EQ(FormatFromString(text, 4, "%1", "too long"), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+
+    char* allocated = nullptr;
+    DWORD length = FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, ERROR_FILE_NOT_FOUND, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<LPSTR>(&allocated), 0,
+        nullptr);
+    ASSERT_NE(allocated, nullptr);
+    EXPECT_EQ(std::string(allocated, length), "The system cannot find the file specified.\r\n");
+    LocalFree(allocated);
+    EXPECT_EQ(FormatMessage(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 999999, 0, text, sizeof text, nullptr), 0u);
+}
+
+TEST(MessageBox, AnswersTheDefaultButtonOrGoesToTheHook)
+{
+    struct Case {
+        UINT type;
+        int answer;
+    } cases[] = { { MB_OK, IDOK }, { MB_YESNO, IDYES }, { MB_YESNO | MB_DEFBUTTON2, IDNO },
+        { MB_OKCANCEL | MB_ICONERROR, IDOK }, { MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL } };
+    std::vector<std::string> lines;
+    SetLayerLogSink([&](LayerLogLevel, const std::string& line) { lines.push_back(line); });
+    for (const Case& c : cases)
+        EXPECT_EQ(MessageBox(nullptr, "Text", "Alert", c.type), c.answer) << c.type;
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[0].find("Alert"), std::string::npos);
+
+    SetMessageBoxHook([](HWND, const char* text, const char*, UINT) { return std::string(text) == "Quit?" ? IDNO : IDOK; });
+    EXPECT_EQ(MessageBox(nullptr, "Quit?", "Question", MB_YESNO), IDNO);
+    SetMessageBoxHook(nullptr);
+    SetLayerLogSink(nullptr);
+    EXPECT_EQ(lines.size(), 5u);
+}
+
+TEST(LogSink, ALineFromInsideTheSinkDoesNotRecurse)
+{
+    int calls = 0;
+    SetLayerLogSink([&](LayerLogLevel, const std::string&) {
+        ++calls;
+        EXPECT_FALSE(LayerLog(LayerLogLevel::Debug, "from the sink"));
+    });
+    EXPECT_TRUE(LayerLog(LayerLogLevel::Info, "outer %d", 1));
+    SetLayerLogSink(nullptr);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(VirtualMemory, CommitsPagesOfAReservation)
+{
+    const SIZE_T size = 1 << 20;
+    auto* base = static_cast<unsigned char*>(VirtualAlloc(nullptr, size, MEM_RESERVE, PAGE_NOACCESS));
+    ASSERT_NE(base, nullptr);
+    ASSERT_EQ(VirtualAlloc(base + 8192, 100, MEM_COMMIT, PAGE_READWRITE), base + 8192);
+    base[8192 + 99] = 1;
+    EXPECT_EQ(base[8192], 0);
+    EXPECT_EQ(VirtualAlloc(base + size, 100, MEM_COMMIT, PAGE_READWRITE), nullptr);
+    EXPECT_FALSE(VirtualFree(base + 4096, 0, MEM_RELEASE));
+    EXPECT_TRUE(VirtualFree(base, 0, MEM_RELEASE));
+}
+
+TEST(Kernel, LocksClocksAndCounters)
+{
+    CRITICAL_SECTION section;
+    InitializeCriticalSection(&section);
+    EnterCriticalSection(&section);
+    EXPECT_TRUE(TryEnterCriticalSection(&section));
+    BOOL other = TRUE;
+    std::thread([&] { other = TryEnterCriticalSection(&section); }).join();
+    EXPECT_FALSE(other);
+    LeaveCriticalSection(&section);
+    LeaveCriticalSection(&section);
+    DeleteCriticalSection(&section);
+
+    LONG volatile counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i)
+                InterlockedIncrement(&counter);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(counter, 4000);
+    EXPECT_EQ(InterlockedCompareExchange(&counter, 5, 4000), 4000);
+    EXPECT_EQ(InterlockedCompareExchange(&counter, 6, 4000), 5);
+
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    EXPECT_GE(now.wYear, 2024);
+    EXPECT_LT(now.wMilliseconds, 1000);
+}
