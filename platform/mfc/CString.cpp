@@ -2,6 +2,7 @@
 
 #include "mfc/CArchive.h"
 #include "mfc/CException.h"
+#include "win32/CodePage.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,19 +40,10 @@ static int CheckedSum(int a, int b)
     return a + b;
 }
 
-// Windows-1252 bytes 0x80..0x9F and the Unicode characters they stand for.
-static const unsigned short kCp1252High[32] = {
-    0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-    0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-
 static char ToCp1252(unsigned short wc)
 {
-    if (wc < 0x80 || (wc >= 0xA0 && wc <= 0xFF))
-        return static_cast<char>(wc);
-    for (int i = 0; i < 32; ++i)
-        if (kCp1252High[i] == wc && wc != 0)
-            return static_cast<char>(0x80 + i);
-    return '?';
+    int ansi = AnsiFromCodePoint(wc);
+    return ansi < 0 ? '?' : static_cast<char>(ansi);
 }
 
 CString::CString()

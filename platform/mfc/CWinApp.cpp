@@ -1,6 +1,9 @@
 #include "mfc/CWinApp.h"
 
+#include "win32/Module.h"
+
 #include <atomic>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CWinApp, CObject)
 
@@ -19,7 +22,14 @@ BOOL MessagePending()
 
 CWinApp::CWinApp(LPCSTR lpszAppName)
     : m_pszAppName(lpszAppName)
+    , m_pszRegistryKey(nullptr)
 {
+    std::string exe = ProgramFile();
+    exe = exe.substr(exe.find_last_of('/') + 1);
+    m_strExeName = exe.substr(0, exe.find_last_of('.')).c_str();
+    m_strProfileName = m_strExeName + ".INI";
+    m_pszExeName = m_strExeName;
+    m_pszProfileName = m_strProfileName;
     theApp.store(this);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "mfc/CObject.h"
+#include "mfc/CString.h"
 
 class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp)
@@ -21,7 +22,27 @@ public:
     // Takes and dispatches one message; FALSE when the queue has ended.
     virtual BOOL PumpMessage();
 
+    // Profile values live under HKEY_CURRENT_USER\Software\<key>\<profile name>\<section> once
+    // a registry key is set, else in the INI file named by m_pszProfileName (the program's
+    // name with ".INI").
+    void SetRegistryKey(LPCSTR lpszRegistryKey);
+    UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+    CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
+    // A null value removes the entry, a null entry the whole section.
+    BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+
     LPCSTR m_pszAppName;
+    LPCSTR m_pszExeName;
+    LPCSTR m_pszRegistryKey;
+    LPCSTR m_pszProfileName;
+
+private:
+    HKEY GetSectionKey(LPCSTR lpszSection, bool create);
+
+    CString m_strExeName;
+    CString m_strRegistryKey;
+    CString m_strProfileName;
 };
 
 CWinApp* AfxGetApp();

@@ -1,5 +1,6 @@
 #include "mfc/CDynLinkLibrary.h"
 #include "mfc/CWinApp.h"
+#include "win32/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,40 @@ TEST(CDynLinkLibrary, TermDeletesOnlyTheLibrariesOfItsModule)
     AfxTermExtensionModule(two);
     EXPECT_TRUE(twoGone);
     EXPECT_EQ(CDynLinkLibrary::GetCount(), count);
+}
+
+} // namespace
+
+namespace {
+
+void CheckProfileRoundTrip(CWinApp& app)
+{
+    EXPECT_EQ(app.GetProfileInt("Prefs", "Count", 42), 42u);
+    EXPECT_EQ(app.GetProfileString("Prefs", "Name", "none"), "none");
+    EXPECT_TRUE(app.WriteProfileInt("Prefs", "Count", -5));
+    EXPECT_TRUE(app.WriteProfileString("Prefs", "Name", "Gallery"));
+    EXPECT_EQ(static_cast<int>(app.GetProfileInt("Prefs", "Count", 42)), -5);
+    EXPECT_EQ(app.GetProfileString("Prefs", "Name"), "Gallery");
+    EXPECT_TRUE(app.WriteProfileString("Prefs", nullptr, nullptr));
+    EXPECT_EQ(app.GetProfileString("Prefs", "Name", "gone"), "gone");
+}
+
+TEST(CWinApp, ProfileInTheIniFileNamedAfterTheProgram)
+{
+    CWinApp app;
+    EXPECT_EQ(CString(app.m_pszProfileName), CString(app.m_pszExeName) + ".INI");
+    CheckProfileRoundTrip(app);
+}
+
+TEST(CWinApp, ProfileInTheRegistryOnceAKeyIsSet)
+{
+    CWinApp app("Viewer");
+    app.SetRegistryKey("Maker");
+    CheckProfileRoundTrip(app);
+    app.WriteProfileInt("Window", "Left", 17);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Maker\\Viewer\\Window", 0, KEY_READ, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
 }
 
 } // namespace
