@@ -1,0 +1,12 @@
+// The context of a button cloned from a scripted description: it maps the texts and names of the
+// original to those of the clone.
+#pragma once
+
+#include "mfc/CString.h"
+
+class DynaCloneHandler {
+public:
+    virtual ~DynaCloneHandler() = default;
+    // The text with every occurrence of the clone's search text replaced by its replacement.
+    virtual CString StringReplace(CString text) = 0;
+};
