@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+class CString;
+
 // Header in front of every string buffer; the characters follow directly.
 struct KwStringData {
     int32_t nRefs;        // >= 1 shared count; -1 locked; -2 static, never counted or freed
@@ -22,11 +24,13 @@ public:
     KwString(const unsigned char* text);
     KwString(const char* text, int count);
     KwString(char ch, int repeat);
+    KwString(const CString& src);
     ~KwString();
 
     KwString& operator=(const KwString& src);
     KwString& operator=(const char* text);
     KwString& operator=(const unsigned char* text);
+    KwString& operator=(const CString& src);
     KwString& operator=(char ch);
 
     int GetLength() const { return GetData()->nDataLength; }
@@ -96,6 +100,7 @@ public:
     // The text as 16-bit characters, kept in this string's own buffer behind the narrow text;
     // valid until the string next changes.
     operator const unsigned short*();
+    operator CString() const;
 
 protected:
     char* m_pchData;

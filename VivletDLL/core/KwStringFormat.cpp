@@ -1,7 +1,10 @@
-// KwString formatting and the 16-bit view.
+// KwString formatting, the 16-bit view and the MFC string conversions.
 #include "core/KwString.h"
 
 #include "core/KwStringAlloc.h"
+
+#include "mfc/CException.h"
+#include "mfc/CString.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
-#include <new>
 #include <vector>
 
 namespace {
@@ -225,7 +227,21 @@ KwString::operator const unsigned short*()
     return reinterpret_cast<const unsigned short*>(wide);
 }
 
+KwString::KwString(const CString& src) : KwString(static_cast<const char*>(src))
+{
+}
+
+KwString& KwString::operator=(const CString& src)
+{
+    return *this = static_cast<const char*>(src);
+}
+
+KwString::operator CString() const
+{
+    return CString(m_pchData);
+}
+
 void KwThrowMemoryException()
 {
-    throw std::bad_alloc();
+    AfxThrowMemoryException();
 }

@@ -1,5 +1,7 @@
 #include "core/Parameter.h"
 
+#include "mfc/CString.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,7 +107,16 @@ Parameter::Parameter(const KwString& text) : m_text(text)
 {
 }
 
+Parameter::Parameter(const CString& text) : m_text(text)
+{
+}
+
 Parameter::~Parameter() = default;
+
+CString DoEscapes(CString text)
+{
+    return Parameter::Escape(text);
+}
 
 KwString Parameter::Escape(const char* text)
 {

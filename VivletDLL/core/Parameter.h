@@ -4,10 +4,13 @@
 
 #include "core/KwString.h"
 
+class CString;
+
 class Parameter {
 public:
     Parameter(const char* text);
     Parameter(const KwString& text);
+    Parameter(const CString& text);
     virtual ~Parameter();
 
     operator const char*() const { return m_text; }
@@ -52,3 +55,6 @@ private:
 
     KwString m_text;
 };
+
+// The text escaped as inside a quoted parameter value, without the quotes.
+CString DoEscapes(CString text);

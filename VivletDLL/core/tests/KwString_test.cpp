@@ -1,7 +1,11 @@
 #include "core/KwString.h"
 
+#include "mfc/CException.h"
+#include "mfc/CString.h"
+
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -375,6 +379,34 @@ TEST(KwString, BufferAccess)
     EXPECT_EQ(s.GetAt(5), 0);
     s.FreeExtra();
     EXPECT_EQ(s.GetAllocLength(), 5);
+}
+
+TEST(KwString, FailedAllocationThrowsTheMemoryExceptionAndKeepsTheString)
+{
+    KwString s("keep");
+    KwString shared(s);
+    bool thrown = false;
+    try {
+        s.GetBuffer(INT_MAX);
+    } catch (CMemoryException* e) {
+        CExceptionGuard guard(e);
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(Bytes(s), "keep");
+    EXPECT_EQ(Header(shared)->nRefs, 2);
+}
+
+TEST(KwString, MfcStringConversions)
+{
+    CString mfc("a\0b");
+    mfc.SetAt(1, 0);
+    KwString fromMfc(mfc);
+    EXPECT_EQ(fromMfc.GetLength(), 1);
+    KwString assigned;
+    assigned = CString("xyz");
+    CString back = assigned;
+    EXPECT_STREQ(back, "xyz");
 }
 
 // Copies of one string made and destroyed on two threads at once: the count stays exact and the

@@ -1,5 +1,7 @@
 #include "core/Parameter.h"
 
+#include "mfc/CString.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +70,9 @@ TEST(Parameter, Escaping)
     p.Set("S", "\t\"\xfc\x85\\\x01\a");
     EXPECT_EQ(Text(p), "S=\"\\t\\\"\xfc\\205\\\\\\001\\a\";\r\n");
     EXPECT_EQ(Text(p.GetString("S")), "\t\"\xfc\x85\\\x01\a");
+
+    EXPECT_STREQ(DoEscapes(CString("a\"\n\xa0")), "a\\\"\\n\\240");
+    EXPECT_EQ(Text(Parameter(CString("A=1;"))), "A=1;");
 
     const struct {
         const char* quoted;
