@@ -1,24 +1,14 @@
 #include "core/DirectoryTree.h"
 
-#include <cstring>
+#include "win32/FileSystem.h"
+
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
-std::string Native(const std::string& path)
-{
-    std::string p = path;
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    return p;
-}
-
 bool Exists(const std::string& path)
 {
-    struct stat st;
-    return !path.empty() && stat(Native(path).c_str(), &st) == 0;
+    return !path.empty() && GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsSeparator(char c)
@@ -35,7 +25,7 @@ void CreateLevels(const std::string& path)
             continue;
         std::string prefix = path.substr(0, i);
         if (!Exists(prefix))
-            mkdir(Native(prefix).c_str(), 0777);
+            CreateDirectoryA(prefix.c_str(), nullptr);
     }
 }
 

@@ -73,6 +73,8 @@ public:
     void MakeUpper();
     void MakeLower();
     void MakeReverse();
+    void CharToOemA();
+    void OemToCharA();
     void TrimLeft();
     void TrimLeft(char target);
     void TrimLeft(const char* set);

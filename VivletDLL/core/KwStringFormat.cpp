@@ -1,10 +1,12 @@
-// KwString formatting, the 16-bit view and the MFC string conversions.
+// KwString formatting, the 16-bit view and the conversions to MFC strings and code pages.
 #include "core/KwString.h"
 
 #include "core/KwStringAlloc.h"
 
 #include "mfc/CException.h"
 #include "mfc/CString.h"
+
+#include "win32/CodePage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -239,6 +241,18 @@ KwString& KwString::operator=(const CString& src)
 KwString::operator CString() const
 {
     return CString(m_pchData);
+}
+
+void KwString::CharToOemA()
+{
+    CopyBeforeWrite();
+    ::CharToOemA(m_pchData, m_pchData);
+}
+
+void KwString::OemToCharA()
+{
+    CopyBeforeWrite();
+    ::OemToCharA(m_pchData, m_pchData);
 }
 
 void KwThrowMemoryException()

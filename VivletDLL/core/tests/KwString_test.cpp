@@ -210,6 +210,8 @@ TEST(KwString, InPlaceChanges)
         {"abc", [](KwString& s) { s.MakeUpper(); return 0; }, 0, "ABC"},
         {"AbC", [](KwString& s) { s.MakeLower(); return 0; }, 0, "abc"},
         {"abc", [](KwString& s) { s.MakeReverse(); return 0; }, 0, "cba"},
+        {"\xe9\xfc", [](KwString& s) { s.CharToOemA(); return 0; }, 0, "\x82\x81"},
+        {"\x82\x81", [](KwString& s) { s.OemToCharA(); return 0; }, 0, "\xe9\xfc"},
         {"ab \t\n", [](KwString& s) { s.TrimRight(); return 0; }, 0, "ab"},
         {" \r\vab ", [](KwString& s) { s.TrimLeft(); return 0; }, 0, "ab "},
         {"xyxab", [](KwString& s) { s.TrimLeft("xy"); return 0; }, 0, "ab"},

@@ -113,6 +113,12 @@ TEST(DirectoryTree, CreatesMissingLevelsWithoutChangingTheCurrentFolder)
     EXPECT_TRUE(std::filesystem::is_directory(home / "r/s"));
     EXPECT_EQ(std::filesystem::current_path(), home);
 
+    // Folders made on Windows are found whatever the letter case.
+    std::filesystem::create_directory(home / "Logs");
+    std::string mixed = "LOGS\\day";
+    EXPECT_EQ(ForceDirectoryTree(mixed.data()), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(home / "Logs/day"));
+
     std::string folder = "x/y";
     EXPECT_EQ(CreateFolderPath(folder.data()), 0);
     EXPECT_TRUE(std::filesystem::is_directory(home / "x/y"));

@@ -1,0 +1,163 @@
+#include "core/MemoryPool.h"
+
+#include "core/DObject.h"
+
+#include "mfc/CException.h"
+
+#include "runtime/Project.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+
+namespace {
+
+struct Range {
+    uintptr_t end;
+    MemoryPool* pool; // null once the pool object is gone
+};
+
+std::mutex g_rangeLock;
+
+std::map<uintptr_t, Range>& Ranges()
+{
+    static std::map<uintptr_t, Range> ranges;
+    return ranges;
+}
+
+char*& NextBlock(char* block)
+{
+    return *reinterpret_cast<char**>(block);
+}
+
+size_t RoundUp(size_t size)
+{
+    size_t a = MemoryPool::kAlignment;
+    return (std::max<size_t>(size, 1) + a - 1) / a * a;
+}
+
+} // namespace
+
+MemoryPool::MemoryPool(int blockSize)
+    : m_liveObjects(0),
+      m_bytesHandedOut(0),
+      m_firstBlock(nullptr),
+      m_currentBlock(nullptr),
+      m_blockSize(blockSize),
+      m_fillOffset(blockSize),
+      m_blockAlloc(0),
+      m_automaticDelete(0)
+{
+}
+
+MemoryPool::~MemoryPool()
+{
+    std::lock_guard<std::mutex> hold(g_rangeLock);
+    for (char* b = m_firstBlock; b; b = NextBlock(b))
+        Ranges()[reinterpret_cast<uintptr_t>(b)].pool = nullptr;
+}
+
+void* MemoryPool::Alloc(size_t size, bool countAsObject)
+{
+    if (!m_blockAlloc)
+        return AllocFromHeap(size);
+    if (countAsObject)
+        ++m_liveObjects;
+    size_t rounded = RoundUp(size);
+    if (size > static_cast<size_t>(m_blockSize) || rounded + kAlignment > static_cast<size_t>(m_blockSize))
+        AfxThrowMemoryException();
+    if (static_cast<size_t>(m_fillOffset) + rounded > static_cast<size_t>(m_blockSize)) {
+        auto* block = static_cast<char*>(aligned_alloc(kAlignment, RoundUp(static_cast<size_t>(m_blockSize))));
+        if (!block)
+            AfxThrowMemoryException();
+        NextBlock(block) = nullptr;
+        if (m_currentBlock)
+            NextBlock(m_currentBlock) = block;
+        else
+            m_firstBlock = block;
+        m_currentBlock = block;
+        m_fillOffset = kAlignment;
+        std::lock_guard<std::mutex> hold(g_rangeLock);
+        uintptr_t start = reinterpret_cast<uintptr_t>(block);
+        Ranges()[start] = Range{start + static_cast<uintptr_t>(m_blockSize), this};
+    }
+    char* result = m_currentBlock + m_fillOffset;
+    m_fillOffset += static_cast<int32_t>(rounded);
+    m_bytesHandedOut += static_cast<int32_t>(rounded);
+    return result;
+}
+
+void* MemoryPool::AllocFromHeap(size_t size)
+{
+    void* block = ::operator new(size, std::nothrow);
+    if (!block)
+        AfxThrowMemoryException();
+    return block;
+}
+
+void MemoryPool::Free(void* block)
+{
+    if (!Contains(block)) {
+        ::operator delete(block);
+        return;
+    }
+    if (m_liveObjects > 0 && --m_liveObjects == 0)
+        FreeArena();
+}
+
+void MemoryPool::FreeArena()
+{
+    {
+        std::lock_guard<std::mutex> hold(g_rangeLock);
+        for (char* b = m_firstBlock; b; b = NextBlock(b))
+            Ranges().erase(reinterpret_cast<uintptr_t>(b));
+    }
+    for (char* b = m_firstBlock; b;) {
+        char* next = NextBlock(b);
+        free(b);
+        b = next;
+    }
+    m_firstBlock = nullptr;
+    m_currentBlock = nullptr;
+    m_bytesHandedOut = 0;
+    m_fillOffset = m_blockSize;
+}
+
+bool MemoryPool::Contains(const void* block) const
+{
+    auto address = reinterpret_cast<uintptr_t>(block);
+    for (const char* b = m_firstBlock; b; b = *reinterpret_cast<char* const*>(b)) {
+        auto start = reinterpret_cast<uintptr_t>(b);
+        if (address >= start && address - start < static_cast<uintptr_t>(m_blockSize))
+            return true;
+    }
+    return false;
+}
+
+int MemoryPool::GetBlockCount() const
+{
+    int count = 0;
+    for (const char* b = m_firstBlock; b; b = *reinterpret_cast<char* const*>(b))
+        ++count;
+    return count;
+}
+
+MemoryPool* MemoryPool::FindOwner(const void* block, bool* orphan)
+{
+    auto address = reinterpret_cast<uintptr_t>(block);
+    std::lock_guard<std::mutex> hold(g_rangeLock);
+    auto& ranges = Ranges();
+    auto it = ranges.upper_bound(address);
+    bool inside = it != ranges.begin() && address < (--it)->second.end;
+    if (orphan)
+        *orphan = inside && !it->second.pool;
+    return inside ? it->second.pool : nullptr;
+}
+
+void MemoryPool::UseMemoryPoolOfProject(Project* project)
+{
+    DObject::UseMemoryPool(project ? project->GetMemoryPool() : nullptr);
+}
