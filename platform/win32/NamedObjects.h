@@ -1,5 +1,5 @@
-// The process's table of named kernel objects: one namespace for all kinds, as on Windows.
-// A name that is open in the process gives the same object again.
+// The process's table of named kernel objects: one namespace for all kinds, as on Windows, per
+// VIVLET_HOME. A name that is open in the process gives the same object again.
 #pragma once
 
 #include "win32/KernelObject.h"

@@ -41,6 +41,12 @@ TEST_F(DynamicLibrary, LoadsBareNamesFromThePluginFolder)
     EXPECT_NE(GetProcAddress(module, "GetFirstPageClass"), nullptr);
     EXPECT_EQ(GetProcAddress(module, "_Missing@4"), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PROC_NOT_FOUND));
+    char file[MAX_PATH];
+    ASSERT_GT(GetModuleFileName(module, file, MAX_PATH), 0u);
+    EXPECT_EQ(std::string(file), plugins_ + "/libPageKit.so");
+    EXPECT_EQ(GetModuleFileName(module, file, 8), 8u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(std::string(file), plugins_.substr(0, 7));
     EXPECT_TRUE(FreeLibrary(module));
     EXPECT_FALSE(FreeLibrary(module));
 }
@@ -59,6 +65,9 @@ TEST_F(DynamicLibrary, RefusesEverythingOutsideThePluginFolder)
 
 TEST(PluginFolder, DefaultsToPluginsBesideTheCaller)
 {
+    char file[MAX_PATH];
+    ASSERT_GT(GetModuleFileName(ModuleFromAddress(reinterpret_cast<const void*>(&PluginFolder)), file, MAX_PATH), 0u);
+    EXPECT_EQ(fs::path(file).filename(), "libVivletPlatform.so");
     unsetenv("VIVLET_PLUGIN_DIR");
     EXPECT_EQ(PluginFolder(reinterpret_cast<const void*>(&PluginFolder)),
         fs::path(TEST_PLUGIN).parent_path().parent_path().string() + "/bin/plugins");

@@ -178,3 +178,22 @@ TEST(CodePage, ConvertsAtTheBoundaries)
     ASSERT_TRUE(OemToChar(text, text));
     EXPECT_STREQ(text, "\xE9\xC4?");
 }
+
+TEST(Paths, FoldersAreGivenAsTheGetFunctionsDo)
+{
+    std::string home = std::getenv("VIVLET_HOME");
+    setenv("TMPDIR", home.c_str(), 1);
+    char text[MAX_PATH];
+    EXPECT_EQ(GetTempPath(MAX_PATH, text), home.size() + 1);
+    EXPECT_EQ(std::string(text), home + "/");
+    EXPECT_EQ(GetTempPath(4, text), home.size() + 2); // too small: the size needed, terminator included
+    unsetenv("TMPDIR");
+
+    char before[MAX_PATH];
+    ASSERT_GT(GetCurrentDirectory(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectory(home.c_str()));
+    ASSERT_GT(GetCurrentDirectory(MAX_PATH, text), 0u);
+    EXPECT_EQ(std::string(text), home);
+    EXPECT_FALSE(SetCurrentDirectory("Z:\\nowhere"));
+    ASSERT_TRUE(SetCurrentDirectory(before));
+}

@@ -125,9 +125,16 @@ TEST(NamedMutex, ExistsOnlyWhileOpenAndOnlyForItsHome)
     setenv("VIVLET_HOME", home.c_str(), 1);
     HANDLE mine = CreateMutex(nullptr, FALSE, "Shared");
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    // Within the process too, another home's object of the same name is another object.
+    setenv("VIVLET_HOME", (home + "/third").c_str(), 1);
+    HANDLE third = CreateMutex(nullptr, TRUE, "Shared");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    setenv("VIVLET_HOME", home.c_str(), 1);
     EXPECT_EQ(WaitForSingleObject(mine, 0), static_cast<DWORD>(WAIT_OBJECT_0));
     ReleaseMutex(mine);
     CloseHandle(mine);
+    ReleaseMutex(third);
+    CloseHandle(third);
 }
 
 TEST(FileMapping, SharesBytesBetweenProcessesAndEndsWithTheLast)
