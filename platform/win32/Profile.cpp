@@ -24,9 +24,7 @@ void Report(const std::string& path, const std::string& what)
 std::string ProfilePath(const char* fileName)
 {
     std::string path;
-    if (!std::strpbrk(fileName, "/\\:"))
-        return MapPath((EnginePath(VivletHome()) + "/" + fileName).c_str(), path) ? path : "";
-    return MapPath(fileName, path) ? path : "";
+    return MapPath(ProfileFileName(fileName).c_str(), path) ? path : "";
 }
 
 // The file's contents as far as they are sound; nullopt when it cannot be read.
@@ -106,6 +104,13 @@ bool AcceptableWrite(LPCSTR section, LPCSTR key, LPCSTR value)
 }
 
 } // namespace
+
+std::string ProfileFileName(LPCSTR fileName)
+{
+    if (std::strpbrk(fileName, "/\\:"))
+        return fileName;
+    return EnginePath(VivletHome()) + "/" + fileName;
+}
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size,
     LPCSTR fileName)

@@ -7,6 +7,12 @@
 #include "win32/LastError.h"
 #include "win32/WinTypes.h"
 
+#include <string>
+
+// The file a profile file name stands for, as an engine path: a name without folder lies in
+// VIVLET_HOME, any other name is itself.
+std::string ProfileFileName(LPCSTR fileName);
+
 // With section null: the section names, each ended by a zero, and a final zero; with key null:
 // the section's key names likewise (a list that does not fit is cut, ends in two zeros and
 // gives size - 2). Otherwise the entry's value (blanks around it and a pair of enclosing quotes
