@@ -1,11 +1,11 @@
 #include "win32/Profile.h"
 
 #include "win32/AtomicFile.h"
+#include "win32/LogSink.h"
 #include "win32/PathMapping.h"
 #include "win32/ProfileFile.h"
 #include "win32/RuntimeFolder.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -17,7 +17,7 @@ constexpr const char* kWindowsProfile = "win.ini";
 
 void Report(const std::string& path, const std::string& what)
 {
-    std::fprintf(stderr, "profile: %s: %s\n", path.c_str(), what.c_str());
+    LayerLog(LayerLogLevel::Warning, "profile: %s: %s", path.c_str(), what.c_str());
 }
 
 // Empty when the name maps to no file-system path.

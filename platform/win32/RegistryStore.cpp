@@ -1,10 +1,10 @@
 #include "win32/RegistryStore.h"
 
 #include "win32/AtomicFile.h"
+#include "win32/LogSink.h"
 #include "win32/LastError.h"
 #include "win32/RuntimeFolder.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@ constexpr size_t kMaxHiveSize = 64u << 20;
 
 void Report(const std::string& path, const std::string& what)
 {
-    std::fprintf(stderr, "registry: %s: %s\n", path.c_str(), what.c_str());
+    LayerLog(LayerLogLevel::Warning, "registry: %s: %s", path.c_str(), what.c_str());
 }
 
 uid_t HomeOwner()

@@ -1,4 +1,5 @@
 #include "win32/Registry.h"
+#include "win32/LogSink.h"
 #include "win32/RegistryStore.h"
 #include "win32/RuntimeFolder.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -233,11 +235,16 @@ TEST(Registry, DamagedHiveIsReadUpToTheFault)
         {"not a hive\n[Software\\Good]\n=1:ok\n", "<no key>", "<no key>"},
         {"", "<no key>", "<no key>"},
     };
+    std::vector<std::string> reports;
+    SetLayerLogSink([&](LayerLogLevel, const std::string& line) { reports.push_back(line); });
     for (const auto& c : cases) {
         WriteFile(RegistryStore::HivePath(HiveRoot::User), c.text);
         EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Software\\Good"), c.good) << c.text;
         EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Software\\After"), c.after) << c.text;
     }
+    SetLayerLogSink(nullptr);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_NE(reports.front().find("line 4: malformed value"), std::string::npos) << reports.front();
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\Fresh");
     EXPECT_EQ(SetText(key, nullptr, "new"), ERROR_SUCCESS) << "a damaged hive can still be written";
     RegCloseKey(key);
