@@ -4,8 +4,8 @@
 #include "backends/DisplayBackend.h"
 
 #include "backends/headless/DisplayHeadless.h"
+#include "win32/LogSink.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -24,7 +24,7 @@ DisplayBackend* LoadSdl()
     path = path.substr(0, path.find_last_of('/') + 1) + "libVivletDisplaySdl.so";
     void* lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
-        std::fprintf(stderr, "display: %s\n", dlerror());
+        LayerLog(LayerLogLevel::Warning, "display: %s", dlerror());
         return nullptr;
     }
     using Factory = DisplayBackend* (*)();
@@ -37,11 +37,11 @@ DisplayBackend* Make()
     const char* chosen = std::getenv("VIVLET_DISPLAY");
     bool wantSdl = chosen ? std::strcmp(chosen, "sdl") == 0 : (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
     if (chosen && !wantSdl && std::strcmp(chosen, "headless") != 0)
-        std::fprintf(stderr, "display: unknown VIVLET_DISPLAY \"%s\", using headless\n", chosen);
+        LayerLog(LayerLogLevel::Warning, "display: unknown VIVLET_DISPLAY \"%s\", using headless", chosen);
     if (wantSdl) {
         if (DisplayBackend* sdl = LoadSdl())
             return sdl;
-        std::fprintf(stderr, "display: the SDL display is not available, using headless\n");
+        LayerLog(LayerLogLevel::Warning, "display: the SDL display is not available, using headless");
     }
     return new DisplayHeadless;
 }

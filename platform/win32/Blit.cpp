@@ -38,26 +38,27 @@ bool SameColors(const PixelView& a, const PixelView& b)
         && (a.colors == b.colors || std::memcmp(a.colors, b.colors, a.colorCount * sizeof(RGBQUAD)) == 0);
 }
 
-// Copies the source rectangle onto the destination rectangle; negative sizes mirror.
+// Copies the source rectangle onto the destination rectangle. A negative size mirrors: the
+// rectangle then ends at its given corner, which it includes (x = width - 1, width = -width).
 void Copy(const PixelView& dst, int dx, int dy, int dw, int dh, const PixelView* src, int sx, int sy, int sw, int sh,
     DWORD rop, uint32_t pattern)
 {
     bool flipX = (dw < 0) != (sw < 0);
     bool flipY = (dh < 0) != (sh < 0);
     if (dw < 0) {
-        dx += dw;
+        dx += dw + 1;
         dw = -dw;
     }
     if (dh < 0) {
-        dy += dh;
+        dy += dh + 1;
         dh = -dh;
     }
     if (sw < 0) {
-        sx += sw;
+        sx += sw + 1;
         sw = -sw;
     }
     if (sh < 0) {
-        sy += sh;
+        sy += sh + 1;
         sh = -sh;
     }
     if (dw == 0 || dh == 0 || (src && (sw == 0 || sh == 0)))

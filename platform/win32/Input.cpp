@@ -18,7 +18,26 @@ std::atomic<HWND> active { nullptr };
 std::atomic<HWND> capture { nullptr };
 std::atomic<HCURSOR> cursor { nullptr };
 std::atomic<int> cursorCount { 0 };
-std::atomic<BYTE> keys[256];
+std::atomic<BYTE> keys[256];      // as retrieved
+std::atomic<BYTE> asyncKeys[256]; // as arrived
+
+void Record(std::atomic<BYTE>* table, int vk, bool down)
+{
+    auto set = [table](int k, bool d) {
+        BYTE old = table[k & 0xFF].load();
+        BYTE toggled = (d && !(old & 0x80)) ? (old ^ 0x01) & 0x01 : old & 0x01;
+        table[k & 0xFF] = static_cast<BYTE>((d ? 0x80 : 0) | toggled);
+    };
+    set(vk, down);
+    int pair = 0;
+    switch (vk) {
+    case VK_LSHIFT: case VK_RSHIFT: pair = VK_SHIFT; break;
+    case VK_LCONTROL: case VK_RCONTROL: pair = VK_CONTROL; break;
+    case VK_LMENU: case VK_RMENU: pair = VK_MENU; break;
+    }
+    if (pair)
+        set(pair, down || (table[(vk ^ 1) & 0xFF].load() & 0x80));
+}
 
 struct StandardCursor {
     uintptr_t id;
@@ -49,22 +68,12 @@ namespace vivlet {
 
 void SetKeyDown(int vk, bool down)
 {
-    auto set = [](int k, bool d) {
-        BYTE old = keys[k & 0xFF].load();
-        BYTE toggled = (d && !(old & 0x80)) ? (old ^ 0x01) & 0x01 : old & 0x01;
-        keys[k & 0xFF] = static_cast<BYTE>((d ? 0x80 : 0) | toggled);
-    };
-    set(vk, down);
-    int pair = 0;
-    switch (vk) {
-    case VK_LSHIFT: case VK_RSHIFT: pair = VK_SHIFT; break;
-    case VK_LCONTROL: case VK_RCONTROL: pair = VK_CONTROL; break;
-    case VK_LMENU: case VK_RMENU: pair = VK_MENU; break;
-    }
-    if (pair) {
-        int other = vk ^ 1;
-        set(pair, down || IsKeyDown(other));
-    }
+    Record(asyncKeys, vk, down);
+}
+
+bool IsKeyDownAsync(int vk)
+{
+    return asyncKeys[vk & 0xFF].load() & 0x80;
 }
 
 bool IsKeyDown(int vk)
@@ -72,19 +81,45 @@ bool IsKeyDown(int vk)
     return keys[vk & 0xFF].load() & 0x80;
 }
 
+void ApplyToKeyState(const MSG& msg)
+{
+    bool extended = msg.lParam & (1L << 24);
+    int vk = static_cast<int>(msg.wParam & 0xFF);
+    switch (msg.message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP: {
+        bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+        if (vk == VK_SHIFT)
+            vk = ((msg.lParam >> 16) & 0xFF) == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+        else if (vk == VK_CONTROL)
+            vk = extended ? VK_RCONTROL : VK_LCONTROL;
+        else if (vk == VK_MENU)
+            vk = extended ? VK_RMENU : VK_LMENU;
+        Record(keys, vk, down);
+        return;
+    }
+    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: Record(keys, VK_LBUTTON, true); return;
+    case WM_LBUTTONUP: Record(keys, VK_LBUTTON, false); return;
+    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: Record(keys, VK_RBUTTON, true); return;
+    case WM_RBUTTONUP: Record(keys, VK_RBUTTON, false); return;
+    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: Record(keys, VK_MBUTTON, true); return;
+    case WM_MBUTTONUP: Record(keys, VK_MBUTTON, false); return;
+    }
+}
+
 WPARAM MouseKeyFlags()
 {
     WPARAM f = 0;
-    if (IsKeyDown(VK_LBUTTON))
-        f |= MK_LBUTTON;
-    if (IsKeyDown(VK_RBUTTON))
-        f |= MK_RBUTTON;
-    if (IsKeyDown(VK_MBUTTON))
-        f |= MK_MBUTTON;
-    if (IsKeyDown(VK_SHIFT))
-        f |= MK_SHIFT;
-    if (IsKeyDown(VK_CONTROL))
-        f |= MK_CONTROL;
+    const struct {
+        int vk;
+        WPARAM flag;
+    } flags[] = { { VK_LBUTTON, MK_LBUTTON }, { VK_RBUTTON, MK_RBUTTON }, { VK_MBUTTON, MK_MBUTTON },
+        { VK_SHIFT, MK_SHIFT }, { VK_CONTROL, MK_CONTROL } };
+    for (const auto& k : flags)
+        if (IsKeyDownAsync(k.vk))
+            f |= k.flag;
     return f;
 }
 
@@ -189,7 +224,7 @@ SHORT GetKeyState(int virtualKey)
 
 SHORT GetAsyncKeyState(int virtualKey)
 {
-    return static_cast<SHORT>(IsKeyDown(virtualKey) ? 0x8000 : 0);
+    return static_cast<SHORT>(IsKeyDownAsync(virtualKey) ? 0x8000 : 0);
 }
 
 BOOL GetKeyboardState(BYTE* state)

@@ -7,11 +7,16 @@
 
 namespace vivlet {
 
-// Records a key press or release (also the left/right forms and the toggle of lock keys).
+// Two key states, as on Windows: the asynchronous one follows the display's input as it
+// arrives; the thread's one (GetKeyState) follows the input messages as they are retrieved.
+// Records a press or release as it arrives (also the left/right forms and lock-key toggles).
 void SetKeyDown(int virtualKey, bool down);
-bool IsKeyDown(int virtualKey);
-// The MK_ flags of the keys and buttons held now.
+bool IsKeyDownAsync(int virtualKey);
+// The MK_ flags of the keys and buttons held as input arrives.
 WPARAM MouseKeyFlags();
+// Brings the retrieving thread's key state up to an input message it takes from its queue.
+void ApplyToKeyState(const MSG& msg);
+bool IsKeyDown(int virtualKey);
 
 // The virtual key of an SDL key code; 0 when there is none.
 int VirtualKeyFromSdl(int32_t sdlKey);

@@ -122,7 +122,7 @@ void OnKey(const SDL_KeyboardEvent& e)
     if (!specific)
         return;
     bool down = e.state == SDL_PRESSED;
-    bool wasDown = IsKeyDown(specific);
+    bool wasDown = IsKeyDownAsync(specific);
     SetKeyDown(specific, down);
     int vk = specific;
     if (vk == VK_LSHIFT || vk == VK_RSHIFT)
@@ -135,13 +135,13 @@ void OnKey(const SDL_KeyboardEvent& e)
     if (!target)
         return;
     UINT scan = ScanCodeOfVirtualKey(specific);
-    bool alt = IsKeyDown(VK_MENU);
+    bool alt = IsKeyDownAsync(VK_MENU);
     LPARAM lp = 1 | ((scan & 0xFF) << 16) | ((scan & 0x100) ? (1L << 24) : 0) | (alt ? (1L << 29) : 0);
     if (down ? (e.repeat || wasDown) : true)
         lp |= 1L << 30;
     if (!down)
         lp |= 1L << 31;
-    bool system = (alt && !IsKeyDown(VK_CONTROL)) || vk == VK_F10 || (vk == VK_MENU);
+    bool system = (alt && !IsKeyDownAsync(VK_CONTROL)) || vk == VK_F10 || (vk == VK_MENU);
     UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     PostInput(target, message, static_cast<WPARAM>(vk), lp);
 }
@@ -152,7 +152,7 @@ void OnText(const SDL_TextInputEvent& e)
     if (!target)
         return;
     std::string text = Utf8ToAnsi(std::string_view(e.text, strnlen(e.text, sizeof e.text)));
-    UINT message = IsKeyDown(VK_MENU) && !IsKeyDown(VK_CONTROL) ? WM_SYSCHAR : WM_CHAR;
+    UINT message = IsKeyDownAsync(VK_MENU) && !IsKeyDownAsync(VK_CONTROL) ? WM_SYSCHAR : WM_CHAR;
     for (unsigned char c : text)
         PostInput(target, message, c, 1);
 }

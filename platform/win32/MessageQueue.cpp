@@ -3,13 +3,13 @@
 
 #include "win32/InputState.h"
 #include "win32/LastError.h"
+#include "win32/NoCase.h"
 #include "win32/ThreadQueue.h"
 #include "win32/WindowObject.h"
 
 #include <cctype>
 #include <map>
 #include <string>
-#include <strings.h>
 
 using namespace vivlet;
 
@@ -29,10 +29,6 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return { hwnd, message, wParam, lParam, static_cast<DWORD>(NowMs()), {} };
 }
 
-struct NoCase {
-    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
-};
-
 } // namespace
 
 namespace vivlet {
@@ -44,7 +40,7 @@ UINT RegisteredNameNumber(LPCSTR name)
         return 0;
     }
     static std::mutex mutex;
-    static auto* byName = new std::map<std::string, UINT, NoCase>;
+    static auto* byName = new std::map<std::string, UINT, NoCaseLess>;
     static auto* byNumber = new std::map<UINT, std::string>;
     std::lock_guard lock(mutex);
     if (auto it = byName->find(name); it != byName->end())
@@ -56,7 +52,7 @@ UINT RegisteredNameNumber(LPCSTR name)
     // FNV-1a over the upper-cased name: other processes arrive at the same number for the same name.
     uint32_t hash = 2166136261u;
     for (const char* p = name; *p; ++p) {
-        hash ^= static_cast<unsigned char>(std::toupper(static_cast<unsigned char>(*p)));
+        hash ^= Upper1252(static_cast<unsigned char>(*p));
         hash *= 16777619u;
     }
     UINT number = 0xC000 + (hash % 0x4000);

@@ -1,6 +1,7 @@
 #include "win32/ThreadQueue.h"
 
 #include "backends/DisplayBackend.h"
+#include "win32/InputState.h"
 #include "win32/Thread.h"
 #include "win32/WindowObject.h"
 
@@ -229,8 +230,11 @@ bool ThreadQueue::Peek(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT
     RunIncomingSends();
     if (IsDisplayThreadId(threadId))
         PumpDisplay();
-    if (TakePosted(msg, hwnd, filterMin, filterMax, remove))
+    if (TakePosted(msg, hwnd, filterMin, filterMax, remove)) {
+        if (remove && IsInputMessage(msg.message))
+            ApplyToKeyState(msg);
         return true;
+    }
     {
         std::lock_guard lock(mutex_);
         if (quit_) {

@@ -2,20 +2,16 @@
 #include "win32/WindowClassTable.h"
 
 #include "win32/LastError.h"
+#include "win32/NoCase.h"
 
-#include <strings.h>
 
 namespace vivlet {
 
 namespace {
 
-struct NoCase {
-    bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
-};
-
-std::map<std::string, std::shared_ptr<WindowClass>, NoCase>& Classes()
+std::map<std::string, std::shared_ptr<WindowClass>, NoCaseLess>& Classes()
 {
-    static auto* classes = new std::map<std::string, std::shared_ptr<WindowClass>, NoCase>;
+    static auto* classes = new std::map<std::string, std::shared_ptr<WindowClass>, NoCaseLess>;
     return *classes;
 }
 

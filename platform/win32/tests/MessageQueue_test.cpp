@@ -186,6 +186,7 @@ TEST(MessageQueue, WaitEndsOnAKernelObjectOrOnInput)
     ResetEvent(event);
     PostMessage(nullptr, WM_USER, 0, 0);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, patience, QS_ALLINPUT), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+    EXPECT_TRUE(PeekMessage(nullptr, nullptr, WM_USER, WM_USER, PM_REMOVE));
     CloseHandle(event);
 }
 
