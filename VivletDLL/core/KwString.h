@@ -98,6 +98,9 @@ public:
 
     void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void FormatV(const char* format, va_list args);
+    // Windows message formatting: %1, %2, ... take the arguments in order, each a text unless
+    // the insert names another printf form (%1!d!); the memory exception when that fails.
+    void FormatMessageA(const char* format, ...);
 
     // The text as 16-bit characters, kept in this string's own buffer behind the narrow text;
     // valid until the string next changes.

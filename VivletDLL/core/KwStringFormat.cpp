@@ -7,6 +7,8 @@
 #include "mfc/CString.h"
 
 #include "win32/CodePage.h"
+#include "win32/FormatMessage.h"
+#include "win32/GlobalMemory.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 namespace {
@@ -209,6 +212,23 @@ void KwString::FormatV(const char* format, va_list args)
     char* chars = GetBuffer(room);
     memcpy(chars, text.data(), text.size());
     ReleaseBuffer();
+}
+
+void KwString::FormatMessageA(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char* buffer = nullptr;
+    DWORD length = ::FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, format, 0, 0,
+        reinterpret_cast<LPSTR>(&buffer), 0, &args);
+    va_end(args);
+    if (length == 0 || !buffer) {
+        LocalFree(buffer);
+        AfxThrowMemoryException();
+    }
+    std::string text(buffer);
+    LocalFree(buffer);
+    AssignCopy(static_cast<int>(text.size()), text.c_str());
 }
 
 KwString::operator const unsigned short*()

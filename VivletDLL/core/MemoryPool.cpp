@@ -55,6 +55,10 @@ MemoryPool::MemoryPool(int blockSize)
 
 MemoryPool::~MemoryPool()
 {
+    if (m_liveObjects <= 0) {
+        FreeArena();
+        return;
+    }
     std::lock_guard<std::mutex> hold(g_rangeLock);
     for (char* b = m_firstBlock; b; b = NextBlock(b))
         Ranges()[reinterpret_cast<uintptr_t>(b)].pool = nullptr;

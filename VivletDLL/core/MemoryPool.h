@@ -15,8 +15,8 @@ public:
     static constexpr int kAlignment = 16;
 
     explicit MemoryPool(int blockSize);
-    // Leaves the arena alone: objects still in it stay where they are, and their later release
-    // frees nothing.
+    // Frees the arena when no counted object is left in it (what remains are raw bytes, which go
+    // with the arena). Otherwise the objects stay where they are and their release frees nothing.
     ~MemoryPool();
     MemoryPool(const MemoryPool&) = delete;
     MemoryPool& operator=(const MemoryPool&) = delete;

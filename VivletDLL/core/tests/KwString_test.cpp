@@ -341,6 +341,13 @@ TEST(KwString, Format)
     EXPECT_EQ(s.GetLength(), 0);
 }
 
+TEST(KwString, FormatMessage)
+{
+    KwString s("old");
+    s.FormatMessageA("%2 then %1!d!", 7, "first");
+    EXPECT_EQ(Bytes(s), "first then 7");
+}
+
 TEST(KwString, WideViewLiesBehindTheNarrowText)
 {
     const struct {

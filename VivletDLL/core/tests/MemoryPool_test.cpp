@@ -170,6 +170,11 @@ TEST(MemoryPool, ObjectsOfADeletedPoolNeverReachTheHeap)
     delete second;
     // The arena of a pool deleted with objects in it stays allocated; release it by hand.
     free(const_cast<char*>(arena));
+
+    MemoryPool rawOnly(1024);
+    rawOnly.SetBlockAlloc(1);
+    rawOnly.Alloc(100, false);
+    EXPECT_EQ(rawOnly.GetBlockCount(), 1);
 }
 
 TEST(MemoryPool, InstallHoldsTheAllocatorLockUntilUninstall)

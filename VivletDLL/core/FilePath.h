@@ -1,0 +1,34 @@
+// The project's search folders, in which files named by the project are looked up.
+#pragma once
+
+#include "core/DObject.h"
+
+#include "mfc/CArchive.h"
+#include "mfc/CList.h"
+#include "mfc/CObject.h"
+#include "mfc/CString.h"
+
+class CObString;
+
+class FilePath : public CObject, public DObject {
+    DECLARE_SERIAL(FilePath)
+public:
+    FilePath();
+    ~FilePath() override;
+
+    // Appends a folder, which the list then owns, with a final backslash; null and empty
+    // folders are ignored and stay the caller's.
+    void AddDir(CObString* directory);
+    CString GetFirstFilePath() const;
+    // 0 with the path in found when the name exists as given or in one of the folders, in list
+    // order; -1 otherwise.
+    int SearchFile(const char* name, CString& found) const;
+    CObList* GetPathList() { return &m_list; }
+
+    void Serialize(CArchive& ar) override;
+
+    static short s_schema;
+
+private:
+    CObList m_list;
+};

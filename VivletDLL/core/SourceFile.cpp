@@ -1,0 +1,23 @@
+#include "core/SourceFile.h"
+
+#include "core/SchemaVersionRegistry.h"
+
+#include "runtime/Project.h"
+
+IMPLEMENT_SERIAL(SourceFile, CObject, 1)
+
+short SourceFile::s_schema = -1;
+static SchemaVersionRegistry s_registerSourceFile(&SourceFile::s_schema);
+
+void SourceFile::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;
+    SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
+    CString name;
+    ar >> name;
+    m_name = static_cast<const char*>(name);
+    // The project the record belongs to; in a project archive, the one being read.
+    Project* project = nullptr;
+    ar >> project;
+}
