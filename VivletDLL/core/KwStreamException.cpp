@@ -1,15 +1,11 @@
 #include "core/KwStreamException.h"
 
+#include <cstdlib>
 #include <cstring>
 
 static char* CopyText(const char* text)
 {
-    if (!text)
-        return nullptr;
-    size_t n = std::strlen(text) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, text, n);
-    return copy;
+    return text ? strdup(text) : nullptr;
 }
 
 KwStreamException::KwStreamException(int code, const char* text)
@@ -26,7 +22,7 @@ KwStreamException& KwStreamException::operator=(const KwStreamException& other)
 {
     if (this != &other) {
         char* text = CopyText(other.m_text);
-        delete[] m_text;
+        std::free(m_text);
         m_text = text;
         m_code = other.m_code;
     }
@@ -35,7 +31,7 @@ KwStreamException& KwStreamException::operator=(const KwStreamException& other)
 
 KwStreamException::~KwStreamException()
 {
-    delete[] m_text;
+    std::free(m_text);
 }
 
 void KwStreamException::Raise(int code, const char* text)

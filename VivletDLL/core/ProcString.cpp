@@ -1,0 +1,169 @@
+#include "core/ProcString.h"
+
+#include "mfc/CArchive.h"
+#include "pages/Page.h"
+#include "pages/PageClass.h"
+#include "runtime/Project.h"
+
+#include <cstring>
+
+IMPLEMENT_SERIAL(ProcString, SimpString, 1)
+IMPLEMENT_SERIAL(ProcChoiceString, ProcString, 1)
+
+short ProcString::s_schema = -1;
+SchemaVersionRegistry ProcString::s_schemaRegistry(&ProcString::s_schema);
+short ProcChoiceString::s_schema = -1;
+SchemaVersionRegistry ProcChoiceString::s_schemaRegistry(&ProcChoiceString::s_schema);
+
+namespace {
+// The page's runnables leave a text result in one buffer shared by all pages: copy it at once.
+constexpr size_t kResultBufferSize = 1024;
+
+CString ResultText(const char* result)
+{
+    if (!result)
+        return CString();
+    return CString(result, static_cast<int>(strnlen(result, kResultBufferSize)));
+}
+}
+
+ProcString::ProcString() = default;
+
+ProcString::ProcString(const char* name, Project* project)
+    : SimpString(name), m_project(project)
+{
+}
+
+ProcString::~ProcString()
+{
+    if (m_argument && !m_argument->IsShared())
+        delete m_argument;
+}
+
+void ProcString::SetArgument(SimpString* argument)
+{
+    if (m_argument && m_argument != argument && !m_argument->IsShared())
+        delete m_argument;
+    m_argument = argument;
+}
+
+void ProcString::Serialize(CArchive& ar)
+{
+    SimpString::Serialize(ar);
+    if (ar.IsStoring())
+        return;
+    SchemaVersionRegistry::Read(ar, s_schema, 2, 2, 3);
+    ar >> m_argument;
+    ar >> m_project;
+}
+
+CString ProcString::ArgumentText(Page* page, DynaCloneHandler* clone)
+{
+    return Char(m_argument, page, clone);
+}
+
+CString ProcString::GetText(Page* page, DynaCloneHandler* clone)
+{
+    if (!page)
+        return Cloned(m_name, clone);
+    return Evaluate(page, clone, page->GetPageClass());
+}
+
+CString ProcString::Evaluate(Page* page, DynaCloneHandler* clone, const PageClass* pageClass)
+{
+    // The runnables and the argument are asked again for every class up the chain, as a
+    // procedure may change what they answer.
+    for (const PageClass* cls = pageClass;; cls = cls->base) {
+        CString argument = ArgumentText(page, clone);
+        char* result = nullptr;
+        if (page->COMFunktionsAufruf(m_name ? m_name : "", argument, &result) == 0)
+            return ResultText(result);
+        CString key = Cloned(m_name, clone);
+        if (!cls)
+            return key;
+        if (const auto* proc = cls->textProcs.Find(key)) {
+            CString again = ArgumentText(page, clone);
+            return proc->function(page->GetCallbackThis(), again);
+        }
+        if (!cls->base)
+            return key;
+    }
+}
+
+ProcChoiceString::ProcChoiceString() = default;
+
+ProcChoiceString::ProcChoiceString(const char* name, Project* project)
+    : ProcString(name, project)
+{
+}
+
+ProcChoiceString::~ProcChoiceString()
+{
+    for (char* copy : m_ownCopies)
+        Free(copy);
+}
+
+void ProcChoiceString::AddChoice(const char* text)
+{
+    char* copy = Copy(text);
+    m_ownCopies.push_back(copy);
+    m_choices.push_back(copy);
+}
+
+void ProcChoiceString::Serialize(CArchive& ar)
+{
+    ProcString::Serialize(ar);
+    if (ar.IsStoring())
+        return;
+    SchemaVersionRegistry::Read(ar, s_schema, 0, 1, 1);
+    while (const char* choice = LoadPooled(ar))
+        m_choices.push_back(choice);
+}
+
+int ProcChoiceString::GetChoiceCount() const
+{
+    return static_cast<int>(m_choices.size());
+}
+
+int ProcChoiceString::GetChoice(Page* page)
+{
+    if (!page)
+        return 0;
+    return ComputeChoice(page, nullptr, page->GetPageClass());
+}
+
+int ProcChoiceString::Bounded(int choice) const
+{
+    return choice >= 0 && choice < GetChoiceCount() ? choice : 0;
+}
+
+int ProcChoiceString::ComputeChoice(Page* page, DynaCloneHandler* clone, const PageClass* pageClass)
+{
+    for (const PageClass* cls = pageClass;; cls = cls->base) {
+        CString argument = ArgumentText(page, clone);
+        CString key = Cloned(m_name, clone);
+        int answer = 0;
+        if (page->COMFunktionsAufruf(key, argument, &answer) == 0)
+            return Bounded(answer);
+        if (!cls)
+            return 0;
+        if (const auto* proc = cls->choiceProcs.Find(key)) {
+            CString again = ArgumentText(page, clone);
+            return Bounded(proc->function(page->GetCallbackThis(), &m_choices, again));
+        }
+        if (!cls->base)
+            return 0;
+    }
+}
+
+CString ProcChoiceString::Evaluate(Page* page, DynaCloneHandler* clone, const PageClass* pageClass)
+{
+    return GetChoiceText(ComputeChoice(page, clone, pageClass), clone);
+}
+
+CString ProcChoiceString::GetChoiceText(int choice, DynaCloneHandler* clone) const
+{
+    if (choice < 0 || choice >= GetChoiceCount())
+        return CString();
+    return Cloned(m_choices[static_cast<size_t>(choice)], clone);
+}

@@ -1,0 +1,72 @@
+#include "core/SimpString.h"
+
+#include "mfc/CArchive.h"
+#include "mfc/CException.h"
+#include "pages/DynaCloneHandler.h"
+
+#include <cstdlib>
+#include <cstring>
+
+IMPLEMENT_SERIAL(SimpString, CObject, 1)
+
+short SimpString::s_schema = -1;
+SchemaVersionRegistry SimpString::s_schemaRegistry(&SimpString::s_schema);
+
+SimpString::SimpString() = default;
+
+SimpString::SimpString(const char* name)
+    : m_name(Copy(name)), m_ownsTexts(true)
+{
+}
+
+SimpString::~SimpString()
+{
+    if (m_ownsTexts)
+        Free(m_name);
+}
+
+char* SimpString::Copy(const char* text)
+{
+    return text ? strdup(text) : nullptr;
+}
+
+void SimpString::Free(const char* text)
+{
+    std::free(const_cast<char*>(text));
+}
+
+// Pooled strings come from the string pool that the current project's archive reading creates.
+// The engine has no such pool yet, so a text source can never be read and is refused.
+const char* SimpString::LoadPooled(CArchive&)
+{
+    AfxThrowArchiveException(CArchiveException::generic);
+}
+
+void SimpString::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;
+    SchemaVersionRegistry::Read(ar, s_schema, 2, 2, 3);
+    m_name = LoadPooled(ar);
+}
+
+CString SimpString::Cloned(const char* text, DynaCloneHandler* clone)
+{
+    CString s(text ? text : "");
+    return clone ? clone->StringReplace(s) : s;
+}
+
+CString SimpString::GetText(Page*, DynaCloneHandler* clone)
+{
+    return Cloned(m_name, clone);
+}
+
+CString SimpString::Char(SimpString* source, Page* page, DynaCloneHandler* clone)
+{
+    return source ? source->GetText(page, clone) : CString();
+}
+
+CString SimpString::GetName() const
+{
+    return CString(m_name ? m_name : "");
+}
