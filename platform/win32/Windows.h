@@ -37,3 +37,4 @@
 #include "win32/Paint.h"
 #include "win32/Input.h"
 #include "win32/Gdi.h"
+#include "win32/Clipboard.h"

@@ -1,0 +1,181 @@
+#include "core/DummyWindow.h"
+
+#include "core/DWndClient.h"
+#include "runtime/AniWindow.h"
+#include "win32/Windows.h"
+
+#include <type_traits>
+
+namespace {
+
+// Window classes are one table per process here, so the class needs no module of its own.
+const char className[] = "ZelkoMessageWatcher";
+int ownWindows = 0;
+
+} // namespace
+
+class DummyWindow::Entry {
+public:
+    explicit Entry(UINT message) : message(message) { }
+    virtual ~Entry() = default;
+    virtual long Invoke(DWndClient* client, WPARAM wParam, LPARAM lParam, bool* handled) = 0;
+    const UINT message;
+};
+
+namespace {
+
+// One entry kind per handler signature: the call on the client's GetThis, with what the
+// signature takes, and its result or 0.
+template <class Handler> class HandlerEntry : public DummyWindow::Entry {
+public:
+    HandlerEntry(UINT message, Handler handler) : Entry(message), handler_(handler) { }
+    long Invoke(DWndClient* client, WPARAM wParam, LPARAM lParam, bool* handled) override
+    {
+        DWndClient* self = client->GetThis();
+        if constexpr (std::is_invocable_v<Handler, DWndClient*, WPARAM, LPARAM, bool&>)
+            return Result([&] { return (self->*handler_)(wParam, lParam, *handled); });
+        else if constexpr (std::is_invocable_v<Handler, DWndClient*, bool&>)
+            return Result([&] { return (self->*handler_)(*handled); });
+        else if constexpr (std::is_invocable_v<Handler, DWndClient*, WPARAM, LPARAM>)
+            return Result([&] { return (self->*handler_)(wParam, lParam); });
+        else
+            return Result([&] { return (self->*handler_)(); });
+    }
+
+private:
+    template <class Call> static long Result(Call call)
+    {
+        if constexpr (std::is_void_v<decltype(call())>) {
+            call();
+            return 0;
+        } else {
+            return call();
+        }
+    }
+    Handler handler_;
+};
+
+} // namespace
+
+DummyWindow::DummyWindow(DWndClient* client) : m_client(client), m_ownWindow(true)
+{
+    if (ownWindows++ == 0) {
+        WNDCLASS wc {};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = staticWindowProc;
+        wc.cbWndExtra = 4;
+        wc.hInstance = nullptr;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+        wc.lpszClassName = className;
+        RegisterClass(&wc);
+    }
+    m_hwnd = CreateWindowEx(WS_EX_TOPMOST, className, className, WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 100, 100, nullptr,
+        nullptr, nullptr, nullptr);
+    SetWindowLongPtr(m_hwnd, 0, reinterpret_cast<LONG_PTR>(this));
+}
+
+DummyWindow::DummyWindow(DWndClient* client, AniWindow* window) : m_client(client), m_aniWindow(window)
+{
+    if (!window)
+        return;
+    window->AddMessageHandler(this, HookProc, 0, 0, 0);
+    m_hwnd = window->GetHwnd();
+}
+
+DummyWindow::~DummyWindow()
+{
+    *m_alive = false;
+    if (m_ownWindow) {
+        SetWindowLongPtr(m_hwnd, 0, 0);
+        DestroyWindow(m_hwnd);
+        if (--ownWindows == 0)
+            UnregisterClass(className, nullptr);
+    } else if (m_aniWindow) {
+        m_aniWindow->RemoveMessageHandler(this, HookProc, 0, 0, 0);
+    }
+}
+
+void DummyWindow::Add(std::unique_ptr<Entry> entry)
+{
+    m_handlers.push_back(std::move(entry));
+}
+
+void DummyWindow::SetOnMessage(UINT message, LongHandler handler)
+{
+    Add(std::make_unique<HandlerEntry<LongHandler>>(message, handler));
+}
+
+void DummyWindow::SetOnMessage(UINT message, LongHandlerNoArgs handler)
+{
+    Add(std::make_unique<HandlerEntry<LongHandlerNoArgs>>(message, handler));
+}
+
+void DummyWindow::SetOnMessage(UINT message, VoidHandler handler)
+{
+    Add(std::make_unique<HandlerEntry<VoidHandler>>(message, handler));
+}
+
+void DummyWindow::SetOnMessage(UINT message, VoidHandlerNoArgs handler)
+{
+    Add(std::make_unique<HandlerEntry<VoidHandlerNoArgs>>(message, handler));
+}
+
+void DummyWindow::SetOnMessage(UINT message, LongHandlerFlag handler)
+{
+    Add(std::make_unique<HandlerEntry<LongHandlerFlag>>(message, handler));
+}
+
+void DummyWindow::SetOnMessage(UINT message, LongHandlerFlagOnly handler)
+{
+    Add(std::make_unique<HandlerEntry<LongHandlerFlagOnly>>(message, handler));
+}
+
+void DummyWindow::SetOnMessage(UINT message, VoidHandlerFlag handler)
+{
+    Add(std::make_unique<HandlerEntry<VoidHandlerFlag>>(message, handler));
+}
+
+void DummyWindow::SetOnMessage(UINT message, VoidHandlerFlagOnly handler)
+{
+    Add(std::make_unique<HandlerEntry<VoidHandlerFlagOnly>>(message, handler));
+}
+
+void DummyWindow::FrameSizeChanged(int width, int height)
+{
+    m_client->FrameSizeChanged(width, height);
+}
+
+long DummyWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled)
+{
+    std::shared_ptr<bool> alive = m_alive;
+    bool local = false;
+    if (!handled)
+        handled = &local;
+    // By index: a handler may add entries, or end this object, while the walk goes on.
+    for (size_t i = 0; i < m_handlers.size(); ++i) {
+        if (m_handlers[i]->message != message)
+            continue;
+        long result = m_handlers[i]->Invoke(m_client, wParam, lParam, handled);
+        if (!*alive || *handled)
+            return result;
+    }
+    return 0;
+}
+
+LRESULT DummyWindow::staticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<DummyWindow*>(GetWindowLongPtr(hwnd, 0));
+    if (!self)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    if (message == WM_DESTROY) {
+        self->m_client->WindowDestroyed();
+        return 0;
+    }
+    bool handled = false;
+    return self->OnMessage(message, wParam, lParam, &handled);
+}
+
+long DummyWindow::HookProc(void* object, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    return static_cast<DummyWindow*>(object)->OnMessage(message, wParam, lParam, &handled);
+}

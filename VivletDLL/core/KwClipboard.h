@@ -1,0 +1,17 @@
+// Fills OLE data-transfer records for data carried in global memory blocks. Results: 0 success,
+// -1 the format name could not be registered, -2 no block could be allocated, -3 the block could
+// not be locked, -4 the medium holds no global memory block.
+#pragma once
+
+#include "com/StorageMedium.h"
+
+class KwClipboard {
+public:
+    static int RegisterFormatHGlobal(FORMATETC* record, const char* formatName);
+    static int SetFormatHGlobal(FORMATETC* record, unsigned format);
+    // The medium then owns a new block with a copy of the data; whoever receives it releases it.
+    static int SetMediumDataHGlobal(STGMEDIUM* medium, unsigned size, void* data);
+    // Copies at most size bytes, never more than the block holds; the rest of the buffer is left
+    // as it was. The medium is not released.
+    static int GetMediumDataHGlobal(STGMEDIUM* medium, unsigned size, void* buffer);
+};
