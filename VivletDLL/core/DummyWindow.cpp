@@ -4,56 +4,11 @@
 #include "runtime/AniWindow.h"
 #include "win32/Windows.h"
 
-#include <type_traits>
-
 namespace {
 
 // Window classes are one table per process here, so the class needs no module of its own.
 const char className[] = "ZelkoMessageWatcher";
 int ownWindows = 0;
-
-} // namespace
-
-class DummyWindow::Entry {
-public:
-    explicit Entry(UINT message) : message(message) { }
-    virtual ~Entry() = default;
-    virtual long Invoke(DWndClient* client, WPARAM wParam, LPARAM lParam, bool* handled) = 0;
-    const UINT message;
-};
-
-namespace {
-
-// One entry kind per handler signature: the call on the client's GetThis, with what the
-// signature takes, and its result or 0.
-template <class Handler> class HandlerEntry : public DummyWindow::Entry {
-public:
-    HandlerEntry(UINT message, Handler handler) : Entry(message), handler_(handler) { }
-    long Invoke(DWndClient* client, WPARAM wParam, LPARAM lParam, bool* handled) override
-    {
-        DWndClient* self = client->GetThis();
-        if constexpr (std::is_invocable_v<Handler, DWndClient*, WPARAM, LPARAM, bool&>)
-            return Result([&] { return (self->*handler_)(wParam, lParam, *handled); });
-        else if constexpr (std::is_invocable_v<Handler, DWndClient*, bool&>)
-            return Result([&] { return (self->*handler_)(*handled); });
-        else if constexpr (std::is_invocable_v<Handler, DWndClient*, WPARAM, LPARAM>)
-            return Result([&] { return (self->*handler_)(wParam, lParam); });
-        else
-            return Result([&] { return (self->*handler_)(); });
-    }
-
-private:
-    template <class Call> static long Result(Call call)
-    {
-        if constexpr (std::is_void_v<decltype(call())>) {
-            call();
-            return 0;
-        } else {
-            return call();
-        }
-    }
-    Handler handler_;
-};
 
 } // namespace
 
@@ -102,42 +57,42 @@ void DummyWindow::Add(std::unique_ptr<Entry> entry)
 
 void DummyWindow::SetOnMessage(UINT message, LongHandler handler)
 {
-    Add(std::make_unique<HandlerEntry<LongHandler>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, LongHandler>>(message, handler));
 }
 
 void DummyWindow::SetOnMessage(UINT message, LongHandlerNoArgs handler)
 {
-    Add(std::make_unique<HandlerEntry<LongHandlerNoArgs>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, LongHandlerNoArgs>>(message, handler));
 }
 
 void DummyWindow::SetOnMessage(UINT message, VoidHandler handler)
 {
-    Add(std::make_unique<HandlerEntry<VoidHandler>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, VoidHandler>>(message, handler));
 }
 
 void DummyWindow::SetOnMessage(UINT message, VoidHandlerNoArgs handler)
 {
-    Add(std::make_unique<HandlerEntry<VoidHandlerNoArgs>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, VoidHandlerNoArgs>>(message, handler));
 }
 
 void DummyWindow::SetOnMessage(UINT message, LongHandlerFlag handler)
 {
-    Add(std::make_unique<HandlerEntry<LongHandlerFlag>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, LongHandlerFlag>>(message, handler));
 }
 
 void DummyWindow::SetOnMessage(UINT message, LongHandlerFlagOnly handler)
 {
-    Add(std::make_unique<HandlerEntry<LongHandlerFlagOnly>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, LongHandlerFlagOnly>>(message, handler));
 }
 
 void DummyWindow::SetOnMessage(UINT message, VoidHandlerFlag handler)
 {
-    Add(std::make_unique<HandlerEntry<VoidHandlerFlag>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, VoidHandlerFlag>>(message, handler));
 }
 
 void DummyWindow::SetOnMessage(UINT message, VoidHandlerFlagOnly handler)
 {
-    Add(std::make_unique<HandlerEntry<VoidHandlerFlagOnly>>(message, handler));
+    Add(std::make_unique<HandlerEntry<DWndClient, VoidHandlerFlagOnly>>(message, handler));
 }
 
 void DummyWindow::FrameSizeChanged(int width, int height)

@@ -2,13 +2,14 @@
 // were set until one of them claims the message. Handlers without a handled flag never claim.
 #pragma once
 
+#include "core/DWndClient.h"
 #include "win32/WinTypes.h"
 
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class AniWindow;
-class DWndClient;
 
 class DummyWindow {
 public:
@@ -37,17 +38,56 @@ public:
     void SetOnMessage(UINT message, LongHandlerFlagOnly handler);
     void SetOnMessage(UINT message, VoidHandlerFlag handler);
     void SetOnMessage(UINT message, VoidHandlerFlagOnly handler);
-    // Handlers of a class derived from DWndClient, taken as handlers of the client.
+    // Handlers of a class derived from DWndClient: called on GetThis taken as that class.
     template <class Client, class Function> void SetOnMessage(UINT message, Function Client::*handler)
     {
-        SetOnMessage(message, static_cast<Function DWndClient::*>(handler));
+        static_assert(std::is_base_of_v<DWndClient, Client>);
+        Add(std::make_unique<HandlerEntry<Client, Function Client::*>>(message, handler));
     }
 
     void FrameSizeChanged(int width, int height);
     long OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
     HWND GetHwnd() const { return m_hwnd; }
 
-    class Entry;
+    // A handler behind the one operation every kind shares.
+    class Entry {
+    public:
+        explicit Entry(UINT message) : message(message) { }
+        virtual ~Entry() = default;
+        virtual long Invoke(DWndClient* client, WPARAM wParam, LPARAM lParam, bool* handled) = 0;
+        const UINT message;
+    };
+
+    // One entry kind per handler signature: the call on the client's GetThis with what the
+    // signature takes, answering the handler's result or 0.
+    template <class Client, class Handler> class HandlerEntry : public Entry {
+    public:
+        HandlerEntry(UINT message, Handler handler) : Entry(message), handler_(handler) { }
+        long Invoke(DWndClient* client, WPARAM wParam, LPARAM lParam, bool* handled) override
+        {
+            Client* self = static_cast<Client*>(client->GetThis());
+            if constexpr (std::is_invocable_v<Handler, Client*, WPARAM, LPARAM, bool&>)
+                return Result([&] { return (self->*handler_)(wParam, lParam, *handled); });
+            else if constexpr (std::is_invocable_v<Handler, Client*, bool&>)
+                return Result([&] { return (self->*handler_)(*handled); });
+            else if constexpr (std::is_invocable_v<Handler, Client*, WPARAM, LPARAM>)
+                return Result([&] { return (self->*handler_)(wParam, lParam); });
+            else
+                return Result([&] { return (self->*handler_)(); });
+        }
+
+    private:
+        template <class Call> static long Result(Call call)
+        {
+            if constexpr (std::is_void_v<decltype(call())>) {
+                call();
+                return 0;
+            } else {
+                return call();
+            }
+        }
+        Handler handler_;
+    };
 
 private:
     static LRESULT staticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
