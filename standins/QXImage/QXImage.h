@@ -2,3 +2,4 @@
 #pragma once
 
 #include "DeleteKeyAndAllSubkeys.h"
+#include "QXDebugMonitor.h"

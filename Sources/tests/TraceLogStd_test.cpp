@@ -1,0 +1,245 @@
+#include "TraceLogStd.h"
+
+#include "ForkedProcesses.h"
+#include "win32/MessageBox.h"
+#include "win32/Mutex.h"
+#include "win32/PathMapping.h"
+#include "win32/RuntimeFolder.h"
+#include "win32/Time.h"
+#include "win32/Wait.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The test program's log prefix: the first four characters of "sources_tests".
+const char* kPrefix = "sour";
+
+std::string Folder()
+{
+    return VivletHome() + "/log/";
+}
+
+std::string Today(int monthsBack = 0, int daysBack = 0)
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    int year = t.wYear, month = t.wMonth - monthsBack, day = t.wDay - daysBack;
+    while (month < 1) {
+        month += 12;
+        --year;
+    }
+    char date[32];
+    std::snprintf(date, sizeof date, "(%04d-%02d-%02d)", year, month, day);
+    return date;
+}
+
+std::vector<std::string> LogLines()
+{
+    std::string path;
+    MapPath(TraceLog::GetLogFileName(), path);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool Logged(const std::string& text)
+{
+    for (const auto& line : LogLines())
+        if (line.size() >= text.size() && line.compare(line.size() - text.size(), text.size(), text) == 0)
+            return true;
+    return false;
+}
+
+// A stamped line: "hh:mm:ss.mmm", two blanks, "   0", the process, " :" and the thread in
+// hexadecimal, a tab, then the text.
+bool SplitStamped(const std::string& line, std::string& text)
+{
+    size_t tab = line.find('\t');
+    if (tab == std::string::npos || tab < 26)
+        return false;
+    const std::string time = "dd:dd:dd.ddd";
+    for (size_t i = 0; i < time.size(); ++i)
+        if (time[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(line[i])) : line[i] != time[i])
+            return false;
+    if (line.compare(12, 7, "     0 ") != 0 || line.find(" :", 19) > tab)
+        return false;
+    for (size_t i = 19; i < tab; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(line[i])) && line[i] != ' ' && line[i] != ':')
+            return false;
+    text = line.substr(tab + 1);
+    return true;
+}
+
+} // namespace
+
+TEST(TraceLog, WritesStampedLevelledLinesIntoTheDailyFile)
+{
+    InitTraceLog(nullptr, true, false, KwString(Folder().c_str()));
+    EXPECT_EQ(std::string(TraceLog::GetLogFileName()), Folder() + kPrefix + Today() + ".log");
+    ASSERT_FALSE(LogLines().empty());
+    EXPECT_NE(LogLines().front().find("\tStarting Program/DLL \""), std::string::npos);
+
+    TraceLog writer(1);
+    struct Case {
+        int level;
+        const char* text;
+        bool written;
+    } cases[] = {{5, "level five", false}, {4, "level four", true}, {3, "level three", true}, {0, "level zero", true},
+        {-1, "own level", true}, {9, "level nine", false}};
+    for (const auto& c : cases)
+        writer.Write(c.level, c.text, true);
+    for (const auto& c : cases)
+        EXPECT_EQ(Logged(c.text), c.written) << c.text;
+    std::string text;
+    ASSERT_TRUE(SplitStamped(LogLines().back(), text)) << LogLines().back();
+    EXPECT_EQ(text, "own level");
+    EXPECT_NE(std::string(TraceLog::GetLastLogEntry()).find("own level"), std::string::npos);
+
+    writer.Write("raw text", false);
+    EXPECT_EQ(LogLines().back(), "raw text");
+    TraceLog::SetLogLevel(10);
+    writer.Write(9, "now shown", true);
+    EXPECT_TRUE(Logged("now shown"));
+}
+
+TEST(TraceLog, FormatCutsLongTextsWithTheOverflowMarker)
+{
+    InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+    TraceLog writer(1);
+    std::string text(5000, 'z');
+    writer.Format(0, "%s", text.c_str());
+    std::string stamped;
+    ASSERT_TRUE(SplitStamped(LogLines().back(), stamped));
+    EXPECT_EQ(stamped, "xxx Buffer Overflow xxx " + std::string(4095 - 24, 'z'));
+    writer.Format(0, "%d items", 3);
+    EXPECT_TRUE(Logged("\t3 items"));
+}
+
+TEST(TraceLog, FolderGetsItsSeparatorAndOldLogsGo)
+{
+    std::filesystem::create_directories(Folder());
+    std::string old = std::string("abcd") + Today(1, 1) + ".log";
+    std::string edge = std::string("abcd") + Today(1, 0) + ".log";
+    std::string ftp = std::string("QXG_FTP") + Today(1, 1) + ".log";
+    std::string zip = std::string("logs") + Today(1, 1) + ".zip";
+    std::string other = "short.log";
+    for (const auto& name : {old, edge, ftp, zip, other})
+        std::ofstream(Folder() + name) << "x";
+    std::filesystem::create_directories(Folder() + "dirx" + Today(2) + ".log");
+
+    std::string withoutSeparator = Folder().substr(0, Folder().size() - 1);
+    InitTraceLog(nullptr, false, false, KwString(withoutSeparator.c_str()));
+    EXPECT_EQ(std::string(TraceLog::GetLogFileName()), withoutSeparator + "\\" + kPrefix + Today() + ".log");
+    for (const auto& [name, kept] : std::vector<std::pair<std::string, bool>>{
+             {old, false}, {edge, true}, {ftp, false}, {zip, false}, {other, true}, {"dirx" + Today(2) + ".log", true}})
+        EXPECT_EQ(std::filesystem::exists(Folder() + name), kept) << name;
+}
+
+TEST(TraceLog, StartsItselfOnFirstUseAndStopsCleanly)
+{
+    TraceLog(1).Write("first line");
+    EXPECT_EQ(std::string(TraceLog::GetLogFileName()), VivletHome() + "/logs/" + kPrefix + Today() + ".log")
+        << "without settings the log goes into the home";
+    EXPECT_TRUE(Logged("warning calling TraceLog without initializing"));
+    EXPECT_TRUE(Logged("first line"));
+
+    TraceLog::StopLogging(false);
+    EXPECT_TRUE(Logged(" terminated correctly")) << "the end line is written before the file closes";
+    size_t lines = LogLines().size();
+    TraceLog(1).Write("after stop");
+    EXPECT_EQ(LogLines().size(), lines);
+}
+
+TEST(TraceLog, JournalModeWritesFromItsThreadAndStopsIt)
+{
+    InitTraceLog(nullptr, false, true, KwString(Folder().c_str()));
+    TraceLog writer(1);
+    writer.Write(9, "journal line", true);
+    TraceLog::StopLogging(false);
+    EXPECT_TRUE(Logged("JournalThread starting."));
+    EXPECT_TRUE(Logged("journal line")) << "no level test in journal mode";
+    EXPECT_TRUE(Logged(" terminated correctly"));
+}
+
+TEST(TraceLog, UnopenableFileShowsOneBoxAndLogsNothing)
+{
+    std::filesystem::create_directories(VivletHome());
+    std::ofstream(VivletHome() + "/blocker") << "a file where a folder should be";
+    int boxes = 0;
+    SetMessageBoxHook([&](HWND, const char* text, const char* caption, UINT) {
+        ++boxes;
+        EXPECT_STREQ(caption, "Log Error");
+        EXPECT_NE(std::string(text).find("Logging is disabled"), std::string::npos);
+        return IDOK;
+    });
+    std::string folder = VivletHome() + "/blocker/log/";
+    InitTraceLog(nullptr, true, false, KwString(folder.c_str()));
+    InitTraceLog(nullptr, true, false, KwString(folder.c_str()));
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(boxes, 1);
+    TraceLog(1).Write("nowhere");
+}
+
+TEST(TraceLog, ThreadsAndProcessesWriteWholeLines)
+{
+    InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+    constexpr int kLines = 100;
+    // Level 4: written, not flushed one by one, so the writers meet often.
+    auto writeLines = [](const std::string& who) {
+        TraceLog writer(1);
+        std::string payload(200, '#');
+        for (int i = 0; i < kLines; ++i)
+            writer.Format(4, "%s %d %s", who.c_str(), i, payload.c_str());
+    };
+    std::thread extra([&] { writeLines("thread"); });
+    EXPECT_TRUE(RunInChildren(2, [&](int p) {
+        InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+        writeLines("process" + std::to_string(p));
+        return 0;
+    }));
+    writeLines("main");
+    extra.join();
+
+    std::map<std::string, int> counts;
+    for (const auto& line : LogLines()) {
+        std::string text;
+        ASSERT_TRUE(SplitStamped(line, text)) << line;
+        ASSERT_EQ(text.substr(text.size() - 201), " " + std::string(200, '#')) << line;
+        ++counts[text.substr(0, text.find(' '))];
+    }
+    for (const char* who : {"thread", "process0", "process1", "main"})
+        EXPECT_EQ(counts[who], kLines) << who;
+}
+
+TEST(TraceLog, WriterKilledHoldingTheLockDoesNotStopTheOthers)
+{
+    InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+    KillDuringSteps(
+        [](unsigned step) {
+            if (step > 0) {
+                pause();
+                return;
+            }
+            HANDLE mutex = CreateMutexA(nullptr, FALSE, (std::string(kPrefix) + "_LogLockingMutex").c_str());
+            WaitForSingleObject(mutex, INFINITE);
+        },
+        0);
+    TraceLog(1).Write("after the dead holder");
+    EXPECT_TRUE(Logged("after the dead holder"));
+}
