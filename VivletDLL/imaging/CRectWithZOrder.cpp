@@ -1,6 +1,7 @@
 #include "imaging/CRectWithZOrder.h"
 
 #include <algorithm>
+#include <vector>
 
 int CRectWithZOrder::PiecesOutside(const CRectWithZOrder& cut, CRectWithZOrder pieces[4]) const
 {
@@ -15,4 +16,87 @@ int CRectWithZOrder::PiecesOutside(const CRectWithZOrder& cut, CRectWithZOrder p
     if (right > cut.right)
         pieces[n++] = CRectWithZOrder(cut.right + 1, low, right, high, z);
     return n;
+}
+
+void CRectWithZOrder::AddRectWithZOrder(UpdateRectList* list, CRectWithZOrder* rect)
+{
+    if (!list || !rect)
+        return;
+    // A rectangle standing at `at` that still has to be compared with the entries from `next`
+    // towards the front of the list.
+    struct Pending {
+        POSITION at, next;
+    };
+    std::vector<Pending> work;
+    POSITION at = list->AddTail(rect);
+    POSITION next = at;
+    list->GetPrev(next);
+    work.push_back({at, next});
+    CRectWithZOrder pieces[4], otherPieces[4];
+    while (!work.empty()) {
+        Pending p = work.back();
+        work.pop_back();
+        CRectWithZOrder* n = list->GetAt(p.at);
+        POSITION pos = p.next;
+        while (pos) {
+            POSITION entryAt = pos;
+            CRectWithZOrder* e = list->GetPrev(pos);
+            if (!e->Overlaps(*n))
+                continue;
+            int nCount = n->PiecesOutside(*e, pieces);
+            bool newGivesUp = e->z > n->z;
+            int eCount = 0;
+            if (e->z == n->z) {
+                eCount = e->PiecesOutside(*n, otherPieces);
+                newGivesUp = nCount < eCount;
+            } else if (!newGivesUp) {
+                eCount = e->PiecesOutside(*n, otherPieces);
+            }
+            if (newGivesUp) {
+                for (int i = 0; i < nCount; ++i)
+                    work.push_back({list->AddTail(new CRectWithZOrder(pieces[i])), pos});
+                list->RemoveAt(p.at);
+                n->Kill();
+                break;
+            }
+            for (int i = 0; i < eCount; ++i)
+                list->InsertBefore(entryAt, new CRectWithZOrder(otherPieces[i]));
+            // Pieces still waiting to be compared from this entry on start from its own pieces.
+            POSITION replacement = entryAt;
+            list->GetPrev(replacement);
+            for (Pending& w : work)
+                if (w.next == entryAt)
+                    w.next = replacement;
+            list->RemoveAt(entryAt);
+            e->Kill();
+        }
+    }
+}
+
+void CRectWithZOrder::RemoveArea(UpdateRectList* list, long left, long bottom, long right, long top, short z)
+{
+    if (!list || z == -32767 || list->IsEmpty())
+        return;
+    CRectWithZOrder area(left, bottom, right, top, z);
+    CRectWithZOrder pieces[4];
+    POSITION pos = list->GetHeadPosition();
+    while (pos) {
+        POSITION entryAt = pos;
+        CRectWithZOrder* e = list->GetNext(pos);
+        if (!e->Overlaps(area))
+            continue;
+        int count = e->PiecesOutside(area, pieces);
+        for (int i = 0; i < count; ++i)
+            list->InsertBefore(entryAt, new CRectWithZOrder(pieces[i]));
+        list->RemoveAt(entryAt);
+        e->Kill();
+    }
+}
+
+void CRectWithZOrder::KillAll(UpdateRectList* list)
+{
+    if (!list)
+        return;
+    while (!list->IsEmpty())
+        list->RemoveHead()->Kill();
 }

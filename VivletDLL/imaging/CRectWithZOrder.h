@@ -2,9 +2,16 @@
 #pragma once
 
 #include "imaging/RectPool.h"
+#include "mfc/CList.h"
 
 #include <cstddef>
 #include <cstdint>
+
+class CRectWithZOrder;
+
+// An update list owns its rectangles: they go back to their pool when cut away or when the
+// owner empties the list.
+using UpdateRectList = CList<CRectWithZOrder*, CRectWithZOrder*>;
 
 // Edges are inclusive; rows count from the bottom (top is the larger row). A larger z is nearer
 // the viewer; kBackground marks an area whose background must be repainted because something
@@ -39,4 +46,16 @@ public:
     int PiecesOutside(const CRectWithZOrder& cut, CRectWithZOrder pieces[4]) const;
 
     void Kill() { delete this; }
+
+    // Inserts `rect` (not empty) and keeps the list disjoint: where rectangles overlap, the one
+    // of lower depth gives up the shared area; at equal depth the one that leaves fewer pieces
+    // does. The list takes `rect` over; it may already be deleted when this returns.
+    static void AddRectWithZOrder(UpdateRectList* list, CRectWithZOrder* rect);
+
+    // Removes the area from every entry: an overlapping entry is replaced by its pieces outside
+    // the area. A depth of -32767 makes the call do nothing.
+    static void RemoveArea(UpdateRectList* list, long left, long bottom, long right, long top, short z);
+
+    // Returns every rectangle of the list to the pool and empties it.
+    static void KillAll(UpdateRectList* list);
 };

@@ -1,5 +1,5 @@
 #include "imaging/CRect2.h"
-#include "imaging/UpdateList.h"
+#include "imaging/CRectWithZOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,73 +9,22 @@
 
 namespace {
 
-// A doubly linked list of rectangle pointers with the position interface the update lists use;
-// it owns its rectangles like an update list does.
-class RectList {
-public:
-    struct Node {
-        CRectWithZOrder* rect;
-        Node* prev;
-        Node* next;
-    };
-    using Position = Node*;
-
-    ~RectList()
-    {
-        while (head_)
-            delete RemoveAtReturn(head_);
-    }
-    bool IsEmpty() const { return head_ == nullptr; }
-    Position GetHeadPosition() const { return head_; }
-    Position GetTailPosition() const { return tail_; }
-    CRectWithZOrder* GetAt(Position p) const { return p->rect; }
-    CRectWithZOrder* GetNext(Position& p) const
-    {
-        CRectWithZOrder* r = p->rect;
-        p = p->next;
-        return r;
-    }
-    CRectWithZOrder* GetPrev(Position& p) const
-    {
-        CRectWithZOrder* r = p->rect;
-        p = p->prev;
-        return r;
-    }
-    Position AddTail(CRectWithZOrder* r)
-    {
-        Node* n = new Node{r, tail_, nullptr};
-        (tail_ ? tail_->next : head_) = n;
-        tail_ = n;
-        return n;
-    }
-    Position InsertBefore(Position at, CRectWithZOrder* r)
-    {
-        Node* n = new Node{r, at->prev, at};
-        (at->prev ? at->prev->next : head_) = n;
-        at->prev = n;
-        return n;
-    }
-    void RemoveAt(Position p) { RemoveAtReturn(p); }
+// An update list that gives its rectangles back to the pool when it goes, as its owner does.
+struct RectList : UpdateRectList {
+    ~RectList() override { CRectWithZOrder::KillAll(this); }
     std::vector<CRectWithZOrder> Entries() const
     {
         std::vector<CRectWithZOrder> out;
-        for (Node* n = head_; n; n = n->next)
-            out.push_back(*n->rect);
+        for (POSITION pos = GetHeadPosition(); pos;)
+            out.push_back(*GetNext(pos));
         return out;
     }
-
-private:
-    CRectWithZOrder* RemoveAtReturn(Position p)
-    {
-        (p->prev ? p->prev->next : head_) = p->next;
-        (p->next ? p->next->prev : tail_) = p->prev;
-        CRectWithZOrder* r = p->rect;
-        delete p;
-        return r;
-    }
-    Node* head_ = nullptr;
-    Node* tail_ = nullptr;
 };
+
+void Add(RectList& list, CRectWithZOrder* rect)
+{
+    CRectWithZOrder::AddRectWithZOrder(&list, rect);
+}
 
 using Rect = CRectWithZOrder;
 
@@ -99,33 +48,33 @@ TEST(UpdateList, WorkedCases)
 {
     {
         RectList list;
-        UpdateList::Add(list, new Rect(0, 0, 9, 9, 0));
-        UpdateList::Add(list, new Rect(20, 20, 29, 29, 0));
+        Add(list, new Rect(0, 0, 9, 9, 0));
+        Add(list, new Rect(20, 20, 29, 29, 0));
         EXPECT_TRUE(Holds(list, {Rect(0, 0, 9, 9, 0), Rect(20, 20, 29, 29, 0)})) << "no overlap appends";
     }
     {
         RectList list;
-        UpdateList::Add(list, new Rect(0, 0, 9, 9, 0));
-        UpdateList::Add(list, new Rect(5, 5, 14, 14, 1));
+        Add(list, new Rect(0, 0, 9, 9, 0));
+        Add(list, new Rect(5, 5, 14, 14, 1));
         EXPECT_TRUE(Holds(list, {Rect(0, 0, 9, 4, 0), Rect(0, 5, 4, 9, 0), Rect(5, 5, 14, 14, 1)}));
     }
     {
         RectList list;
-        UpdateList::Add(list, new Rect(0, 0, 9, 9, 1));
-        UpdateList::Add(list, new Rect(2, 2, 4, 4, 0));
+        Add(list, new Rect(0, 0, 9, 9, 1));
+        Add(list, new Rect(2, 2, 4, 4, 0));
         EXPECT_TRUE(Holds(list, {Rect(0, 0, 9, 9, 1)})) << "hidden behind an entry";
     }
     {
         RectList list;
-        UpdateList::Add(list, new Rect(0, 0, 3, 3, 0));
-        UpdateList::Add(list, new Rect(10, 0, 13, 3, 5));
-        UpdateList::Add(list, new Rect(-5, -5, 20, 20, 9));
+        Add(list, new Rect(0, 0, 3, 3, 0));
+        Add(list, new Rect(10, 0, 13, 3, 5));
+        Add(list, new Rect(-5, -5, 20, 20, 9));
         EXPECT_TRUE(Holds(list, {Rect(-5, -5, 20, 20, 9)})) << "covering everything in front";
     }
     {
         RectList list;
-        UpdateList::Add(list, new Rect(3, 3, 6, 6, 2));
-        UpdateList::Add(list, new Rect(3, 3, 6, 6, 2));
+        Add(list, new Rect(3, 3, 6, 6, 2));
+        Add(list, new Rect(3, 3, 6, 6, 2));
         EXPECT_EQ(list.Entries().size(), 1u) << "equal rectangle, equal depth";
     }
 }
@@ -146,13 +95,13 @@ TEST(UpdateList, RandomInsertionsMatchABruteForceGrid)
             int r = std::min(kSize - 1, l + static_cast<int>(rng() % 15));
             int t = std::min(kSize - 1, b + static_cast<int>(rng() % 15));
             if (rng() % 6 == 0) {
-                UpdateList::RemoveArea(list, l, b, r, t, 0);
+                CRectWithZOrder::RemoveArea(&list, l, b, r, t, 0);
                 for (int y = b; y <= t; ++y)
                     for (int x = l; x <= r; ++x)
                         grid[y * kSize + x] = kEmpty;
             } else {
                 short z = rng() % 5 == 0 ? CRectWithZOrder::kBackground : static_cast<short>(rng() % 4);
-                UpdateList::Add(list, new Rect(l, b, r, t, z));
+                Add(list, new Rect(l, b, r, t, z));
                 for (int y = b; y <= t; ++y)
                     for (int x = l; x <= r; ++x)
                         grid[y * kSize + x] = std::max(grid[y * kSize + x], int(z));
@@ -175,8 +124,8 @@ TEST(UpdateList, RandomInsertionsMatchABruteForceGrid)
 TEST(UpdateList, RemoveAreaWithTheNeutralDepthDoesNothing)
 {
     RectList list;
-    UpdateList::Add(list, new Rect(0, 0, 9, 9, 0));
-    UpdateList::RemoveArea(list, 0, 0, 9, 9, -32767);
+    Add(list, new Rect(0, 0, 9, 9, 0));
+    CRectWithZOrder::RemoveArea(&list, 0, 0, 9, 9, -32767);
     EXPECT_TRUE(Holds(list, {Rect(0, 0, 9, 9, 0)}));
 }
 
@@ -210,6 +159,46 @@ TEST(RectPools, ReuseReleasedEntries)
         ASSERT_EQ(many[i]->left, i) << "entries of grown blocks do not overlap";
     for (Rect* r : many)
         r->Kill();
+}
+
+
+// Plain rectangle lists: after every addition the entries are disjoint and cover exactly the
+// union of everything added, whichever way round top and bottom were given.
+TEST(CRect2, AddToListKeepsTheUnionWithDisjointEntries)
+{
+    constexpr int kSize = 30;
+    std::mt19937 rng(2104);
+    size_t poolBefore = CRect2::PoolInUse();
+    for (int round = 0; round < 40; ++round) {
+        CPtrList list;
+        std::vector<bool> grid(kSize * kSize, false);
+        for (int step = 0; step < 25; ++step) {
+            int l = static_cast<int>(rng() % kSize), b = static_cast<int>(rng() % kSize);
+            int r = std::min(kSize - 1, l + static_cast<int>(rng() % 12));
+            int t = std::min(kSize - 1, b + static_cast<int>(rng() % 12));
+            CRect2 rect(l, t, r, b);
+            if (rng() % 2)
+                std::swap(rect.top, rect.bottom);
+            rect.AddToList(&list);
+            for (int y = b; y <= t; ++y)
+                for (int x = l; x <= r; ++x)
+                    grid[y * kSize + x] = true;
+            std::vector<bool> seen(kSize * kSize, false);
+            for (POSITION pos = list.GetHeadPosition(); pos;) {
+                const CRect2* e = static_cast<const CRect2*>(list.GetNext(pos));
+                ASSERT_FALSE(e->IsEmpty());
+                for (int y = e->bottom; y <= e->top; ++y)
+                    for (int x = e->left; x <= e->right; ++x) {
+                        ASSERT_FALSE(seen[y * kSize + x]) << "pixel covered twice at " << x << "," << y;
+                        seen[y * kSize + x] = true;
+                    }
+            }
+            ASSERT_EQ(seen, grid) << "round " << round << " step " << step;
+        }
+        while (!list.IsEmpty())
+            delete static_cast<CRect2*>(list.RemoveHead());
+    }
+    EXPECT_EQ(CRect2::PoolInUse(), poolBefore);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "win32/Bitmap.h"
+#include "win32/Gdi.h"
 
 #include <gtest/gtest.h>
 

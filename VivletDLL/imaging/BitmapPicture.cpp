@@ -1,0 +1,136 @@
+#include "imaging/BitmapPicture.h"
+
+#include "imaging/BitmapRowOps.h"
+#include "imaging/CRect2.h"
+#include "imaging/PictureLog.h"
+
+#include <algorithm>
+#include <cstring>
+
+uint8_t* BitmapPicture::GetDataRow(int row) const
+{
+    if (row < 0 || row >= m_height || !m_dataRows || !m_dataRows[0])
+        return nullptr;
+    return m_dataRows[row];
+}
+
+uint8_t* BitmapPicture::GetDataRow(int row, int x) const
+{
+    uint8_t* p = x >= 0 && x < m_width ? GetDataRow(row) : nullptr;
+    return p ? p + static_cast<ptrdiff_t>(PixelBytes()) * x : nullptr;
+}
+
+uint8_t* BitmapPicture::GetMaskRow(int row) const
+{
+    if (row < 0 || row >= m_height || !m_maskRows || !m_maskRows[0])
+        return nullptr;
+    return m_maskRows[row];
+}
+
+uint8_t* BitmapPicture::GetMaskRow(int row, int x) const
+{
+    uint8_t* p = x >= 0 && x < m_width ? GetMaskRow(row) : nullptr;
+    return p ? p + x : nullptr;
+}
+
+int BitmapPicture::IsPointWithinPixels(int x, int y, long mirror, CRect2* clip)
+{
+    if (IsNoAlpha() || !IsAllocated())
+        return IsPointWithinRect(x, y, clip);
+    if (!IsPointWithinRect(x, y, clip))
+        return 0;
+    if (!IsLoaded())
+        return 1;
+    int px = x + m_hotX, py = y + m_hotY;
+    if (mirror == 1)
+        px = m_width - 1 - px;
+    const uint8_t* m = GetMaskRow(py, px);
+    return m && *m != 255;
+}
+
+void BitmapPicture::FillRows(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, int left, int bottom, int right,
+    int top)
+{
+    size_t n = static_cast<size_t>(right - left + 1);
+    for (int row = bottom; row <= top; ++row) {
+        if (uint8_t* d = GetDataRow(row, left)) {
+            if (!Is24Bit() || (r == g && g == b)) {
+                std::memset(d, r, n * PixelBytes());
+            } else {
+                for (size_t i = 0; i < n; ++i, d += 3)
+                    d[0] = b, d[1] = g, d[2] = r;
+            }
+        }
+        if (uint8_t* m = GetMaskRow(row, left))
+            std::memset(m, transparency, n);
+    }
+}
+
+void BitmapPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency)
+{
+    if (m_width > 0 && m_height > 0)
+        FillRows(r, g, b, transparency, 0, 0, m_width - 1, m_height - 1);
+    SetChanged();
+}
+
+void BitmapPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, CRectWithZOrder* rect)
+{
+    if (!rect)
+        return;
+    int left = std::max(rect->left, 0), bottom = std::max(rect->bottom, 0);
+    int right = std::min(rect->right, m_width - 1), top = std::min(rect->top, m_height - 1);
+    if (right < left || top < bottom)
+        return;
+    FillRows(r, g, b, transparency, left, bottom, right, top);
+    SetChanged();
+}
+
+void BitmapPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, UpdateRectList* list)
+{
+    if (!list)
+        return;
+    int version = GetCurrentVersion();
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+        CRectWithZOrder* e = list->GetNext(pos);
+        if (e->z == CRectWithZOrder::kBackground)
+            Clear(r, g, b, transparency, e);
+    }
+    RestoreVersion(version);
+}
+
+void BitmapPicture::Blit_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows, void*)
+{
+    BlitRows(dst, dstX, dstY, srcX, srcY, width, rows, false);
+}
+
+void BitmapPicture::BlitInv_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows, void*)
+{
+    BlitRows(dst, dstX, dstY, srcX, srcY, width, rows, true);
+}
+
+void BitmapPicture::BlitRows(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows,
+    bool mirrored)
+{
+    if (!dst)
+        return;
+    static std::atomic<bool> logged{false};
+    bool bothColour = !(dst->m_flags & kMaskOnly) && !(m_flags & kMaskOnly);
+    if (bothColour && dst->Is24Bit() != Is24Bit()) {
+        LogMismatchedDepthOnce(logged, "BitmapPicture", 8 * PixelBytes(), 8 * dst->PixelBytes());
+        return;
+    }
+    BitmapRowOp op = mirrored ? BitmapRowOps::Mirrored(BitmapRowOps::Index(dst->m_flags, m_flags))
+                              : BitmapRowOps::Forward(BitmapRowOps::Index(dst->m_flags, m_flags));
+    if (!op)
+        return;
+    // Every row stays inside both pictures whatever the caller passed.
+    if (dstX < 0 || dstY < 0 || srcX < 0 || srcY < 0 || dstX >= dst->m_width)
+        return;
+    width = std::min({width, m_width - srcX, mirrored ? dstX + 1 : dst->m_width - dstX});
+    rows = std::min({rows, m_height - srcY, dst->m_height - dstY});
+    if (width <= 0 || rows <= 0)
+        return;
+    for (int i = 0; i < rows; ++i)
+        op(dst->GetDataRow(dstY + i, dstX), dst->GetMaskRow(dstY + i, dstX), GetDataRow(srcY + i, srcX),
+            GetMaskRow(srcY + i, srcX), width, m_paletteScreen);
+}
