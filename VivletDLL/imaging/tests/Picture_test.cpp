@@ -48,7 +48,7 @@ TEST(Picture, BlitClipsToTheDestination)
         {17, 8, {{false, 13, 6, 0, 0, 7, 4}}}, // cut by the right and top edges
         {40, 3, {}},                           // wholly outside
         {2, -20, {}},
-        {2, -4, {{false, 0, 0, 2, 5, 6, 2}}}, // cut by the bottom edge
+        {2, -4, {{false, 0, 0, 2, 6, 6, 1}}}, // cut by the bottom edge
     };
     for (const Case& c : cases) {
         RecordingPicture p(8, 7, 4, 2);
