@@ -25,7 +25,7 @@ PDibPicture::PDibPicture(int depth, BITMAPINFOHEADER* data, BITMAPINFOHEADER* ma
 PDibPicture::~PDibPicture()
 {
     if (!m_buffer && m_name)
-        LayerLog(LayerLogLevel::Debug, "PDibPicture: Deleting %s", m_name->GetString());
+        LayerLog(LayerLogLevel::Debug, "PDibPicture: Deleting %s", GetName());
     FreeOwned();
 }
 

@@ -3,6 +3,8 @@
 #include "imaging/BitmapPicture.h"
 #include "imaging/CRect2.h"
 
+#include "core/CObString.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -45,18 +47,18 @@ bool Picture::ParametricResize(int, int)
 
 const char* Picture::GetName()
 {
-    return m_name ? m_name->GetString() : "";
+    return m_name ? static_cast<const char*>(*m_name) : "";
 }
 
 CString Picture::GetNameAsString()
 {
-    return m_name ? *m_name : CString();
+    return m_name ? m_name->GetText() : CString();
 }
 
 void Picture::SetName(const char* name)
 {
     delete m_name;
-    m_name = name ? new CString(name) : nullptr;
+    m_name = name ? new CObString(name) : nullptr;
 }
 
 Picture::eChanged Picture::Changed(int& lastVersion, unsigned int&)

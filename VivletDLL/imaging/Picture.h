@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class BitmapPicture;
+class CObString;
 class CRect2;
 class PDibPicture;
 
@@ -44,7 +45,8 @@ public:
     // Never null: "" when unnamed.
     virtual const char* GetName();
     virtual CString GetNameAsString();
-    // The picture owns the name it is given a copy of; null removes the name.
+    // The picture owns the name object it makes from a copy of the text; null removes the name.
+    // Classes whose names live elsewhere (in an archive's string pool) keep them themselves.
     virtual void SetName(const char* name);
     virtual eChanged Changed(int& lastVersion, unsigned int& msToNextChange);
     virtual void SetChanged();
@@ -106,7 +108,7 @@ protected:
     int32_t m_origHotX = 0;
     int32_t m_origHotY = 0;
     uint32_t m_flags = 0;
-    CString* m_name = nullptr;
+    CObString* m_name = nullptr;
     int32_t m_version = 0;
 
 private:
