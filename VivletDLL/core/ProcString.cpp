@@ -34,17 +34,20 @@ ProcString::ProcString(const char* name, Project* project)
 {
 }
 
+// Whether the argument is shared is settled when it is taken: a shared one may be gone (with its
+// project) by the time this source is deleted.
 ProcString::~ProcString()
 {
-    if (m_argument && !m_argument->IsShared())
+    if (m_ownsArgument)
         delete m_argument;
 }
 
 void ProcString::SetArgument(SimpString* argument)
 {
-    if (m_argument && m_argument != argument && !m_argument->IsShared())
+    if (m_ownsArgument && m_argument != argument)
         delete m_argument;
     m_argument = argument;
+    m_ownsArgument = argument && !argument->IsShared();
 }
 
 void ProcString::Serialize(CArchive& ar)
@@ -53,7 +56,9 @@ void ProcString::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 2, 2, 3);
-    ar >> m_argument;
+    SimpString* argument = nullptr;
+    ar >> argument;
+    SetArgument(argument);
     ar >> m_project;
 }
 

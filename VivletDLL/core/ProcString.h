@@ -33,6 +33,7 @@ protected:
     CString ArgumentText(Page* page, DynaCloneHandler* clone);
 
     SimpString* m_argument = nullptr;
+    bool m_ownsArgument = false;
     Project* m_project = nullptr;
 
 private:

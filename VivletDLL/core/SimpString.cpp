@@ -1,8 +1,11 @@
 #include "core/SimpString.h"
 
+#include "core/StringPool.h"
+
 #include "mfc/CArchive.h"
 #include "mfc/CException.h"
 #include "pages/DynaCloneHandler.h"
+#include "runtime/Project.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -35,11 +38,15 @@ void SimpString::Free(const char* text)
     std::free(const_cast<char*>(text));
 }
 
-// Pooled strings come from the string pool that the current project's archive reading creates.
-// The engine has no such pool yet, so a text source can never be read and is refused.
-const char* SimpString::LoadPooled(CArchive&)
+// Pooled strings come from the string pool that the current project's archive reading creates;
+// outside such a reading there is none, and the record is refused.
+const char* SimpString::LoadPooled(CArchive& ar)
 {
-    AfxThrowArchiveException(CArchiveException::generic);
+    Project* project = Project::GetCurrentProject();
+    StringPool* pool = project ? project->GetStringPool() : nullptr;
+    if (!pool)
+        AfxThrowArchiveException(CArchiveException::generic);
+    return pool->Load(ar);
 }
 
 void SimpString::Serialize(CArchive& ar)

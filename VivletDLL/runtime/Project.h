@@ -8,6 +8,7 @@
 #include "mfc/CObject.h"
 
 class MemoryPool;
+class StringPool;
 
 class Project : public CObject, public EObject {
     DECLARE_SERIAL(Project)
@@ -20,6 +21,16 @@ public:
 
     MemoryPool* GetMemoryPool() const { return m_pMemoryPool; }
 
+    // The process-wide current project: the first one constructed, or the one set; null when
+    // none exists. Records read their pooled texts through it.
+    static Project* GetCurrentProject();
+    static void SetCurrentProject(Project* project);
+    // The string pool of the archive load in progress, null outside one. The project's reading
+    // sets it for its load and clears it at the end; the pool is not owned here.
+    StringPool* GetStringPool() const { return m_pStringPool; }
+    void SetStringPool(StringPool* pool) { m_pStringPool = pool; }
+
 private:
     MemoryPool* m_pMemoryPool;
+    StringPool* m_pStringPool = nullptr;
 };

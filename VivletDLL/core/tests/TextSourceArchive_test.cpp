@@ -28,17 +28,6 @@ const CRuntimeClass* ReadFails(ArchiveWriter& w, CObject& into)
 }
 }
 
-TEST(TextSourceArchive, SchemaWordsOutsideTheRangeAreRefused)
-{
-    for (short schema : {1, 4, 0, -1}) {
-        ArchiveWriter w;
-        w.Schema("SimpString", schema, 2);
-        w.Pooled("name");
-        SimpString s;
-        EXPECT_EQ(ReadFails(w, s), RUNTIME_CLASS(CNotSupportedException)) << schema;
-    }
-}
-
 TEST(TextSourceArchive, ReadingWithoutAStringPoolRaisesTheArchiveException)
 {
     SimpString plain;

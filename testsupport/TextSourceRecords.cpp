@@ -1,0 +1,64 @@
+#include "TextSourceRecords.h"
+
+namespace {
+void SimpStringRecord(ArchiveWriter& w, const char* name, short version)
+{
+    w.Schema("SimpString", version, 2);
+    w.Pooled(name);
+}
+
+void ProcStringRecord(ArchiveWriter& w, const char* name, const std::function<void()>& argument, short version)
+{
+    SimpStringRecord(w, name, version);
+    w.Schema("ProcString", version, 2);
+    if (argument)
+        argument();
+    else
+        w.Null();
+    w.Null();
+}
+}
+
+void WriteSimpString(ArchiveWriter& w, const char* name, short version)
+{
+    w.Object("SimpString");
+    SimpStringRecord(w, name, version);
+}
+
+void WriteProcString(ArchiveWriter& w, const char* name, const std::function<void()>& argument, short version)
+{
+    w.Object("ProcString");
+    ProcStringRecord(w, name, argument, version);
+}
+
+void WriteProcChoiceString(ArchiveWriter& w, const char* name, const std::vector<const char*>& choices,
+                           short version)
+{
+    w.Object("ProcChoiceString");
+    ProcStringRecord(w, name, {}, 2);
+    w.Schema("ProcChoiceString", version, 0);
+    for (const char* choice : choices)
+        w.Pooled(choice);
+    w.Pooled(nullptr);
+}
+
+ArchiveWriter::Ref WriteLocString(ArchiveWriter& w, const char* key, const std::vector<const char*>& texts,
+                                  short version)
+{
+    auto text = [&](size_t language) { return language < texts.size() ? texts[language] : nullptr; };
+    ArchiveWriter::Ref ref = w.Object("LocString");
+    SimpStringRecord(w, key, 2);
+    w.Schema("LocString", version, 2);
+    if (version >= 6) {
+        w.Pooled(text(5));
+        w.Pooled(text(6));
+    }
+    if (version >= 5)
+        w.Pooled(text(4));
+    if (version >= 4)
+        w.Pooled(text(3));
+    w.Pooled(text(2));
+    w.Pooled(text(1));
+    w.Pooled(text(0));
+    return ref;
+}

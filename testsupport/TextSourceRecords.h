@@ -1,0 +1,20 @@
+// Record writers of the text sources, on top of ArchiveWriter. Each writes a whole object: its
+// class, the schema words of it and its bases by the threshold rule, and its fields.
+#pragma once
+
+#include "ArchiveWriter.h"
+
+#include <functional>
+#include <vector>
+
+void WriteSimpString(ArchiveWriter& w, const char* name, short version = 2);
+// The argument writer writes one text-source object, or the null reference when empty; the project
+// reference is null.
+void WriteProcString(ArchiveWriter& w, const char* name, const std::function<void()>& argument = {},
+                     short version = 2);
+void WriteProcChoiceString(ArchiveWriter& w, const char* name, const std::vector<const char*>& choices,
+                           short version = 1);
+// Texts in language order (English, French, German, Italian, Spanish, Portuguese, Dutch); the
+// record carries those its version has.
+ArchiveWriter::Ref WriteLocString(ArchiveWriter& w, const char* key, const std::vector<const char*>& texts,
+                                  short version = 6);
