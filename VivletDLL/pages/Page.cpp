@@ -26,3 +26,15 @@ int Page::COMFunktionsAufruf(const char*, const char*, int*)
 {
     return -1;
 }
+
+void Page::SetNodeCallback(const char* name, NodeCallback function, void* data)
+{
+    m_nodeCallbacks[name ? name : ""] = NodeCallbackRecord{function, data};
+}
+
+void Page::CallNodeCallback(const char* name, short value)
+{
+    auto it = m_nodeCallbacks.find(name ? name : "");
+    if (it != m_nodeCallbacks.end() && it->second.function)
+        it->second.function(it->second.data, value);
+}

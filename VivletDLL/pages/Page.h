@@ -2,6 +2,10 @@
 // procedures are called on, and the calls it offers to its runnables.
 #pragma once
 
+#include <atomic>
+#include <map>
+#include <string>
+
 class Project;
 struct PageClass;
 
@@ -23,11 +27,30 @@ public:
     // The same with an integer result.
     int COMFunktionsAufruf(const char* name, const char* argument, int* result);
 
+    // Raised by a deferred callback that became pending; the page's tick clears it.
+    void SetCallbacksPending() { m_callbacksPending.store(true, std::memory_order_release); }
+    bool GetCallbacksPending() const { return m_callbacksPending.load(std::memory_order_acquire); }
+    void ClearCallbacksPending() { m_callbacksPending.store(false, std::memory_order_release); }
+
+    using NodeCallback = void (*)(void* data, short value);
+    // Creates or overwrites the record of that node name; a null function leaves a record that
+    // calls nothing.
+    void SetNodeCallback(const char* name, NodeCallback function, void* data);
+    // Calls the record of that name with (data, value) when it has a function.
+    void CallNodeCallback(const char* name, short value);
+
     static const PageClass s_basePageClass;
 
 protected:
     Page() = default;
 
 private:
+    struct NodeCallbackRecord {
+        NodeCallback function;
+        void* data;
+    };
+
     Project* m_project = nullptr;
+    std::atomic<bool> m_callbacksPending{false};
+    std::map<std::string, NodeCallbackRecord> m_nodeCallbacks;
 };
