@@ -71,6 +71,16 @@ void CloseSurface(WindowObject& w);
 // Follows a top-level window's new size with its frame.
 void ResizeFrame(WindowObject& w);
 std::shared_ptr<WindowObject> FindWindowObject(HWND hwnd);
+// FindWindowObject that sets ERROR_INVALID_WINDOW_HANDLE when there is none.
+std::shared_ptr<WindowObject> LookupWindow(HWND hwnd);
+// A window and all its descendants, parents before children.
+void CollectTree(HWND hwnd, std::vector<HWND>& out);
+void InvalidateTree(HWND hwnd);
+bool IsWithin(HWND hwnd, HWND ancestor);
+// Screen position of a window's client origin.
+POINT ClientOrigin(HWND hwnd);
+// Shows or hides a window's surface with its visibility.
+void SetVisible(const std::shared_ptr<WindowObject>& w, bool visible);
 // Every window, for walks that need them all (paint, thread exit).
 std::vector<std::shared_ptr<WindowObject>> AllWindows();
 // Visible top-level windows with a surface, topmost first.

@@ -3,6 +3,8 @@
 
 #include "backends/DisplayBackend.h"
 #include "win32/CodePage.h"
+#include "win32/LastError.h"
+#include "win32/Paint.h"
 #include "win32/Thread.h"
 #include "win32/ThreadQueue.h"
 
@@ -286,6 +288,68 @@ RECT UnionRects(const RECT& a, const RECT& b)
 bool RectIsEmpty(const RECT& r)
 {
     return r.left >= r.right || r.top >= r.bottom;
+}
+
+std::shared_ptr<WindowObject> LookupWindow(HWND hwnd)
+{
+    auto w = FindWindowObject(hwnd);
+    if (!w)
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
+void CollectTree(HWND hwnd, std::vector<HWND>& out)
+{
+    out.push_back(hwnd);
+    std::vector<HWND> children;
+    {
+        std::lock_guard lock(WindowLock());
+        if (auto w = FindWindowObject(hwnd))
+            children = w->children;
+    }
+    for (HWND c : children)
+        CollectTree(c, out);
+}
+
+void InvalidateTree(HWND hwnd)
+{
+    std::vector<HWND> tree;
+    CollectTree(hwnd, tree);
+    for (HWND h : tree)
+        InvalidateRect(h, nullptr, TRUE);
+}
+
+bool IsWithin(HWND hwnd, HWND ancestor)
+{
+    std::lock_guard lock(WindowLock());
+    for (auto w = FindWindowObject(hwnd); w; w = w->IsChild() ? FindWindowObject(w->parent) : nullptr)
+        if (w->hwnd == ancestor)
+            return true;
+    return false;
+}
+
+POINT ClientOrigin(HWND hwnd)
+{
+    std::lock_guard lock(WindowLock());
+    POINT origin {};
+    HWND top = TopLevelOf(hwnd, &origin);
+    if (auto w = FindWindowObject(top)) {
+        origin.x += w->rect.left;
+        origin.y += w->rect.top;
+    }
+    return origin;
+}
+
+void SetVisible(const std::shared_ptr<WindowObject>& w, bool visible)
+{
+    std::lock_guard lock(WindowLock());
+    if (visible) {
+        w->style |= WS_VISIBLE;
+        OpenSurface(*w);
+    } else {
+        w->style &= ~WS_VISIBLE;
+        CloseSurface(*w);
+    }
 }
 
 uint32_t DisplaySurfaceOf(HWND hwnd)
