@@ -151,14 +151,10 @@ TEST(TraceLog, FolderGetsItsSeparatorAndOldLogsGo)
         EXPECT_EQ(std::filesystem::exists(Folder() + name), kept) << name;
 }
 
-TEST(TraceLog, StartsItselfOnFirstUseAndStopsCleanly)
+TEST(TraceLog, StopsCleanly)
 {
+    InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
     TraceLog(1).Write("first line");
-    EXPECT_EQ(std::string(TraceLog::GetLogFileName()), VivletHome() + "/logs/" + kPrefix + Today() + ".log")
-        << "without settings the log goes into the home";
-    EXPECT_TRUE(Logged("warning calling TraceLog without initializing"));
-    EXPECT_TRUE(Logged("first line"));
-
     TraceLog::StopLogging(false);
     EXPECT_TRUE(Logged(" terminated correctly")) << "the end line is written before the file closes";
     size_t lines = LogLines().size();

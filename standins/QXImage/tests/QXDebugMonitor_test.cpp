@@ -100,6 +100,10 @@ TEST(QXDebugMonitor, OnlyListedChannelsReachTheDebuggerAndTheLog)
             << (c.file ? c.file : "no file") << " / " << c.channel;
         EXPECT_EQ(Contains(out.debugger, "\nvalue 7 of seven\n"), c.shown) << c.channel;
         EXPECT_EQ(Contains(out.log, std::string(c.channel) + ": value 7 of seven"), c.shown) << c.channel;
+        if (c.shown) {
+            // Nothing started the library's log: it started itself, in the home's log folder.
+            EXPECT_TRUE(Contains(out.log, "warning calling TraceLog without initializing"));
+        }
     }
 }
 
