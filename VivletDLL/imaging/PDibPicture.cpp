@@ -1,9 +1,10 @@
 #include "imaging/PDibPicture.h"
 
 #include "imaging/PDibLayout.h"
+#include "imaging/PictureLog.h"
 
+#include "QXDebugMonitor.h"
 #include "mfc/CException.h"
-#include "win32/LogSink.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,7 +26,7 @@ PDibPicture::PDibPicture(int depth, BITMAPINFOHEADER* data, BITMAPINFOHEADER* ma
 PDibPicture::~PDibPicture()
 {
     if (!m_buffer && m_name)
-        LayerLog(LayerLogLevel::Debug, "PDibPicture: Deleting %s", GetName());
+        QXDebugMonitor("PDibPicture", "Deleting %s", GetName());
     FreeOwned();
 }
 
@@ -71,7 +72,7 @@ void PDibPicture::Reinit(int depth, int width, int height, int withData, int wit
     if (!CheckSize(kReinitLimits, "PDibPicture::Reinit()", width, height))
         width = height = 0;
     if (depth != 8 && depth != 24) {
-        LayerLog(LayerLogLevel::Warning, "PDibPicture::Reinit(): no pictures of depth %d", depth);
+        PictureLog("PDibPicture::Reinit(): no pictures of depth %d", depth);
         width = height = 0;
     }
     if (!m_buffer)
@@ -171,7 +172,7 @@ void PDibPicture::Adopt(int depth, BITMAPINFOHEADER* data, BITMAPINFOHEADER* mas
         && (!mask || PDibLayout::Bits(mask->biBitCount) == 8)
         && (!data || !mask || (mask->biWidth == data->biWidth && PDibLayout::Rows(mask) == PDibLayout::Rows(data)));
     if (!fits) {
-        LayerLog(LayerLogLevel::Warning, "PDibPicture::Reinit(): DIBs of depth %d and size %d x %d not taken", depth,
+        PictureLog("PDibPicture::Reinit(): DIBs of depth %d and size %d x %d not taken", depth,
             width, height);
         if (owns) {
             DeleteDib(data);

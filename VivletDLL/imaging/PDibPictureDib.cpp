@@ -2,8 +2,8 @@
 #include "imaging/PDibPicture.h"
 #include "imaging/PDibLayout.h"
 
+#include "imaging/PictureLog.h"
 #include "mfc/CException.h"
-#include "win32/LogSink.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -21,11 +21,11 @@ bool PDibPicture::CheckSize(const SizeLimits& limits, const char* entry, int wid
     // A zero side still needs its row table or row step, so the product counts it as 1.
     long long area = static_cast<long long>(width > 1 ? width : 1) * (height > 1 ? height : 1);
     if (width < 0 || height < 0 || area > limits.illegal) {
-        LayerLog(LayerLogLevel::Warning, "####### %s called with illegal size %d x %d #######", entry, width, height);
+        PictureLog("####### %s called with illegal size %d x %d #######", entry, width, height);
         return false;
     }
     if (area > limits.suspicious)
-        LayerLog(LayerLogLevel::Warning, "####### %s called with suspicious size %d x %d #######", entry, width,
+        PictureLog("####### %s called with suspicious size %d x %d #######", entry, width,
             height);
     return true;
 }

@@ -1,9 +1,11 @@
-// Log lines of the picture classes, through the platform layer's log sink (the engine routes
-// that sink into its trace log once the log runs).
+// Log lines of the picture classes, written to the trace log.
 #pragma once
 
 #include <atomic>
 
-// Writes the warning the first time `done` is found clear: a blit between pictures whose colour
+// One line at the writer's own level; a failure of the log itself is reported by a second writer.
+void PictureLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes the line the first time `done` is found clear: a blit between pictures whose colour
 // depths no row operation joins draws nothing, and would otherwise log on every frame.
 void LogMismatchedDepthOnce(std::atomic<bool>& done, const char* picture, int srcBits, int dstBits);

@@ -67,15 +67,15 @@ TEST(BitmapPicture, UpdateListBlitDrawsOnlyUncoveredEntriesInsideTheClip)
 
 TEST(BitmapPicture, BlitsBetweenDepthsDrawNothingAndLog)
 {
-    fixture::LogRecorder log;
     auto src = fixture::RandomPicture(8, 10, 10, true, true, 3);
     auto dst = fixture::RandomPicture(24, 10, 10, true, true, 4);
     fixture::Snapshot before = fixture::Take(*dst);
     src->Blit(dst.get(), 0, 0, nullptr);
+    EXPECT_TRUE(fixture::LastLogHas("no blit from 8-bit colour onto 24-bit colour"));
+    TraceLog().Write("marker");
     src->BlitInv(dst.get(), 0, 0, nullptr);
     EXPECT_EQ(fixture::Take(*dst), before);
-    EXPECT_TRUE(log.Has("no blit from 8-bit colour onto 24-bit colour"));
-    EXPECT_EQ(log.Count(), 1u) << "logged once, not per blit";
+    EXPECT_TRUE(fixture::LastLogHas("marker")) << "logged once, not per blit";
 }
 
 TEST(BitmapPicture, WorkedPixels)

@@ -69,24 +69,22 @@ TEST(PDibPicture, IllegalSizesGiveAnEmptyPictureAndALogLine)
         {2000000000, 1, "PDibPicture Constructor called with illegal size 2000000000 x 1"},
     };
     for (const Case& c : cases) {
-        fixture::LogRecorder log;
         PDibPicture p(24, c.width, c.height, 1, 1);
         EXPECT_EQ(p.GetXSize(), 0) << c.line;
         EXPECT_EQ(p.GetYSize(), 0) << c.line;
-        EXPECT_TRUE(log.Has(c.line)) << c.line;
+        EXPECT_TRUE(fixture::LastLogHas(c.line)) << fixture::LastLog();
     }
-    fixture::LogRecorder log;
     PDibPicture p(24, 4000, 4000, 0, 1); // suspicious, not refused
     EXPECT_EQ(p.GetXSize(), 4000);
-    EXPECT_TRUE(log.Has("PDibPicture Constructor called with suspicious size 4000 x 4000"));
+    EXPECT_TRUE(fixture::LastLogHas("PDibPicture Constructor called with suspicious size 4000 x 4000"));
     p.Reinit(24, 20000, 6000, 1, 1, 0);
     EXPECT_EQ(p.GetXSize(), 0);
-    EXPECT_TRUE(log.Has("PDibPicture::Reinit() called with illegal size 20000 x 6000"));
+    EXPECT_TRUE(fixture::LastLogHas("PDibPicture::Reinit() called with illegal size 20000 x 6000"));
     BITMAPINFOHEADER* dib = PDibPicture::CreateDib(24, -3, 3);
     EXPECT_EQ(dib->biWidth, 0);
-    EXPECT_TRUE(log.Has("PDibPicture::CreateDib() called with illegal size -3 x 3"));
+    EXPECT_TRUE(fixture::LastLogHas("PDibPicture::CreateDib() called with illegal size -3 x 3"));
     PDibPicture::ReinitDib(dib, 24, 1, -1);
-    EXPECT_TRUE(log.Has("PDibPicture::ReinitDib() called with illegal size 1 x -1"));
+    EXPECT_TRUE(fixture::LastLogHas("PDibPicture::ReinitDib() called with illegal size 1 x -1"));
     PDibPicture::DeleteDib(dib);
 }
 
@@ -142,10 +140,9 @@ TEST(PDibPicture, CopiedAndAdoptedDibs)
         EXPECT_TRUE(turned.GetFlags() & Picture::kNoAlpha);
     }
     EXPECT_EQ(callerRows[0], bytes + 12) << "and left to the caller";
-    fixture::LogRecorder log;
     PDibPicture wrongDepth(8, data, nullptr, 0, nullptr, nullptr, false);
     EXPECT_EQ(wrongDepth.GetXSize(), 0) << "a 24-bit DIB is not taken as 8-bit rows";
-    EXPECT_TRUE(log.Has("not taken"));
+    EXPECT_TRUE(fixture::LastLogHas("not taken"));
     PDibPicture owner(24, data, mask, 0, nullptr, nullptr, true); // frees both (checked by the sanitizers)
 }
 

@@ -4,10 +4,10 @@
 
 #include "imaging/PDibPicture.h"
 #include "ReferenceBlend.h"
-#include "win32/LogSink.h"
+#include "TraceLogStd.h"
 
+#include <algorithm>
 #include <memory>
-#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,35 +49,17 @@ inline Snapshot Take(const BitmapPicture& p)
     return s;
 }
 
-// Collects the platform layer's log lines while it lives.
-class LogRecorder {
-public:
-    LogRecorder()
-    {
-        SetLayerLogSink([this](LayerLogLevel, const std::string& line) {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-        });
-    }
-    ~LogRecorder() { SetLayerLogSink(nullptr); }
-    bool Has(const std::string& text)
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        for (const std::string& l : lines_)
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-    size_t Count()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_.size();
-    }
+// The trace log's most recent line.
+inline std::string LastLog()
+{
+    return TraceLog::GetLastLogEntry();
+}
 
-private:
-    std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
+// True when the trace log's most recent line holds the text.
+inline bool LastLogHas(const std::string& text)
+{
+    return LastLog().find(text) != std::string::npos;
+}
 
 // What drawing `src` (placed at x, y with its hot spot) does to `dst`, inside the destination
 // rectangle [left, right] x [bottom, top]: each covered pixel follows the rule for the two
