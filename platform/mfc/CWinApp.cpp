@@ -1,5 +1,6 @@
 #include "mfc/CWinApp.h"
 
+#include "win32/Messages.h"
 #include "win32/Module.h"
 
 #include <atomic>
@@ -11,11 +12,10 @@ namespace {
 
 std::atomic<CWinApp*> theApp{nullptr};
 
-// The thread's message queue belongs to the window layer; until the application is joined to
-// it, no message ever waits and the queue counts as ended.
 BOOL MessagePending()
 {
-    return FALSE;
+    MSG msg;
+    return PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
 }
 
 } // namespace
@@ -51,7 +51,8 @@ BOOL CWinApp::InitInstance()
 
 int CWinApp::ExitInstance()
 {
-    return 0;
+    // After the loop ends, the current message is WM_QUIT with the exit code.
+    return static_cast<int>(m_msgCur.wParam);
 }
 
 BOOL CWinApp::OnIdle(LONG)
@@ -66,7 +67,13 @@ BOOL CWinApp::PreTranslateMessage(MSG*)
 
 BOOL CWinApp::PumpMessage()
 {
-    return FALSE;
+    if (!GetMessage(&m_msgCur, nullptr, 0, 0))
+        return FALSE;
+    if (!PreTranslateMessage(&m_msgCur)) {
+        TranslateMessage(&m_msgCur);
+        DispatchMessage(&m_msgCur);
+    }
+    return TRUE;
 }
 
 int CWinApp::Run()

@@ -36,6 +36,8 @@ public:
     LPCSTR m_pszExeName;
     LPCSTR m_pszRegistryKey;
     LPCSTR m_pszProfileName;
+    // The message being handled by the loop.
+    MSG m_msgCur{};
 
 private:
     HKEY GetSectionKey(LPCSTR lpszSection, bool create);

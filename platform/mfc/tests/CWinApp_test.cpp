@@ -1,6 +1,8 @@
 #include "mfc/CDynLinkLibrary.h"
 #include "mfc/CWinApp.h"
+#include "win32/Messages.h"
 #include "win32/Registry.h"
+#include "win32/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@ public:
     BOOL OnIdle(LONG lCount) override
     {
         counts.push_back(lCount);
+        if (lCount == 2)
+            PostQuitMessage(3);
         return lCount < 2;
     }
     BOOL init = TRUE;
@@ -32,11 +36,51 @@ TEST(CWinApp, FailedInitInstanceEndsWithExitInstance)
     EXPECT_EQ(AfxGetApp(), nullptr);
 }
 
-TEST(CWinApp, RunDoesIdleWorkUntilNoMoreIsAskedFor)
+TEST(CWinApp, RunDoesIdleWorkUntilNoMoreIsAskedForThenEndsOnQuit)
 {
     RecordingApp app;
     EXPECT_EQ(AfxWinMain(nullptr, nullptr, nullptr, 0), 7);
     EXPECT_EQ(app.counts, (std::vector<LONG>{0, 1, 2}));
+}
+
+std::vector<UINT> dispatched;
+
+LRESULT CALLBACK RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg >= WM_USER)
+        dispatched.push_back(msg);
+    return DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+class FilteringApp : public CWinApp {
+public:
+    BOOL PreTranslateMessage(MSG* pMsg) override
+    {
+        seen.push_back(pMsg->message);
+        return pMsg->message == WM_USER + 2;
+    }
+    std::vector<UINT> seen;
+};
+
+TEST(CWinApp, LoopDispatchesWhatPreTranslateMessageLeavesAndReturnsTheQuitCode)
+{
+    dispatched.clear();
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "AppLoopProbe";
+    ASSERT_NE(RegisterClass(&wc), 0);
+    HWND hwnd = CreateWindowEx(0, "AppLoopProbe", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(hwnd, nullptr);
+
+    FilteringApp app;
+    PostMessage(hwnd, WM_USER + 1, 0, 0);
+    PostMessage(hwnd, WM_USER + 2, 0, 0);
+    PostMessage(hwnd, WM_USER + 3, 0, 0);
+    PostQuitMessage(5);
+    EXPECT_EQ(app.Run(), 5);
+    EXPECT_EQ(app.seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
+    EXPECT_EQ(dispatched, (std::vector<UINT>{WM_USER + 1, WM_USER + 3}));
+    DestroyWindow(hwnd);
 }
 
 class ProbeLibrary : public CDynLinkLibrary {
