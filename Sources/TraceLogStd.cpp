@@ -27,6 +27,7 @@
 #include <string>
 #include <strings.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -344,8 +345,9 @@ void TraceLog::Write(int level, const char* text, bool stamped)
         OutputDebugStringA(text);
         OutputDebugStringA("\r\n");
         // One write per line, so lines of other processes never cut into it.
+        // Important lines reach the disk before the call returns; the data alone is enough.
         if (AppendToFile(s.file, prefix + text + "\r\n") && level < 4)
-            FlushFileBuffers(s.file);
+            fdatasync(FileDescriptor(s.file));
     }
     ReleaseMutex(s.mutex);
 }
