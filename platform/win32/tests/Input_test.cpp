@@ -122,8 +122,9 @@ TEST_F(Screen, KeysAndTextGoToTheFocusWithKeyState)
         EXPECT_EQ(got[i].hwnd, child) << i;
         EXPECT_EQ(got[i].message, want[i].message) << i;
         EXPECT_EQ(got[i].wParam, want[i].wParam) << i;
-        if (got[i].message != WM_CHAR)
+        if (got[i].message != WM_CHAR) {
             EXPECT_EQ((got[i].lParam >> 30) & 1, want[i].previous ? 1 : 0) << i;
+        }
     }
     EXPECT_EQ((got[1].lParam >> 16) & 0xFF, 0x1E) << "scan code of A";
     EXPECT_EQ((got[5].lParam >> 31) & 1, 1);
