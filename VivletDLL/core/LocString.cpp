@@ -1,6 +1,7 @@
 #include "core/LocString.h"
 
 #include "mfc/CArchive.h"
+#include "QXDebugMonitor.h"
 #include "runtime/SoundLanguage.h"
 
 #include <cstdlib>
@@ -13,6 +14,7 @@ short LocString::s_schema = -1;
 SchemaVersionRegistry LocString::s_schemaRegistry(&LocString::s_schema);
 
 namespace {
+constexpr const char* kChannel = "VivletDLL_LocString";
 constexpr const char* kLetters = "EFGISPD";
 constexpr const char* kNames[LocString::kLanguages] = {
     "English", "French", "German", "Italian", "Spanish", "Portuguese", "Dutch",
@@ -33,12 +35,6 @@ constexpr Fallbacks kFallbacks[LocString::kLanguages] = {
     {{0, 2, kNone}, {0, 2, kNone}},
     {{0, 2, kNone}, {0, 2, kNone}},
 };
-
-// Diagnostic lines of the channel "VivletDLL_LocString" belong to the image library's debug monitor, which the
-// engine does not link yet: until it does, they are dropped.
-void Warn(const char*, ...)
-{
-}
 
 bool IsLanguage(int language)
 {
@@ -108,9 +104,9 @@ const char* LocString::Lookup(int language, bool forText) const
 {
     if (m_texts[language])
         return m_texts[language];
-    CString format;
-    format.Format("warning: no %s string for %%s", kNames[language]);
-    Warn(format, m_name ? m_name : "");
+    CString warning;
+    warning.Format("warning: no %s string for %s", kNames[language], m_name ? m_name : "");
+    QXDebugMonitor(kChannel, "%s", static_cast<const char*>(warning));
     const Fallbacks& f = kFallbacks[language];
     for (int other : forText ? f.forText : f.forLanguage)
         if (other != kNone && m_texts[other])
@@ -124,7 +120,7 @@ CString LocString::GetText(Page*, DynaCloneHandler* clone)
     if (language == NoLanguage)
         return Cloned(m_name, clone);
     if (!IsLanguage(language)) {
-        Warn("warning: illegal language %d", language);
+        QXDebugMonitor(kChannel, "warning: illegal language %d", language);
         return Cloned(m_name, clone);
     }
     return Cloned(Lookup(language, true), clone);

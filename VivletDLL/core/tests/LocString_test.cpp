@@ -1,7 +1,19 @@
 #include "core/LocString.h"
 #include "runtime/SoundLanguage.h"
 
+#include "ForkedProcesses.h"
+
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
 
 TEST(LocString, LanguagesGiveTheirSoundLetters)
 {
@@ -72,5 +84,59 @@ TEST(ThousandsToCString, GroupsDigitsWithTheLanguagesSeparator)
     for (const auto& c : cases) {
         LocString::SetLanguage(static_cast<LocString::Language>(c.language));
         EXPECT_STREQ(ThousandsToCString(c.value), c.text) << c.value;
+    }
+}
+
+namespace {
+// What the debug monitor passed on while the calls ran in a fresh process whose program folder
+// lists the localised strings' channel (the monitor reads its channel file once per process).
+std::string MonitorOutput(const std::function<void()>& calls)
+{
+    static int run = 0;
+    std::string folder = std::string(std::getenv("VIVLET_HOME")) + "/program" + std::to_string(run++);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/QXDebug.txt") << "VivletDLL_LocString\n";
+    std::string captured = folder + "/stderr.txt";
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        setenv("VIVLET_PROGRAM_DIR", folder.c_str(), 1);
+        setenv("VIVLET_DEBUG_OUTPUT", "1", 1);
+        int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        calls();
+        return 0;
+    }));
+    std::ifstream in(captured);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+}
+
+TEST(LocString, MissingTextsAreReportedOnTheDebugMonitor)
+{
+    struct Case { int language; const char* english; const char* italian; const char* text; const char* warning; } cases[] = {
+        {LocString::Spanish, "en", nullptr, "en", "warning: no Spanish string for Key"},
+        {LocString::English, nullptr, "it", "it", "warning: no English string for Key"},
+        {7, "en", "it", "Key", "warning: illegal language 7"},
+        {-1, nullptr, nullptr, "Key", nullptr},
+        {LocString::English, "en", nullptr, "en", nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string out = MonitorOutput([&] {
+            LocString::SetLanguage(static_cast<LocString::Language>(c.language));
+            LocString s("Key", c.english, nullptr, nullptr, nullptr, c.italian, nullptr, nullptr);
+            if (std::string(s.Char(nullptr, nullptr)) != c.text)
+                std::exit(1);
+        });
+        // The debugger output carries each monitor line once, behind its channel.
+        if (c.warning)
+            EXPECT_EQ(Count(out, std::string("VivletDLL_LocString: ") + c.warning), 1u) << c.language << ": " << out;
+        EXPECT_EQ(Count(out, "[QXDeMon]"), c.warning ? 1u : 0u) << c.language << ": " << out;
     }
 }
