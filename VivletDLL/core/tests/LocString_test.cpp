@@ -1,17 +1,15 @@
 #include "core/LocString.h"
 #include "runtime/SoundLanguage.h"
 
-#include "ForkedProcesses.h"
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 
@@ -88,23 +86,49 @@ TEST(ThousandsToCString, GroupsDigitsWithTheLanguagesSeparator)
 }
 
 namespace {
-// What the debug monitor passed on while the calls ran in a fresh process whose program folder
-// lists the localised strings' channel (the monitor reads its channel file once per process).
-std::string MonitorOutput(const std::function<void()>& calls)
+struct MonitorCase {
+    int language;
+    const char* english;
+    const char* italian;
+    const char* text;
+    const char* warning;
+};
+
+const MonitorCase kMonitorCases[] = {
+    {LocString::Spanish, "en", nullptr, "en", "warning: no Spanish string for Key"},
+    {LocString::English, nullptr, "it", "it", "warning: no English string for Key"},
+    {7, "en", "it", "Key", "warning: illegal language 7"},
+    {-1, nullptr, nullptr, "Key", nullptr},
+    {LocString::English, "en", nullptr, "en", nullptr},
+};
+
+constexpr const char* kCaseVariable = "VIVLET_TEST_MONITOR_CASE";
+
+// Runs one case in a fresh run of this test program whose program folder lists the localised
+// strings' channel: the monitor reads its channel file once, when the engine loads. Returns what
+// reached the debugger output.
+std::string MonitorOutput(size_t index)
 {
-    static int run = 0;
-    std::string folder = std::string(std::getenv("VIVLET_HOME")) + "/program" + std::to_string(run++);
+    std::string folder = std::string(std::getenv("VIVLET_HOME")) + "/program" + std::to_string(index);
     std::filesystem::create_directories(folder);
     std::ofstream(folder + "/QXDebug.txt") << "VivletDLL_LocString\n";
     std::string captured = folder + "/stderr.txt";
-    EXPECT_TRUE(RunInChildren(1, [&](int) {
+    pid_t child = fork();
+    if (child == 0) {
         setenv("VIVLET_PROGRAM_DIR", folder.c_str(), 1);
         setenv("VIVLET_DEBUG_OUTPUT", "1", 1);
-        int fd = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, 2);
-        calls();
-        return 0;
-    }));
+        setenv(kCaseVariable, std::to_string(index).c_str(), 1);
+        int err = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int out = open("/dev/null", O_WRONLY);
+        dup2(err, 2);
+        dup2(out, 1);
+        execl("/proc/self/exe", "core_tests", "--gtest_filter=LocString.MissingTextsAreReportedOnTheDebugMonitor",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "case " << index;
     std::ifstream in(captured);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
@@ -120,20 +144,15 @@ size_t Count(const std::string& text, const std::string& part)
 
 TEST(LocString, MissingTextsAreReportedOnTheDebugMonitor)
 {
-    struct Case { int language; const char* english; const char* italian; const char* text; const char* warning; } cases[] = {
-        {LocString::Spanish, "en", nullptr, "en", "warning: no Spanish string for Key"},
-        {LocString::English, nullptr, "it", "it", "warning: no English string for Key"},
-        {7, "en", "it", "Key", "warning: illegal language 7"},
-        {-1, nullptr, nullptr, "Key", nullptr},
-        {LocString::English, "en", nullptr, "en", nullptr},
-    };
-    for (const auto& c : cases) {
-        std::string out = MonitorOutput([&] {
-            LocString::SetLanguage(static_cast<LocString::Language>(c.language));
-            LocString s("Key", c.english, nullptr, nullptr, nullptr, c.italian, nullptr, nullptr);
-            if (std::string(s.Char(nullptr, nullptr)) != c.text)
-                std::exit(1);
-        });
+    if (const char* index = std::getenv(kCaseVariable)) {
+        const MonitorCase& c = kMonitorCases[std::atoi(index)];
+        LocString::SetLanguage(static_cast<LocString::Language>(c.language));
+        LocString s("Key", c.english, nullptr, nullptr, nullptr, c.italian, nullptr, nullptr);
+        std::exit(std::string(s.Char(nullptr, nullptr)) == c.text ? 0 : 1);
+    }
+    for (size_t i = 0; i < std::size(kMonitorCases); ++i) {
+        const MonitorCase& c = kMonitorCases[i];
+        std::string out = MonitorOutput(i);
         // The debugger output carries each monitor line once, behind its channel.
         if (c.warning)
             EXPECT_EQ(Count(out, std::string("VivletDLL_LocString: ") + c.warning), 1u) << c.language << ": " << out;
