@@ -19,10 +19,11 @@ void ProcStringRecord(ArchiveWriter& w, const char* name, const std::function<vo
 }
 }
 
-void WriteSimpString(ArchiveWriter& w, const char* name, short version)
+ArchiveWriter::Ref WriteSimpString(ArchiveWriter& w, const char* name, short version)
 {
-    w.Object("SimpString");
+    ArchiveWriter::Ref ref = w.Object("SimpString");
     SimpStringRecord(w, name, version);
+    return ref;
 }
 
 void WriteProcString(ArchiveWriter& w, const char* name, const std::function<void()>& argument, short version)

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-void WriteSimpString(ArchiveWriter& w, const char* name, short version = 2);
+ArchiveWriter::Ref WriteSimpString(ArchiveWriter& w, const char* name, short version = 2);
 // The argument writer writes one text-source object, or the null reference when empty; the project
 // reference is null.
 void WriteProcString(ArchiveWriter& w, const char* name, const std::function<void()>& argument = {},

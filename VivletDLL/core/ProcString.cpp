@@ -57,8 +57,13 @@ void ProcString::Serialize(CArchive& ar)
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 2, 2, 3);
     SimpString* argument = nullptr;
+    const size_t loaded = ar.GetLoadedCount();
     ar >> argument;
     SetArgument(argument);
+    // An argument reached by a back-reference is another holder's: deleting it here too would
+    // free it twice.
+    if (ar.GetLoadedCount() == loaded)
+        m_ownsArgument = false;
     ar >> m_project;
 }
 

@@ -40,6 +40,10 @@ public:
     void WriteClass(const CRuntimeClass* pClassRef);
     // Enters an object into the index space without reading or writing it.
     void MapObject(const CObject* pOb);
+    // Classes and objects entered into the index space of a load so far. A reference read while
+    // this count stays the same was a back-reference (or null): the object belongs to whoever
+    // read it first.
+    size_t GetLoadedCount() const { return m_loadArray.size(); }
 
     void SetLoadParams(UINT nGrowBy = 1024);
     void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);

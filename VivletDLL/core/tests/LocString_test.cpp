@@ -154,8 +154,9 @@ TEST(LocString, MissingTextsAreReportedOnTheDebugMonitor)
         const MonitorCase& c = kMonitorCases[i];
         std::string out = MonitorOutput(i);
         // The debugger output carries each monitor line once, behind its channel.
-        if (c.warning)
+        if (c.warning) {
             EXPECT_EQ(Count(out, std::string("VivletDLL_LocString: ") + c.warning), 1u) << c.language << ": " << out;
+        }
         EXPECT_EQ(Count(out, "[QXDeMon]"), c.warning ? 1u : 0u) << c.language << ": " << out;
     }
 }

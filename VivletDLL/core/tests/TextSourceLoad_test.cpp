@@ -113,6 +113,22 @@ TEST_F(TextSourceLoad, EveryKindResolvesItsTextForAPage)
     EXPECT_TRUE(static_cast<LocString*>(sources[5])->HasName("plain"));
 }
 
+TEST_F(TextSourceLoad, AnArgumentReachedByBackReferenceIsFreedOnce)
+{
+    ArchiveWriter w;
+    ArchiveWriter::Ref cover;
+    WriteProcString(w, "Title", [&] { cover = WriteSimpString(w, "cover"); });
+    WriteProcString(w, "Title", [&] { w.Reference(cover); });
+    Load(w);
+    SimpString* first = Next();
+    SimpString* second = Next();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_STREQ(first->Char(&page, nullptr), "title of cover");
+    EXPECT_STREQ(second->Char(&page, nullptr), "title of cover");
+    // TearDown deletes both sources: the shared argument goes with the first only.
+}
+
 TEST_F(TextSourceLoad, LocalisedRecordsCarryTheTextsOfTheirVersion)
 {
     const std::vector<const char*> texts = {"en", "fr", "de", "it", "es", "pt", "nl"};
