@@ -1,10 +1,16 @@
 #include "pages/Page.h"
 
 #include "pages/PageClass.h"
+#include "runtime/TransformMatrix.h"
+#include "TraceLogStd.h"
 
 const PageClass Page::s_basePageClass{};
 
-Page::~Page() = default;
+Page::~Page()
+{
+    for (TransformMatrix* matrix : m_matrices)
+        DeleteTransformMatrix(matrix);
+}
 
 const PageClass* Page::GetPageClass()
 {
@@ -37,4 +43,26 @@ void Page::CallNodeCallback(const char* name, short value)
     auto it = m_nodeCallbacks.find(name ? name : "");
     if (it != m_nodeCallbacks.end() && it->second.function)
         it->second.function(it->second.data, value);
+}
+
+void Page::SetMaxWait(unsigned long ms)
+{
+    if (ms < m_maxWait)
+        m_maxWait = ms;
+}
+
+void Page::AddTransformMatrix(TransformMatrix* matrix)
+{
+    m_matrices.push_back(matrix);
+}
+
+TransformMatrix* Page::GetTransformMatrix(const char* name)
+{
+    for (TransformMatrix* matrix : m_matrices)
+        if (matrix->IsNamed(name))
+            return matrix;
+    // Matrices made from the description's groups come with the page description.
+    TraceLog(4).Format(-1, "Page::GetTransformMatrix: no matrix named %s, and no groups to make one from",
+        name ? name : "(null)");
+    return nullptr;
 }

@@ -5,8 +5,10 @@
 #include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 class Project;
+class TransformMatrix;
 struct PageClass;
 
 class Page {
@@ -39,6 +41,15 @@ public:
     // Calls the record of that name with (data, value) when it has a function.
     void CallNodeCallback(const char* name, short value);
 
+    // Lowers the longest time the page waits for input in its next tick.
+    void SetMaxWait(unsigned long ms);
+    unsigned long GetMaxWait() const { return m_maxWait; }
+
+    // The page owns the matrices handed to it.
+    void AddTransformMatrix(TransformMatrix* matrix);
+    // The first of the page's matrices with that name; null when none has it.
+    TransformMatrix* GetTransformMatrix(const char* name);
+
     static const PageClass s_basePageClass;
 
 protected:
@@ -53,4 +64,6 @@ private:
     Project* m_project = nullptr;
     std::atomic<bool> m_callbacksPending{false};
     std::map<std::string, NodeCallbackRecord> m_nodeCallbacks;
+    unsigned long m_maxWait = 0xFFFFFFFFul;
+    std::vector<TransformMatrix*> m_matrices;
 };
