@@ -16,12 +16,13 @@ void WriteFilePath(ArchiveWriter& w, const std::vector<const char*>& directories
     w.Null();
 }
 
-void WriteSourceFile(ArchiveWriter& w, const char* name, short version)
+ArchiveWriter::Ref WriteSourceFile(ArchiveWriter& w, const char* name, short version)
 {
-    w.Object("SourceFile");
+    ArchiveWriter::Ref ref = w.Object("SourceFile");
     w.Schema("SourceFile", version, 1);
     w.String(name);
     w.Null();
+    return ref;
 }
 
 void WritePooledIndex(ArchiveWriter& w, int index, const char* text)

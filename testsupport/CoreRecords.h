@@ -10,6 +10,6 @@ void WriteCObString(ArchiveWriter& w, const char* text, short version = 2);
 // The folders as CObString objects, ended by the null reference.
 void WriteFilePath(ArchiveWriter& w, const std::vector<const char*>& directories, short version = 3);
 // The name, then a null project reference.
-void WriteSourceFile(ArchiveWriter& w, const char* name, short version = 2);
+ArchiveWriter::Ref WriteSourceFile(ArchiveWriter& w, const char* name, short version = 2);
 // A pooled string given by an explicit index, followed by its text when one is given.
 void WritePooledIndex(ArchiveWriter& w, int index, const char* text = nullptr);

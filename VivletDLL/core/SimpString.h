@@ -45,10 +45,11 @@ public:
     // The text, passed through the clone handler when there is one.
     static CString Cloned(const char* text, DynaCloneHandler* clone);
 
-protected:
     // One pooled string of the current project's string pool; the archive exception when no pool
-    // is in place.
+    // is in place. Every record with pooled names reads them so.
     static const char* LoadPooled(CArchive& ar);
+
+protected:
     // A heap copy owned by the object, null for null; given back with Free.
     static char* Copy(const char* text);
     static void Free(const char* text);

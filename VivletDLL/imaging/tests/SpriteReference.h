@@ -101,8 +101,64 @@ struct DestRow {
     std::vector<uint8_t> mask;
 };
 
+// One source pixel (null where the row has none) onto one destination pixel. Destination kind:
+// 0 colour and mask, 1 mask only, 2 colour only; d or m is null where the kind has no such plane.
+inline void ApplyPixel(int destKind, int format, const SpritePixel* p, const Tables* tables, uint8_t* d, uint8_t* m)
+{
+    if (destKind == 1 && (format & 2)) {
+        *m = 0;
+        return;
+    }
+    if (!p)
+        return;
+    if (destKind == 1) {
+        switch (p->kind) {
+        case SpritePixel::Opaque: *m = 0; break;
+        case SpritePixel::Translucent: *m = 127; break;
+        case SpritePixel::Alpha: *m = p->value; break;
+        default: *m = 255; break;
+        }
+        return;
+    }
+    switch (p->kind) {
+    case SpritePixel::Opaque:
+        *d = p->value;
+        if (m)
+            *m = 0;
+        break;
+    case SpritePixel::Raw:
+        d[0] = p->bgr[0], d[1] = p->bgr[1], d[2] = p->bgr[2];
+        if (m)
+            *m = 0;
+        break;
+    case SpritePixel::Translucent: {
+        unsigned v = p->value;
+        if (!m || *m == 0) {
+            if (tables && v >= 1 && (v - 1) * 256 + *d < tables->alphaIndex.size())
+                *d = tables->alphaIndex[(v - 1) * 256 + *d];
+        } else if (*m == 255) {
+            *m = static_cast<uint8_t>(v);
+        } else if (tables) {
+            unsigned h = std::max<unsigned>(*m, v), l = std::min<unsigned>(*m, v);
+            if (h * (h + 1) / 2 + l < tables->alphaAlpha.size())
+                *m = tables->alphaAlpha[h * (h + 1) / 2 + l];
+        }
+        break;
+    }
+    case SpritePixel::Alpha:
+        if (m)
+            Blend24Mask(p->bgr, p->value, d, *m);
+        else
+            for (int c = 0; c < 3; ++c)
+                d[c] = Blend24Channel(p->bgr[c], d[c], p->value);
+        break;
+    default:
+        break;
+    }
+}
+
 // Draws pixels skip..skip+width-1 (as far as the row has them) at column `base`, rightwards or
-// leftwards. Destination kind: 0 colour and mask, 1 mask only, 2 colour only.
+// leftwards.
 inline void DrawRow(int destKind, int format, bool mirrored, const std::vector<SpritePixel>& pixels, int skip,
     int width, const Tables* tables, DestRow& dst, int base)
 {
@@ -111,60 +167,8 @@ inline void DrawRow(int destKind, int format, bool mirrored, const std::vector<S
         int x = mirrored ? base - k : base + k;
         uint8_t* d = destKind == 1 ? nullptr : &dst.data[static_cast<size_t>(x) * px];
         uint8_t* m = destKind == 2 ? nullptr : &dst.mask[static_cast<size_t>(x)];
-        if (destKind == 1 && (format & 2)) {
-            *m = 0;
-            continue;
-        }
-        if (skip + k >= static_cast<int>(pixels.size()))
-            continue;
-        const SpritePixel& p = pixels[static_cast<size_t>(skip + k)];
-        if (destKind == 1) {
-            switch (p.kind) {
-            case SpritePixel::Opaque: *m = 0; break;
-            case SpritePixel::Translucent: *m = 127; break;
-            case SpritePixel::Alpha: *m = p.value; break;
-            default: *m = 255; break;
-            }
-            continue;
-        }
-        switch (p.kind) {
-        case SpritePixel::Opaque:
-            *d = p.value;
-            if (m)
-                *m = 0;
-            break;
-        case SpritePixel::Raw:
-            d[0] = p.bgr[0], d[1] = p.bgr[1], d[2] = p.bgr[2];
-            if (m)
-                *m = 0;
-            break;
-        case SpritePixel::Translucent: {
-            unsigned v = p.value;
-            auto through = [&] {
-                if (tables && v >= 1 && (v - 1) * 256 + *d < tables->alphaIndex.size())
-                    *d = tables->alphaIndex[(v - 1) * 256 + *d];
-            };
-            if (!m || *m == 0) {
-                through();
-            } else if (*m == 255) {
-                *m = static_cast<uint8_t>(v);
-            } else if (tables) {
-                unsigned h = std::max<unsigned>(*m, v), l = std::min<unsigned>(*m, v);
-                if (h * (h + 1) / 2 + l < tables->alphaAlpha.size())
-                    *m = tables->alphaAlpha[h * (h + 1) / 2 + l];
-            }
-            break;
-        }
-        case SpritePixel::Alpha:
-            if (m)
-                Blend24Mask(p.bgr, p.value, d, *m);
-            else
-                for (int c = 0; c < 3; ++c)
-                    d[c] = Blend24Channel(p.bgr[c], d[c], p.value);
-            break;
-        default:
-            break;
-        }
+        size_t at = static_cast<size_t>(skip + k);
+        ApplyPixel(destKind, format, at < pixels.size() ? &pixels[at] : nullptr, tables, d, m);
     }
 }
 
