@@ -1,5 +1,7 @@
 #include "SpriteRecords.h"
 
+#include "win32/NoCase.h"
+
 ArchiveWriter::Ref WriteObjectPicture(ArchiveWriter& w, const ObjectPictureRecord& r)
 {
     ArchiveWriter::Ref ref = w.Object("ObjectPicture");
@@ -33,22 +35,9 @@ ArchiveWriter::Ref WriteFont(ArchiveWriter& w, const FontRecord& r, const std::f
     const int slots = subpixel ? 1024 : 256;
     for (int i = 0; i < slots; ++i) {
         int c = subpixel ? i / 4 : i;
-        if (upperCase == 0 || UpperCase1252(static_cast<uint8_t>(c)) == i)
+        if (upperCase == 0 || Upper1252(static_cast<unsigned char>(c)) == i)
             glyph(i);
     }
     w.Pooled(r.name);
     return ref;
-}
-
-uint8_t UpperCase1252(uint8_t c)
-{
-    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
-        return static_cast<uint8_t>(c - 0x20);
-    switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-    }
 }

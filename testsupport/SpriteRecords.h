@@ -1,5 +1,4 @@
-// Record writers of sprite frames and glyph fonts, on top of ArchiveWriter, and the code-page
-// 1252 upper-case rule that decides which glyph slots a font record stores.
+// Record writers of sprite frames and glyph fonts, on top of ArchiveWriter.
 #pragma once
 
 #include "ArchiveWriter.h"
@@ -36,6 +35,3 @@ struct FontRecord {
 
 // The glyph writer writes one object reference (or the null reference) for each stored slot.
 ArchiveWriter::Ref WriteFont(ArchiveWriter& w, const FontRecord& r, const std::function<void(int slot)>& glyph);
-
-// Single-character upper case of code page 1252.
-uint8_t UpperCase1252(uint8_t c);
