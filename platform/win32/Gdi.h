@@ -65,6 +65,11 @@
 #define PC_RESERVED 0x01
 #define PC_EXPLICIT 0x02
 #define PC_NOCOLLAPSE 0x04
+// System palette use
+#define SYSPAL_ERROR 0
+#define SYSPAL_STATIC 1
+#define SYSPAL_NOSTATIC 2
+#define SYSPAL_NOSTATIC256 3
 
 // System colours usable as brushes (colour index + 1)
 #define COLOR_BACKGROUND 1
@@ -168,4 +173,6 @@ UINT RealizePalette(HDC hdc);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, LPPALETTEENTRY entries);
 UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);
 UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, LPPALETTEENTRY entries);
+// Whether the system palette keeps its static colours: always, on this true-colour display.
+UINT GetSystemPaletteUse(HDC hdc);
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color);

@@ -87,6 +87,11 @@ UINT GetSystemPaletteEntries(HDC hdc, UINT start, UINT count, LPPALETTEENTRY ent
     return n;
 }
 
+UINT GetSystemPaletteUse(HDC hdc)
+{
+    return FindDC(hdc) ? SYSPAL_STATIC : SYSPAL_ERROR;
+}
+
 UINT GetNearestPaletteIndex(HPALETTE palette, COLORREF color)
 {
     auto p = FindPalette(palette);

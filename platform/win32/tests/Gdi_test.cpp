@@ -177,6 +177,8 @@ TEST(Gdi, PalettesKeepTheirEntries)
     PALETTEENTRY system[256];
     EXPECT_EQ(GetSystemPaletteEntries(dc, 0, 256, system), 256u);
     EXPECT_EQ(system[255].peRed, 255);
+    EXPECT_EQ(GetSystemPaletteUse(dc), UINT(SYSPAL_STATIC)) << "the static colours stay";
+    EXPECT_EQ(GetSystemPaletteUse(nullptr), UINT(SYSPAL_ERROR));
     SelectPalette(dc, old, FALSE);
     ReleaseDC(nullptr, dc);
     EXPECT_TRUE(DeleteObject(pal));
