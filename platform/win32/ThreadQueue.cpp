@@ -32,6 +32,8 @@ struct QueueHolder {
             Registry().erase(queue->threadId);
         }
         ForgetThreadWindows(queue->threadId);
+        // A sender may still hold the queue: it must not wait for a thread that is gone.
+        queue->Close();
     }
 };
 thread_local QueueHolder holder;
@@ -128,11 +130,30 @@ void ThreadQueue::PostQuit(int code)
 
 void ThreadQueue::Send(const std::shared_ptr<SentMessage>& sent)
 {
+    bool queued = false;
     {
         std::lock_guard lock(mutex_);
-        incoming_.push_back(sent);
+        if (!closed_) {
+            incoming_.push_back(sent);
+            queued = true;
+        }
     }
-    Wake();
+    if (queued)
+        Wake();
+    else
+        Complete(*sent);
+}
+
+void ThreadQueue::Close()
+{
+    std::deque<std::shared_ptr<SentMessage>> pending;
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        pending.swap(incoming_);
+    }
+    for (auto& sent : pending)
+        Complete(*sent);
 }
 
 void ThreadQueue::Wake()

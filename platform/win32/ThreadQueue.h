@@ -46,6 +46,8 @@ public:
     void PostNext(const MSG& msg);
     void PostQuit(int code);
     void Send(const std::shared_ptr<SentMessage>& sent);
+    // The thread has ended: sends waiting for it, and any that still arrive, are answered with 0.
+    void Close();
     // Ends a wait of this thread, from any thread.
     void Wake();
 
@@ -83,6 +85,7 @@ private:
     std::deque<std::shared_ptr<SentMessage>> incoming_;
     bool quit_ = false;
     int quitCode_ = 0;
+    bool closed_ = false;
     std::vector<QueueTimer> timers_;
     uint64_t timerOrder_ = 0;
     UINT_PTR nextTimerId_ = 1;

@@ -120,6 +120,23 @@ TEST(MessageQueue, ThreadMessagesReachTheirThread)
     EXPECT_FALSE(PostThreadMessage(id, WM_APP, 0, 0)) << "the thread is gone";
 }
 
+TEST(MessageQueue, ASendToAThreadThatEndsWithoutAnsweringReturnsZero)
+{
+    std::atomic<HWND> theirs { nullptr };
+    std::thread other([&] {
+        theirs = MakeWindow(WS_POPUP, 0, 0, 1, 1);
+        // Sees the send arrive, then ends without looking at its queue.
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, patience, QS_SENDMESSAGE);
+    });
+    while (!theirs)
+        std::this_thread::yield();
+    Recorder::Get().Take();
+    EXPECT_EQ(SendMessage(theirs, WM_USER + 3, 0, 0), 0);
+    other.join();
+    EXPECT_TRUE(Recorder::Get().Take(WM_USER + 3).empty());
+    EXPECT_EQ(SendMessage(theirs, WM_USER + 3, 0, 0), 0) << "the window went with its thread";
+}
+
 TEST(MessageQueue, TimersFireInTheOrderTheyFallDue)
 {
     HWND hwnd = MakeWindow(WS_POPUP, 0, 0, 10, 10);
