@@ -142,9 +142,10 @@ TEST(MessageQueue, TimersFireInTheOrderTheyFallDue)
     HWND hwnd = MakeWindow(WS_POPUP, 0, 0, 10, 10);
     static std::vector<UINT_PTR> procCalls;
     procCalls.clear();
-    SetTimer(hwnd, 3, 60, nullptr);
+    // Set out of their order, with gaps no pause of a loaded machine between two calls bridges.
+    SetTimer(hwnd, 3, 400, nullptr);
     SetTimer(hwnd, 1, 20, nullptr);
-    UINT_PTR threadTimer = SetTimer(nullptr, 0, 40, [](HWND, UINT, UINT_PTR id, DWORD) { procCalls.push_back(id); });
+    UINT_PTR threadTimer = SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) { procCalls.push_back(id); });
     ASSERT_NE(threadTimer, 0u);
 
     std::vector<UINT_PTR> order;
