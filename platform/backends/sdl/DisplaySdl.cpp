@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -119,6 +120,7 @@ public:
             }
             if (event.type != wakeEvent_)
                 return true;
+            wakePending_ = false;
         }
         return false;
     }
@@ -127,15 +129,23 @@ public:
     {
         if (held_)
             return;
-        if (SDL_WaitEventTimeout(&heldEvent_, timeoutMs < 0 ? -1 : timeoutMs) == 1)
+        if (SDL_WaitEventTimeout(&heldEvent_, timeoutMs < 0 ? -1 : timeoutMs) == 1) {
             held_ = heldEvent_.type != wakeEvent_;
+            if (!held_)
+                wakePending_ = false;
+        }
     }
 
+    // One wake event at a time: a thread that posts faster than the display thread looks would
+    // otherwise fill SDL's bounded queue, and input arriving then would be dropped.
     void Wake() override
     {
+        if (wakePending_.exchange(true))
+            return;
         SDL_Event e {};
         e.type = wakeEvent_;
-        SDL_PushEvent(&e);
+        if (SDL_PushEvent(&e) != 1)
+            wakePending_ = false;
     }
 
     int EventFd() override
@@ -206,6 +216,7 @@ private:
     Uint32 wakeEvent_ = 0;
     SDL_Event heldEvent_ {};
     bool held_ = false;
+    std::atomic<bool> wakePending_ { false };
     SDL_Cursor* cursors_[9] = {};
 };
 

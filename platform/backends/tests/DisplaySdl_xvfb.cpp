@@ -3,6 +3,7 @@
 #include "backends/DisplayBackend.h"
 #include "win32/Windows.h"
 
+#include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,12 +16,17 @@ LRESULT CALLBACK_Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
+bool HasDisplay()
+{
+    const char* ci = std::getenv("CI");
+    return std::getenv("DISPLAY") || (ci && std::string(ci) == "true");
+}
+
 } // namespace
 
 TEST(DisplaySdl, PresentsAFrameAndReadsItBack)
 {
-    const char* ci = std::getenv("CI");
-    if (!std::getenv("DISPLAY") && !(ci && std::string(ci) == "true"))
+    if (!HasDisplay())
         GTEST_SKIP() << "no display";
     setenv("VIVLET_DISPLAY", "sdl", 1);
     ASSERT_STREQ(vivlet::Display().Name(), "sdl");
@@ -58,4 +64,24 @@ TEST(DisplaySdl, PresentsAFrameAndReadsItBack)
     EXPECT_FALSE(vivlet::Display().ReadFrame(surface, pixels, width, height));
     DeleteObject(red);
     DeleteObject(blue);
+}
+
+TEST(DisplaySdl, ManyWakesLeaveRoomForInput)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    setenv("VIVLET_DISPLAY", "sdl", 1);
+    ASSERT_STREQ(vivlet::Display().Name(), "sdl");
+    // More wakes than SDL's queue holds, as from a thread posting while the display thread is busy.
+    for (int i = 0; i < 70000; ++i)
+        vivlet::Display().Wake();
+    SDL_Event key {};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_a;
+    ASSERT_EQ(SDL_PushEvent(&key), 1) << "the queue is full of wakes";
+    bool seen = false;
+    SDL_Event event;
+    while (vivlet::Display().PollEvent(event))
+        seen = seen || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_a);
+    EXPECT_TRUE(seen);
 }
