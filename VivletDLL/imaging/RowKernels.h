@@ -11,8 +11,13 @@
 #include <cstdint>
 
 // Row operations that blend are built for several instruction sets and picked when the library
-// loads; the kernels below are written so that the compiler vectorises them.
+// loads; the kernels below are written so that the compiler vectorises them. Clang takes no clones
+// of templates: its builds (the fuzzers) use the baseline set.
+#if defined(__clang__)
+#define VIVLET_ROW_CLONES
+#else
 #define VIVLET_ROW_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+#endif
 
 namespace RowKernels {
 
