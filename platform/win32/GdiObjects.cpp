@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -157,9 +158,12 @@ bool DibHeaderValid(const BITMAPINFOHEADER& h)
     constexpr LONG maxSide = 32768;
     int bpp = h.biBitCount;
     bool depth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
+    // The most negative height has no positive form: refused before it is negated.
+    if (h.biHeight == std::numeric_limits<LONG>::min())
+        return false;
     LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
     return h.biSize >= sizeof(BITMAPINFOHEADER) && depth && h.biCompression == BI_RGB && h.biWidth > 0
-        && h.biWidth <= maxSide && height > 0 && height <= maxSide && h.biHeight != LONG_MIN;
+        && h.biWidth <= maxSide && height > 0 && height <= maxSide;
 }
 
 bool ViewOfDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors, const void* bits, PixelView& view)

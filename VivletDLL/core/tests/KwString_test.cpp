@@ -84,7 +84,8 @@ TEST(KwString, AssignmentSharesAndReleases)
     b = a;
     EXPECT_EQ(static_cast<const char*>(a), static_cast<const char*>(b));
     EXPECT_EQ(Header(a)->nRefs, 2);
-    b = b;
+    KwString& self = b;
+    b = self;
     EXPECT_EQ(Header(a)->nRefs, 2);
     b = KwString();
     EXPECT_EQ(Header(a)->nRefs, 1);

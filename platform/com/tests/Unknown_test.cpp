@@ -88,7 +88,7 @@ TEST(Com, ParsesClassIdsInTheirOneForm)
     EXPECT_EQ(clsid, CLSID_Sample);
     const char* bad[] = { "", "12345678-9ABC-DEF0-0123-456789ABCDEF", "{12345678-9ABC-DEF0-0123-456789ABCDEF",
         "{12345678-9ABC-DEF0-0123-456789ABCDEF}x", "{1234567G-9ABC-DEF0-0123-456789ABCDEF}",
-        "{12345678_9ABC-DEF0-0123-456789ABCDEF}", "{12345678-9ABC-DEF0-0123-456789ABCD\xC9" "F}", "Word.Document" };
+        "{12345678_9ABC-DEF0-0123-456789ABCDEF}", ("{12345678-9ABC-DEF0-0123-456789ABCD\xC9" "F}"), "Word.Document" };
     for (const char* text : bad) {
         EXPECT_EQ(CLSIDFromString(text, &clsid), CO_E_CLASSSTRING) << text;
         EXPECT_EQ(clsid, CLSID_NULL) << text;

@@ -65,7 +65,6 @@ TEST(MessageQueue, ASenderWaitingForItsAnswerStillAnswersSendsToItself)
 {
     // Thread B's window, while handling a message from A, sends back to A's window.
     static HWND mine = nullptr;
-    static std::atomic<DWORD> answeredOn { 0 };
     mine = MakeWindow(WS_POPUP, 0, 0, 10, 10);
     WNDCLASS wc {};
     wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
