@@ -1,6 +1,7 @@
 #include "win32/DynamicLibrary.h"
 
 #include "win32/LastError.h"
+#include "win32/NoCase.h"
 #include "win32/PathMapping.h"
 
 #include <climits>
@@ -27,7 +28,7 @@ Loaded& TheLoaded()
 
 bool EndsWithIgnoringCase(const std::string& text, const std::string& tail)
 {
-    return text.size() >= tail.size() && SameNameIgnoringCase(text.substr(text.size() - tail.size()), tail);
+    return text.size() >= tail.size() && EqualNoCase(text.substr(text.size() - tail.size()), tail);
 }
 
 std::vector<std::string> FileNamesFor(const std::string& name)
@@ -52,7 +53,7 @@ std::string FindInFolder(const std::string& folder, const std::vector<std::strin
     while (dirent* entry = readdir(dir)) {
         std::string candidate = EnginePath(entry->d_name);
         for (size_t i = 0; i < rank; ++i) {
-            if (SameNameIgnoringCase(candidate, names[i])) {
+            if (EqualNoCase(candidate, names[i])) {
                 found = entry->d_name;
                 rank = i;
             }

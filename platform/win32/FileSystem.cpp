@@ -3,6 +3,7 @@
 #include "win32/CodePage.h"
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
+#include "win32/NoCase.h"
 #include "win32/PathMapping.h"
 
 #include <algorithm>
@@ -49,7 +50,7 @@ bool Matches(const char* mask, const char* name)
         return Matches(mask + 1, name) || (*name && Matches(mask, name + 1));
     if (*name == 0)
         return false;
-    if (*mask != '?' && !SameNameIgnoringCase(std::string(1, *mask), std::string(1, *name)))
+    if (*mask != '?' && Upper1252(static_cast<unsigned char>(*mask)) != Upper1252(static_cast<unsigned char>(*name)))
         return false;
     return Matches(mask + 1, name + 1);
 }

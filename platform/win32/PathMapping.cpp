@@ -2,6 +2,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/LastError.h"
+#include "win32/NoCase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,24 +15,6 @@
 #include <vector>
 
 namespace {
-
-unsigned char FoldCase(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<unsigned char>(c + 32);
-    switch (c) {
-    case 0x8A: // S caron
-    case 0x8C: // OE
-    case 0x8E: // Z caron
-        return static_cast<unsigned char>(c + 16);
-    case 0x9F: // Y diaeresis
-        return 0xFF;
-    default:
-        return c;
-    }
-}
 
 bool Exists(const std::string& path)
 {
@@ -57,7 +40,7 @@ bool FindIgnoringCase(const std::string& folder, const std::string& name, std::s
     bool any = false;
     while (dirent* entry = readdir(dir)) {
         std::string candidate = entry->d_name;
-        if (SameNameIgnoringCase(Utf8ToAnsi(candidate), wanted) && (!any || candidate < found)) {
+        if (EqualNoCase(Utf8ToAnsi(candidate), wanted) && (!any || candidate < found)) {
             found = candidate;
             any = true;
         }
@@ -98,14 +81,6 @@ std::string ResolveCase(const std::string& path)
 }
 
 } // namespace
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return FoldCase(static_cast<unsigned char>(x)) == FoldCase(static_cast<unsigned char>(y));
-           });
-}
 
 bool MapPath(LPCSTR enginePath, std::string& nativePath)
 {

@@ -13,8 +13,6 @@
 bool MapPath(LPCSTR enginePath, std::string& nativePath);
 // A file-system path or name as the engine sees it (Windows-1252).
 std::string EnginePath(const std::string& nativePath);
-// Whether two Windows-1252 names are equal regardless of letter case.
-bool SameNameIgnoringCase(const std::string& a, const std::string& b);
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);
 #define GetCurrentDirectory GetCurrentDirectoryA

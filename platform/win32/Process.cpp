@@ -5,6 +5,7 @@
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
 #include "win32/Module.h"
+#include "win32/NoCase.h"
 #include "win32/PathMapping.h"
 #include "win32/Thread.h"
 
@@ -85,7 +86,7 @@ bool FindProgram(const std::string& name, std::string& program)
     if (name.find_first_of("\\/:") != std::string::npos)
         return MapPath(name.c_str(), program) && Executable(program);
     std::vector<std::string> names { name };
-    if (name.size() > 4 && SameNameIgnoringCase(name.substr(name.size() - 4), ".exe"))
+    if (name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".exe"))
         names.push_back(name.substr(0, name.size() - 4));
     std::string own = ProgramFile();
     std::vector<std::string> folders { own.substr(0, own.rfind('/')), "." };

@@ -163,6 +163,26 @@ TEST_F(Files, ByteRangeLocksBelongToTheirHandle)
     CloseHandle(second);
 }
 
+TEST_F(Files, AccentedLettersOfWindows1252MatchInEitherCase)
+{
+    // On disk in UTF-8: "Übersicht", "Œuvre", "Ÿ.txt"; asked for in Windows-1252, other case.
+    mkdir((root_ + "/\xC3\x9C" "bersicht").c_str(), 0700);
+    mkdir((root_ + "/\xC5\x92uvre").c_str(), 0700);
+    std::ofstream(root_ + "/\xC5\xB8.txt") << "y";
+    const struct {
+        const char* path;
+        DWORD attributes;
+    } cases[] = {
+        {"Q:\\\xFC" "BERSICHT", FILE_ATTRIBUTE_DIRECTORY},
+        {"Q:\\\x9C" "UVRE", FILE_ATTRIBUTE_DIRECTORY},
+        {"Q:\\\xFF.TXT", FILE_ATTRIBUTE_ARCHIVE},
+        {"Q:\\\xDC" "bersicht", FILE_ATTRIBUTE_DIRECTORY},
+        {"Q:\\\xF7" "bersicht", INVALID_FILE_ATTRIBUTES}, // the division sign is no letter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GetFileAttributes(c.path), c.attributes) << c.path;
+}
+
 TEST(CodePage, ConvertsAtTheBoundaries)
 {
     std::string all;
