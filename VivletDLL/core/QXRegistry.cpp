@@ -393,9 +393,10 @@ int QXRegistry::AddNumberedRegValue(HKEY root, const char* list, const char* nam
 {
     if (!list || !name || !value)
         return -6;
-    char entry[512];
+    // Entries are read whole: a long one must neither end the scan nor be written over.
+    KwString entry;
     int index = 0;
-    for (; GetNumberedRegValue(root, list, name, index, entry, sizeof entry) == 0; ++index)
+    for (; GetNumberedRegValue(root, list, name, index, entry) == 0; ++index)
         if (!std::strcmp(entry, value))
             return 0;
     return SetRegValue(root, NumberedSubKey(list, name, index), value, false);
@@ -405,15 +406,15 @@ int QXRegistry::RemoveNumberedRegValue(HKEY root, const char* list, const char* 
 {
     if (!list || !name || !value)
         return -6;
-    char entry[512];
+    KwString entry;
     int index = 0;
     for (;; ++index) {
-        if (GetNumberedRegValue(root, list, name, index, entry, sizeof entry) != 0)
+        if (GetNumberedRegValue(root, list, name, index, entry) != 0)
             return 0;
         if (!std::strcmp(entry, value))
             break;
     }
-    while (GetNumberedRegValue(root, list, name, index + 1, entry, sizeof entry) == 0) {
+    while (GetNumberedRegValue(root, list, name, index + 1, entry) == 0) {
         SetRegValue(root, NumberedSubKey(list, name, index), entry, false);
         ++index;
     }

@@ -306,6 +306,28 @@ TEST_F(Store, NumberedListsStayWithoutGaps)
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software"));
 }
 
+TEST_F(Store, NumberedListsKeepLongEntries)
+{
+    const std::string longEntry(600, 'p');
+    for (const char* v : {"one", longEntry.c_str(), "three"})
+        ASSERT_EQ(store.AddNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", v), 0);
+    KwString text;
+    ASSERT_EQ(store.GetNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", 1, text), 0);
+    EXPECT_EQ(std::string(text), longEntry) << "a long entry is not written over";
+    ASSERT_EQ(store.GetNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", 2, text), 0);
+    EXPECT_STREQ(text, "three");
+    ASSERT_EQ(store.AddNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", longEntry.c_str()), 0);
+    EXPECT_EQ(store.GetNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", 3, text), -3) << "no duplicate added";
+
+    ASSERT_EQ(store.RemoveNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", "one"), 0);
+    ASSERT_EQ(store.GetNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", 0, text), 0);
+    EXPECT_EQ(std::string(text), longEntry) << "moved up whole";
+    ASSERT_EQ(store.RemoveNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", longEntry.c_str()), 0);
+    ASSERT_EQ(store.GetNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", 0, text), 0);
+    EXPECT_STREQ(text, "three");
+    EXPECT_EQ(store.GetNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", 1, text), -3);
+}
+
 TEST_F(Store, RemoveAllKeysTouchesOnlyTheProductsKeys)
 {
     ASSERT_EQ(store.SetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", "x", false), 0);
