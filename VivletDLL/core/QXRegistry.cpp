@@ -123,13 +123,21 @@ int ParseBool(const char* text, bool& result)
     return 0;
 }
 
-// "%f": six decimals, any magnitude, always with a decimal point.
+// Room for any double as FormatDouble writes it, so that every one reads back whole.
+constexpr size_t kDoubleText = 400;
+
+// "%f": six decimals, any magnitude, always with a decimal point; more decimals where six would
+// not read back as the same value.
 KwString FormatDouble(double value)
 {
-    char text[400];
-    auto [end, ec] = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
-    *end = 0;
-    return ec == std::errc() ? KwString(text) : KwString("0.000000");
+    char text[kDoubleText];
+    std::to_chars_result made = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 6);
+    double back = 0;
+    if (made.ec == std::errc() && std::from_chars(text, made.ptr, back).ec == std::errc() && back != value
+        && value == value)
+        made = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed);
+    *made.ptr = 0;
+    return made.ec == std::errc() ? KwString(text) : KwString("0.000000");
 }
 
 KwString FormatInt(int value)
@@ -560,7 +568,7 @@ char* QXRegistry::JoinStrings(const char* a, const char* b, const char* c)
 template <class T>
 int QXRegistry::ReadTyped(TextReader read, const char* section, const char* key, T& result)
 {
-    char text[std::is_same_v<T, bool> ? 6 : 20];
+    char text[std::is_same_v<T, bool> ? 6 : std::is_same_v<T, int> ? 20 : kDoubleText];
     if (int err = (this->*read)(section, key, text, sizeof text))
         return err;
     if constexpr (std::is_same_v<T, bool>)

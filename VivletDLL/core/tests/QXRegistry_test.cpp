@@ -145,6 +145,12 @@ TEST_F(Store, TypedValuesAreStoredAsTextAndCheckedWhenRead)
     ASSERT_EQ(store.SetDouble("S", "Double", 1234.5), 0);
     ASSERT_EQ(store.SetBool("S", "Bool", true), 0);
     EXPECT_EQ(Ini(), "[VURuzided_#_S]\r\nInt=-17\r\nDouble=1234.500000\r\nBool=true\r\n");
+    for (double exact : {1.0 / 3, 1e-7, -2.0 / 3e9, 123456789.123456789, 1.5e19, 1e300}) {
+        double back = 0;
+        ASSERT_EQ(store.SetDouble("S", "Exact", exact), 0);
+        EXPECT_EQ(store.GetDouble("S", "Exact", back), 0);
+        EXPECT_EQ(back, exact) << "read back exactly";
+    }
 
     struct Case {
         const char* stored;
