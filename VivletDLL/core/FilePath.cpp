@@ -1,5 +1,7 @@
 #include "core/FilePath.h"
 
+#include "core/ArchiveOwnership.h"
+
 #include "core/CObString.h"
 #include "core/SchemaVersionRegistry.h"
 
@@ -8,6 +10,11 @@
 #include "mfc/CException.h"
 
 #include "win32/FileSystem.h"
+
+#include "TraceLogStd.h"
+
+#include <cctype>
+#include <cstring>
 #include "win32/MessageBox.h"
 
 IMPLEMENT_SERIAL(FilePath, CObject, 1)
@@ -24,6 +31,8 @@ FilePath::~FilePath()
     for (POSITION pos = m_list.GetHeadPosition(); pos;)
         DObject::Kill(static_cast<CObString*>(m_list.GetNext(pos)));
     m_list.RemoveAll();
+    for (POSITION pos = m_refused.GetHeadPosition(); pos;)
+        DObject::Kill(static_cast<CObString*>(m_refused.GetNext(pos)));
 }
 
 void FilePath::AddDir(CObString* directory)
@@ -72,6 +81,27 @@ void FilePath::Serialize(CArchive& ar)
         ar >> directory;
         if (!directory)
             break;
+        ArchiveOwnership::Claim(ar, directory);
+        if (!StaysInside(*directory)) {
+            TraceLog(0).Format(0, "Search folder refused: %s", static_cast<const char*>(*directory));
+            m_refused.AddTail(directory);
+            continue;
+        }
         m_list.AddTail(directory);
     }
+}
+
+bool FilePath::StaysInside(const char* name)
+{
+    if (!name || name[0] == '/' || name[0] == '\\' || (std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':'))
+        return false;
+    for (const char* part = name; *part;) {
+        size_t length = std::strcspn(part, "/\\");
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        part += length;
+        if (*part)
+            ++part;
+    }
+    return true;
 }

@@ -24,6 +24,10 @@ public:
     // order; -1 otherwise.
     int SearchFile(const char* name, CString& found) const;
     CObList* GetPathList() { return &m_list; }
+    // False for a name that could leave the search folders: absolute (starting with "/", "\\"
+    // or a drive letter) or with a ".." component. Names and folders read from archives must
+    // pass.
+    static bool StaysInside(const char* name);
 
     void Serialize(CArchive& ar) override;
 
@@ -31,4 +35,7 @@ public:
 
 private:
     CObList m_list;
+    // Folders of the archive that were refused: kept until the end, as the archive may refer
+    // to them again.
+    CObList m_refused;
 };

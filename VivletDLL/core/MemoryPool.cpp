@@ -161,6 +161,12 @@ MemoryPool* MemoryPool::FindOwner(const void* block, bool* orphan)
     return inside ? it->second.pool : nullptr;
 }
 
+int MemoryPool::GetProcessBlockCount()
+{
+    std::lock_guard<std::mutex> hold(g_rangeLock);
+    return static_cast<int>(Ranges().size());
+}
+
 void MemoryPool::UseMemoryPoolOfProject(Project* project)
 {
     DObject::UseMemoryPool(project ? project->GetMemoryPool() : nullptr);

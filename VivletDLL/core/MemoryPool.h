@@ -45,6 +45,8 @@ public:
     // The pool whose arena holds block, or null. Blocks left in the arena of a deleted pool
     // report orphan = true.
     static MemoryPool* FindOwner(const void* block, bool* orphan);
+    // Arena blocks held by all pools of the process, those of deleted pools included.
+    static int GetProcessBlockCount();
 
 private:
     void FreeArena();

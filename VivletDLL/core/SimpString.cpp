@@ -38,15 +38,9 @@ void SimpString::Free(const char* text)
     std::free(const_cast<char*>(text));
 }
 
-// Pooled strings come from the string pool that the current project's archive reading creates;
-// outside such a reading there is none, and the record is refused.
 const char* SimpString::LoadPooled(CArchive& ar)
 {
-    Project* project = Project::GetCurrentProject();
-    StringPool* pool = project ? project->GetStringPool() : nullptr;
-    if (!pool)
-        AfxThrowArchiveException(CArchiveException::generic);
-    return pool->Load(ar);
+    return Project::LoadPooled(ar);
 }
 
 void SimpString::Serialize(CArchive& ar)

@@ -9,6 +9,7 @@
 
 class Project;
 class TransformMatrix;
+class Value;
 struct PageClass;
 
 class Page {
@@ -50,7 +51,16 @@ public:
     // The first of the page's matrices with that name; null when none has it.
     TransformMatrix* GetTransformMatrix(const char* name);
 
-    static const PageClass s_basePageClass;
+    // The values of the page by name. With owned non-zero the page owns value, and a value it
+    // owned under that name before is deleted.
+    void SetValue(const char* name, Value* value, int owned);
+    // The named value evaluated for this page; 0, with a log line, when there is none.
+    int GetValue(const char* name);
+
+    // The engine's own page-class list, holding the base page class.
+    static const PageClass* GetPageClassList();
+
+    static PageClass s_basePageClass;
 
 protected:
     Page() = default;
@@ -66,4 +76,6 @@ private:
     std::map<std::string, NodeCallbackRecord> m_nodeCallbacks;
     unsigned long m_maxWait = 0xFFFFFFFFul;
     std::vector<TransformMatrix*> m_matrices;
+    std::map<std::string, Value*> m_values;
+    std::vector<Value*> m_ownedValues;
 };

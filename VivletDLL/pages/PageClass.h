@@ -1,7 +1,10 @@
 // The descriptor of a page class, the engine's own and those of page-class libraries: its name,
 // the factory that makes its pages, its base class, and one typed table per kind of function
-// that scripts and text sources look up by name.
+// that scripts, descriptions and text sources look up by name. A module keeps its descriptors
+// in a list (next) whose head its GetFirstPageClass export returns.
 #pragma once
+
+#include "win32/WinTypes.h"
 
 #include <cstddef>
 #include <cstring>
@@ -13,13 +16,26 @@ class DynaPage;
 class Page;
 class Project;
 class TransformMatrix;
+struct IDataObject;
 
 struct PageClass {
     using Factory = Page* (*)(AniWindow* window, Project* project, Page* mother, int x, int y,
                               short zOrder, DynaPage* description, const char* parameter,
                               Page** slot, Page* previous, TransformMatrix* matrix,
                               TransformMatrix* inverse);
-    // Called on the page's callback object (Page::GetCallbackThis) with the argument text.
+    // Every function is called on the page's callback object (Page::GetCallbackThis).
+    // A script call without a result.
+    using CallProc = void (*)(void* self, const char* argument);
+    // A script call with a result, which the interpreter may take as a wait in milliseconds.
+    using LongCallProc = long (*)(void* self, const char* argument);
+    // A named value of menus and descriptions.
+    using ValueProc = int (*)(void* self, const char* argument);
+    // A call that sets *done non-zero once its work is over.
+    using WaitingProc = void (*)(void* self, const char* argument, int* done);
+    // A drop check or drop action.
+    using DropProc = int (*)(void* self, const char* text, IDataObject* data, DWORD keyState, POINTL point,
+                             DWORD* effect);
+    // Called with the argument text; returns the text.
     using TextProc = CString (*)(void* self, const char* argument);
     // Called with the choice list of the text source and the argument text; returns the choice.
     using ChoiceProc = int (*)(void* self, const std::vector<const char*>* choices, const char* argument);
@@ -45,9 +61,38 @@ struct PageClass {
         }
     };
 
+    // The first entry of that name in the given table of cls, then of its base class, and so on.
+    template <class Fn>
+    static const Entry<Fn>* FindInChain(const PageClass* cls, Table<Fn> PageClass::*table, const char* name)
+    {
+        // A chain longer than this is a cycle in a library's descriptors.
+        constexpr int kMaxDepth = 64;
+        for (int depth = 0; cls && depth < kMaxDepth; cls = cls->base, ++depth)
+            if (const Entry<Fn>* found = (cls->*table).Find(name))
+                return found;
+        return nullptr;
+    }
+
     const char* name = "";
     Factory factory = nullptr;
     const PageClass* base = nullptr;
+    Table<CallProc> callProcs;
+    Table<LongCallProc> longCallProcs;
+    Table<ValueProc> valueProcs;
+    Table<WaitingProc> waitingProcs;
+    Table<DropProc> dropProcs;
     Table<TextProc> textProcs;
     Table<ChoiceProc> choiceProcs;
+    // The module's next descriptor, null at the end.
+    const PageClass* next = nullptr;
+};
+
+// The static beside each descriptor of a module: prepends it to the module's list.
+class PageClassRegistration {
+public:
+    PageClassRegistration(PageClass& cls, const PageClass*& head)
+    {
+        cls.next = head;
+        head = &cls;
+    }
 };

@@ -1,23 +1,46 @@
-// The root of a loaded presentation, with the operations the core services use of it: the
-// memory pool it was created with, and reading a reference to it from an archive.
+// The root of a loaded presentation and the root record of a project archive. It owns what the
+// archive describes outside the pages themselves (page descriptions, cursors, bubbles, fonts,
+// text fields, localised strings, sprite sets), the named pictures added at run time, the
+// search folders, the page-class libraries, and answers the name lookups of every page. A
+// project may be attached to a master project, which then answers for it too.
 #pragma once
 
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
+#include "mfc/CList.h"
 #include "mfc/CObject.h"
+#include "mfc/CString.h"
+#include "win32/WinTypes.h"
 
+#include "core/CObString.h"
+#include "pages/PageClass.h"
+
+#include <map>
+#include <string>
+
+class Bubble;
+class FilePath;
+class LiveScreen;
+class LocString;
 class MemoryPool;
+class Page;
+class Picture;
+class SoundServer;
 class StringPool;
 
 class Project : public CObject, public EObject {
     DECLARE_SERIAL(Project)
 public:
+    enum ColorMode { Palette = 0, TrueColor = 1 };
+
     // Keeps the pool installed at the time, which is the one its own allocation created.
     Project();
-    // Installs the project's pool again, so that its own release reaches that pool and the
-    // pool object goes with it.
+    // Frees everything the project owns inside its pool; the pool goes with the object.
     ~Project() override;
+
+    void Serialize(CArchive& ar) override;
+    static short s_schema;
 
     MemoryPool* GetMemoryPool() const { return m_pMemoryPool; }
 
@@ -26,11 +49,122 @@ public:
     static Project* GetCurrentProject();
     static void SetCurrentProject(Project* project);
     // The string pool of the archive load in progress, null outside one. The project's reading
-    // sets it for its load and clears it at the end; the pool is not owned here.
+    // sets it for its load and clears it at the end.
     StringPool* GetStringPool() const { return m_pStringPool; }
     void SetStringPool(StringPool* pool) { m_pStringPool = pool; }
+    // One pooled string through the current project's pool; the archive exception without one.
+    static const char* LoadPooled(CArchive& ar);
+
+    // The buffer, replaced by one of the new size when a larger one is asked for.
+    void* GetScratchBuffer(size_t size);
+
+    // Lookups by name: own lists first, then the master's.
+    Bubble* SearchBubble(const char* name);
+    LocString* GetLocString(const char* name);
+    PageClass::Factory GetPageConstructor(const char* className);
+    // The descriptor the factory belongs to, searched the same way.
+    const PageClass* GetPageClass(const char* className);
+    HICON LoadIconA(const char* name);
+    // 0 with the found path, -1 when not found; a name that leaves the search folders (absolute,
+    // or with "..") is not looked up.
+    int SearchFile(const char* name, CString& path);
+    // The first picture of that name in the picture maps; the screens' sprite sets are asked
+    // once screens exist. A non-zero flag skips the maps.
+    Picture* Pic(const char* name, LiveScreen* screen, int flag);
+
+    void AddFilePath(const char* folder);
+    CString GetFirstFilePath();
+    // The path with the last matching search-folder prefix (case-insensitive) removed.
+    CString StripFilePath(const char* path);
+
+    void AddPicture(Picture* picture);
+    void RemovePicture(Picture* picture);
+
+    void GetMousePos(POINT* point);
+    void InvalidateMousePos() { m_mouseValid = 0; }
+
+    void ScreenUpdates(int on) { m_screenUpdates = on; }
+    int GetScreenUpdates() const { return m_screenUpdates; }
+    void SetSound(int on) { m_sound = on; }
+    int IsSoundEnabled() const { return m_sound; }
+    void SetWindowHandle(HWND window) { m_window = window; }
+    HWND GetWindowHandle() const { return m_window; }
+    void Abort() { m_abort = 1; }
+    void ClearAbort() { m_abort = 0; }
+    int IsAborted() const { return m_abort; }
+    int IsCAS() const { return m_cas; }
+    const char* GetName() const { return m_name; }
+    const char* GetFirstPageName() const { return m_firstPage; }
+    int GetColorMode() const { return m_colorMode; }
+    int GetDefaultColorMode() const { return m_defaultColorMode; }
+    void SetDefaultColorMode(int mode) { m_defaultColorMode = mode; }
+    HPALETTE GetHPal() const { return nullptr; }
+    void SetCookie(void* cookie) { m_cookie = cookie; }
+    void* GetCookie() const { return m_cookie; }
+    Page* GetCurrentPage() const { return m_currentPage; }
+    Page** GetCurrentPageSlot() { return &m_currentPage; }
+    Project* GetMaster() const { return m_master; }
+
+    // The lists as read from the archive.
+    CObList& GetBubbleList() { return m_bubbles; }
+    CObList& GetLibraryList() { return m_libraries; }
+    CObList& GetLibraryNames() { return m_libraryNames; }
+    CObList& GetLibraryListB() { return m_libraryListB; }
+    CObList& GetStringListC() { return m_stringListC; }
+    CObList& GetCursorList() { return m_cursors; }
+    CObList& GetPageList() { return m_pages; }
+    CObList& GetTextFieldList() { return m_textFields; }
+    CObList& GetBaseObjectList() { return m_baseObjects; }
+    CObList& GetFontList() { return m_fonts; }
+    CObList* GetObjectPictureList() { return m_objectPictures; }
+    const std::multimap<std::string, LocString*>& GetLocStrings() const { return m_locStrings; }
+    FilePath* GetFilePath() { return m_filePath; }
+
+    void Add2MasterProject(Project* master);
+    void RemoveSlaveProject(Project* slave);
 
 private:
-    MemoryPool* m_pMemoryPool;
+    void LoadLibraryA(const char* name);
+    void ReadLocStrings(CArchive& ar);
+    void ReadDropped(CArchive& ar);
+    // Takes every object the load referred to but nobody came to own.
+    void AdoptUnowned(CArchive& ar);
+    void EndLoad();
+
+    WORD m_cas = 0;
     StringPool* m_pStringPool = nullptr;
+    MemoryPool* m_pMemoryPool;
+    size_t m_scratchSize = 0;
+    void* m_scratch = nullptr;
+    int m_colorMode = Palette;
+    CObList m_pages;
+    CObList* m_objectPictures = nullptr;
+    CObList m_baseObjects;
+    std::multimap<std::string, Picture*> m_pictures;
+    Project* m_master = nullptr;
+    CObList m_slaves;
+    int m_abort = 0;
+    HWND m_window = nullptr;
+    FilePath* m_filePath = nullptr;
+    CObList m_libraries;
+    CObList m_cursors;
+    std::multimap<std::string, LocString*> m_locStrings;
+    CObList m_libraryNames;
+    CObList m_libraryListB;
+    CObList m_stringListC;
+    POINT m_mousePos{0, 0};
+    int m_mouseValid = 0;
+    int m_screenUpdates = 1;
+    int m_sound = 1;
+    CObString m_name;
+    CObList m_fonts;
+    CObList m_textFields;
+    CObList m_bubbles;
+    const char* m_firstPage = nullptr;
+    SoundServer* m_soundServer = nullptr;
+    void* m_cookie = nullptr;
+    int m_defaultColorMode = Palette;
+    Page* m_currentPage = nullptr;
+    // Objects the archive names only where they are dropped or referred to.
+    CObList m_unowned;
 };

@@ -295,8 +295,27 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
     // record that fails leaves the object to the caller's allocation scheme, as it may already
     // be referred to.
     m_loadArray.push_back({ob, false});
-    ob->Serialize(*this);
+    m_reading.push_back(ob);
+    try {
+        ob->Serialize(*this);
+    } catch (...) {
+        m_reading.pop_back();
+        m_unfinished.push_back(ob);
+        throw;
+    }
+    m_reading.pop_back();
     return ob;
+}
+
+BOOL CArchive::IsUnfinished(const CObject* pOb) const
+{
+    for (const CObject* ob : m_reading)
+        if (ob == pOb)
+            return TRUE;
+    for (const CObject* ob : m_unfinished)
+        if (ob == pOb)
+            return TRUE;
+    return FALSE;
 }
 
 void CArchive::WriteReference(DWORD nIndex, bool bClass)

@@ -44,6 +44,11 @@ public:
     // this count stays the same was a back-reference (or null): the object belongs to whoever
     // read it first.
     size_t GetLoadedCount() const { return m_loadArray.size(); }
+    // Objects whose record failed, innermost first. ReadObject hands none of them to its
+    // caller, so whoever owns the load frees them.
+    const std::vector<CObject*>& GetUnfinishedObjects() const { return m_unfinished; }
+    // True for an object whose record is being read or failed.
+    BOOL IsUnfinished(const CObject* pOb) const;
 
     void SetLoadParams(UINT nGrowBy = 1024);
     void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
@@ -146,6 +151,8 @@ private:
     int m_nDepth;
     DWORD m_nWideTagFrom;
     std::vector<LoadEntry> m_loadArray;
+    std::vector<CObject*> m_reading;
+    std::vector<CObject*> m_unfinished;
     std::unordered_map<const void*, DWORD> m_storeMap;
     DWORD m_nStoreCount;
 };

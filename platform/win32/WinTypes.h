@@ -113,6 +113,12 @@ struct POINT {
 };
 typedef POINT* LPPOINT;
 
+// The point of drag-and-drop calls.
+struct POINTL {
+    LONG x;
+    LONG y;
+};
+
 struct SIZE {
     LONG cx;
     LONG cy;

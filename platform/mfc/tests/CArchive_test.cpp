@@ -298,3 +298,31 @@ TEST_F(ArchiveTest, WriterPoolsStringsByIndex)
 }
 
 } // namespace
+
+TEST_F(ArchiveTest, ARecordThatFailsLeavesItsObjectsUnfinishedInnermostFirst)
+{
+    // A node holding a node whose child is a leaf cut short; a finished leaf before them.
+    ArchiveWriter w;
+    w.Object("TestLeaf");
+    w.String("done");
+    w.Object("TestNode");
+    w.Word(1);
+    w.Object("TestNode");
+    w.Word(2);
+    w.Object("TestLeaf");
+    auto bytes = w.Bytes();
+    bytes.push_back(5);
+    CMemFile file(bytes.data(), UINT(bytes.size()));
+    CArchive ar(&file, CArchive::load);
+    CObject* leaf = ar.ReadObject(nullptr);
+    EXPECT_FALSE(ar.IsUnfinished(leaf));
+    EXPECT_EQ(ArchiveFailure([&] { ar.ReadObject(nullptr); }), CArchiveException::endOfFile);
+    const auto& unfinished = ar.GetUnfinishedObjects();
+    ASSERT_EQ(unfinished.size(), 3u);
+    EXPECT_TRUE(unfinished[0]->IsKindOf(RUNTIME_CLASS(TestLeaf)));
+    EXPECT_EQ(static_cast<TestNode*>(unfinished[1])->value, 2);
+    EXPECT_EQ(static_cast<TestNode*>(unfinished[2])->value, 1);
+    for (CObject* ob : unfinished)
+        EXPECT_TRUE(ar.IsUnfinished(ob));
+    EXPECT_FALSE(ar.IsUnfinished(leaf));
+}

@@ -1,0 +1,70 @@
+#include "core/ArchiveOwnership.h"
+
+#include "mfc/CException.h"
+
+namespace {
+
+ArchiveOwnership::Scope* g_scope = nullptr;
+
+CObject* ReadOfClassName(CArchive& ar, const char* className)
+{
+    const CRuntimeClass* cls = CRuntimeClass::FromName(className);
+    CObject* object = ar.ReadObject(cls);
+    if (object && !cls)
+        AfxThrowArchiveException(CArchiveException::badClass);
+    return object;
+}
+
+} // namespace
+
+ArchiveOwnership::Scope::Scope() : m_outer(g_scope)
+{
+    g_scope = this;
+}
+
+ArchiveOwnership::Scope::~Scope()
+{
+    g_scope = m_outer;
+}
+
+ArchiveOwnership::Scope* ArchiveOwnership::Current()
+{
+    return g_scope;
+}
+
+void ArchiveOwnership::Claim(CArchive& ar, const CObject* object)
+{
+    if (!object || !g_scope)
+        return;
+    if (ar.IsUnfinished(object) || !g_scope->m_claims.insert(object).second)
+        AfxThrowArchiveException(CArchiveException::badIndex);
+}
+
+CObject* ArchiveOwnership::ReadOwned(CArchive& ar, const CRuntimeClass* cls)
+{
+    CObject* object = ar.ReadObject(cls);
+    Claim(ar, object);
+    return object;
+}
+
+void ArchiveOwnership::ReadOwnedList(CArchive& ar, const CRuntimeClass* cls, CObList& list)
+{
+    while (CObject* object = ReadOwned(ar, cls))
+        list.AddTail(object);
+}
+
+void ArchiveOwnership::ReadOwnedList(CArchive& ar, const char* className, CObList& list)
+{
+    while (CObject* object = ReadOfClassName(ar, className)) {
+        Claim(ar, object);
+        list.AddTail(object);
+    }
+}
+
+CObject* ArchiveOwnership::ReadReference(CArchive& ar, const char* className)
+{
+    CObject* object = ReadOfClassName(ar, className);
+    if (object && g_scope && g_scope->m_referenced.insert(object).second)
+        g_scope->m_references.push_back(object);
+    return object;
+}

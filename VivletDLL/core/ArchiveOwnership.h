@@ -1,0 +1,51 @@
+// Ownership of the objects an archive load creates. An archive may refer to one object from
+// several places, but only one of them may own it, or it would be destroyed twice; and no object
+// may own one whose record is still being read (itself or its container). Owners read their
+// objects through ReadOwned, which refuses both while a load scope is open. References that do
+// not own (a line's font, an item the reader drops) go through ReadReference; the scope keeps
+// them, so the load can take those that nobody came to own.
+#pragma once
+
+#include "mfc/CArchive.h"
+#include "mfc/CList.h"
+
+#include <unordered_set>
+#include <vector>
+
+class ArchiveOwnership {
+public:
+    // The scope of one load; claims are checked while it is open.
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+        bool IsClaimed(const CObject* object) const { return m_claims.count(object) != 0; }
+        // References read in this scope, in order, each once.
+        const std::vector<CObject*>& GetReferences() const { return m_references; }
+
+    private:
+        friend class ArchiveOwnership;
+        std::unordered_set<const CObject*> m_claims;
+        std::vector<CObject*> m_references;
+        std::unordered_set<const CObject*> m_referenced;
+        Scope* m_outer;
+    };
+
+    // The open scope, or null.
+    static Scope* Current();
+    // Records the owner of object: the archive's bad-index exception when it already has one or
+    // its record is not finished. Nothing outside a scope.
+    static void Claim(CArchive& ar, const CObject* object);
+    // One owned reference of class cls (or derived); null stays null.
+    static CObject* ReadOwned(CArchive& ar, const CRuntimeClass* cls);
+    // Owned references until the null reference, appended to list as they are read.
+    static void ReadOwnedList(CArchive& ar, const CRuntimeClass* cls, CObList& list);
+    // The same for a class known by name: while no class of that name is registered, only the
+    // null reference can be read.
+    static void ReadOwnedList(CArchive& ar, const char* className, CObList& list);
+    // A reference that does not own, to a class known by name (the same rule).
+    static CObject* ReadReference(CArchive& ar, const char* className);
+};

@@ -1,0 +1,45 @@
+// Loads arbitrary bytes as a project archive through _AnimateLoad; a load that succeeds is
+// unloaded again.
+#include "runtime/AnimateEntryPoints.h"
+
+#include "mfc/CException.h"
+#include "win32/MessageBox.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+// A folder of its own for the archive file, so nothing lands in the user's home.
+const std::string& ArchivePath()
+{
+    static const std::string path = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "vivlet-fuzz-XXXXXX").string();
+        if (!mkdtemp(folder.data()))
+            std::abort();
+        setenv("VIVLET_HOME", folder.c_str(), 0);
+        SetMessageBoxHook([](HWND, const char*, const char*, UINT) { return 1; });
+        static const std::string remove = folder;
+        std::atexit([] { std::filesystem::remove_all(remove); });
+        return folder + "/fuzz.car";
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string& path = ArchivePath();
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
+        static_cast<std::streamsize>(size));
+    try {
+        _AnimateUnload(_AnimateLoad(nullptr, path.c_str(), -1));
+    } catch (CException* e) {
+        e->Delete();
+    }
+    return 0;
+}

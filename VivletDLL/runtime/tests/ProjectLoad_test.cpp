@@ -1,0 +1,246 @@
+#include "ProjectFixture.h"
+
+#include "core/CObString.h"
+#include "core/FilePath.h"
+#include "core/LocString.h"
+#include "core/MemoryPool.h"
+#include "core/QXRegistry.h"
+#include "runtime/Bubble.h"
+#include "runtime/ProjectLoadLock.h"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> Texts(CObList& list)
+{
+    std::vector<std::string> texts;
+    for (POSITION pos = list.GetHeadPosition(); pos;)
+        texts.push_back(static_cast<const char*>(*static_cast<CObString*>(list.GetNext(pos))));
+    return texts;
+}
+
+ProjectSpec WithLibraries(short version)
+{
+    ProjectSpec spec;
+    spec.version = version;
+    spec.dropped = "SamplePages2.dll";
+    spec.libraryNames = {"SamplePages1.dll", "SamplePages2.dll"};
+    return spec;
+}
+
+// Works in another folder for the length of a test.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder) : m_old(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~CurrentFolder() { std::filesystem::current_path(m_old); }
+
+private:
+    std::filesystem::path m_old;
+};
+
+} // namespace
+
+TEST_F(ProjectFixture, EveryVersionReadsItsItemsAndUnloadsToNothing)
+{
+    for (short version = 16; version <= 20; ++version) {
+        SCOPED_TRACE(version);
+        Project* p = _AnimateLoad(nullptr, Write(WriteProjectArchive(WithLibraries(version))).c_str(), 1);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(Project::GetCurrentProject(), p);
+        EXPECT_TRUE(p->IsCAS());
+        EXPECT_STREQ(p->GetName(), "Sample");
+        EXPECT_STREQ(p->GetFirstPageName(), "Start");
+        EXPECT_EQ(p->GetDefaultColorMode(), 1);
+        EXPECT_EQ(p->GetStringPool(), nullptr) << "the pool of the load is gone";
+        EXPECT_EQ(Texts(p->GetStringListC()), std::vector<std::string>{"ListC"});
+        EXPECT_EQ(Texts(p->GetLibraryNames()), (std::vector<std::string>{"SamplePages1.dll", "SamplePages2.dll"}));
+        EXPECT_EQ(Texts(p->GetLibraryListB()), version == 20 ? std::vector<std::string>{"ListB"}
+                                                              : Texts(p->GetLibraryNames()));
+        EXPECT_EQ(p->GetObjectPictureList() != nullptr, version < 18);
+
+        Bubble* bubble = p->SearchBubble("Hello");
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_STREQ(bubble->GetSequenceName(), "in");
+        EXPECT_STREQ(bubble->GetToDieSequenceName(), "out");
+        EXPECT_EQ(bubble->GetTextDelay(), 250);
+        ASSERT_EQ(bubble->GetLineList()->GetCount(), 2);
+        auto* line = static_cast<BubbleLine*>(bubble->GetLineList()->GetTail());
+        EXPECT_EQ(line->GetXOffset(), 3);
+        EXPECT_EQ(line->GetYOffset(), 4);
+        EXPECT_EQ(line->GetAlign(), 2);
+        EXPECT_EQ(line->GetMaxwidth(), 0);
+        EXPECT_EQ(p->SearchBubble("hello"), nullptr);
+
+        ASSERT_NE(p->GetLocString("Greeting"), nullptr);
+        EXPECT_EQ(p->GetLocString("Greeting")->GetLanguageText(0), "Hello");
+        EXPECT_EQ(p->GetLibraryList().GetCount(), 2);
+        EXPECT_NE(p->GetPageConstructor("SamplePage"), nullptr);
+        EXPECT_EQ(p->GetFirstFilePath(), "pictures\\");
+
+        _AnimateUnload(p);
+        EXPECT_EQ(Project::GetCurrentProject(), nullptr);
+        EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+        EXPECT_EQ(DObject::GetCurrentMemoryPool(), nullptr);
+    }
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ProjectFixture, TheLibraryNamedFirstAnswersAndExactNamesOnly)
+{
+    Project* p = Load(Write(WriteProjectArchive(WithLibraries(20))));
+    ASSERT_NE(p, nullptr);
+    const PageClass* cls = p->GetPageClass("SamplePage");
+    ASSERT_NE(cls, nullptr);
+    auto* answer = PageClass::FindInChain(cls, &PageClass::valueProcs, "Answer");
+    ASSERT_NE(answer, nullptr);
+    EXPECT_EQ(answer->function(nullptr, ""), 41) << "the first library's class";
+    EXPECT_EQ(p->GetPageClass("samplepage"), nullptr);
+    EXPECT_EQ(p->GetPageConstructor(""), nullptr);
+    EXPECT_EQ(p->GetPageConstructor(nullptr), nullptr);
+}
+
+TEST_F(ProjectFixture, LibrariesThatCannotLoadAreReportedAndSkipped)
+{
+    ProjectSpec spec;
+    spec.libraryNames = {"Missing", "..\\SamplePages1.dll", "SamplePages1.dll"};
+    Project* p = Load(Write(WriteProjectArchive(spec)));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->GetLibraryList().GetCount(), 3);
+    ASSERT_EQ(boxes.size(), 1u) << "a refused name is only logged";
+    EXPECT_EQ(boxes[0].rfind("Unable to load Library Missing ", 0), 0u) << boxes[0];
+    EXPECT_NE(p->GetPageConstructor("SampleBase"), nullptr);
+}
+
+TEST_F(ProjectFixture, FindsTheArchiveAsNamedUnderQuickReadThenUnderData)
+{
+    CurrentFolder inHome(home);
+    setenv("VIVLET_PROGRAM_DIR", "C:", 1);
+    std::ofstream(home + "/Zelko.inf") << "[Viewer]\r\nCompany=Maker\r\nProduct=Viewer\r\nVersion=1\r\nShortId=VW\r\n";
+    std::filesystem::create_directories(home + "/quick");
+    std::filesystem::create_directories(home + "/data");
+    {
+        // The settings file lies in the home, as the program folder "C:" is not one.
+        QXRegistry machine;
+        ASSERT_EQ(machine.InitFromInfoFile("Viewer", nullptr), 0);
+        ASSERT_EQ(machine.SetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", home.c_str(), false), 0);
+    }
+    QXRegistry settings;
+    ASSERT_EQ(settings.InitFromInfoFile("Viewer", nullptr), 0);
+    settings.SetString("Locations", "QuickRead", (home + "/quick").c_str());
+    settings.SetString("Locations", "Data", (home + "/data").c_str());
+    settings.SetString("Locations", "Sound", "\\snd");
+
+    ProjectSpec quick, data;
+    quick.name = "Quick";
+    data.name = "Data";
+    Write(WriteProjectArchive(quick), "quick/both.car");
+    Write(WriteProjectArchive(data), "data/both.car");
+    Write(WriteProjectArchive(data), "data/only.car");
+
+    Project* p = _AnimateLoad("Viewer", "both.car", -1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->GetName(), "Quick");
+    std::vector<std::string> folders = Texts(*p->GetFilePath()->GetPathList());
+    std::vector<std::string> expected = {"pictures\\", std::string(home) + "\\", "\\snd\\", "C:\\snd\\",
+        home + "/data\\"};
+    EXPECT_EQ(folders, expected) << "no archive folder for a bare name";
+    _AnimateUnload(p);
+
+    p = _AnimateLoad("Viewer", "only.car", -1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->GetName(), "Data");
+    _AnimateUnload(p);
+    EXPECT_EQ(_AnimateLoad("Viewer", "none.car", -1), nullptr);
+    EXPECT_TRUE(boxes.empty());
+    unsetenv("VIVLET_PROGRAM_DIR");
+}
+
+TEST_F(ProjectFixture, SearchPathsFollowTheCurrentSoundDataAndArchiveFolders)
+{
+    CurrentFolder inHome(home);
+    Project* p = Load(Write(WriteProjectArchive(ProjectSpec{})));
+    ASSERT_NE(p, nullptr);
+    std::string current = home + "\\";
+    std::vector<std::string> expected = {"pictures\\", current, "SOUND\\", current + "SOUND\\", "DATA\\",
+        current + "DATA\\", home + "\\"};
+    EXPECT_EQ(Texts(*p->GetFilePath()->GetPathList()), expected);
+}
+
+TEST_F(ProjectFixture, OneLoadAtATime)
+{
+    std::string path = Write(WriteProjectArchive(ProjectSpec{}));
+    ASSERT_TRUE(ProjectLoadLock::Take());
+    EXPECT_EQ(Load(path), nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"AnimateLoad() - LockProject failed"});
+    ProjectLoadLock::Release();
+    EXPECT_NE(Load(path), nullptr);
+}
+
+TEST_F(ProjectFixture, MalformedArchivesLeaveNoProjectBehind)
+{
+    auto with = [](auto change) {
+        ProjectSpec spec;
+        change(spec);
+        return WriteProjectArchive(spec);
+    };
+    auto cut = [](std::vector<BYTE> bytes, size_t drop) {
+        bytes.resize(bytes.size() - drop);
+        return bytes;
+    };
+    auto patched = [](std::vector<BYTE> bytes, size_t at, BYTE value) {
+        bytes.at(at) = value;
+        return bytes;
+    };
+    const std::vector<BYTE> good = WriteProjectArchive(ProjectSpec{});
+    // The project's schema word sits after the tag, the schema number and the class name.
+    const size_t schemaAt = 2 + 2 + 2 + 7;
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+        const char* exception;
+    } cases[] = {
+        {"version 15", with([](ProjectSpec& s) { s.version = 15; }), "CNotSupportedException"},
+        {"version 21", with([](ProjectSpec& s) { s.version = 21; }), "CNotSupportedException"},
+        {"no string pool", with([](ProjectSpec& s) { s.cas = 0; }), "CArchiveException"},
+        {"bubble schema 4", with([](ProjectSpec& s) { s.bubbles[0].version = 4; }), "CNotSupportedException"},
+        {"cut in the last item", cut(good, 1), "CArchiveException"},
+        {"cut in a bubble line", cut(good, good.size() - 60), "CArchiveException"},
+        {"root of another class", patched(good, 6, 'X'), "CArchiveException"},
+        {"schema word 0", patched(good, schemaAt, 0), "CNotSupportedException"},
+        {"a folder back to a string list entry",
+            with([](ProjectSpec& s) { s.libraryNames = {"Dropped", "Dropped"}; }), "CArchiveException"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(LoadFailure(c.bytes), c.exception);
+        EXPECT_EQ(Project::GetCurrentProject(), nullptr);
+        EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+        EXPECT_EQ(DObject::GetCurrentMemoryPool(), nullptr);
+    }
+    Project* p = Load(Write(good));
+    ASSERT_NE(p, nullptr) << "a load after failed ones";
+}
+
+TEST_F(ProjectFixture, PicturesStripsAndMastersAnswerForTheirSlaves)
+{
+    Project* master = Load(Write(WriteProjectArchive(ProjectSpec{}), "master.car"));
+    ProjectSpec slaveSpec;
+    slaveSpec.bubbles[0].name = "SlaveBubble";
+    Project* slave = _AnimateLoad(nullptr, Write(WriteProjectArchive(slaveSpec), "slave.car").c_str(), -1);
+    ASSERT_TRUE(master && slave);
+    slave->Add2MasterProject(master);
+    EXPECT_EQ(master->SearchBubble("SlaveBubble"), slave->SearchBubble("SlaveBubble"));
+    EXPECT_NE(slave->SearchBubble("Hello"), nullptr);
+    slave->AddFilePath("Extra");
+    EXPECT_EQ(Texts(*master->GetFilePath()->GetPathList()).back(), "Extra\\");
+    EXPECT_EQ(master->StripFilePath("EXTRA\\sub\\x.bmp"), "sub\\x.bmp");
+    EXPECT_EQ(master->StripFilePath("elsewhere\\x.bmp"), "elsewhere\\x.bmp");
+    _AnimateUnload(slave);
+    EXPECT_EQ(master->SearchBubble("SlaveBubble"), nullptr);
+    EXPECT_NE(Texts(*master->GetFilePath()->GetPathList()).back(), "Extra\\");
+}

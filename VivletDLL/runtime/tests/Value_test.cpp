@@ -1,0 +1,175 @@
+#include "runtime/EngineRandom.h"
+#include "runtime/Position.h"
+#include "runtime/Value.h"
+
+#include "ProjectRecords.h"
+#include "TestPage.h"
+
+#include "core/SchemaVersionRegistry.h"
+#include "core/StringPool.h"
+#include "runtime/Project.h"
+
+#include "mfc/CException.h"
+#include "mfc/CMemFile.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+std::vector<int> Draw(Value& value, Page* page, int n)
+{
+    std::vector<int> out;
+    for (int i = 0; i < n; ++i)
+        out.push_back(value.GetValue(page));
+    return out;
+}
+
+// Reads one value record inside a project's string pool.
+class ValueArchive : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        SchemaVersionRegistry::ResetAll();
+        project = std::make_unique<Project>();
+        project->SetStringPool(&pool);
+        Project::SetCurrentProject(project.get());
+    }
+    void TearDown() override
+    {
+        project->SetStringPool(nullptr);
+        DObject::UseMemoryPool(nullptr);
+        project.reset();
+    }
+    // Every fixture is an archive of its own.
+    std::unique_ptr<Value> Read(ArchiveWriter& w)
+    {
+        SchemaVersionRegistry::ResetAll();
+        bytes = w.Bytes();
+        CMemFile file(bytes.data(), UINT(bytes.size()));
+        CArchive ar(&file, CArchive::load);
+        Value* value = nullptr;
+        ar >> value;
+        return std::unique_ptr<Value>(value);
+    }
+    std::unique_ptr<Project> project;
+    StringPool pool{0};
+    std::vector<BYTE> bytes;
+};
+
+} // namespace
+
+TEST(Value, EachKindGivesItsNumbers)
+{
+    TestPage page;
+    EngineSrand(7);
+    Value constant(42);
+    RndValue fixed(5, 5);
+    RndValue die(1, 6);
+    RndValue reversed(9, 3);
+    ArrayValue repeated({10, 20}, {2, 1});
+    ArrayValue plain({1, 2, 3}, {});
+    ArrayValue empty;
+    EXPECT_EQ(Draw(constant, &page, 3), (std::vector<int>{42, 42, 42}));
+    EXPECT_EQ(Draw(fixed, &page, 3), (std::vector<int>{5, 5, 5}));
+    EXPECT_EQ(Draw(reversed, &page, 2), (std::vector<int>{9, 9})) << "a high bound below the low one";
+    EXPECT_EQ(Draw(repeated, &page, 6), (std::vector<int>{10, 10, 20, 10, 10, 20}));
+    EXPECT_EQ(Draw(plain, &page, 4), (std::vector<int>{1, 2, 3, 1}));
+    EXPECT_EQ(Draw(empty, &page, 2), (std::vector<int>{0, 0}));
+    std::set<int> faces;
+    for (int n : Draw(die, &page, 600)) {
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, 6);
+        faces.insert(n);
+    }
+    EXPECT_EQ(faces.size(), 6u);
+    EXPECT_EQ(constant.IsConstant(), 1);
+    EXPECT_EQ(die.IsConstant(), 0);
+    EXPECT_EQ(repeated.IsArrayValue(), 1);
+    EXPECT_EQ(constant.IsArrayValue(), 0);
+}
+
+TEST(Value, AVariableIsThePagesValueOfItsName)
+{
+    TestPage page;
+    VarValue speed("Speed");
+    EXPECT_EQ(speed.GetValue(&page), 0) << "no value of that name";
+    page.SetValue("Speed", new Value(12), 1);
+    EXPECT_EQ(speed.GetValue(&page), 12);
+    page.SetValue("Speed", new Value(13), 1);
+    EXPECT_EQ(speed.GetValue(&page), 13);
+    Value shared(99);
+    page.SetValue("Speed", &shared, 0);
+    EXPECT_EQ(speed.GetValue(&page), 99);
+}
+
+TEST(Position, EachModeGivesItsCoordinate)
+{
+    TestPage page;
+    const int father = 1000;
+    struct Case {
+        int mode;
+        const int* father;
+        int expected;
+    } cases[] = {
+        {Position::Absolute, nullptr, 7}, {Position::RelativeToObject, nullptr, 107},
+        {Position::RelativeToFather, &father, 1007}, {Position::RelativeToFather, nullptr, 7},
+        {Position::None, nullptr, Position::kNone}, {9, nullptr, 0},
+    };
+    Value seven(7);
+    for (const auto& c : cases)
+        EXPECT_EQ(Position::Coordinate(c.mode, &seven, &page, 100, c.father), c.expected) << c.mode;
+    Position position(new Value(3), new Value(4), Position::None, Position::Absolute);
+    EXPECT_EQ(position.GetX(&page, 50, nullptr), Position::kNone);
+    EXPECT_EQ(position.GetY(&page, 50, nullptr), 4);
+}
+
+TEST_F(ValueArchive, RecordsReadTheirFields)
+{
+    {
+        ArchiveWriter w;
+        WriteArrayValue(w, {10, 20}, {2, 1});
+        auto value = Read(w);
+        ASSERT_TRUE(value && value->IsArrayValue());
+        EXPECT_EQ(Draw(*value, nullptr, 3), (std::vector<int>{10, 10, 20}));
+    }
+    {
+        ArchiveWriter w;
+        WriteVarValue(w, "Lives", 3);
+        auto value = Read(w);
+        ASSERT_TRUE(value && value->IsKindOf(RUNTIME_CLASS(VarValue)));
+        EXPECT_STREQ(static_cast<VarValue*>(value.get())->GetName(), "Lives");
+    }
+    {
+        ArchiveWriter w;
+        WriteRndValue(w, 4, 4);
+        auto value = Read(w);
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->GetValue(nullptr), 4);
+    }
+}
+
+TEST_F(ValueArchive, AnArrayShorterThanAnnouncedIsTheEndOfTheFile)
+{
+    ArchiveWriter w;
+    WriteArrayValue(w, {10, 20}, {2, 1});
+    auto full = w.Bytes();
+    for (size_t drop : {2u, 6u}) {
+        SchemaVersionRegistry::ResetAll();
+        bytes.assign(full.begin(), full.end() - static_cast<long>(drop));
+        CMemFile file(bytes.data(), UINT(bytes.size()));
+        CArchive ar(&file, CArchive::load);
+        int cause = -1;
+        try {
+            ar.ReadObject(nullptr);
+        } catch (CArchiveException* e) {
+            CExceptionGuard guard(e);
+            cause = e->m_cause;
+        }
+        EXPECT_EQ(cause, CArchiveException::endOfFile) << drop;
+        for (CObject* ob : ar.GetUnfinishedObjects())
+            delete ob;
+    }
+}

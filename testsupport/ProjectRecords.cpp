@@ -1,0 +1,119 @@
+#include "ProjectRecords.h"
+
+#include "CoreRecords.h"
+#include "TextSourceRecords.h"
+
+void WriteBubble(ArchiveWriter& w, const BubbleSpec& bubble)
+{
+    w.Object("Bubble");
+    w.Schema("Bubble", bubble.version, 2);
+    if (bubble.version >= 2) {
+        w.Pooled(bubble.name);
+        w.Pooled(bubble.appear);
+        w.Pooled(bubble.die);
+    }
+    w.Int(bubble.delay);
+    for (const auto& line : bubble.lines) {
+        w.Object("BubbleLine");
+        w.Schema("BubbleLine", 2, 1);
+        w.Null(); // no font
+        w.Short(line.x).Short(line.y).Short(line.align).Short(line.maxWidth);
+    }
+    w.Null();
+}
+
+namespace {
+void ValueRecord(ArchiveWriter& w, const char* className, int32_t constant)
+{
+    w.Object(className);
+    w.Schema("Value", 2, 1);
+    w.Int(constant);
+}
+} // namespace
+
+void WriteValue(ArchiveWriter& w, int32_t constant)
+{
+    ValueRecord(w, "Value", constant);
+}
+
+void WriteRndValue(ArchiveWriter& w, int32_t low, int32_t high)
+{
+    ValueRecord(w, "RndValue", low);
+    w.Schema("RndValue", 2, 1);
+    w.Int(high);
+}
+
+void WriteVarValue(ArchiveWriter& w, const char* name, short version)
+{
+    ValueRecord(w, "VarValue", 0);
+    w.Schema("VarValue", version, 2);
+    w.Pooled(name);
+    if (version <= 3)
+        w.Null();
+}
+
+void WriteArrayValue(ArchiveWriter& w, const std::vector<int32_t>& items, const std::vector<int16_t>& repeats)
+{
+    ValueRecord(w, "ArrayValue", 0);
+    w.Schema("ArrayValue", 2, 1);
+    w.Short(static_cast<SHORT>(items.size()));
+    for (int32_t item : items)
+        w.Int(item);
+    w.Short(repeats.empty() ? 0 : 1);
+    for (int16_t repeat : repeats)
+        w.Short(repeat);
+}
+
+std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
+{
+    ArchiveWriter w;
+    auto strings = [&](const std::vector<const char*>& texts) {
+        for (const char* text : texts)
+            WriteCObString(w, text);
+        w.Null();
+    };
+    w.Object("Project");
+    w.Schema("Project", p.version, 13);
+    w.Word(p.cas);
+    if (p.version >= 20)
+        strings(p.libraryListB);
+    strings(p.stringListC);
+    for (const auto& bubble : p.bubbles)
+        WriteBubble(w, bubble);
+    w.Null();
+    if (p.version < 19)
+        WriteCObString(w, "ignored 6");
+    if (p.version < 18)
+        w.Null(); // the object pictures
+    w.Pooled(p.firstPage);
+    ArchiveWriter::Ref dropped{};
+    if (p.dropped) {
+        dropped = w.Object("CObString");
+        w.Schema("CObString", 2, 1);
+        w.String(p.dropped);
+    } else {
+        w.Null();
+    }
+    for (const char* name : p.libraryNames) {
+        if (p.dropped && std::string(name) == p.dropped)
+            w.Reference(dropped);
+        else
+            WriteCObString(w, name);
+    }
+    w.Null();
+    w.Null(); // cursors
+    w.Null(); // page descriptions
+    for (const auto& [name, text] : p.locStrings)
+        WriteLocString(w, name, {text});
+    w.Null();
+    w.Null(); // text fields
+    if (p.version < 19)
+        WriteCObString(w, "ignored 15");
+    w.String(p.name);
+    if (p.version < 19)
+        WriteCObString(w, "ignored 17");
+    WriteFilePath(w, p.folders);
+    w.Null(); // sprite sets
+    w.Null(); // fonts
+    return w.Bytes();
+}
