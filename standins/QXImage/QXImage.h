@@ -2,4 +2,5 @@
 #pragma once
 
 #include "DeleteKeyAndAllSubkeys.h"
+#include "ImageLoader.h"
 #include "QXDebugMonitor.h"
