@@ -33,7 +33,8 @@ DummyWindow::DummyWindow(DWndClient* client, AniWindow* window) : m_client(clien
 {
     if (!window)
         return;
-    window->AddMessageHandler(this, HookProc, 0, 0, 0);
+    window->AddMessageHandler(this, HookProc, 0, 0, 0,
+        [](void* self, int width, int height) { static_cast<DummyWindow*>(self)->FrameSizeChanged(width, height); });
     m_hwnd = window->GetHwnd();
 }
 
