@@ -113,6 +113,8 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     if (p.version < 19)
         WriteCObString(w, "ignored 17");
     WriteFilePath(w, p.folders);
+    if (p.spriteSets)
+        p.spriteSets(w);
     w.Null(); // sprite sets
     w.Null(); // fonts
     return w.Bytes();

@@ -4,6 +4,7 @@
 #include "ArchiveWriter.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct BubbleLineSpec {
@@ -41,6 +42,8 @@ struct ProjectSpec {
     std::vector<std::pair<const char*, const char*>> locStrings{{"Greeting", "Hello"}};
     const char* name = "Sample";
     std::vector<const char*> folders{"pictures\\"};
+    // Writes the sprite sets (without the closing null reference).
+    std::function<void(ArchiveWriter&)> spriteSets;
 };
 
 std::vector<BYTE> WriteProjectArchive(const ProjectSpec& project);

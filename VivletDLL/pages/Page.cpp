@@ -1,6 +1,7 @@
 #include "pages/Page.h"
 
 #include "pages/PageClass.h"
+#include "runtime/CallBackSerializer.h"
 #include "runtime/TransformMatrix.h"
 #include "runtime/Value.h"
 
@@ -124,4 +125,9 @@ int Page::GetValue(const char* name)
         return 0;
     }
     return it->second->GetValue(this);
+}
+
+void Page::ClearCallback(CallBackSerializer* callback)
+{
+    DeleteCallBackSerializer(callback);
 }

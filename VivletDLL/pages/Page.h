@@ -2,11 +2,15 @@
 // procedures are called on, and the calls it offers to its runnables.
 #pragma once
 
+#include "win32/WinTypes.h"
+
 #include <atomic>
 #include <map>
 #include <string>
 #include <vector>
 
+class ActiveObject;
+class CallBackSerializer;
 class Project;
 class TransformMatrix;
 class Value;
@@ -46,6 +50,21 @@ public:
     void SetMaxWait(unsigned long ms);
     unsigned long GetMaxWait() const { return m_maxWait; }
 
+    // What the screens and their sprites ask of the page.
+    // A child page with a window of its own inside its mother's window.
+    virtual bool IsWinWinPage() { return false; }
+    virtual HWND GetPageWindow() { return nullptr; }
+    // A new frame starts: no button is visible until its sprite registers it.
+    virtual void ClearVisibleButtons() {}
+    // Called by every sprite of the page's screen as it is destroyed; nothing here.
+    virtual void ActiveObjectDestroyed(ActiveObject*) {}
+    // The run loop's idle flag: a tick that painted something is not idle.
+    void ClearQuiet() { m_quiet = false; }
+    void SetQuiet() { m_quiet = true; }
+    bool IsQuiet() const { return m_quiet; }
+    // Deletes a deferred callback of the page.
+    void ClearCallback(CallBackSerializer* callback);
+
     // The page owns the matrices handed to it.
     void AddTransformMatrix(TransformMatrix* matrix);
     // The first of the page's matrices with that name; null when none has it.
@@ -75,6 +94,7 @@ private:
     std::atomic<bool> m_callbacksPending{false};
     std::map<std::string, NodeCallbackRecord> m_nodeCallbacks;
     unsigned long m_maxWait = 0xFFFFFFFFul;
+    bool m_quiet = true;
     std::vector<TransformMatrix*> m_matrices;
     std::map<std::string, Value*> m_values;
     std::vector<Value*> m_ownedValues;

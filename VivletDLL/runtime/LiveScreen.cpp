@@ -1,0 +1,331 @@
+#include "runtime/LiveScreen.h"
+
+#include "runtime/BaseObject.h"
+#include "runtime/SoundServer.h"
+#include "runtime/WaveMixer.h"
+
+#include "TraceLogStd.h"
+#include "imaging/BitmapPicture.h"
+#include "imaging/PDibPicture.h"
+#include "pages/Page.h"
+#include "win32/Paint.h"
+#include "win32/Window.h"
+
+#include <algorithm>
+
+LiveScreen::LiveScreen(Project* project, int width, int height, Page* page)
+    : m_width(width), m_height(height), m_project(project), m_page(page)
+{
+    // The page's description names the page; descriptions come with the page descriptions.
+}
+
+LiveScreen::~LiveScreen()
+{
+    delete m_picture;
+    m_picture = nullptr;
+    for (auto& [z, object] : m_objects)
+        object->StopSounds();
+    m_killList.RemoveAll();
+    m_resortList.clear();
+    m_redrawList.clear();
+    while (!m_objects.empty())
+        delete m_objects.begin()->second;
+    if (!m_texts.empty())
+        TraceLog(4).Format(-1, "LiveScreen::~LiveScreen: %zu texts left; text objects are not deleted yet",
+            m_texts.size());
+    ActiveObject::FlushDeferredDeletes();
+}
+
+int LiveScreen::GetSizeX(const LiveScreen* screen)
+{
+    if (!screen) {
+        TraceLog(1).Write(1, "Fatal: LiveScreen::GetSizeX = NULL!", true);
+        return 1;
+    }
+    return screen->m_width;
+}
+
+int LiveScreen::GetSizeY(const LiveScreen* screen)
+{
+    if (!screen) {
+        TraceLog(1).Write(1, "Fatal: LiveScreen::GetSizeY = NULL!", true);
+        return 1;
+    }
+    return screen->m_height;
+}
+
+int LiveScreen::Activate(CObList* baseObjects, const char* dataName, SoundServer* server)
+{
+    SetLoadStrategy(0);
+    m_dataName = dataName ? dataName : "";
+    if (baseObjects)
+        m_baseObjects.AddTail(baseObjects);
+    if (server)
+        server->Update(&m_baseObjects);
+    return 0;
+}
+
+void LiveScreen::AddBaseObjects(BaseObject* one, CObList* list, Project* project, SoundServer* server)
+{
+    if (one) {
+        if (GetBitsPerPixel() == 24)
+            one->Load(project);
+        m_baseObjects.AddTail(one);
+    }
+    if (list) {
+        for (POSITION pos = list->GetHeadPosition(); pos;) {
+            auto* object = static_cast<BaseObject*>(list->GetNext(pos));
+            if (GetBitsPerPixel() == 24) {
+                object->Load(project);
+                if (server)
+                    object->RegisterSounds(server);
+            }
+        }
+        m_baseObjects.AddTail(list);
+    }
+    if (server)
+        server->Update(&m_baseObjects);
+}
+
+void LiveScreen::RemoveBaseObjects(BaseObject* one, CObList* list, SoundServer* server)
+{
+    if (one) {
+        if (POSITION at = m_baseObjects.Find(one)) {
+            one->Unload();
+            m_baseObjects.RemoveAt(at);
+        }
+    }
+    if (list && !list->IsEmpty()) {
+        bool own = list == &m_baseObjects;
+        for (POSITION pos = list->GetHeadPosition(); pos;) {
+            auto* object = static_cast<BaseObject*>(list->GetNext(pos));
+            object->Unload();
+            if (!own)
+                if (POSITION at = m_baseObjects.Find(object))
+                    m_baseObjects.RemoveAt(at);
+        }
+    }
+    if (server)
+        server->Update(&m_baseObjects);
+}
+
+void LiveScreen::ParkBaseObjects(SoundServer* server)
+{
+    RemoveBaseObjects(nullptr, &m_baseObjects, server);
+    m_parkedBaseObjects.AddTail(&m_baseObjects);
+    m_baseObjects.RemoveAll();
+}
+
+void LiveScreen::UnparkBaseObjects(SoundServer* server, LiveScreen*)
+{
+    AddBaseObjects(nullptr, &m_parkedBaseObjects, m_project, server);
+    m_parkedBaseObjects.RemoveAll();
+}
+
+void LiveScreen::Paint(PAINTSTRUCT* paint)
+{
+    if (m_picture)
+        m_picture->BlitOnDC(paint);
+}
+
+void LiveScreen::Redraw(HWND window, HDC dc)
+{
+    if (!m_picture)
+        return;
+    if (m_page && m_page->IsWinWinPage()) {
+        m_pictureChangeState = 0;
+        return;
+    }
+    if (dc) {
+        PAINTSTRUCT paint{};
+        paint.hdc = dc;
+        GetClientRect(window, &paint.rcPaint);
+        m_picture->BlitOnDC(&paint);
+        return;
+    }
+    m_picture->Lock(window);
+    m_picture->Blit(nullptr, 0, 0, nullptr);
+    m_picture->Unlock();
+}
+
+void LiveScreen::Update(HWND window, unsigned long time)
+{
+    UpdateRectList list;
+    if (!m_picture)
+        return;
+    unsigned int wait = 0xFFFFFFFFu;
+    if (m_picture->Changed(m_pictureChangeState, wait))
+        CRectWithZOrder::AddRectWithZOrder(&list,
+            new CRectWithZOrder(0, 0, m_width + 1, m_height + 1, CRectWithZOrder::kBackground));
+    UpdateObjects(&list, m_picture, time);
+    PaintRects(window, &list);
+    if (!list.IsEmpty() && m_page)
+        m_page->ClearQuiet();
+    CRectWithZOrder::KillAll(&list);
+}
+
+void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time)
+{
+    while (!m_killList.IsEmpty()) {
+        auto* object = static_cast<ActiveObject*>(m_killList.RemoveHead());
+        RemoveObject(object);
+        object->AddOldAreaToUpdateList(list);
+        delete object;
+    }
+    for (auto& [z, object] : m_objects)
+        object->Cycle(time);
+    std::vector<ActiveObject*> resort;
+    resort.swap(m_resortList);
+    for (ActiveObject* object : resort)
+        m_objects.erase(object->GetScreenEntry());
+    for (ActiveObject* object : resort)
+        AddObject(object, object->GetZOrder());
+    m_redrawList.clear();
+    if (m_page)
+        m_page->ClearVisibleButtons();
+    int width = picture ? picture->GetXSize() : m_width;
+    int height = picture ? picture->GetYSize() : m_height;
+    for (auto& [z, object] : m_objects)
+        object->PrepareDraw(list, width, height);
+    if (m_redrawList.empty() || !picture)
+        return;
+    picture->Clear(255, 255, 255, 255, list);
+    for (ActiveObject* object : m_redrawList)
+        object->Draw(list, picture);
+}
+
+void LiveScreen::PaintRects(HWND window, UpdateRectList* list)
+{
+    if (!m_picture)
+        return;
+    if (m_page && m_page->IsWinWinPage() && !list->IsEmpty())
+        m_picture->DrawMyBorder(window);
+    m_picture->Lock(window);
+    m_picture->Blit(nullptr, 0, 0, nullptr, 32767, list, nullptr);
+    m_picture->Unlock();
+}
+
+void LiveScreen::TakeOverPicture(LiveScreen* previous)
+{
+    delete m_picture;
+    m_picture = previous->m_picture;
+    if (m_picture)
+        m_picture->Clear();
+    previous->m_picture = nullptr;
+}
+
+void LiveScreen::FreePicture()
+{
+    delete m_picture;
+    m_picture = nullptr;
+}
+
+void LiveScreen::CopyPicture(PDibPicture** target)
+{
+    if (!target)
+        return;
+    if (*target)
+        (*target)->Reinit(GetBitsPerPixel(), m_width, m_height, 1, 0, 0);
+    else
+        *target = new PDibPicture(GetBitsPerPixel(), m_width, m_height, 1, 0);
+    if (m_picture)
+        m_picture->Blit(*target, 0, 0, nullptr);
+}
+
+void LiveScreen::AddObject(ActiveObject* object, short z)
+{
+    object->SetScreenEntry(m_objects.emplace(z, object));
+}
+
+void LiveScreen::RemoveObject(ActiveObject* object)
+{
+    if (!object->IsInScreenList())
+        return;
+    m_objects.erase(object->GetScreenEntry());
+    object->LeaveScreenList();
+    if (POSITION at = m_killList.Find(object))
+        m_killList.RemoveAt(at);
+    std::erase(m_resortList, object);
+    std::erase(m_redrawList, object);
+}
+
+void LiveScreen::AddToKillList(ActiveObject* object)
+{
+    if (!m_killList.Find(object))
+        m_killList.AddTail(object);
+}
+
+void LiveScreen::AddToResortList(ActiveObject* object)
+{
+    m_resortList.push_back(object);
+}
+
+void LiveScreen::AddToRedrawList(ActiveObject* object)
+{
+    if (m_redrawList.size() == m_redrawList.capacity())
+        m_redrawList.reserve(m_objects.size() + 10);
+    m_redrawList.push_back(object);
+}
+
+ActiveObject* LiveScreen::GetObjectAt(int x, int y)
+{
+    for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it)
+        if (ActiveObject* hit = it->second->IsObjectAt(x, y))
+            return hit;
+    return nullptr;
+}
+
+ActiveObject* LiveScreen::GetAnyObjectAt(int x, int y)
+{
+    for (auto it = m_objects.rbegin(); it != m_objects.rend(); ++it)
+        if (ActiveObject* hit = it->second->HitTest(x, y, true))
+            return hit;
+    return nullptr;
+}
+
+TextObject* LiveScreen::GetTextAt(int, int)
+{
+    if (!m_texts.empty())
+        TraceLog(4).Format(-1, "LiveScreen::GetTextAt: text objects are not hit-tested yet");
+    return nullptr;
+}
+
+void LiveScreen::AddTextObject(TextObject* text)
+{
+    m_texts.insert(m_texts.begin(), text);
+}
+
+void LiveScreen::RemoveTextObject(TextObject* text, bool deleteIt)
+{
+    auto it = std::find(m_texts.begin(), m_texts.end(), text);
+    if (it != m_texts.end())
+        m_texts.erase(it);
+    if (deleteIt)
+        TraceLog(4).Format(-1, "LiveScreen::RemoveTextObject: text objects are not deleted yet");
+}
+
+int LiveScreen::ForEachText(TextFunction function, int a, void* user)
+{
+    for (auto it = m_texts.rbegin(); it != m_texts.rend(); ++it)
+        if (int result = function(*it, a, user))
+            return result;
+    return 0;
+}
+
+void LiveScreen::RefreshAllWindowsOffsets()
+{
+    for (auto& [z, object] : m_objects)
+        object->RefreshWindowsOffsets();
+}
+
+void LiveScreen::NotifyCycled(unsigned long time)
+{
+    for (auto& [z, object] : m_objects)
+        object->OnCycled(time);
+}
+
+void LiveScreen::ClearAllKillCallbacks()
+{
+    for (auto& [z, object] : m_objects)
+        object->ClearAllKillCallbacks();
+}

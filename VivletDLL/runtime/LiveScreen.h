@@ -1,0 +1,107 @@
+// The drawing surface of one page: a bitmap of the page's size, the z-ordered objects on it, the
+// texts placed on it and the sprite sets (base objects) its objects show. Once per tick the
+// screen deletes the objects killed since the last update, cycles every object, re-sorts those
+// whose z-order changed, works out the changed areas, redraws exactly those and copies them to
+// the window.
+#pragma once
+
+#include "runtime/ActiveObject.h"
+
+#include "imaging/CRectWithZOrder.h"
+#include "mfc/CList.h"
+#include "mfc/CString.h"
+#include "win32/WinTypes.h"
+
+#include <vector>
+
+class BaseObject;
+class BitmapPicture;
+class BitmapPicture;
+class PDibPicture;
+class Page;
+class Picture;
+class Project;
+class SoundServer;
+class TextObject;
+struct PAINTSTRUCT;
+
+class LiveScreen {
+public:
+    LiveScreen(Project* project, int width, int height, Page* page);
+    virtual ~LiveScreen();
+    LiveScreen(const LiveScreen&) = delete;
+    LiveScreen& operator=(const LiveScreen&) = delete;
+
+    // A child screen that is itself a sprite answers its sprite's kill state.
+    virtual short GetOwnKillState() { return 0; }
+    virtual bool IsSelfDrawn() { return false; }
+    virtual int Activate(CObList* baseObjects, const char* dataName, SoundServer* server);
+    virtual void AddBaseObjects(BaseObject* one, CObList* list, Project* project, SoundServer* server);
+    virtual void RemoveBaseObjects(BaseObject* one, CObList* list, SoundServer* server);
+    virtual BitmapPicture* GetPicture() { return m_picture; }
+    virtual int GetBitsPerPixel() = 0;
+    virtual void ParkBaseObjects(SoundServer* server);
+    virtual void UnparkBaseObjects(SoundServer* server, LiveScreen* previous);
+    virtual void Paint(PAINTSTRUCT* paint);
+    virtual void Redraw(HWND window, HDC dc);
+    virtual void Update(HWND window, unsigned long time);
+    virtual void TakeOverPicture(LiveScreen* previous);
+    virtual void FreePicture();
+    virtual void SetSize(int width, int height) = 0;
+    virtual void CopyPicture(PDibPicture** target);
+    virtual void PaintRects(HWND window, UpdateRectList* list);
+
+    // The size of a screen that may be null: 1, with a log line, for null.
+    static int GetSizeX(const LiveScreen* screen);
+    static int GetSizeY(const LiveScreen* screen);
+    int GetSizeX() const { return m_width; }
+    int GetSizeY() const { return m_height; }
+
+    void AddObject(ActiveObject* object, short z);
+    // Takes an object out of every list of the screen (an object deleted without being killed).
+    void RemoveObject(ActiveObject* object);
+    void AddToKillList(ActiveObject* object);
+    void AddToResortList(ActiveObject* object);
+    void AddToRedrawList(ActiveObject* object);
+
+    ActiveObject* GetObjectAt(int x, int y);
+    ActiveObject* GetAnyObjectAt(int x, int y);
+    TextObject* GetTextAt(int x, int y);
+    void AddTextObject(TextObject* text);
+    void RemoveTextObject(TextObject* text, bool deleteIt);
+    typedef int (*TextFunction)(TextObject* text, int a, void* user);
+    int ForEachText(TextFunction function, int a, void* user);
+
+    CObList* GetBaseObjects() { return &m_baseObjects; }
+    Project* GetProject() const { return m_project; }
+    Page* GetPage() const { return m_page; }
+    const CString& GetPageName() const { return m_pageName; }
+    const CString& GetDataName() const { return m_dataName; }
+    const ScreenObjectList& GetObjects() const { return m_objects; }
+    unsigned char* GetSpriteData() const { return m_spriteData; }
+
+    void RefreshAllWindowsOffsets();
+    void NotifyCycled(unsigned long time);
+    void ClearAllKillCallbacks();
+
+    // One tick's work on the objects, drawing into `picture`.
+    void UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time);
+
+protected:
+    CString m_pageName;
+    int m_width;
+    int m_height;
+    unsigned char* m_spriteData = nullptr;
+    ScreenObjectList m_objects;
+    std::vector<ActiveObject*> m_resortList;
+    CObList m_killList;
+    std::vector<TextObject*> m_texts;
+    Project* m_project;
+    CObList m_baseObjects;
+    CObList m_parkedBaseObjects;
+    BitmapPicture* m_picture = nullptr;
+    int m_pictureChangeState = 0;
+    CString m_dataName;
+    Page* m_page;
+    std::vector<ActiveObject*> m_redrawList;
+};

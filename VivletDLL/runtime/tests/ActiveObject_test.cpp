@@ -1,0 +1,200 @@
+#include "TestPage.h"
+
+#include "runtime/ActiveObject.h"
+#include "runtime/LiveScreen16M.h"
+#include "runtime/Sequence.h"
+#include "runtime/SimplePaths.h"
+
+#include "imaging/PDibPicture.h"
+
+#include "UpdateCoverage.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+// A true-colour screen without a window, whose objects show solid squares.
+class Sprites : public testing::Test {
+protected:
+    static constexpr int W = 64, H = 48;
+
+    void SetUp() override { screen.Activate(nullptr, "", nullptr); }
+    void TearDown() override { ActiveObject::FlushDeferredDeletes(); }
+
+    ActiveObject* Add(short z, int x, int y, uint8_t colour, int side = 16)
+    {
+        auto& p = pictures.emplace_back(std::make_unique<PDibPicture>(24, side, side, 1, 0));
+        for (int r = 0; r < side; ++r)
+            for (int c = 0; c < side; ++c)
+                p->GetDataRow(r, c)[0] = colour;
+        auto* object = new ActiveObject(&screen, z);
+        object->SetSequence(new FixedSequence(p.get(), object));
+        object->MoveTo(CPoint32{ x, y }, 0);
+        object->SetFlags(ActiveObject::kHitTest);
+        return object;
+    }
+
+    // One update; returns the pixels the update list covered.
+    std::set<std::pair<int, int>> Tick()
+    {
+        UpdateRectList list;
+        screen.UpdateObjects(&list, screen.GetPicture(), ++time);
+        return TakeCoverage(list);
+    }
+
+    uint8_t At(int x, int y) { return screen.GetPicture()->GetDataRow(y, x)[0]; }
+
+    TestPage page;
+    LiveScreen16M screen{ nullptr, W, H, &page };
+    std::vector<std::unique_ptr<PDibPicture>> pictures;
+    unsigned long time = 1;
+};
+
+TEST_F(Sprites, AMoveRedrawsTheOldAndTheNewAreaAndWhatLiesBelow)
+{
+    Add(1, 8, 8, 40, 24); // below, overlapping the old place only
+    ActiveObject* mover = Add(2, 10, 10, 90);
+    Tick();
+    EXPECT_EQ(At(12, 12), 90);
+    mover->MoveTo(CPoint32{ 30, 10 }, 0);
+    auto covered = Tick();
+    for (int x : { 10, 25, 30, 45 })
+        EXPECT_TRUE(covered.count({ x, 10 })) << x;
+    EXPECT_FALSE(covered.count({ 50, 30 }));
+    EXPECT_EQ(At(12, 12), 40) << "the object below shows again in the old area";
+    EXPECT_EQ(At(31, 11), 90);
+    EXPECT_TRUE(Tick().empty()) << "nothing changed, nothing to redraw";
+    mover->Redraw();
+    EXPECT_FALSE(Tick().empty()) << "Redraw forces one redraw";
+    EXPECT_TRUE(Tick().empty());
+}
+
+TEST_F(Sprites, ZOrderDecidesDrawingAndHitTesting)
+{
+    ActiveObject* low = Add(3, 20, 20, 10);
+    ActiveObject* first = Add(5, 20, 20, 20);
+    ActiveObject* second = Add(5, 20, 20, 30);
+    Tick();
+    EXPECT_EQ(screen.GetObjectAt(25, 25), second) << "the later of equal z-orders is in front";
+    EXPECT_EQ(At(25, 25), 30);
+    first->PutToFrontWithinSameZOrder();
+    Tick();
+    EXPECT_EQ(screen.GetObjectAt(25, 25), first);
+    EXPECT_EQ(At(25, 25), 20);
+    EXPECT_EQ(first->GetZOrder(), 5);
+    low->ChangeZOrder(9);
+    Tick();
+    EXPECT_EQ(screen.GetObjectAt(25, 25), low);
+    EXPECT_EQ(At(25, 25), 10);
+    low->SetFlags(0);
+    EXPECT_EQ(screen.GetObjectAt(25, 25), first) << "an object without hit flags is not found";
+    EXPECT_EQ(screen.GetAnyObjectAt(25, 25), low) << "unless flags are ignored";
+}
+
+TEST_F(Sprites, KillsAreDeferredAndCallbacksRunOncePerRegistration)
+{
+    ActiveObject* victim = Add(1, 5, 5, 50);
+    ActiveObject* other = Add(2, 40, 30, 60);
+    int calls = 0;
+    auto count = [](void* user, ActiveObject*, bool, void*) { ++*static_cast<int*>(user); };
+    victim->SetKillCallback(count, &calls);
+    victim->SetKillCallback(count, &calls);
+    victim->SetKillCallback(count, &calls);
+    victim->ClearKillCallback(count, &calls);
+    Tick();
+    size_t queued = ActiveObject::DeferredDeleteCount();
+    victim->Kill();
+    victim->Kill();
+    other->MoveTo(CPoint32{ 44, 30 }, 0);
+    auto covered = Tick();
+    EXPECT_EQ(calls, 2) << "two registrations left, each called once";
+    EXPECT_EQ(ActiveObject::DeferredDeleteCount(), queued + 1) << "killed twice, deleted once";
+    EXPECT_EQ(screen.GetObjects().size(), 1u);
+    EXPECT_TRUE(covered.count({ 5, 5 }) && covered.count({ 40, 30 }) && covered.count({ 59, 30 }))
+        << "the dead object's area and the moved object's old and new areas in one pass";
+    EXPECT_EQ(At(6, 6), 255);
+    ActiveObject::FlushDeferredDeletes();
+    EXPECT_EQ(ActiveObject::DeferredDeleteCount(), 0u);
+}
+
+TEST_F(Sprites, ClipsFollowTheirObjectUntilItDies)
+{
+    ActiveObject* frame = Add(1, 10, 10, 70, 8);
+    ActiveObject* clipped = Add(2, 12, 12, 80, 16);
+    clipped->SetClipRect(frame);
+    Tick();
+    EXPECT_EQ(At(17, 17), 80);
+    EXPECT_NE(At(20, 20), 80) << "outside the clip object nothing is drawn";
+    frame->Kill();
+    Tick();
+    Tick();
+    EXPECT_EQ(At(20, 20), 80) << "unclipped once the clip object is gone";
+
+    CRect2 rect(-5, 30, 20, -5);
+    clipped->SetClipRect(&rect);
+    Tick();
+    EXPECT_EQ(At(20, 20), 80);
+    EXPECT_EQ(At(21, 20), 255);
+}
+
+TEST_F(Sprites, ImmediateMovesReuseTheirPathAndPaintedTicksEndTheQuiet)
+{
+    ActiveObject* object = Add(1, 0, 0, 9);
+    Path* path = object->GetPath();
+    object->MoveTo(CPoint32{ 3, 4 }, 0);
+    object->MoveTo(CPoint32{ 5, 6 }, 0);
+    EXPECT_EQ(object->GetPath(), path);
+    object->MoveTo(CPoint32{ 40, 6 }, 100);
+    EXPECT_NE(dynamic_cast<StraightPath*>(object->GetPath()), nullptr);
+    object->MoveTo(CPoint32{ 7, 7 }, 0);
+    EXPECT_NE(dynamic_cast<ImmediatePath*>(object->GetPath()), nullptr) << "another kind of path is replaced";
+
+    screen.Update(nullptr, ++time);
+    EXPECT_FALSE(page.IsQuiet());
+    // A new picture is looked at once more in the tick after it was first drawn.
+    screen.Update(nullptr, ++time);
+    page.SetQuiet();
+    screen.Update(nullptr, ++time);
+    EXPECT_TRUE(page.IsQuiet()) << "an update that painted nothing leaves the run loop quiet";
+    EXPECT_EQ(LiveScreen::GetSizeX(nullptr), 1);
+    EXPECT_EQ(LiveScreen::GetSizeY(&screen), H);
+}
+
+} // namespace
+
+#include "runtime/ActiveObjectCallBackSerializer.h"
+
+namespace {
+
+class Counted : public ActiveObjectCallBackSerializer {
+public:
+    Counted(ActiveObject* object, Page* page, int& alive) : ActiveObjectCallBackSerializer(object, page), alive_(alive)
+    {
+        ++alive_;
+    }
+    ~Counted() override { --alive_; }
+    void Call() override {}
+
+private:
+    int& alive_;
+};
+
+TEST_F(Sprites, ObjectCallbacksGoWithTheirObject)
+{
+    int alive = 0;
+    ActiveObject* watched = Add(1, 5, 5, 1);
+    ActiveObject* kept = Add(1, 5, 5, 1);
+    new Counted(watched, &page, alive);
+    auto* other = new Counted(kept, &page, alive);
+    EXPECT_EQ(alive, 2);
+    delete watched;
+    EXPECT_EQ(alive, 1) << "the page deleted the callback of the dead object";
+    delete other;
+    EXPECT_EQ(alive, 0);
+    delete kept; // its kill callback was removed with the serializer
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#include "SpriteSetRecords.h"
+
+ArchiveWriter::Ref WriteBaseObject(ArchiveWriter& w, const BaseObjectRecord& r)
+{
+    ArchiveWriter::Ref ref = w.Object("BaseObject");
+    w.Schema("BaseObject", r.version, 5);
+    if (r.version == 11)
+        w.Int(r.kept);
+    if (r.version >= 10) {
+        w.Pooled(r.dataName);
+        w.Pooled(r.name);
+    } else if (r.version >= 5) {
+        w.Pooled(r.name);
+        if (r.version <= 6)
+            w.String("dropped");
+    } else if (r.version >= 2) {
+        w.String("dropped");
+    }
+    for (const ObjectPictureRecord& p : r.pictures)
+        WriteObjectPicture(w, p);
+    w.Null();
+    w.Null(); // frame controls
+    w.Null(); // paths
+    return ref;
+}
