@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -203,14 +204,27 @@ TEST(TraceLog, ThreadsAndProcessesWriteWholeLines)
         for (int i = 0; i < kLines; ++i)
             writer.Format(4, "%s %d %s", who.c_str(), i, payload.c_str());
     };
+    // The other processes start before this one has a second thread: a child forked while a
+    // thread writes would inherit locks held by a thread it does not have.
+    std::vector<pid_t> children;
+    for (int p = 0; p < 2; ++p) {
+        pid_t child = fork();
+        if (child == 0) {
+            InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+            writeLines("process" + std::to_string(p));
+            _exit(0);
+        }
+        ASSERT_GT(child, 0);
+        children.push_back(child);
+    }
     std::thread extra([&] { writeLines("thread"); });
-    EXPECT_TRUE(RunInChildren(2, [&](int p) {
-        InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
-        writeLines("process" + std::to_string(p));
-        return 0;
-    }));
     writeLines("main");
     extra.join();
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
 
     std::map<std::string, int> counts;
     for (const auto& line : LogLines()) {
