@@ -79,7 +79,8 @@ public:
     bool Fits(size_t n) const { return n <= m_size - m_at; }
     void Put(const unsigned char* bytes, size_t n)
     {
-        std::memcpy(m_base + m_at, bytes, n);
+        if (n)
+            std::memcpy(m_base + m_at, bytes, n);
         m_at += n;
     }
     void Skip(size_t n) { m_at += n; }

@@ -172,6 +172,10 @@ void LiveScreen256::LoadSprites(CFile* stream)
     ReadExact(stream, &levels, 2, "LiveScreen256::LoadSprites - number of Alpha indices - premature EOF", true);
     if (indexLength < 3)
         return;
+    if (levels > kMaxAlphaLevels) {
+        QXDebugMonitor("VivletDLL_Error", "LiveScreen256::LoadSprites - %u Alpha indices refused", levels);
+        return;
+    }
     size_t indexSize = static_cast<size_t>(levels) * 256;
     bool raw = indexLength - 2 == indexSize;
     if (!ReadBlock(stream, block, indexLength - 2)) {

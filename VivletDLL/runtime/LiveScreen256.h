@@ -17,6 +17,8 @@ class LiveScreen256 : public LiveScreen {
 public:
     // The largest sprite data a screen data file may hold.
     static constexpr uint32_t kMaxSpriteData = uint32_t(256) << 20;
+    // Translucency codes are mask bytes: more levels than that cannot be used.
+    static constexpr uint16_t kMaxAlphaLevels = 256;
 
     LiveScreen256(Project* project, int width, int height, Page* page);
     ~LiveScreen256() override;

@@ -81,6 +81,17 @@ TEST_F(ScreenData, ReadsPaletteSpriteDataAndTables)
     EXPECT_TRUE(screen.HasAlphaTables());
 
     EXPECT_EQ(screen.Activate(nullptr, "missing", nullptr), -1);
+
+    // More levels than mask bytes can name: the tables are not taken.
+    ScreenDataFiles::Kwa many;
+    many.levels = 60000;
+    many.withTables = true;
+    many.alphaIndex = { 0xBF, 1 };
+    many.alphaAlpha = { 0xFF, 2 };
+    Write(ScreenDataFiles::KwaFile(many), "many.KWA");
+    LiveScreen256 other(project, 8, 8, nullptr);
+    ASSERT_EQ(other.Activate(nullptr, "many", nullptr), 0);
+    EXPECT_FALSE(other.HasAlphaTables());
 }
 
 TEST_F(ScreenData, ShortFilesShowTheirMessageAndRaiseTheUserException)
