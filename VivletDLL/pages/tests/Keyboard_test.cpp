@@ -38,24 +38,26 @@ void Up(UINT vk, LONG lParam = 0)
     Keyboard::KeyUp(vk, lParam);
 }
 
-int RecordDown(UINT vk, LONG lParam, unsigned id, std::string* message = nullptr)
+// A recording key message: SetKeyDown or SetKeyUp.
+int Record(UINT vk, LONG lParam, unsigned id, bool down, std::string* message)
 {
-    Message(vk, lParam, true);
+    Message(vk, lParam, down);
     char text[Keyboard::kNameSize] = "";
-    int r = Keyboard::SetKeyDown(vk, lParam, id, 1, text, sizeof text);
+    int r = down ? Keyboard::SetKeyDown(vk, lParam, id, 1, text, sizeof text)
+                 : Keyboard::SetKeyUp(vk, lParam, id, 1, text, sizeof text);
     if (message)
         *message = text;
     return r;
 }
 
+int RecordDown(UINT vk, LONG lParam, unsigned id, std::string* message = nullptr)
+{
+    return Record(vk, lParam, id, true, message);
+}
+
 int RecordUp(UINT vk, LONG lParam, unsigned id, std::string* message = nullptr)
 {
-    Message(vk, lParam, false);
-    char text[Keyboard::kNameSize] = "";
-    int r = Keyboard::SetKeyUp(vk, lParam, id, 1, text, sizeof text);
-    if (message)
-        *message = text;
-    return r;
+    return Record(vk, lParam, id, false, message);
 }
 
 std::string Name(unsigned char id, unsigned char set = 1)
