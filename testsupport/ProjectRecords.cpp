@@ -1,9 +1,20 @@
 #include "ProjectRecords.h"
 
 #include "CoreRecords.h"
+#include "SpriteRecords.h"
+#include "SpriteSetRecords.h"
 #include "TextSourceRecords.h"
 
-void WriteBubble(ArchiveWriter& w, const BubbleSpec& bubble)
+namespace {
+
+// The font of a bubble line, written where the line refers to it.
+struct LineFont {
+    const char* name = nullptr;
+    ArchiveWriter::Ref ref{};
+    bool written = false;
+};
+
+void WriteBubbleWithFont(ArchiveWriter& w, const BubbleSpec& bubble, LineFont* lineFont)
 {
     w.Object("Bubble");
     w.Schema("Bubble", bubble.version, 2);
@@ -16,10 +27,34 @@ void WriteBubble(ArchiveWriter& w, const BubbleSpec& bubble)
     for (const auto& line : bubble.lines) {
         w.Object("BubbleLine");
         w.Schema("BubbleLine", 2, 1);
-        w.Null(); // no font
+        if (lineFont && lineFont->name && !lineFont->written) {
+            lineFont->ref = WriteFont(w, {6, 9, 3, 14, false, 0, lineFont->name}, [&](int) { w.Null(); });
+            lineFont->written = true;
+        } else {
+            w.Null();
+        }
         w.Short(line.x).Short(line.y).Short(line.align).Short(line.maxWidth);
     }
     w.Null();
+}
+
+} // namespace
+
+void WriteBubble(ArchiveWriter& w, const BubbleSpec& bubble)
+{
+    WriteBubbleWithFont(w, bubble, nullptr);
+}
+
+void ProjectSpec::DefaultSpriteSets(ArchiveWriter& w)
+{
+    BaseObjectRecord set;
+    set.dataName = "sprites";
+    set.name = "Sprites";
+    ObjectPictureRecord frame;
+    frame.width = frame.height = 4;
+    frame.name = "Frame";
+    set.pictures.push_back(frame);
+    WriteBaseObject(w, set);
 }
 
 namespace {
@@ -78,13 +113,22 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     if (p.version >= 20)
         strings(p.libraryListB);
     strings(p.stringListC);
+    LineFont lineFont{p.bubbleFont};
     for (const auto& bubble : p.bubbles)
-        WriteBubble(w, bubble);
+        WriteBubbleWithFont(w, bubble, &lineFont);
     w.Null();
     if (p.version < 19)
         WriteCObString(w, "ignored 6");
-    if (p.version < 18)
-        w.Null(); // the object pictures
+    std::vector<ArchiveWriter::Ref> oldFrames;
+    if (p.version < 18) {
+        for (const char* name : p.objectPictures) {
+            ObjectPictureRecord frame;
+            frame.width = frame.height = 2;
+            frame.name = name;
+            oldFrames.push_back(WriteObjectPicture(w, frame));
+        }
+        w.Null();
+    }
     w.Pooled(p.firstPage);
     ArchiveWriter::Ref dropped{};
     if (p.dropped) {
@@ -106,7 +150,13 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     for (const auto& [name, text] : p.locStrings)
         WriteLocString(w, name, {text});
     w.Null();
-    w.Null(); // text fields
+    for (size_t i = 0; i < p.textFields.size(); ++i) {
+        TextFieldSpec field = p.textFields[i];
+        if (i == 0 && !oldFrames.empty() && !field.entries.empty())
+            field.entries[0].picture = &oldFrames[0];
+        WriteTextField(w, field);
+    }
+    w.Null();
     if (p.version < 19)
         WriteCObString(w, "ignored 15");
     w.String(p.name);
@@ -116,6 +166,10 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     if (p.spriteSets)
         p.spriteSets(w);
     w.Null(); // sprite sets
-    w.Null(); // fonts
+    if (lineFont.written)
+        w.Reference(lineFont.ref);
+    for (const char* name : p.fonts)
+        WriteFont(w, {6, 10, 2, 13, false, 0, name}, [&](int) { w.Null(); });
+    w.Null();
     return w.Bytes();
 }

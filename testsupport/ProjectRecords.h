@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ArchiveWriter.h"
+#include "TextFieldRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,11 @@ struct ProjectSpec {
     std::vector<const char*> libraryListB{"ListB"};
     std::vector<const char*> stringListC{"ListC"};
     std::vector<BubbleSpec> bubbles{BubbleSpec{"Hello", "in", "out", 250, {{1, 2, 0, 80}, {3, 4, 2, 0}}}};
+    // The font of the first bubble's first line, written there; the font list refers back to it.
+    const char* bubbleFont = "Body";
+    // Item 7 of versions below 18: frames named so. The first text field entry refers back to the
+    // first of them.
+    std::vector<const char*> objectPictures{"OldFrame"};
     const char* firstPage = "Start";
     // Item 9, which the reader drops; the first library name refers back to it when it has the
     // same text.
@@ -41,9 +47,15 @@ struct ProjectSpec {
     // Localised strings: name and English text.
     std::vector<std::pair<const char*, const char*>> locStrings{{"Greeting", "Hello"}};
     const char* name = "Sample";
+    std::vector<TextFieldSpec> textFields{TextFieldSpec{"Price", 4, 5, {{1, 9}, {10, 99}}}};
     std::vector<const char*> folders{"pictures\\"};
-    // Writes the sprite sets (without the closing null reference).
-    std::function<void(ArchiveWriter&)> spriteSets;
+    // Writes the sprite sets (without the closing null reference); by default one set "Sprites"
+    // (data name "sprites") with the frame "Frame".
+    std::function<void(ArchiveWriter&)> spriteSets = DefaultSpriteSets;
+    // Fonts written into the font list after the one of the bubble line.
+    std::vector<const char*> fonts{"Title"};
+
+    static void DefaultSpriteSets(ArchiveWriter& w);
 };
 
 std::vector<BYTE> WriteProjectArchive(const ProjectSpec& project);

@@ -1,6 +1,7 @@
 #include "imaging/Font.h"
 
 #include "imaging/ObjectPicture.h"
+#include "runtime/BaseObject.h"
 
 #include "core/KwString.h"
 #include "core/SchemaVersionRegistry.h"
@@ -28,6 +29,13 @@ ObjectPicture* Frame(CMapStringToOb* pictures, const std::string& name)
 } // namespace
 
 Font::Font() = default;
+
+Font::Font(BaseObject* spriteSet, const char* name, const char* glyphPrefix, short upperCase, short ascent,
+    short descent, short lineSpacing)
+    : Font(spriteSet ? spriteSet->GetPictureMap() : nullptr, name, glyphPrefix, upperCase, ascent, descent,
+          lineSpacing)
+{
+}
 
 Font::Font(CMapStringToOb* pictures, const char* name, const char* glyphPrefix, short upperCase, short ascent,
     short descent, short lineSpacing)

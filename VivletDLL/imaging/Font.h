@@ -11,6 +11,7 @@
 
 #include <string>
 
+class BaseObject;
 class CMapStringToOb;
 class KwString;
 class ObjectPicture;
@@ -20,10 +21,12 @@ class Font : public CObject, public DObject {
 public:
     // Empty, as the archive reader makes it.
     Font();
-    // From the frames of a sprite set, by name in its picture map: when a frame prefix + "200"
+    // From the frames of a sprite set, by name in its picture map (BaseObject::Pic): when a frame prefix + "200"
     // exists the font is a sub-pixel font whose slot i is prefix + two hex digits of i / 4 + the
     // phase digit, else slot i is prefix + the character i. No map makes an empty font. The font
     // keeps a copy of the name.
+    Font(BaseObject* spriteSet, const char* name, const char* glyphPrefix, short upperCase, short ascent,
+        short descent, short lineSpacing);
     Font(CMapStringToOb* spriteSetPictures, const char* name, const char* glyphPrefix, short upperCase, short ascent,
         short descent, short lineSpacing);
     ~Font() override;

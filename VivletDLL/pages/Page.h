@@ -11,6 +11,7 @@
 
 class ActiveObject;
 class CallBackSerializer;
+class LiveScreen;
 class Project;
 class TransformMatrix;
 class Value;
@@ -27,6 +28,9 @@ public:
     virtual void* GetCallbackThis();
 
     Project* GetProject() const { return m_project; }
+    // The page's screen and its mother page; null for none.
+    LiveScreen* GetScreen() const { return m_screen; }
+    Page* GetMother() const { return m_mother; }
 
     // Offers a named call to the page's runnables: 0 when one answered, the text result then
     // lying in the page's 1024-byte result buffer, or -1.
@@ -83,6 +87,9 @@ public:
 
 protected:
     Page() = default;
+
+    LiveScreen* m_screen = nullptr;
+    Page* m_mother = nullptr;
 
 private:
     struct NodeCallbackRecord {

@@ -43,6 +43,7 @@ public:
     const char* GetName() const { return m_name; }
     const char* GetDataName() const { return m_dataName; }
     CObList& GetPictures() { return m_pictures; }
+    CMapStringToOb* GetPictureMap() { return &m_pictureMap; }
     CObList& GetFrames() { return m_frames; }
     CObList& GetPaths() { return m_paths; }
     int GetLoadCounter() const { return m_loadCounter; }

@@ -2,6 +2,7 @@
 
 #include "core/SchemaVersionRegistry.h"
 #include "core/ArchiveOwnership.h"
+#include "imaging/Font.h"
 #include "runtime/Project.h"
 
 #include "mfc/CException.h"
@@ -24,7 +25,7 @@ void BubbleLine::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
-    m_font = ArchiveOwnership::ReadReference(ar, "Font");
+    m_font = static_cast<Font*>(ArchiveOwnership::ReadReference(ar, "Font"));
     int16_t align = 0;
     ar >> m_xOffset >> m_yOffset >> align >> m_maxWidth;
     m_align = align;

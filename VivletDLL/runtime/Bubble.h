@@ -10,13 +10,15 @@
 
 #include <cstdint>
 
+class Font;
+
 class BubbleLine : public CObject, public DObject {
     DECLARE_SERIAL(BubbleLine)
 public:
     BubbleLine() = default;
 
-    // The line's glyph font, a Font.
-    CObject* GetFont() const { return m_font; }
+    // The line's glyph font; not owned.
+    Font* GetFont() const { return m_font; }
     short GetXOffset() const { return m_xOffset; }
     short GetYOffset() const { return m_yOffset; }
     int GetAlign() const { return m_align; }
@@ -27,7 +29,7 @@ public:
     static short s_schema;
 
 private:
-    CObject* m_font = nullptr; // not owned
+    Font* m_font = nullptr;
     int16_t m_xOffset = 0;
     int16_t m_yOffset = 0;
     int m_align = 1;

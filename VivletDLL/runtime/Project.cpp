@@ -6,9 +6,18 @@
 #include "core/MemoryPool.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/StringPool.h"
+#include "imaging/Font.h"
+#include "imaging/ObjectPicture.h"
 #include "imaging/Picture.h"
 #include "pages/DynaLib.h"
+#include "pages/Page.h"
+#include "pages/PageClass.h"
+#include "runtime/BaseObject.h"
 #include "runtime/Bubble.h"
+#include "runtime/LiveScreenChild.h"
+#include "runtime/SoundServer.h"
+#include "text/LiveFont.h"
+#include "text/TextField.h"
 
 #include "TraceLogStd.h"
 
@@ -73,6 +82,52 @@ void EraseEntries(Map& from, const Map& entries)
     }
 }
 
+// The first element of the master chain's lists that answers IsNamed.
+template <class T>
+T* SearchNamed(Project* project, CObList& (Project::*list)(), const char* name)
+{
+    for (Project* p = project; p && name; p = p->GetMaster())
+        for (POSITION pos = (p->*list)().GetHeadPosition(); pos;) {
+            auto* element = static_cast<T*>((p->*list)().GetNext(pos));
+            if (element->IsNamed(name))
+                return element;
+        }
+    return nullptr;
+}
+
+// Pages whose screen stands for their mother page's in picture lookups.
+bool IsMenuPage(Page* page)
+{
+    static const char* const kMenuPages[] = {"WinDynaMenuPage", "WinMenuPage", "WinIconMenuPage",
+        "WinToolbarMenuPage", "WinToolbarSubMenuPage", "WinZeroMenuPage"};
+    const PageClass* cls = page ? page->GetPageClass() : nullptr;
+    if (!cls || !cls->name)
+        return false;
+    for (const char* menu : kMenuPages)
+        if (std::strcmp(cls->name, menu) == 0)
+            return true;
+    return false;
+}
+
+LiveScreen* MotherScreen(LiveScreen* screen)
+{
+    Page* page = screen ? screen->GetPage() : nullptr;
+    Page* mother = page ? page->GetMother() : nullptr;
+    return mother ? mother->GetScreen() : nullptr;
+}
+
+ObjectPicture* PicOfSpriteSets(LiveScreen* screen, const char* name)
+{
+    CObList* sets = screen->GetBaseObjects();
+    for (POSITION pos = sets->GetHeadPosition(); pos;)
+        if (ObjectPicture* found = static_cast<BaseObject*>(sets->GetNext(pos))->Pic(name))
+            return found;
+    return nullptr;
+}
+
+// Page chains and menu hand-overs longer than this are cycles.
+constexpr int kMaxPageDepth = 64;
+
 bool StartsWithNoCase(const char* path, const char* prefix)
 {
     for (; *prefix; ++path, ++prefix)
@@ -107,6 +162,7 @@ Project::Project() : m_pMemoryPool(DObject::GetCurrentMemoryPool())
 
 Project::~Project()
 {
+    LiveFont::FlushCache();
     if (m_master)
         m_master->RemoveSlaveProject(this);
     CObList slaves;
@@ -132,6 +188,7 @@ Project::~Project()
     DeleteAll(m_fonts);
     DeleteAll(m_bubbles);
     DeleteAll(m_textFields);
+    delete m_soundServer;
     DeleteAll(m_unowned);
     delete m_pStringPool;
     delete[] static_cast<char*>(m_scratch);
@@ -270,6 +327,27 @@ Bubble* Project::SearchBubble(const char* name)
     return nullptr;
 }
 
+DynaCursor* Project::GetCursor(const char* name)
+{
+    TraceLog(9).Format(9, "Project::GetCursor %s: cursor descriptions are not read yet", name ? name : "(null)");
+    return nullptr;
+}
+
+Font* Project::SearchFont(const char* name)
+{
+    return SearchNamed<Font>(this, &Project::GetFontList, name);
+}
+
+TextField* Project::SearchTextField(const char* name)
+{
+    return SearchNamed<TextField>(this, &Project::GetTextFieldList, name);
+}
+
+BaseObject* Project::GetBaseObject(const char* name)
+{
+    return SearchNamed<BaseObject>(this, &Project::GetBaseObjectList, name);
+}
+
 LocString* Project::GetLocString(const char* name)
 {
     for (Project* p = this; p && name; p = p->m_master) {
@@ -317,17 +395,49 @@ int Project::SearchFile(const char* name, CString& path)
     return -1;
 }
 
-Picture* Project::Pic(const char* name, LiveScreen*, int flag)
+CObject* Project::Frames(const char* name, LiveScreen* screen)
 {
-    if (!flag && name) {
-        std::lock_guard<std::recursive_mutex> hold(g_pictureLock);
-        for (Project* p = this; p; p = p == this ? m_master : nullptr) {
-            auto it = p->m_pictures.find(name);
-            if (it != p->m_pictures.end())
-                return it->second;
+    if (!screen)
+        screen = GetCurrentScreen();
+    if (!screen || !name)
+        return nullptr;
+    CObList* sets = screen->GetBaseObjects();
+    for (POSITION pos = sets->GetHeadPosition(); pos;)
+        if (CObject* frames = static_cast<BaseObject*>(sets->GetNext(pos))->Frames(name))
+            return frames;
+    return nullptr;
+}
+
+Picture* Project::Pic(const char* name, LiveScreen* screen, int flag)
+{
+    if (!name)
+        return nullptr;
+    for (int depth = 0; depth < kMaxPageDepth; ++depth) {
+        if (!flag) {
+            std::lock_guard<std::recursive_mutex> hold(g_pictureLock);
+            for (Project* p = this; p; p = p == this ? m_master : nullptr) {
+                auto it = p->m_pictures.find(name);
+                if (it != p->m_pictures.end())
+                    return it->second;
+            }
         }
+        for (int menu = 0; menu < kMaxPageDepth && screen && IsMenuPage(screen->GetPage()); ++menu)
+            screen = MotherScreen(screen);
+        if (!screen || screen->GetBaseObjects()->IsEmpty())
+            screen = GetCurrentScreen();
+        if (!screen)
+            return nullptr;
+        if (ObjectPicture* found = PicOfSpriteSets(screen, name))
+            return found;
+        // Child pages with windows of their own stand on the screen as sprites.
+        for (const auto& [z, object] : screen->GetObjects())
+            if (auto* child = dynamic_cast<LiveScreenWinChild*>(object))
+                if (ObjectPicture* found = PicOfSpriteSets(child, name))
+                    return found;
+        screen = MotherScreen(screen);
+        if (!screen)
+            return nullptr;
     }
-    TraceLog(9).Format(9, "Project::Pic %s: no screens to search", name ? name : "(null)");
     return nullptr;
 }
 
@@ -384,6 +494,32 @@ void Project::RemovePicture(Picture* picture)
     EraseEntries(m_pictures, entry);
     if (m_master)
         EraseEntries(m_master->m_pictures, entry);
+}
+
+LiveScreen* Project::GetCurrentScreen()
+{
+    Project* top = this;
+    while (top->m_master)
+        top = top->m_master;
+    Page* page = top->m_currentPage ? top->m_currentPage : m_currentPage;
+    return page ? page->GetScreen() : nullptr;
+}
+
+void Project::Redraw(HWND window, HDC dc)
+{
+    LiveScreen* screen = GetCurrentScreen();
+    if (m_screenUpdates && screen)
+        screen->Redraw(window, dc);
+}
+
+SoundServer* Project::GetSoundServer()
+{
+    Project* top = this;
+    while (top->m_master)
+        top = top->m_master;
+    if (!top->m_soundServer)
+        top->m_soundServer = new SoundServer(top);
+    return top->m_soundServer;
 }
 
 void Project::GetMousePos(POINT* point)

@@ -19,8 +19,11 @@
 #include <map>
 #include <string>
 
+class BaseObject;
 class Bubble;
+class DynaCursor;
 class FilePath;
+class Font;
 class LiveScreen;
 class LocString;
 class MemoryPool;
@@ -28,6 +31,7 @@ class Page;
 class Picture;
 class SoundServer;
 class StringPool;
+class TextField;
 
 class Project : public CObject, public EObject {
     DECLARE_SERIAL(Project)
@@ -60,6 +64,12 @@ public:
 
     // Lookups by name: own lists first, then the master's.
     Bubble* SearchBubble(const char* name);
+    // Cursor descriptions are not read yet: always null, with a debug line.
+    DynaCursor* GetCursor(const char* name);
+    // Exact, byte for byte.
+    Font* SearchFont(const char* name);
+    TextField* SearchTextField(const char* name);
+    BaseObject* GetBaseObject(const char* name);
     LocString* GetLocString(const char* name);
     PageClass::Factory GetPageConstructor(const char* className);
     // The descriptor the factory belongs to, searched the same way.
@@ -68,8 +78,13 @@ public:
     // 0 with the found path, -1 when not found; a name that leaves the search folders (absolute,
     // or with "..") is not looked up.
     int SearchFile(const char* name, CString& path);
-    // The first picture of that name in the picture maps; the screens' sprite sets are asked
-    // once screens exist. A non-zero flag skips the maps.
+    // The first frame control of that name among the sprite sets of the screen, or of the
+    // current page's screen when screen is null; null when there is neither.
+    CObject* Frames(const char* name, LiveScreen* screen);
+    // The first picture of that name: in the picture maps (unless flag is non-zero), then in the
+    // sprite sets of the screen (menu pages hand over to their mother page's screen; without a
+    // screen or sprite sets, the current page's screen), of its child pages with windows of their
+    // own, then of the mother pages' screens in turn.
     Picture* Pic(const char* name, LiveScreen* screen, int flag);
 
     void AddFilePath(const char* folder);
@@ -79,6 +94,14 @@ public:
 
     void AddPicture(Picture* picture);
     void RemovePicture(Picture* picture);
+
+    // Repaints the current page's screen when screen updates are on.
+    void Redraw(HWND window, HDC dc);
+    // The screen of the page now running at the top level (the outermost master's); null when
+    // there is none.
+    LiveScreen* GetCurrentScreen();
+    // The outermost master's sound server, created on first use.
+    SoundServer* GetSoundServer();
 
     void GetMousePos(POINT* point);
     void InvalidateMousePos() { m_mouseValid = 0; }

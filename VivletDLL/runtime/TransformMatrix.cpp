@@ -1,5 +1,7 @@
 #include "runtime/TransformMatrix.h"
 
+#include "imaging/CPoint32.h"
+
 #include "runtime/CallBackSerializer.h"
 
 #include <atomic>
@@ -218,6 +220,20 @@ void TransformMatrix::Apply(long& x, long& y) const
     Apply(ix, iy);
     x = ix;
     y = iy;
+}
+
+void TransformMatrix::Apply(CPoint32& point) const
+{
+    int x = point.x, y = point.y;
+    Apply(x, y);
+    point.x = x;
+    point.y = y;
+}
+
+void TransformMatrix::Apply(const TransformMatrix* matrix, CPoint32& point)
+{
+    if (matrix)
+        matrix->Apply(point);
 }
 
 void TransformMatrix::ApplyInverse(int& x, int& y) const

@@ -6,6 +6,7 @@
 
 #include "mfc/CString.h"
 
+struct CPoint32;
 class CallBackSerializer;
 
 class TransformMatrix {
@@ -55,6 +56,9 @@ public:
 
     void Apply(int& x, int& y) const;
     void Apply(long& x, long& y) const;
+    void Apply(CPoint32& point) const;
+    // The point through a matrix that may be null; a null matrix leaves it as it is.
+    static void Apply(const TransformMatrix* matrix, CPoint32& point);
     // A singular matrix has no inverse: the point is left as it is.
     void ApplyInverse(int& x, int& y) const;
 

@@ -183,7 +183,7 @@ TEST_F(FontLoad, SubpixelFontsMeasureInQuarterPixels)
     EXPECT_EQ(font.GetGlyph('b', 5), glyphs[3]) << "the phase counts modulo 4";
     EXPECT_STREQ(font.GetFontName(), "Quarter");
 
-    Font empty(nullptr, "x", "q", 0, 0, 0, 0);
+    Font empty(static_cast<BaseObject*>(nullptr), "x", "q", 0, 0, 0, 0);
     EXPECT_EQ(empty.GetFontName(), nullptr);
     EXPECT_EQ(empty.GetLength("ab"), 0);
     EXPECT_EQ(empty.GetGlyph('a', 0), nullptr);

@@ -5,8 +5,12 @@
 #include "core/LocString.h"
 #include "core/MemoryPool.h"
 #include "core/QXRegistry.h"
+#include "imaging/Font.h"
+#include "imaging/ObjectPicture.h"
+#include "runtime/BaseObject.h"
 #include "runtime/Bubble.h"
 #include "runtime/ProjectLoadLock.h"
+#include "text/TextField.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -61,7 +65,35 @@ TEST_F(ProjectFixture, EveryVersionReadsItsItemsAndUnloadsToNothing)
         EXPECT_EQ(Texts(p->GetLibraryNames()), (std::vector<std::string>{"SamplePages1.dll", "SamplePages2.dll"}));
         EXPECT_EQ(Texts(p->GetLibraryListB()), version == 20 ? std::vector<std::string>{"ListB"}
                                                               : Texts(p->GetLibraryNames()));
-        EXPECT_EQ(p->GetObjectPictureList() != nullptr, version < 18);
+        ASSERT_EQ(p->GetObjectPictureList() != nullptr, version < 18);
+        auto* oldFrame = version < 18 ? static_cast<ObjectPicture*>(p->GetObjectPictureList()->GetHead()) : nullptr;
+        if (oldFrame)
+            EXPECT_STREQ(oldFrame->GetName(), "OldFrame");
+
+        TextField* field = p->SearchTextField("Price");
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(p->SearchTextField("price"), nullptr);
+        EXPECT_EQ(field->GetFirstValue(), 4);
+        EXPECT_EQ(field->GetSecondValue(), 5);
+        ASSERT_EQ(field->GetEntries().GetCount(), 2);
+        EXPECT_EQ(field->FindEntry(9), field->GetEntries().GetHead());
+        EXPECT_EQ(field->FindEntry(10)->GetTo(), 99);
+        EXPECT_EQ(field->FindEntry(0), nullptr);
+        EXPECT_EQ(field->FindEntry(5)->GetPicture(), oldFrame) << "a back-reference into the frame list";
+
+        BaseObject* sprites = p->GetBaseObject("Sprites");
+        ASSERT_NE(sprites, nullptr);
+        EXPECT_NE(sprites->Pic("Frame"), nullptr);
+        EXPECT_EQ(p->GetBaseObject("sprites"), nullptr);
+        EXPECT_EQ(p->Frames("Walk", nullptr), nullptr) << "no current page";
+
+        ASSERT_EQ(p->GetFontList().GetCount(), 2);
+        Font* body = p->SearchFont("Body");
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(body->GetAscent(), 9);
+        EXPECT_NE(p->SearchFont("Title"), nullptr);
+        EXPECT_EQ(p->SearchFont("body"), nullptr);
+        EXPECT_EQ(p->GetCursor("Arrow"), nullptr);
 
         Bubble* bubble = p->SearchBubble("Hello");
         ASSERT_NE(bubble, nullptr);
@@ -69,6 +101,8 @@ TEST_F(ProjectFixture, EveryVersionReadsItsItemsAndUnloadsToNothing)
         EXPECT_STREQ(bubble->GetToDieSequenceName(), "out");
         EXPECT_EQ(bubble->GetTextDelay(), 250);
         ASSERT_EQ(bubble->GetLineList()->GetCount(), 2);
+        EXPECT_EQ(static_cast<BubbleLine*>(bubble->GetLineList()->GetHead())->GetFont(), body)
+            << "the font list refers back to the line's font";
         auto* line = static_cast<BubbleLine*>(bubble->GetLineList()->GetTail());
         EXPECT_EQ(line->GetXOffset(), 3);
         EXPECT_EQ(line->GetYOffset(), 4);

@@ -1,6 +1,8 @@
 #include "runtime/TransMatChangedCallBackSerializer.h"
 #include "runtime/TransformMatrix.h"
 
+#include "imaging/CPoint32.h"
+
 #include "TestPage.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,14 @@ TEST(TransformMatrix, MapsPointsByItsKind)
     translation.Apply(lx, ly);
     EXPECT_EQ(lx, 11);
     EXPECT_EQ(ly, 21);
+    CPoint32 point{4, 5};
+    scale.Apply(point);
+    EXPECT_EQ(point.x, 9);
+    EXPECT_EQ(point.y, 14);
+    TransformMatrix::Apply(nullptr, point);
+    EXPECT_EQ(point.x, 9) << "a null matrix leaves the point";
+    TransformMatrix::Apply(&translation, point);
+    EXPECT_EQ(point.y, 34);
 }
 
 TEST(TransformMatrix, TheInverseUndoesTheMapAndASingularMatrixLeavesThePoint)
