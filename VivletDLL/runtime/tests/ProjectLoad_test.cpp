@@ -67,8 +67,9 @@ TEST_F(ProjectFixture, EveryVersionReadsItsItemsAndUnloadsToNothing)
                                                               : Texts(p->GetLibraryNames()));
         ASSERT_EQ(p->GetObjectPictureList() != nullptr, version < 18);
         auto* oldFrame = version < 18 ? static_cast<ObjectPicture*>(p->GetObjectPictureList()->GetHead()) : nullptr;
-        if (oldFrame)
+        if (oldFrame) {
             EXPECT_STREQ(oldFrame->GetName(), "OldFrame");
+        }
 
         TextField* field = p->SearchTextField("Price");
         ASSERT_NE(field, nullptr);
