@@ -50,6 +50,12 @@ public:
     // Calls the record of that name with (data, value) when it has a function.
     void CallNodeCallback(const char* name, short value);
 
+    // The mouse position in page coordinates, y counted upward from the bottom of the page.
+    short GetMousePosX() const { return m_mousePosX; }
+    short GetMousePosY() const { return m_mousePosY; }
+    void SetMousePosX(short x) { m_mousePosX = x; }
+    void SetMousePosY(short y) { m_mousePosY = y; }
+
     // Lowers the longest time the page waits for input in its next tick.
     void SetMaxWait(unsigned long ms);
     unsigned long GetMaxWait() const { return m_maxWait; }
@@ -101,6 +107,8 @@ private:
     std::atomic<bool> m_callbacksPending{false};
     std::map<std::string, NodeCallbackRecord> m_nodeCallbacks;
     unsigned long m_maxWait = 0xFFFFFFFFul;
+    short m_mousePosX = 0;
+    short m_mousePosY = 0;
     bool m_quiet = true;
     std::vector<TransformMatrix*> m_matrices;
     std::map<std::string, Value*> m_values;

@@ -1,16 +1,17 @@
 #include "runtime/ActIPath.h"
 
+#include "runtime/ActiveObject.h"
 #include "runtime/IPath.h"
-
-int IPath::CurrentDirection(ActIPath& path, unsigned long)
-{
-    return path.direction;
-}
 
 ActIPath::ActIPath(ActiveObject* object, IPath* ipath, unsigned long startTime)
     : Path(startTime, 0), m_object(object), m_ipath(ipath)
 {
     Clear(startTime);
+    // Destinations are steered to from where the object stands, not from the origin.
+    if (m_object) {
+        x = m_object->GetNewPosition().x;
+        y = m_object->GetNewPosition().y;
+    }
     if (m_ipath)
         m_ipath->Init(this, m_object);
 }

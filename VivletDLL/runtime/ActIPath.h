@@ -4,15 +4,17 @@
 
 #include "runtime/Path.h"
 
+#include "mfc/Position.h"
+
 #include <cstdint>
 
 class ActiveObject;
-class CObject;
 class IPath;
+class Position;
 
 class ActIPath : public Path {
 public:
-    // Clears every field and lets the IPath fill them.
+    // Clears every field, starts at the object's new position and lets the IPath fill them.
     ActIPath(ActiveObject* object, IPath* ipath, unsigned long startTime);
 
     CPoint32 PositionAt(unsigned long time) override;
@@ -32,7 +34,7 @@ public:
     int x = 0, y = 0;
     short direction = 0;
     // The next entry of the IPath's destination list.
-    void* destinationCursor = nullptr;
+    POSITION destinationCursor = nullptr;
     int destX = 0, destY = 0;
     int heading = 0;
     short acceleration = 0;
@@ -41,7 +43,7 @@ public:
     short maximumSpeed = 32767;
     uint32_t timeX = 0, timeY = 0, timeTurn = 0, timeAcceleration = 0, timeStart = 0;
     // The current destination Position.
-    CObject* destination = nullptr;
+    Position* destination = nullptr;
     int lastStep = 0;
 
 private:

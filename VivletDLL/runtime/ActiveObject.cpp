@@ -107,6 +107,11 @@ ActiveObject::~ActiveObject()
     delete m_ownRects;
 }
 
+Page* ActiveObject::GetPage() const
+{
+    return m_screen ? m_screen->GetPage() : nullptr;
+}
+
 void ActiveObject::SetSequence(Sequence* sequence)
 {
     if (m_sequence != EmptySequence::GetTheEmptySequence())

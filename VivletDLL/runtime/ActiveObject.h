@@ -21,6 +21,7 @@ class BitmapPicture;
 class IPath;
 class LiveScreen;
 class OnButton;
+class Page;
 class Path;
 class Picture;
 class Sequence;
@@ -70,6 +71,8 @@ public:
     void SetOnButton(OnButton* button) { m_onButton = button; }
     OnButton* GetOnButton() const { return m_onButton; }
     LiveScreen* GetScreen() const { return m_screen; }
+    // The page of the object's screen; null without one.
+    Page* GetPage() const;
     unsigned short GetFlags() const { return m_flags; }
     void SetFlags(unsigned short flags) { m_flags = flags; }
     int IsChanged() const { return m_changed; }

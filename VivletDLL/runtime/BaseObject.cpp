@@ -1,5 +1,6 @@
 #include "runtime/BaseObject.h"
 
+#include "runtime/IPath.h"
 #include "runtime/LiveScreen256.h"
 #include "runtime/Project.h"
 #include "runtime/SoundServer.h"
@@ -38,8 +39,9 @@ BaseObject::BaseObject() = default;
 
 BaseObject::~BaseObject()
 {
-    if (!m_frames.IsEmpty() || !m_paths.IsEmpty())
-        TraceLog(4).Format(-1, "BaseObject %s: frame controls and paths are not killed yet", m_name ? m_name : "");
+    if (!m_frames.IsEmpty())
+        TraceLog(4).Format(-1, "BaseObject %s: frame controls are not killed yet", m_name ? m_name : "");
+    ForEach<IPath>(m_paths, [](IPath* path) { IPath::Kill(path); });
     if (lastSchema > 8)
         ForEach<ObjectPicture>(m_pictures, [](ObjectPicture* p) { ObjectPicture::Kill(p); });
     FreePixelStore();

@@ -2,6 +2,8 @@
 
 #include "core/SchemaVersionRegistry.h"
 #include "core/ArchiveOwnership.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/Sequence.h"
 #include "runtime/Value.h"
 
 IMPLEMENT_SERIAL(Pair, CObject, 1)
@@ -67,6 +69,23 @@ int Position::GetX(Page* page, int own, const int* father) const
 int Position::GetY(Page* page, int own, const int* father) const
 {
     return Coordinate(m_yMode, m_y, page, own, father);
+}
+
+ActiveObject* Position::GetFatherObject(ActiveObject* object)
+{
+    Sequence* sequence = object ? object->GetSequence() : nullptr;
+    Sequence* father = sequence ? sequence->GetFatherSequence() : nullptr;
+    return father ? father->GetActiveObject() : nullptr;
+}
+
+CPoint32 Position::GetPoint(ActiveObject* object) const
+{
+    Page* page = object ? object->GetPage() : nullptr;
+    CPoint32 own = object ? object->GetCurrentPosition() : CPoint32{};
+    ActiveObject* fatherObject = GetFatherObject(object);
+    CPoint32 father = fatherObject ? fatherObject->GetCurrentPosition() : CPoint32{};
+    return CPoint32{ GetX(page, own.x, fatherObject ? &father.x : nullptr),
+        GetY(page, own.y, fatherObject ? &father.y : nullptr) };
 }
 
 void Position::Serialize(CArchive& ar)

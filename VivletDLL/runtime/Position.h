@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/DObject.h"
+#include "imaging/CPoint32.h"
 
 #include "mfc/CArchive.h"
 #include "mfc/CObject.h"
@@ -10,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 
+class ActiveObject;
 class Page;
 class Value;
 
@@ -48,6 +50,11 @@ public:
     static int Coordinate(int mode, Value* value, Page* page, int own, const int* father);
     int GetX(Page* page, int own, const int* father) const;
     int GetY(Page* page, int own, const int* father) const;
+    // The point for an active object, the values evaluated for its page: relative coordinates
+    // count from the object's current position, or from its father object's.
+    CPoint32 GetPoint(ActiveObject* object) const;
+    // The object of the node sequence that started this object's sequence; null without one.
+    static ActiveObject* GetFatherObject(ActiveObject* object);
 
     Value* GetXValue() const { return m_x; }
     Value* GetYValue() const { return m_y; }

@@ -1,7 +1,11 @@
+#include "runtime/ActiveObject.h"
 #include "runtime/EngineRandom.h"
+#include "runtime/LiveScreen16M.h"
+#include "runtime/SimplePaths.h"
 #include "runtime/Position.h"
 #include "runtime/Value.h"
 
+#include "ChildSequence.h"
 #include "ProjectRecords.h"
 #include "TestPage.h"
 
@@ -124,6 +128,41 @@ TEST(Position, EachModeGivesItsCoordinate)
     Position position(new Value(3), new Value(4), Position::None, Position::Absolute);
     EXPECT_EQ(position.GetX(&page, 50, nullptr), Position::kNone);
     EXPECT_EQ(position.GetY(&page, 50, nullptr), 4);
+}
+
+TEST(Position, PointsOfAnObjectFollowItAndItsFather)
+{
+    TestPage page;
+    page.SetValue("Step", new Value(5), 1);
+    LiveScreen16M screen(nullptr, 64, 64, &page);
+    auto* father = new ActiveObject(&screen, 0);
+    father->SetPath(new ImmediatePath(CPoint32{ 1000, 2000 }));
+    auto* object = new ActiveObject(&screen, 0);
+    object->SetPath(new ImmediatePath(CPoint32{ 10, 20 }));
+    father->SetSequence(new FixedSequence(nullptr, father));
+
+    const struct {
+        Position::AbsRel xMode, yMode;
+        bool hasFather;
+        int x, y;
+    } cases[] = {
+        { Position::Absolute, Position::Absolute, true, 5, 7 },
+        { Position::RelativeToObject, Position::RelativeToObject, true, 15, 27 },
+        { Position::RelativeToFather, Position::RelativeToFather, true, 1005, 2007 },
+        { Position::RelativeToFather, Position::RelativeToObject, false, 5, 27 },
+        { Position::None, Position::RelativeToFather, true, Position::kNone, 2007 },
+    };
+    for (const auto& c : cases) {
+        object->SetSequence(new ChildSequence(object, c.hasFather ? father->GetSequence() : nullptr));
+        Position position(new VarValue("Step"), new Value(7), c.xMode, c.yMode);
+        CPoint32 p = position.GetPoint(object);
+        EXPECT_EQ(p.x, c.x) << c.xMode << "/" << c.yMode << " father " << c.hasFather;
+        EXPECT_EQ(p.y, c.y) << c.xMode << "/" << c.yMode << " father " << c.hasFather;
+    }
+    EXPECT_EQ(Position::GetFatherObject(nullptr), nullptr);
+    delete object;
+    delete father;
+    ActiveObject::FlushDeferredDeletes();
 }
 
 TEST_F(ValueArchive, RecordsReadTheirFields)

@@ -1,0 +1,90 @@
+// Paths that let a page drag an object with the mouse in special ways: along one axis through an
+// anchor while Ctrl is held, snapping to guide lines and a grid, or with a coordinate read-out.
+// They are made in code and run through an ActIPath like every interpolation path.
+#pragma once
+
+#include "runtime/MouseIPath.h"
+
+#include <vector>
+
+class FormattedTextPicture;
+
+// At the mouse; with Ctrl held, on the axis through the anchor nearer to the mouse.
+class Mouse90IPath : public MouseIPath {
+public:
+    Mouse90IPath(short anchorX, short anchorY);
+
+    void Init(ActIPath* path, ActiveObject* object) override;
+    CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
+    CPoint32 GetLastPoint() const { return m_lastPoint; }
+
+private:
+    short m_anchorX;
+    short m_anchorY;
+    CPoint32 m_lastPoint;
+};
+
+// At the mouse, an edge of the object snapped one pixel past a guide line within 15 pixels, then
+// to the grid. Ctrl keeps it on one axis through the anchor only while HonorCtrl is on.
+class MouseGridPath : public MouseIPath {
+public:
+    MouseGridPath(short anchorX, short anchorY);
+
+    void Init(ActIPath* path, ActiveObject* object) override;
+    CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
+    CPoint32 GetLastPoint() const { return m_lastPoint; }
+
+    // The background moved by (dx, dy): anchor and origin move with it.
+    void BackgroundScrolled(int dx, int dy);
+    static void HonorCtrl(bool honor) { s_honorCtrl = honor; }
+
+    // Set by the host.
+    void AddGuide(int position, bool horizontal) { m_guides.push_back(Guide{ position, horizontal }); }
+    void ClearGuides() { m_guides.clear(); }
+    void SetOrigin(int x, int y) { m_originX = x, m_originY = y; }
+    void SetObjectSize(int width, int height) { m_width = width, m_height = height; }
+    void SetGuidesOn(bool on) { m_guidesOn = on; }
+    void SetGridOn(bool on) { m_gridOn = on; }
+    void SetGridStep(int x, int y) { m_gridStepX = x, m_gridStepY = y; }
+
+private:
+    struct Guide {
+        int position;
+        bool horizontal;
+    };
+
+    short m_anchorX;
+    short m_anchorY;
+    std::vector<Guide> m_guides;
+    int m_originX = 0, m_originY = 0;
+    int m_width = 0, m_height = 0;
+    bool m_guidesOn = false;
+    bool m_gridOn = false;
+    int m_gridStepX = 32, m_gridStepY = 32;
+    CPoint32 m_lastPoint;
+    static bool s_honorCtrl;
+};
+
+// At the mouse plus an offset, with a picture of the coordinates beside the object. The picture
+// needs formatted-text layout, which the engine does not have yet: until then the path shows no
+// display.
+class MousePathWithPosDispl : public MouseIPath {
+public:
+    class MousePosDispl {
+    public:
+        virtual ~MousePosDispl() = default;
+        // Writes the text of the mouse position into the picture.
+        virtual void GetDisplayText(FormattedTextPicture* picture, int x, int y);
+    };
+
+    // Without a display the default one is used; a given one is not owned.
+    MousePathWithPosDispl(MousePosDispl* display, short dx, short dy);
+
+    CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
+    // The coordinate picture; none yet.
+    FormattedTextPicture* GetPicture() const { return nullptr; }
+    MousePosDispl* GetDisplay() const { return m_display; }
+
+private:
+    MousePosDispl* m_display;
+};
