@@ -107,7 +107,7 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
             WriteCObString(w, text);
         w.Null();
     };
-    w.Object("Project");
+    ArchiveWriter::Ref self = w.Object("Project");
     w.Schema("Project", p.version, 13);
     w.Word(p.cas);
     if (p.version >= 20)
@@ -146,6 +146,8 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     }
     w.Null();
     w.Null(); // cursors
+    if (p.pages)
+        p.pages(w, self);
     w.Null(); // page descriptions
     for (const auto& [name, text] : p.locStrings)
         WriteLocString(w, name, {text});

@@ -49,6 +49,9 @@ struct ProjectSpec {
     const char* name = "Sample";
     std::vector<TextFieldSpec> textFields{TextFieldSpec{"Price", 4, 5, {{1, 9}, {10, 99}}}};
     std::vector<const char*> folders{"pictures\\"};
+    // Writes the page descriptions (without the closing null reference); project is the
+    // archive's project object.
+    std::function<void(ArchiveWriter&, ArchiveWriter::Ref project)> pages;
     // Writes the sprite sets (without the closing null reference); by default one set "Sprites"
     // (data name "sprites") with the frame "Frame".
     std::function<void(ArchiveWriter&)> spriteSets = DefaultSpriteSets;

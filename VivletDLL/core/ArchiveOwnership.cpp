@@ -47,6 +47,13 @@ CObject* ArchiveOwnership::ReadOwned(CArchive& ar, const CRuntimeClass* cls)
     return object;
 }
 
+CObject* ArchiveOwnership::ReadOwned(CArchive& ar, const char* className)
+{
+    CObject* object = ReadOfClassName(ar, className);
+    Claim(ar, object);
+    return object;
+}
+
 void ArchiveOwnership::ReadOwnedList(CArchive& ar, const CRuntimeClass* cls, CObList& list)
 {
     while (CObject* object = ReadOwned(ar, cls))
@@ -55,10 +62,8 @@ void ArchiveOwnership::ReadOwnedList(CArchive& ar, const CRuntimeClass* cls, COb
 
 void ArchiveOwnership::ReadOwnedList(CArchive& ar, const char* className, CObList& list)
 {
-    while (CObject* object = ReadOfClassName(ar, className)) {
-        Claim(ar, object);
+    while (CObject* object = ReadOwned(ar, className))
         list.AddTail(object);
-    }
 }
 
 CObject* ArchiveOwnership::ReadReference(CArchive& ar, const char* className)

@@ -41,6 +41,9 @@ public:
     static void Claim(CArchive& ar, const CObject* object);
     // One owned reference of class cls (or derived); null stays null.
     static CObject* ReadOwned(CArchive& ar, const CRuntimeClass* cls);
+    // The same for a class known by name: while no class of that name is registered, only the
+    // null reference can be read.
+    static CObject* ReadOwned(CArchive& ar, const char* className);
     // Owned references until the null reference, appended to list as they are read.
     static void ReadOwnedList(CArchive& ar, const CRuntimeClass* cls, CObList& list);
     // The same for a class known by name: while no class of that name is registered, only the

@@ -1,5 +1,6 @@
 #include "core/SimpString.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/StringPool.h"
 
 #include "mfc/CArchive.h"
@@ -36,6 +37,22 @@ char* SimpString::Copy(const char* text)
 void SimpString::Free(const char* text)
 {
     std::free(const_cast<char*>(text));
+}
+
+// A shared source belongs to the project, which may read it again as its own; the holder only
+// claims the others.
+SimpString* SimpString::ReadSource(CArchive& ar)
+{
+    auto* source = static_cast<SimpString*>(ArchiveOwnership::ReadReference(ar, "SimpString"));
+    if (source && !source->IsShared())
+        ArchiveOwnership::Claim(ar, source);
+    return source;
+}
+
+void SimpString::Release(SimpString* source)
+{
+    if (source && !source->IsShared())
+        delete source;
 }
 
 const char* SimpString::LoadPooled(CArchive& ar)

@@ -45,6 +45,12 @@ public:
     // The text, passed through the clone handler when there is one.
     static CString Cloned(const char* text, DynaCloneHandler* clone);
 
+    // A text-source field of a record: an object reference of any text-source class, or null. The
+    // reader owns what it gets unless the source is shared.
+    static SimpString* ReadSource(CArchive& ar);
+    // Deletes a source its holder owns: nothing for null or a shared one.
+    static void Release(SimpString* source);
+
     // One pooled string of the current project's string pool; the archive exception when no pool
     // is in place. Every record with pooled names reads them so.
     static const char* LoadPooled(CArchive& ar);

@@ -10,6 +10,7 @@
 #include "imaging/ObjectPicture.h"
 #include "imaging/Picture.h"
 #include "pages/DynaLib.h"
+#include "pages/DynaPage.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 #include "runtime/BaseObject.h"
@@ -314,6 +315,17 @@ void* Project::GetScratchBuffer(size_t size)
         m_scratchSize = size;
     }
     return m_scratch;
+}
+
+DynaPage* Project::GetPage(const char* name)
+{
+    for (Project* p = this; p; p = p == this ? m_master : nullptr)
+        for (POSITION pos = p->m_pages.GetHeadPosition(); pos;) {
+            auto* page = static_cast<DynaPage*>(p->m_pages.GetNext(pos));
+            if (page->IsNamed(name))
+                return page;
+        }
+    return nullptr;
 }
 
 Bubble* Project::SearchBubble(const char* name)

@@ -22,6 +22,7 @@
 class BaseObject;
 class Bubble;
 class DynaCursor;
+class DynaPage;
 class FilePath;
 class Font;
 class LiveScreen;
@@ -63,6 +64,8 @@ public:
     void* GetScratchBuffer(size_t size);
 
     // Lookups by name: own lists first, then the master's.
+    // The first page description of that name in the own list, then in the master's (one level).
+    DynaPage* GetPage(const char* name);
     Bubble* SearchBubble(const char* name);
     // Cursor descriptions are not read yet: always null, with a debug line.
     DynaCursor* GetCursor(const char* name);
