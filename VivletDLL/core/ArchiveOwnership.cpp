@@ -6,16 +6,26 @@ namespace {
 
 ArchiveOwnership::Scope* g_scope = nullptr;
 
-CObject* ReadOfClassName(CArchive& ar, const char* className)
+} // namespace
+
+void ArchiveOwnership::Remember(CObject* object)
+{
+    if (object && g_scope && g_scope->m_referenced.insert(object).second)
+        g_scope->m_references.push_back(object);
+}
+
+// An object of a class nobody asked for is refused, but it was read: the load takes it with the
+// others that nobody owns.
+CObject* ArchiveOwnership::ReadOfClassName(CArchive& ar, const char* className)
 {
     const CRuntimeClass* cls = CRuntimeClass::FromName(className);
     CObject* object = ar.ReadObject(cls);
-    if (object && !cls)
+    if (object && !cls) {
+        Remember(object);
         AfxThrowArchiveException(CArchiveException::badClass);
+    }
     return object;
 }
-
-} // namespace
 
 ArchiveOwnership::Scope::Scope() : m_outer(g_scope)
 {
@@ -69,7 +79,6 @@ void ArchiveOwnership::ReadOwnedList(CArchive& ar, const char* className, CObLis
 CObject* ArchiveOwnership::ReadReference(CArchive& ar, const char* className)
 {
     CObject* object = ReadOfClassName(ar, className);
-    if (object && g_scope && g_scope->m_referenced.insert(object).second)
-        g_scope->m_references.push_back(object);
+    Remember(object);
     return object;
 }

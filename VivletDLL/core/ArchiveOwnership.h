@@ -51,4 +51,9 @@ public:
     static void ReadOwnedList(CArchive& ar, const char* className, CObList& list);
     // A reference that does not own, to a class known by name (the same rule).
     static CObject* ReadReference(CArchive& ar, const char* className);
+
+private:
+    // Keeps object among the scope's references, for the load to take when nobody owns it.
+    static void Remember(CObject* object);
+    static CObject* ReadOfClassName(CArchive& ar, const char* className);
 };
