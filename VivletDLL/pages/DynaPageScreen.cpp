@@ -27,17 +27,6 @@ namespace {
     AfxThrowNotSupportedException();
 }
 
-BaseObject* FindBaseObject(Project* project, const char* name)
-{
-    for (Project* p = project; p; p = p->GetMaster())
-        for (POSITION pos = p->GetBaseObjectList().GetHeadPosition(); pos;) {
-            auto* set = static_cast<BaseObject*>(p->GetBaseObjectList().GetNext(pos));
-            if (set->IsNamed(name))
-                return set;
-        }
-    return nullptr;
-}
-
 void Combine(long long& index, long long& multiplier, SimpString* name, Page* page)
 {
     index += multiplier * name->GetChoice(page);
@@ -105,7 +94,7 @@ void DynaPage::QueryBaseObjectsAndFilename(CObList& objects, CString& fileName, 
 
     Project* project = page && page->GetProject() ? page->GetProject() : m_project;
     for (SimpString* name : names)
-        if (BaseObject* set = FindBaseObject(project, name->Char(page, nullptr)))
+        if (BaseObject* set = project ? project->GetBaseObject(name->Char(page, nullptr)) : nullptr)
             objects.AddTail(set);
 
     SimpString* file = d->m_screenFileName;

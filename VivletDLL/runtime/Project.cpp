@@ -13,6 +13,7 @@
 #include "pages/DynaPage.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
+#include "pages/PageNames.h"
 #include "runtime/BaseObject.h"
 #include "runtime/Bubble.h"
 #include "runtime/LiveScreenChild.h"
@@ -28,6 +29,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <climits>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -83,11 +85,13 @@ void EraseEntries(Map& from, const Map& entries)
     }
 }
 
-// The first element of the master chain's lists that answers IsNamed.
+// The first element of the master chain's lists that answers IsNamed;
+// levels: how many masters are asked after the project itself.
 template <class T>
-T* SearchNamed(Project* project, CObList& (Project::*list)(), const char* name)
+T* SearchNamed(Project* project, CObList& (Project::*list)(), const char* name, int levels = INT_MAX)
 {
-    for (Project* p = project; p && name; p = p->GetMaster())
+    int level = 0;
+    for (Project* p = project; p && name && level <= levels; p = p->GetMaster(), ++level)
         for (POSITION pos = (p->*list)().GetHeadPosition(); pos;) {
             auto* element = static_cast<T*>((p->*list)().GetNext(pos));
             if (element->IsNamed(name))
@@ -99,15 +103,8 @@ T* SearchNamed(Project* project, CObList& (Project::*list)(), const char* name)
 // Pages whose screen stands for their mother page's in picture lookups.
 bool IsMenuPage(Page* page)
 {
-    static const char* const kMenuPages[] = {"WinDynaMenuPage", "WinMenuPage", "WinIconMenuPage",
-        "WinToolbarMenuPage", "WinToolbarSubMenuPage", "WinZeroMenuPage"};
     const PageClass* cls = page ? page->GetPageClass() : nullptr;
-    if (!cls || !cls->name)
-        return false;
-    for (const char* menu : kMenuPages)
-        if (std::strcmp(cls->name, menu) == 0)
-            return true;
-    return false;
+    return cls && PageNames::IsMenuPage(cls->name);
 }
 
 LiveScreen* MotherScreen(LiveScreen* screen)
@@ -319,13 +316,7 @@ void* Project::GetScratchBuffer(size_t size)
 
 DynaPage* Project::GetPage(const char* name)
 {
-    for (Project* p = this; p; p = p == this ? m_master : nullptr)
-        for (POSITION pos = p->m_pages.GetHeadPosition(); pos;) {
-            auto* page = static_cast<DynaPage*>(p->m_pages.GetNext(pos));
-            if (page->IsNamed(name))
-                return page;
-        }
-    return nullptr;
+    return SearchNamed<DynaPage>(this, &Project::GetPageList, name, 1);
 }
 
 Bubble* Project::SearchBubble(const char* name)
