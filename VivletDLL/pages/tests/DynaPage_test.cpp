@@ -401,3 +401,30 @@ TEST_F(DynaPageTest, ChoiceAndLanguageNamesPickTheScreenFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DynaPageTest, AProjectFindsPagesInItsOwnListAndItsMastersButNoFurther)
+{
+    auto withPage = [this](const char* name) {
+        return LoadPages([name](ArchiveWriter& w, ArchiveWriter::Ref) {
+            DynaPageSpec page;
+            page.name = name;
+            WriteDynaPage(w, page);
+        });
+    };
+    Project* top = withPage("TopPage");
+    Project* middle = withPage("MiddlePage");
+    Project* bottom = withPage("BottomPage");
+    ASSERT_TRUE(top && middle && bottom);
+    bottom->Add2MasterProject(middle);
+    middle->Add2MasterProject(top);
+    EXPECT_EQ(bottom->GetPage("MiddlePage"), middle->GetPage("MiddlePage"));
+    EXPECT_NE(bottom->GetPage("MiddlePage"), nullptr);
+    EXPECT_EQ(bottom->GetPage("TopPage"), nullptr) << "one master only";
+    EXPECT_NE(middle->GetPage("TopPage"), nullptr);
+    // Slaves go with their master.
+    loaded = {top};
+}
+
+} // namespace
