@@ -343,6 +343,12 @@ void ActiveObject::SetPoschangeCallback(PosChangeCallback function, void* user)
     m_posChangeUser = function ? user : nullptr;
 }
 
+void ActiveObject::ClearPoschangeCallback(PosChangeCallback function, void* user)
+{
+    if (m_posChange == function && m_posChangeUser == user)
+        SetPoschangeCallback(nullptr, nullptr);
+}
+
 void ActiveObject::Kill()
 {
     m_killState = kKilled;

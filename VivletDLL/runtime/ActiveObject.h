@@ -127,6 +127,8 @@ public:
     void ClearKillCallback(KillCallback function, void* user);
     void ClearAllKillCallbacks();
     void SetPoschangeCallback(PosChangeCallback function, void* user);
+    // Clears the position-change callback only while it is that function with that user.
+    void ClearPoschangeCallback(PosChangeCallback function, void* user);
 
     void Kill();
     void SetKillState(short state) { m_killState = state; }

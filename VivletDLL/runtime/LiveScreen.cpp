@@ -8,6 +8,7 @@
 #include "imaging/BitmapPicture.h"
 #include "imaging/PDibPicture.h"
 #include "pages/Page.h"
+#include "text/TextObject.h"
 #include "win32/Paint.h"
 #include "win32/Window.h"
 
@@ -30,9 +31,11 @@ LiveScreen::~LiveScreen()
     m_redrawList.clear();
     while (!m_objects.empty())
         delete m_objects.begin()->second;
-    if (!m_texts.empty())
-        TraceLog(4).Format(-1, "LiveScreen::~LiveScreen: %zu texts left; text objects are not deleted yet",
-            m_texts.size());
+    while (!m_texts.empty()) {
+        TextObject* text = m_texts.front();
+        m_texts.erase(m_texts.begin());
+        text->KillFromScreen();
+    }
     ActiveObject::FlushDeferredDeletes();
 }
 
@@ -283,10 +286,11 @@ ActiveObject* LiveScreen::GetAnyObjectAt(int x, int y)
     return nullptr;
 }
 
-TextObject* LiveScreen::GetTextAt(int, int)
+TextObject* LiveScreen::GetTextAt(int x, int y)
 {
-    if (!m_texts.empty())
-        TraceLog(4).Format(-1, "LiveScreen::GetTextAt: text objects are not hit-tested yet");
+    for (auto it = m_texts.rbegin(); it != m_texts.rend(); ++it)
+        if (TextObject* hit = (*it)->IsTextAt(x, y))
+            return hit;
     return nullptr;
 }
 
@@ -298,10 +302,13 @@ void LiveScreen::AddTextObject(TextObject* text)
 void LiveScreen::RemoveTextObject(TextObject* text, bool deleteIt)
 {
     auto it = std::find(m_texts.begin(), m_texts.end(), text);
-    if (it != m_texts.end())
-        m_texts.erase(it);
+    if (it == m_texts.end())
+        return;
+    m_texts.erase(it);
     if (deleteIt)
-        TraceLog(4).Format(-1, "LiveScreen::RemoveTextObject: text objects are not deleted yet");
+        text->KillFromScreen();
+    else
+        text->DetachFromScreen();
 }
 
 int LiveScreen::ForEachText(TextFunction function, int a, void* user)
