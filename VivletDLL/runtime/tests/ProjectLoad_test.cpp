@@ -232,6 +232,7 @@ TEST_F(ProjectFixture, MalformedArchivesLeaveNoProjectBehind)
         return bytes;
     };
     const std::vector<BYTE> good = WriteProjectArchive(ProjectSpec{});
+    const std::vector<BYTE> old = with([](ProjectSpec& s) { s.version = 17; });
     // The project's schema word sits after the tag, the schema number and the class name.
     const size_t schemaAt = 2 + 2 + 2 + 7;
     struct Case {
@@ -247,6 +248,8 @@ TEST_F(ProjectFixture, MalformedArchivesLeaveNoProjectBehind)
         {"cut in a bubble line", cut(good, good.size() - 60), "CArchiveException"},
         {"root of another class", patched(good, 6, 'X'), "CArchiveException"},
         {"schema word 0", patched(good, schemaAt, 0), "CNotSupportedException"},
+        {"text field schema 4", with([](ProjectSpec& s) { s.textFields[0].version = 4; }), "CNotSupportedException"},
+        {"version 17 cut in the middle", cut(old, old.size() / 2), "CArchiveException"},
         {"a folder back to a string list entry",
             with([](ProjectSpec& s) { s.libraryNames = {"Dropped", "Dropped"}; }), "CArchiveException"},
     };

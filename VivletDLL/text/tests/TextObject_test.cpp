@@ -191,6 +191,12 @@ TEST_F(TextObjects, MovesCarryAreaAndSpriteFromTheLeftEdge)
     Tick();
     EXPECT_EQ(Columns(45), std::vector<int>{25}) << "the matrix is not applied twice";
     EXPECT_EQ(AreaOf(moved), (Area{20, 21, 45, 50}));
+
+    moved.SetTextWithOffset("ii", 4, 0);
+    Tick();
+    EXPECT_EQ(Columns(45), (std::vector<int>{29, 31})) << "the picture moves";
+    EXPECT_EQ(moved.GetPosition().x, 20) << "the position stays";
+    EXPECT_EQ(moved.GetPosition().y, 45);
 }
 
 TEST_F(TextObjects, TextFieldsMeasureMarkedRunsAndDrawNothing)
