@@ -55,6 +55,22 @@ TEST_F(TextObjects, SingleLinesAreDrawnAtTheirAlignmentAndHitWhereTheyShow)
     EXPECT_TRUE(screen->GetObjects().empty()) << "deleted texts take their sprites along";
 }
 
+TEST_F(TextObjects, TheEarliestPlacedTextAnswersFirst)
+{
+    TextObject first(font.get(), "A", 10, 20, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+    TextObject second(font.get(), "A", 10, 20, TextObjectNS::Left, nullptr, screen.get(), 2, nullptr);
+    Tick();
+    EXPECT_EQ(screen->GetTextAt(11, 21), &first);
+    std::vector<TextObject*> order;
+    screen->ForEachText(
+        [](TextObject* text, int, void* user) {
+            static_cast<std::vector<TextObject*>*>(user)->push_back(text);
+            return 0;
+        },
+        0, &order);
+    EXPECT_EQ(order, (std::vector<TextObject*>{&first, &second}));
+}
+
 TEST_F(TextObjects, LineFeedsStartLinesAtTheAnchorOnlyWithALineStep)
 {
     TextObject text(font.get(), nullptr, 10, 40, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
