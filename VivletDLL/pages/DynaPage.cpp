@@ -190,8 +190,8 @@ void DynaPage::Serialize(CArchive& ar)
     ar >> m_keySet;
     m_clickSeq = ReadSequence(ar);
     m_keySeq = ReadSequence(ar);
-    ReadList(ar, "DynaNamedSeq", m_keySeqs);
-    ReadList(ar, "DynaNamedSeq", m_callbackSeqs);
+    ArchiveOwnership::ReadOwnedList(ar, "DynaNamedSeq", m_keySeqs);
+    ArchiveOwnership::ReadOwnedList(ar, "DynaNamedSeq", m_callbackSeqs);
     m_initSeq = ReadSequence(ar);
     m_reinitSeq = ReadSequence(ar);
     ReadList(ar, "DynaDialog", m_dialogs);
