@@ -16,10 +16,13 @@ ArchiveWriter::Ref WriteBaseObject(ArchiveWriter& w, const BaseObjectRecord& r)
     } else if (r.version >= 2) {
         w.String("dropped");
     }
+    std::vector<ArchiveWriter::Ref> pictures;
     for (const ObjectPictureRecord& p : r.pictures)
-        WriteObjectPicture(w, p);
+        pictures.push_back(WriteObjectPicture(w, p));
     w.Null();
-    w.Null(); // frame controls
+    if (r.frameCtrls)
+        r.frameCtrls(w, pictures);
+    w.Null();
     w.Null(); // paths
     return ref;
 }

@@ -5,6 +5,7 @@
 #include "SpriteRecords.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct BaseObjectRecord {
@@ -13,7 +14,9 @@ struct BaseObjectRecord {
     const char* dataName = nullptr;
     const char* name = nullptr;
     std::vector<ObjectPictureRecord> pictures;
+    // Writes the frame controls (without the closing null reference), given the frames written.
+    std::function<void(ArchiveWriter&, const std::vector<ArchiveWriter::Ref>& pictures)> frameCtrls;
 };
 
-// The record with its frames; no frame controls and no paths.
+// The record with its frames and frame controls; no paths.
 ArchiveWriter::Ref WriteBaseObject(ArchiveWriter& w, const BaseObjectRecord& r);

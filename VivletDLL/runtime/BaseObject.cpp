@@ -1,5 +1,6 @@
 #include "runtime/BaseObject.h"
 
+#include "runtime/FrameCtrl.h"
 #include "runtime/IPath.h"
 #include "runtime/LiveScreen256.h"
 #include "runtime/Project.h"
@@ -39,8 +40,7 @@ BaseObject::BaseObject() = default;
 
 BaseObject::~BaseObject()
 {
-    if (!m_frames.IsEmpty())
-        TraceLog(4).Format(-1, "BaseObject %s: frame controls are not killed yet", m_name ? m_name : "");
+    ForEach<FrameCtrl>(m_frames, [](FrameCtrl* frames) { FrameCtrl::Kill(frames); });
     ForEach<IPath>(m_paths, [](IPath* path) { IPath::Kill(path); });
     if (lastSchema > 8)
         ForEach<ObjectPicture>(m_pictures, [](ObjectPicture* p) { ObjectPicture::Kill(p); });
@@ -80,8 +80,7 @@ void BaseObject::Serialize(CArchive& ar)
     ArchiveOwnership::ReadOwnedList(ar, "FrameCtrl", m_frames);
     ArchiveOwnership::ReadOwnedList(ar, "IPath", m_paths);
     ForEach<ObjectPicture>(m_pictures, [&](ObjectPicture* p) { p->AddToNameMap(&m_pictureMap); });
-    if (!m_frames.IsEmpty())
-        TraceLog(4).Format(-1, "BaseObject %s: frame controls are not entered by name yet", m_name ? m_name : "");
+    ForEach<FrameCtrl>(m_frames, [&](FrameCtrl* frames) { m_frameMap.SetAt(frames->GetName() ? frames->GetName() : "", frames); });
 }
 
 void BaseObject::Load(Project* project)
@@ -157,10 +156,9 @@ void BaseObject::LoadData(LiveScreen* screen, int, unsigned char** position)
     *position = const_cast<unsigned char*>(cursor);
 }
 
-void BaseObject::RegisterSounds(SoundServer*)
+void BaseObject::RegisterSounds(SoundServer* server)
 {
-    if (!m_frames.IsEmpty())
-        TraceLog(4).Format(-1, "BaseObject %s: frame controls do not register sounds yet", m_name ? m_name : "");
+    ForEach<FrameCtrl>(m_frames, [&](FrameCtrl* frames) { frames->RegisterSounds(server); });
 }
 
 ObjectPicture* BaseObject::Pic(const char* name)

@@ -1,0 +1,102 @@
+// Nodes that steer sprites: give this sprite a path, start a child sprite on a path, give a child
+// sprite a new path, or let a child sprite go its own way. They take no time: the walk passes on
+// to the father at once. Paths read from the archive belong to the load, whatever a node's
+// owns-path flag says; only a path handed to PathNode::SetIPath is the node's.
+#pragma once
+
+#include "runtime/Node.h"
+
+class CObString;
+class FrameCtrl;
+class IPath;
+
+class PathNode : public Node {
+    DECLARE_SERIAL(PathNode)
+public:
+    PathNode() = default;
+    ~PathNode() override;
+
+    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
+    IPath* GetIPath() const { return m_path; }
+    // The node owns the path given here.
+    void SetIPath(IPath* path);
+
+    void Serialize(CArchive& ar) override;
+    static short s_schema;
+
+private:
+    IPath* m_path = nullptr;
+    bool m_ownsPath = false;
+};
+
+class SelfSetNode : public Node {
+    DECLARE_SERIAL(SelfSetNode)
+public:
+    SelfSetNode() = default;
+    // Keeps the path node, which the walk does not use.
+    explicit SelfSetNode(PathNode* node) : m_node(node) {}
+
+    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
+
+    void Serialize(CArchive& ar) override;
+    static short s_schema;
+
+private:
+    IPath* m_path = nullptr;
+    uint16_t m_ownsPath = 0;
+    PathNode* m_node = nullptr;
+};
+
+// Gives the first child sprite running the FrameCtrl the path.
+class SetNode : public Node {
+    DECLARE_SERIAL(SetNode)
+public:
+    SetNode() = default;
+
+    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
+
+    void Serialize(CArchive& ar) override;
+    static short s_schema;
+
+private:
+    FrameCtrl* m_child = nullptr;
+    IPath* m_path = nullptr;
+    uint16_t m_ownsPath = 0;
+};
+
+// Starts a child sprite running the FrameCtrl along the path; nothing without a path.
+class StartNode : public Node {
+    DECLARE_SERIAL(StartNode)
+public:
+    StartNode() = default;
+    // Owns the name copy and keeps the path node; the walk uses neither.
+    StartNode(CObString* name, PathNode* node) : m_name(name), m_node(node) {}
+    ~StartNode() override;
+
+    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
+
+    void Serialize(CArchive& ar) override;
+    static short s_schema;
+
+private:
+    IPath* m_path = nullptr;
+    FrameCtrl* m_tree = nullptr;
+    uint16_t m_ownsPath = 0;
+    CObString* m_name = nullptr;
+    PathNode* m_node = nullptr;
+};
+
+// Lets the first child sprite running the FrameCtrl go: it no longer ends with this sprite.
+class UnchainNode : public Node {
+    DECLARE_SERIAL(UnchainNode)
+public:
+    UnchainNode() = default;
+
+    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
+
+    void Serialize(CArchive& ar) override;
+    static short s_schema;
+
+private:
+    FrameCtrl* m_child = nullptr;
+};
