@@ -152,7 +152,7 @@ void TextObject::SetTextOnly(const char* text)
 void TextObject::SetTextWithOffset(const char* text, int dx, int dy)
 {
     const int x = m_x, y = m_y;
-    SetText(text, x + dx, y + dy, m_alignment);
+    SetText(text, static_cast<int>(Clamp(int64_t(x) + dx)), static_cast<int>(Clamp(int64_t(y) + dy)), m_alignment);
     m_x = x;
     m_y = y;
 }
@@ -227,8 +227,10 @@ void TextObject::DrawPicture(const char* text)
     else
         m_upright = new PDibPicture(24, w, h, 1, 1);
     m_upright->Clear();
+    const int leftEdge = static_cast<int>(Clamp(int64_t(m_x) - m_anchorOffset));
     if (fits)
-        m_upright->SetHotspot(m_x - m_anchorOffset - m_left, m_y - m_bottom);
+        m_upright->SetHotspot(static_cast<int>(Clamp(int64_t(leftEdge) - m_left)),
+            static_cast<int>(Clamp(int64_t(m_y) - m_bottom)));
     else
         m_upright->SetHotspot(0, 0);
     if (m_screen) {
@@ -236,7 +238,7 @@ void TextObject::DrawPicture(const char* text)
             m_sprite = new ActiveObject(m_screen, m_z);
             m_sprite->SetKillCallback(SpriteKilled, this);
         }
-        m_sprite->SetPath(new ImmediatePath(CPoint32{m_x - m_anchorOffset, m_y}));
+        m_sprite->SetPath(new ImmediatePath(CPoint32{leftEdge, m_y}));
         m_sprite->SetSequence(new FixedSequence(m_upright, m_sprite));
         m_sprite->SetTransformMatrix(m_matrix);
     }
@@ -324,24 +326,24 @@ int TextObject::GetLength(const char* text)
 
 void TextObject::MoveTo(int x, int y, int span)
 {
-    const int dx = x - (m_x + m_anchorOffset);
-    const int dy = y - m_y;
+    const int dx = static_cast<int>(Clamp(int64_t(x) - m_x - m_anchorOffset));
+    const int dy = static_cast<int>(Clamp(int64_t(y) - m_y));
     m_x = x;
     m_y = y;
-    if (m_left != kUnsetLow)
-        m_left += dx;
-    if (m_right != kUnsetHigh)
-        m_right += dx;
-    if (m_bottom != kUnsetLow)
-        m_bottom += dy;
-    if (m_top != kUnsetHigh)
-        m_top += dy;
+    auto shift = [](int& bound, int unset, int by) {
+        if (bound != unset)
+            bound = static_cast<int>(Clamp(int64_t(bound) + by));
+    };
+    shift(m_left, kUnsetLow, dx);
+    shift(m_right, kUnsetHigh, dx);
+    shift(m_bottom, kUnsetLow, dy);
+    shift(m_top, kUnsetHigh, dy);
     if (!m_sprite)
         return;
     // The shown position moves by (dx, dy); the path takes the point that the matrix maps there.
     CPoint32 target = m_sprite->GetNextPosition(animTimeGetTime());
-    target.x += dx;
-    target.y += dy;
+    target.x = static_cast<int32_t>(Clamp(int64_t(target.x) + dx));
+    target.y = static_cast<int32_t>(Clamp(int64_t(target.y) + dy));
     if (TransformMatrix* matrix = m_sprite->GetTransformMatrix())
         matrix->ApplyInverse(target.x, target.y);
     m_sprite->MoveTo(target, span);
@@ -395,8 +397,8 @@ void TextObject::GetArea(int* left, int* right, int* bottom, int* top)
     int b = m_bottom, t = m_top;
     if (b == kUnsetLow && t == kUnsetHigh && m_font)
         if (ObjectPicture* blank = m_font->GetGlyph(' ', 0)) {
-            b = m_y - blank->GetHotY();
-            t = b + blank->GetYSize();
+            b = static_cast<int>(Clamp(int64_t(m_y) - blank->GetHotY()));
+            t = static_cast<int>(Clamp(int64_t(b) + blank->GetYSize()));
         }
     if (left)
         *left = m_left;
