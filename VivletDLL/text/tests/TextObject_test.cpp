@@ -162,6 +162,13 @@ TEST_F(TextObjects, EmptyTextsAndGlyphsWithoutABox)
     EXPECT_EQ(text.IsAvailable('Z'), 0);
     EXPECT_EQ(text.GetLength('A'), 4);
     EXPECT_EQ(text.GetLength('Z'), 0);
+
+    // Far out at the ends of the integer range: kept inside it, never wrapped.
+    TextObject far(font.get(), "Ai", INT_MIN + 2, INT_MAX - 2, TextObjectNS::Right, nullptr, screen.get(), 1, nullptr);
+    far.MoveTo(INT_MAX, INT_MIN, 0);
+    Area a = AreaOf(far);
+    EXPECT_LE(a.left, a.right);
+    EXPECT_LE(a.bottom, a.top);
 }
 
 TEST_F(TextObjects, SubPixelFontsCarryTheirPhase)
