@@ -5,9 +5,10 @@
 #include "runtime/AnimTime.h"
 #include "runtime/Position.h"
 #include "runtime/Project.h"
+#include "runtime/RunContext.h"
+#include "runtime/Sequence.h"
 #include "runtime/Value.h"
 
-#include "TraceLogStd.h"
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/Page.h"
@@ -252,8 +253,10 @@ void IPath::AccelerateIfDue(ActIPath& path, uint32_t t)
 
 void IPath::CheckDestConditionList(ActIPath& path)
 {
-    TraceLog(4).Format(-1, "IPath %s: arrival is not reported to path conditions yet", m_name ? m_name : "");
-    (void)path;
+    ActiveObject* object = path.GetActiveObject();
+    Sequence* sequence = object ? object->GetSequence() : nullptr;
+    if (RunContext* loops = sequence ? sequence->GetRunContext() : nullptr)
+        loops->ReleasePending();
 }
 
 void IPath::SerializeKind(CArchive& ar, short& schema)
