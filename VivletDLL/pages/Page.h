@@ -2,7 +2,10 @@
 // procedures are called on, and the calls it offers to its runnables.
 #pragma once
 
+#include "mfc/CString.h"
 #include "win32/WinTypes.h"
+
+#include "pages/PageButtonLists.h"
 
 #include <atomic>
 #include <map>
@@ -11,7 +14,9 @@
 
 class ActiveObject;
 class CallBackSerializer;
+class DynaButton;
 class LiveScreen;
+class OnButton;
 class Project;
 class TransformMatrix;
 class Value;
@@ -65,7 +70,7 @@ public:
     virtual bool IsWinWinPage() { return false; }
     virtual HWND GetPageWindow() { return nullptr; }
     // A new frame starts: no button is visible until its sprite registers it.
-    virtual void ClearVisibleButtons() {}
+    virtual void ClearVisibleButtons();
     // Called by every sprite of the page's screen as it is destroyed; nothing here.
     virtual void ActiveObjectDestroyed(ActiveObject*) {}
     // The run loop's idle flag: a tick that painted something is not idle.
@@ -86,6 +91,82 @@ public:
     // The named value evaluated for this page; 0, with a log line, when there is none.
     int GetValue(const char* name);
 
+    // TEMPORARY until the running page lands.
+    Page* GetMotherPage() const { return m_mother; }
+    Page* GetOutermostPage() { return this; }
+    short GetMousePosX() const { return m_mouseX; }
+    short GetMousePosY() const { return m_mouseY; }
+    void SetMousePosX(short x) { m_mouseX = x; }
+    void SetMousePosY(short y) { m_mouseY = y; }
+    const char* GetPageName() const { return ""; }
+    bool IsInDrag() { return false; }
+
+    // Page buttons (PageButtons.cpp).
+    using MemberCallback = void (Page::*)(void* data);
+    OnButton* SetOnButton(OnButton* button);
+    OnButton* AddButton(DynaButton* description, const char* name, int x, int y, short z, const char* disabled,
+                        const char* inactive, const char* active, const char* rActive, const char* rlActive,
+                        const char* focus, const char* mask, bool keepPageCursor, const char* matrixName,
+                        const char* dragMatrixName, const char* rDragMatrixName, short minX, short minY, short maxX,
+                        short maxY, short rMinX, short rMinY, short rMaxX, short rMaxY);
+    // Activates the description's button of that name on this page.
+    OnButton* Button(const char* name);
+    OnButton* GetOnButton(const char* name);
+    void EnableButton(const char* name);
+    void DisableButton(const char* name);
+    void MoveButtonTo(const char* name, int x, int y);
+    void ChangeZOrderOfButtonTo(const char* name, short z);
+    void ChangeZOrderOfButtonTo(OnButton* button, short z);
+    void SetButtonPressed(const char* name, int pressed);
+    void KillButton(const char* name) { RemoveButton(name); }
+    // Takes the button off the page now; it is deleted at the end of the tick.
+    void RemoveButton(const char* name);
+    void RemoveButton(OnButton* button);
+    // Takes the button off the page and deletes it at once (its own destructor's way out).
+    void RemoveOnButton(OnButton* button);
+    void RemoveOnButtonFromLists(OnButton* button);
+    void GetDragRegionOfButton(const char* name, bool* has, int* minX, int* minY, int* maxX, int* maxY);
+    void GetRDragRegionOfButton(const char* name, bool* has, int* minX, int* minY, int* maxX, int* maxY);
+    void ActivateButtonClickKey(const char* key, DynaButton* description);
+    void ActivateButtonRClickKey(const char* key, DynaButton* description);
+    void ExecuteButtonKeyClick(UINT wParam, LONG lParam, bool& handled);
+    void ExecuteButtonKeyRClick(UINT wParam, LONG lParam, bool& handled);
+    virtual void DisableAllButtons();
+    virtual void EnableAllButtons();
+    // Called when a child-page button is pressed.
+    virtual void NotifyDown() {}
+    void AddVisibleButton(OnButton* button);
+    void AddEnteredButton(OnButton* button, bool exclusive);
+    // Once per tick: which button is under the mouse, and which one is held.
+    void PollMouseOver();
+    void TrackPressedButtons();
+    // The message pump dispatched a left-button press or release.
+    static void NoteLeftButtonMessage();
+    // The end of the tick: deletes the buttons removed in it.
+    void FlushKilledButtons();
+    OnButton* GetMouseOverButton() const { return m_buttons.mouseOver; }
+    void SetMouseOverButton(OnButton* button) { m_buttons.mouseOver = button; }
+    POINT GetLClickedMousePos() const { return m_buttons.lPressPos; }
+    POINT GetRClickedMousePos() const { return m_buttons.rPressPos; }
+    DWORD GetLClickedTime() const { return m_buttons.lPressTime; }
+    DWORD GetRClickedTime() const { return m_buttons.rPressTime; }
+    OnButton* GetLastLClickedButton() const { return m_buttons.lastLPressed; }
+    OnButton* GetLastRClickedButton() const { return m_buttons.lastRPressed; }
+    OnButton* GetLPressedButton() const { return m_buttons.lPressed; }
+    OnButton* GetRPressedButton() const { return m_buttons.rPressed; }
+    // The sequences that the callbacks of description buttons run; data is the description.
+    void RunDownSeq(void* description);
+    void RunRDownSeq(void* description);
+    void RunClickSeq(void* description);
+    void RunRClickSeq(void* description);
+    void RunDoubleClickSeq(void* description);
+    void RunDoubleRClickSeq(void* description);
+    void RunCancelClickSeq(void* description);
+    void RunCancelRClickSeq(void* description);
+    void RunCancelDragSeq(void* description);
+    void DynaInto(void* description);
+    void DynaOutof(void* description);
+
     // The engine's own page-class list, holding the base page class.
     static const PageClass* GetPageClassList();
 
@@ -98,6 +179,12 @@ protected:
     Page* m_mother = nullptr;
 
 private:
+    friend class PageButtonsTestAccess;
+    PageButtonLists m_buttons;
+    // TEMPORARY until the running page lands.
+    short m_mouseX = 0, m_mouseY = 0;
+    std::vector<OnButton*> m_killedButtons;
+
     struct NodeCallbackRecord {
         NodeCallback function;
         void* data;

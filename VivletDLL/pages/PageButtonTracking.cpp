@@ -1,0 +1,196 @@
+// Once per tick a page finds the button under the mouse and steps the held one; it also disables
+// and enables all its buttons in nested pairs.
+#include "pages/Page.h"
+
+#include "pages/OnButton.h"
+#include "win32/Input.h"
+#include "win32/Time.h"
+#include "win32/Window.h"
+
+#include <algorithm>
+
+namespace {
+// A press held this long without the mouse moving starts a drag or a repeat.
+constexpr DWORD kHoldDelay = 500;
+constexpr DWORD kRepeatInterval = 50;
+// The last auto-repeat of any page.
+DWORD s_lastRepeat = 0;
+// When the message pump last dispatched a left-button press or release.
+DWORD s_lastLeftButtonMessage = 0;
+}
+
+void Page::ClearVisibleButtons()
+{
+    m_buttons.visible.clear();
+}
+
+void Page::AddVisibleButton(OnButton* button)
+{
+    auto& visible = m_buttons.visible;
+    if (visible.size() == visible.capacity())
+        visible.reserve(m_buttons.byZOrder.size() + 10);
+    visible.push_back(button);
+}
+
+void Page::AddEnteredButton(OnButton* button, bool exclusive)
+{
+    auto& entered = m_buttons.entered;
+    if (exclusive) {
+        std::vector<OnButton*> others;
+        others.swap(entered);
+        for (OnButton* other : others)
+            if (other != button)
+                other->CheckOut(OnButton::kAway, OnButton::kAway);
+    } else if (std::find(entered.begin(), entered.end(), button) != entered.end()) {
+        return;
+    }
+    if (button->GetPage())
+        entered.push_back(button);
+}
+
+void Page::PollMouseOver()
+{
+    const int x = GetMousePosX(), y = GetMousePosY();
+    Page* top = GetOutermostPage();
+    const bool oleDrag = top && top->IsInDrag();
+    OnButton* lPressed = m_buttons.lPressed;
+    OnButton* rPressed = m_buttons.rPressed;
+    const bool dragging = (lPressed && lPressed->IsDragging()) || (rPressed && rPressed->IsRDragging());
+    if (oleDrag || !dragging) {
+        auto& entered = m_buttons.entered;
+        for (size_t i = entered.size(); i-- > 0;) {
+            if (i >= entered.size())
+                continue;
+            OnButton* button = entered[i];
+            if (button->CheckOut(x, y)) {
+                auto at = std::find(entered.begin(), entered.end(), button);
+                if (at != entered.end())
+                    entered.erase(at);
+            }
+        }
+        POINT cursor{0, 0};
+        GetCursorPos(&cursor);
+        if (WindowFromPoint(cursor) == GetPageWindow()) {
+            const std::vector<OnButton*> visible = m_buttons.visible;
+            for (size_t i = visible.size(); i-- > 0;) {
+                OnButton* button = visible[i];
+                if (!button->CheckIn(x, y))
+                    continue;
+                const bool buttonDrags = button->IsDragging();
+                AddEnteredButton(button, !(oleDrag && buttonDrags));
+                if (!(oleDrag && buttonDrags))
+                    break;
+            }
+        }
+    }
+    if (m_buttons.lPressed || m_buttons.rPressed)
+        TrackPressedButtons();
+}
+
+void Page::TrackPressedButtons()
+{
+    const int x = GetMousePosX(), y = GetMousePosY();
+    const DWORD now = timeGetTime();
+    if (OnButton* button = m_buttons.rPressed) {
+        const bool begins = button->DoesBeginRDrag();
+        if (button->IsAt(x, y)) {
+            button->SetRActive();
+            if (begins && !m_buttons.rDragBegun && (m_buttons.rPressPos.x != x || m_buttons.rPressPos.y != y) &&
+                now - m_buttons.rPressTime > kHoldDelay) {
+                m_buttons.rDragBegun = true;
+                button->BeginRDrag();
+            }
+        } else {
+            if (begins && !m_buttons.rDragBegun) {
+                m_buttons.rDragBegun = true;
+                button->BeginRDrag();
+            }
+            button->SetRInactive(false, false);
+        }
+    }
+    OnButton* button = m_buttons.lPressed;
+    if (!button || button->GetState() < OnButton::Active || button->GetState() > OnButton::Frozen)
+        return;
+    const bool begins = button->DoesBeginDrag();
+    if (button->IsAt(x, y)) {
+        if (now - s_lastLeftButtonMessage > kHoldDelay && now - s_lastRepeat > kRepeatInterval) {
+            button->SetActive();
+            s_lastRepeat = now;
+        }
+        if (begins && !m_buttons.lDragBegun && (m_buttons.lPressPos.x != x || m_buttons.lPressPos.y != y) &&
+            now - m_buttons.lPressTime > kHoldDelay) {
+            m_buttons.lDragBegun = true;
+            button->BeginDrag();
+        }
+    } else {
+        if (begins && !m_buttons.lDragBegun) {
+            m_buttons.lDragBegun = true;
+            button->BeginDrag();
+        }
+        const int state = button->GetState();
+        if (state != OnButton::ActiveAway && state != OnButton::RActiveAway && state != OnButton::RLActiveAway)
+            button->SetInactive(false, false);
+    }
+}
+
+void Page::NoteLeftButtonMessage()
+{
+    s_lastLeftButtonMessage = timeGetTime();
+}
+
+void Page::DisableAllButtons()
+{
+    if (HWND window = GetPageWindow()) {
+        const DWORD marker = DWORD(GetWindowLong(window, GWL_USERDATA));
+        if (marker == 0xCAFEBABE)
+            EnableWindow(window, FALSE);
+        else if (marker == 0xCAFECAFE)
+            EnableWindow(GetParent(window), FALSE);
+        else
+            SetWindowLong(window, GWL_USERDATA, LONG(0xDEADCAFE));
+    }
+    ++m_buttons.disableCount;
+    auto& list = m_buttons.disabledStack.emplace_back();
+    for (auto& [z, button] : m_buttons.byZOrder) {
+        const int state = button->GetState();
+        if (state == OnButton::Hidden)
+            continue;
+        list.push_back({0, button, state, nullptr});
+        button->CheckOut(OnButton::kAway, OnButton::kAway);
+        const int now = button->GetState();
+        if (now != OnButton::Disabled && now != OnButton::DisabledTracked)
+            button->SetState(OnButton::DisabledAll);
+    }
+}
+
+void Page::EnableAllButtons()
+{
+    const int before = m_buttons.disableCount;
+    m_buttons.disableCount = std::max(0, before - 1);
+    if (before <= 1)
+        if (HWND window = GetPageWindow()) {
+            const DWORD marker = DWORD(GetWindowLong(window, GWL_USERDATA));
+            if (marker == 0xCAFEBABE)
+                EnableWindow(window, TRUE);
+            else if (marker == 0xCAFECAFE)
+                EnableWindow(GetParent(window), TRUE);
+            else
+                SetWindowLong(window, GWL_USERDATA, 0);
+        }
+    if (m_buttons.disabledStack.empty())
+        return;
+    const std::vector<PageButtonLists::DisabledRecord> list = std::move(m_buttons.disabledStack.back());
+    m_buttons.disabledStack.pop_back();
+    auto isDisabled = [](int state) { return state >= OnButton::Disabled && state <= OnButton::DisabledAll; };
+    for (const auto& record : list) {
+        if (record.kind != 0)
+            continue;
+        const int now = record.button->GetState();
+        if (isDisabled(record.state)) {
+            if (isDisabled(now))
+                record.button->SetState(OnButton::State(record.state));
+        } else if (now != OnButton::Hidden && now != OnButton::Disabled && now != OnButton::DisabledTracked) {
+            record.button->SetState(OnButton::Inactive);
+        }
+    }
+}
