@@ -1,0 +1,249 @@
+#include "ButtonFixture.h"
+
+#include "runtime/Sequence.h"
+#include "runtime/TransformMatrix.h"
+#include "win32/Input.h"
+#include "win32/Time.h"
+
+namespace {
+
+using Buttons = ButtonFixture;
+
+TEST_F(Buttons, PressesAndReleasesFollowTheStateTable)
+{
+    enum Op { Left, Right, Up, UpOver, RUp, RUpOver };
+    struct Case {
+        int from;
+        Op op;
+        int to;
+        const char* call; // the press reported, "" for none
+    } cases[] = {
+        {0, Left, 0, ""}, {0, Right, 0, ""}, {0, Up, 0, ""},
+        {1, Left, 5, "down"}, {2, Right, 7, "rdown"}, {3, UpOver, 3, ""}, {13, Left, 5, "down"},
+        {4, Left, 5, "down"}, {4, Right, 7, "rdown"}, {4, UpOver, 11, ""}, {4, RUp, 4, ""},
+        {5, Left, 5, ""}, {5, Right, 9, "rdown"}, {5, Up, 4, ""}, {5, UpOver, 11, ""}, {5, RUpOver, 5, ""},
+        {6, Left, 5, ""}, {6, Right, 9, "rdown"}, {6, UpOver, 11, ""}, {6, RUp, 6, ""},
+        {7, Left, 9, "down"}, {7, Right, 7, ""}, {7, Up, 7, ""}, {7, RUpOver, 11, ""},
+        {8, Left, 9, "down"}, {8, Right, 7, ""}, {8, Up, 8, ""}, {8, RUp, 4, ""},
+        {9, Left, 9, ""}, {9, Right, 9, ""}, {9, Up, 7, ""}, {9, RUp, 5, ""},
+        {10, Left, 9, ""}, {10, Right, 9, ""}, {10, Up, 8, ""}, {10, RUp, 6, ""},
+        {11, Left, 5, "down"}, {11, Right, 7, "rdown"}, {11, Up, 4, ""}, {11, RUpOver, 11, ""},
+        {12, Left, 12, ""}, {12, Right, 12, ""}, {12, Up, 12, ""}, {12, RUp, 12, ""},
+    };
+    for (const Case& c : cases) {
+        OnButton* b = Make(10, 10, {nullptr, Square()});
+        b->SetState(OnButton::State(c.from));
+        switch (c.op) {
+        case Left: b->SetActive(); break;
+        case Right: b->SetRActive(); break;
+        case Up: b->SetInactive(false, true); break;
+        case UpOver: b->SetInactive(true, true); break;
+        case RUp: b->SetRInactive(false, true); break;
+        case RUpOver: b->SetRInactive(true, true); break;
+        }
+        EXPECT_EQ(b->GetState(), c.to) << c.from << " op " << c.op;
+        std::vector<std::string> calls = TakeCalls();
+        EXPECT_EQ(calls, *c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{})
+            << c.from << " op " << c.op;
+        page.RemoveButton(b);
+    }
+}
+
+TEST_F(Buttons, EachStateShowsTheFirstPictureOfItsList)
+{
+    Picture* disabled = Square();
+    Picture* inactive = Square();
+    Picture* active = Square();
+    Picture* focus = Square();
+    Picture* mask = Square();
+    OnButton* b = Make(10, 10, {disabled, inactive, active, nullptr, nullptr, focus, mask});
+    struct Case {
+        int state;
+        Picture* shown;
+    } cases[] = {{1, disabled}, {3, inactive}, {4, inactive}, {5, active}, {7, focus}, {9, active}, {10, inactive},
+        {11, focus}, {0, nullptr}, {12, mask}};
+    for (const Case& c : cases) {
+        b->SetState(OnButton::State(c.state));
+        EXPECT_EQ(b->GetCurrentActObj()->GetSequence()->GetPicture(0, 0), c.shown) << c.state;
+    }
+    b->SetState(OnButton::Inactive);
+    EXPECT_EQ(b->GetState(), OnButton::Frozen) << "a frozen button ignores SetState";
+    b->SetActive();
+    EXPECT_EQ(b->GetState(), OnButton::Frozen);
+    EXPECT_EQ(b->GetPicture(OnButton::StateSet0, OnButton::RActive), focus);
+    EXPECT_EQ(b->GetPicture(OnButton::StateSet1, OnButton::Inactive), nullptr) << "no set 1";
+}
+
+TEST_F(Buttons, PictureSetsAreAllocatedAndFreedAsThePartSays)
+{
+    Picture* normal = Square();
+    Picture* pressed = Square();
+    OnButton* b = Make(10, 10, {nullptr, normal});
+    // Kinds without an entry change nothing and do not even allocate.
+    for (OnButton::State kind : {OnButton::Hidden, OnButton::ActiveAway, OnButton::RActiveAway, OnButton::RLActiveAway})
+        b->SetPicture(OnButton::StateSet1, kind, pressed);
+    b->SetStateSet(OnButton::StateSet1);
+    EXPECT_EQ(b->GetCurrentActObj()->GetSequence()->GetPicture(0, 0), normal) << "set 1 missing: set 0 shows";
+    b->SetPicture(OnButton::StateSet1, OnButton::DisabledAll, pressed);
+    EXPECT_EQ(b->GetCurrentActObj()->GetSequence()->GetPicture(0, 0), nullptr) << "an empty set 1 now exists";
+    b->SetPicture(OnButton::StateSet1, OnButton::Inactive, pressed);
+    EXPECT_EQ(b->GetCurrentActObj()->GetSequence()->GetPicture(0, 0), pressed);
+    Picture* none[OnButton::kEntries] = {};
+    b->SetPictures(OnButton::StateSet1, none);
+    EXPECT_EQ(b->GetCurrentActObj()->GetSequence()->GetPicture(0, 0), normal) << "seven nulls free set 1";
+    b->SetPressed(0);
+    EXPECT_EQ(b->GetStateSet(), OnButton::StateSet0);
+}
+
+TEST_F(Buttons, HitTestsRefuseDisabledStatesAndHoldWhileDragging)
+{
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    Tick();
+    struct Case {
+        int state;
+        bool at, atEnabled;
+    } cases[] = {{4, true, true}, {1, false, false}, {3, false, false}, {2, true, false}, {13, true, false},
+        {11, true, true}};
+    for (const Case& c : cases) {
+        b->SetState(OnButton::State(c.state));
+        Tick();
+        EXPECT_EQ(b->IsAt(45, 45) != 0, c.at) << c.state;
+        EXPECT_EQ(b->IsAtAndEnabled(45, 45) != 0, c.atEnabled) << c.state;
+        EXPECT_FALSE(b->IsAt(5, 5)) << c.state;
+    }
+    b->SetState(OnButton::Inactive);
+    b->SetDragMinMax(-100, -100, 100, 100);
+    MouseAt(45, 45);
+    b->SetActive();
+    EXPECT_TRUE(b->IsAt(5, 5)) << "a dragged button is under the mouse wherever it is";
+}
+
+TEST_F(Buttons, MouseEnterAndLeaveChangeTheStateAndCallIntoAndOutOf)
+{
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    Tick();
+    EXPECT_FALSE(b->CheckIn(OnButton::kAway, OnButton::kAway));
+    EXPECT_FALSE(b->CheckIn(5, 5));
+    EXPECT_TRUE(b->CheckIn(45, 45));
+    EXPECT_EQ(b->GetState(), OnButton::Focus);
+    EXPECT_EQ(page.GetMouseOverButton(), b);
+    EXPECT_FALSE(b->CheckOut(45, 45)) << "still over it";
+    EXPECT_TRUE(b->CheckOut(OnButton::kAway, OnButton::kAway)) << "forced, without a hit test";
+    EXPECT_EQ(b->GetState(), OnButton::Inactive);
+    EXPECT_EQ(page.GetMouseOverButton(), nullptr);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"into", "outof"}));
+    b->SetState(OnButton::Disabled);
+    EXPECT_TRUE(b->CheckOut(5, 5));
+    EXPECT_TRUE(TakeCalls().empty()) << "a disabled button leaves without a call";
+}
+
+TEST_F(Buttons, ADoubleClickNeedsTheSamePlaceTheSameButtonAndLittleTime)
+{
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    OnButton* other = Make(100, 40, {nullptr, Square()});
+    auto& lists = PageButtonsTestAccess::Lists(page);
+    struct Case {
+        POINT press;
+        OnButton* last;
+        DWORD age;
+        const char* call;
+    } cases[] = {
+        {{45, 45}, b, 0, "double"},
+        {{46, 45}, b, 0, "down"},
+        {{45, 45}, other, 0, "down"},
+        {{45, 45}, b, GetDoubleClickTime() + 100, "down"},
+    };
+    MouseAt(45, 45);
+    for (const Case& c : cases) {
+        lists.lPressPos = c.press;
+        lists.lastLPressed = c.last;
+        lists.lPressTime = timeGetTime() - c.age;
+        b->SetState(OnButton::Inactive);
+        b->SetActive();
+        EXPECT_EQ(TakeCalls(), std::vector<std::string>{c.call});
+    }
+}
+
+TEST_F(Buttons, ADragMovesTheButtonWithinItsRangeAndCancelRestoresIt)
+{
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    b->SetDragMinMax(-10, -100, 30, 100);
+    MouseAt(45, 45);
+    b->SetActive();
+    MouseAt(100, 50);
+    b->SetActive();
+    int x = 0, y = 0;
+    b->GetXY(&x, &y);
+    EXPECT_EQ(x, 30) << "raised to min, lowered to max";
+    EXPECT_EQ(y, 5);
+    EXPECT_TRUE(b->IsDragging());
+    TakeCalls();
+    EXPECT_TRUE(b->CancelDrag());
+    b->GetXY(&x, &y);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(b->GetState(), OnButton::Inactive);
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"canceldrag", "click", "outof"}));
+}
+
+TEST_F(Buttons, ADragWithAMatrixMovesTheMatrixAndCancelRestoresItsTranslation)
+{
+    TransformMatrix matrix(7, 8);
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    b->SetDragData(new OnButton::DragData(&matrix, -100, -100, 100, 100, OnButton::kNoBorder));
+    MouseAt(45, 45);
+    b->SetActive();
+    matrix.ResetChanged();
+    MouseAt(50, 60);
+    b->SetActive();
+    // The press kept the translation (7, 8); the drag adds the mouse's way (5, 15) to it.
+    EXPECT_EQ(matrix.GetOffsetX(), 12);
+    EXPECT_EQ(matrix.GetOffsetY(), 23);
+    EXPECT_EQ(matrix.GetChanged() & 2, 2);
+    int x = 0, y = 0;
+    b->GetXY(&x, &y);
+    EXPECT_EQ(x, 40) << "the button itself stays";
+    b->CancelDrag();
+    EXPECT_EQ(matrix.GetOffsetX(), 7);
+    EXPECT_EQ(matrix.GetOffsetY(), 8);
+    EXPECT_EQ(matrix.GetChanged() & 1, 1);
+}
+
+TEST_F(Buttons, AKeepVisibleBorderHoldsTheButtonOnTheScreen)
+{
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    b->SetDragData(new OnButton::DragData(nullptr, -1000, -1000, 1000, 1000, 5));
+    Tick();
+    MouseAt(45, 45);
+    b->SetActive();
+    MouseAt(45 + 500, 45 - 500);
+    b->SetActive();
+    int x = 0, y = 0;
+    b->GetXY(&x, &y);
+    const CRect2 r = b->GetLastDisplayRect();
+    // Moved so that its left edge lies border pixels inside the right side of the screen, and its
+    // top edge border pixels above the bottom.
+    EXPECT_EQ(r.left - 40 + x, W - 5);
+    EXPECT_EQ(r.top - 40 + y, 5);
+}
+
+TEST_F(Buttons, KillCallbacksRunNewestFirstAndTheSpriteGoesWithTheButton)
+{
+    std::vector<int> order;
+    auto record = [](void* data, OnButton*) { static_cast<std::vector<int>*>(data)->push_back(0); };
+    auto record1 = [](void* data, OnButton*) { static_cast<std::vector<int>*>(data)->push_back(1); };
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    b->SetKillCallback(record, &order);
+    b->SetKillCallback(record1, &order);
+    b->SetKillCallback(record, nullptr);
+    b->ClearKillCallback(record, nullptr);
+    ActiveObject* sprite = b->GetCurrentActObj();
+    page.RemoveButton(b);
+    page.RemoveButton(b);
+    EXPECT_EQ(sprite->GetKillState(), 2);
+    page.FlushKilledButtons();
+    EXPECT_EQ(order, (std::vector<int>{1, 0}));
+    EXPECT_NE(sprite->GetKillState(), 0);
+}
+
+} // namespace
