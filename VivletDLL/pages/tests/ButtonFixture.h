@@ -144,6 +144,13 @@ protected:
         screen.UpdateObjects(&list, screen.GetPicture(), ++time);
         TakeCoverage(list);
     }
+    // A description that lives as long as the test's buttons.
+    TestDescription& Describe(const char* name)
+    {
+        descriptions.push_back(std::make_unique<TestDescription>(name));
+        descriptions.back()->AllSequences();
+        return *descriptions.back();
+    }
     void MouseAt(int x, int y)
     {
         page.SetMousePosX(short(x));
@@ -156,6 +163,7 @@ protected:
         return calls;
     }
 
+    std::vector<std::unique_ptr<TestDescription>> descriptions;
     ButtonTestPage page;
     LiveScreen16M screen{nullptr, W, H, &page};
     std::vector<std::unique_ptr<PDibPicture>> pictures;

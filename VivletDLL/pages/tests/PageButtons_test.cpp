@@ -1,0 +1,171 @@
+#include "ButtonFixture.h"
+
+#include "win32/Time.h"
+
+namespace {
+
+using PageButtons = ButtonFixture;
+
+OnButton* AddFor(Page& page, DynaButton* d, const char* name, std::vector<short> drag = {0, 0, 0, 0})
+{
+    return page.AddButton(d, name, 10, 10, 1, "", "", "", "", "", "", "", false, "", "", "", drag[0], drag[1],
+                          drag[2], drag[3], 0, 0, 0, 0);
+}
+
+TEST_F(PageButtons, AddButtonWiresTheDescriptionsSequencesToTheButtonsEvents)
+{
+    TestDescription& d = Describe("Play");
+    OnButton* b = AddFor(page, &d, "Play");
+    b->SetDynaButton(&d);
+    b->Down();
+    b->RDown();
+    b->Click();
+    b->RClick();
+    b->DoubleClick();
+    b->DoubleRClick();
+    b->CancelClick();
+    b->CancelRClick();
+    b->CallIntoFunc();
+    b->CallOutofFunc();
+    b->BeginDrag();
+    b->BeginRDrag();
+    EXPECT_EQ(d.runs, (std::vector<std::string>{"down/4", "rdown/4", "click/2", "rclick/5", "double/2", "doubler/5",
+                                                "cancel/2", "cancelr/5", "in/0", "out/1", "begindrag/3",
+                                                "rbegindrag/6"}));
+    d.runs.clear();
+    page.RemoveButton("Play");
+    EXPECT_EQ(d.runs, std::vector<std::string>{"kill/4"}) << "removal runs the kill sequence once";
+    page.FlushKilledButtons();
+    EXPECT_EQ(d.runs.size(), 1u);
+}
+
+TEST_F(PageButtons, ADownSequenceWithARepeatDelayIsLeftToTheRepeater)
+{
+    TestDescription& d = Describe("Hold");
+    d.SetDelays(500, 100);
+    OnButton* b = AddFor(page, &d, "Hold");
+    b->Down();
+    EXPECT_TRUE(d.runs.empty());
+}
+
+TEST_F(PageButtons, DragDataComesOnlyWithANonZeroRange)
+{
+    TestDescription& d = Describe("D");
+    EXPECT_FALSE(AddFor(page, &d, "A", {0, 0, 0, 0})->HasDragGroup());
+    OnButton* b = AddFor(page, &d, "B", {0, 0, 0, 5});
+    ASSERT_TRUE(b->HasDragGroup());
+    EXPECT_EQ(b->GetDragData()->maxY, 5);
+    EXPECT_EQ(b->GetDragData()->border, OnButton::kNoBorder);
+}
+
+TEST_F(PageButtons, TheNameMapRefersToTheNewestButtonOfAName)
+{
+    TestDescription& d = Describe("Same");
+    OnButton* first = AddFor(page, &d, "Same");
+    OnButton* second = AddFor(page, &d, "Same");
+    EXPECT_EQ(page.GetOnButton("Same"), second);
+    EXPECT_FALSE(first->HasNameEntry());
+    EXPECT_EQ(PageButtonsTestAccess::Lists(page).byZOrder.size(), 2u) << "the old button stays on the page";
+    page.RemoveButton(first);
+    EXPECT_EQ(page.GetOnButton("Same"), second) << "removing the old one leaves the name alone";
+    page.RemoveButton("Same");
+    EXPECT_EQ(page.GetOnButton("Same"), nullptr);
+    EXPECT_EQ(page.GetOnButton(""), nullptr);
+    EXPECT_EQ(page.GetOnButton(nullptr), nullptr);
+}
+
+TEST_F(PageButtons, DisablingAllNestsAndEnablingRestoresTheRecordedStates)
+{
+    OnButton* plain = Make(10, 10, {nullptr, Square()});
+    OnButton* alone = Make(40, 10, {nullptr, Square()});
+    OnButton* hidden = Make(70, 10, {nullptr, Square()});
+    OnButton* removed = Make(100, 10, {nullptr, Square()});
+    alone->SetState(OnButton::Disabled);
+    hidden->SetState(OnButton::Hidden);
+    page.DisableAllButtons();
+    page.DisableAllButtons();
+    page.RemoveButton(removed);
+    for (OnButton* b : {plain, alone})
+        EXPECT_EQ(b->GetState(), b == alone ? OnButton::Disabled : OnButton::DisabledAll);
+    page.EnableAllButtons();
+    EXPECT_EQ(plain->GetState(), OnButton::DisabledAll) << "the second disable recorded state 3";
+    page.EnableAllButtons();
+    EXPECT_EQ(plain->GetState(), OnButton::Inactive);
+    EXPECT_EQ(alone->GetState(), OnButton::Disabled);
+    EXPECT_EQ(hidden->GetState(), OnButton::Hidden);
+    EXPECT_TRUE(PageButtonsTestAccess::Lists(page).disabledStack.empty());
+    page.EnableAllButtons();
+    EXPECT_EQ(plain->GetState(), OnButton::Inactive) << "an extra enable changes nothing";
+}
+
+TEST_F(PageButtons, DisableButtonLeavesFirstAndEnableButtonRestoresTheNormalState)
+{
+    TestDescription& d = Describe("Named");
+    OnButton* b = AddFor(page, &d, "Named");
+    b->SetDynaButton(&d);
+    b->SetState(OnButton::Focus);
+    page.DisableButton("Named");
+    EXPECT_EQ(d.runs, std::vector<std::string>{"out/1"});
+    EXPECT_EQ(b->GetState(), OnButton::Disabled);
+    page.EnableButton("Named");
+    EXPECT_EQ(b->GetState(), OnButton::Inactive);
+    page.DisableButton("Missing");
+    page.SetButtonPressed("Named", 1);
+    EXPECT_EQ(b->GetStateSet(), OnButton::StateSet1);
+}
+
+TEST_F(PageButtons, ShortcutKeysRunTheClickSequencesAndTheLaterKeyWins)
+{
+    TestDescription& first = Describe("First");
+    TestDescription& second = Describe("Second");
+    page.ActivateButtonClickKey("k", &first);
+    page.ActivateButtonClickKey("k", &second);
+    page.ActivateButtonRClickKey("r", &first);
+    bool handled = false;
+    page.ExecuteButtonKeyClick('k', 0, handled);
+    EXPECT_TRUE(handled);
+    handled = false;
+    page.ExecuteButtonKeyClick('x', 0, handled);
+    EXPECT_FALSE(handled);
+    page.ExecuteButtonKeyRClick('r', 0, handled);
+    EXPECT_TRUE(handled);
+    EXPECT_TRUE(second.runs == std::vector<std::string>{"click/4"});
+    EXPECT_TRUE(first.runs == std::vector<std::string>{"rclick/4"});
+}
+
+TEST_F(PageButtons, ZOrderChangesMoveTheButtonInTheCollection)
+{
+    OnButton* b = Make(10, 10, {nullptr, Square()}, 3);
+    page.ChangeZOrderOfButtonTo(b, 9);
+    auto& byZ = PageButtonsTestAccess::Lists(page).byZOrder;
+    ASSERT_EQ(byZ.size(), 1u);
+    EXPECT_EQ(byZ.begin()->first, 9);
+    Tick();
+    EXPECT_EQ(b->GetCurrentActObj()->GetZOrder(), 9);
+}
+
+TEST_F(PageButtons, HeldButtonsBeginTheirDragOnceAfterTheMouseMovedAndTimePassed)
+{
+    TestDescription& d = Describe("Drag");
+    OnButton* b = AddFor(page, &d, "Drag", {-50, -50, 50, 50});
+    b->SetDynaButton(&d);
+    Tick();
+    auto& lists = PageButtonsTestAccess::Lists(page);
+    MouseAt(15, 15);
+    b->SetActive();
+    lists.lPressed = b;
+    lists.lPressPos = {15, 15};
+    lists.lPressTime = timeGetTime();
+    d.runs.clear();
+    page.TrackPressedButtons();
+    EXPECT_TRUE(d.runs.empty()) << "neither moved nor held long";
+    lists.lPressTime = timeGetTime() - 1000;
+    page.TrackPressedButtons();
+    EXPECT_TRUE(d.runs.empty()) << "held long but not moved";
+    MouseAt(18, 15);
+    page.TrackPressedButtons();
+    page.TrackPressedButtons();
+    EXPECT_EQ(std::count(d.runs.begin(), d.runs.end(), "begindrag/3"), 1);
+}
+
+} // namespace
