@@ -211,6 +211,8 @@ public:
 
 protected:
     void Refresh();
+    // The page's recorded press was this button's, at the present mouse position, recently.
+    bool IsDoubleClick(POINT press, DWORD time, OnButton* last);
     void Call(Callback callback);
     // Runs a sequence of the description on the callback page.
     void RunSeq(DynaSeq* sequence, int kind);
@@ -237,8 +239,6 @@ private:
     // A press (and, while held, a drag step) or a release of the left or right mouse button.
     void Press(bool right);
     void Release(bool right, bool over);
-    // The page's recorded press was this button's, at the present mouse position, recently.
-    bool IsDoubleClick(POINT press, DWORD time, OnButton* last);
 
     Page* m_page;
     Page* m_callbackPage;

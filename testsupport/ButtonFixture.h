@@ -2,6 +2,7 @@
 // records the member callbacks its buttons call, and its sequences record their runs.
 #pragma once
 
+#include "imaging/CRectWithZOrder.h"
 #include "imaging/PDibPicture.h"
 #include "mfc/CString.h"
 #include "pages/DynaButton.h"
@@ -10,8 +11,6 @@
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen16M.h"
-
-#include "../../runtime/tests/UpdateCoverage.h"
 
 #include <gtest/gtest.h>
 
@@ -142,7 +141,7 @@ protected:
         page.ClearVisibleButtons();
         UpdateRectList list;
         screen.UpdateObjects(&list, screen.GetPicture(), ++time);
-        TakeCoverage(list);
+        CRectWithZOrder::KillAll(&list);
     }
     // A description that lives as long as the test's buttons.
     TestDescription& Describe(const char* name)
