@@ -11,6 +11,7 @@
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen16M.h"
+#include "runtime/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 class PageButtonsTestAccess {
 public:
     static void SetScreen(Page& page, LiveScreen* screen) { page.m_screen = screen; }
+    static void SetProject(Page& page, Project* project) { page.m_project = project; }
     static PageButtonLists& Lists(Page& page) { return page.m_buttons; }
 };
 
@@ -163,6 +165,8 @@ protected:
     }
 
     std::vector<std::unique_ptr<TestDescription>> descriptions;
+    // An empty project for the widgets that need one; the page does not own it.
+    Project project;
     ButtonTestPage page;
     LiveScreen16M screen{nullptr, W, H, &page};
     std::vector<std::unique_ptr<PDibPicture>> pictures;

@@ -156,8 +156,9 @@ void* OnButton::ResolveName(const char* name, Page* page, unsigned char& frame)
         return nullptr;
     if (Picture* picture = page->GetProject()->Pic(name, page->GetScreen(), 0))
         return picture;
-    TraceLog(4).Format(-1, "OnButton: %s names no picture; frame controllers come with the node trees", name);
-    return nullptr;
+    CObject* frames = page->GetProject()->Frames(name, page->GetScreen());
+    frame = frames ? 1 : 0;
+    return frames;
 }
 
 void OnButton::AttachObject(ActiveObject* object)
@@ -224,8 +225,12 @@ void OnButton::Refresh()
         if (void* shown = set.entries[entry]) {
             if (shown == m_currentEntry)
                 return;
-            // Frame controllers are never entered until the node trees resolve them.
-            m_object->SetSequence(new FixedSequence(static_cast<Picture*>(shown), m_object));
+            if (set.frames[entry]) {
+                TraceLog(4).Format(-1, "OnButton: frame animations come with the node sequences");
+                m_object->SetSequence(EmptySequence::GetTheEmptySequence());
+            } else {
+                m_object->SetSequence(new FixedSequence(static_cast<Picture*>(shown), m_object));
+            }
             m_currentEntry = shown;
             return;
         }

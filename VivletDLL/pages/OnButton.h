@@ -15,7 +15,6 @@ class CString;
 class DynaButton;
 class DynaRadio;
 class DynaSeq;
-class FrameCtrl;
 class Page;
 class Picture;
 class SimpString;

@@ -1,0 +1,229 @@
+#include "commonobject/CommonObjectObject.h"
+
+#include "commonobject/CommonObjectEventManager.h"
+#include "imaging/Picture.h"
+#include "pages/Page.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/AnimTime.h"
+#include "runtime/Project.h"
+#include "runtime/Sequence.h"
+
+#include "TraceLogStd.h"
+
+#include <cstring>
+
+namespace {
+Picture* PictureOf(ActiveObject* sprite)
+{
+    Sequence* sequence = sprite ? sprite->GetSequence() : nullptr;
+    return sequence ? sequence->GetPicture(animTimeGetTime(), 0) : nullptr;
+}
+}
+
+CommonObjectObject::CommonObjectObject(CommonObjectEventManager* manager) : CommonObject(manager) {}
+
+CommonObjectObject::CommonObjectObject(CommonObjectEventManager* manager, KwString name) : CommonObject(manager)
+{
+    if (!name.IsEmpty() && manager && manager->GetPage())
+        TraceLog(4).Format(-1, "CommonObjectObject(%s): page sprites by name come with the page objects",
+                           static_cast<const char*>(name));
+}
+
+CommonObjectObject::CommonObjectObject(CommonObjectEventManager* manager, int zOrder, Picture* picture)
+    : CommonObject(manager)
+{
+    Page* page = manager ? manager->GetPage() : nullptr;
+    if (!page || !page->GetProject() || !page->GetScreen())
+        return;
+    auto* sprite = new ActiveObject(page->GetScreen(), short(zOrder));
+    sprite->SetSequence(new FixedSequence(picture, sprite));
+    sprite->MoveTo(CPoint32{0, 0}, 0);
+    InitObject(sprite);
+}
+
+CommonObjectObject::CommonObjectObject(CommonObjectEventManager* manager, ActiveObject* sprite)
+    : CommonObject(manager)
+{
+    if (sprite)
+        InitObject(sprite);
+}
+
+CommonObjectObject::~CommonObjectObject()
+{
+    ReleaseSprite();
+}
+
+void CommonObjectObject::InitObject(ActiveObject* sprite)
+{
+    m_sprite = sprite;
+    RequestKilledEvents(sprite);
+}
+
+bool CommonObjectObject::RequestKilledEvents(ActiveObject* sprite)
+{
+    if (!sprite)
+        return false;
+    sprite->SetKillCallback(CommonObjectEventManager::staticKillCallback, reinterpret_cast<void*>(GetID()));
+    return true;
+}
+
+bool CommonObjectObject::RequestPosChangedEvents()
+{
+    if (!m_sprite)
+        return false;
+    m_sprite->SetPoschangeCallback(CommonObjectEventManager::staticPosChangeCallback, reinterpret_cast<void*>(GetID()));
+    return true;
+}
+
+bool CommonObjectObject::IsObjectType(int type)
+{
+    return (type == 0 && !GetActiveObject()) || type == 1 || CommonObject::IsObjectType(type);
+}
+
+ActiveObject* CommonObjectObject::GetActiveObject()
+{
+    return m_sprite;
+}
+
+Picture* CommonObjectObject::ShownPicture()
+{
+    return PictureOf(GetActiveObject());
+}
+
+POINT CommonObjectObject::GetPos()
+{
+    ActiveObject* sprite = GetActiveObject();
+    if (!sprite)
+        return POINT{0, 0};
+    const CPoint32 p = sprite->GetNextPosition(animTimeGetTime());
+    Picture* picture = ShownPicture();
+    return picture ? POINT{p.x - picture->GetHotX(), p.y - picture->GetHotY()} : POINT{p.x, p.y};
+}
+
+void CommonObjectObject::PlaceSprite(ActiveObject* sprite, int x, int y)
+{
+    if (!sprite || !sprite->GetSequence())
+        return;
+    Picture* picture = PictureOf(sprite);
+    const int hx = picture ? picture->GetHotX() : 0, hy = picture ? picture->GetHotY() : 0;
+    sprite->MoveTo(CPoint32{x + hx, y + hy}, 0);
+    const CPoint32 result = sprite->GetNextPosition(animTimeGetTime());
+    if (result.x != x + hx || result.y != y + hy)
+        sprite->MoveTo(CPoint32{2 * (x + hx) - result.x, 2 * (y + hy) - result.y}, 0);
+}
+
+void CommonObjectObject::SetPos(int x, int y)
+{
+    PlaceSprite(GetActiveObject(), x, y);
+}
+
+int CommonObjectObject::GetWidth()
+{
+    Picture* picture = ShownPicture();
+    return picture ? picture->GetXSize() : 0;
+}
+
+int CommonObjectObject::GetHeight()
+{
+    Picture* picture = ShownPicture();
+    return picture ? picture->GetYSize() : 0;
+}
+
+void CommonObjectObject::SetTransformMatrix(TransformMatrix* matrix)
+{
+    if (ActiveObject* sprite = GetActiveObject())
+        sprite->SetTransformMatrix(matrix);
+}
+
+void CommonObjectObject::SetClipRect(ActiveObject* clip)
+{
+    ActiveObject* sprite = GetActiveObject();
+    if (sprite && clip != sprite)
+        sprite->SetClipRect(clip);
+}
+
+void CommonObjectObject::SetClipRect(CRect2* clip)
+{
+    if (ActiveObject* sprite = GetActiveObject())
+        sprite->SetClipRect(clip);
+}
+
+int CommonObjectObject::AddZOrder(int delta)
+{
+    ActiveObject* sprite = GetActiveObject();
+    if (!sprite)
+        return -32768;
+    const int z = sprite->GetZOrder() + delta;
+    sprite->ChangeZOrder(short(z));
+    return z;
+}
+
+void CommonObjectObject::SetZOrder(int z)
+{
+    if (ActiveObject* sprite = GetActiveObject())
+        sprite->ChangeZOrder(short(z));
+}
+
+int CommonObjectObject::GetZOrder()
+{
+    ActiveObject* sprite = GetActiveObject();
+    return sprite ? sprite->GetZOrder() : -32768;
+}
+
+void CommonObjectObject::Redraw()
+{
+    if (ActiveObject* sprite = GetActiveObject())
+        sprite->Redraw();
+}
+
+void CommonObjectObject::SetPicture(const char* name)
+{
+    Page* page = GetCurrentPage();
+    ActiveObject* sprite = GetActiveObject();
+    if (!page || !page->GetProject() || !sprite)
+        return;
+    sprite->SetSequence(new FixedSequence(page->GetProject()->Pic(name, page->GetScreen(), 0), sprite));
+}
+
+bool CommonObjectObject::HasName(const char* name)
+{
+    return name && std::strcmp(m_name, name) == 0;
+}
+
+const char* CommonObjectObject::GetName()
+{
+    return m_name;
+}
+
+void CommonObjectObject::SetName(const char* name)
+{
+    m_name = name ? name : "";
+}
+
+void CommonObjectObject::SetMirrorMode(bool mirror)
+{
+    if (ActiveObject* sprite = GetActiveObject())
+        sprite->SetMirrorMode(mirror ? 1 : 0);
+}
+
+void CommonObjectObject::ExportObject()
+{
+    m_sprite = nullptr;
+}
+
+void CommonObjectObject::ReleaseSprite()
+{
+    ActiveObject* sprite = m_sprite;
+    m_sprite = nullptr;
+    if (!sprite)
+        return;
+    sprite->ClearKillCallback(CommonObjectEventManager::staticKillCallback, reinterpret_cast<void*>(GetID()));
+    if (!m_name.IsEmpty() && !GetCurrentPage())
+        return;
+    sprite->Kill();
+}
+
+void CommonObjectObject::KillObject()
+{
+    ReleaseSprite();
+}

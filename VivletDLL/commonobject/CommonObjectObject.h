@@ -1,0 +1,58 @@
+// The leaf widget of a sprite: the tree positions, orders, clips and hides the sprite, and the
+// widget learns of the sprite's death through the bus's kill callback.
+#pragma once
+
+#include "commonobject/CommonObject.h"
+
+class Picture;
+
+class CommonObjectObject : public CommonObject {
+public:
+    explicit CommonObjectObject(CommonObjectEventManager* manager);
+    // The page's sprite of that name.
+    CommonObjectObject(CommonObjectEventManager* manager, KwString name);
+    // A new sprite on the page's screen that shows the picture.
+    CommonObjectObject(CommonObjectEventManager* manager, int zOrder, Picture* picture);
+    CommonObjectObject(CommonObjectEventManager* manager, ActiveObject* sprite);
+    ~CommonObjectObject() override;
+
+    bool IsObjectType(int type) override;
+    POINT GetPos() override;
+    void SetPos(int x, int y) override;
+    using CommonObject::SetPos;
+    int GetWidth() override;
+    int GetHeight() override;
+    void SetTransformMatrix(TransformMatrix* matrix) override;
+    void SetClipRect(ActiveObject* clip) override;
+    void SetClipRect(CRect2* clip) override;
+    int AddZOrder(int delta) override;
+    void SetZOrder(int z) override;
+    int GetZOrder() override;
+    void Redraw() override;
+    bool RequestKilledEvents(ActiveObject* sprite) override;
+    using CommonObject::RequestKilledEvents;
+    bool RequestPosChangedEvents() override;
+    void ExportObject() override;
+    void KillObject() override;
+
+    virtual void SetPicture(const char* name);
+    virtual bool HasName(const char* name);
+    virtual const char* GetName();
+    virtual void SetMirrorMode(bool mirror);
+    virtual ActiveObject* GetActiveObject();
+    virtual void SetName(const char* name);
+
+protected:
+    virtual void InitObject(ActiveObject* sprite);
+    // The picture the sprite shows now: its fixed picture, else its sequence's.
+    Picture* ShownPicture();
+    // Moves the sprite so that the shown picture's origin lands at (x, y), once corrected for a
+    // transform matrix.
+    void PlaceSprite(ActiveObject* sprite, int x, int y);
+
+private:
+    void ReleaseSprite();
+
+    KwString m_name;
+    ActiveObject* m_sprite = nullptr;
+};
