@@ -69,11 +69,11 @@ bool IsMenuPage(Page* page)
 // The page whose members a button's callbacks call: past the menu pages up the mother chain.
 Page* CallbackPageOf(Page* page)
 {
-    if (!page || !page->GetMotherPage() || !IsMenuPage(page))
+    if (!page || !page->GetMother() || !IsMenuPage(page))
         return page;
-    Page* up = page->GetMotherPage();
-    while (up->GetMotherPage() && IsMenuPage(up))
-        up = up->GetMotherPage();
+    Page* up = page->GetMother();
+    while (up->GetMother() && IsMenuPage(up))
+        up = up->GetMother();
     return up;
 }
 

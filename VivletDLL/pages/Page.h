@@ -92,8 +92,13 @@ public:
     int GetValue(const char* name);
 
     // TEMPORARY until the running page lands.
-    Page* GetMotherPage() const { return m_mother; }
-    Page* GetOutermostPage() { return this; }
+    Page* GetOutermostPage()
+    {
+        Page* page = this;
+        while (page->m_mother)
+            page = page->m_mother;
+        return page;
+    }
     short GetMousePosX() const { return m_mouseX; }
     short GetMousePosY() const { return m_mouseY; }
     void SetMousePosX(short x) { m_mouseX = x; }

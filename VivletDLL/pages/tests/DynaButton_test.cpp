@@ -72,6 +72,9 @@ protected:
             Read(w);
         } catch (CException* e) {
             CExceptionGuard guard(e);
+            // The load owns what failed; here that is the test.
+            for (CObject* unfinished : ar->GetUnfinishedObjects())
+                objects.emplace_back(unfinished);
             return e->GetRuntimeClass()->m_lpszClassName;
         }
         return "";
