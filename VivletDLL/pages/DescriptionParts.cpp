@@ -5,6 +5,8 @@
 
 DescriptionParts::~DescriptionParts()
 {
+    for (SimpString* source : m_sources)
+        SimpString::Release(source);
     for (auto it = m_owned.rbegin(); it != m_owned.rend(); ++it)
         delete *it;
 }
@@ -18,10 +20,8 @@ CObject* DescriptionParts::Keep(CObject* object)
 
 SimpString* DescriptionParts::ReadSource(CArchive& ar)
 {
-    const size_t loaded = ar.GetLoadedCount();
-    SimpString* source = nullptr;
-    ar >> source;
-    if (source && ar.GetLoadedCount() != loaded && !source->IsShared())
-        Keep(source);
+    SimpString* source = SimpString::ReadSource(ar);
+    if (source)
+        m_sources.push_back(source);
     return source;
 }

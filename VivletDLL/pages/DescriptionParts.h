@@ -1,6 +1,6 @@
-// What a description reads from the archive and owns: the text sources it loaded itself (a
-// back-reference, or a shared source such as a localised string, belongs to another holder) and
-// the objects it claims as their owner. Everything owned is deleted with the parts.
+// What a description reads from the archive and owns: its text sources (a shared one, such as a
+// localised string, belongs to the project) and the objects it claims as their owner. Everything
+// owned is freed with the parts.
 #pragma once
 
 #include "core/ArchiveOwnership.h"
@@ -30,4 +30,5 @@ public:
 
 private:
     std::vector<CObject*> m_owned;
+    std::vector<SimpString*> m_sources;
 };

@@ -11,6 +11,7 @@
 #include "mfc/CString.h"
 #include "pages/DescriptionParts.h"
 #include "pages/DynaCloneHandler.h"
+#include "pages/DynaElement.h"
 
 #include <cstdint>
 #include <memory>
@@ -31,7 +32,7 @@ struct DragDirectionRule {
     std::vector<int32_t> Angles;
 };
 
-class DynaButton : public CObject, public DObject, public DynaCloneHandler {
+class DynaButton : public CObject, public DObject, public DynaCloneHandler, public DynaElement {
     DECLARE_DYNAMIC(DynaButton)
 public:
     static constexpr int32_t kNoKeepVisible = INT32_MIN;
@@ -39,6 +40,7 @@ public:
     ~DynaButton() override;
 
     virtual const char* GetName() = 0;
+    const char* GetElementName() override { return GetName(); }
     // Shows the live button's pressed picture set (or the normal one for 0).
     virtual void SetPressed(int pressed);
     virtual void SetPosition(long x, long y);

@@ -6,6 +6,7 @@
 #include "pages/DynaButton.h"
 #include "pages/DynaSeq.h"
 #include "pages/Page.h"
+#include "pages/PageNames.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AnimTime.h"
 #include "runtime/LiveScreen.h"
@@ -57,13 +58,7 @@ int EntryOfKind(OnButton::State kind)
 
 bool IsMenuPage(Page* page)
 {
-    static const char* const kMenuPages[] = {"WinDynaMenuPage", "WinMenuPage", "WinIconMenuPage",
-        "WinToolbarMenuPage", "WinToolbarSubMenuPage", "WinZeroMenuPage"};
-    const char* name = page->GetPageName();
-    for (const char* menu : kMenuPages)
-        if (std::strcmp(name, menu) == 0)
-            return true;
-    return false;
+    return PageNames::IsMenuPage(page->GetPageName());
 }
 
 // The page whose members a button's callbacks call: past the menu pages up the mother chain.

@@ -99,10 +99,6 @@ public:
             page = page->m_mother;
         return page;
     }
-    short GetMousePosX() const { return m_mouseX; }
-    short GetMousePosY() const { return m_mouseY; }
-    void SetMousePosX(short x) { m_mouseX = x; }
-    void SetMousePosY(short y) { m_mouseY = y; }
     const char* GetPageName() const { return ""; }
     bool IsInDrag() { return false; }
 
@@ -187,7 +183,6 @@ private:
     friend class PageButtonsTestAccess;
     PageButtonLists m_buttons;
     // TEMPORARY until the running page lands.
-    short m_mouseX = 0, m_mouseY = 0;
     std::vector<OnButton*> m_killedButtons;
 
     struct NodeCallbackRecord {

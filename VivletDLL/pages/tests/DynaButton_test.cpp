@@ -1,4 +1,5 @@
 #include "ButtonRecords.h"
+#include "PageRecords.h"
 #include "TextSourceRecords.h"
 
 #include "core/SchemaVersionRegistry.h"
@@ -8,6 +9,7 @@
 #include "mfc/CMemFile.h"
 #include "pages/DynaButton.h"
 #include "pages/DynaNameSet.h"
+#include "pages/DynaPage.h"
 #include "core/SimpString.h"
 #include "runtime/Project.h"
 #include "win32/InputState.h"
@@ -44,9 +46,9 @@ protected:
         delete project;
     }
 
-    DynaButton_Scripted* Read(ArchiveWriter& w)
+    // Every archive has pooled indexes of its own.
+    CObject* ReadAny(ArchiveWriter& w)
     {
-        // Every archive has pooled indexes of its own.
         project->SetStringPool(nullptr);
         delete pool;
         pool = new StringPool(0);
@@ -57,8 +59,9 @@ protected:
         CObject* object = nullptr;
         *ar >> object;
         objects.emplace_back(object);
-        return dynamic_cast<DynaButton_Scripted*>(object);
+        return object;
     }
+    DynaButton_Scripted* Read(ArchiveWriter& w) { return dynamic_cast<DynaButton_Scripted*>(ReadAny(w)); }
     DynaButton_Scripted* Read(const ButtonSpec& spec)
     {
         ArchiveWriter w;
@@ -214,6 +217,28 @@ TEST_F(ButtonRecordsTest, EverySchemaFrom13To29ReadsItsBlocksAndNoOtherIsAccepte
         ASSERT_NE(after, nullptr) << version;
         EXPECT_STREQ(after->GetName(), "after") << version;
     }
+}
+
+TEST_F(ButtonRecordsTest, APageDescriptionFindsItsButtonsByName)
+{
+    ArchiveWriter w;
+    DynaPageSpec page;
+    page.buttons = [](ArchiveWriter& w) {
+        ButtonSpec first;
+        first.name = "First";
+        WriteDynaButton(w, first);
+        ButtonSpec second;
+        second.name = "Second";
+        second.x = 5;
+        WriteDynaButton(w, second);
+    };
+    WriteDynaPage(w, page);
+    auto* description = dynamic_cast<DynaPage*>(ReadAny(w));
+    ASSERT_NE(description, nullptr);
+    auto* second = dynamic_cast<DynaButton*>(description->SearchButton("Second"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetX(), 5);
+    EXPECT_EQ(description->SearchButton("Third"), nullptr);
 }
 
 TEST_F(ButtonRecordsTest, AnObjectOfTheAbstractDescriptionIsAMisuse)
