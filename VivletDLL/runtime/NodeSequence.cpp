@@ -82,8 +82,8 @@ void NodeSequence::LimitPageWait(unsigned long time)
     Page* page = GetPage();
     if (!page)
         return;
-    // A suspended walk goes on at the very next tick.
-    page->SetMaxWait(m_suspended ? 0 : static_cast<uint32_t>(m_nextTime - static_cast<uint32_t>(time)));
+    // A suspended walk goes on soon, without making the page spin on a loop that takes no time.
+    page->SetMaxWait(m_suspended ? kSuspendedWait : static_cast<uint32_t>(m_nextTime - static_cast<uint32_t>(time)));
 }
 
 int NodeSequence::CurrentDirection(unsigned long time)

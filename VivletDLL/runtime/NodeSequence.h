@@ -5,7 +5,7 @@
 //
 // A walk takes at most kMaxStepsPerTick steps (a node passing on to its father, a jump, a
 // return) and nests at most kMaxNesting of them; a tree that loops through nodes taking no time
-// is suspended there and goes on at the next tick, so no tick walks forever.
+// is suspended there and goes on at a later tick, so no tick walks forever.
 #pragma once
 
 #include "runtime/RunContext.h"
@@ -35,6 +35,8 @@ public:
     static constexpr int kMaxNesting = 256;
     // Deeper calls are refused: the gosub node passes on as if the call had returned.
     static constexpr size_t kMaxCallDepth = 256;
+    // How long the page may wait before a suspended walk goes on, in ms.
+    static constexpr unsigned long kSuspendedWait = 10;
 
     NodeSequence(unsigned long startTime, FrameCtrl* frameCtrl, ActiveObject* object);
     // Frees the call stack and the states; leaves the father; every child sprite ends at its

@@ -327,6 +327,10 @@ TEST_F(NodeTrees, LoopsThatTakeNoTimeAreBoundedPerTick)
     int spins = 0;
     page.SetNodeCallback("spin", [](void* count, short) { ++*static_cast<int*>(count); }, &spins);
     ActiveObject* spin = Sprite("spin");
+    Tick(1000);
+    EXPECT_GT(spins, 1);
+    EXPECT_LE(spins, NodeSequence::kMaxStepsPerTick);
+    EXPECT_EQ(page.GetMaxWait(), NodeSequence::kSuspendedWait) << "a suspended walk goes on soon";
     ActiveObject* self = Sprite("self");
     ActiveObject* flash = Sprite("flash");
     ActiveObject* calls = Sprite("calls");
@@ -341,10 +345,6 @@ TEST_F(NodeTrees, LoopsThatTakeNoTimeAreBoundedPerTick)
         deepest = std::max(deepest, SequenceOf(calls)->GetCallDepth());
         callsRun = calls->GetKillState() != ActiveObject::kKilled;
     };
-    tick(1000);
-    EXPECT_GT(spins, 1);
-    EXPECT_LE(spins, NodeSequence::kMaxStepsPerTick);
-    EXPECT_EQ(page.GetMaxWait(), 0u) << "a suspended walk wants the next tick at once";
     int first = spins;
     tick(1001);
     EXPECT_GT(spins, first) << "the loop goes on at the next tick";
@@ -407,6 +407,36 @@ TEST_F(NodeTrees, ChildSpritesAndTheirFatherReleaseEachOther)
     Tick(1303);
     Tick(1304);
     EXPECT_EQ(Shown(kidSprite), "a") << "an unchained child outlives its father";
+}
+
+TEST_F(NodeTrees, RestartBeginsTheTreeAgainAndEndsTheChildren)
+{
+    LoadTrees([](NodeWriter& n, const Pics& p) {
+        n.Define("main", FrameCtrlRecord{ 6, 0,
+            { SeqNodeRecord({ RepNodeRecord(WaitCondition(), { Pic(p, A, 100) }), Pic(p, B, 100) }) }, {} });
+    });
+    StandingPath path;
+    animSetTime(1000);
+    ActiveObject* father = Sprite("main");
+    NodeSequence* sequence = SequenceOf(father);
+    NodeSequence* kid = sequence->StartChild(Frames("main"), &path);
+    NodeSequence* grandchild = kid->StartChild(Frames("main"), &path);
+    Tick(1000);
+    father->Continue();
+    Tick(1150);
+    EXPECT_EQ(Shown(father), "b");
+    animSetTime(1160);
+    kid->Restart();
+    EXPECT_EQ(kid->GetFatherSequence(), nullptr);
+    EXPECT_EQ(sequence->FindChild(Frames("main")), nullptr) << "the father forgets a restarted child";
+    sequence->Restart();
+    EXPECT_EQ(sequence->GetRunContext()->GetCount(), 0u);
+    Tick(1200);
+    EXPECT_EQ(Shown(father), "a") << "the tree starts again from its root";
+    Tick(1261);
+    EXPECT_EQ(Shown(father), "a") << "slices count from the restart, and the wait holds again";
+    EXPECT_EQ(Shown(grandchild->GetActiveObject()), "end") << "the restarted child's children end";
+    EXPECT_EQ(Shown(kid->GetActiveObject()), "a");
 }
 
 TEST_F(NodeTrees, AChildEndsAtTheTickAfterItsFatherIsDestroyed)
