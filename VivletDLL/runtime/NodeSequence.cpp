@@ -212,10 +212,11 @@ NodeSequence* NodeSequence::StartChild(FrameCtrl* tree, IPath* path)
     auto* object = new ActiveObject(screen, m_object->GetZOrder());
     unsigned long now = animTimeGetTime();
     auto* child = new NodeSequence(now, tree, object);
-    object->SetPath(new ActIPath(object, path, now));
-    object->SetSequence(child);
     m_children.push_back(child);
     child->m_father = this;
+    // The sequence and its father come first: a path's start may be relative to the father.
+    object->SetSequence(child);
+    object->SetPath(new ActIPath(object, path, now));
     return child;
 }
 

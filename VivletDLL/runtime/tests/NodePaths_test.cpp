@@ -83,27 +83,32 @@ TEST_F(NodePaths, PathStartAndSetNodesHandOutTheirPaths)
 
 TEST_F(NodePaths, AChildStartsWhereItsPathPutsItBesideItsFather)
 {
-    LoadTrees([](NodeWriter& n, const Pics& p) {
-        n.Define("main", FrameCtrlRecord{ 6, 0,
-            { SeqNodeRecord({ StartNodeRecord([](NodeWriter& w) {
-                                  IPathSpec spec;
-                                  spec.className = "ImmedIPath";
-                                  spec.start = At(5, -3, 2, 2);
-                                  WriteIPath(w.W(), spec);
-                              }, "kid", 0),
-                Pic(p, A, 1000) }) }, {} });
-        n.Define("kid", FrameCtrlRecord{ 6, 0, { Pic(p, C, 1000) }, {} });
-    });
-    animSetTime(1000);
-    ActiveObject* father = Sprite("main");
-    father->MoveTo(CPoint32{ 30, 40 }, 0);
-    Tick(1000);
-    NodeSequence* kid = SequenceOf(father)->FindChild(Frames("kid"));
-    ASSERT_NE(kid, nullptr);
-    Tick(1001);
-    CPoint32 at = kid->GetActiveObject()->GetNewPosition();
-    EXPECT_EQ(at.x, 35);
-    EXPECT_EQ(at.y, 37);
+    for (const char* kind : { "ImmedIPath", "LinearIPath" }) {
+        SCOPED_TRACE(kind);
+        LoadTrees([kind](NodeWriter& n, const Pics& p) {
+            n.Define("main", FrameCtrlRecord{ 6, 0,
+                { SeqNodeRecord({ StartNodeRecord([kind](NodeWriter& w) {
+                                      IPathSpec spec;
+                                      spec.className = kind;
+                                      spec.start = At(5, -3, 2, 2);
+                                      WriteIPath(w.W(), spec);
+                                  }, "kid", 0),
+                    Pic(p, A, 1000) }) }, {} });
+            n.Define("kid", FrameCtrlRecord{ 6, 0, { Pic(p, C, 1000) }, {} });
+        });
+        animSetTime(1000);
+        ActiveObject* father = Sprite("main");
+        father->MoveTo(CPoint32{ 30, 40 }, 0);
+        Tick(1000);
+        NodeSequence* kid = SequenceOf(father)->FindChild(Frames("kid"));
+        ASSERT_NE(kid, nullptr);
+        Tick(1001);
+        CPoint32 at = kid->GetActiveObject()->GetNewPosition();
+        EXPECT_EQ(at.x, 35);
+        EXPECT_EQ(at.y, 37);
+        screen.reset();
+        ActiveObject::FlushDeferredDeletes();
+    }
 }
 
 } // namespace
