@@ -431,11 +431,12 @@ TEST_F(NodeTrees, RestartBeginsTheTreeAgainAndEndsTheChildren)
     EXPECT_EQ(sequence->FindChild(Frames("main")), nullptr) << "the father forgets a restarted child";
     sequence->Restart();
     EXPECT_EQ(sequence->GetRunContext()->GetCount(), 0u);
+    ActiveObject* grandchildSprite = grandchild->GetActiveObject();
     Tick(1200);
     EXPECT_EQ(Shown(father), "a") << "the tree starts again from its root";
+    EXPECT_EQ(Shown(grandchildSprite), "end") << "the restarted child's children end";
     Tick(1261);
     EXPECT_EQ(Shown(father), "a") << "slices count from the restart, and the wait holds again";
-    EXPECT_EQ(Shown(grandchild->GetActiveObject()), "end") << "the restarted child's children end";
     EXPECT_EQ(Shown(kid->GetActiveObject()), "a");
 }
 
