@@ -167,10 +167,10 @@ ObjectPicture* BaseObject::Pic(const char* name)
     return name && m_pictureMap.Lookup(name, found) ? static_cast<ObjectPicture*>(found) : nullptr;
 }
 
-CObject* BaseObject::Frames(const char* name)
+FrameCtrl* BaseObject::Frames(const char* name)
 {
     CObject* found = nullptr;
-    return name && m_frameMap.Lookup(name, found) ? found : nullptr;
+    return name && m_frameMap.Lookup(name, found) ? static_cast<FrameCtrl*>(found) : nullptr;
 }
 
 bool BaseObject::IsNamed(const char* name) const

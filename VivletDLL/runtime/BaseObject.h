@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class FrameCtrl;
 class KwInStream;
 class LiveScreen;
 class ObjectPicture;
@@ -38,7 +39,7 @@ public:
     void RegisterSounds(SoundServer* server);
 
     ObjectPicture* Pic(const char* name);
-    CObject* Frames(const char* name);
+    FrameCtrl* Frames(const char* name);
     bool IsNamed(const char* name) const;
     const char* GetName() const { return m_name; }
     const char* GetDataName() const { return m_dataName; }

@@ -398,7 +398,7 @@ int Project::SearchFile(const char* name, CString& path)
     return -1;
 }
 
-CObject* Project::Frames(const char* name, LiveScreen* screen)
+FrameCtrl* Project::Frames(const char* name, LiveScreen* screen)
 {
     if (!screen)
         screen = GetCurrentScreen();
@@ -406,7 +406,7 @@ CObject* Project::Frames(const char* name, LiveScreen* screen)
         return nullptr;
     CObList* sets = screen->GetBaseObjects();
     for (POSITION pos = sets->GetHeadPosition(); pos;)
-        if (CObject* frames = static_cast<BaseObject*>(sets->GetNext(pos))->Frames(name))
+        if (FrameCtrl* frames = static_cast<BaseObject*>(sets->GetNext(pos))->Frames(name))
             return frames;
     return nullptr;
 }

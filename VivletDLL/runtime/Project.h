@@ -25,6 +25,7 @@ class DynaCursor;
 class DynaPage;
 class FilePath;
 class Font;
+class FrameCtrl;
 class LiveScreen;
 class LocString;
 class MemoryPool;
@@ -83,7 +84,7 @@ public:
     int SearchFile(const char* name, CString& path);
     // The first frame control of that name among the sprite sets of the screen, or of the
     // current page's screen when screen is null; null when there is neither.
-    CObject* Frames(const char* name, LiveScreen* screen);
+    FrameCtrl* Frames(const char* name, LiveScreen* screen);
     // The first picture of that name: in the picture maps (unless flag is non-zero), then in the
     // sprite sets of the screen (menu pages hand over to their mother page's screen; without a
     // screen or sprite sets, the current page's screen), of its child pages with windows of their

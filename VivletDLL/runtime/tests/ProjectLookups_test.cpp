@@ -1,3 +1,4 @@
+#include "NodeRecords.h"
 #include "ProjectFixture.h"
 #include "SpriteSetRecords.h"
 
@@ -6,6 +7,7 @@
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 #include "runtime/BaseObject.h"
+#include "runtime/FrameCtrl.h"
 #include "runtime/LiveScreen16M.h"
 #include "runtime/LiveScreenChild.h"
 #include "runtime/SoundServer.h"
@@ -34,7 +36,8 @@ public:
     int redraws = 0;
 };
 
-// Sprite sets named after their one frame: "<frame>Set".
+// Sprite sets named after their one frame: "<frame>Set"; the current page's set also has the
+// frame control "Walk".
 void WriteSets(ArchiveWriter& w)
 {
     for (const char* frame : {"Current", "Mother", "Menu", "Window", "Shared"}) {
@@ -45,6 +48,14 @@ void WriteSets(ArchiveWriter& w)
         picture.width = picture.height = 2;
         picture.name = frame;
         set.pictures.push_back(picture);
+        if (std::string(frame) == "Current")
+            set.frameCtrls = [](ArchiveWriter& aw, const std::vector<ArchiveWriter::Ref>&) {
+                NodeWriter nodes(aw);
+                FrameCtrlRecord walk;
+                walk.trees = {NamedPicNodeRecord("Current", ConstValue(100))};
+                nodes.Define("Walk", walk);
+                nodes.AllFrameCtrls();
+            };
         WriteBaseObject(w, set);
     }
 }
@@ -157,7 +168,14 @@ TEST_F(ProjectLookups, RedrawFramesAndTheSoundServerGoThroughTheCurrentPage)
     project->ScreenUpdates(0);
     project->Redraw(nullptr, nullptr);
     EXPECT_EQ(screen.redraws, 1) << "screen updates off";
-    EXPECT_EQ(project->Frames("Walk", nullptr), nullptr);
+    EXPECT_EQ(project->Frames("Walk", nullptr), nullptr) << "the current page's screen has no sprite sets";
+    screen.GetBaseObjects()->AddTail(project->GetBaseObject("CurrentSet"));
+    FrameCtrl* walk = project->Frames("Walk", nullptr);
+    ASSERT_NE(walk, nullptr);
+    EXPECT_STREQ(walk->GetName(), "Walk");
+    RedrawCounter other(project, 8, 8, nullptr);
+    EXPECT_EQ(project->Frames("Walk", &other), nullptr) << "a given screen is searched alone";
+    EXPECT_EQ(project->Frames("walk", nullptr), nullptr);
 
     ProjectSpec slaveSpec;
     Project* slave = Load(Write(WriteProjectArchive(slaveSpec), "slave.car"));
