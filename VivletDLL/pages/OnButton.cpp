@@ -9,6 +9,7 @@
 #include "pages/PageNames.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AnimTime.h"
+#include "runtime/FrameCtrl.h"
 #include "runtime/LiveScreen.h"
 #include "runtime/Project.h"
 #include "runtime/Sequence.h"
@@ -151,7 +152,7 @@ void* OnButton::ResolveName(const char* name, Page* page, unsigned char& frame)
         return nullptr;
     if (Picture* picture = page->GetProject()->Pic(name, page->GetScreen(), 0))
         return picture;
-    CObject* frames = page->GetProject()->Frames(name, page->GetScreen());
+    FrameCtrl* frames = page->GetProject()->Frames(name, page->GetScreen());
     frame = frames ? 1 : 0;
     return frames;
 }
