@@ -29,6 +29,7 @@ public:
 
     void Start(NodeSequence* sequence, unsigned long time, ConditionState* state) override;
     IPath* GetIPath() const { return m_path; }
+    PathNode* GetPathNode() const { return m_node; }
 
     void Serialize(CArchive& ar) override;
     static short s_schema;

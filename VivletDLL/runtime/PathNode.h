@@ -37,6 +37,7 @@ public:
     explicit SelfSetNode(PathNode* node) : m_node(node) {}
 
     Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
+    PathNode* GetPathNode() const { return m_node; }
 
     void Serialize(CArchive& ar) override;
     static short s_schema;
@@ -74,6 +75,8 @@ public:
     ~StartNode() override;
 
     Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
+    CObString* GetName() const { return m_name; }
+    PathNode* GetPathNode() const { return m_node; }
 
     void Serialize(CArchive& ar) override;
     static short s_schema;
