@@ -53,9 +53,9 @@ void WritePair(ArchiveWriter& w, short first, short second)
     w.Short(first).Short(second);
 }
 
-void WriteIPath(ArchiveWriter& w, const IPathSpec& p)
+ArchiveWriter::Ref WriteIPath(ArchiveWriter& w, const IPathSpec& p)
 {
-    w.Object(p.className);
+    ArchiveWriter::Ref ref = w.Object(p.className);
     w.Schema("IPath", p.version, 3);
     w.Pooled(p.name);
     for (const PositionSpec& destination : p.destinations)
@@ -78,4 +78,5 @@ void WriteIPath(ArchiveWriter& w, const IPathSpec& p)
     w.Schema(p.className, p.kindVersion, 1);
     if (std::strcmp(p.className, "MouseIPath") == 0 && p.kindVersion >= 2)
         w.Short(p.dx).Short(p.dy);
+    return ref;
 }

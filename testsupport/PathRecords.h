@@ -40,4 +40,4 @@ struct IPathSpec {
     short dx = 0, dy = 0;
 };
 
-void WriteIPath(ArchiveWriter& w, const IPathSpec& path);
+ArchiveWriter::Ref WriteIPath(ArchiveWriter& w, const IPathSpec& path);

@@ -23,6 +23,8 @@ ArchiveWriter::Ref WriteBaseObject(ArchiveWriter& w, const BaseObjectRecord& r)
     if (r.frameCtrls)
         r.frameCtrls(w, pictures);
     w.Null();
-    w.Null(); // paths
+    if (r.paths)
+        r.paths(w);
+    w.Null();
     return ref;
 }

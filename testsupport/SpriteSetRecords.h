@@ -16,7 +16,9 @@ struct BaseObjectRecord {
     std::vector<ObjectPictureRecord> pictures;
     // Writes the frame controls (without the closing null reference), given the frames written.
     std::function<void(ArchiveWriter&, const std::vector<ArchiveWriter::Ref>& pictures)> frameCtrls;
+    // Writes the paths (without the closing null reference).
+    std::function<void(ArchiveWriter&)> paths;
 };
 
-// The record with its frames and frame controls; no paths.
+// The record with its frames, frame controls and paths.
 ArchiveWriter::Ref WriteBaseObject(ArchiveWriter& w, const BaseObjectRecord& r);

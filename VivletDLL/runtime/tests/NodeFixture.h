@@ -67,6 +67,7 @@ protected:
                 define(nodes, pics);
                 nodes.AllFrameCtrls();
             };
+            set.paths = paths;
             WriteBaseObject(w, set);
         };
         return WriteProjectArchive(spec);
@@ -114,6 +115,8 @@ protected:
 
     static NodeRecord Pic(const Pics& pics, int frame, int ms) { return PicNodeRecord(pics[frame], ConstValue(ms)); }
 
+    // Writes the sprite set's paths.
+    std::function<void(ArchiveWriter&)> paths;
     TestPage page;
     Project* project = nullptr;
     BaseObject* set = nullptr;
