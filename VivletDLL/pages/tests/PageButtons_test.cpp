@@ -1,5 +1,7 @@
 #include "ButtonFixture.h"
 
+#include "commonobject/CommonObjectEventManager.h"
+#include "pages/PageCollection.h"
 #include "win32/Time.h"
 
 namespace {
@@ -46,6 +48,16 @@ TEST_F(PageButtons, ADownSequenceWithARepeatDelayIsLeftToTheRepeater)
     OnButton* b = AddFor(page, &d, "Hold");
     b->Down();
     EXPECT_TRUE(d.runs.empty());
+}
+
+TEST_F(PageButtons, ThePagesRootCollectionRunsTheRepeatedDownSequences)
+{
+    TestDescription& d = Describe("Hold");
+    CommonObjectEventManager manager(&page);
+    PageCollection root(&manager);
+    CommonObjectEventManager::staticSendEvent(0, root.GetID(), EVT_PAGE_BUTTON_KEY, &d, 0, 0);
+    CommonObjectEventManager::staticSendEvent(0, root.GetID(), EVT_PAGE_BUTTON_RKEY, &d, 0, 0);
+    EXPECT_EQ(d.runs, (std::vector<std::string>{"down/4", "rdown/4"}));
 }
 
 TEST_F(PageButtons, DragDataComesOnlyWithANonZeroRange)
