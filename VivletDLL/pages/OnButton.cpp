@@ -11,6 +11,7 @@
 #include "runtime/AnimTime.h"
 #include "runtime/FrameCtrl.h"
 #include "runtime/LiveScreen.h"
+#include "runtime/NodeSequence.h"
 #include "runtime/Project.h"
 #include "runtime/Sequence.h"
 #include "runtime/SimplePaths.h"
@@ -222,8 +223,7 @@ void OnButton::Refresh()
             if (shown == m_currentEntry)
                 return;
             if (set.frames[entry]) {
-                TraceLog(4).Format(-1, "OnButton: frame animations come with the node sequences");
-                m_object->SetSequence(EmptySequence::GetTheEmptySequence());
+                m_object->SetSequence(new NodeSequence(animTimeGetTime(), static_cast<FrameCtrl*>(shown), m_object));
             } else {
                 m_object->SetSequence(new FixedSequence(static_cast<Picture*>(shown), m_object));
             }
