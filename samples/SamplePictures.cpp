@@ -1,0 +1,174 @@
+#include "SamplePictures.h"
+
+#include "ImageFiles.h"
+#include "SpriteRowEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace Sample {
+
+namespace {
+
+uint32_t Mix(uint32_t a, uint32_t b, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    uint32_t out = 0;
+    for (int shift : {0, 8, 16}) {
+        double ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= static_cast<uint32_t>(std::lround(ca + (cb - ca) * t)) << shift;
+    }
+    return out;
+}
+
+// Mask value of a pixel at signed distance d from an edge (negative inside): soft over a pixel.
+uint8_t EdgeMask(double d)
+{
+    if (d <= -0.5)
+        return 0;
+    if (d >= 0.5)
+        return 255;
+    return static_cast<uint8_t>(std::lround((d + 0.5) * 254));
+}
+
+} // namespace
+
+Image::Image(std::string name, int width, int height)
+    : name(std::move(name))
+    , width(width)
+    , height(height)
+    , hotX(width / 2)
+    , hotY(height / 2)
+    , bgr(static_cast<size_t>(width) * height * 3)
+    , mask(static_cast<size_t>(width) * height, 255)
+{
+}
+
+void Image::Set(int x, int y, uint32_t rgb, uint8_t maskValue)
+{
+    size_t at = static_cast<size_t>(y) * width + x;
+    bgr[at * 3] = static_cast<uint8_t>(rgb);
+    bgr[at * 3 + 1] = static_cast<uint8_t>(rgb >> 8);
+    bgr[at * 3 + 2] = static_cast<uint8_t>(rgb >> 16);
+    mask[at] = maskValue;
+}
+
+bool Image::Opaque() const
+{
+    return std::all_of(mask.begin(), mask.end(), [](uint8_t m) { return m == 0; });
+}
+
+Image Gradient(const char* name, int width, int height, uint32_t top, uint32_t bottom)
+{
+    Image image(name, width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double band = 0.5 + 0.5 * std::sin((x + y) * 0.02);
+            uint32_t base = Mix(top, bottom, static_cast<double>(y) / std::max(1, height - 1));
+            image.Set(x, y, Mix(base, 0xFFFFFF, 0.08 * band));
+        }
+    return image;
+}
+
+Image Ball(const char* name, int diameter, uint32_t rgb, double phase)
+{
+    Image image(name, diameter, diameter);
+    double r = diameter / 2.0;
+    double lightX = r + std::cos(phase * 2 * std::numbers::pi) * r * 0.45;
+    double lightY = r * 0.6 + std::sin(phase * 2 * std::numbers::pi) * r * 0.2;
+    for (int y = 0; y < diameter; ++y)
+        for (int x = 0; x < diameter; ++x) {
+            double cx = x + 0.5, cy = y + 0.5;
+            double d = std::hypot(cx - r, cy - r) - r + 0.5;
+            uint8_t m = EdgeMask(d);
+            if (m == 255)
+                continue;
+            double light = std::hypot(cx - lightX, cy - lightY) / diameter;
+            uint32_t shade = Mix(Mix(rgb, 0xFFFFFF, 0.7), Mix(rgb, 0x000000, 0.55), light * 1.4);
+            image.Set(x, y, shade, m);
+        }
+    return image;
+}
+
+Image Star(const char* name, int size, uint32_t rgb, double angle)
+{
+    Image image(name, size, size);
+    double r = size / 2.0;
+    double turn = angle * std::numbers::pi / 180;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            double dx = x + 0.5 - r, dy = y + 0.5 - r;
+            double a = std::atan2(dy, dx) - turn;
+            // The star's outline as a radius per angle: five points between 0.45 and 1.
+            double spike = std::fabs(std::fmod(a * 5 / (2 * std::numbers::pi) + 100.5, 1.0) - 0.5) * 2;
+            double edge = (0.42 + 0.55 * (1 - spike)) * (r - 1);
+            double dist = std::hypot(dx, dy);
+            uint8_t m = EdgeMask(dist - edge);
+            if (m == 255)
+                continue;
+            image.Set(x, y, Mix(0xFFFFF0, rgb, dist / r + 0.2), m);
+        }
+    return image;
+}
+
+Image ButtonFace(const char* name, int width, int height, uint32_t rgb, int state)
+{
+    Image image(name, width, height);
+    double radius = height / 2.0 - 1;
+    uint32_t top = state == 1 ? Mix(rgb, 0xFFFFFF, 0.55) : Mix(rgb, 0xFFFFFF, 0.35);
+    uint32_t bottom = state == 2 ? Mix(rgb, 0x000000, 0.5) : Mix(rgb, 0x000000, 0.2);
+    if (state == 2)
+        std::swap(top, bottom);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            double cx = std::clamp(x + 0.5, radius + 1, width - radius - 1);
+            double d = std::hypot(x + 0.5 - cx, y + 0.5 - height / 2.0) - radius;
+            uint8_t m = EdgeMask(d);
+            if (m == 255)
+                continue;
+            uint32_t fill = Mix(top, bottom, static_cast<double>(y) / height);
+            if (d > -2.5)
+                fill = state == 1 ? 0xFFFFFF : Mix(fill, 0x000000, 0.35);
+            image.Set(x, y, fill, m);
+        }
+    return image;
+}
+
+ObjectPictureRecord FrameOf(const Image& image)
+{
+    ObjectPictureRecord frame;
+    frame.name = image.name.c_str();
+    frame.width = static_cast<short>(image.width);
+    frame.height = static_cast<short>(image.height);
+    frame.hotX = static_cast<short>(image.hotX);
+    frame.hotY = static_cast<short>(image.hotY);
+    frame.flags = image.Opaque() ? 6 : 4; // true-colour rows, plain or with mask codes
+    return frame;
+}
+
+ScreenDataFiles::KwcRecord KwcOf(const Image& image, uint32_t& storeBytes)
+{
+    ScreenDataFiles::KwcRecord record;
+    record.format = 1;
+    record.width = static_cast<int16_t>(image.width);
+    record.height = static_cast<int16_t>(image.height);
+    record.image = ImageFiles::Png(ImageFiles::Pixels{image.width, image.height, image.bgr});
+    if (image.Opaque()) {
+        record.flags = 1;
+        storeBytes += static_cast<uint32_t>(image.bgr.size());
+        return record;
+    }
+    record.flags = 3;
+    for (int y = 0; y < image.height; ++y) {
+        auto from = static_cast<long>(y) * image.width;
+        std::vector<uint8_t> mask(image.mask.begin() + from, image.mask.begin() + from + image.width);
+        std::vector<uint8_t> bgr(image.bgr.begin() + from * 3, image.bgr.begin() + (from + image.width) * 3);
+        SpriteRowEncoder::TrueColorRow row = SpriteRowEncoder::TrueColor(mask, bgr);
+        record.mask.insert(record.mask.end(), row.codes.begin(), row.codes.end());
+        storeBytes += static_cast<uint32_t>(row.codes.size() + row.colors.size());
+    }
+    return record;
+}
+
+} // namespace Sample

@@ -1,0 +1,44 @@
+// The sample project's pictures, painted in code: gradients, shaded balls, stars and button faces.
+// Each becomes a frame record of the sprite set and a record of its ".KWC" sprite data.
+#pragma once
+
+#include "ScreenDataFiles.h"
+#include "SpriteRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Sample {
+
+// Pixels of blue, green and red, top row first, with a mask per pixel: 0 opaque, 255 clear,
+// values between them translucent.
+struct Image {
+    Image(std::string name, int width, int height);
+
+    std::string name;
+    int width;
+    int height;
+    int hotX = 0;
+    int hotY = 0;
+    std::vector<uint8_t> bgr;
+    std::vector<uint8_t> mask;
+
+    void Set(int x, int y, uint32_t rgb, uint8_t maskValue = 0);
+    bool Opaque() const;
+};
+
+// Top to bottom from one colour to another, with soft diagonal bands.
+Image Gradient(const char* name, int width, int height, uint32_t top, uint32_t bottom);
+// A lit ball of the given colour; the light turns with phase (0 to 1), so frames spin.
+Image Ball(const char* name, int diameter, uint32_t rgb, double phase);
+// A five-pointed star turned by the angle in degrees.
+Image Star(const char* name, int size, uint32_t rgb, double angle);
+// A rounded button face; state 0 normal, 1 under the mouse, 2 pressed.
+Image ButtonFace(const char* name, int width, int height, uint32_t rgb, int state);
+
+// The frame record and the sprite-data record of an image, and the bytes it takes in the store.
+ObjectPictureRecord FrameOf(const Image& image);
+ScreenDataFiles::KwcRecord KwcOf(const Image& image, uint32_t& storeBytes);
+
+} // namespace Sample

@@ -1,0 +1,202 @@
+#include "SampleProject.h"
+
+#include "SamplePictures.h"
+
+#include "ButtonRecords.h"
+#include "NodeRecords.h"
+#include "PageRecords.h"
+#include "PathRecords.h"
+#include "ProjectRecords.h"
+#include "SpriteSetRecords.h"
+
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace Sample {
+
+namespace {
+
+constexpr int kBallFrames = 8;
+constexpr int kStarFrames = 8;
+
+struct ButtonLook {
+    const char* name;
+    const char* over;
+    const char* down;
+    uint32_t rgb;
+};
+constexpr ButtonLook kButtons[] = {{"next", "next_over", "next_down", 0x2E9E5B},
+    {"back", "back_over", "back_down", 0x3C6FD1}, {"visit", "visit_over", "visit_down", 0xC7612B},
+    {"done", "done_over", "done_down", 0x9C3FC4}};
+
+std::vector<Image> Pictures(int width, int height)
+{
+    std::vector<Image> images;
+    images.push_back(Gradient("sky_welcome", width, height, 0x1B2A6B, 0xF2A65A));
+    images.push_back(Gradient("sky_garden", width, height, 0x0F4D3A, 0xB8E986));
+    images.push_back(Gradient("sky_finale", width, height, 0x2B0F3D, 0xE05A8A));
+    for (int i = 0; i < kBallFrames; ++i)
+        images.push_back(Ball(("ball" + std::to_string(i)).c_str(), 56, 0xFF7A1A, double(i) / kBallFrames));
+    for (int i = 0; i < kBallFrames; ++i)
+        images.push_back(Ball(("bubble" + std::to_string(i)).c_str(), 28, 0x39B6FF, double(i) / kBallFrames));
+    for (int i = 0; i < kStarFrames; ++i)
+        images.push_back(Star(("star" + std::to_string(i)).c_str(), 44, 0xFFC21A, i * 72.0 / kStarFrames));
+    for (const ButtonLook& look : kButtons) {
+        images.push_back(ButtonFace(look.name, 168, 44, look.rgb, 0));
+        images.push_back(ButtonFace(look.over, 168, 44, look.rgb, 1));
+        images.push_back(ButtonFace(look.down, 168, 44, look.rgb, 2));
+    }
+    return images;
+}
+
+FieldWriter Route(const char* name, std::vector<PositionSpec> stops, int speed)
+{
+    return [=](NodeWriter& n) {
+        IPathSpec spec;
+        spec.name = name;
+        spec.destinations = stops;
+        spec.speed = ConstantValue(speed);
+        WriteIPath(n.W(), spec);
+    };
+}
+
+FieldWriter Beside(int dx, int dy)
+{
+    return [=](NodeWriter& n) {
+        IPathSpec spec;
+        spec.className = "ImmedIPath";
+        spec.name = "beside";
+        spec.start = At(dx, dy, 2, 2);
+        WriteIPath(n.W(), spec);
+    };
+}
+
+// The frames of one animation, each shown for ms.
+std::vector<NodeRecord> Cycle(const std::map<std::string, ArchiveWriter::Ref>& pics, const char* stem, int frames, int ms)
+{
+    std::vector<NodeRecord> nodes;
+    for (int i = 0; i < frames; ++i)
+        nodes.push_back(PicNodeRecord(pics.at(stem + std::to_string(i)), ConstValue(ms)));
+    return nodes;
+}
+
+NodeRecord Forever(std::vector<NodeRecord> body)
+{
+    return RepNodeRecord(CountCondition(ConstValue(1000000)), std::move(body));
+}
+
+// Node trees: a spinning ball, a ball that tours the page and spins on the way, twinkling stars,
+// bubbles that rise, and a parade whose leader starts stars beside itself.
+void FrameCtrls(ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>& written, const std::vector<Image>& images,
+    int width, int height)
+{
+    std::map<std::string, ArchiveWriter::Ref> pics;
+    for (size_t i = 0; i < images.size(); ++i)
+        pics[images[i].name] = written[i];
+    auto one = [](NodeRecord tree) { return FrameCtrlRecord{6, 0, {std::move(tree)}, {}}; };
+
+    NodeWriter n(w);
+    n.Define("Spinner", one(Forever(Cycle(pics, "ball", kBallFrames, 70))));
+    n.Define("Twinkle", one(Forever(Cycle(pics, "star", kStarFrames, 90))));
+
+    const int mx = width / 8, my = height / 5;
+    std::vector<NodeRecord> tour;
+    const PositionSpec corners[] = {At(width - mx, my), At(width - mx, height - my), At(mx, height - my), At(mx, my)};
+    for (const PositionSpec& corner : corners) {
+        tour.push_back(PathNodeRecord(Route("leg", {corner}, 160)));
+        tour.push_back(RepNodeRecord(PathCondition(), Cycle(pics, "ball", kBallFrames, 50)));
+    }
+    tour.push_back(GotoNodeRecord("Tour"));
+    n.Define("Tour", one(SeqNodeRecord(std::move(tour))));
+
+    std::vector<NodeRecord> rise{PathNodeRecord(Route("rise", {At(width / 2, height + 40)}, 70)),
+        RepNodeRecord(PathCondition(), Cycle(pics, "bubble", kBallFrames, 60)), DieNodeRecord()};
+    n.Define("Bubble", one(SeqNodeRecord(std::move(rise))));
+
+    std::vector<NodeRecord> parade{StartNodeRecord(Beside(-70, 0), "Twinkle", 0),
+        StartNodeRecord(Beside(70, 0), "Twinkle", 0), StartNodeRecord(Beside(0, 60), "Twinkle", 0),
+        PathNodeRecord(Route("parade", {At(width - mx, height / 2), At(mx, height / 2)}, 90)),
+        RepNodeRecord(PathCondition(), Cycle(pics, "ball", kBallFrames, 80)), GotoNodeRecord("Parade")};
+    n.Define("Parade", one(SeqNodeRecord(std::move(parade))));
+    n.AllFrameCtrls();
+}
+
+// A button showing its look, lighter under the mouse and darker while pressed.
+ButtonSpec Button(int look, int x, int y)
+{
+    ButtonSpec b;
+    b.name = kButtons[look].name;
+    b.x = x;
+    b.y = y;
+    b.z = 50;
+    b.inactive = kButtons[look].name;
+    b.focus = kButtons[look].over;
+    b.active = kButtons[look].down;
+    return b;
+}
+
+DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<ButtonSpec> buttons)
+{
+    DynaPageSpec page;
+    page.name = name;
+    page.project = project;
+    page.baseObjects = {kSpriteSet};
+    page.xSize = static_cast<short>(width);
+    page.ySize = static_cast<short>(height);
+    page.colorMode = 2;
+    page.buttons = [buttons](ArchiveWriter& w) {
+        for (const ButtonSpec& b : buttons)
+            WriteDynaButton(w, b);
+    };
+    return page;
+}
+
+bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out.flush());
+}
+
+} // namespace
+
+bool WriteSampleProject(const std::string& folder, int width, int height)
+{
+    std::vector<Image> images = Pictures(width, height);
+
+    uint32_t storeBytes = 0;
+    std::vector<ScreenDataFiles::KwcRecord> records;
+    for (const Image& image : images)
+        records.push_back(KwcOf(image, storeBytes));
+    if (!Save(folder + "/" + kSpriteData, ScreenDataFiles::Kwc(storeBytes, records)))
+        return false;
+
+    ProjectSpec spec;
+    spec.name = "Sample";
+    spec.firstPage = kPages[0];
+    spec.bubbles.clear();
+    spec.locStrings.clear();
+    spec.textFields.clear();
+    spec.spriteSets = [&](ArchiveWriter& w) {
+        BaseObjectRecord set;
+        set.name = kSpriteSet;
+        set.dataName = "sample";
+        for (const Image& image : images)
+            set.pictures.push_back(FrameOf(image));
+        set.frameCtrls = [&](ArchiveWriter& aw, const std::vector<ArchiveWriter::Ref>& written) {
+            FrameCtrls(aw, written, images, width, height);
+        };
+        WriteBaseObject(w, set);
+    };
+    const int right = width - 110, bottom = 40;
+    spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        WriteDynaPage(w, Page("Welcome", project, width, height, {Button(0, right, bottom)}));
+        WriteDynaPage(w, Page("Garden", project, width, height,
+            {Button(1, 110, bottom), Button(2, width / 2, bottom), Button(0, right, bottom)}));
+        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom)}));
+    };
+    return Save(folder + "/" + kArchiveName, WriteProjectArchive(spec));
+}
+
+} // namespace Sample

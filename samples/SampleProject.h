@@ -1,0 +1,19 @@
+// The sample project: a presentation of three pages with sprites spinning and travelling along
+// paths, node trees that start child sprites, and buttons with their hover and pressed faces.
+// It is written into a folder as "Sample.car" with its sprite data "sample.KWC" beside it.
+#pragma once
+
+#include <string>
+
+namespace Sample {
+
+constexpr const char kArchiveName[] = "Sample.car";
+constexpr const char kSpriteData[] = "sample.KWC";
+constexpr const char kSpriteSet[] = "Sample";
+// The pages in the order the presentation shows them.
+constexpr const char* kPages[] = {"Welcome", "Garden", "Finale"};
+
+// Pages of width x height pixels; false when a file cannot be written.
+bool WriteSampleProject(const std::string& folder, int width = 640, int height = 480);
+
+} // namespace Sample

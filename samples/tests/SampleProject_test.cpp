@@ -1,0 +1,122 @@
+// The sample project as the engine reads it: its pages, the sprite set with its node trees, and
+// sprites drawn from its sprite data with their clear edges.
+#include "SampleProject.h"
+
+#include "pages/DynaPage.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/AniWindow.h"
+#include "runtime/AnimTime.h"
+#include "runtime/AnimateEntryPoints.h"
+#include "runtime/BaseObject.h"
+#include "runtime/FrameCtrl.h"
+#include "runtime/LiveScreen16M.h"
+#include "runtime/NodeSequence.h"
+#include "runtime/Project.h"
+#include "runtime/Sequence.h"
+#include "runtime/SimplePaths.h"
+
+#include "imaging/ObjectPicture.h"
+
+#include "backends/DisplayBackend.h"
+#include "win32/Windows.h"
+
+#include "DisplayInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+class SampleProject : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string home = std::getenv("VIVLET_HOME");
+        ASSERT_TRUE(Sample::WriteSampleProject(home, W, H));
+        project = _AnimateLoad(nullptr, (home + "/" + Sample::kArchiveName).c_str(), -1);
+        ASSERT_NE(project, nullptr);
+        set = static_cast<BaseObject*>(project->GetBaseObjectList().GetHead());
+    }
+    void TearDown() override
+    {
+        ActiveObject::FlushDeferredDeletes();
+        animSetTime(0);
+        _AnimateUnload(project);
+    }
+
+    Project* project = nullptr;
+    BaseObject* set = nullptr;
+};
+
+TEST_F(SampleProject, HoldsItsPagesPicturesAndNodeTrees)
+{
+    EXPECT_STREQ(project->GetFirstPageName(), Sample::kPages[0]);
+    for (const char* name : Sample::kPages) {
+        DynaPage* page = project->GetPage(name);
+        ASSERT_NE(page, nullptr) << name;
+        EXPECT_EQ(page->GetXSize(), W);
+        EXPECT_EQ(page->GetYSize(), H);
+    }
+    ASSERT_NE(set, nullptr);
+    EXPECT_TRUE(set->IsNamed(Sample::kSpriteSet));
+    for (const char* picture : {"sky_welcome", "sky_garden", "sky_finale", "ball0", "ball7", "bubble3", "star5",
+             "next", "next_over", "next_down", "done_down"})
+        EXPECT_NE(set->Pic(picture), nullptr) << picture;
+    for (const char* tree : {"Spinner", "Twinkle", "Tour", "Bubble", "Parade"})
+        EXPECT_NE(set->Frames(tree), nullptr) << tree;
+}
+
+TEST_F(SampleProject, SpritesDrawOverTheBackgroundWithClearCornersAndMoveOnTheirPaths)
+{
+    RECT rect{0, 0, W, H};
+    AniWindow window(nullptr, WS_POPUP | WS_VISIBLE, &rect, nullptr, 0, true);
+    {
+        LiveScreen16M screen(project, W, H, nullptr);
+        ASSERT_EQ(screen.Activate(&project->GetBaseObjectList(), "", nullptr), 0);
+        auto place = [&](const char* picture, int x, int y, short z) {
+            auto* object = new ActiveObject(&screen, z);
+            object->SetSequence(new FixedSequence(set->Pic(picture), object));
+            object->SetPath(new ImmediatePath(CPoint32{x, y}));
+        };
+        std::vector<uint32_t> pixels;
+        int w = 0, h = 0;
+        auto frame = [&](unsigned long time) {
+            animSetTime(time);
+            screen.Update(window.GetHwnd(), time);
+            vivlet::test::DispatchPending();
+            EXPECT_TRUE(vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(window.GetHwnd()), pixels, w, h));
+            return pixels;
+        };
+        auto at = [&](const std::vector<uint32_t>& shown, int x, int yUp) {
+            return shown[static_cast<size_t>((H - 1 - yUp) * w + x)] & 0xFFFFFF;
+        };
+        place("sky_welcome", W / 2, H / 2, 0);
+        std::vector<uint32_t> sky = frame(1000);
+        place("ball0", 100, 100, 5);
+        auto* tour = new ActiveObject(&screen, 6);
+        tour->SetSequence(new NodeSequence(1000, set->Frames("Tour"), tour));
+        std::vector<uint32_t> withBall = frame(1000);
+
+        uint32_t centre = at(withBall, 100, 100);
+        EXPECT_GT((centre >> 16) & 0xFF, centre & 0xFF) << "the orange ball, not the blue sky";
+        EXPECT_NE(centre, at(sky, 100, 100));
+        // The ball's square reaches 28 pixels out; its corners are clear and show the sky.
+        EXPECT_EQ(at(withBall, 100 - 27, 100 - 27), at(sky, 100 - 27, 100 - 27));
+        EXPECT_EQ(at(withBall, 100 + 26, 100 + 26), at(sky, 100 + 26, 100 + 26));
+
+        CPoint32 start = tour->GetNewPosition();
+        for (unsigned long t = 1100; t <= 2000; t += 100) {
+            animSetTime(t);
+            screen.Update(window.GetHwnd(), t);
+        }
+        CPoint32 later = tour->GetNewPosition();
+        EXPECT_TRUE(later.x != start.x || later.y != start.y) << "the touring ball travels along its path";
+    }
+}
+
+} // namespace
