@@ -126,4 +126,35 @@ NumberCheck CheckNumber(int value, int minimum, int maximum, bool zeroBelow)
     return check;
 }
 
+bool IsPlaceholder(char c)
+{
+    return c == '-' || c == '9' || c == 'X' || c == 'H';
+}
+
+bool IsPositionalMask(const CString& mask)
+{
+    return !mask.IsEmpty() && mask != "*" && mask[0] != '~' && mask[0] != '+';
+}
+
+CString FormatThroughMask(const CString& mask, const CString& text)
+{
+    const int m = mask.GetLength();
+    CString result;
+    int p = 0;
+    for (int i = 0; i < text.GetLength(); ++i) {
+        while (p + 1 < m) {
+            char c = mask[p++];
+            if (IsPlaceholder(c))
+                break;
+            result += c;
+            if (p == m - 1)
+                break;
+        }
+        result += text[i];
+    }
+    for (int q = result.GetLength(); q < m && !IsPlaceholder(mask[q]); ++q)
+        result += mask[q];
+    return result;
+}
+
 } // namespace PlainTextEditRules

@@ -35,4 +35,13 @@ struct NumberCheck {
 // clamped, below a negative minimum to 0 when zeroBelow is set. Computed in 64 bits.
 NumberCheck CheckNumber(int value, int minimum, int maximum, bool zeroBelow);
 
+// The editor's placeholders of a positional mask: '-', '9', 'X' and 'H'; every other mask
+// character is a literal.
+bool IsPlaceholder(char c);
+// A mask that places characters: not empty, not "*", starting with neither '~' nor '+'.
+bool IsPositionalMask(const CString& mask);
+// The text through a positional mask: the literals before each text character's placeholder,
+// then after the last character the literals up to the next placeholder.
+CString FormatThroughMask(const CString& mask, const CString& text);
+
 } // namespace PlainTextEditRules

@@ -120,4 +120,26 @@ TEST(PlainTextEditRules, NumbersAreCompletedOrClamped)
     }
 }
 
+TEST(PlainTextEditRules, PositionalMasks)
+{
+    struct Case {
+        const char* mask;
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"99/99", "1", "1"},
+        {"99/99", "12", "12/"},
+        {"99/99", "123", "12/3"},
+        {"99-99", "1234", "1234"},
+        {"(999)", "", "("},
+        {"(999)", "123", "(123)"},
+        {"HH:XX", "a", "a"},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(FormatThroughMask(c.mask, c.text), c.shown) << c.mask << " " << c.text;
+    EXPECT_TRUE(IsPositionalMask("99"));
+    for (const char* mask : {"", "*", "~abc", "+abc"})
+        EXPECT_FALSE(IsPositionalMask(mask)) << mask;
+}
+
 } // namespace
