@@ -1,7 +1,7 @@
 #include "pages/DynaEdit.h"
 
 #include "core/SimpString.h"
-#include "pages/DynaSeqField.h"
+#include "pages/DescriptionFields.h"
 
 #include "mfc/CArchive.h"
 
@@ -11,17 +11,6 @@ IMPLEMENT_SERIAL(DynaEdit, CObject, 1)
 
 short DynaEdit::s_schema = -1;
 SchemaVersionRegistry DynaEdit::s_schemaRegistry(&DynaEdit::s_schema);
-
-namespace {
-
-bool ReadFlag(CArchive& ar)
-{
-    BYTE b = 0;
-    ar >> b;
-    return b != 0;
-}
-
-} // namespace
 
 DynaEdit::DynaEdit() = default;
 
@@ -52,13 +41,13 @@ void DynaEdit::Serialize(CArchive& ar)
         m_outSeq = ReadSequenceField(ar);
     }
     if (schema >= 10) {
-        m_flow1 = ReadFlag(ar);
-        m_flow2 = ReadFlag(ar);
+        m_flow1 = ReadFlagField(ar);
+        m_flow2 = ReadFlagField(ar);
     }
     if (schema >= 9)
         ar >> m_minRange >> m_maxRange;
     if (schema >= 8)
-        m_formatted = ReadFlag(ar);
+        m_formatted = ReadFlagField(ar);
     if (schema >= 7)
         m_editmark = SimpString::ReadSource(ar);
     if (schema >= 6)

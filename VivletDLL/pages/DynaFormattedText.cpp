@@ -1,6 +1,7 @@
 #include "pages/DynaFormattedText.h"
 
 #include "core/SimpString.h"
+#include "pages/DescriptionFields.h"
 
 #include "mfc/CArchive.h"
 
@@ -10,13 +11,6 @@ short DynaFormattedText::s_schema = -1;
 SchemaVersionRegistry DynaFormattedText::s_schemaRegistry(&DynaFormattedText::s_schema);
 
 namespace {
-
-bool ReadFlag(CArchive& ar)
-{
-    BYTE b = 0;
-    ar >> b;
-    return b != 0;
-}
 
 void Replace(SimpString*& source, const char* text)
 {
@@ -42,7 +36,7 @@ void DynaFormattedText::Serialize(CArchive& ar)
         return;
     const short schema = SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 3);
     if (schema >= 3)
-        m_noWrap = ReadFlag(ar);
+        m_noWrap = ReadFlagField(ar);
     if (schema >= 2)
         m_relativeName = SimpString::ReadSource(ar);
     ar >> m_colour >> m_maxwidth;
@@ -55,12 +49,12 @@ void DynaFormattedText::Serialize(CArchive& ar)
     ar >> vertical >> horizontal;
     m_vAlignment = vertical;
     m_hAlignment = horizontal;
-    m_bold = ReadFlag(ar);
-    m_italic = ReadFlag(ar);
-    m_underline = ReadFlag(ar);
-    m_strikeout = ReadFlag(ar);
+    m_bold = ReadFlagField(ar);
+    m_italic = ReadFlagField(ar);
+    m_underline = ReadFlagField(ar);
+    m_strikeout = ReadFlagField(ar);
     ar >> m_size;
-    m_rtf = ReadFlag(ar);
+    m_rtf = ReadFlagField(ar);
 }
 
 CPoint DynaFormattedText::GetPosition() const

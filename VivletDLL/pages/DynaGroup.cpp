@@ -1,7 +1,7 @@
 #include "pages/DynaGroup.h"
 
 #include "core/SimpString.h"
-#include "pages/DynaSeqField.h"
+#include "pages/DescriptionFields.h"
 #include "pages/Page.h"
 #include "runtime/TransformMatrix.h"
 

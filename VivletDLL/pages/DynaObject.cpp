@@ -3,7 +3,7 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SimpString.h"
 #include "pages/DynaSeq.h"
-#include "pages/DynaSeqField.h"
+#include "pages/DescriptionFields.h"
 #include "pages/Page.h"
 
 #include "mfc/CArchive.h"
