@@ -3,6 +3,7 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SimpString.h"
 #include "imaging/Font.h"
+#include "text/TextField.h"
 
 #include "mfc/CArchive.h"
 
@@ -44,10 +45,10 @@ void DynaText::Serialize(CArchive& ar)
     ar >> m_zOrder;
     m_name = SimpString::LoadPooled(ar);
     m_font = static_cast<Font*>(ArchiveOwnership::ReadReference(ar, "Font"));
-    m_textField = ArchiveOwnership::ReadReference(ar, "TextField");
+    m_textField = static_cast<TextField*>(ArchiveOwnership::ReadReference(ar, "TextField"));
     int16_t alignment = 0;
     ar >> m_x >> m_y >> alignment;
-    m_alignment = alignment;
+    m_alignment = static_cast<TextObjectNS::Alignment>(alignment);
 }
 
 CPoint DynaText::GetPosition() const

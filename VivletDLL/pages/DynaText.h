@@ -6,6 +6,7 @@
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DynaElement.h"
+#include "text/TextObjectNS.h"
 
 #include "mfc/CObject.h"
 #include "mfc/CPoint.h"
@@ -16,6 +17,7 @@
 class Font;
 class Page;
 class SimpString;
+class TextField;
 
 class DynaText : public CObject, public DObject, public DynaElement {
     DECLARE_SERIAL(DynaText)
@@ -30,11 +32,10 @@ public:
 
     const char* GetTextName() const { return m_name; }
     Font* GetFont() const { return m_font; }
-    // The text field as read (a TextField), not owned; null for none.
-    CObject* GetTextField() const { return m_textField; }
+    TextField* GetTextField() const { return m_textField; }
     // The low 16 bits of each coordinate, sign-extended.
     CPoint GetPosition() const;
-    int GetAligment() const { return m_alignment; }
+    TextObjectNS::Alignment GetAligment() const { return m_alignment; }
     short GetZOrder() const { return m_zOrder; }
     short GetMaxwidth() const { return m_maxwidth; }
     short GetMaxlines() const { return m_maxlines; }
@@ -57,10 +58,10 @@ private:
     SimpString* m_format = nullptr;
     SimpString* m_relativeName = nullptr;
     Font* m_font = nullptr;          // the project's
-    CObject* m_textField = nullptr;  // the project's
+    TextField* m_textField = nullptr; // the project's
     int32_t m_x = 0;
     int32_t m_y = 0;
-    int m_alignment = 0;
+    TextObjectNS::Alignment m_alignment = TextObjectNS::Left;
     int16_t m_zOrder = 0;
     int16_t m_maxwidth = 0;
     int16_t m_maxlines = 0;
