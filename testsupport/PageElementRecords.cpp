@@ -12,7 +12,7 @@ void Source(ArchiveWriter& w, const char* text)
         w.Null();
 }
 
-void Field(ArchiveWriter& w, const FieldWriter& writer)
+void Field(ArchiveWriter& w, const RecordWriter& writer)
 {
     if (writer)
         writer(w);
@@ -21,13 +21,6 @@ void Field(ArchiveWriter& w, const FieldWriter& writer)
 }
 
 } // namespace
-
-void WriteEmptySequence(ArchiveWriter& w)
-{
-    w.Object("DynaSeq");
-    w.Schema("DynaSeq", 1, 1);
-    w.Null();
-}
 
 void WriteDynaObject(ArchiveWriter& w, const DynaObjectSpec& s)
 {
@@ -81,7 +74,7 @@ void WriteDynaText(ArchiveWriter& w, const DynaTextSpec& s)
     w.Int(s.x).Int(s.y).Short(s.alignment);
 }
 
-void WriteDynaValue(ArchiveWriter& w, const char* name, const FieldWriter& value, short version)
+void WriteDynaValue(ArchiveWriter& w, const char* name, const RecordWriter& value, short version)
 {
     w.Object("DynaValue");
     w.Schema("DynaValue", version, 2);

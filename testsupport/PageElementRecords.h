@@ -4,15 +4,11 @@
 #pragma once
 
 #include "ArchiveWriter.h"
+#include "ButtonRecords.h"
 
 #include <climits>
 #include <cstdint>
 #include <functional>
-
-using FieldWriter = std::function<void(ArchiveWriter&)>;
-
-// A sequence without commands.
-void WriteEmptySequence(ArchiveWriter& w);
 
 struct DynaObjectSpec {
     short version = 15;
@@ -24,7 +20,7 @@ struct DynaObjectSpec {
     const char* relativeName = nullptr;
     int16_t zOrder = 0, dragable = 0, tiled = 0, tiledXSize = 0, tiledYSize = 0;
     int32_t delay = 0;
-    FieldWriter killSeq, beginDragSeq, doDragSeq, endDragSeq;
+    RecordWriter killSeq, beginDragSeq, doDragSeq, endDragSeq;
     // The string only version 10 carries.
     const char* dropped = "dropped";
 };
@@ -36,7 +32,7 @@ struct DynaTextSpec {
     const char* groupName = nullptr;
     const char* format = nullptr;
     const char* relativeName = nullptr;
-    FieldWriter font, textField;
+    RecordWriter font, textField;
     int32_t x = 0, y = 0;
     int16_t alignment = 0, zOrder = 0, maxwidth = 0, maxlines = 0, linespacing = 0;
     uint8_t colour[4] = {};
@@ -45,14 +41,14 @@ struct DynaTextSpec {
 void WriteDynaText(ArchiveWriter& w, const DynaTextSpec& spec);
 
 // value writes the value object (for instance WriteValue of ProjectRecords.h).
-void WriteDynaValue(ArchiveWriter& w, const char* name, const FieldWriter& value, short version = 3);
+void WriteDynaValue(ArchiveWriter& w, const char* name, const RecordWriter& value, short version = 3);
 
 struct DynaGroupSpec {
     short version = 3;
     const char* name = "Group";
     const char* matrixName1 = nullptr;
     const char* matrixName2 = nullptr;
-    FieldWriter changedSeq1, changedSeq2;
+    RecordWriter changedSeq1, changedSeq2;
     int16_t x = 0, y = 0;
 };
 void WriteDynaGroup(ArchiveWriter& w, const DynaGroupSpec& spec);
@@ -64,7 +60,7 @@ struct DynaEditSpec {
     int32_t maxChars = 0;
     const char* textName = nullptr;
     const char* caretName = nullptr;
-    FieldWriter enterSeq, changedSeq, nofocusSeq, inSeq, outSeq;
+    RecordWriter enterSeq, changedSeq, nofocusSeq, inSeq, outSeq;
     int32_t autoHScroll = 0, startWithInsert = 0;
     uint8_t formatted = 0, flow1 = 0, flow2 = 0;
     int32_t minRange = INT_MIN, maxRange = INT_MAX;
