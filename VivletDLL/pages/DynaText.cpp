@@ -48,12 +48,19 @@ void DynaText::Serialize(CArchive& ar)
     m_textField = static_cast<TextField*>(ArchiveOwnership::ReadReference(ar, "TextField"));
     int16_t alignment = 0;
     ar >> m_x >> m_y >> alignment;
-    m_alignment = static_cast<TextObjectNS::Alignment>(alignment);
+    m_alignment = alignment;
 }
 
 CPoint DynaText::GetPosition() const
 {
     return CPoint(static_cast<int16_t>(m_x & 0xFFFF), static_cast<int16_t>(m_y & 0xFFFF));
+}
+
+TextObjectNS::Alignment DynaText::GetAligment() const
+{
+    return m_alignment >= TextObjectNS::Left && m_alignment <= TextObjectNS::Right
+               ? static_cast<TextObjectNS::Alignment>(m_alignment)
+               : TextObjectNS::Left;
 }
 
 CString DynaText::GetGroupName(Page* page) { return SimpString::Char(m_groupName, page, nullptr); }

@@ -35,7 +35,10 @@ public:
     TextField* GetTextField() const { return m_textField; }
     // The low 16 bits of each coordinate, sign-extended.
     CPoint GetPosition() const;
-    TextObjectNS::Alignment GetAligment() const { return m_alignment; }
+    // Values an archive holds outside the three alignments give left.
+    TextObjectNS::Alignment GetAligment() const;
+    // The alignment as the archive holds it, sign-extended.
+    int GetAlignmentValue() const { return m_alignment; }
     short GetZOrder() const { return m_zOrder; }
     short GetMaxwidth() const { return m_maxwidth; }
     short GetMaxlines() const { return m_maxlines; }
@@ -61,7 +64,7 @@ private:
     TextField* m_textField = nullptr; // the project's
     int32_t m_x = 0;
     int32_t m_y = 0;
-    TextObjectNS::Alignment m_alignment = TextObjectNS::Left;
+    int m_alignment = TextObjectNS::Left;
     int16_t m_zOrder = 0;
     int16_t m_maxwidth = 0;
     int16_t m_maxlines = 0;

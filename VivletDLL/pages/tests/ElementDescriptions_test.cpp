@@ -122,7 +122,8 @@ TEST_F(ElementDescriptions, TextRecordsAndTheirAccessors)
         EXPECT_STREQ(t->GetTextName(), "Score");
         EXPECT_EQ(t->GetPosition().x, 4464) << "the low 16 bits";
         EXPECT_EQ(t->GetPosition().y, -25536);
-        EXPECT_EQ(t->GetAligment(), -2) << "sign-extended";
+        EXPECT_EQ(t->GetAlignmentValue(), -2) << "sign-extended";
+        EXPECT_EQ(t->GetAligment(), TextObjectNS::Left);
         EXPECT_EQ(t->GetZOrder(), 3);
         EXPECT_EQ(t->GetFont(), nullptr);
         EXPECT_EQ(t->GetGroupName(nullptr), version >= 9 ? "board" : "");
