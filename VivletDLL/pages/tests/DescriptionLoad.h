@@ -63,6 +63,9 @@ protected:
             Read<CObject>(w);
         } catch (CException* e) {
             CExceptionGuard guard(e);
+            // The load owns what failed; here that is the test.
+            for (CObject* unfinished : ar->GetUnfinishedObjects())
+                objects.push_back(unfinished);
             return e->GetRuntimeClass();
         }
         return nullptr;
