@@ -64,6 +64,17 @@ int64_t Clamp(int64_t v)
     return std::clamp<int64_t>(v, INT_MIN + 1, INT_MAX - 1);
 }
 
+// The colour bytes of the rows, leaving the mask as it is.
+void CopyColours(PDibPicture& from, PDibPicture& to, int width, int height)
+{
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* source = from.GetDataRow(row, 0);
+        uint8_t* target = to.GetDataRow(row, 0);
+        if (source && target)
+            std::memcpy(target, source, size_t(width) * 3);
+    }
+}
+
 } // namespace
 
 TextObject::TextObject(Font* font, const char* text, int x, int y, TextObjectNS::Alignment alignment, Page* page,
@@ -247,19 +258,15 @@ void TextObject::DrawPicture(const char* text)
     m_upright->SetChanged();
 }
 
-// The foreground's colours under the glyphs' mask.
+// The foreground's colours under the glyphs' mask; where the foreground does not reach, the
+// glyphs keep their own colours.
 void TextObject::FillForeground()
 {
     const int w = m_upright->GetXSize(), h = m_upright->GetYSize();
     PDibPicture colours(24, w, h, 1, 0);
-    colours.BitmapPicture::Clear(0, 0, 0, 0);
+    CopyColours(*m_upright, colours, w, h);
     m_foreground->Blit(&colours, 0, 0, nullptr);
-    for (int row = 0; row < h; ++row) {
-        uint8_t* to = m_upright->GetDataRow(row, 0);
-        const uint8_t* from = colours.GetDataRow(row, 0);
-        if (to && from)
-            std::memcpy(to, from, size_t(w) * 3);
-    }
+    CopyColours(colours, *m_upright, w, h);
     m_upright->SetChanged();
 }
 

@@ -198,6 +198,18 @@ TEST_F(TextObjects, ForegroundPicturesFillTheGlyphShapes)
     EXPECT_NE(gap[0], 50) << "the mask keeps the gap clear";
 }
 
+TEST_F(TextObjects, GlyphsBeyondASmallForegroundKeepTheirColours)
+{
+    TextObject text(font.get(), nullptr, 10, 20, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+    text.SetForegroundPicture(new UniPicture(1, 10000, 200, 100, 50, 0), true);
+    text.SetText("Ai", 10, 20, TextObjectNS::Left);
+    Tick();
+    const uint8_t* covered = screen->GetPicture()->GetDataRow(22, 10);
+    EXPECT_EQ(std::vector<uint8_t>(covered, covered + 3), (std::vector<uint8_t>{50, 100, 200}));
+    for (int x : {12, 14})
+        EXPECT_EQ(screen->GetPicture()->GetDataRow(22, x)[0], x == 12 ? 'A' : 'i') << x;
+}
+
 TEST_F(TextObjects, MovesCarryAreaAndSpriteFromTheLeftEdge)
 {
     TextObject text(font.get(), "Ai", 100, 20, TextObjectNS::Right, nullptr, screen.get(), 1, nullptr);
