@@ -38,15 +38,20 @@ void PathConditionControl::Serialize(CArchive& ar)
     SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
 }
 
-NewPathConditionControl::NewPathConditionControl(PathNode* node)
-    : m_path(node ? node->GetIPath() : nullptr), m_node(node)
+NewPathConditionControl::NewPathConditionControl(PathNode* node) : m_node(node)
 {
+}
+
+IPath* NewPathConditionControl::GetIPath() const
+{
+    // The node may have been given another path since, deleting the one it had.
+    return m_node ? m_node->GetIPath() : m_path;
 }
 
 void NewPathConditionControl::Start(NodeSequence* sequence, unsigned long time, ConditionState* state)
 {
     if (ActiveObject* object = sequence ? sequence->GetActiveObject() : nullptr)
-        object->SetIPath(m_path);
+        object->SetIPath(GetIPath());
     PathConditionControl::Start(sequence, time, state);
 }
 

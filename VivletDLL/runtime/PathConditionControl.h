@@ -24,11 +24,11 @@ class NewPathConditionControl : public PathConditionControl {
     DECLARE_SERIAL(NewPathConditionControl)
 public:
     NewPathConditionControl() = default;
-    // Starts the path of the path node, which it does not own.
+    // Starts the path the path node holds when a loop starts; the node is not owned.
     explicit NewPathConditionControl(PathNode* node);
 
     void Start(NodeSequence* sequence, unsigned long time, ConditionState* state) override;
-    IPath* GetIPath() const { return m_path; }
+    IPath* GetIPath() const;
     PathNode* GetPathNode() const { return m_node; }
 
     void Serialize(CArchive& ar) override;

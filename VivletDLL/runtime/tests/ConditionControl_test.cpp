@@ -181,9 +181,11 @@ TEST_F(ConditionTrees, NewPathConditionsStartTheirPathThenWaitForIt)
 {
     LoadTrees([](NodeWriter& n, const Pics& p) { n.Define("unused", FrameCtrlRecord{ 6, 0, { Pic(p, A, 100) }, {} }); });
     auto* pathNode = new PathNode;
+    pathNode->SetIPath(new ArrivingPath(1150));
+    auto* loop = new RepNode(new NewPathConditionControl(pathNode));
+    // The node's path when the loop starts is the one taken, not the one it had before.
     auto* path = new ArrivingPath(1150);
     pathNode->SetIPath(path);
-    auto* loop = new RepNode(new NewPathConditionControl(pathNode));
     loop->AddChild(new PicNode(set->Pic("a"), new Value(100)));
     auto* root = new SeqNode;
     root->AddChild(loop);
