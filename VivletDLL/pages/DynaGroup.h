@@ -28,6 +28,9 @@ public:
     const char* GetElementName() override { return m_name; }
 
     const char* GetGroupName() const { return m_name; }
+    // The two matrices the group is the product of; null when not given.
+    SimpString* GetMatrixName1() const { return m_matrixName1; }
+    SimpString* GetMatrixName2() const { return m_matrixName2; }
     DynaSeq* GetChangedSeq1() const { return m_changedSeq1; }
     DynaSeq* GetChangedSeq2() const { return m_changedSeq2; }
     short GetX() const { return m_x; }

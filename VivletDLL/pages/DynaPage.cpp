@@ -203,6 +203,7 @@ void DynaPage::Serialize(CArchive& ar)
     ReadMap(ar, "DynaButton", m_buttons);
     ReadMap(ar, "DynaText", m_texts);
     ReadList(ar, "DynaValue", m_values);
+    CheckGroups();
 }
 
 int DynaPage::IsNamed(const char* name) const

@@ -34,6 +34,8 @@ public:
 
     // A super-page chain longer than this is refused at load.
     static constexpr int kMaxSuperPageDepth = 64;
+    // So is a group built from groups nested deeper than this.
+    static constexpr int kMaxGroupDepth = 32;
 
     explicit DynaPage(const char* name = nullptr);
     ~DynaPage() override;
@@ -128,6 +130,8 @@ private:
     void ReadList(CArchive& ar, const char* className, CObList& list);
     // Refuses a super page whose chain comes back here or runs too deep.
     void CheckSuperPage(DynaPage* superPage) const;
+    // Refuses groups, found from here, that are built from themselves or nest too deep.
+    void CheckGroups() const;
 
     CString m_name;
     CString m_className;
