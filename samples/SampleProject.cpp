@@ -4,6 +4,7 @@
 
 #include "ButtonRecords.h"
 #include "NodeRecords.h"
+#include "PageElementRecords.h"
 #include "PageRecords.h"
 #include "PathRecords.h"
 #include "ProjectRecords.h"
@@ -19,6 +20,7 @@ namespace {
 
 constexpr int kBallFrames = 8;
 constexpr int kStarFrames = 8;
+constexpr int kBubbleColumns = 5;
 
 struct ButtonLook {
     const char* name;
@@ -72,6 +74,18 @@ FieldWriter Beside(int dx, int dy)
     };
 }
 
+FieldWriter Jump(int x, int y)
+{
+    return [=](NodeWriter& n) {
+        IPathSpec spec;
+        spec.className = "ImmedIPath";
+        spec.name = "jump";
+        spec.start = At(x, y);
+        spec.destinations = {At(x, y)};
+        WriteIPath(n.W(), spec);
+    };
+}
+
 // The frames of one animation, each shown for ms.
 std::vector<NodeRecord> Cycle(const std::map<std::string, ArchiveWriter::Ref>& pics, const char* stem, int frames, int ms)
 {
@@ -87,7 +101,7 @@ NodeRecord Forever(std::vector<NodeRecord> body)
 }
 
 // Node trees: a spinning ball, a ball that tours the page and spins on the way, twinkling stars,
-// bubbles that rise, and a parade whose leader starts stars beside itself.
+// bubbles that rise in columns again and again, and a parade whose leader starts stars beside itself.
 void FrameCtrls(ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>& written, const std::vector<Image>& images,
     int width, int height)
 {
@@ -110,9 +124,14 @@ void FrameCtrls(ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>& written
     tour.push_back(GotoNodeRecord("Tour"));
     n.Define("Tour", one(SeqNodeRecord(std::move(tour))));
 
-    std::vector<NodeRecord> rise{PathNodeRecord(Route("rise", {At(width / 2, height + 40)}, 70)),
-        RepNodeRecord(PathCondition(), Cycle(pics, "bubble", kBallFrames, 60)), DieNodeRecord()};
-    n.Define("Bubble", one(SeqNodeRecord(std::move(rise))));
+    for (int i = 0; i < kBubbleColumns; ++i) {
+        std::string name = "Bubble" + std::to_string(i);
+        int x = width * (2 * i + 1) / (2 * kBubbleColumns);
+        std::vector<NodeRecord> rise{PathNodeRecord(Jump(x, -30)),
+            PathNodeRecord(Route("rise", {At(x + (i % 2 ? 40 : -40), height + 30)}, 50 + 12 * i)),
+            RepNodeRecord(PathCondition(), Cycle(pics, "bubble", kBallFrames, 60)), GotoNodeRecord(name)};
+        n.Define(name, one(SeqNodeRecord(std::move(rise))));
+    }
 
     std::vector<NodeRecord> parade{StartNodeRecord(Beside(-70, 0), "Twinkle", 0),
         StartNodeRecord(Beside(70, 0), "Twinkle", 0), StartNodeRecord(Beside(0, 60), "Twinkle", 0),
@@ -136,7 +155,19 @@ ButtonSpec Button(int look, int x, int y)
     return b;
 }
 
-DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<ButtonSpec> buttons)
+DynaObjectSpec Object(const char* name, const char* shows, int x, int y, short z)
+{
+    DynaObjectSpec object;
+    object.name = name;
+    object.seqName = shows;
+    object.x = x;
+    object.y = y;
+    object.zOrder = z;
+    return object;
+}
+
+DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<DynaObjectSpec> objects,
+    std::vector<ButtonSpec> buttons)
 {
     DynaPageSpec page;
     page.name = name;
@@ -145,6 +176,10 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
     page.xSize = static_cast<short>(width);
     page.ySize = static_cast<short>(height);
     page.colorMode = 2;
+    page.objects = [objects](ArchiveWriter& w) {
+        for (const DynaObjectSpec& o : objects)
+            WriteDynaObject(w, o);
+    };
     page.buttons = [buttons](ArchiveWriter& w) {
         for (const ButtonSpec& b : buttons)
             WriteDynaButton(w, b);
@@ -190,11 +225,24 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         WriteBaseObject(w, set);
     };
     const int right = width - 110, bottom = 40;
+    const int cx = width / 2, cy = height / 2;
     spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
-        WriteDynaPage(w, Page("Welcome", project, width, height, {Button(0, right, bottom)}));
+        WriteDynaPage(w, Page("Welcome", project, width, height,
+            {Object("Sky", "sky_welcome", cx, cy, 0), Object("Bubbles0", "Bubble0", 0, 0, 2),
+                Object("Bubbles2", "Bubble2", 0, 0, 2), Object("Bubbles4", "Bubble4", 0, 0, 2),
+                Object("Spinner", "Spinner", cx, cy + 40, 5), Object("Tourist", "Tour", width / 8, height / 5, 10)},
+            {Button(0, right, bottom)}));
         WriteDynaPage(w, Page("Garden", project, width, height,
-            {Button(1, 110, bottom), Button(2, width / 2, bottom), Button(0, right, bottom)}));
-        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom)}));
+            {Object("Sky", "sky_garden", cx, cy, 0), Object("Bubbles0", "Bubble0", 0, 0, 2),
+                Object("Bubbles1", "Bubble1", 0, 0, 2), Object("Bubbles2", "Bubble2", 0, 0, 2),
+                Object("Bubbles3", "Bubble3", 0, 0, 2), Object("Bubbles4", "Bubble4", 0, 0, 2),
+                Object("Leader", "Parade", width / 8, cy, 10), Object("Tourist", "Tour", width / 8, height / 5, 12)},
+            {Button(1, 110, bottom), Button(2, cx, bottom), Button(0, right, bottom)}));
+        WriteDynaPage(w, Page("Finale", project, width, height,
+            {Object("Sky", "sky_finale", cx, cy, 0), Object("StarLeft", "Twinkle", cx - 150, cy + 60, 4),
+                Object("StarRight", "Twinkle", cx + 150, cy + 60, 4), Object("Spinner", "Spinner", cx, cy + 40, 5),
+                Object("Bubbles1", "Bubble1", 0, 0, 2), Object("Bubbles3", "Bubble3", 0, 0, 2)},
+            {Button(3, cx, bottom)}));
     };
     return Save(folder + "/" + kArchiveName, WriteProjectArchive(spec));
 }
