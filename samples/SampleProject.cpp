@@ -155,19 +155,7 @@ ButtonSpec Button(int look, int x, int y)
     return b;
 }
 
-DynaObjectSpec Object(const char* name, const char* shows, int x, int y, short z)
-{
-    DynaObjectSpec object;
-    object.name = name;
-    object.seqName = shows;
-    object.x = x;
-    object.y = y;
-    object.zOrder = z;
-    return object;
-}
-
-DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<DynaObjectSpec> objects,
-    std::vector<ButtonSpec> buttons)
+DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<ButtonSpec> buttons)
 {
     DynaPageSpec page;
     page.name = name;
@@ -176,9 +164,16 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
     page.xSize = static_cast<short>(width);
     page.ySize = static_cast<short>(height);
     page.colorMode = 2;
-    page.objects = [objects](ArchiveWriter& w) {
-        for (const DynaObjectSpec& o : objects)
-            WriteDynaObject(w, o);
+    page.objects = [objects = PageObjects(name, width, height)](ArchiveWriter& w) {
+        for (const PageObject& o : objects) {
+            DynaObjectSpec object;
+            object.name = o.name;
+            object.seqName = o.shows;
+            object.x = o.x;
+            object.y = o.y;
+            object.zOrder = o.z;
+            WriteDynaObject(w, object);
+        }
     };
     page.buttons = [buttons](ArchiveWriter& w) {
         for (const ButtonSpec& b : buttons)
@@ -195,6 +190,24 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
 }
 
 } // namespace
+
+std::vector<PageObject> PageObjects(const std::string& page, int width, int height)
+{
+    const int cx = width / 2, cy = height / 2;
+    if (page == "Welcome")
+        return {{"Sky", "sky_welcome", cx, cy, 0}, {"Bubbles0", "Bubble0", 0, 0, 2}, {"Bubbles2", "Bubble2", 0, 0, 2},
+            {"Bubbles4", "Bubble4", 0, 0, 2}, {"Spinner", "Spinner", cx, cy + 40, 5},
+            {"Tourist", "Tour", width / 8, height / 5, 10}};
+    if (page == "Garden")
+        return {{"Sky", "sky_garden", cx, cy, 0}, {"Bubbles0", "Bubble0", 0, 0, 2}, {"Bubbles1", "Bubble1", 0, 0, 2},
+            {"Bubbles2", "Bubble2", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2}, {"Bubbles4", "Bubble4", 0, 0, 2},
+            {"Leader", "Parade", width / 8, cy, 10}, {"Tourist", "Tour", width / 8, height / 5, 12}};
+    if (page == "Finale")
+        return {{"Sky", "sky_finale", cx, cy, 0}, {"Bubbles1", "Bubble1", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2},
+            {"StarLeft", "Twinkle", cx - 150, cy + 60, 4}, {"StarRight", "Twinkle", cx + 150, cy + 60, 4},
+            {"Spinner", "Spinner", cx, cy + 40, 5}};
+    return {};
+}
 
 bool WriteSampleProject(const std::string& folder, int width, int height)
 {
@@ -225,24 +238,11 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         WriteBaseObject(w, set);
     };
     const int right = width - 110, bottom = 40;
-    const int cx = width / 2, cy = height / 2;
     spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
-        WriteDynaPage(w, Page("Welcome", project, width, height,
-            {Object("Sky", "sky_welcome", cx, cy, 0), Object("Bubbles0", "Bubble0", 0, 0, 2),
-                Object("Bubbles2", "Bubble2", 0, 0, 2), Object("Bubbles4", "Bubble4", 0, 0, 2),
-                Object("Spinner", "Spinner", cx, cy + 40, 5), Object("Tourist", "Tour", width / 8, height / 5, 10)},
-            {Button(0, right, bottom)}));
+        WriteDynaPage(w, Page("Welcome", project, width, height, {Button(0, right, bottom)}));
         WriteDynaPage(w, Page("Garden", project, width, height,
-            {Object("Sky", "sky_garden", cx, cy, 0), Object("Bubbles0", "Bubble0", 0, 0, 2),
-                Object("Bubbles1", "Bubble1", 0, 0, 2), Object("Bubbles2", "Bubble2", 0, 0, 2),
-                Object("Bubbles3", "Bubble3", 0, 0, 2), Object("Bubbles4", "Bubble4", 0, 0, 2),
-                Object("Leader", "Parade", width / 8, cy, 10), Object("Tourist", "Tour", width / 8, height / 5, 12)},
-            {Button(1, 110, bottom), Button(2, cx, bottom), Button(0, right, bottom)}));
-        WriteDynaPage(w, Page("Finale", project, width, height,
-            {Object("Sky", "sky_finale", cx, cy, 0), Object("StarLeft", "Twinkle", cx - 150, cy + 60, 4),
-                Object("StarRight", "Twinkle", cx + 150, cy + 60, 4), Object("Spinner", "Spinner", cx, cy + 40, 5),
-                Object("Bubbles1", "Bubble1", 0, 0, 2), Object("Bubbles3", "Bubble3", 0, 0, 2)},
-            {Button(3, cx, bottom)}));
+            {Button(1, 110, bottom), Button(2, width / 2, bottom), Button(0, right, bottom)}));
+        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom)}));
     };
     return Save(folder + "/" + kArchiveName, WriteProjectArchive(spec));
 }

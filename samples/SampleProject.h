@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace Sample {
 
@@ -12,6 +13,16 @@ constexpr const char kSpriteData[] = "sample.KWC";
 constexpr const char kSpriteSet[] = "Sample";
 // The pages in the order the presentation shows them.
 constexpr const char* kPages[] = {"Welcome", "Garden", "Finale"};
+
+// A sprite a page shows from its start: a picture or a node tree of the sprite set.
+struct PageObject {
+    const char* name;
+    const char* shows;
+    int x, y;
+    short z;
+};
+// The sprites of a page of width x height pixels, backmost first.
+std::vector<PageObject> PageObjects(const std::string& page, int width, int height);
 
 // Pages of width x height pixels; false when a file cannot be written.
 bool WriteSampleProject(const std::string& folder, int width = 640, int height = 480);
