@@ -33,9 +33,25 @@ DummyWindow::DummyWindow(DWndClient* client, AniWindow* window) : m_client(clien
 {
     if (!window)
         return;
-    window->AddMessageHandler(this, HookProc, 0, 0, 0,
-        [](void* self, int width, int height) { static_cast<DummyWindow*>(self)->FrameSizeChanged(width, height); });
+    Rehook();
     m_hwnd = window->GetHwnd();
+}
+
+void DummyWindow::Unhook()
+{
+    if (!m_aniWindow || !m_hooked)
+        return;
+    m_aniWindow->RemoveMessageHandler(this, HookProc, 0, 0, 0);
+    m_hooked = false;
+}
+
+void DummyWindow::Rehook()
+{
+    if (!m_aniWindow || m_hooked)
+        return;
+    m_aniWindow->AddMessageHandler(this, HookProc, 0, 0, 0,
+        [](void* self, int width, int height) { static_cast<DummyWindow*>(self)->FrameSizeChanged(width, height); });
+    m_hooked = true;
 }
 
 DummyWindow::~DummyWindow()
@@ -46,8 +62,8 @@ DummyWindow::~DummyWindow()
         DestroyWindow(m_hwnd);
         if (--ownWindows == 0)
             UnregisterClass(className, nullptr);
-    } else if (m_aniWindow) {
-        m_aniWindow->RemoveMessageHandler(this, HookProc, 0, 0, 0);
+    } else {
+        Unhook();
     }
 }
 

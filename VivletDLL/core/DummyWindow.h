@@ -46,6 +46,10 @@ public:
     }
 
     void FrameSizeChanged(int width, int height);
+    // Hook form: takes the handler out of the animation window's list, and puts it back at the
+    // end of the list. Each does nothing when it is already done.
+    void Unhook();
+    void Rehook();
     long OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
     HWND GetHwnd() const { return m_hwnd; }
 
@@ -99,6 +103,7 @@ private:
     std::vector<std::unique_ptr<Entry>> m_handlers;
     bool m_ownWindow = false;
     AniWindow* m_aniWindow = nullptr;
+    bool m_hooked = false;
     // Cleared when the object goes, so a dispatch in progress stops at once.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -1,26 +1,53 @@
 #include "pages/Page.h"
 
+#include "pages/DynaPage.h"
+#include "pages/OnButton.h"
 #include "pages/PageClass.h"
-#include "runtime/CallBackSerializer.h"
+#include "pages/PageCollection.h"
+#include "pages/PageNames.h"
+#include "pages/WinWinPageTable.h"
+#include "core/DummyWindow.h"
+#include "imaging/Picture.h"
+#include "runtime/AniWindow.h"
+#include "runtime/LiveScreen.h"
+#include "runtime/Project.h"
 #include "runtime/TransformMatrix.h"
 #include "runtime/Value.h"
+
+#include "commonobject/COEvent.h"
+#include "commonobject/CommonObjectEventManager.h"
 
 #include "QXDebugMonitor.h"
 #include "TraceLogStd.h"
 
+#include "win32/Input.h"
+#include "win32/Window.h"
+
 #include <algorithm>
+#include <cstring>
+#include <string>
 
 namespace {
 
-// Pages are made by the page factory of page creation; until it exists the base class makes none.
-Page* CreateBasePage(AniWindow*, Project*, Page*, int, int, short, DynaPage*, const char*, Page**, Page*,
-    TransformMatrix*, TransformMatrix*)
+Page* CreateBasePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+    DynaPage* description, const char* parameter, Page** slot, Page* previous, TransformMatrix* first,
+    TransformMatrix* second)
 {
-    TraceLog(9).Format(9, "Page factory: no page made");
-    return nullptr;
+    return new Page(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first, second);
 }
 
 const PageClass* g_engineClasses = nullptr;
+
+bool Named(const char* name, const char* expected)
+{
+    return name && std::strcmp(name, expected) == 0;
+}
+
+std::string WithoutLineFeeds(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
 
 } // namespace
 
@@ -32,12 +59,159 @@ PageClass Page::s_basePageClass = [] {
 
 static const PageClassRegistration g_basePageRegistration(Page::s_basePageClass, g_engineClasses);
 
+Page::Page() : DWndClient(nullptr) { }
+
+Page::Page(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder, DynaPage* description,
+    const char* parameter, Page** slot, Page* previous, TransformMatrix* first, TransformMatrix* second)
+    : DWndClient(window)
+{
+    m_madeByFactory = true;
+    m_eventManager = new CommonObjectEventManager(this);
+    m_rootCollection = new PageCollection(m_eventManager);
+    const char* name = description ? description->GetPageName() : nullptr;
+    if (!Named(name, PageNames::kStartUpScreen) && !Named(name, PageNames::kAutoUnion))
+        WinWinPageTable::Fill();
+    m_mother = mother;
+    m_x = x;
+    m_y = y;
+    m_zOrder = zOrder;
+    m_slot = slot;
+    m_previous = previous;
+    m_first = first;
+    m_second = second;
+    m_description = description;
+    m_aniWindow = window;
+    m_project = project;
+    if (m_project)
+        m_project->SetWindowHandle(m_hwnd);
+    m_parameter = parameter ? parameter : "";
+
+    // Page coordinates count upward from the bottom of the page.
+    POINT cursor{0, 0};
+    if (m_hwnd && GetCursorPos(&cursor))
+        ScreenToClient(m_hwnd, &cursor);
+    int height = description ? static_cast<int>(description->GetYSize()) : 0;
+    m_mouseX = static_cast<short>(x + cursor.x);
+    m_mouseY = static_cast<short>(height + y - cursor.y - 1);
+
+    // The page's COM face comes later; until then the component's host interface gets none.
+    if (description)
+        m_component = PageComponent::Create(description->GetComponentName(), nullptr);
+}
+
+const char* Page::GetPageName() const
+{
+    return m_description ? m_description->GetPageName() : "";
+}
+
 Page::~Page()
 {
+    const char* name = GetPageName();
+    if (m_description && !PageNames::IsMenuPage(name)) {
+        const PageClass* cls = GetPageClass();
+        TraceLog(9).Format(-1, "Closing Page %s Class:%s Param: %s", name, cls && cls->name ? cls->name : "",
+            WithoutLineFeeds(m_parameter).c_str());
+    }
+    if (m_rootCollection)
+        CommonObjectEventManager::staticSendEvent(0, m_rootCollection->GetID(), EVT_PAGE_RELEASE_PICTURES, nullptr,
+            0, 0);
+    m_initState = 0;
+    m_component.Release();
+
+    DestroyTimersAndCallbacks();
+
+    Page* outermost = m_madeByFactory ? GetOutermostPage() : this;
+    if (outermost != this && outermost->m_activePage == this) {
+        outermost->m_activePage = nullptr;
+        long dispatcher = CommonObjectEventManager::staticGetDispatcher("PageEventDispatcher");
+        if (dispatcher)
+            CommonObjectEventManager::staticPostEvent(0, dispatcher, EVT_PAGE_DESTROYED, nullptr, 0, 0);
+    }
+
+    for (Page*& child : m_children) {
+        Page* page = child;
+        if (!page)
+            continue;
+        page->m_mother = nullptr;
+        if (!page->IsWindowed())
+            page->m_screen = nullptr;
+        try {
+            page->Delete();
+        } catch (...) {
+            TraceLog(9).Format(0, "Page::~Page: a child page failed while it was deleted");
+        }
+        child = nullptr;
+    }
+    m_children.clear();
+
+    if (m_caller) {
+        Page* caller = m_caller;
+        m_caller = nullptr;
+        caller->Delete();
+    }
+
+    if (outermost != this && Named(name, PageNames::kSlideShowScreen))
+        for (TransformMatrix* matrix : m_matrices)
+            outermost->RemoveTransformMatrixReferences(matrix);
+
     for (TransformMatrix* matrix : m_matrices)
         DeleteTransformMatrix(matrix);
+    m_matrices.clear();
+    // The manager deletes the page's object trees, the root collection among them.
+    delete m_eventManager;
+    m_eventManager = nullptr;
+    m_rootCollection = nullptr;
+
+    if (IsWindowed() && m_madeByFactory) {
+        Lock();
+        AniWindow::staticLock();
+        delete m_screen;
+        m_screen = nullptr;
+        delete m_window;
+        m_window = nullptr;
+        delete m_aniWindow;
+        m_aniWindow = nullptr;
+        AniWindow::staticUnlock();
+        Unlock();
+    } else if (!m_mother && m_ownsScreen) {
+        delete m_screen;
+        m_screen = nullptr;
+    }
+
     for (Value* value : m_ownedValues)
         delete value;
+    for (Picture* picture : m_picturesToDelete) {
+        if (m_project)
+            m_project->RemovePicture(picture);
+        delete picture;
+    }
+
+    // The place that registered this page forgets it, whichever way the page goes.
+    if (m_slot && *m_slot == this)
+        *m_slot = nullptr;
+    if (m_mother && m_madeByFactory)
+        m_mother->NotifyChildPageRemoved(this);
+}
+
+void Page::Delete()
+{
+    DestroyWithSubClass();
+    delete this;
+}
+
+void Page::DestroyWithSubClass()
+{
+    if (m_eventManager)
+        m_eventManager->SetNoRearrange(true);
+    std::multimap<short, OnButton*> buttons = m_buttons.byZOrder;
+    for (const auto& entry : buttons) {
+        OnButton* button = entry.second;
+        Page* owner = button->DetachFromPage();
+        RemoveOnButtonFromLists(button);
+        if (owner)
+            delete button;
+    }
+    FlushKilledButtons();
 }
 
 const PageClass* Page::GetPageClassList()
@@ -55,15 +229,44 @@ void* Page::GetCallbackThis()
     return this;
 }
 
-// A page has no runnables until its COM face registers some, so no call is answered.
-int Page::COMFunktionsAufruf(const char*, const char*, char**)
+Page* Page::GetOutermostPage()
 {
-    return -1;
+    Page* page = this;
+    for (int depth = 0; page->m_mother && depth < kMaxPageDepth; ++depth)
+        page = page->m_mother;
+    return page;
 }
 
-int Page::COMFunktionsAufruf(const char*, const char*, int*)
+// A page made for a window of its own carries the page-window marker on that window.
+bool Page::IsWindowed() const
 {
-    return -1;
+    if (!m_hwnd)
+        return false;
+    if (Named(GetPageName(), PageNames::kSlideShowDescriptor))
+        return false;
+    return (static_cast<DWORD>(GetWindowLong(m_hwnd, GWL_USERDATA)) >> 16) == (PageWindowMarker >> 16);
+}
+
+bool Page::IsWinWinPage(int* left, int* top, int* right, int* bottom)
+{
+    Page* outermost = GetOutermostPage();
+    bool own = m_hwnd != outermost->m_hwnd && !Named(GetPageName(), PageNames::kSlideShowDescriptor);
+    DWORD insets1 = own ? static_cast<DWORD>(GetWindowLong(m_hwnd, 4)) : 0;
+    DWORD insets2 = own ? static_cast<DWORD>(GetWindowLong(m_hwnd, 8)) : 0;
+    if (left)
+        *left = static_cast<int>(LOWORD(insets1));
+    if (top)
+        *top = static_cast<int>(HIWORD(insets1));
+    if (right)
+        *right = static_cast<int>(LOWORD(insets2));
+    if (bottom)
+        *bottom = static_cast<int>(HIWORD(insets2));
+    return own;
+}
+
+void Page::NotifyChildPageRemoved(Page*)
+{
+    // The page's buttons forget a child page they show when the page buttons are there.
 }
 
 void Page::SetNodeCallback(const char* name, NodeCallback function, void* data)
@@ -76,12 +279,6 @@ void Page::CallNodeCallback(const char* name, short value)
     auto it = m_nodeCallbacks.find(name ? name : "");
     if (it != m_nodeCallbacks.end() && it->second.function)
         it->second.function(it->second.data, value);
-}
-
-void Page::SetMaxWait(unsigned long ms)
-{
-    if (ms < m_maxWait)
-        m_maxWait = ms;
 }
 
 void Page::AddTransformMatrix(TransformMatrix* matrix)
@@ -98,6 +295,23 @@ TransformMatrix* Page::GetTransformMatrix(const char* name)
     TraceLog(4).Format(-1, "Page::GetTransformMatrix: no matrix named %s, and no groups to make one from",
         name ? name : "(null)");
     return nullptr;
+}
+
+void Page::RemoveTransformMatrixReferences(TransformMatrix* matrix)
+{
+    for (Page* child : m_children)
+        if (child)
+            child->RemoveTransformMatrixReferences(matrix);
+    for (TransformMatrix*& anchor : m_anchors) {
+        if (!anchor)
+            continue;
+        anchor->RemoveReferences(matrix);
+        if (anchor == matrix)
+            anchor = nullptr;
+    }
+    for (TransformMatrix* owned : m_matrices)
+        owned->RemoveReferences(matrix);
+    m_matrices.erase(std::remove(m_matrices.begin(), m_matrices.end(), matrix), m_matrices.end());
 }
 
 void Page::SetValue(const char* name, Value* value, int owned)
@@ -127,7 +341,18 @@ int Page::GetValue(const char* name)
     return it->second->GetValue(this);
 }
 
-void Page::ClearCallback(CallBackSerializer* callback)
+void Page::DeletePicOnPageDestruct(Picture* picture)
 {
-    DeleteCallBackSerializer(callback);
+    m_picturesToDelete.push_back(picture);
+}
+
+// A page has no runnables until its COM face registers some, so no call is answered.
+int Page::COMFunktionsAufruf(const char*, const char*, char**)
+{
+    return -1;
+}
+
+int Page::COMFunktionsAufruf(const char*, const char*, int*)
+{
+    return -1;
 }

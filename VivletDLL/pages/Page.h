@@ -1,109 +1,303 @@
-// The running page, as far as the core's text sources ask it: its class, the object its
-// procedures are called on, and the calls it offers to its runnables.
+// One running page of a presentation: the live form of a page description. A page owns its
+// screen, its child pages, its timers and deferred callbacks, its event manager and root widget
+// collection. It is a top page (the project's current page, in the host's animation window), a
+// child page drawn into its mother's window, or a window-like page with a window of its own.
+// Page-class libraries derive their own classes from Page and override its virtual operations.
+//
+// A page runs tick by tick (Run): the locked part (DuringRunLoop) pumps the thread's messages,
+// dispatches events, fires timers, animates the screen and runs pending callbacks; after the
+// page lock is released the queued deletions and the navigation are carried out.
 #pragma once
 
+#include "core/DWndClient.h"
+#include "mfc/CList.h"
 #include "mfc/CString.h"
+#include "pages/PageButtonLists.h"
+#include "pages/PageComponent.h"
 #include "win32/WinTypes.h"
 
-#include "pages/PageButtonLists.h"
-
 #include <atomic>
+#include <list>
 #include <map>
 #include <string>
 #include <vector>
 
 class ActiveObject;
+class AniWindow;
 class CallBackSerializer;
 class DynaButton;
+class DynaCom;
+class DynaSeq;
+class PageWaitFlag;
+class PageCollection;
+class CommonObjectEventManager;
+class DynaPage;
 class LiveScreen;
 class OnButton;
 class Project;
+class SoundServer;
 class TransformMatrix;
+class Picture;
 class Value;
 struct PageClass;
 
-class Page {
+// A queued goto, gosub, return or abort; the end of the page's tick carries it out.
+struct NavigationRequest {
+    enum Kind { Goto = 0, Gosub = 1, Return = 2, Abort = 3 };
+    int kind;
+    std::string page;
+    std::string parameter;
+    int result;
+};
+
+class Page : public DWndClient {
 public:
-    virtual ~Page();
-
-    // The descriptor of the page's class; for a plain page the engine's base class, which has no
-    // base class and no functions.
-    virtual const PageClass* GetPageClass();
-    // The object the page's class functions are called on.
-    virtual void* GetCallbackThis();
-
-    Project* GetProject() const { return m_project; }
-    // The page's screen and its mother page; null for none.
-    LiveScreen* GetScreen() const { return m_screen; }
-    Page* GetMother() const { return m_mother; }
-
-    // Offers a named call to the page's runnables: 0 when one answered, the text result then
-    // lying in the page's 1024-byte result buffer, or -1.
-    int COMFunktionsAufruf(const char* name, const char* argument, char** result);
-    // The same with an integer result.
-    int COMFunktionsAufruf(const char* name, const char* argument, int* result);
-
-    // Raised by a deferred callback that became pending; the page's tick clears it.
-    void SetCallbacksPending() { m_callbacksPending.store(true, std::memory_order_release); }
-    bool GetCallbacksPending() const { return m_callbacksPending.load(std::memory_order_acquire); }
-    void ClearCallbacksPending() { m_callbacksPending.store(false, std::memory_order_release); }
+    // Thrown when a page's window is destroyed: with rethrow set the project's run loop deletes
+    // the current page and throws on; otherwise Project::Run returns result.
+    struct Exception {
+        int rethrow;
+        int result;
+    };
 
     using NodeCallback = void (*)(void* data, short value);
-    // Creates or overwrites the record of that node name; a null function leaves a record that
-    // calls nothing.
-    void SetNodeCallback(const char* name, NodeCallback function, void* data);
-    // Calls the record of that name with (data, value) when it has a function.
-    void CallNodeCallback(const char* name, short value);
 
-    // The mouse position in page coordinates, y counted upward from the bottom of the page.
-    short GetMousePosX() const { return m_mousePosX; }
-    short GetMousePosY() const { return m_mousePosY; }
-    void SetMousePosX(short x) { m_mousePosX = x; }
-    void SetMousePosY(short y) { m_mousePosY = y; }
+    // Window messages of page windows.
+    static constexpr UINT kSingleStepMessage = 0x0402;
+    static constexpr UINT WM_DYNASEQ_CONTINUE = 0x0404;
+    // GWL_USERDATA of a window made for a window-like page; a window whose high word is 0xCAFE
+    // is a page window.
+    static constexpr DWORD PageWindowMarker = 0xCAFEBABE;
+    // GWL_USERDATA of host windows whose messages never reach the application's pre-translation.
+    static constexpr DWORD HostWindowMarker = 0xCAFECAFE;
+    // LPARAM of a left click forwarded to the mother's window.
+    static constexpr LPARAM kForwardedClick = static_cast<LPARAM>(0xCAFEBABE);
+    // A page made with this z-order is left alone by InitWithSubclass.
+    static constexpr short kNoInitZOrder = -1234;
+    // The longest wait of an idle pump when nothing lowers it.
+    static constexpr unsigned long kDefaultMaxWait = 1000;
 
-    // Lowers the longest time the page waits for input in its next tick.
+    Page(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder, DynaPage* description,
+        const char* parameter, Page** slot, Page* previous, TransformMatrix* first, TransformMatrix* second);
+    ~Page() override;
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+
+    // Virtual operations, in the order page classes know them.
+    DWndClient* GetThis() override { return this; }
+    void FrameSizeChanged(int width, int height) override;
+    // The descriptor of the page's class; for a plain page the engine's base class.
+    virtual const PageClass* GetPageClass();
+    // DestroyWithSubClass, then the page is deleted.
+    virtual void Delete();
+    // The object the page's member callbacks and class functions are called on.
+    virtual void* GetCallbackThis();
+    // A close command from the system menu is refused unless a page class allows it.
+    virtual int AnswerCloseRequest() { return 0; }
+    virtual void Redraw(HDC dc);
+    virtual void SetSize(int width, int height);
+    virtual void FrameSizeChangedHookBeforeAnimationCycle() { }
+    // The locked part of a tick; time 0 or -1 is the engine time, -1 without event dispatch.
+    virtual void DuringRunLoop(unsigned long time);
+    virtual void DuringRunLoopHookBefore(unsigned long time);
+    virtual void DuringRunLoopHookAfter(unsigned long time);
+    virtual void InitWithSubclass();
+    virtual void DestroyWithSubClass();
+    virtual void LeavePage();
+    virtual void BeforeRunLoopHook() { }
+    virtual void PostInitHook() { }
+    virtual void PostReinitHook() { }
+    virtual void Deactivate(SoundServer* server);
+    virtual void Reactivate(SoundServer* server, LiveScreen* oldScreen);
+    // Non-zero vetoes a goto or gosub.
+    virtual int GotoGosubFilter(const char*, const char*) { return 0; }
+    virtual void Return(int value);
+    virtual void Abort(int value);
+    virtual void NotifyChildPageRemoved(Page* child);
+    virtual bool IsInDrag() { return m_inDrag != 0; }
+    virtual void PositionChanged(int, int) { }
+    // Timers, deferred callbacks and the hooks that resume scripts (PageTimers.cpp).
+    using TimerFunction = void (Page::*)(unsigned long data);
+    using DirectFunction = void (*)(unsigned long data);
+    using MemberCallback = void (Page::*)(void* data);
+    using KillFunction = void (Page::*)(ActiveObject* object, bool killed, void* nameMapEntry);
+
+    struct TimerCallback {
+        long remaining;
+        TimerFunction callback;
+        TimerFunction cancelCallback;
+        DirectFunction directCallback;
+        DirectFunction directCancelCallback;
+        unsigned long data;
+    };
+
+    virtual TimerCallback* SetTimer(unsigned long ms, TimerFunction callback, unsigned long data,
+                                    TimerFunction cancel);
+    TimerCallback* SetTimerDirect(unsigned long ms, DirectFunction callback, unsigned long data,
+                                  DirectFunction cancel);
+    // Nothing for null or a timer that already fired or was cancelled.
+    virtual void CancelTimer(TimerCallback* timer);
+    // The timer that holds a waiting run of the sequence, per page event that ends the wait.
+    void SetTimerToKillOnOutof(TimerCallback* timer, DynaSeq* sequence);
+    void SetTimerToKillOnInto(TimerCallback* timer, DynaSeq* sequence);
+    void SetTimerToKillOnClickCancel(TimerCallback* timer, DynaSeq* sequence);
+    void SetTimerToKillOnRClickCancel(TimerCallback* timer, DynaSeq* sequence);
+    // Cancels the timer registered for the sequence in the kill-on-into (out-of, click-cancel,
+    // r-click-cancel) map and removes the entry; nothing when there is none.
+    void KillTimerOnInto(DynaSeq* sequence);
+    void KillTimerOnOutof(DynaSeq* sequence);
+    void KillTimerOnClickCancel(DynaSeq* sequence);
+    void KillTimerOnRClickCancel(DynaSeq* sequence);
+    // Ages the timers to time and fires at most one expired timer.
+    void ProcessTimers(unsigned long time);
+
+    // Deferred callbacks: each new serializer joins the page's list, which owns it.
+    CallBackSerializer* SetSoundCallback(MemberCallback callback, MemberCallback cancel, const char* wave,
+                                         int group, void* data);
+    CallBackSerializer* SetSoundCallbackDirect(DirectFunction callback, DirectFunction cancel, const char* wave,
+                                               int group, unsigned long data);
+    CallBackSerializer* SetKillCallback(KillFunction callback, ActiveObject* object);
+    // A callback that runs in the page's tick once the returned flag is set. The caller holds one
+    // reference of the flag (PageWaitFlag::Release); setting it after the page is gone does nothing.
+    PageWaitFlag* SetCallbackDirect(DirectFunction callback, DirectFunction cancel, unsigned long data);
+    // Adds a serializer made elsewhere to the page's list.
+    CallBackSerializer* AddCallback(CallBackSerializer* callback);
+    // Removes and deletes a serializer of the page's list; nothing for others. While the list is
+    // being walked the deletion waits until the walk is over.
+    void ClearCallback(CallBackSerializer* callback);
+    // The safe point of the tick: runs every pending serializer when the pending flag is up.
+    void RunPendingCallbacks();
+
+    // Single stepping of a suspended script: a new registration replaces the old one, whose
+    // release function runs.
+    void SetStepCallbacks(DirectFunction step, DirectFunction release, unsigned long data);
+    // Message 0x402: empties the step slot and calls its step function.
+    void PerformSingleStep();
+    // Message 0x404: resumes the suspended script run of that id, when it belongs to this page.
+    void OnEnable(WPARAM wParam, LPARAM lParam);
+    // Posts message 0x404 with the id of a suspended run to the page's window.
+    void DynaSeqWaitUntilSystemIsReady(long continuation);
+    void SetLastDynaCom(DynaCom* command) { m_lastDynaCom = command; }
+    DynaCom* GetLastDynaCom() const { return m_lastDynaCom; }
+    // Cancels the timers, deletes the callbacks and releases the step slot: every suspended
+    // script run of the page is discarded. The destructor calls it; calling it earlier is fine.
+    void DestroyTimersAndCallbacks();
+
+    // The sequences of the description's super pages, outermost first, then its own.
+    void RunInitSequences(DynaPage* description);
+    void RunPostInitSequences(DynaPage* description);
+    void RunReinitSequences(DynaPage* description);
+    void RunFocusSequences(DynaPage* description);
+    void RunNoFocusSequences(DynaPage* description);
+    // Every named sequence of the description's chain becomes a node callback of its name.
+    void RegisterNamedSequences(DynaPage* description);
+
+    // Creation and navigation.
+    static Page* CreatePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+        TransformMatrix* first, TransformMatrix* second, const char* pageName, const char* parameter, Page** slot,
+        Page* previous, bool show);
+    Page* ChildPage(const char* pageName, const char* parameter, int x, int y, short zOrder, TransformMatrix* matrix,
+        Project* project, bool show);
+    void Goto(const char* pageName, const char* parameter);
+    void Gosub(const char* pageName, const char* parameter);
+    // Works off the navigation queue at the end of a tick; the page result.
+    int ProcessNavigation();
+
+    // The run loop.
+    int Run();
+    void AnimationCycle(unsigned long time);
+    void ActualizeMousePosition();
+    void PumpMessages(bool idle);
+    // Lowers the longest time the outermost page waits for input in its next tick.
     void SetMaxWait(unsigned long ms);
     unsigned long GetMaxWait() const { return m_maxWait; }
+    void CheckTransformMatrices();
+    void FlushKilledButtons();
+    // Raised by a deferred callback that became pending (possibly on another thread); wakes the
+    // page's pump so that the next tick runs it.
+    void SetCallbacksPending();
+    bool GetCallbacksPending() const { return m_callbacksPending.load(std::memory_order_acquire); }
+    void ClearCallbacksPending() { m_callbacksPending.store(false, std::memory_order_release); }
+    // Posts a message that ends an idle wait of the page's thread; harmless without a window.
+    void Wake();
 
-    // What the screens and their sprites ask of the page.
-    // A child page with a window of its own inside its mother's window.
-    virtual bool IsWinWinPage() { return false; }
-    virtual HWND GetPageWindow() { return nullptr; }
-    // A new frame starts: no button is visible until its sprite registers it.
-    virtual void ClearVisibleButtons();
-    // Called by every sprite of the page's screen as it is destroyed; nothing here.
-    virtual void ActiveObjectDestroyed(ActiveObject*) {}
-    // The run loop's idle flag: a tick that painted something is not idle.
-    void ClearQuiet() { m_quiet = false; }
-    void SetQuiet() { m_quiet = true; }
-    bool IsQuiet() const { return m_quiet; }
-    // Deletes a deferred callback of the page.
-    void ClearCallback(CallBackSerializer* callback);
+    // Statics of the run loop.
+    static void Lock();
+    static void Unlock();
+    static int IncrementActiveThreads();
+    static int DecrementActiveThreads();
+    static bool GetIdleState();
+    // The quiet flag: set at every tick, cleared by every message the pump takes (and by a
+    // repaint of the screen), so a tick in which nothing arrived counts as idle.
+    static void ClearQuiet();
+    static void SetQuiet();
+    static bool IsQuiet();
+    static void ClearIdle();
+    // A page window destroyed while messages were dispatched ends the page at once; the throw
+    // waits until the dispatch is back in the pump, so it never passes the window layer.
+    static void ThrowIfWindowDestroyed();
+    static void ForgetWindowDestroyed();
+    // The time of the last left-button message routed to a child page's window.
+    static DWORD GetChildClickTime() { return s_childClickTime; }
+
+    // Accessors.
+    Page* GetMotherPage() const { return m_mother; }
+    Page* GetMother() const { return m_mother; }
+    // The outermost page: the mother of the mother, and so on (a chain that runs in a circle ends
+    // after kMaxPageDepth steps).
+    Page* GetOutermostPage();
+    static constexpr int kMaxPageDepth = 64;
+    OnButton* GetMyOnButton() const { return m_myOnButton; }
+    LiveScreen* GetScreen() const { return m_screen; }
+    CommonObjectEventManager* GetEventManager() const { return m_eventManager; }
+    PageCollection* GetRootCollection() const { return m_rootCollection; }
+    AniWindow* GetAniWindow() const { return m_aniWindow; }
+    Project* GetProject() const { return m_project; }
+    DynaPage* GetDynaPage() const { return m_description; }
+    // The page's name as its description gives it; "" without a description.
+    const char* GetPageName() const;
+    const std::string& GetParameter() const { return m_parameter; }
+    Page* GetCallerPage() const { return m_caller; }
+    Page* GetPreviousPage() const { return m_previous; }
+    const std::list<Page*>& GetChildPages() const { return m_children; }
+    Page* GetActivePage() const { return m_activePage; }
+    void SetActivePageField(Page* page) { m_activePage = page; }
+    int GetInitState() const { return m_initState; }
+    short GetZOrder() const { return m_zOrder; }
+    int GetX() const { return m_x; }
+    int GetY() const { return m_y; }
+    short GetMousePosX() const { return m_mouseX; }
+    short GetMousePosY() const { return m_mouseY; }
+    void SetMousePosX(short x) { m_mouseX = x; }
+    void SetMousePosY(short y) { m_mouseY = y; }
+    bool HasFocus() const { return m_focus != 0; }
+    HWND GetPageWindow() { return m_hwnd; }
+    // A window of its own (the window differs from the outermost page's), and not the slide
+    // show's descriptor page. The frame insets are read back from the window longs; without a
+    // window of its own every given inset is 0.
+    bool IsWinWinPage(int* left = nullptr, int* top = nullptr, int* right = nullptr, int* bottom = nullptr);
+
+    // Values and node callbacks.
+    void SetValue(const char* name, Value* value, int owned);
+    int GetValue(const char* name);
+    void SetNodeCallback(const char* name, NodeCallback function, void* data);
+    void CallNodeCallback(const char* name, short value);
 
     // The page owns the matrices handed to it.
     void AddTransformMatrix(TransformMatrix* matrix);
-    // The first of the page's matrices with that name; null when none has it.
     TransformMatrix* GetTransformMatrix(const char* name);
+    void RemoveTransformMatrixReferences(TransformMatrix* matrix);
 
-    // The values of the page by name. With owned non-zero the page owns value, and a value it
-    // owned under that name before is deleted.
-    void SetValue(const char* name, Value* value, int owned);
-    // The named value evaluated for this page; 0, with a log line, when there is none.
-    int GetValue(const char* name);
 
-    // TEMPORARY until the running page lands.
-    Page* GetOutermostPage()
-    {
-        Page* page = this;
-        while (page->m_mother)
-            page = page->m_mother;
-        return page;
-    }
-    const char* GetPageName() const { return ""; }
-    bool IsInDrag() { return false; }
+    // Calls offered to the page's runnables.
+    int COMFunktionsAufruf(const char* name, const char* argument, char** result);
+    int COMFunktionsAufruf(const char* name, const char* argument, int* result);
+    void COMDuringRunLoopBefore(unsigned long time);
+    void COMDuringRunLoopAfter(unsigned long time);
+
+
+    void DeletePicOnPageDestruct(Picture* picture);
 
     // Page buttons (PageButtons.cpp).
-    using MemberCallback = void (Page::*)(void* data);
     OnButton* SetOnButton(OnButton* button);
     OnButton* AddButton(DynaButton* description, const char* name, int x, int y, short z, const char* disabled,
                         const char* inactive, const char* active, const char* rActive, const char* rlActive,
@@ -143,8 +337,6 @@ public:
     void TrackPressedButtons();
     // The message pump dispatched a left-button press or release.
     static void NoteLeftButtonMessage();
-    // The end of the tick: deletes the buttons removed in it.
-    void FlushKilledButtons();
     OnButton* GetMouseOverButton() const { return m_buttons.mouseOver; }
     void SetMouseOverButton(OnButton* button) { m_buttons.mouseOver = button; }
     POINT GetLClickedMousePos() const { return m_buttons.lPressPos; }
@@ -168,36 +360,118 @@ public:
     void DynaInto(void* description);
     void DynaOutof(void* description);
 
+    // What the screens and their sprites ask of the page.
+    // A new frame starts: no button is visible until its sprite registers it.
+    virtual void ClearVisibleButtons();
+    // Called by every sprite of the page's screen as it is destroyed.
+    virtual void ActiveObjectDestroyed(ActiveObject*) { }
+
     // The engine's own page-class list, holding the base page class.
     static const PageClass* GetPageClassList();
-
     static PageClass s_basePageClass;
 
 protected:
-    Page() = default;
+    // A page without window, project or description, for page classes made outside a project.
+    Page();
 
     LiveScreen* m_screen = nullptr;
     Page* m_mother = nullptr;
 
+    // Window-message handlers.
+    long OnWindowDestroyed(WPARAM, LPARAM, bool& handled);
+    long OnPaint(WPARAM, LPARAM, bool& handled);
+    long OnQueryNewPalette(WPARAM, LPARAM, bool& handled);
+    long OnEraseBackground(WPARAM, LPARAM, bool& handled);
+
 private:
     friend class PageButtonsTestAccess;
     PageButtonLists m_buttons;
-    // TEMPORARY until the running page lands.
-    std::vector<OnButton*> m_killedButtons;
 
+    static DWORD s_childClickTime;
+    static bool s_windowDestroyed;
+
+    void CreateTopScreen(int width, int height);
+    void CreateChildScreen(int width, int height);
+    void CreateWindowedScreen(int width, int height);
+    void CreateAnchors(int width, int height);
+    void MoveAnchors(int width, int height);
+    // A window-like page puts its window where its position, size and matrices say.
+    void PlaceWindow();
+    void RegisterWindowMessages();
+    void RegisterInputMessages();
+    void RunPendingCallbacksOfTree();
+    // Hands a taken message to the page whose window it is addressed to.
+    void HandlePageMessage(Page* target, MSG& msg);
+    Page* FindWindowChild(HWND hwnd);
+    // The project's sound server, for the screens' sprite sets.
+    SoundServer* GetSoundServer() const;
+    bool IsWindowed() const;
+
+    // Anchors "$LB" .. "$RT"; owned through m_matrices.
+    TransformMatrix* m_anchors[9] = {};
+    int m_initState = 0;
+    Page* m_previous = nullptr;
+    std::vector<NavigationRequest> m_navigation;
+    Page* m_activePage = nullptr;
+    std::list<Page*> m_children;
+    int m_x = 0;
+    int m_y = 0;
+    short m_zOrder = 0;
+    Page** m_slot = nullptr;
+    Page* m_caller = nullptr;
+    TransformMatrix* m_first = nullptr;
+    TransformMatrix* m_second = nullptr;
+    int m_lDowns = 0;
+    int m_rDowns = 0;
+    int m_dragRegistered = 0;
+    int m_inDrag = 0;
+    std::vector<Value*> m_ownedValues;
+    std::map<std::string, Value*> m_values;
     struct NodeCallbackRecord {
         NodeCallback function;
         void* data;
     };
-
-    Project* m_project = nullptr;
-    std::atomic<bool> m_callbacksPending{false};
     std::map<std::string, NodeCallbackRecord> m_nodeCallbacks;
-    unsigned long m_maxWait = 0xFFFFFFFFul;
-    short m_mousePosX = 0;
-    short m_mousePosY = 0;
-    bool m_quiet = true;
+    Project* m_project = nullptr;
+    AniWindow* m_aniWindow = nullptr;
+    int m_focus = 0;
+    std::string m_parameter;
+    CommonObjectEventManager* m_eventManager = nullptr;
+    PageCollection* m_rootCollection = nullptr;
+    unsigned long m_maxWait = kDefaultMaxWait;
+    std::vector<OnButton*> m_killedButtons;
+    OnButton* m_myOnButton = nullptr;
+    short m_mouseX = 0;
+    short m_mouseY = 0;
+    DynaPage* m_description = nullptr;
+    std::vector<Picture*> m_picturesToDelete;
+    std::atomic<bool> m_callbacksPending{false};
+    CObList m_baseObjects;
+    std::string m_dataName;
     std::vector<TransformMatrix*> m_matrices;
-    std::map<std::string, Value*> m_values;
-    std::vector<Value*> m_ownedValues;
+    int m_designWidth = 0;
+    int m_designHeight = 0;
+    PageComponent m_component;
+    bool m_trackWindow = true;
+    // Set for pages made by the factory: only they own their screen and know a mother and an
+    // outermost page that outlive them.
+    bool m_madeByFactory = false;
+    bool m_ownsScreen = false;
+    RECT m_windowRect{0, 0, 0, 0};
+
+    void DestroyTimer(TimerCallback* timer);
+    void CallDirectCallback(void* record);
+    void CallDirectRelease(void* record);
+
+    std::vector<TimerCallback*> m_timers;
+    unsigned long m_timerListTime = 0;
+    std::map<DynaSeq*, TimerCallback*> m_killOnOutof, m_killOnInto, m_killOnClickCancel, m_killOnRClickCancel;
+    std::vector<CallBackSerializer*> m_callbacks;
+    // Serializers cleared while the list was walked, deleted when the walk ends.
+    std::vector<CallBackSerializer*> m_clearedCallbacks;
+    int m_callbackWalks = 0;
+    DirectFunction m_stepFunction = nullptr;
+    DirectFunction m_stepRelease = nullptr;
+    unsigned long m_stepData = 0;
+    DynaCom* m_lastDynaCom = nullptr;
 };

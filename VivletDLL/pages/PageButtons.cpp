@@ -23,7 +23,7 @@ const char* NullIfEmpty(const char* text)
     return Named(text) ? text : nullptr;
 }
 
-void Run(DynaSeq* sequence, Page* page, void* description, DynaSeq::SeqKind kind)
+void RunSequence(DynaSeq* sequence, Page* page, void* description, DynaSeq::SeqKind kind)
 {
     if (sequence)
         sequence->Execute(page, static_cast<DynaButton*>(description), kind);
@@ -244,6 +244,9 @@ void Page::RemoveOnButtonFromLists(OnButton* button)
 
 void Page::FlushKilledButtons()
 {
+    for (Page* child : GetChildPages())
+        if (child)
+            child->FlushKilledButtons();
     std::vector<OnButton*> killed;
     killed.swap(m_killedButtons);
     for (OnButton* button : killed)
@@ -296,7 +299,7 @@ void Page::ExecuteButtonKeyClick(UINT wParam, LONG, bool& handled)
     auto it = m_buttons.clickKeys.find(CString(key));
     if (it == m_buttons.clickKeys.end())
         return;
-    Run(it->second->GetClickSeq(), this, it->second, DynaSeq::SeqKindGeneral);
+    RunSequence(it->second->GetClickSeq(), this, it->second, DynaSeq::SeqKindGeneral);
     handled = true;
 }
 
@@ -306,7 +309,7 @@ void Page::ExecuteButtonKeyRClick(UINT wParam, LONG, bool& handled)
     auto it = m_buttons.rClickKeys.find(CString(key));
     if (it == m_buttons.rClickKeys.end())
         return;
-    Run(it->second->GetRClickSeq(), this, it->second, DynaSeq::SeqKindGeneral);
+    RunSequence(it->second->GetRClickSeq(), this, it->second, DynaSeq::SeqKindGeneral);
     handled = true;
 }
 
@@ -314,50 +317,50 @@ void Page::RunDownSeq(void* data)
 {
     DynaButton* d = Description(data);
     if (!d->GetDownInitialDelay() && !d->GetDownDelay())
-        Run(d->GetDownSeq(), this, d, DynaSeq::SeqKindGeneral);
+        RunSequence(d->GetDownSeq(), this, d, DynaSeq::SeqKindGeneral);
 }
 
 void Page::RunRDownSeq(void* data)
 {
     DynaButton* d = Description(data);
     if (!d->GetRDownInitialDelay() && !d->GetRDownDelay())
-        Run(d->GetRDownSeq(), this, d, DynaSeq::SeqKindGeneral);
+        RunSequence(d->GetRDownSeq(), this, d, DynaSeq::SeqKindGeneral);
 }
 
-void Page::RunClickSeq(void* data) { Run(Description(data)->GetClickSeq(), this, data, DynaSeq::SeqKindClick); }
-void Page::RunRClickSeq(void* data) { Run(Description(data)->GetRClickSeq(), this, data, DynaSeq::SeqKindRClick); }
+void Page::RunClickSeq(void* data) { RunSequence(Description(data)->GetClickSeq(), this, data, DynaSeq::SeqKindClick); }
+void Page::RunRClickSeq(void* data) { RunSequence(Description(data)->GetRClickSeq(), this, data, DynaSeq::SeqKindRClick); }
 
 void Page::RunDoubleClickSeq(void* data)
 {
-    Run(Description(data)->GetDoubleClickSeq(), this, data, DynaSeq::SeqKindClick);
+    RunSequence(Description(data)->GetDoubleClickSeq(), this, data, DynaSeq::SeqKindClick);
 }
 
 void Page::RunDoubleRClickSeq(void* data)
 {
-    Run(Description(data)->GetRDoubleClickSeq(), this, data, DynaSeq::SeqKindRClick);
+    RunSequence(Description(data)->GetRDoubleClickSeq(), this, data, DynaSeq::SeqKindRClick);
 }
 
 void Page::RunCancelClickSeq(void* data)
 {
-    Run(Description(data)->GetCancelClickSeq(), this, data, DynaSeq::SeqKindClick);
+    RunSequence(Description(data)->GetCancelClickSeq(), this, data, DynaSeq::SeqKindClick);
 }
 
 void Page::RunCancelRClickSeq(void* data)
 {
-    Run(Description(data)->GetCancelRClickSeq(), this, data, DynaSeq::SeqKindRClick);
+    RunSequence(Description(data)->GetCancelRClickSeq(), this, data, DynaSeq::SeqKindRClick);
 }
 
 void Page::RunCancelDragSeq(void* data)
 {
-    Run(Description(data)->GetCancelDragSeq(), this, data, DynaSeq::SeqKindGeneral);
+    RunSequence(Description(data)->GetCancelDragSeq(), this, data, DynaSeq::SeqKindGeneral);
 }
 
 void Page::DynaInto(void* data)
 {
-    Run(Description(data)->GetInSeq(), this, data, DynaSeq::SeqKindInto);
+    RunSequence(Description(data)->GetInSeq(), this, data, DynaSeq::SeqKindInto);
 }
 
 void Page::DynaOutof(void* data)
 {
-    Run(Description(data)->GetOutSeq(), this, data, DynaSeq::SeqKindOutOf);
+    RunSequence(Description(data)->GetOutSeq(), this, data, DynaSeq::SeqKindOutOf);
 }

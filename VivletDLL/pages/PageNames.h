@@ -1,6 +1,8 @@
 // Page names the engine treats specially wherever it meets them.
 #pragma once
 
+#include <cstddef>
+
 namespace PageNames {
 
 // Neither fills the page-name table nor is ever found in it.
@@ -28,6 +30,19 @@ inline constexpr const char kProgressBarKlein[] = "ProgressBarKleinPage";
 inline constexpr const char kInfoScroll[] = "InfoScrollPage";
 inline constexpr const char kPrintPreviewScreen[] = "PrintPreviewScreenPage";
 inline constexpr const char kSlideShowPreview[] = "SlideShowPreviewPage";
+
+// Window-like pages with their own marks or placement.
+inline constexpr const char kInlineEditor[] = "InlineEditorPage";
+inline constexpr const char* kHyperlinkPages[] = {"hyperlinkActionsPage", "hyperlinkAutopagePage",
+                                                  "hyperlinkFilePage", "hyperlinkImagePage",
+                                                  "hyperlinkLabelPage", "hyperlinkMailPage",
+                                                  "hyperlinkNavigationPage", "hyperlinkQXPagePage",
+                                                  "hyperlinkURLPage"};
+
+// A page name of this prefix, one separator character and a page name is described under the
+// page name alone.
+inline constexpr const char kVariantPrefix[] = "Variante";
+inline constexpr size_t kVariantPrefixLength = 8;
 
 inline constexpr const char* kMenuPages[] = {kWinToolbarSubMenu, kWinToolbarMenu, kWinZeroMenu,
                                              kWinIconMenu, kWinDynaMenu, kWinMenu};

@@ -171,6 +171,11 @@ extern "C" void _AnimateUnload(Project* project)
     delete project;
 }
 
+extern "C" int _AnimateRun(Project* project, AniWindow* window, const char* firstPage, const char* parameter)
+{
+    return project ? project->Run(window, firstPage, parameter) : -1;
+}
+
 extern "C" void _AnimateSetLanguage(const char* code)
 {
     int language = 0;

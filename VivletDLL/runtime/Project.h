@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+class AniWindow;
 class BaseObject;
 class Bubble;
 class DynaCursor;
@@ -106,6 +107,15 @@ public:
     LiveScreen* GetCurrentScreen();
     // The outermost master's sound server, created on first use.
     SoundServer* GetSoundServer();
+    // Creates the screen of a top page in the requested mode (0 the default, 1 palette, 2 true
+    // colour); a screen that cannot be activated shows a message box and raises the user exception.
+    LiveScreen* ActivateScreen(CObList* baseObjects, const char* dataName, int width, int height, int mode, Page* page,
+        SoundServer* server);
+    // Runs the presentation from the first page until no page is current; the value of the last
+    // return or abort, 0 when the window was destroyed, -1 without a first page.
+    int Run(AniWindow* window, const char* firstPage, const char* parameter);
+    // One animation cycle of the current page's screen; 0 when there is nothing to animate.
+    int AnimationCycle(HWND window, unsigned long time);
 
     void GetMousePos(POINT* point);
     void InvalidateMousePos() { m_mouseValid = 0; }

@@ -1,20 +1,103 @@
-// A page-class library for the tests: a base class with a call and a value, and a page class
-// derived from it. Built twice, with SAMPLE_TAG 1 and 2, so that two libraries register the
-// same class names with different answers.
+// A page-class library for the tests: a base class with a call and a value, a page class
+// derived from it, and a navigating page that follows a script and records what happens to it.
+// Built twice, with SAMPLE_TAG 1 and 2, so that two libraries register the same class names with
+// different answers.
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 
+#include "win32/Messages.h"
+#include "win32/Window.h"
+
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <sstream>
+#include <string>
+
 namespace {
+
+// What each navigating page does in its ticks, one step per tick while it is current, by page
+// name: "goto <page>", "gosub <page>", "return <n>", "abort <n>", "child <page>", "close" (closes the frame around the page's window) or "wait".
+std::map<std::string, std::deque<std::string>> g_scripts;
+std::string g_events;
+
+void Record(const std::string& event)
+{
+    g_events += event;
+    g_events += ';';
+}
+
+class NavigatorPage : public Page {
+public:
+    NavigatorPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+        DynaPage* description, const char* parameter, Page** slot, Page* previous, TransformMatrix* first,
+        TransformMatrix* second)
+        : Page(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first, second)
+    {
+        Record(std::string("new ") + GetPageName());
+    }
+    ~NavigatorPage() override { Record(std::string("delete ") + GetPageName()); }
+
+    void InitWithSubclass() override
+    {
+        Page::InitWithSubclass();
+        Record(std::string("init ") + GetPageName());
+    }
+
+    void DuringRunLoopHookBefore(unsigned long time) override
+    {
+        Page::DuringRunLoopHookBefore(time);
+        // The page that runs is the current page; creation runs one tick of its own first.
+        if (GetInitState() != 2)
+            return;
+        std::deque<std::string>& script = g_scripts[GetPageName()];
+        if (script.empty())
+            return;
+        std::string step = script.front();
+        script.pop_front();
+        Record(std::string("tick ") + GetPageName() + " " + step);
+        m_acted = true;
+        std::istringstream words(step);
+        std::string verb, argument;
+        words >> verb >> argument;
+        if (verb == "goto")
+            Goto(argument.c_str(), "");
+        else if (verb == "gosub")
+            Gosub(argument.c_str(), "");
+        else if (verb == "return")
+            Return(std::atoi(argument.c_str()));
+        else if (verb == "abort")
+            Abort(std::atoi(argument.c_str()));
+        else if (verb == "child")
+            ChildPage(argument.c_str(), "", 10, 20, 5, nullptr, GetProject(), true);
+        else if (verb == "close")
+            PostMessage(GetParent(GetPageWindow()), WM_CLOSE, 0, 0);
+    }
+
+    void DuringRunLoopHookAfter(unsigned long time) override
+    {
+        Page::DuringRunLoopHookAfter(time);
+        if (m_acted)
+            Record(std::string("unlocking ") + GetPageName());
+        m_acted = false;
+    }
+
+private:
+    bool m_acted = false;
+};
 
 class SamplePage : public Page {
 public:
+    using Page::Page;
     int rings = 0;
 };
 
-Page* MakeSamplePage(AniWindow*, Project*, Page*, int, int, short, DynaPage*, const char*, Page**, Page*,
-    TransformMatrix*, TransformMatrix*)
+Page* MakeSamplePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+    DynaPage* description, const char* parameter, Page** slot, Page* previous, TransformMatrix* first,
+    TransformMatrix* second)
 {
-    return new SamplePage;
+    return new SamplePage(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first,
+        second);
 }
 
 void Ring(void* self, const char*)
@@ -44,6 +127,21 @@ const PageClass::Entry<PageClass::LongCallProc> kLongCalls[] = {{"Wait", Wait}};
 
 const PageClass* g_first = nullptr;
 
+Page* MakeNavigatorPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+    DynaPage* description, const char* parameter, Page** slot, Page* previous, TransformMatrix* first,
+    TransformMatrix* second)
+{
+    return new NavigatorPage(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first,
+        second);
+}
+
+PageClass g_navigator = [] {
+    PageClass cls;
+    cls.name = "NavigatorPage";
+    cls.factory = MakeNavigatorPage;
+    return cls;
+}();
+
 PageClass g_base = [] {
     PageClass cls;
     cls.name = "SampleBase";
@@ -64,6 +162,7 @@ PageClass g_page = [] {
 }();
 
 // The page class comes first in the list.
+const PageClassRegistration g_navigatorRegistration(g_navigator, g_first);
 const PageClassRegistration g_baseRegistration(g_base, g_first);
 const PageClassRegistration g_pageRegistration(g_page, g_first);
 
@@ -72,4 +171,26 @@ const PageClassRegistration g_pageRegistration(g_page, g_first);
 extern "C" __attribute__((visibility("default"))) const PageClass* GetFirstPageClass()
 {
     return g_first;
+}
+
+// The steps a navigating page of that name takes, separated by ';'; an empty text clears every
+// script and the record.
+extern "C" __attribute__((visibility("default"))) void SampleSetScript(const char* page, const char* steps)
+{
+    if (!*page) {
+        g_scripts.clear();
+        g_events.clear();
+        return;
+    }
+    std::deque<std::string>& script = g_scripts[page];
+    script.clear();
+    std::istringstream list(steps);
+    for (std::string step; std::getline(list, step, ';');)
+        script.push_back(step);
+}
+
+// What happened to the navigating pages, each event followed by ';'.
+extern "C" __attribute__((visibility("default"))) const char* SampleEvents()
+{
+    return g_events.c_str();
 }

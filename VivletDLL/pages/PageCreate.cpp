@@ -1,0 +1,349 @@
+// Page creation: the one factory through which the first page, navigation and child pages come
+// into being, and the page's initialisation from its description.
+#include "pages/Page.h"
+
+#include "pages/DynaPage.h"
+#include "pages/PageNames.h"
+#include "pages/WinWinPageTable.h"
+#include "runtime/AniWindow.h"
+#include "runtime/LiveScreen.h"
+#include "runtime/LiveScreenChild.h"
+#include "runtime/Project.h"
+#include "runtime/SoundServer.h"
+#include "runtime/TransformMatrix.h"
+
+#include "core/DisplaySize.h"
+#include "core/DummyWindow.h"
+
+#include "QXDebugMonitor.h"
+#include "TraceLogStd.h"
+
+#include "win32/Input.h"
+#include "win32/Messages.h"
+#include "win32/Window.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr const char kPageWindowClass[] = "Ferrovanta";
+
+bool Named(const char* name, const char* expected)
+{
+    return name && std::strcmp(name, expected) == 0;
+}
+
+// What the page-name table says of a page's own window.
+struct OwnWindow {
+    bool windowed = false;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    BYTE child = 0;
+    BYTE second = 0;
+    int kind = 0;
+};
+
+OwnWindow LookUpOwnWindow(const char* pageName, Page* mother)
+{
+    OwnWindow own;
+    if (const WinWinPageTable::Row* row = WinWinPageTable::Find(pageName)) {
+        own.windowed = true;
+        own.left = row->left;
+        own.top = row->top;
+        own.right = row->right;
+        own.bottom = row->bottom;
+        own.child = row->child;
+        own.second = row->secondFlag;
+        own.kind = row->kind;
+        return own;
+    }
+    if (Named(pageName, PageNames::kSlideShowDescriptor) || !mother || !mother->IsWinWinPage())
+        return own;
+    own.windowed = true;
+    if (mother->GetDynaPage())
+        WinWinPageTable::Lookup(mother->GetDynaPage()->GetPageName(), &own.left, &own.top, &own.right, &own.bottom);
+    return own;
+}
+
+AniWindow* MakePageWindow(const OwnWindow& own, Page* mother, int x, int y, long height, TransformMatrix* first,
+    TransformMatrix* second, const char* pageName, bool show)
+{
+    int px = x;
+    int py = y + static_cast<int>(height);
+    if (first)
+        first->Apply(px, py);
+    if (second)
+        second->Apply(px, py);
+    RECT rect{px, GetSystemMetrics(SM_CYSCREEN) - py, 0, 0};
+    HWND parent = mother ? mother->GetPageWindow() : nullptr;
+    auto* window = new AniWindow(parent, own.child ? WS_CHILD : WS_POPUP, &rect, kPageWindowClass, 0, show);
+    HWND hwnd = window->GetHwnd();
+    SetWindowLong(hwnd, GWL_USERDATA, static_cast<LONG>(Page::PageWindowMarker));
+    SetWindowLong(hwnd, 4, MAKELONG(own.left, own.top));
+    SetWindowLong(hwnd, 8, MAKELONG(own.right, own.bottom));
+    DWORD flags = DWORD(own.child ? 1 : 0) | DWORD(own.second ? 1 : 0) << 8 | DWORD(own.kind & 0xFF) << 16
+        | DWORD(std::strcmp(pageName, PageNames::kInlineEditor) == 0 ? 1 : 0) << 24;
+    SetWindowLong(hwnd, 12, static_cast<LONG>(flags));
+    return window;
+}
+
+// Input that arrived for the window before the page could answer it is dropped.
+void DropEarlyInput(HWND hwnd)
+{
+    MSG msg;
+    while (PeekMessage(&msg, hwnd, WM_KEYDOWN, 0x108, PM_REMOVE)) { }
+    while (PeekMessage(&msg, hwnd, WM_MOUSEMOVE, WM_MBUTTONDBLCLK, PM_REMOVE)) {
+        Page::ClearIdle();
+        Page::ClearQuiet();
+    }
+}
+
+// The screen mode a colour-mode code of a description means: 0 the project's default.
+int ScreenMode(int descriptionMode, Project* project)
+{
+    switch (descriptionMode) {
+    case DynaPage::Palette: return Project::Palette;
+    case DynaPage::TrueColor: return Project::TrueColor;
+    default: return project->GetDefaultColorMode();
+    }
+}
+
+} // namespace
+
+Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+    TransformMatrix* first, TransformMatrix* second, const char* pageName, const char* parameter, Page** slot,
+    Page* previous, bool show)
+{
+    if (!project || !pageName)
+        return nullptr;
+    const char* lookup = pageName;
+    if (std::strncmp(pageName, PageNames::kVariantPrefix, PageNames::kVariantPrefixLength) == 0)
+        lookup = std::strlen(pageName) > PageNames::kVariantPrefixLength + 1 ? pageName + PageNames::kVariantPrefixLength + 1
+                                                                            : "";
+    DynaPage* description = project->GetPage(lookup);
+    if (!description) {
+        QXDebugMonitor("VivletDLL_Page", "Page %s not found, return to previous page", pageName);
+        return nullptr;
+    }
+
+    PageClass::Factory factory = nullptr;
+    const char* className = description->GetClassNameA();
+    if (className && *className)
+        factory = project->GetPageConstructor(className);
+    if (!factory)
+        factory = project->GetPageConstructor(pageName);
+
+    OwnWindow own = LookUpOwnWindow(pageName, mother);
+    AniWindow* madeWindow = nullptr;
+    if (own.windowed) {
+        madeWindow = MakePageWindow(own, mother, x, y, description->GetYSize(), first, second, pageName, show);
+        window = madeWindow;
+    }
+
+    Page* page = factory
+        ? factory(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first, second)
+        : new Page(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first, second);
+    if (!page) {
+        TraceLog(9).Format(0, "Page::CreatePage: the class of page %s made no page", pageName);
+        delete madeWindow;
+        return nullptr;
+    }
+
+    page->InitWithSubclass();
+    project->ClearAbort();
+    HWND hwnd = page->GetPageWindow();
+    DropEarlyInput(hwnd);
+    if (!own.windowed && hwnd)
+        ShowWindow(hwnd, SW_SHOW);
+    if (own.child || !own.windowed)
+        page->DuringRunLoop(0);
+    project->ScreenUpdates(1);
+    page->Redraw(nullptr);
+    if (hwnd)
+        UpdateWindow(hwnd);
+    page->m_initState = 2;
+    page->BeforeRunLoopHook();
+    page->PostInitHook();
+    page->RunPostInitSequences(description);
+    if (page->m_component.component)
+        page->m_component.component->PageCreated();
+    return page;
+}
+
+void Page::InitWithSubclass()
+{
+    if (m_zOrder == kNoInitZOrder || m_initState != 0 || !m_description)
+        return;
+    const char* name = GetPageName();
+    bool menuPage = PageNames::IsMenuPage(name);
+
+    CString dataName;
+    m_description->QueryBaseObjectsAndFilename(m_baseObjects, dataName, this);
+    m_dataName = static_cast<const char*>(dataName);
+
+    int width = static_cast<int>(m_description->GetXSize());
+    int height = static_cast<int>(m_description->GetYSize());
+    if (width > 1 && height > 1) {
+        m_designWidth = width;
+        m_designHeight = height;
+    }
+    if (width == -1)
+        width = GetDisplaySizeX(m_hwnd);
+    if (height == -1)
+        height = GetDisplaySizeY(m_hwnd);
+    if (width == 0)
+        width = 10;
+    if (height == 0)
+        height = 10;
+
+    bool windowed = IsWindowed() || (m_mother && m_mother->IsWinWinPage());
+    if (!Named(name, PageNames::kSlideShowDescriptor)) {
+        if (windowed)
+            CreateWindowedScreen(width, height);
+        else if (m_mother)
+            CreateChildScreen(width, height);
+        else
+            CreateTopScreen(width, height);
+    }
+
+    if (m_slot)
+        *m_slot = this;
+    m_initState = 1;
+
+    if (!menuPage)
+        CreateAnchors(width, height);
+
+    RegisterNamedSequences(m_description);
+    m_description->ActivateValuesAndTexts(this);
+
+    if (windowed || !m_mother)
+        RegisterWindowMessages();
+    RegisterInputMessages();
+    RunInitSequences(m_description);
+    if ((windowed || !m_mother) && m_window)
+        m_window->SetOnMessage<Page>(WM_DYNASEQ_CONTINUE, &Page::OnEnable);
+    if (m_component.component)
+        m_component.component->PageInitialised();
+}
+
+void Page::CreateTopScreen(int width, int height)
+{
+    int described = m_description->GetColorMode();
+    SoundServer* server = GetSoundServer();
+    if (m_previous && ScreenMode(described, m_project) == m_project->GetColorMode()
+        && ScreenMode(described, m_project) == Project::TrueColor) {
+        m_screen = m_project->ActivateScreen(&m_baseObjects, m_dataName.c_str(), width, height, described, this,
+            nullptr);
+        m_previous->Deactivate(server);
+        if (server)
+            server->Update(&m_baseObjects);
+    } else {
+        if (m_previous)
+            m_previous->Deactivate(nullptr);
+        m_screen =
+            m_project->ActivateScreen(&m_baseObjects, m_dataName.c_str(), width, height, described, this, server);
+    }
+    m_ownsScreen = m_screen != nullptr;
+    if (m_aniWindow)
+        m_aniWindow->SetSize(width, height);
+    if (m_window)
+        m_window->SetOnMessage<Page>(kSingleStepMessage, &Page::PerformSingleStep);
+}
+
+void Page::CreateChildScreen(int width, int height)
+{
+    auto* screen =
+        new LiveScreenChild(m_project, width, height, this, true, m_mother->GetScreen(), m_x, m_y, m_zOrder);
+    m_screen = screen;
+    if (m_previous) {
+        screen->AddBaseObjects(&m_baseObjects, nullptr);
+        m_previous->Deactivate(GetSoundServer());
+    } else {
+        screen->AddBaseObjects(&m_baseObjects, GetSoundServer());
+    }
+    // The button that shows the child page on its mother comes with the child-page buttons.
+    TraceLog(9).Format(9, "Page::InitWithSubclass: no showing button for child page %s", GetPageName());
+}
+
+void Page::CreateWindowedScreen(int width, int height)
+{
+    LiveScreen* current = m_mother ? m_mother->GetScreen() : nullptr;
+    auto* screen = new LiveScreenWinChild(m_project, width, height, this, true, current, m_x, m_y, m_zOrder);
+    m_screen = screen;
+    m_ownsScreen = true;
+    if (screen->Activate(&m_baseObjects, m_dataName.c_str(), GetSoundServer()) != 0)
+        TraceLog(9).Format(0, "Page::InitWithSubclass: screen %s of page %s not available", m_dataName.c_str(),
+            GetPageName());
+    int left = 0, top = 0, right = 0, bottom = 0;
+    IsWinWinPage(&left, &top, &right, &bottom);
+    if (m_aniWindow)
+        m_aniWindow->SetSize(std::max(-1, width - (left + right)), std::max(-1, height - (top + bottom)));
+    // The button that shows the window on its mother comes with the child-page buttons.
+    TraceLog(9).Format(9, "Page::InitWithSubclass: no showing button for window page %s", GetPageName());
+    if (!Named(GetPageName(), PageNames::kInfoScroll) && m_hwnd)
+        SetFocus(m_hwnd);
+    if (m_window) {
+        m_window->SetOnMessage<Page>(WM_ERASEBKGND, &Page::OnEraseBackground);
+        m_window->SetOnMessage<Page>(kSingleStepMessage, &Page::PerformSingleStep);
+    }
+}
+
+void Page::CreateAnchors(int width, int height)
+{
+    int w = width;
+    int h = height;
+    if (!m_mother) {
+        w = GetSystemMetrics(SM_CXSCREEN);
+        h = GetSystemMetrics(SM_CYSCREEN);
+    }
+    struct Anchor {
+        int index;
+        const char* name;
+        int x, y;
+    };
+    // Made centre first; kept in the order bottom row, centre row, top row.
+    const Anchor anchors[] = {{4, "$CC", w / 2, h / 2}, {0, "$LB", 0, 0}, {1, "$CB", w / 2, 0}, {2, "$RB", w, 0},
+        {3, "$LC", 0, h / 2}, {5, "$RC", w, h / 2}, {6, "$LT", 0, h}, {7, "$CT", w / 2, h}, {8, "$RT", w, h}};
+    for (const Anchor& anchor : anchors) {
+        auto* matrix = new TransformMatrix(anchor.x, anchor.y);
+        matrix->SetName(anchor.name);
+        m_anchors[anchor.index] = matrix;
+        AddTransformMatrix(matrix);
+    }
+}
+
+void Page::RegisterWindowMessages()
+{
+    if (!m_window)
+        return;
+    m_window->SetOnMessage<Page>(WM_DESTROY, &Page::OnWindowDestroyed);
+    m_window->SetOnMessage<Page>(WM_QUERYNEWPALETTE, &Page::OnQueryNewPalette);
+    m_window->SetOnMessage<Page>(WM_PAINT, &Page::OnPaint);
+}
+
+// Keys, characters, the wheel and the mouse buttons come with the page's input handlers.
+void Page::RegisterInputMessages() { }
+
+Page* Page::ChildPage(const char* pageName, const char* parameter, int x, int y, short zOrder,
+    TransformMatrix* matrix, Project* project, bool show)
+{
+    auto it = m_children.begin();
+    while (it != m_children.end() && *it && (*it)->GetZOrder() > zOrder)
+        ++it;
+    auto entry = m_children.insert(it, nullptr);
+
+    TransformMatrix* first = nullptr;
+    TransformMatrix* second = nullptr;
+    if (matrix) {
+        second = new TransformMatrix(0, 0);
+        first = new TransformMatrix(second, matrix);
+        AddTransformMatrix(second);
+        AddTransformMatrix(first);
+    }
+    Page* page = CreatePage(m_aniWindow, project, this, x, y, zOrder, first, second, pageName, parameter,
+        &*entry, nullptr, show);
+    *entry = page;
+    if (page)
+        page->m_caller = nullptr;
+    return page;
+}

@@ -1,0 +1,172 @@
+// Navigation: requests are queued while the page runs and carried out at the end of its tick,
+// because they usually come from a script that runs inside the page being left.
+#include "pages/Page.h"
+
+#include "pages/DynaPage.h"
+#include "pages/PageNames.h"
+#include "runtime/AniWindow.h"
+#include "runtime/LiveScreen.h"
+#include "runtime/Project.h"
+
+#include "core/DummyWindow.h"
+
+#include "QXDebugMonitor.h"
+#include "TraceLogStd.h"
+
+#include "win32/Window.h"
+
+namespace {
+
+constexpr int kOffScreen = 9000;
+
+} // namespace
+
+void Page::Goto(const char* pageName, const char* parameter)
+{
+    if (GotoGosubFilter(pageName, parameter))
+        return;
+    LeavePage();
+    m_navigation.push_back({NavigationRequest::Goto, pageName ? pageName : "", parameter ? parameter : "", 0});
+}
+
+void Page::Gosub(const char* pageName, const char* parameter)
+{
+    LeavePage();
+    if (GotoGosubFilter(pageName, parameter))
+        return;
+    m_navigation.push_back({NavigationRequest::Gosub, pageName ? pageName : "", parameter ? parameter : "", 0});
+}
+
+void Page::Return(int value)
+{
+    Page* outermost = GetOutermostPage();
+    if (outermost->m_activePage == this)
+        outermost->m_activePage = nullptr;
+    LeavePage();
+    m_navigation.push_back({NavigationRequest::Return, "", "", static_cast<short>(value)});
+}
+
+void Page::Abort(int value)
+{
+    LeavePage();
+    m_navigation.push_back({NavigationRequest::Abort, "", "", static_cast<short>(value)});
+}
+
+void Page::LeavePage()
+{
+    if (!IsWindowed())
+        return;
+    ShowWindow(m_hwnd, SW_HIDE);
+    UpdateWindow(m_hwnd);
+    int width = 1;
+    int height = 1;
+    if (!PageNames::IsMenuPage(GetPageName())) {
+        RECT rect{};
+        GetWindowRect(m_hwnd, &rect);
+        width = rect.right - rect.left;
+        height = rect.bottom - rect.top;
+    }
+    MoveWindow(m_hwnd, kOffScreen, kOffScreen, width, height, TRUE);
+}
+
+SoundServer* Page::GetSoundServer() const
+{
+    return m_project ? m_project->GetSoundServer() : nullptr;
+}
+
+void Page::Deactivate(SoundServer* server)
+{
+    QXDebugMonitor("VivletDLL_Page", "Page::Deactivate - Deactivating Page %s",
+        m_description ? GetPageName() : "no Dyna-Page");
+    for (Page* child : m_children)
+        if (child)
+            child->Deactivate(nullptr);
+    if (m_screen)
+        m_screen->ParkBaseObjects(server);
+}
+
+void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
+{
+    for (Page* child : m_children)
+        if (child)
+            child->Reactivate(nullptr, nullptr);
+    if (!m_screen)
+        return;
+    m_screen->UnparkBaseObjects(server, oldScreen);
+    if (!m_mother && m_aniWindow)
+        m_aniWindow->SetSize(m_screen->GetSizeX(), m_screen->GetSizeY());
+}
+
+int Page::ProcessNavigation()
+{
+    for (auto it = m_children.begin(); it != m_children.end(); ++it)
+        if (Page* child = *it)
+            child->ProcessNavigation();
+    m_children.remove(nullptr);
+
+    // Carrying out a request may queue more on this page; they are worked off in the same pass.
+    for (size_t i = 0; i < m_navigation.size(); ++i) {
+        NavigationRequest request = m_navigation[i];
+        switch (request.kind) {
+        case NavigationRequest::Goto: {
+            Page* page = CreatePage(m_aniWindow, m_project, m_mother, 0, 0, 0, nullptr, nullptr, request.page.c_str(),
+                request.parameter.c_str(), m_slot, this, true);
+            if (!page)
+                break;
+            page->m_caller = m_caller;
+            m_caller = nullptr;
+            Delete();
+            return 0;
+        }
+        case NavigationRequest::Gosub: {
+            if (m_window)
+                m_window->Unhook();
+            Page* page = CreatePage(m_aniWindow, m_project, m_mother, 0, 0, 0, nullptr, nullptr, request.page.c_str(),
+                request.parameter.c_str(), m_slot, this, true);
+            if (page)
+                page->m_caller = this;
+            else if (m_window)
+                m_window->Rehook();
+            break;
+        }
+        case NavigationRequest::Return: {
+            LiveScreen* screen = m_slot && *m_slot ? (*m_slot)->m_screen : nullptr;
+            if (m_slot)
+                *m_slot = m_caller;
+            if (Page* caller = m_caller) {
+                Page* outermost = GetOutermostPage();
+                bool wasActive = outermost->m_activePage == this;
+                if (wasActive) {
+                    outermost->m_activePage = nullptr;
+                    RunNoFocusSequences(m_description);
+                }
+                if (m_window)
+                    m_window->Unhook();
+                caller->Reactivate(GetSoundServer(), screen);
+                if (caller->m_window)
+                    caller->m_window->Rehook();
+                if (caller->m_hwnd)
+                    ShowWindow(caller->m_hwnd, SW_SHOW);
+                if (wasActive)
+                    outermost->m_activePage = caller;
+                m_caller = nullptr;
+                Deactivate(nullptr);
+            } else {
+                Deactivate(GetSoundServer());
+            }
+            Delete();
+            return request.result;
+        }
+        case NavigationRequest::Abort:
+            if (m_slot)
+                *m_slot = nullptr;
+            Deactivate(GetSoundServer());
+            Delete();
+            return request.result;
+        default:
+            break;
+        }
+    }
+    m_navigation.clear();
+    return 0;
+}

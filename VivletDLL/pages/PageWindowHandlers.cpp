@@ -1,0 +1,64 @@
+// The handlers of a page window's own life: its destruction, painting and palette requests.
+#include "pages/Page.h"
+
+#include "runtime/LiveScreen.h"
+
+#include "QXDebugMonitor.h"
+
+#include "win32/Paint.h"
+
+DWORD Page::s_childClickTime = 0;
+bool Page::s_windowDestroyed = false;
+
+void Page::ThrowIfWindowDestroyed()
+{
+    if (!s_windowDestroyed)
+        return;
+    s_windowDestroyed = false;
+    throw Exception{0, 0};
+}
+
+void Page::ForgetWindowDestroyed()
+{
+    s_windowDestroyed = false;
+}
+
+long Page::OnWindowDestroyed(WPARAM, LPARAM, bool& handled)
+{
+    handled = true;
+    Deactivate(nullptr);
+    if (IsWindowed()) {
+        Return(0);
+        DuringRunLoop(0);
+        return 0;
+    }
+    // The destructor deletes the chain of caller pages, each once, and clears the slot.
+    Delete();
+    QXDebugMonitor("VivletDLL_Page", "Page::Destroy - throwing exception due to window destroyed");
+    s_windowDestroyed = true;
+    return 0;
+}
+
+long Page::OnPaint(WPARAM, LPARAM, bool& handled)
+{
+    PAINTSTRUCT paint;
+    BeginPaint(m_hwnd, &paint);
+    if (m_screen)
+        m_screen->Paint(&paint);
+    EndPaint(m_hwnd, &paint);
+    handled = true;
+    return 0;
+}
+
+long Page::OnQueryNewPalette(WPARAM, LPARAM, bool& handled)
+{
+    Redraw(nullptr);
+    handled = true;
+    return 1;
+}
+
+long Page::OnEraseBackground(WPARAM, LPARAM, bool& handled)
+{
+    handled = true;
+    return 1;
+}

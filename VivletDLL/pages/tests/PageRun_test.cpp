@@ -1,0 +1,262 @@
+#include "../../runtime/tests/ProjectFixture.h"
+
+#include "PageRecords.h"
+
+#include "pages/Page.h"
+#include "runtime/AniWindow.h"
+#include "runtime/LiveScreen.h"
+
+#include "win32/DynamicLibrary.h"
+#include "win32/Messages.h"
+#include "win32/Window.h"
+
+#include <chrono>
+#include <list>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using SetScriptFunction = void (*)(const char* page, const char* steps);
+using EventsFunction = const char* (*)();
+
+constexpr const char kFrameClass[] = "PageRunTestFrame";
+
+LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Projects whose pages are navigating pages of the sample page-class library, run in an
+// animation window inside a frame window.
+class PageRun : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        library = LoadLibrary("SamplePages1.dll");
+        ASSERT_NE(library, nullptr);
+        setScript = reinterpret_cast<SetScriptFunction>(reinterpret_cast<void*>(GetProcAddress(library, "SampleSetScript")));
+        events = reinterpret_cast<EventsFunction>(reinterpret_cast<void*>(GetProcAddress(library, "SampleEvents")));
+        ASSERT_TRUE(setScript && events);
+        setScript("", "");
+        WNDCLASS wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.lpszClassName = kFrameClass;
+        RegisterClass(&wc);
+        frame = CreateWindowEx(0, kFrameClass, "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
+            nullptr, nullptr);
+        window = new AniWindow(frame, WS_CHILD, nullptr, nullptr, 0, true);
+    }
+
+    void TearDown() override
+    {
+        ProjectFixture::TearDown();
+        delete window;
+        DestroyWindow(frame);
+        UnregisterClass(kFrameClass, nullptr);
+        FreeLibrary(library);
+    }
+
+    // Every name a page of the navigating class, true colour, 64 x 48; the first is the first page.
+    Project* LoadPages(std::vector<const char*> names, const char* firstPage = "")
+    {
+        ProjectSpec spec;
+        spec.libraryNames = {"SamplePages1.dll"};
+        spec.firstPage = firstPage && !*firstPage ? names.front() : firstPage;
+        spec.pages = [names](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            for (const char* name : names) {
+                DynaPageSpec page;
+                page.name = name;
+                page.className = "NavigatorPage";
+                page.project = project;
+                page.colorMode = 2;
+                page.xSize = 64;
+                page.ySize = 48;
+                WriteDynaPage(w, page);
+            }
+        };
+        return Load(Write(WriteProjectArchive(spec)));
+    }
+
+    std::string Events() { return events(); }
+
+    HMODULE library = nullptr;
+    SetScriptFunction setScript = nullptr;
+    EventsFunction events = nullptr;
+    HWND frame = nullptr;
+    AniWindow* window = nullptr;
+};
+
+TEST_F(PageRun, NavigationRunsAfterTheTickAndBuildsTheNewPageBeforeTheOldGoes)
+{
+    Project* project = LoadPages({"Start", "Second", "Sub"});
+    ASSERT_NE(project, nullptr);
+    setScript("Start", "goto Second");
+    setScript("Second", "gosub Sub;wait;abort 40000");
+    setScript("Sub", "return 3");
+
+    EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), -25536) << "the abort value as a signed 16-bit number";
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+    EXPECT_EQ(Events(),
+        "new Start;init Start;"
+        "tick Start goto Second;unlocking Start;new Second;init Second;delete Start;"
+        "tick Second gosub Sub;unlocking Second;new Sub;init Sub;"
+        "tick Sub return 3;unlocking Sub;delete Sub;"
+        "tick Second wait;unlocking Second;"
+        "tick Second abort 40000;unlocking Second;delete Second;");
+}
+
+TEST_F(PageRun, TheRunEndsWithTheValueOfAReturnWithoutCaller)
+{
+    struct Case {
+        const char* step;
+        int result;
+    };
+    for (Case c : {Case{"return 70000", 4464}, Case{"return 40000", -25536}, Case{"abort 7", 7}}) {
+        Project* project = LoadPages({"Start"});
+        ASSERT_NE(project, nullptr);
+        setScript("", "");
+        setScript("Start", c.step);
+        EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), c.result) << c.step;
+    }
+}
+
+TEST_F(PageRun, AGotoToAMissingPageKeepsThePageAndAVariantFindsItsPage)
+{
+    Project* project = LoadPages({"Start", "Second"});
+    ASSERT_NE(project, nullptr);
+    setScript("Start", "goto Nowhere;goto Variante1Second");
+    setScript("Second", "abort 2");
+    EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), 2);
+    EXPECT_EQ(Events(),
+        "new Start;init Start;"
+        "tick Start goto Nowhere;unlocking Start;"
+        "tick Start goto Variante1Second;unlocking Start;new Second;init Second;delete Start;"
+        "tick Second abort 2;unlocking Second;delete Second;");
+}
+
+TEST_F(PageRun, WithoutAFirstPageTheRunEndsAtOnce)
+{
+    EXPECT_EQ(_AnimateRun(nullptr, window, nullptr, ""), -1);
+    Project* project = LoadPages({"Start"}, nullptr);
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), -1);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Project::Run - No first page given!\n"}));
+    EXPECT_EQ(_AnimateRun(project, window, "Nowhere", ""), 0) << "a first page that cannot be made";
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+}
+
+TEST_F(PageRun, ADestroyedWindowEndsTheRunWithZeroAndDeletesTheCallerChain)
+{
+    Project* project = LoadPages({"Start", "Sub"});
+    ASSERT_NE(project, nullptr);
+    setScript("Start", "gosub Sub");
+    setScript("Sub", "close");
+    EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), 0);
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the slot is cleared on the window-destroyed path too";
+    EXPECT_EQ(Events(),
+        "new Start;init Start;tick Start gosub Sub;unlocking Start;new Sub;init Sub;"
+        "tick Sub close;unlocking Sub;delete Sub;delete Start;");
+    EXPECT_FALSE(IsWindow(frame));
+}
+
+// A top page made directly, for the pump and the page structure.
+class PageTick : public PageRun {
+protected:
+    Page* Make(const char* name = "Start")
+    {
+        Project* project = LoadPages({"Start", "Kid"});
+        if (!project)
+            return nullptr;
+        return Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, name, "", project->GetCurrentPageSlot(),
+            nullptr, true);
+    }
+};
+
+TEST_F(PageTick, ATopPageFillsItsSlotAndHasAnchorsAndAScreen)
+{
+    Page* page = Make();
+    ASSERT_NE(page, nullptr);
+    Project* project = page->GetProject();
+    EXPECT_EQ(project->GetCurrentPage(), page);
+    EXPECT_EQ(page->GetInitState(), 2);
+    ASSERT_NE(page->GetScreen(), nullptr);
+    EXPECT_EQ(page->GetScreen()->GetSizeX(), 64);
+    EXPECT_EQ(project->GetColorMode(), Project::TrueColor);
+    EXPECT_NE(page->GetTransformMatrix("$RT"), nullptr);
+    int insets[4] = {1, 1, 1, 1};
+    EXPECT_FALSE(page->IsWinWinPage(&insets[0], &insets[1], &insets[2], &insets[3]));
+    EXPECT_EQ(std::vector<int>(insets, insets + 4), (std::vector<int>{0, 0, 0, 0}));
+    page->Delete();
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "a deleted page leaves its slot empty";
+}
+
+TEST_F(PageTick, ChildPagesStayInDescendingZOrderAndGoWithTheirMother)
+{
+    Page* page = Make();
+    ASSERT_NE(page, nullptr);
+    Page* six = page->ChildPage("Kid", "", 0, 0, 6, nullptr, page->GetProject(), true);
+    Page* firstFive = page->ChildPage("Kid", "", 0, 0, 5, nullptr, page->GetProject(), true);
+    Page* secondFive = page->ChildPage("Kid", "", 0, 0, 5, nullptr, page->GetProject(), true);
+    EXPECT_EQ(page->ChildPage("Nowhere", "", 0, 0, 1, nullptr, page->GetProject(), true), nullptr);
+    ASSERT_TRUE(six && firstFive && secondFive);
+    EXPECT_EQ(six->GetMotherPage(), page);
+    EXPECT_EQ(page->GetChildPages(), (std::list<Page*>{six, secondFive, firstFive, nullptr}));
+    EXPECT_EQ(page->ProcessNavigation(), 0);
+    EXPECT_EQ(page->GetChildPages().size(), 3u) << "the entry of the page that was not made goes at the tick's end";
+    page->Delete();
+    EXPECT_EQ(Events(),
+        "new Start;init Start;new Kid;init Kid;new Kid;init Kid;new Kid;init Kid;"
+        "delete Start;delete Kid;delete Kid;delete Kid;");
+}
+
+TEST_F(PageTick, TheIdlePumpWaitsForInputAndABusyTickMakesTheNextOneNotWait)
+{
+    Page* page = Make();
+    ASSERT_NE(page, nullptr);
+    HWND hwnd = page->GetPageWindow();
+
+    page->PumpMessages(false);
+    EXPECT_EQ(page->GetMaxWait(), 0u) << "a tick that was not idle makes the next pump not wait";
+    page->PumpMessages(true);
+    EXPECT_EQ(page->GetMaxWait(), Page::kDefaultMaxWait);
+
+    Page::SetQuiet();
+    page->SetMaxWait(60000);
+    std::thread poster([hwnd] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        PostMessage(hwnd, WM_USER + 7, 0, 0);
+    });
+    page->PumpMessages(true);
+    poster.join();
+    EXPECT_FALSE(Page::IsQuiet()) << "the wait ended with the message and the pump took it";
+    page->Delete();
+}
+
+TEST_F(PageTick, APendingCallbackFromAnotherThreadWakesThePump)
+{
+    Page* page = Make();
+    ASSERT_NE(page, nullptr);
+    page->PumpMessages(true);
+    Page::SetQuiet();
+    page->SetMaxWait(60000);
+    std::thread raiser([page] { page->SetCallbacksPending(); });
+    page->PumpMessages(true);
+    raiser.join();
+    EXPECT_TRUE(page->GetCallbacksPending());
+    EXPECT_FALSE(Page::IsQuiet()) << "the pending callback posted a wake-up";
+    page->Delete();
+}
+
+TEST(PageStatics, ActiveThreadsNeverCountBelowZero)
+{
+    EXPECT_EQ(Page::DecrementActiveThreads(), 0);
+    EXPECT_EQ(Page::IncrementActiveThreads(), 1);
+    EXPECT_FALSE(Page::GetIdleState());
+    EXPECT_EQ(Page::DecrementActiveThreads(), 0);
+    EXPECT_EQ(Page::DecrementActiveThreads(), 0);
+}
+
+} // namespace
