@@ -3,7 +3,14 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
+#include "pages/DynaButton.h"
+#include "pages/DynaEdit.h"
 #include "pages/DynaElement.h"
+#include "pages/DynaFormattedText.h"
+#include "pages/DynaGroup.h"
+#include "pages/DynaObject.h"
+#include "pages/DynaSeq.h"
+#include "pages/DynaText.h"
 #include "runtime/Project.h"
 
 #include "TraceLogStd.h"
@@ -58,9 +65,9 @@ bool HasName(CObject* ob, const char* name)
     return own && std::strcmp(own, name) == 0;
 }
 
-CObject* ReadSequence(CArchive& ar)
+DynaSeq* ReadSequence(CArchive& ar)
 {
-    return ArchiveOwnership::ReadOwned(ar, "DynaSeq");
+    return static_cast<DynaSeq*>(ArchiveOwnership::ReadOwned(ar, RUNTIME_CLASS(DynaSeq)));
 }
 
 } // namespace
@@ -77,7 +84,7 @@ DynaPage::~DynaPage()
     for (CObList* list : {&m_shadowed, &m_values, &m_dialogs, &m_callbackSeqs, &m_keySeqs, &m_radios, &m_bubbles,
                           &m_groups, &m_scrollLists})
         DeleteAll(*list);
-    for (CObject* seq : {m_initSeq, m_postInitSeq, m_reinitSeq, m_focusSeq, m_noFocusSeq, m_clickSeq,
+    for (DynaSeq* seq : {m_initSeq, m_postInitSeq, m_reinitSeq, m_focusSeq, m_noFocusSeq, m_clickSeq,
                          m_rClickSeq, m_cancelClickSeq, m_cancelRClickSeq, m_doubleClickSeq,
                          m_rDoubleClickSeq, m_keySeq})
         delete seq;
@@ -255,18 +262,18 @@ CObject* DynaPage::SearchList(ListMember list, const char* name) const
     return nullptr;
 }
 
-CObject* DynaPage::SearchObject(const char* name) const { return SearchMap(&DynaPage::m_objects, name); }
-CObject* DynaPage::SearchButton(const char* name) const { return SearchMap(&DynaPage::m_buttons, name); }
-CObject* DynaPage::SearchText(const char* name) const { return SearchMap(&DynaPage::m_texts, name); }
-CObject* DynaPage::SearchFormattedText(const char* name) const { return SearchMap(&DynaPage::m_formattedTexts, name); }
-CObject* DynaPage::SearchEdit(const char* name) const { return SearchMap(&DynaPage::m_edits, name); }
+DynaObject* DynaPage::SearchObject(const char* name) const { return static_cast<DynaObject*>(SearchMap(&DynaPage::m_objects, name)); }
+DynaButton* DynaPage::SearchButton(const char* name) const { return static_cast<DynaButton*>(SearchMap(&DynaPage::m_buttons, name)); }
+DynaText* DynaPage::SearchText(const char* name) const { return static_cast<DynaText*>(SearchMap(&DynaPage::m_texts, name)); }
+DynaFormattedText* DynaPage::SearchFormattedText(const char* name) const { return static_cast<DynaFormattedText*>(SearchMap(&DynaPage::m_formattedTexts, name)); }
+DynaEdit* DynaPage::SearchEdit(const char* name) const { return static_cast<DynaEdit*>(SearchMap(&DynaPage::m_edits, name)); }
 CObject* DynaPage::SearchMenu(const char* name) const { return SearchMap(&DynaPage::m_menus, name); }
 CObject* DynaPage::SearchMenuEntry(const char* name) const { return SearchMap(&DynaPage::m_menuEntries, name); }
 CObject* DynaPage::SearchSubmenu(const char* name) const { return SearchMap(&DynaPage::m_submenus, name); }
 CObject* DynaPage::SearchDialog(const char* name) const { return SearchList(&DynaPage::m_dialogs, name); }
 CObject* DynaPage::SearchRadio(const char* name) const { return SearchList(&DynaPage::m_radios, name); }
 CObject* DynaPage::SearchBubble(const char* name) const { return SearchList(&DynaPage::m_bubbles, name); }
-CObject* DynaPage::SearchGroup(const char* name) const { return SearchList(&DynaPage::m_groups, name); }
+DynaGroup* DynaPage::SearchGroup(const char* name) const { return static_cast<DynaGroup*>(SearchList(&DynaPage::m_groups, name)); }
 CObject* DynaPage::SearchScrollList(const char* name) const { return SearchList(&DynaPage::m_scrollLists, name); }
 
 void DynaPage::ActivateValuesAndTexts(Page* page)

@@ -5,8 +5,9 @@
 // after loading except for SetSize; what a running page makes of it lives in the page.
 //
 // Elements are read as the archive's objects of their classes and kept as CObject; each one
-// answers the DynaElement face (pages/DynaElement.h). The lookups return the element as read:
-// a caller takes it as the class the lookup names (static_cast from CObject).
+// answers the DynaElement face (pages/DynaElement.h). Lookups of kinds whose classes the engine
+// does not have yet (menus, dialogs, radios, bubbles, scroll lists, cursors) return the element
+// as read, to be taken as the class the lookup names.
 #pragma once
 
 #include "core/CObString.h"
@@ -20,6 +21,13 @@
 
 class BaseObject;
 class CArchive;
+class DynaButton;
+class DynaEdit;
+class DynaFormattedText;
+class DynaGroup;
+class DynaObject;
+class DynaSeq;
+class DynaText;
 class Page;
 class Project;
 class SimpString;
@@ -59,19 +67,19 @@ public:
     Project* GetProject() const { return m_project; }
     const BYTE* GetReserved() const { return m_reserved; }
 
-    // The sequences as read (DynaSeq objects) or null; none falls back to the super page.
-    CObject* GetInitSequence() const { return m_initSeq; }
-    CObject* GetPostInitSequence() const { return m_postInitSeq; }
-    CObject* GetReinitSequence() const { return m_reinitSeq; }
-    CObject* GetFocusSequence() const { return m_focusSeq; }
-    CObject* GetNoFocusSequence() const { return m_noFocusSeq; }
-    CObject* GetClickSequence() const { return m_clickSeq; }
-    CObject* GetRClickSequence() const { return m_rClickSeq; }
-    CObject* GetCancelClickSequence() const { return m_cancelClickSeq; }
-    CObject* GetCancelRClickSequence() const { return m_cancelRClickSeq; }
-    CObject* GetDoubleClickSequence() const { return m_doubleClickSeq; }
-    CObject* GetRDoubleClickSequence() const { return m_rDoubleClickSeq; }
-    CObject* GetKeySequence() const { return m_keySeq; }
+    // The sequences or null; none falls back to the super page.
+    DynaSeq* GetInitSequence() const { return m_initSeq; }
+    DynaSeq* GetPostInitSequence() const { return m_postInitSeq; }
+    DynaSeq* GetReinitSequence() const { return m_reinitSeq; }
+    DynaSeq* GetFocusSequence() const { return m_focusSeq; }
+    DynaSeq* GetNoFocusSequence() const { return m_noFocusSeq; }
+    DynaSeq* GetClickSequence() const { return m_clickSeq; }
+    DynaSeq* GetRClickSequence() const { return m_rClickSeq; }
+    DynaSeq* GetCancelClickSequence() const { return m_cancelClickSeq; }
+    DynaSeq* GetCancelRClickSequence() const { return m_cancelRClickSeq; }
+    DynaSeq* GetDoubleClickSequence() const { return m_doubleClickSeq; }
+    DynaSeq* GetRDoubleClickSequence() const { return m_rDoubleClickSeq; }
+    DynaSeq* GetKeySequence() const { return m_keySeq; }
 
     // The context-help topic resolved on the page; empty when the description has none.
     CString GetContexthelp(Page* page);
@@ -97,18 +105,18 @@ public:
     CObList* QueryDynamicScrollLists() { return &m_scrollLists; }
 
     // Lookups here, then along the super-page chain; null when nothing has the name.
-    CObject* SearchObject(const char* name) const;
-    CObject* SearchButton(const char* name) const;
-    CObject* SearchText(const char* name) const;
-    CObject* SearchFormattedText(const char* name) const;
-    CObject* SearchEdit(const char* name) const;
+    DynaObject* SearchObject(const char* name) const;
+    DynaButton* SearchButton(const char* name) const;
+    DynaText* SearchText(const char* name) const;
+    DynaFormattedText* SearchFormattedText(const char* name) const;
+    DynaEdit* SearchEdit(const char* name) const;
     CObject* SearchMenu(const char* name) const;
     CObject* SearchMenuEntry(const char* name) const;
     CObject* SearchSubmenu(const char* name) const;
     CObject* SearchDialog(const char* name) const;
     CObject* SearchRadio(const char* name) const;
     CObject* SearchBubble(const char* name) const;
-    CObject* SearchGroup(const char* name) const;
+    DynaGroup* SearchGroup(const char* name) const;
     CObject* SearchScrollList(const char* name) const;
 
     // The sprite sets and the screen file name a page of this description shows: objects
@@ -151,18 +159,18 @@ private:
     CObList m_baseObjects;
     CObList m_groups;
     CObList m_scrollLists;
-    CObject* m_initSeq = nullptr;
-    CObject* m_postInitSeq = nullptr;
-    CObject* m_reinitSeq = nullptr;
-    CObject* m_focusSeq = nullptr;
-    CObject* m_noFocusSeq = nullptr;
-    CObject* m_clickSeq = nullptr;
-    CObject* m_rClickSeq = nullptr;
-    CObject* m_cancelClickSeq = nullptr;
-    CObject* m_cancelRClickSeq = nullptr;
-    CObject* m_doubleClickSeq = nullptr;
-    CObject* m_rDoubleClickSeq = nullptr;
-    CObject* m_keySeq = nullptr;
+    DynaSeq* m_initSeq = nullptr;
+    DynaSeq* m_postInitSeq = nullptr;
+    DynaSeq* m_reinitSeq = nullptr;
+    DynaSeq* m_focusSeq = nullptr;
+    DynaSeq* m_noFocusSeq = nullptr;
+    DynaSeq* m_clickSeq = nullptr;
+    DynaSeq* m_rClickSeq = nullptr;
+    DynaSeq* m_cancelClickSeq = nullptr;
+    DynaSeq* m_cancelRClickSeq = nullptr;
+    DynaSeq* m_doubleClickSeq = nullptr;
+    DynaSeq* m_rDoubleClickSeq = nullptr;
+    DynaSeq* m_keySeq = nullptr;
     CObject* m_cursor = nullptr;
     BYTE m_keySet = 255;
     BYTE m_reserved[3] = {};

@@ -37,7 +37,7 @@ public:
         if (group->GetMatrixName1() && group->GetMatrixName2())
             for (SimpString* name : {group->GetMatrixName1(), group->GetMatrixName2()})
                 if (name->GetKind() == SimpString::Plain)
-                    if (auto* inner = static_cast<DynaGroup*>(m_page.SearchGroup(name->GetName())))
+                    if (DynaGroup* inner = m_page.SearchGroup(name->GetName()))
                         depth = std::max(depth, Depth(inner, level + 1) + 1);
         m_depths[group] = depth;
         return depth;

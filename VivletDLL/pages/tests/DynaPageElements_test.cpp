@@ -102,7 +102,7 @@ TEST_F(DynaPageElements, ElementsAreFiledByNameAndFoundAlongTheSuperPageChain)
     DynaPage* page = p->GetPage("TopPage");
     ASSERT_NE(page, nullptr);
 
-    auto* far = static_cast<DynaObject*>(page->SearchObject("Far"));
+    DynaObject* far = page->SearchObject("Far");
     ASSERT_NE(far, nullptr);
     EXPECT_EQ(far->GetPosition().x, 9);
     EXPECT_NE(page->SearchText("FarText"), nullptr);
@@ -114,7 +114,7 @@ TEST_F(DynaPageElements, ElementsAreFiledByNameAndFoundAlongTheSuperPageChain)
     EXPECT_EQ(page->SearchObject("far"), nullptr) << "names compare with case";
     EXPECT_TRUE(page->QueryDynamicObjects()->empty()) << "a description's own map only";
 
-    auto* twice = static_cast<DynaObject*>(page->SearchObject("Twice"));
+    DynaObject* twice = page->SearchObject("Twice");
     ASSERT_NE(twice, nullptr);
     EXPECT_EQ(twice->GetPosition().x, 1) << "the first of a name wins";
     std::vector<std::string> names;

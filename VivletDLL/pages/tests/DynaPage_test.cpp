@@ -1,5 +1,6 @@
 #include "../../runtime/tests/ProjectFixture.h"
 
+#include "ButtonRecords.h"
 #include "CoreRecords.h"
 #include "PageRecords.h"
 #include "SpriteSetRecords.h"
@@ -67,6 +68,9 @@ TEST_F(DynaPageTest, AFullRecordKeepsEveryFieldAndIsFoundByItsProject)
         page.keySet = 2;
         page.colorMode = -1;
         page.ignoreKeyboard = 5;
+        page.initSeq = WriteEmptySequence;
+        page.rDoubleClickSeq = WriteEmptySequence;
+        page.keySeq = WriteEmptySequence;
         WriteDynaPage(w, page);
     });
     ASSERT_NE(p, nullptr);
@@ -91,7 +95,11 @@ TEST_F(DynaPageTest, AFullRecordKeepsEveryFieldAndIsFoundByItsProject)
     EXPECT_EQ(page->QueryDynamicBaseObjects()->GetCount(), 2);
     EXPECT_EQ(page->GetSuperPage(), nullptr);
     EXPECT_EQ(page->GetDynaCursor(), nullptr);
-    EXPECT_EQ(page->GetInitSequence(), nullptr);
+    EXPECT_NE(page->GetInitSequence(), nullptr);
+    EXPECT_NE(page->GetRDoubleClickSequence(), nullptr);
+    EXPECT_NE(page->GetKeySequence(), nullptr);
+    EXPECT_EQ(page->GetReinitSequence(), nullptr);
+    EXPECT_EQ(page->GetClickSequence(), nullptr);
     page->SetSize(800, 600);
     EXPECT_EQ(page->GetXSize(), 800);
     EXPECT_EQ(page->GetYSize(), 600);
@@ -231,6 +239,11 @@ TEST_F(DynaPageTest, MalformedDescriptionsAreRefused)
         {"an element of a class the engine does not know", [](ArchiveWriter& w, ArchiveWriter::Ref) {
              DynaPageSpec page;
              page.dialogs = [](ArchiveWriter& w) { WriteCObString(w, "not a dialog"); };
+             WriteDynaPage(w, page);
+         }, "CArchiveException"},
+        {"a sequence of the wrong class", [](ArchiveWriter& w, ArchiveWriter::Ref) {
+             DynaPageSpec page;
+             page.clickSeq = [](ArchiveWriter& w) { WriteCObString(w, "not a sequence"); };
              WriteDynaPage(w, page);
          }, "CArchiveException"},
         {"a text source of the wrong class", [](ArchiveWriter& w, ArchiveWriter::Ref) {

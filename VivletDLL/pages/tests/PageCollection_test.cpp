@@ -77,8 +77,8 @@ TEST_F(PageCollectionTest, RunsAButtonsKeySequencesOnItsPageAndPassesTheRestOn)
     };
     Project* p = Load(Write(WriteProjectArchive(spec)));
     ASSERT_NE(p, nullptr);
-    auto* both = static_cast<DynaButton*>(p->GetPage("StartPage")->SearchButton("Both"));
-    auto* none = static_cast<DynaButton*>(p->GetPage("StartPage")->SearchButton("None"));
+    DynaButton* both = p->GetPage("StartPage")->SearchButton("Both");
+    DynaButton* none = p->GetPage("StartPage")->SearchButton("None");
     ASSERT_TRUE(both && none);
 
     FakePage page;
