@@ -201,11 +201,14 @@ void TextObject::WalkGlyphs(const char* text, PDibPicture* draw)
             phase = advance & 3;
             pixels = advance >> 2;
         }
+        const int64_t gx = penX - glyph->GetHotX();
+        const int64_t gy = penY - glyph->GetHotY();
+        // A glyph without advance or height is still drawn where it reaches the picture; it only
+        // does not widen the area.
+        if (draw && gx - m_left < draw->GetXSize() && gx + glyph->GetXSize() > m_left
+            && gy - m_bottom < draw->GetYSize() && gy + glyph->GetYSize() > m_bottom)
+            glyph->Blit(draw, static_cast<int>(penX - m_left), static_cast<int>(penY - m_bottom), nullptr);
         if (glyph->GetOrigXSize() != 0 && glyph->GetYSize() != 0) {
-            const int64_t gx = penX - glyph->GetHotX();
-            const int64_t gy = penY - glyph->GetHotY();
-            if (draw)
-                glyph->Blit(draw, static_cast<int>(penX - m_left), static_cast<int>(penY - m_bottom), nullptr);
             left = std::min(left, gx);
             right = std::max(right, gx + glyph->GetXSize());
             bottom = std::min(bottom, gy);

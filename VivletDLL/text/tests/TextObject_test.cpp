@@ -198,6 +198,15 @@ TEST_F(TextObjects, ForegroundPicturesFillTheGlyphShapes)
     EXPECT_NE(gap[0], 50) << "the mask keeps the gap clear";
 }
 
+TEST_F(TextObjects, GlyphsWithoutAdvanceAreDrawnWhereThePenStands)
+{
+    // The apostrophe takes no room; the blank after it widens the picture to hold it.
+    TextObject text(font.get(), "A' ", 10, 20, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+    Tick();
+    EXPECT_EQ(Columns(22), (std::vector<int>{10, 11, 12, 14}));
+    EXPECT_EQ(screen->GetPicture()->GetDataRow(22, 14)[0], '\'');
+}
+
 TEST_F(TextObjects, GlyphsBeyondASmallForegroundKeepTheirColours)
 {
     TextObject text(font.get(), nullptr, 10, 20, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
