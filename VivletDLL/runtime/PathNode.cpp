@@ -9,6 +9,8 @@
 #include "core/CObString.h"
 #include "core/SchemaVersionRegistry.h"
 
+#include <algorithm>
+
 IMPLEMENT_SERIAL(PathNode, Node, 1)
 IMPLEMENT_SERIAL(SelfSetNode, Node, 1)
 IMPLEMENT_SERIAL(SetNode, Node, 1)
@@ -48,16 +50,15 @@ void SetPathOf(NodeSequence* sequence, IPath* path)
 
 PathNode::~PathNode()
 {
-    if (m_ownsPath)
-        delete m_path;
+    for (IPath* path : m_ownPaths)
+        delete path;
 }
 
 void PathNode::SetIPath(IPath* path)
 {
-    if (m_ownsPath && path != m_path)
-        delete m_path;
     m_path = path;
-    m_ownsPath = true;
+    if (path && std::find(m_ownPaths.begin(), m_ownPaths.end(), path) == m_ownPaths.end())
+        m_ownPaths.push_back(path);
 }
 
 Picture* PathNode::StartCycle(NodeSequence* sequence, unsigned long time)

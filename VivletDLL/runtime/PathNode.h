@@ -6,6 +6,8 @@
 
 #include "runtime/Node.h"
 
+#include <vector>
+
 class CObString;
 class FrameCtrl;
 class IPath;
@@ -18,7 +20,8 @@ public:
 
     Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
     IPath* GetIPath() const { return m_path; }
-    // The node owns the path given here.
+    // The node owns the path given here, and keeps a path it replaces until it goes itself:
+    // sprites this node set on their way may still be running it.
     void SetIPath(IPath* path);
 
     void Serialize(CArchive& ar) override;
@@ -26,7 +29,7 @@ public:
 
 private:
     IPath* m_path = nullptr;
-    bool m_ownsPath = false;
+    std::vector<IPath*> m_ownPaths;
 };
 
 class SelfSetNode : public Node {

@@ -209,4 +209,39 @@ TEST_F(ConditionTrees, NewPathConditionsStartTheirPathThenWaitForIt)
     Tick(1202);
 }
 
+TEST_F(ConditionTrees, APathNodeKeepsEveryPathItWasGivenUntilItGoes)
+{
+    struct WatchedPath : ArrivingPath {
+        explicit WatchedPath(bool* gone) : ArrivingPath(0), gone(gone) {}
+        ~WatchedPath() override { *gone = true; }
+        bool* gone;
+    };
+    LoadTrees([](NodeWriter& n, const Pics& p) { n.Define("unused", FrameCtrlRecord{ 6, 0, { Pic(p, A, 100) }, {} }); });
+    bool firstGone = false, secondGone = false;
+    {
+        auto* pathNode = new PathNode;
+        auto* first = new WatchedPath(&firstGone);
+        pathNode->SetIPath(first);
+        auto* root = new SeqNode;
+        root->AddChild(pathNode);
+        root->AddChild(new PicNode(set->Pic("a"), new Value(100)));
+        FrameCtrl frames(CObString("go"), root);
+
+        animSetTime(1000);
+        auto* sprite = new ActiveObject(screen.get(), 1);
+        sprite->SetSequence(new NodeSequence(1000, &frames, sprite));
+        Tick(1000);
+        auto* running = dynamic_cast<ActIPath*>(sprite->GetPath());
+        ASSERT_NE(running, nullptr);
+        EXPECT_EQ(running->GetIPath(), first);
+        pathNode->SetIPath(new WatchedPath(&secondGone));
+        EXPECT_FALSE(firstGone) << "the sprite still runs the first path";
+        Tick(1050);
+        sprite->Kill();
+        Tick(1060);
+    }
+    EXPECT_TRUE(firstGone);
+    EXPECT_TRUE(secondGone);
+}
+
 } // namespace
