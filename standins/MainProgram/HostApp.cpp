@@ -1,0 +1,57 @@
+#include "HostApp.h"
+
+#include "HostFrame.h"
+
+#include "runtime/AnimateEntryPoints.h"
+
+#include "win32/MessageBox.h"
+#include "win32/Module.h"
+
+#include <string>
+
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+
+} // namespace
+
+HostApp::HostApp(std::string archive)
+    : CWinApp("ZOZodozO")
+    , m_archive(archive.empty() ? SampleArchive() : std::move(archive))
+{
+}
+
+HostApp::~HostApp() = default;
+
+std::string HostApp::SampleArchive()
+{
+    std::string program = ProgramFile();
+    return program.substr(0, program.find_last_of('/') + 1) + "Sample/Sample.car";
+}
+
+BOOL HostApp::InitInstance()
+{
+    m_frame = std::make_unique<HostFrame>(m_pszAppName, kWidth, kHeight);
+    return m_frame->GetHwnd() != nullptr;
+}
+
+int HostApp::Run()
+{
+    Project* project = _AnimateLoad(nullptr, m_archive.c_str(), -1);
+    if (!project) {
+        std::string text = "The project " + m_archive + " could not be loaded.";
+        MessageBox(nullptr, text.c_str(), m_pszAppName, MB_OK);
+        m_result = -1;
+        return ExitInstance();
+    }
+    m_result = _AnimateRun(project, m_frame->GetAniWindow(), nullptr, "");
+    _AnimateUnload(project);
+    return ExitInstance();
+}
+
+int HostApp::ExitInstance()
+{
+    m_frame.reset();
+    return m_result;
+}
