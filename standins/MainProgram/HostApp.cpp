@@ -38,15 +38,16 @@ BOOL HostApp::InitInstance()
 
 int HostApp::Run()
 {
-    Project* project = _AnimateLoad(nullptr, m_archive.c_str(), -1);
-    if (!project) {
+    m_project = _AnimateLoad(nullptr, m_archive.c_str(), -1);
+    if (!m_project) {
         std::string text = "The project " + m_archive + " could not be loaded.";
         MessageBox(nullptr, text.c_str(), m_pszAppName, MB_OK);
         m_result = -1;
         return ExitInstance();
     }
-    m_result = _AnimateRun(project, m_frame->GetAniWindow(), nullptr, "");
-    _AnimateUnload(project);
+    m_result = _AnimateRun(m_project, m_frame->GetAniWindow(), nullptr, "");
+    _AnimateUnload(m_project);
+    m_project = nullptr;
     return ExitInstance();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 class HostFrame;
+class Project;
 
 class HostApp : public CWinApp {
 public:
@@ -20,6 +21,8 @@ public:
     int ExitInstance() override;
 
     HostFrame* GetFrame() const { return m_frame.get(); }
+    // The project while it runs, else null.
+    Project* GetProject() const { return m_project; }
     // The archive the run uses.
     const std::string& GetArchive() const { return m_archive; }
     // Where the sample project lies: "Sample/Sample.car" in the program's folder.
@@ -28,5 +31,6 @@ public:
 private:
     std::string m_archive;
     std::unique_ptr<HostFrame> m_frame;
+    Project* m_project = nullptr;
     int m_result = 0;
 };

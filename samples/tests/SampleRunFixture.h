@@ -1,0 +1,58 @@
+// Runs of the sample project through the main program's application: the project written into
+// the test's home, pictures kept in a folder there, and a tour that closes the frame window once
+// the first page's picture is taken.
+#pragma once
+
+#include "HostFrame.h"
+#include "SampleProject.h"
+#include "SampleTour.h"
+
+#include "pages/Page.h"
+#include "runtime/Project.h"
+
+#include "win32/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+class SampleRunFixture : public testing::Test {
+protected:
+    // Closes the frame window, as its close button does, once the first picture is kept.
+    class ClosingTour : public SampleTour {
+    public:
+        ClosingTour(std::string archive, std::string folder, std::function<void(HWND)> close)
+            : SampleTour(std::move(archive), std::move(folder), std::chrono::seconds(30))
+            , m_close(std::move(close))
+        {
+        }
+        BOOL OnIdle(LONG count) override
+        {
+            SampleTour::OnIdle(count);
+            if (!GetPictures().empty() && closedOn.empty() && GetProject() && GetProject()->GetCurrentPage()) {
+                closedOn = GetProject()->GetCurrentPage()->GetPageName();
+                m_close(GetFrame()->GetHwnd());
+            }
+            return FALSE;
+        }
+        std::string closedOn;
+
+    private:
+        std::function<void(HWND)> m_close;
+    };
+
+    void SetUp() override
+    {
+        std::string home = std::getenv("VIVLET_HOME");
+        folder = home + "/pictures";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(Sample::WriteSampleProject(home));
+        archive = home + "/" + Sample::kArchiveName;
+    }
+
+    std::string archive;
+    std::string folder;
+};
