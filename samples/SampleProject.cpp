@@ -172,6 +172,7 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
             object.x = o.x;
             object.y = o.y;
             object.zOrder = o.z;
+            object.delay = o.delay;
             WriteDynaObject(w, object);
         }
     };
@@ -201,10 +202,10 @@ std::vector<PageObject> PageObjects(const std::string& page, int width, int heig
     if (page == "Garden")
         return {{"Sky", "sky_garden", cx, cy, 0}, {"Bubbles0", "Bubble0", 0, 0, 2}, {"Bubbles1", "Bubble1", 0, 0, 2},
             {"Bubbles2", "Bubble2", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2}, {"Bubbles4", "Bubble4", 0, 0, 2},
-            {"Leader", "Parade", width / 8, cy, 10}, {"Tourist", "Tour", width / 8, height / 5, 12}};
+            {"Leader", "Parade", width / 8, cy, 10, 800}, {"Tourist", "Tour", width / 8, height / 5, 12}};
     if (page == "Finale")
         return {{"Sky", "sky_finale", cx, cy, 0}, {"Bubbles1", "Bubble1", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2},
-            {"StarLeft", "Twinkle", cx - 150, cy + 60, 4}, {"StarRight", "Twinkle", cx + 150, cy + 60, 4},
+            {"StarLeft", "Twinkle", cx - 150, cy + 60, 4, 1200}, {"StarRight", "Twinkle", cx + 150, cy + 60, 4, 2400},
             {"Spinner", "Spinner", cx, cy + 40, 5}};
     return {};
 }

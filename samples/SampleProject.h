@@ -20,6 +20,8 @@ struct PageObject {
     const char* shows;
     int x, y;
     short z;
+    // Milliseconds after the page starts before the sprite appears.
+    int delay = 0;
 };
 // The sprites of a page of width x height pixels, backmost first.
 std::vector<PageObject> PageObjects(const std::string& page, int width, int height);

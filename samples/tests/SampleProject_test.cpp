@@ -2,6 +2,7 @@
 // sprites drawn from its sprite data with their clear edges.
 #include "SampleProject.h"
 
+#include "pages/DynaObject.h"
 #include "pages/DynaPage.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AniWindow.h"
@@ -56,13 +57,24 @@ protected:
 TEST_F(SampleProject, HoldsItsPagesPicturesAndNodeTrees)
 {
     EXPECT_STREQ(project->GetFirstPageName(), Sample::kPages[0]);
+    ASSERT_NE(set, nullptr);
     for (const char* name : Sample::kPages) {
         DynaPage* page = project->GetPage(name);
         ASSERT_NE(page, nullptr) << name;
         EXPECT_EQ(page->GetXSize(), W);
         EXPECT_EQ(page->GetYSize(), H);
+        std::vector<Sample::PageObject> sprites = Sample::PageObjects(name, W, H);
+        ASSERT_EQ(page->QueryDynamicObjects()->size(), sprites.size()) << name;
+        for (const Sample::PageObject& sprite : sprites) {
+            auto found = page->QueryDynamicObjects()->find(sprite.name);
+            ASSERT_NE(found, page->QueryDynamicObjects()->end()) << name << " " << sprite.name;
+            auto* object = static_cast<DynaObject*>(found->second);
+            EXPECT_STREQ(object->GetSeqName(nullptr), sprite.shows);
+            EXPECT_EQ(object->GetDelay(), sprite.delay);
+            EXPECT_TRUE(set->Pic(sprite.shows) || set->Frames(sprite.shows)) << sprite.shows << " is in the sprite set";
+        }
+        EXPECT_FALSE(page->QueryDynamicButtons()->empty()) << name;
     }
-    ASSERT_NE(set, nullptr);
     EXPECT_TRUE(set->IsNamed(Sample::kSpriteSet));
     for (const char* picture : {"sky_welcome", "sky_garden", "sky_finale", "ball0", "ball7", "bubble3", "star5",
              "next", "next_over", "next_down", "done_down"})

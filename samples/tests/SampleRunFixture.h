@@ -10,6 +10,7 @@
 #include "pages/Page.h"
 #include "runtime/Project.h"
 
+#include "backends/DisplayBackend.h"
 #include "win32/Window.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 class SampleRunFixture : public testing::Test {
 protected:
@@ -34,11 +36,16 @@ protected:
             SampleTour::OnIdle(count);
             if (!GetPictures().empty() && closedOn.empty() && GetProject() && GetProject()->GetCurrentPage()) {
                 closedOn = GetProject()->GetCurrentPage()->GetPageName();
+                vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(GetFrame()->GetHwnd()), shown, width, height);
                 m_close(GetFrame()->GetHwnd());
             }
             return FALSE;
         }
         std::string closedOn;
+        // What the window showed when it was closed, rows top down.
+        std::vector<uint32_t> shown;
+        int width = 0;
+        int height = 0;
 
     private:
         std::function<void(HWND)> m_close;

@@ -23,6 +23,8 @@ TEST_F(HeadlessSampleRun, TheFirstPageRunsInTheFrameAndClosingTheWindowEndsTheRu
     EXPECT_EQ(tour.GetPictures(), std::vector<std::string>{folder + "/1-Welcome.png"});
     EXPECT_GT(std::filesystem::file_size(folder + "/1-Welcome.png"), 0u);
     EXPECT_EQ(tour.closedOn, "Welcome");
+    EXPECT_EQ(tour.width, 640);
+    EXPECT_EQ(tour.height, 480);
     EXPECT_FALSE(IsWindow(frame)) << "the frame destroyed itself on close";
     EXPECT_EQ(tour.GetProject(), nullptr) << "the project is unloaded";
 }

@@ -37,6 +37,8 @@ TEST_F(SdlSampleRun, TheFirstPageRunsInARealWindowAndItsCloseEventEndsTheRunWith
     EXPECT_EQ(tour.Run(), 0);
     EXPECT_EQ(tour.closedOn, "Welcome");
     EXPECT_EQ(tour.GetPictures(), std::vector<std::string>{folder + "/1-Welcome.png"});
+    EXPECT_EQ(tour.width, 640);
+    EXPECT_EQ(tour.height, 480);
     EXPECT_FALSE(IsWindow(frame));
 }
 
