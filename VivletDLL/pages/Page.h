@@ -24,6 +24,7 @@
 
 class ActiveObject;
 class AniWindow;
+struct IDataObject;
 class CallBackSerializer;
 class DynaButton;
 class DynaCom;
@@ -360,6 +361,21 @@ public:
     void DynaInto(void* description);
     void DynaOutof(void* description);
 
+    // Input handlers (PageInput.cpp).
+    long OnLButtonDown(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnLButtonUp(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnRButtonDown(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnRButtonUp(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnKeyDown(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnKeyUp(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnChar(WPARAM wParam, LPARAM lParam, bool& handled);
+    void DynaKeyDown(UINT key, LONG lParam, bool& handled);
+    // An OLE drag of the page's data: refused (logged); the page still gets the release of the
+    // left button, so its pressed button lets go.
+    DWORD DoDragDrop(IDataObject* data, DWORD okEffects, DWORD* effect);
+    // The page's key sequences for a key the other handlers left alone.
+    virtual void DynaKeyDown(UINT wParam, LONG lParam, bool& handled, int translatedKey);
+
     // What the screens and their sprites ask of the page.
     // A new frame starts: no button is visible until its sprite registers it.
     virtual void ClearVisibleButtons();
@@ -386,6 +402,18 @@ protected:
 private:
     friend class PageButtonsTestAccess;
     PageButtonLists m_buttons;
+    // The page's mouse position for a mouse message.
+    void TakeMousePosition(LPARAM lParam, bool right);
+    // The topmost enabled button under the mouse that takes presses of that mouse button.
+    OnButton* ButtonForPress(bool right);
+    // A press on a top or window-like page gives it the focus.
+    void TakeFocus(OnButton* found);
+    // Cancels the drag of owner's held button at its start position; false without one.
+    static bool CancelDragOf(Page* owner);
+    bool HandlesKeys();
+    bool HasKeySequences() const;
+    // A focus record of DisableAllButtons: the focus flag and the active page come back.
+    void RestoreFocus(const PageButtonLists::DisabledRecord& record);
 
     static DWORD s_childClickTime;
     static bool s_windowDestroyed;

@@ -321,9 +321,6 @@ void Page::RegisterWindowMessages()
     m_window->SetOnMessage<Page>(WM_PAINT, &Page::OnPaint);
 }
 
-// Keys, characters, the wheel and the mouse buttons come with the page's input handlers.
-void Page::RegisterInputMessages() { }
-
 Page* Page::ChildPage(const char* pageName, const char* parameter, int x, int y, short zOrder,
     TransformMatrix* matrix, Project* project, bool show)
 {

@@ -1,0 +1,330 @@
+// The input handlers of a page: mouse presses and releases on its buttons, keys and shortcut
+// keys, and which page of a window has the input focus.
+#include "pages/Page.h"
+
+#include "core/ContextHelpManager.h"
+#include "pages/DynaButton.h"
+#include "pages/DynaPage.h"
+#include "pages/DynaSeq.h"
+#include "pages/Keyboard.h"
+#include "pages/OnButton.h"
+#include "pages/PageNames.h"
+#include "core/DummyWindow.h"
+#include "runtime/LiveScreen.h"
+#include "com/HResult.h"
+#include "win32/Input.h"
+#include "win32/Time.h"
+#include "win32/Window.h"
+
+#include "QXDebugMonitor.h"
+#include "TraceLogStd.h"
+
+#include <cstring>
+
+namespace {
+// The last key pressed; 0 after every release.
+UINT s_lastKey = 0;
+
+constexpr WORD kForwardMarker = 0xCAFE;
+
+bool IsForwarded(LPARAM lParam)
+{
+    return HIWORD(DWORD(lParam)) == kForwardMarker;
+}
+
+void RunSeq(CObject* sequence, Page* page, DynaCloneHandler* clone, DynaSeq::SeqKind kind)
+{
+    if (auto* s = dynamic_cast<DynaSeq*>(sequence))
+        s->Execute(page, clone, kind);
+}
+
+// The description's sequence, else the nearest super page's.
+CObject* Inherited(DynaPage* description, CObject* (DynaPage::*sequence)() const)
+{
+    for (DynaPage* d = description; d; d = d->GetSuperPage())
+        if (CObject* s = (d->*sequence)())
+            return s;
+    return nullptr;
+}
+}
+
+void Page::TakeMousePosition(LPARAM lParam, bool right)
+{
+    if (m_myOnButton && m_myOnButton->GetCurrentActObj())
+        return; // kept relative to the mother by ActualizeMousePosition
+    if (IsForwarded(lParam) || (right && IsWinWinPage()))
+        return; // the stored position
+    int x = short(LOWORD(DWORD(lParam)));
+    int y = (m_screen ? m_screen->GetSizeY() : 0) - int(short(HIWORD(DWORD(lParam)))) - 1;
+    if (right && m_mother && std::strcmp(GetPageName(), "toolbarPage") == 0) {
+        const int own = m_screen ? m_screen->GetSizeY() : 0;
+        const int mother = m_mother->GetScreen() ? m_mother->GetScreen()->GetSizeY() : 0;
+        y = own - mother - y + 66;
+    }
+    m_mouseX = short(x);
+    m_mouseY = short(y);
+}
+
+OnButton* Page::ButtonForPress(bool right)
+{
+    for (auto it = m_buttons.byZOrder.rbegin(); it != m_buttons.byZOrder.rend(); ++it) {
+        OnButton* button = it->second;
+        DynaButton* d = button->GetDynaButton();
+        if (d && (right ? d->GetRDownIgnore() : d->GetDownIgnore()))
+            continue;
+        if (button->IsAtAndEnabled(m_mouseX, m_mouseY))
+            return button;
+    }
+    return nullptr;
+}
+
+void Page::TakeFocus(OnButton* found)
+{
+    if (m_mother && !IsWinWinPage())
+        return;
+    Page* top = GetOutermostPage();
+    if ((found && (found->IsChildPage() || found->GetIgnorePageFocusOnClick())) || !m_buttons.disabledStack.empty() ||
+        top->GetActivePage() == this)
+        return;
+    if (Page* old = top->GetActivePage()) {
+        top->SetActivePageField(nullptr);
+        if (old->GetDynaPage())
+            old->RunNoFocusSequences(old->GetDynaPage());
+    }
+    top->SetActivePageField(this);
+    if (m_description)
+        RunFocusSequences(m_description);
+}
+
+long Page::OnLButtonDown(WPARAM, LPARAM lParam, bool& handled)
+{
+    NoteLeftButtonMessage();
+    ++m_lDowns;
+    if (m_myOnButton && m_myOnButton->GetState() == OnButton::ActiveAway) {
+        handled = true;
+        return 0;
+    }
+    TakeMousePosition(lParam, false);
+    OnButton* found = ButtonForPress(false);
+    TakeFocus(found);
+    if (!found) {
+        if (m_mother && IsWinWinPage() && m_mother->GetPageWindow())
+            SendMessage(m_mother->GetPageWindow(), WM_LBUTTONDOWN, 0, kForwardedClick);
+        return 0;
+    }
+    m_buttons.lPressed = found;
+    if (m_hwnd)
+        SetCapture(m_hwnd);
+    if (!GetOutermostPage()->IsInDrag())
+        m_buttons.lDragBegun = false;
+    found->SetActive();
+    m_buttons.lPressTime = timeGetTime();
+    m_buttons.lPressPos = POINT{m_mouseX, m_mouseY};
+    m_buttons.lastLPressed = found;
+    handled = true;
+    return 1;
+}
+
+long Page::OnLButtonUp(WPARAM, LPARAM lParam, bool& handled)
+{
+    NoteLeftButtonMessage();
+    ReleaseCapture();
+    TakeMousePosition(lParam, false);
+    if (OnButton* pressed = m_buttons.lPressed) {
+        if (pressed->IsAt(m_mouseX, m_mouseY)) {
+            if (m_myOnButton)
+                m_myOnButton->Down();
+            pressed->Click();
+            // The click may have removed the button.
+            if (m_buttons.lPressed == pressed)
+                pressed->SetInactive(pressed->IsAt(m_mouseX, m_mouseY) != 0, true);
+        } else {
+            pressed->CancelClick();
+            if (m_buttons.lPressed == pressed)
+                pressed->SetInactive(false, true);
+        }
+        m_buttons.lPressed = nullptr;
+        handled = true;
+        return 1;
+    }
+    CObject* sequence = Inherited(m_description, &DynaPage::GetClickSequence);
+    if (!sequence)
+        return 0;
+    RunSeq(sequence, this, nullptr, DynaSeq::SeqKindClick);
+    handled = true;
+    return 1;
+}
+
+long Page::OnRButtonDown(WPARAM, LPARAM lParam, bool& handled)
+{
+    ++m_rDowns;
+    if (m_hwnd)
+        SetCapture(m_hwnd);
+    TakeMousePosition(lParam, true);
+    OnButton* found = ButtonForPress(true);
+    if (!found)
+        return 0;
+    m_buttons.rPressed = found;
+    m_buttons.rDragBegun = false;
+    found->SetRActive();
+    m_buttons.rPressTime = timeGetTime();
+    m_buttons.lastRPressed = found;
+    m_buttons.rPressPos = POINT{m_mouseX, m_mouseY};
+    handled = true;
+    return 1;
+}
+
+long Page::OnRButtonUp(WPARAM, LPARAM lParam, bool& handled)
+{
+    ReleaseCapture();
+    TakeMousePosition(lParam, true);
+    if (OnButton* pressed = m_buttons.rPressed) {
+        const bool hit = pressed->IsAt(m_mouseX, m_mouseY) != 0;
+        if (hit)
+            pressed->RClick();
+        else
+            pressed->CancelRClick();
+        if (m_buttons.rPressed == pressed)
+            pressed->SetRInactive(hit, true);
+        m_buttons.rPressed = nullptr;
+        handled = true;
+        return 1;
+    }
+    CObject* sequence = Inherited(m_description, &DynaPage::GetRClickSequence);
+    if (!sequence)
+        return 0;
+    RunSeq(sequence, this, nullptr, DynaSeq::SeqKindRClick);
+    handled = true;
+    return 1;
+}
+
+bool Page::CancelDragOf(Page* owner)
+{
+    OnButton* pressed = owner->m_buttons.lPressed;
+    if (!pressed || !pressed->IsDragging() || !pressed->GetDragData())
+        return false;
+    const short x = owner->m_mouseX, y = owner->m_mouseY;
+    owner->m_mouseX = short(pressed->GetDragData()->grabX);
+    owner->m_mouseY = short(pressed->GetDragData()->grabY);
+    if (pressed->CancelDrag())
+        owner->m_buttons.lPressed = nullptr;
+    owner->m_mouseX = x;
+    owner->m_mouseY = y;
+    return true;
+}
+
+bool Page::HandlesKeys()
+{
+    if (IsWinWinPage())
+        return true;
+    Page* top = GetOutermostPage();
+    Page* active = top->GetActivePage();
+    if (active == this)
+        return true;
+    return top == this && (!active || (active->GetDynaPage() && active->GetDynaPage()->GetIgnoreKeyboard()));
+}
+
+long Page::OnKeyDown(WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    DynaKeyDown(UINT(wParam), LONG(lParam), handled);
+    return 0;
+}
+
+void Page::DynaKeyDown(UINT key, LONG lParam, bool& handled)
+{
+    s_lastKey = key;
+    if (m_myOnButton && m_myOnButton->GetState() == OnButton::Hidden)
+        return;
+    if (!HandlesKeys())
+        return;
+    if (key == VK_F1 && m_description) {
+        ContextHelpManager::ContextHelp(m_description->GetContexthelp(this));
+        handled = true;
+        return;
+    }
+    if (key == VK_ESCAPE) {
+        CancelDragOf(this);
+        if (GetOutermostPage() != this)
+            CancelDragOf(GetOutermostPage());
+    }
+    if (m_description && m_description->GetIgnoreKeyboard())
+        return;
+    if (!handled && HasKeySequences())
+        DynaKeyDown(key, lParam, handled, Keyboard::KeyDown(key, lParam));
+    if (!handled)
+        ExecuteButtonKeyClick(key, lParam, handled);
+    if (!handled)
+        ExecuteButtonKeyRClick(key, lParam, handled);
+}
+
+void Page::DynaKeyDown(UINT wParam, LONG, bool& handled, int)
+{
+    if (HasKeySequences())
+        TraceLog(4).Format(-1, "Page::DynaKeyDown(%u): named key sequences come with the script interpreter",
+                           unsigned(wParam));
+    if (CObject* general = Inherited(m_description, &DynaPage::GetKeySequence)) {
+        RunSeq(general, this, nullptr, DynaSeq::SeqKindGeneral);
+        handled = true;
+    }
+}
+
+long Page::OnKeyUp(WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    const UINT key = UINT(wParam);
+    if (s_lastKey == 0 && (key == VK_LEFT || key == VK_RIGHT)) {
+        Page* active = GetOutermostPage()->GetActivePage();
+        if (active && std::strcmp(active->GetPageName(), PageNames::kSlideShowPreview) == 0)
+            DynaKeyDown(key, LONG(lParam), handled);
+    }
+    s_lastKey = 0;
+    Keyboard::KeyUp(key, LONG(lParam));
+    return 0;
+}
+
+long Page::OnChar(WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (handled)
+        return 0;
+    if (m_mother && m_mother->GetPageWindow()) {
+        SendMessage(m_mother->GetPageWindow(), WM_CHAR, wParam, lParam);
+        handled = true;
+    }
+    return 0;
+}
+
+void Page::RegisterInputMessages()
+{
+    if (!m_window)
+        return;
+    m_window->SetOnMessage<Page>(WM_KEYDOWN, &Page::OnKeyDown);
+    m_window->SetOnMessage<Page>(WM_SYSKEYDOWN, &Page::OnKeyDown);
+    m_window->SetOnMessage<Page>(WM_KEYUP, &Page::OnKeyUp);
+    m_window->SetOnMessage<Page>(WM_SYSKEYUP, &Page::OnKeyUp);
+    if (m_mother && !IsWinWinPage())
+        return;
+    m_window->SetOnMessage<Page>(WM_CHAR, &Page::OnChar);
+    m_window->SetOnMessage<Page>(WM_LBUTTONDOWN, &Page::OnLButtonDown);
+    m_window->SetOnMessage<Page>(WM_LBUTTONUP, &Page::OnLButtonUp);
+    m_window->SetOnMessage<Page>(WM_RBUTTONDOWN, &Page::OnRButtonDown);
+    m_window->SetOnMessage<Page>(WM_RBUTTONUP, &Page::OnRButtonUp);
+}
+
+bool Page::HasKeySequences() const
+{
+    for (DynaPage* d = m_description; d; d = d->GetSuperPage())
+        if (!d->QueryDynamicKeySequences()->IsEmpty())
+            return true;
+    return false;
+}
+
+DWORD Page::DoDragDrop(IDataObject*, DWORD, DWORD* effect)
+{
+    // Drags out of the page through OLE are refused until the page's drop source exists; drags
+    // inside the page are the buttons' own and need none of this.
+    QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: OLE drag and drop refused");
+    if (effect)
+        *effect = 0;
+    if (m_hwnd)
+        SendMessage(m_hwnd, WM_LBUTTONUP, 0, 0);
+    return DWORD(DRAGDROP_S_CANCEL);
+}

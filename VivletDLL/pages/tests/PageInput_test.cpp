@@ -1,0 +1,212 @@
+#include "../../runtime/tests/ProjectFixture.h"
+
+#include "ButtonRecords.h"
+#include "DisplayInput.h"
+#include "PageRecords.h"
+
+#include "imaging/PDibPicture.h"
+#include "pages/OnButton.h"
+#include "pages/Page.h"
+#include "runtime/AniWindow.h"
+#include "runtime/LiveScreen.h"
+#include "runtime/Sequence.h"
+
+#include "com/HResult.h"
+#include "win32/Input.h"
+#include "win32/Window.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char kFrameClass[] = "PageInputTestFrame";
+constexpr int W = 64, H = 48;
+
+LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A running top page whose description has the buttons of the test; mouse input arrives through
+// the headless display as SDL would deliver it.
+class PageInput : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        WNDCLASS wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.lpszClassName = kFrameClass;
+        RegisterClass(&wc);
+        frame = CreateWindowEx(0, kFrameClass, "frame", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+            nullptr, nullptr);
+        window = new AniWindow(frame, WS_CHILD | WS_VISIBLE, nullptr, nullptr, 0, true);
+    }
+    void TearDown() override
+    {
+        if (page)
+            page->Delete();
+        ProjectFixture::TearDown();
+        delete window;
+        DestroyWindow(frame);
+        UnregisterClass(kFrameClass, nullptr);
+    }
+
+    // The page "Start" with the buttons, and pictures of 16 x 16 under the names given.
+    Page* Start(std::vector<ButtonSpec> buttons, std::vector<const char*> pictureNames)
+    {
+        ProjectSpec spec;
+        spec.firstPage = "Start";
+        spec.pages = [buttons](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec description;
+            description.name = "Start";
+            description.project = project;
+            description.colorMode = 2;
+            description.xSize = W;
+            description.ySize = H;
+            description.buttons = [buttons](ArchiveWriter& w) {
+                for (const ButtonSpec& b : buttons)
+                    WriteDynaButton(w, b);
+            };
+            WriteDynaPage(w, description);
+        };
+        Project* project = Load(Write(WriteProjectArchive(spec)));
+        if (!project)
+            return nullptr;
+        for (const char* name : pictureNames) {
+            auto picture = std::make_unique<PDibPicture>(24, 16, 16, 1, 0);
+            picture->SetName(name);
+            project->AddPicture(picture.get());
+            pictures.push_back(std::move(picture));
+        }
+        page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+            project->GetCurrentPageSlot(), nullptr, true);
+        return page;
+    }
+    // Screen coordinates (y upward) to the window's client area.
+    void Press(int x, int y, Uint8 button, bool down, Uint8 clicks = 1)
+    {
+        vivlet::test::PressMouse(page->GetPageWindow(), x, H - 1 - y, button, down, clicks);
+        Tick();
+    }
+    void Move(int x, int y)
+    {
+        vivlet::test::MoveMouse(page->GetPageWindow(), x, H - 1 - y);
+        Tick();
+    }
+    void Tick()
+    {
+        page->DuringRunLoop(0);
+        page->FlushKilledButtons();
+    }
+    const char* Shown(OnButton* button)
+    {
+        ActiveObject* sprite = button->GetCurrentActObj();
+        Picture* picture = sprite && sprite->GetSequence() ? sprite->GetSequence()->GetPicture(0, 0) : nullptr;
+        return picture ? picture->GetName() : "";
+    }
+
+    HWND frame = nullptr;
+    AniWindow* window = nullptr;
+    Page* page = nullptr;
+    std::vector<std::unique_ptr<PDibPicture>> pictures;
+};
+
+ButtonSpec PlayButton()
+{
+    ButtonSpec b;
+    b.name = "Play";
+    b.x = 10, b.y = 10, b.z = 5;
+    b.inactive = "play", b.active = "play_on", b.focus = "play_hi", b.rActive = "play_r";
+    return b;
+}
+
+TEST_F(PageInput, PressingAndReleasingAButtonShowsItsPicturesAndClicks)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on", "play_hi", "play_r"}), nullptr);
+    OnButton* play = page->Button("Play");
+    ASSERT_NE(play, nullptr);
+    Tick();
+    EXPECT_STREQ(Shown(play), "play");
+    Move(15, 15);
+    EXPECT_EQ(play->GetState(), OnButton::Focus) << "hovering";
+    EXPECT_STREQ(Shown(play), "play_hi");
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    EXPECT_EQ(play->GetState(), OnButton::Active);
+    EXPECT_STREQ(Shown(play), "play_on");
+    EXPECT_EQ(page->GetLPressedButton(), play);
+    Press(15, 15, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(play->GetState(), OnButton::Focus);
+    EXPECT_EQ(page->GetLPressedButton(), nullptr);
+    Move(50, 40);
+    EXPECT_EQ(play->GetState(), OnButton::Inactive) << "the mouse left";
+    Press(15, 15, SDL_BUTTON_RIGHT, true);
+    EXPECT_EQ(play->GetState(), OnButton::RActive);
+    EXPECT_STREQ(Shown(play), "play_r");
+    Press(15, 15, SDL_BUTTON_RIGHT, false);
+    EXPECT_EQ(play->GetState(), OnButton::Focus);
+}
+
+TEST_F(PageInput, AReleaseAwayFromTheButtonCancelsTheClick)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on", "play_hi"}), nullptr);
+    OnButton* play = page->Button("Play");
+    Tick();
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    Move(50, 40);
+    EXPECT_EQ(play->GetState(), OnButton::ActiveAway);
+    Press(50, 40, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(play->GetState(), OnButton::Inactive);
+}
+
+TEST_F(PageInput, ADraggedButtonFollowsTheMouseWithinItsRange)
+{
+    ButtonSpec b = PlayButton();
+    b.drag[0] = -100, b.drag[1] = -100, b.drag[2] = 20, b.drag[3] = 100;
+    ASSERT_NE(Start({b}, {"play", "play_on"}), nullptr);
+    OnButton* play = page->Button("Play");
+    Tick();
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    Move(45, 20);
+    // Held buttons repeat their steps only half a second after the press; the release takes
+    // the last step.
+    Press(45, 20, SDL_BUTTON_LEFT, false);
+    int x = 0, y = 0;
+    play->GetXY(&x, &y);
+    EXPECT_EQ(x, 20) << "the drag range ends at 20";
+    EXPECT_EQ(y, 5);
+    EXPECT_EQ(play->GetState(), OnButton::Focus) << "a dragged button is under the mouse";
+}
+
+TEST_F(PageInput, DisabledButtonsTakeNoPresses)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on"}), nullptr);
+    OnButton* play = page->Button("Play");
+    Tick();
+    page->DisableButton("Play");
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    EXPECT_EQ(page->GetLPressedButton(), nullptr);
+    Press(15, 15, SDL_BUTTON_LEFT, false);
+    page->EnableButton("Play");
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    EXPECT_EQ(page->GetLPressedButton(), play);
+    Press(15, 15, SDL_BUTTON_LEFT, false);
+}
+
+TEST_F(PageInput, AnOleDragIsRefusedAndThePressedButtonLetsGo)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on"}), nullptr);
+    OnButton* play = page->Button("Play");
+    Tick();
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    ASSERT_EQ(page->GetLPressedButton(), play);
+    DWORD effect = 7;
+    EXPECT_EQ(page->DoDragDrop(nullptr, 1, &effect), DWORD(DRAGDROP_S_CANCEL));
+    EXPECT_EQ(effect, 0u);
+    EXPECT_EQ(page->GetLPressedButton(), nullptr);
+    EXPECT_NE(play->GetState(), OnButton::Active);
+}
+
+} // namespace
