@@ -18,7 +18,7 @@ struct PageButtonLists {
     struct DisabledRecord {
         int kind; // 0: a button, 1: the focus
         OnButton* button;
-        int state;
+        int state; // the saved state; for the focus the had-focus flag
         Page* activePage;
     };
 

@@ -2,10 +2,14 @@
 // and enables all its buttons in nested pairs.
 #include "pages/Page.h"
 
+#include "mfc/CException.h"
+#include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "win32/Input.h"
 #include "win32/Time.h"
 #include "win32/Window.h"
+
+#include "TraceLogStd.h"
 
 #include <algorithm>
 
@@ -150,6 +154,9 @@ void Page::DisableAllButtons()
             SetWindowLong(window, GWL_USERDATA, LONG(0xDEADCAFE));
     }
     ++m_buttons.disableCount;
+    for (Page* child : GetChildPages())
+        if (child)
+            child->DisableAllButtons();
     auto& list = m_buttons.disabledStack.emplace_back();
     for (auto& [z, button] : m_buttons.byZOrder) {
         const int state = button->GetState();
@@ -160,6 +167,16 @@ void Page::DisableAllButtons()
         const int now = button->GetState();
         if (now != OnButton::Disabled && now != OnButton::DisabledTracked)
             button->SetState(OnButton::DisabledAll);
+    }
+    if (m_mother)
+        return;
+    // The top page also takes the focus away while its buttons are disabled.
+    list.push_back({1, nullptr, m_focus, m_activePage});
+    m_focus = 0;
+    if (Page* active = m_activePage) {
+        m_activePage = nullptr;
+        if (active->GetDynaPage())
+            active->RunNoFocusSequences(active->GetDynaPage());
     }
 }
 
@@ -177,14 +194,19 @@ void Page::EnableAllButtons()
             else
                 SetWindowLong(window, GWL_USERDATA, 0);
         }
+    for (Page* child : GetChildPages())
+        if (child)
+            child->EnableAllButtons();
     if (m_buttons.disabledStack.empty())
         return;
     const std::vector<PageButtonLists::DisabledRecord> list = std::move(m_buttons.disabledStack.back());
     m_buttons.disabledStack.pop_back();
     auto isDisabled = [](int state) { return state >= OnButton::Disabled && state <= OnButton::DisabledAll; };
     for (const auto& record : list) {
-        if (record.kind != 0)
+        if (record.kind == 1) {
+            RestoreFocus(record);
             continue;
+        }
         const int now = record.button->GetState();
         if (isDisabled(record.state)) {
             if (isDisabled(now))
@@ -192,5 +214,34 @@ void Page::EnableAllButtons()
         } else if (now != OnButton::Hidden && now != OnButton::Disabled && now != OnButton::DisabledTracked) {
             record.button->SetState(OnButton::Inactive);
         }
+    }
+}
+
+namespace {
+// The page or one of its descendants; a page deleted since the record was made is neither.
+bool IsInTree(Page* root, Page* page)
+{
+    if (root == page)
+        return true;
+    for (Page* child : root->GetChildPages())
+        if (child && IsInTree(child, page))
+            return true;
+    return false;
+}
+}
+
+void Page::RestoreFocus(const PageButtonLists::DisabledRecord& record)
+{
+    m_focus = record.state;
+    m_activePage = record.activePage && IsInTree(this, record.activePage) ? record.activePage : nullptr;
+    if (!m_activePage || !m_activePage->GetDynaPage())
+        return;
+    try {
+        m_activePage->RunFocusSequences(m_activePage->GetDynaPage());
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+        char message[256] = "";
+        e->GetErrorMessage(message, sizeof message);
+        TraceLog(1).Format(0, "exeption because of a invalid page object (text?) %s", message);
     }
 }

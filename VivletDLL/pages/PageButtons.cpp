@@ -2,13 +2,16 @@
 // the sequences their callbacks run.
 #include "pages/Page.h"
 
+#include "commonobject/CommonObjectButton.h"
 #include "pages/DynaButton.h"
+#include "pages/PageCollection.h"
+#include "pages/DynaPage.h"
+#include "pages/PageNames.h"
 #include "pages/DynaSeq.h"
 #include "pages/OnButton.h"
 #include "runtime/ActiveObject.h"
 
 #include "QXDebugMonitor.h"
-#include "TraceLogStd.h"
 
 #include <algorithm>
 
@@ -104,16 +107,35 @@ OnButton* Page::AddButton(DynaButton* description, const char* name, int x, int 
             if (button->GetCurrentActObj())
                 button->GetCurrentActObj()->SetTransformMatrix(matrix);
 
-    if (description && (description->GetDownInitialDelay() || description->GetDownDelay() ||
-                        description->GetRDownInitialDelay() || description->GetRDownDelay()))
-        TraceLog(4).Format(-1, "Page::AddButton(%s): repeated down sequences come with the button widgets", name);
+    if (description && GetEventManager() && GetRootCollection() &&
+        (description->GetDownInitialDelay() || description->GetDownDelay() || description->GetRDownInitialDelay() ||
+         description->GetRDownDelay())) {
+        // The page's event manager owns the widget; the root collection runs the repeated sequence.
+        auto* repeater = new CommonObjectButton(GetEventManager(), button);
+        const long root = GetRootCollection()->GetID();
+        const long data = reinterpret_cast<long>(description);
+        const short initial = description->GetDownInitialDelay(), delay = description->GetDownDelay();
+        if (description->GetDownSeq() && (initial || initial != delay))
+            repeater->RequestTriggerEvents(root, EVT_PAGE_BUTTON_KEY, data, initial, delay);
+        const short rInitial = description->GetRDownInitialDelay(), rDelay = description->GetRDownDelay();
+        if (description->GetRDownSeq() && (rInitial || rInitial != rDelay))
+            repeater->RequestRTriggerEvents(root, EVT_PAGE_BUTTON_RKEY, data, rInitial, rDelay);
+    }
     return button;
 }
 
 OnButton* Page::Button(const char* name)
 {
-    QXDebugMonitor("VivletDLL_Page", "Button %s not found!", name ? name : "");
-    return nullptr;
+    Page* owner = this;
+    while (owner->GetMotherPage() && PageNames::IsMenuPage(owner->GetPageName()))
+        owner = owner->GetMotherPage();
+    DynaPage* page = owner->GetDynaPage();
+    auto* description = page && Named(name) ? dynamic_cast<DynaButton*>(page->SearchButton(name)) : nullptr;
+    if (!description) {
+        QXDebugMonitor("VivletDLL_Page", "Button %s not found!", name ? name : "");
+        return nullptr;
+    }
+    return description->Activate(this);
 }
 
 OnButton* Page::GetOnButton(const char* name)
