@@ -32,17 +32,17 @@ bool IsForwarded(LPARAM lParam)
     return HIWORD(DWORD(lParam)) == kForwardMarker;
 }
 
-void RunSeq(CObject* sequence, Page* page, DynaCloneHandler* clone, DynaSeq::SeqKind kind)
+void RunSeq(DynaSeq* sequence, Page* page, DynaCloneHandler* clone, DynaSeq::SeqKind kind)
 {
-    if (auto* s = dynamic_cast<DynaSeq*>(sequence))
-        s->Execute(page, clone, kind);
+    if (sequence)
+        sequence->Execute(page, clone, kind);
 }
 
 // The description's sequence, else the nearest super page's.
-CObject* Inherited(DynaPage* description, CObject* (DynaPage::*sequence)() const)
+DynaSeq* Inherited(DynaPage* description, DynaSeq* (DynaPage::*sequence)() const)
 {
     for (DynaPage* d = description; d; d = d->GetSuperPage())
-        if (CObject* s = (d->*sequence)())
+        if (DynaSeq* s = (d->*sequence)())
             return s;
     return nullptr;
 }
@@ -147,7 +147,7 @@ long Page::OnLButtonUp(WPARAM, LPARAM lParam, bool& handled)
         handled = true;
         return 1;
     }
-    CObject* sequence = Inherited(m_description, &DynaPage::GetClickSequence);
+    DynaSeq* sequence = Inherited(m_description, &DynaPage::GetClickSequence);
     if (!sequence)
         return 0;
     RunSeq(sequence, this, nullptr, DynaSeq::SeqKindClick);
@@ -190,7 +190,7 @@ long Page::OnRButtonUp(WPARAM, LPARAM lParam, bool& handled)
         handled = true;
         return 1;
     }
-    CObject* sequence = Inherited(m_description, &DynaPage::GetRClickSequence);
+    DynaSeq* sequence = Inherited(m_description, &DynaPage::GetRClickSequence);
     if (!sequence)
         return 0;
     RunSeq(sequence, this, nullptr, DynaSeq::SeqKindRClick);
@@ -262,7 +262,7 @@ void Page::DynaKeyDown(UINT wParam, LONG, bool& handled, int)
     if (HasKeySequences())
         TraceLog(4).Format(-1, "Page::DynaKeyDown(%u): named key sequences come with the script interpreter",
                            unsigned(wParam));
-    if (CObject* general = Inherited(m_description, &DynaPage::GetKeySequence)) {
+    if (DynaSeq* general = Inherited(m_description, &DynaPage::GetKeySequence)) {
         RunSeq(general, this, nullptr, DynaSeq::SeqKindGeneral);
         handled = true;
     }
