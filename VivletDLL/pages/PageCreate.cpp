@@ -3,6 +3,7 @@
 #include "pages/Page.h"
 
 #include "pages/DynaPage.h"
+#include "pages/Keyboard.h"
 #include "pages/PageNames.h"
 #include "pages/WinWinPageTable.h"
 #include "runtime/AniWindow.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -215,6 +217,7 @@ void Page::InitWithSubclass()
 
     RegisterNamedSequences(m_description);
     m_description->ActivateValuesAndTexts(this);
+    SelectKeySet();
 
     if (windowed || !m_mother)
         RegisterWindowMessages();
@@ -309,6 +312,22 @@ void Page::CreateAnchors(int width, int height)
         matrix->SetName(anchor.name);
         m_anchors[anchor.index] = matrix;
         AddTransformMatrix(matrix);
+    }
+}
+
+// The key sets of the super pages, outermost first, then the description's own; 255 leaves the
+// keyboard as it is.
+void Page::SelectKeySet()
+{
+    std::vector<DynaPage*> chain;
+    for (DynaPage* d = m_description; d && chain.size() < DynaPage::kMaxSuperPageDepth; d = d->GetSuperPage())
+        chain.push_back(d);
+    m_hasKeySequences = false;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if ((*it)->GetKeySet() != 255)
+            Keyboard::SetKeySet((*it)->GetKeySet());
+        if ((*it)->QueryDynamicKeySequences()->GetCount() > 0 || (*it)->GetKeySequence())
+            m_hasKeySequences = true;
     }
 }
 

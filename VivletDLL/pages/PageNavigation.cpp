@@ -3,6 +3,7 @@
 #include "pages/Page.h"
 
 #include "pages/DynaPage.h"
+#include "pages/OnButton.h"
 #include "pages/PageNames.h"
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
@@ -42,6 +43,8 @@ void Page::Return(int value)
     Page* outermost = GetOutermostPage();
     if (outermost->m_activePage == this)
         outermost->m_activePage = nullptr;
+    if (!m_caller && m_myOnButton)
+        m_myOnButton->SetState(OnButton::Hidden);
     LeavePage();
     m_navigation.push_back({NavigationRequest::Return, "", "", static_cast<short>(value)});
 }
@@ -83,6 +86,8 @@ void Page::Deactivate(SoundServer* server)
             child->Deactivate(nullptr);
     if (m_screen)
         m_screen->ParkBaseObjects(server);
+    if (server && m_myOnButton)
+        m_myOnButton->SetState(OnButton::Hidden);
 }
 
 void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
@@ -95,6 +100,8 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
     m_screen->UnparkBaseObjects(server, oldScreen);
     if (!m_mother && m_aniWindow)
         m_aniWindow->SetSize(m_screen->GetSizeX(), m_screen->GetSizeY());
+    if (server && m_myOnButton)
+        m_myOnButton->SetState(OnButton::Inactive);
 }
 
 int Page::ProcessNavigation()
@@ -119,6 +126,8 @@ int Page::ProcessNavigation()
             return 0;
         }
         case NavigationRequest::Gosub: {
+            if (m_myOnButton && m_myOnButton->GetState() == OnButton::Hidden)
+                break;
             if (m_window)
                 m_window->Unhook();
             Page* page = CreatePage(m_aniWindow, m_project, m_mother, 0, 0, 0, nullptr, nullptr, request.page.c_str(),
@@ -143,6 +152,8 @@ int Page::ProcessNavigation()
                 if (m_window)
                     m_window->Unhook();
                 caller->Reactivate(GetSoundServer(), screen);
+                if (caller->m_myOnButton)
+                    caller->m_myOnButton->SetState(OnButton::Inactive);
                 if (caller->m_window)
                     caller->m_window->Rehook();
                 if (caller->m_hwnd)

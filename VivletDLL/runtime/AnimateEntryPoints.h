@@ -37,6 +37,7 @@ void _AnimateActObjContinue(ActiveObject* object);
 ActiveObject* _AnimateGetObjectAt(Project* project, int x, int y);
 TextObject* _AnimateGetTextAt(Project* project, int x, int y);
 
+Font* _AnimateGetFont(Project* project, const char* name);
 // Text objects on a page's screen; alignment 0, 1 or 2.
 TextObject* _AnimateCreateTextObject(Page* page, Font* font, const char* text, int x, int y, int alignment,
     int zOrder);

@@ -4,13 +4,14 @@
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
+#include "runtime/AnimTime.h"
+#include "runtime/NodeSequence.h"
 #include "runtime/Project.h"
 #include "runtime/Sequence.h"
 #include "runtime/SimplePaths.h"
+#include "text/TextObject.h"
 
 #include "imaging/PDibPicture.h"
-
-#include "TraceLogStd.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ Sequence* SequenceFor(Project* project, LiveScreen* screen, const char* name, Ac
 {
     if (Picture* picture = project->Pic(name, screen, 0))
         return new FixedSequence(picture, object);
-    TraceLog(9).Format(9, "_Animate: %s is no picture, and frame controllers cannot run yet", name ? name : "");
+    if (FrameCtrl* frames = project->Frames(name, screen))
+        return new NodeSequence(animTimeGetTime(), frames, object);
     return nullptr;
 }
 
@@ -40,9 +42,10 @@ ActiveObject* MakeObject(LiveScreen* screen, int x, int y, Sequence* sequence, i
     return object;
 }
 
-void NoTextObjects(const char* function)
+// Alignments other than centre and right mean left.
+TextObjectNS::Alignment AlignmentOf(int alignment)
 {
-    TraceLog(9).Format(9, "%s: text objects are not available", function);
+    return alignment == 1 || alignment == 2 ? static_cast<TextObjectNS::Alignment>(alignment) : TextObjectNS::Left;
 }
 
 } // namespace
@@ -117,22 +120,27 @@ extern "C" TextObject* _AnimateGetTextAt(Project* project, int x, int y)
     return screen ? screen->GetTextAt(x, y) : nullptr;
 }
 
-extern "C" TextObject* _AnimateCreateTextObject(Page* page, Font* font, const char*, int, int, int alignment, int)
+extern "C" Font* _AnimateGetFont(Project* project, const char* name)
+{
+    return project ? project->SearchFont(name) : nullptr;
+}
+
+extern "C" TextObject* _AnimateCreateTextObject(Page* page, Font* font, const char* text, int x, int y,
+    int alignment, int zOrder)
 {
     if (!page || !font || alignment < 0 || alignment > 2)
         return nullptr;
-    NoTextObjects("_AnimateCreateTextObject");
-    return nullptr;
+    return new TextObject(font, text, x, y, AlignmentOf(alignment), nullptr, page->GetScreen(),
+        static_cast<short>(zOrder), nullptr);
 }
 
 extern "C" void _AnimateKillTextObject(TextObject* text)
 {
-    if (text)
-        NoTextObjects("_AnimateKillTextObject");
+    delete text;
 }
 
-extern "C" void _AnimateSetText(TextObject* text, const char*, int, int, int)
+extern "C" void _AnimateSetText(TextObject* text, const char* value, int x, int y, int alignment)
 {
     if (text)
-        NoTextObjects("_AnimateSetText");
+        text->SetText(value, x, y, AlignmentOf(alignment));
 }

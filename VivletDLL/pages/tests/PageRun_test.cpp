@@ -2,7 +2,9 @@
 
 #include "PageRecords.h"
 
+#include "imaging/UniPicture.h"
 #include "pages/Page.h"
+#include "runtime/ActiveObject.h"
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
 
@@ -247,6 +249,31 @@ TEST_F(PageTick, APendingCallbackFromAnotherThreadWakesThePump)
     raiser.join();
     EXPECT_TRUE(page->GetCallbacksPending());
     EXPECT_FALSE(Page::IsQuiet()) << "the pending callback posted a wake-up";
+    page->Delete();
+}
+
+TEST_F(PageTick, TheEntryPointsPutSpritesAndTextsOnThePageScreen)
+{
+    Page* page = Make();
+    ASSERT_NE(page, nullptr);
+    Project* project = page->GetProject();
+    UniPicture picture(8, 8, 255, 0, 0, 0);
+    ActiveObject* object = _AnimateCreateActiveObjectFromPicture(page, 5, 6, &picture, 3);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->GetScreen(), page->GetScreen());
+    EXPECT_EQ(object->GetZOrder(), 3);
+    EXPECT_EQ(_AnimateSetObjectFlags(object, 0x12345), object);
+    EXPECT_EQ(object->GetFlags(), 0x2345) << "the low 16 bits";
+    EXPECT_EQ(_AnimateCreateActiveObject(project, page, 0, 0, "NoSuchPicture", 1), nullptr);
+    EXPECT_EQ(_AnimateCreateActiveObject(nullptr, page, 0, 0, "NoSuchPicture", 1), nullptr);
+    EXPECT_EQ(_AnimateCreateActiveObjectFromPicture(nullptr, 0, 0, &picture, 1), nullptr);
+    _AnimateKillActObj(object);
+    EXPECT_NE(object->GetKillState(), 0);
+    EXPECT_EQ(_AnimateGetObjectAt(nullptr, 0, 0), nullptr);
+    EXPECT_EQ(_AnimateGetFont(project, "NoSuchFont"), nullptr);
+    EXPECT_EQ(_AnimateCreateTextObject(page, reinterpret_cast<Font*>(&picture), "x", 0, 0, 3, 1), nullptr)
+        << "an alignment other than 0, 1 or 2 makes nothing";
+    EXPECT_EQ(_AnimateCreateTextObject(page, nullptr, "x", 0, 0, 0, 1), nullptr);
     page->Delete();
 }
 
