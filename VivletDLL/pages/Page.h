@@ -271,8 +271,6 @@ public:
     void SetMousePosX(short x) { m_mouseX = x; }
     void SetMousePosY(short y) { m_mouseY = y; }
     bool HasFocus() const { return m_focus != 0; }
-    // The description or one of its super pages has key sequences.
-    bool HasKeySequences() const { return m_hasKeySequences; }
     HWND GetPageWindow() { return m_hwnd; }
     // A window of its own (the window differs from the outermost page's), and not the slide
     // show's descriptor page. The frame insets are read back from the window longs; without a
@@ -484,7 +482,6 @@ private:
     int m_designHeight = 0;
     PageComponent m_component;
     bool m_trackWindow = true;
-    bool m_hasKeySequences = false;
     // Set for pages made by the factory: only they own their screen and know a mother and an
     // outermost page that outlive them.
     bool m_madeByFactory = false;

@@ -322,13 +322,9 @@ void Page::SelectKeySet()
     std::vector<DynaPage*> chain;
     for (DynaPage* d = m_description; d && chain.size() < DynaPage::kMaxSuperPageDepth; d = d->GetSuperPage())
         chain.push_back(d);
-    m_hasKeySequences = false;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
         if ((*it)->GetKeySet() != 255)
             Keyboard::SetKeySet((*it)->GetKeySet());
-        if ((*it)->QueryDynamicKeySequences()->GetCount() > 0 || (*it)->GetKeySequence())
-            m_hasKeySequences = true;
-    }
 }
 
 void Page::RegisterWindowMessages()
