@@ -27,6 +27,7 @@ class AniWindow;
 struct IDataObject;
 class CallBackSerializer;
 class DynaButton;
+class CString;
 class DynaCom;
 class DynaSeq;
 class PageWaitFlag;
@@ -157,6 +158,13 @@ public:
     CallBackSerializer* SetSoundCallbackDirect(DirectFunction callback, DirectFunction cancel, const char* wave,
                                                int group, unsigned long data);
     CallBackSerializer* SetKillCallback(KillFunction callback, ActiveObject* object);
+    // Runs when a callback node of that name is reached: with the node's value, or with data.
+    CallBackSerializer* SetNodeCallback(void (Page::*callback)(short value), const char* name);
+    CallBackSerializer* SetNodeCallback(MemberCallback callback, const char* name, void* data);
+    CallBackSerializer* SetTransMatChangedCallback(void (Page::*callback)(TransformMatrix*, void*),
+                                                   TransformMatrix* matrix, void* data);
+    // The node callback of a named sequence: runs the DynaSeq given as data.
+    void RunNamedSeq(void* sequence);
     // A callback that runs in the page's tick once the returned flag is set. The caller holds one
     // reference of the flag (PageWaitFlag::Release); setting it after the page is gone does nothing.
     PageWaitFlag* SetCallbackDirect(DirectFunction callback, DirectFunction cancel, unsigned long data);
@@ -292,6 +300,14 @@ public:
     // Calls offered to the page's runnables.
     int COMFunktionsAufruf(const char* name, const char* argument, char** result);
     int COMFunktionsAufruf(const char* name, const char* argument, int* result);
+    // The same with a long result, preset to -1.
+    int COMFunktionsAufruf(const char* name, const char* argument, long* result);
+    // Offers a waiting call: the runnable that takes it sets the flag when done.
+    int COMFunktionsAufruf(const char* name, const char* argument, PageWaitFlag* flag);
+
+    // Named sounds of the page (PageSounds.cpp).
+    void AddSound(CString name, short group, int loop);
+    void StopSound(CString name);
     void COMDuringRunLoopBefore(unsigned long time);
     void COMDuringRunLoopAfter(unsigned long time);
 

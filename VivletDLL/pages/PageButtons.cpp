@@ -379,10 +379,13 @@ void Page::RunCancelDragSeq(void* data)
 
 void Page::DynaInto(void* data)
 {
+    // Entering again ends a wait of the out-of sequence.
+    KillTimerOnInto(Description(data)->GetOutSeq());
     RunSequence(Description(data)->GetInSeq(), this, data, DynaSeq::SeqKindInto);
 }
 
 void Page::DynaOutof(void* data)
 {
+    KillTimerOnOutof(Description(data)->GetInSeq());
     RunSequence(Description(data)->GetOutSeq(), this, data, DynaSeq::SeqKindOutOf);
 }

@@ -14,6 +14,7 @@ class AniWindow;
 class CString;
 class DynaPage;
 class Page;
+class PageWaitFlag;
 class Project;
 class TransformMatrix;
 struct IDataObject;
@@ -30,8 +31,9 @@ struct PageClass {
     using LongCallProc = long (*)(void* self, const char* argument);
     // A named value of menus and descriptions.
     using ValueProc = int (*)(void* self, const char* argument);
-    // A call that sets *done non-zero once its work is over.
-    using WaitingProc = void (*)(void* self, const char* argument, int* done);
+    // A call that sets the flag once its work is over (PageWaitFlag::Set); a holder that keeps
+    // the flag beyond the call takes a reference of it.
+    using WaitingProc = void (*)(void* self, const char* argument, PageWaitFlag* done);
     // A drop check or drop action.
     using DropProc = int (*)(void* self, const char* text, IDataObject* data, DWORD keyState, POINTL point,
                              DWORD* effect);

@@ -1,52 +1,132 @@
-// Page timers, deferred callbacks and the hooks that resume scripts. Until the timers and the
-// script interpreter are there, the page keeps and runs its deferred callbacks, and every other
-// operation here does nothing but say so in the log.
+// The page's timers, deferred callbacks and the hooks through which suspended scripts resume.
 #include "pages/Page.h"
 
-#include "runtime/CallBackSerializer.h"
-
-#include "TraceLogStd.h"
+#include "pages/DynaPage.h"
+#include "pages/DynaSeqContinuation.h"
+#include "pages/PageWaitFlag.h"
+#include "runtime/AnimTime.h"
+#include "runtime/KillCallBackSerializer.h"
+#include "runtime/SoundCallBackSerializer.h"
+#include "runtime/TransMatChangedCallBackSerializer.h"
 
 #include "win32/Messages.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
-void NotYet(const char* operation)
+// The owned data of the direct-function adapters.
+struct DirectRecord {
+    Page::DirectFunction function;
+    Page::DirectFunction cancel;
+    unsigned long data;
+};
+
+void EraseTimer(std::map<DynaSeq*, Page::TimerCallback*>& map, Page::TimerCallback* timer)
 {
-    TraceLog(9).Format(9, "Page::%s: page timers and scripts are not available", operation);
+    std::erase_if(map, [timer](const auto& entry) { return entry.second == timer; });
 }
 
 } // namespace
 
-Page::TimerCallback* Page::SetTimer(unsigned long, TimerFunction, unsigned long, TimerFunction)
+Page::TimerCallback* Page::SetTimer(unsigned long ms, TimerFunction callback, unsigned long data, TimerFunction cancel)
 {
-    NotYet("SetTimer");
-    return nullptr;
+    unsigned long now = animTimeGetTime();
+    // The list is aged from its last ageing, so a later timer starts with the time since then:
+    // it fires at its own time, not up to a tick early.
+    unsigned long behind = 0;
+    if (m_timers.empty())
+        m_timerListTime = now;
+    else
+        behind = now - m_timerListTime;
+    long remaining = static_cast<long>(std::min<unsigned long>(ms, LONG_MAX - behind) + behind);
+    auto* timer = new TimerCallback{remaining, callback, cancel, nullptr, nullptr, data};
+    m_timers.push_back(timer);
+    return timer;
 }
 
-Page::TimerCallback* Page::SetTimerDirect(unsigned long, DirectFunction, unsigned long, DirectFunction)
+Page::TimerCallback* Page::SetTimerDirect(unsigned long ms, DirectFunction callback, unsigned long data,
+    DirectFunction cancel)
 {
-    NotYet("SetTimerDirect");
-    return nullptr;
+    TimerCallback* timer = Page::SetTimer(ms, nullptr, data, nullptr);
+    timer->directCallback = callback;
+    timer->directCancelCallback = cancel;
+    return timer;
 }
 
-void Page::CancelTimer(TimerCallback*)
+void Page::CancelTimer(TimerCallback* timer)
 {
-    NotYet("CancelTimer");
+    auto it = std::find(m_timers.begin(), m_timers.end(), timer);
+    if (!timer || it == m_timers.end())
+        return;
+    m_timers.erase(it);
+    if (timer->cancelCallback)
+        (static_cast<Page*>(GetCallbackThis())->*timer->cancelCallback)(timer->data);
+    if (timer->directCancelCallback)
+        timer->directCancelCallback(timer->data);
+    DestroyTimer(timer);
 }
+
+// A freed timer leaves no entry in the kill maps, so a later timer at the same address is never
+// cancelled through a stale entry.
+void Page::DestroyTimer(TimerCallback* timer)
+{
+    for (auto* map : {&m_killOnOutof, &m_killOnInto, &m_killOnClickCancel, &m_killOnRClickCancel})
+        EraseTimer(*map, timer);
+    delete timer;
+}
+
+void Page::SetTimerToKillOnOutof(TimerCallback* timer, DynaSeq* sequence) { m_killOnOutof[sequence] = timer; }
+void Page::SetTimerToKillOnInto(TimerCallback* timer, DynaSeq* sequence) { m_killOnInto[sequence] = timer; }
+void Page::SetTimerToKillOnClickCancel(TimerCallback* timer, DynaSeq* sequence) { m_killOnClickCancel[sequence] = timer; }
+void Page::SetTimerToKillOnRClickCancel(TimerCallback* timer, DynaSeq* sequence) { m_killOnRClickCancel[sequence] = timer; }
+
+namespace {
+
+Page::TimerCallback* TakeEntry(std::map<DynaSeq*, Page::TimerCallback*>& map, DynaSeq* sequence)
+{
+    auto it = map.find(sequence);
+    if (!sequence || it == map.end())
+        return nullptr;
+    Page::TimerCallback* timer = it->second;
+    map.erase(it);
+    return timer;
+}
+
+} // namespace
+
+void Page::KillTimerOnInto(DynaSeq* sequence) { CancelTimer(TakeEntry(m_killOnInto, sequence)); }
+void Page::KillTimerOnOutof(DynaSeq* sequence) { CancelTimer(TakeEntry(m_killOnOutof, sequence)); }
+void Page::KillTimerOnClickCancel(DynaSeq* sequence) { CancelTimer(TakeEntry(m_killOnClickCancel, sequence)); }
+void Page::KillTimerOnRClickCancel(DynaSeq* sequence) { CancelTimer(TakeEntry(m_killOnRClickCancel, sequence)); }
 
 void Page::ProcessTimers(unsigned long time)
 {
     for (Page* child : m_children)
         if (child)
             child->ProcessTimers(time);
+    if (m_timers.empty())
+        return;
+    long elapsed = static_cast<long>(std::min<unsigned long>(time - m_timerListTime, LONG_MAX));
+    for (TimerCallback* timer : m_timers)
+        timer->remaining = timer->remaining > elapsed ? timer->remaining - elapsed : 0;
+    m_timerListTime = time;
+    for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
+        TimerCallback* timer = *it;
+        if (timer->remaining > 0) {
+            SetMaxWait(static_cast<unsigned long>(timer->remaining));
+            continue;
+        }
+        m_timers.erase(it);
+        if (timer->callback)
+            (static_cast<Page*>(GetCallbackThis())->*timer->callback)(timer->data);
+        else if (timer->directCallback)
+            timer->directCallback(timer->data);
+        DestroyTimer(timer);
+        return;
+    }
 }
-
-void Page::COMDuringRunLoopBefore(unsigned long) { }
-
-void Page::COMDuringRunLoopAfter(unsigned long) { }
 
 CallBackSerializer* Page::AddCallback(CallBackSerializer* callback)
 {
@@ -57,79 +137,201 @@ CallBackSerializer* Page::AddCallback(CallBackSerializer* callback)
 
 void Page::ClearCallback(CallBackSerializer* callback)
 {
-    m_callbacks.erase(std::remove(m_callbacks.begin(), m_callbacks.end(), callback), m_callbacks.end());
+    auto it = std::find(m_callbacks.begin(), m_callbacks.end(), callback);
+    if (!callback || it == m_callbacks.end())
+        return;
+    if (m_callbackWalks > 0) {
+        // The walk may be inside this very serializer's Call.
+        *it = nullptr;
+        m_clearedCallbacks.push_back(callback);
+        return;
+    }
+    m_callbacks.erase(it);
     DeleteCallBackSerializer(callback);
 }
 
 void Page::RunPendingCallbacks()
 {
-    if (!GetCallbacksPending() || m_callbacks.empty()) {
-        ClearCallbacksPending();
+    if (!GetCallbacksPending())
         return;
-    }
     ClearCallbacksPending();
-    // A call may clear its own or another serializer; only those still held are called.
-    std::vector<CallBackSerializer*> walk = m_callbacks;
-    for (CallBackSerializer* callback : walk)
-        if (std::find(m_callbacks.begin(), m_callbacks.end(), callback) != m_callbacks.end())
+    ++m_callbackWalks;
+    // Serializers added by a Call wait for the next tick, even when pending at once.
+    const size_t count = m_callbacks.size();
+    for (size_t i = 0; i < count; ++i)
+        if (CallBackSerializer* callback = m_callbacks[i])
             callback->CallIfPending();
-}
-
-void Page::DestroyTimersAndCallbacks()
-{
-    std::vector<CallBackSerializer*> callbacks;
-    callbacks.swap(m_callbacks);
-    for (CallBackSerializer* callback : callbacks)
+    if (--m_callbackWalks > 0)
+        return;
+    std::erase(m_callbacks, nullptr);
+    std::vector<CallBackSerializer*> cleared;
+    cleared.swap(m_clearedCallbacks);
+    for (CallBackSerializer* callback : cleared)
         DeleteCallBackSerializer(callback);
 }
 
-void Page::SetStepCallbacks(DirectFunction, DirectFunction, unsigned long)
+CallBackSerializer* Page::SetSoundCallback(MemberCallback callback, MemberCallback cancel, const char* wave,
+    int group, void* data)
 {
-    NotYet("SetStepCallbacks");
+    return AddCallback(new SoundCallBackSerializer(wave, group, callback, cancel, this, data));
+}
+
+CallBackSerializer* Page::SetSoundCallbackDirect(DirectFunction callback, DirectFunction cancel, const char* wave,
+    int group, unsigned long data)
+{
+    return SetSoundCallback(&Page::CallDirectCallback, &Page::CallDirectRelease, wave, group,
+        new DirectRecord{callback, cancel, data});
+}
+
+CallBackSerializer* Page::SetKillCallback(KillFunction callback, ActiveObject* object)
+{
+    return AddCallback(new KillCallBackSerializer(callback, object, this));
+}
+
+CallBackSerializer* Page::SetNodeCallback(void (Page::*callback)(short value), const char* name)
+{
+    return AddCallback(new NodeCallBackSerializer(callback, name, this));
+}
+
+CallBackSerializer* Page::SetNodeCallback(MemberCallback callback, const char* name, void* data)
+{
+    return AddCallback(new NodeCallBackSerializer2(callback, name, data, this));
+}
+
+CallBackSerializer* Page::SetTransMatChangedCallback(void (Page::*callback)(TransformMatrix*, void*),
+    TransformMatrix* matrix, void* data)
+{
+    return AddCallback(new TransMatChangedCallBackSerializer(callback, this, data, matrix));
+}
+
+void Page::RunNamedSeq(void* sequence)
+{
+    if (sequence)
+        static_cast<DynaSeq*>(sequence)->Execute(this, nullptr, DynaSeq::SeqKindGeneral);
+}
+
+PageWaitFlag* Page::SetCallbackDirect(DirectFunction callback, DirectFunction cancel, unsigned long data)
+{
+    auto* serializer = new WaitFlagCallBackSerializer(this, &Page::CallDirectCallback, &Page::CallDirectRelease,
+        new DirectRecord{callback, cancel, data});
+    AddCallback(serializer);
+    return serializer->GetFlag();
+}
+
+void Page::CallDirectCallback(void* data)
+{
+    auto* record = static_cast<DirectRecord*>(data);
+    if (record->function)
+        record->function(record->data);
+    delete record;
+}
+
+void Page::CallDirectRelease(void* data)
+{
+    auto* record = static_cast<DirectRecord*>(data);
+    if (record->cancel)
+        record->cancel(record->data);
+    delete record;
+}
+
+void Page::SetStepCallbacks(DirectFunction step, DirectFunction release, unsigned long data)
+{
+    DirectFunction oldRelease = m_stepFunction ? m_stepRelease : nullptr;
+    unsigned long oldData = m_stepData;
+    m_stepFunction = step;
+    m_stepRelease = release;
+    m_stepData = data;
+    if (oldRelease)
+        oldRelease(oldData);
 }
 
 void Page::PerformSingleStep()
 {
-    NotYet("PerformSingleStep");
+    DirectFunction step = m_stepFunction;
+    unsigned long data = m_stepData;
+    m_stepFunction = nullptr;
+    m_stepRelease = nullptr;
+    m_stepData = 0;
+    if (step)
+        step(data);
 }
 
-void Page::OnEnable(WPARAM, LPARAM)
+void Page::OnEnable(WPARAM, LPARAM lParam)
 {
-    NotYet("OnEnable");
+    unsigned long id = static_cast<unsigned long>(lParam);
+    if (DynaSeqContinuation::GetPage(id) == this)
+        DynaSeqContinuation::Resume(id);
 }
 
+// Without a window the message would go nowhere; the run stays kept until the page ends.
 void Page::DynaSeqWaitUntilSystemIsReady(long continuation)
 {
     if (m_hwnd)
         PostMessage(m_hwnd, WM_DYNASEQ_CONTINUE, 0, static_cast<LPARAM>(continuation));
 }
 
-void Page::RunInitSequences(DynaPage*)
+// Runnables come with the page's COM face; until then there are none to call.
+void Page::COMDuringRunLoopBefore(unsigned long) { }
+
+void Page::COMDuringRunLoopAfter(unsigned long) { }
+
+namespace {
+
+// Runs the sequence that get picks of each description of the super-page chain, outermost
+// first. The chain's depth was checked when the descriptions were read.
+void RunChain(Page* page, DynaPage* description, CObject* (DynaPage::*get)() const, int depth = 0)
 {
-    NotYet("RunInitSequences");
+    if (!description || depth > DynaPage::kMaxSuperPageDepth)
+        return;
+    RunChain(page, description->GetSuperPage(), get, depth + 1);
+    if (auto* sequence = dynamic_cast<DynaSeq*>((description->*get)()))
+        sequence->Execute(page, nullptr, DynaSeq::SeqKindGeneral);
 }
 
-void Page::RunPostInitSequences(DynaPage*)
+void RegisterChain(Page* page, DynaPage* description, int depth = 0)
 {
-    NotYet("RunPostInitSequences");
+    if (!description || depth > DynaPage::kMaxSuperPageDepth)
+        return;
+    RegisterChain(page, description->GetSuperPage(), depth + 1);
+    CObList* sequences = description->QueryDynamicCallbackSequences();
+    for (POSITION at = sequences->GetHeadPosition(); at;)
+        if (auto* sequence = dynamic_cast<DynaNamedSeq*>(sequences->GetNext(at)); sequence && sequence->GetName())
+            page->SetNodeCallback(&Page::RunNamedSeq, sequence->GetName(), sequence);
 }
 
-void Page::RunReinitSequences(DynaPage*)
+} // namespace
+
+void Page::RunInitSequences(DynaPage* description) { RunChain(this, description, &DynaPage::GetInitSequence); }
+void Page::RunPostInitSequences(DynaPage* description) { RunChain(this, description, &DynaPage::GetPostInitSequence); }
+void Page::RunReinitSequences(DynaPage* description) { RunChain(this, description, &DynaPage::GetReinitSequence); }
+void Page::RunFocusSequences(DynaPage* description) { RunChain(this, description, &DynaPage::GetFocusSequence); }
+
+void Page::RunNoFocusSequences(DynaPage* description)
 {
-    NotYet("RunReinitSequences");
+    GetOutermostPage()->SetActivePageField(nullptr);
+    RunChain(this, description, &DynaPage::GetNoFocusSequence);
 }
 
-void Page::RunFocusSequences(DynaPage*)
+void Page::RegisterNamedSequences(DynaPage* description)
 {
-    NotYet("RunFocusSequences");
+    RegisterChain(this, description);
 }
 
-void Page::RunNoFocusSequences(DynaPage*)
+void Page::DestroyTimersAndCallbacks()
 {
-    NotYet("RunNoFocusSequences");
-}
-
-void Page::RegisterNamedSequences(DynaPage*)
-{
-    NotYet("RegisterNamedSequences");
+    while (!m_timers.empty())
+        CancelTimer(m_timers.front());
+    ++m_callbackWalks;
+    while (!m_callbacks.empty()) {
+        CallBackSerializer* callback = m_callbacks.back();
+        m_callbacks.pop_back();
+        DeleteCallBackSerializer(callback);
+    }
+    --m_callbackWalks;
+    for (CallBackSerializer* callback : m_clearedCallbacks)
+        DeleteCallBackSerializer(callback);
+    m_clearedCallbacks.clear();
+    SetStepCallbacks(nullptr, nullptr, 0);
+    // Runs held by a posted message that has not arrived yet.
+    DynaSeqContinuation::DiscardPage(this);
 }

@@ -2,7 +2,10 @@
 
 #include "pages/Page.h"
 
-CallBackSerializer::CallBackSerializer(Page* page) : m_page(page)
+#include "win32/Messages.h"
+#include "win32/Thread.h"
+
+CallBackSerializer::CallBackSerializer(Page* page) : m_page(page), m_thread(GetCurrentThreadId())
 {
 }
 
@@ -17,6 +20,8 @@ void CallBackSerializer::SetPending()
     m_pending.store(1, std::memory_order_release);
     if (m_page)
         m_page->SetCallbacksPending();
+    if (GetCurrentThreadId() != m_thread)
+        PostThreadMessage(m_thread, WM_NULL, 0, 0);
 }
 
 void DeleteCallBackSerializer(CallBackSerializer* serializer)

@@ -21,7 +21,8 @@ public:
     // Clears the pending flag before the call, so a Call that raises its own event again runs
     // on a later pass, not in a loop.
     void CallIfPending();
-    // May run on another thread (the end of a sound): two stores, no lock.
+    // May run on another thread (the end of a sound): two stores, no lock, and from another
+    // thread a wake of the page's thread, whose pump may be waiting for input.
     void SetPending();
     bool IsPending() const { return m_pending.load(std::memory_order_acquire) != 0; }
     Page* GetPage() const { return m_page; }
@@ -29,6 +30,7 @@ public:
 private:
     std::atomic<int> m_pending{0};
     Page* m_page;
+    unsigned long m_thread;
 };
 
 // Deletes a serializer through its virtual destructor; nothing for null.

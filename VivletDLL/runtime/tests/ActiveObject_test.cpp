@@ -187,12 +187,12 @@ TEST_F(Sprites, ObjectCallbacksGoWithTheirObject)
     int alive = 0;
     ActiveObject* watched = Add(1, 5, 5, 1);
     ActiveObject* kept = Add(1, 5, 5, 1);
-    new Counted(watched, &page, alive);
-    auto* other = new Counted(kept, &page, alive);
+    page.AddCallback(new Counted(watched, &page, alive));
+    auto* other = page.AddCallback(new Counted(kept, &page, alive));
     EXPECT_EQ(alive, 2);
     delete watched;
     EXPECT_EQ(alive, 1) << "the page deleted the callback of the dead object";
-    delete other;
+    page.ClearCallback(other);
     EXPECT_EQ(alive, 0);
     delete kept; // its kill callback was removed with the serializer
 }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+class ActiveObject;
 class TransformMatrix;
 
 class TestPage : public Page {
@@ -17,7 +18,16 @@ public:
         data_.push_back(user);
     }
 
+    void OnKilled(ActiveObject* object, bool killed, void* entry)
+    {
+        killedObjects.push_back(object);
+        killedFlags.push_back(killed);
+        data_.push_back(entry);
+    }
+
     std::vector<short> values;
+    std::vector<ActiveObject*> killedObjects;
+    std::vector<bool> killedFlags;
     std::vector<void*> data_;
     std::vector<TransformMatrix*> matrices;
 };

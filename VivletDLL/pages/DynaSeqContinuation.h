@@ -1,0 +1,32 @@
+// The rest of a suspended script run. Suspended runs are kept here under an id; timers, page
+// callbacks, the step slot and the posted continue message carry only the id, so a run whose
+// page is gone is found nowhere and never runs.
+#pragma once
+
+#include "pages/DynaSeq.h"
+
+#include <cstddef>
+
+struct DynaSeqContinuation {
+    DynaSeq* sequence;
+    // Index of the next command; DynaSeq::npos when the waiting command was the last.
+    size_t next;
+    Page* page;
+    DynaCloneHandler* clone;
+    DynaSeq::SeqKind kind;
+    // Engine time the run counts its waits from; 0 for the time it resumes.
+    unsigned long start;
+
+    // Keeps the record and returns its id (never 0).
+    static unsigned long Add(const DynaSeqContinuation& continuation);
+    // Each takes the record out first; nothing for an id that is not kept.
+    static void Resume(unsigned long id);
+    static void Discard(unsigned long id);
+    static void Step(unsigned long id);
+    // The page of a kept run, null for an unknown id.
+    static Page* GetPage(unsigned long id);
+    // Discards every run of the page.
+    static void DiscardPage(Page* page);
+    // How many runs are kept (for leak checks).
+    static size_t Count();
+};

@@ -1,0 +1,65 @@
+#include "pages/DynaSoundCommands.h"
+
+#include "pages/Page.h"
+
+#include "core/SchemaVersionRegistry.h"
+#include "core/SimpString.h"
+
+IMPLEMENT_SERIAL(DynaStartSound, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaStopSound, DynaCom, 1)
+
+short DynaStartSound::s_schema = -1;
+short DynaStopSound::s_schema = -1;
+
+namespace {
+
+const SchemaVersionRegistry g_startSchema(&DynaStartSound::s_schema);
+const SchemaVersionRegistry g_stopSchema(&DynaStopSound::s_schema);
+
+void DeleteName(SimpString* name)
+{
+    if (name && !name->IsShared())
+        delete name;
+}
+
+} // namespace
+
+DynaStartSound::~DynaStartSound()
+{
+    DeleteName(m_name);
+}
+
+void DynaStartSound::Serialize(CArchive& ar)
+{
+    DynaCom::Serialize(ar);
+    if (ar.IsStoring())
+        return;
+    SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
+    ar >> m_name >> m_looped >> m_group;
+}
+
+void DynaStartSound::Execute(Page* page, DynaCloneHandler* clone)
+{
+    if (m_name)
+        page->AddSound(SimpString::Char(m_name, page, clone), m_group, m_looped);
+}
+
+DynaStopSound::~DynaStopSound()
+{
+    DeleteName(m_name);
+}
+
+void DynaStopSound::Serialize(CArchive& ar)
+{
+    DynaCom::Serialize(ar);
+    if (ar.IsStoring())
+        return;
+    SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
+    ar >> m_name;
+}
+
+void DynaStopSound::Execute(Page* page, DynaCloneHandler* clone)
+{
+    if (m_name)
+        page->StopSound(SimpString::Char(m_name, page, clone));
+}
