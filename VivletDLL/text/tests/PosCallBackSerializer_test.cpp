@@ -93,8 +93,9 @@ TEST_F(PositionCallbacks, TheRecordLetsGoOfItsObjectAndTheObjectOfItsRecord)
     Tick(); // would report into the deleted record
     EXPECT_FALSE(page.GetCallbacksPending());
 
-    // The object's death makes the page delete the record.
-    new PosCallBackSerializer(static_cast<PosCallBackSerializer::Function>(&MovePage::OnMove), object, &page);
+    // The object's death makes the page delete the record it holds.
+    page.AddCallback(
+        new PosCallBackSerializer(static_cast<PosCallBackSerializer::Function>(&MovePage::OnMove), object, &page));
     object->Kill();
     Tick();
     EXPECT_TRUE(page.moves.empty());
