@@ -279,12 +279,12 @@ namespace {
 
 // Runs the sequence that get picks of each description of the super-page chain, outermost
 // first. The chain's depth was checked when the descriptions were read.
-void RunChain(Page* page, DynaPage* description, CObject* (DynaPage::*get)() const, int depth = 0)
+void RunChain(Page* page, DynaPage* description, DynaSeq* (DynaPage::*get)() const, int depth = 0)
 {
     if (!description || depth > DynaPage::kMaxSuperPageDepth)
         return;
     RunChain(page, description->GetSuperPage(), get, depth + 1);
-    if (auto* sequence = dynamic_cast<DynaSeq*>((description->*get)()))
+    if (DynaSeq* sequence = (description->*get)())
         sequence->Execute(page, nullptr, DynaSeq::SeqKindGeneral);
 }
 
