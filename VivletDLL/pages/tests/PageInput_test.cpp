@@ -4,6 +4,7 @@
 #include "DisplayInput.h"
 #include "PageRecords.h"
 
+#include "commonobject/CommonObjectButton.h"
 #include "imaging/PDibPicture.h"
 #include "pages/OnButton.h"
 #include "pages/Page.h"
@@ -207,6 +208,25 @@ TEST_F(PageInput, AnOleDragIsRefusedAndThePressedButtonLetsGo)
     EXPECT_EQ(effect, 0u);
     EXPECT_EQ(page->GetLPressedButton(), nullptr);
     EXPECT_NE(play->GetState(), OnButton::Active);
+}
+
+TEST_F(PageInput, AButtonWidgetByNameActivatesTheButtonAndItsDumpNamesIt)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on"}), nullptr);
+    auto* widget = new CommonObjectButton(page->GetEventManager(), KwString("Play|"));
+    ASSERT_NE(widget->GetOnButton(), nullptr);
+    EXPECT_EQ(page->GetOnButton("Play"), widget->GetOnButton());
+    char* dump = widget->DumpSequence(false, nullptr, 0);
+    ASSERT_NE(dump, nullptr);
+    EXPECT_STREQ(dump, "Call(%COBUTTON%,\"Play\")");
+    delete[] dump;
+    auto* missing = new CommonObjectButton(page->GetEventManager(), KwString("Nothing"));
+    EXPECT_TRUE(missing->IsObjectType(0));
+    EXPECT_STREQ(missing->GetName(), "") << "the name is kept only for a button found";
+    delete missing;
+    delete widget;
+    Tick();
+    EXPECT_EQ(page->GetOnButton("Play"), nullptr) << "the widget took its button off the page";
 }
 
 } // namespace
