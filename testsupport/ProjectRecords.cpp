@@ -171,7 +171,12 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     if (lineFont.written)
         w.Reference(lineFont.ref);
     for (const char* name : p.fonts)
-        WriteFont(w, {6, 10, 2, 13, false, 0, name}, [&](int) { w.Null(); });
+        WriteFont(w, {6, 10, 2, 13, false, 0, name}, [&](int slot) {
+            if (p.fontGlyph)
+                p.fontGlyph(w, slot);
+            else
+                w.Null();
+        });
     w.Null();
     return w.Bytes();
 }

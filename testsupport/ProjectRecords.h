@@ -57,6 +57,8 @@ struct ProjectSpec {
     std::function<void(ArchiveWriter&)> spriteSets = DefaultSpriteSets;
     // Fonts written into the font list after the one of the bubble line.
     std::vector<const char*> fonts{"Title"};
+    // Writes a glyph slot of those fonts; null references by default.
+    std::function<void(ArchiveWriter&, int slot)> fontGlyph;
 
     static void DefaultSpriteSets(ArchiveWriter& w);
 };

@@ -3,6 +3,7 @@
 #include "imaging/ObjectPicture.h"
 #include "runtime/BaseObject.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/KwString.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
@@ -91,8 +92,9 @@ void Font::Serialize(CArchive& ar)
     // sub-pixel font the record compares the map of i / 4 with i itself.
     for (int i = 0; i < SlotCount(); ++i) {
         int c = m_subpixel ? i / 4 : i;
+        // A glyph is the sprite set's frame; one met first here is left to the load to free.
         if (m_upperCase == 0 || Upper1252(static_cast<unsigned char>(c)) == i)
-            ar >> m_glyphs[i];
+            m_glyphs[i] = static_cast<ObjectPicture*>(ArchiveOwnership::ReadReference(ar, "ObjectPicture"));
     }
     m_name = SimpString::LoadPooled(ar);
 }

@@ -1,4 +1,5 @@
 #include "ProjectFixture.h"
+#include "SpriteRecords.h"
 
 #include "core/CObString.h"
 #include "core/FilePath.h"
@@ -216,6 +217,40 @@ TEST_F(ProjectFixture, OneLoadAtATime)
     EXPECT_NE(Load(path), nullptr);
 }
 
+namespace {
+
+// A font whose glyph 'A' is a frame of its own, met nowhere else; with bad, the glyph 'B' is a
+// reference to nothing.
+void GlyphOfItsOwn(ArchiveWriter& w, int slot, bool bad)
+{
+    if (slot == 'A') {
+        ObjectPictureRecord frame;
+        frame.name = "FontOnly";
+        WriteObjectPicture(w, frame);
+    } else if (slot == 'B' && bad) {
+        w.Word(0x7FFF);
+    } else {
+        w.Null();
+    }
+}
+
+void OwnGlyphThenBad(ArchiveWriter& w, int slot)
+{
+    GlyphOfItsOwn(w, slot, true);
+}
+
+} // namespace
+
+TEST_F(ProjectFixture, GlyphsOnlyAFontNamesGoWithTheProject)
+{
+    ProjectSpec spec;
+    spec.fontGlyph = [](ArchiveWriter& w, int slot) { GlyphOfItsOwn(w, slot, false); };
+    Project* p = _AnimateLoad(nullptr, Write(WriteProjectArchive(spec)).c_str(), 1);
+    ASSERT_NE(p, nullptr);
+    _AnimateUnload(p);
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+}
+
 TEST_F(ProjectFixture, MalformedArchivesLeaveNoProjectBehind)
 {
     auto with = [](auto change) {
@@ -252,6 +287,8 @@ TEST_F(ProjectFixture, MalformedArchivesLeaveNoProjectBehind)
         {"version 17 cut in the middle", cut(old, old.size() / 2), "CArchiveException"},
         {"a folder back to a string list entry",
             with([](ProjectSpec& s) { s.libraryNames = {"Dropped", "Dropped"}; }), "CArchiveException"},
+        {"a font's bad glyph after one of its own", with([](ProjectSpec& s) { s.fontGlyph = OwnGlyphThenBad; }),
+            "CArchiveException"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
