@@ -17,7 +17,6 @@
 #include "win32/Window.h"
 
 #include "QXDebugMonitor.h"
-#include "TraceLogStd.h"
 
 #include <cstring>
 
@@ -257,11 +256,26 @@ void Page::DynaKeyDown(UINT key, LONG lParam, bool& handled)
         ExecuteButtonKeyRClick(key, lParam, handled);
 }
 
-void Page::DynaKeyDown(UINT wParam, LONG, bool& handled, int)
+void Page::DynaKeyDown(UINT wParam, LONG, bool& handled, int translatedKey)
 {
-    if (HasKeySequences())
-        TraceLog(4).Format(-1, "Page::DynaKeyDown(%u): named key sequences come with the script interpreter",
-                           unsigned(wParam));
+    for (DynaPage* d = m_description; d; d = d->GetSuperPage()) {
+        CObList* sequences = d->QueryDynamicKeySequences();
+        for (POSITION pos = sequences->GetHeadPosition(); pos;) {
+            auto* sequence = dynamic_cast<DynaNamedSeq*>(sequences->GetNext(pos));
+            const char* name = sequence ? sequence->GetName() : nullptr;
+            if (!name || !*name)
+                continue;
+            QXDebugMonitor("VivletDLL_Page_Key", "%d pressed", int(wParam));
+            // A two-character name is a translated key; any other name starts with the key itself.
+            const bool matches = std::strlen(name) == 2 ? (unsigned char)name[0] == translatedKey
+                                                        : (unsigned char)name[0] == (wParam & 0xFF);
+            if (matches) {
+                sequence->Execute(this, nullptr, DynaSeq::SeqKindGeneral);
+                handled = true;
+                return;
+            }
+        }
+    }
     if (DynaSeq* general = Inherited(m_description, &DynaPage::GetKeySequence)) {
         RunSeq(general, this, nullptr, DynaSeq::SeqKindGeneral);
         handled = true;
