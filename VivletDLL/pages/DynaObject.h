@@ -53,6 +53,11 @@ public:
     void SetTiledSize(long x, long y);
 
 
+    // Makes the sprite on the page at once, or after the delay through a page timer (then null).
+    ActiveObject* Activate(Page* page);
+    // The creation itself: the page's object, following its relative sprite when there is one.
+    ActiveObject* Create(Page* page);
+
     static short s_schema;
 
 private:

@@ -18,6 +18,7 @@ class Font;
 class Page;
 class SimpString;
 class TextField;
+class TextObject;
 
 class DynaText : public CObject, public DObject, public DynaElement {
     DECLARE_SERIAL(DynaText)
@@ -51,6 +52,12 @@ public:
     void SetColor(bool hasColor, BYTE red, BYTE green, BYTE blue);
     // The has-colour flag; the bytes are filled only when it is set.
     bool GetColor(BYTE& red, BYTE& green, BYTE& blue) const;
+
+    // The page's text object of this name, with the description's parameters.
+    TextObject* Activate(Page* page);
+    void ActivateElement(Page* page) override { Activate(page); }
+    // Shows the text, making the text object first when the page has none.
+    void SetText(Page* page, const char* text);
 
     static short s_schema;
 

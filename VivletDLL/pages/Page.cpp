@@ -4,6 +4,7 @@
 #include "pages/OnButton.h"
 #include "pages/PageClass.h"
 #include "pages/PageCollection.h"
+#include "pages/PageElementState.h"
 #include "pages/PageNames.h"
 #include "pages/WinWinPageTable.h"
 #include "core/DummyWindow.h"
@@ -118,6 +119,7 @@ Page::~Page()
     m_initState = 0;
     m_component.Release();
 
+    CloseElements();
     DestroyTimersAndCallbacks();
 
     Page* outermost = m_madeByFactory ? GetOutermostPage() : this;

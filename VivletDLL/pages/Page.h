@@ -14,11 +14,13 @@
 #include "mfc/CString.h"
 #include "pages/PageButtonLists.h"
 #include "pages/PageComponent.h"
+#include "text/TextObjectNS.h"
 #include "win32/WinTypes.h"
 
 #include <atomic>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,7 +35,17 @@ class DynaSeq;
 class PageWaitFlag;
 class PageCollection;
 class CommonObjectEventManager;
+class DynaEdit;
 class DynaPage;
+class DynaText;
+class Font;
+class FormattedTextPicture;
+class LocString;
+struct PageElementState;
+class TextEdit;
+class TextField;
+class TextObject;
+class TiledPicture;
 class LiveScreen;
 class OnButton;
 class Project;
@@ -398,6 +410,52 @@ public:
     // Called by every sprite of the page's screen as it is destroyed.
     virtual void ActiveObjectDestroyed(ActiveObject*) { }
 
+    // Objects, texts and edit fields of the page, and the window's keyboard focus (PageElements.cpp,
+    // PageEdits.cpp, PageKeyboard.cpp).
+    ActiveObject* AddObject(const char* name, const char* pictureName, long x, long y, DynaSeq* killSequence,
+                            short z, int tiled, long width, long height, const char* matrixName);
+    // A sprite of the page's screen showing the named picture at (x, y); null when there is none.
+    ActiveObject* CreateObjectOf(const char* pictureName, long x, long y, short z);
+    void ObjectKilled(ActiveObject* object, bool entryValid, void* entry);
+    ActiveObject* Object(const char* name);
+    ActiveObject* GetAO(const char* name);
+    // The object of that name, else the current sprite of the button of that name; for sprites and
+    // texts that follow another.
+    ActiveObject* FindRelativeSprite(const char* name);
+    void MoveObjectTo(const char* name, long x, long y);
+    void KillObject(const char* name) { RemoveObject(name); }
+    void RemoveObject(const char* name);
+    TiledPicture* GetTiledPicOfObject(const char* name);
+    void Text(const char* name, const char* text);
+    // A null text gives the name itself.
+    void Text(const char* name, LocString* text);
+    CString StringLocalize(const char* s);
+    void SetTextText(const char* name, const char* text);
+    CString GetText(const char* name);
+    TextObject* AddText(DynaText* description, const char* name, Font* font, TextField* field, long x, long y,
+                        TextObjectNS::Alignment alignment, const char* text, short z, const char* matrixName,
+                        const char* format);
+    TextObject* FindTextA(const char* name);
+    void AddFormattedText(const char* name, FormattedTextPicture* picture);
+    FormattedTextPicture* FindFormattedText(const char* name);
+    TextEdit* Edit(const char* name);
+    TextEdit* Edit(TextEdit* editor);
+    void KillEdit(const char* name);
+    void KillEdit(TextEdit* editor);
+    void NoEditFocus();
+    TextEdit* SearchEdit(const char* name);
+    CString GetEditText(const char* name);
+    void SetEditText(const char* name, const char* text);
+    // 0xDEADBABE clears the active page without running a sequence.
+    void SetActivePage(Page* page);
+    // The window's keyboard focus, kept by the top page.
+    TextEdit* GetKeyboardEditor();
+    DynaEdit* GetKeyboardDescription();
+    // This page's own focused field.
+    TextEdit* GetFocusedEditor();
+    // The key sets of the description's super pages, then its own.
+    static void ApplyKeySets(DynaPage* description);
+
     // The engine's own page-class list, holding the base page class.
     static const PageClass* GetPageClassList();
     static PageClass s_basePageClass;
@@ -519,4 +577,13 @@ private:
     DirectFunction m_stepRelease = nullptr;
     unsigned long m_stepData = 0;
     DynaCom* m_lastDynaCom = nullptr;
+
+    // Objects, texts and edit fields (PageElements.cpp, PageEdits.cpp).
+    PageElementState& Elements();
+    // The page's editors go, and its objects stop reporting, while its screen still holds them.
+    void CloseElements();
+    Page* GetTopPage();
+    DynaEdit* FindEditDescription(const char* name);
+    void TakeFocus(DynaEdit* description, TextEdit* editor, bool activate);
+    std::unique_ptr<PageElementState> m_elements;
 };

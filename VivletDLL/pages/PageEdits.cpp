@@ -1,0 +1,239 @@
+// The page's edit fields and the keyboard focus of the window.
+#include "pages/Page.h"
+
+#include "pages/DynaEdit.h"
+#include "pages/DynaPage.h"
+#include "pages/PageElementState.h"
+#include "text/TextEdit.h"
+
+#include "QXDebugMonitor.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// One SetEditText at a time, for all pages, also from the sequences it triggers.
+bool g_settingEditText = false;
+
+// The value that clears the active page without running a sequence.
+Page* const kClearActivePage = reinterpret_cast<Page*>(static_cast<uintptr_t>(0xDEADBABE));
+
+} // namespace
+
+DynaEdit* Page::FindEditDescription(const char* name)
+{
+    DynaPage* description = GetDynaPage();
+    CObject* found = description && name ? description->SearchEdit(name) : nullptr;
+    return static_cast<DynaEdit*>(found);
+}
+
+TextEdit* Page::Edit(const char* name)
+{
+    DynaEdit* description = FindEditDescription(name);
+    if (!description) {
+        QXDebugMonitor("VivletDLL_Page", "Edit %s not found!", name ? name : "(null)");
+        return nullptr;
+    }
+    PageElementState& state = Elements();
+    TextEdit* editor = nullptr;
+    for (auto& entry : state.edits)
+        if (entry.description == description)
+            editor = entry.editor;
+    if (editor) {
+        editor->SetActive();
+    } else {
+        editor = description->Activate(this);
+        if (!editor)
+            return nullptr;
+        state.edits.push_back({description, editor});
+    }
+    TakeFocus(description, editor, false);
+    return editor;
+}
+
+TextEdit* Page::Edit(TextEdit* editor)
+{
+    if (!editor)
+        return nullptr;
+    PageElementState& state = Elements();
+    DynaEdit* description = nullptr;
+    bool listed = false;
+    for (auto& entry : state.edits)
+        if (entry.editor == editor) {
+            description = entry.description;
+            listed = true;
+        }
+    if (!listed)
+        state.edits.push_back({nullptr, editor});
+    TakeFocus(description, editor, listed);
+    return editor;
+}
+
+void Page::TakeFocus(DynaEdit* description, TextEdit* editor, bool activate)
+{
+    PageElementState& state = Elements();
+    state.focusedEditor = editor;
+    state.focusedDescription = description;
+    state.hasFocus = true;
+    Page* top = GetTopPage();
+    PageElementState& keyboard = top->Elements();
+    Page* active = top->GetActivePage();
+    if (active && active != this) {
+        editor->SetInactive();
+        return;
+    }
+    if (keyboard.keyboardEditor && keyboard.keyboardEditor != editor)
+        keyboard.keyboardEditor->SetInactive();
+    if (activate)
+        editor->SetActive();
+    keyboard.keyboardDescription = description;
+    keyboard.keyboardEditor = editor;
+    keyboard.keyboardHasFocus = true;
+    if (!active) {
+        top->SetActivePageField(this);
+        RunFocusSequences(GetDynaPage());
+    }
+}
+
+void Page::KillEdit(const char* name)
+{
+    DynaEdit* description = FindEditDescription(name);
+    if (!description) {
+        QXDebugMonitor("VivletDLL_Page", "Edit %s not found!", name ? name : "(null)");
+        return;
+    }
+    for (auto& entry : Elements().edits)
+        if (entry.description == description) {
+            KillEdit(entry.editor);
+            return;
+        }
+}
+
+void Page::KillEdit(TextEdit* editor)
+{
+    PageElementState& state = Elements();
+    auto it = std::find_if(state.edits.begin(), state.edits.end(), [editor](auto& e) { return e.editor == editor; });
+    if (!editor || it == state.edits.end())
+        return;
+    DynaEdit* description = it->description;
+    state.edits.erase(it);
+    if (state.focusedEditor == editor || (description && description == state.focusedDescription)) {
+        state.focusedEditor = nullptr;
+        state.focusedDescription = nullptr;
+        state.hasFocus = false;
+    }
+    PageElementState& keyboard = GetTopPage()->Elements();
+    if (keyboard.keyboardEditor == editor) {
+        keyboard.keyboardEditor = nullptr;
+        keyboard.keyboardDescription = nullptr;
+        keyboard.keyboardHasFocus = false;
+    }
+    delete editor;
+}
+
+void Page::NoEditFocus()
+{
+    Page* top = GetTopPage();
+    PageElementState& keyboard = top->Elements();
+    if (keyboard.keyboardEditor)
+        keyboard.keyboardEditor->SetInactive();
+    keyboard.keyboardEditor = nullptr;
+    keyboard.keyboardDescription = nullptr;
+    keyboard.keyboardHasFocus = false;
+    if (Page* active = top->GetActivePage()) {
+        top->SetActivePageField(nullptr);
+        active->RunNoFocusSequences(active->GetDynaPage());
+    }
+}
+
+TextEdit* Page::SearchEdit(const char* name)
+{
+    DynaEdit* description = FindEditDescription(name);
+    if (!description)
+        return nullptr;
+    for (auto& entry : Elements().edits)
+        if (entry.description == description)
+            return entry.editor;
+    return nullptr;
+}
+
+TextEdit* Page::GetFocusedEditor()
+{
+    return Elements().focusedEditor;
+}
+
+TextEdit* Page::GetKeyboardEditor()
+{
+    return GetTopPage()->Elements().keyboardEditor;
+}
+
+DynaEdit* Page::GetKeyboardDescription()
+{
+    return GetTopPage()->Elements().keyboardDescription;
+}
+
+CString Page::GetEditText(const char* name)
+{
+    DynaEdit* description = FindEditDescription(name);
+    if (!description)
+        return CString();
+    if (TextEdit* editor = SearchEdit(name))
+        return editor->GetText();
+    return GetText(description->GetTextName(this));
+}
+
+void Page::SetEditText(const char* name, const char* text)
+{
+    DynaEdit* description = FindEditDescription(name);
+    if (!description || g_settingEditText)
+        return;
+    g_settingEditText = true;
+    if (TextEdit* editor = SearchEdit(name)) {
+        const bool changed = editor->GetText() != (text ? text : "") || (text && !*text);
+        const bool wasFocused = Elements().focusedEditor == editor;
+        editor->SetText(text);
+        editor->SetActive();
+        Edit(name);
+        if (GetTopPage()->GetActivePage() == this && !wasFocused && changed)
+            editor->SelectAll(true);
+    } else {
+        Text(description->GetTextName(this), text);
+        Edit(name);
+    }
+    g_settingEditText = false;
+}
+
+// Child-page buttons that take no focus are not built yet, so every page here takes the focus.
+void Page::SetActivePage(Page* page)
+{
+    Page* top = GetTopPage();
+    if (page == kClearActivePage) {
+        top->SetActivePageField(nullptr);
+        return;
+    }
+    PageElementState& keyboard = top->Elements();
+    Page* old = top->GetActivePage();
+    if (page != old) {
+        if (old) {
+            top->SetActivePageField(nullptr);
+            old->RunNoFocusSequences(old->GetDynaPage());
+            if ((!page || !page->Elements().focusedEditor) && keyboard.keyboardEditor) {
+                keyboard.keyboardEditor->SetInactive();
+                keyboard.keyboardEditor = nullptr;
+                keyboard.keyboardDescription = nullptr;
+            }
+        }
+        top->SetActivePageField(page);
+        if (page)
+            page->RunFocusSequences(page->GetDynaPage());
+    }
+    PageElementState& state = (page ? page : this)->Elements();
+    if (page && state.focusedEditor && state.focusedEditor->IsEnabled()) {
+        page->Edit(state.focusedEditor);
+    } else {
+        keyboard.keyboardDescription = state.focusedDescription;
+        keyboard.keyboardEditor = state.focusedEditor;
+        keyboard.keyboardHasFocus = state.hasFocus;
+    }
+}

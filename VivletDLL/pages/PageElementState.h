@@ -1,0 +1,49 @@
+// What a page keeps of its objects, texts and edit fields (PageElements.cpp), and, on the top
+// page of a window, the keyboard focus of the window.
+#pragma once
+
+#include "mfc/CString.h"
+
+#include <list>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+class ActiveObject;
+class DynaEdit;
+class DynaSeq;
+class FormattedTextPicture;
+class TextEdit;
+class TextObject;
+class TiledPicture;
+
+struct PageElementState {
+    struct EditEntry {
+        DynaEdit* description; // null for editors handed in without one
+        TextEdit* editor;      // owned
+    };
+
+    ~PageElementState();
+
+    std::map<std::string, ActiveObject*> objects;
+    // Every object the page made, until it dies.
+    std::set<ActiveObject*> watched;
+    std::map<ActiveObject*, DynaSeq*> killSequences;
+    std::map<ActiveObject*, TiledPicture*> tiledPictures; // owned
+    std::vector<TiledPicture*> fitWidth, fitHeight;
+    // Drawn and torn down by the page's screen.
+    std::map<std::string, TextObject*> texts;
+    std::map<std::string, FormattedTextPicture*> formattedTexts;
+    std::multimap<std::string, CString> textVariables;
+    std::list<EditEntry> edits;
+    DynaEdit* focusedDescription = nullptr;
+    TextEdit* focusedEditor = nullptr;
+    bool hasFocus = false;
+    // The window's keyboard focus, kept by the top page.
+    DynaEdit* keyboardDescription = nullptr;
+    TextEdit* keyboardEditor = nullptr;
+    bool keyboardHasFocus = false;
+    // The page is going: its objects' ends change nothing any more.
+    bool closing = false;
+};
