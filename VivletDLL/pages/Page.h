@@ -411,7 +411,7 @@ public:
     virtual void ActiveObjectDestroyed(ActiveObject*) { }
 
     // Objects, texts and edit fields of the page, and the window's keyboard focus (PageElements.cpp,
-    // PageEdits.cpp, PageKeyboard.cpp).
+    // PageEdits.cpp).
     ActiveObject* AddObject(const char* name, const char* pictureName, long x, long y, DynaSeq* killSequence,
                             short z, int tiled, long width, long height, const char* matrixName);
     // A sprite of the page's screen showing the named picture at (x, y); null when there is none.
@@ -453,8 +453,6 @@ public:
     DynaEdit* GetKeyboardDescription();
     // This page's own focused field.
     TextEdit* GetFocusedEditor();
-    // The key sets of the description's super pages, then its own.
-    static void ApplyKeySets(DynaPage* description);
 
     // The engine's own page-class list, holding the base page class.
     static const PageClass* GetPageClassList();
@@ -584,6 +582,6 @@ private:
     void CloseElements();
     Page* GetTopPage();
     DynaEdit* FindEditDescription(const char* name);
-    void TakeFocus(DynaEdit* description, TextEdit* editor, bool activate);
+    void GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate);
     std::unique_ptr<PageElementState> m_elements;
 };

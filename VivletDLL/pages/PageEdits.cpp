@@ -48,7 +48,7 @@ TextEdit* Page::Edit(const char* name)
             return nullptr;
         state.edits.push_back({description, editor});
     }
-    TakeFocus(description, editor, false);
+    GiveKeyboardFocus(description, editor, false);
     return editor;
 }
 
@@ -66,11 +66,11 @@ TextEdit* Page::Edit(TextEdit* editor)
         }
     if (!listed)
         state.edits.push_back({nullptr, editor});
-    TakeFocus(description, editor, listed);
+    GiveKeyboardFocus(description, editor, listed);
     return editor;
 }
 
-void Page::TakeFocus(DynaEdit* description, TextEdit* editor, bool activate)
+void Page::GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate)
 {
     PageElementState& state = Elements();
     state.focusedEditor = editor;
