@@ -1,0 +1,151 @@
+#include "pages/DynaGroupCommands.h"
+
+#include "core/ArchiveOwnership.h"
+#include "core/SchemaVersionRegistry.h"
+#include "core/SimpString.h"
+#include "pages/DynaPage.h"
+#include "pages/Page.h"
+
+#include "TraceLogStd.h"
+
+IMPLEMENT_SERIAL(DynaDialogCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaKillDialogCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaRadioCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaKillRadioCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaBubbleComLine, CObject, 1)
+IMPLEMENT_SERIAL(DynaBubbleCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaKillBubbleCom, DynaCom, 1)
+
+short DynaDialogCom::s_schema = -1;
+short DynaKillDialogCom::s_schema = -1;
+short DynaRadioCom::s_schema = -1;
+short DynaKillRadioCom::s_schema = -1;
+short DynaBubbleComLine::s_schema = -1;
+short DynaBubbleCom::s_schema = -1;
+short DynaKillBubbleCom::s_schema = -1;
+
+namespace {
+
+const SchemaVersionRegistry g_dialog(&DynaDialogCom::s_schema);
+const SchemaVersionRegistry g_killDialog(&DynaKillDialogCom::s_schema);
+const SchemaVersionRegistry g_radio(&DynaRadioCom::s_schema);
+const SchemaVersionRegistry g_killRadio(&DynaKillRadioCom::s_schema);
+const SchemaVersionRegistry g_bubbleLine(&DynaBubbleComLine::s_schema);
+const SchemaVersionRegistry g_bubble(&DynaBubbleCom::s_schema);
+const SchemaVersionRegistry g_killBubble(&DynaKillBubbleCom::s_schema);
+
+using Search = CObject* (DynaPage::*)(const char*) const;
+
+// Dialogs, radio groups and bubbles come with their own descriptions; until then a command that
+// finds its element only notes that it has nothing to do it with.
+void Pending(Page* page, Search search, const char* what, const char* name)
+{
+    DynaPage* description = page->GetDynaPage();
+    if (description && (description->*search)(name))
+        TraceLog(9).Format(9, "%s %s: not built yet", what, name ? name : "(null)");
+}
+
+} // namespace
+
+void DynaDialogCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 2, 2, 3);
+}
+
+void DynaDialogCom::Execute(Page* page, DynaCloneHandler*)
+{
+    Pending(page, &DynaPage::SearchDialog, "DynaDialogCom", m_name);
+}
+
+void DynaKillDialogCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 2, 2, 3);
+}
+
+void DynaKillDialogCom::Execute(Page* page, DynaCloneHandler*)
+{
+    Pending(page, &DynaPage::SearchDialog, "DynaKillDialogCom", m_name);
+}
+
+void DynaRadioCom::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;
+    DynaCom::Serialize(ar);
+    if (SchemaVersionRegistry::Read(ar, s_schema, 2, 1, 3) == 1)
+        ReadNameObject(ar);
+    else
+        m_name = SimpString::ReadSource(ar);
+}
+
+void DynaRadioCom::Execute(Page* page, DynaCloneHandler* clone)
+{
+    Pending(page, &DynaPage::SearchRadio, "DynaRadioCom", Name(page, clone));
+}
+
+void DynaKillRadioCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 2, 2, 3);
+}
+
+void DynaKillRadioCom::Execute(Page* page, DynaCloneHandler*)
+{
+    Pending(page, &DynaPage::SearchRadio, "DynaKillRadioCom", m_name);
+}
+
+DynaBubbleComLine::DynaBubbleComLine(SimpString* text, short xOffset, short yOffset)
+    : m_text(text), m_xOffset(xOffset), m_yOffset(yOffset)
+{
+}
+
+DynaBubbleComLine::~DynaBubbleComLine()
+{
+    SimpString::Release(m_text);
+}
+
+void DynaBubbleComLine::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;
+    SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
+    m_text = SimpString::ReadSource(ar);
+    ar >> m_xOffset >> m_yOffset;
+}
+
+CString DynaBubbleComLine::GetText(Page* page)
+{
+    return SimpString::Char(m_text, page, nullptr);
+}
+
+DynaBubbleCom::~DynaBubbleCom()
+{
+    for (POSITION pos = m_lines.GetHeadPosition(); pos;)
+        delete m_lines.GetNext(pos);
+}
+
+void DynaBubbleCom::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        return;
+    ReadName(ar, s_schema, 1, 1, 2);
+    ArchiveOwnership::ReadOwnedList(ar, RUNTIME_CLASS(DynaBubbleComLine), m_lines);
+}
+
+void DynaBubbleCom::Execute(Page* page, DynaCloneHandler*)
+{
+    Pending(page, &DynaPage::SearchBubble, "DynaBubbleCom", GetName(page));
+}
+
+void DynaKillBubbleCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 1, 1, 2);
+}
+
+void DynaKillBubbleCom::Execute(Page* page, DynaCloneHandler* clone)
+{
+    Pending(page, &DynaPage::SearchBubble, "DynaKillBubbleCom", Name(page, clone));
+}

@@ -1,0 +1,89 @@
+#include "pages/DynaPageCommands.h"
+
+#include "core/ContextHelpManager.h"
+#include "core/SchemaVersionRegistry.h"
+#include "core/SimpString.h"
+#include "pages/DynaPage.h"
+#include "pages/Page.h"
+
+#include "TraceLogStd.h"
+
+IMPLEMENT_SERIAL(DynaCursorCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaMenuCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaKillMenuCom, DynaCom, 1)
+IMPLEMENT_SERIAL(DynaHelpCom, DynaCom, 1)
+
+short DynaCursorCom::s_schema = -1;
+short DynaMenuCom::s_schema = -1;
+short DynaKillMenuCom::s_schema = -1;
+short DynaHelpCom::s_schema = -1;
+
+namespace {
+
+const SchemaVersionRegistry g_cursor(&DynaCursorCom::s_schema);
+const SchemaVersionRegistry g_menu(&DynaMenuCom::s_schema);
+const SchemaVersionRegistry g_killMenu(&DynaKillMenuCom::s_schema);
+const SchemaVersionRegistry g_help(&DynaHelpCom::s_schema);
+
+// Page cursors and menus come with their own issue; until then the commands only note it.
+void Pending(const char* what, const CString& name)
+{
+    TraceLog(9).Format(9, "%s %s: not built yet", what, static_cast<const char*>(name));
+}
+
+} // namespace
+
+void DynaCursorCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 0, 1, 1);
+}
+
+void DynaCursorCom::Execute(Page* page, DynaCloneHandler* clone)
+{
+    Pending("DynaCursorCom", Name(page, clone));
+}
+
+void DynaMenuCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 0, 1, 1);
+}
+
+void DynaMenuCom::Execute(Page* page, DynaCloneHandler* clone)
+{
+    Pending("DynaMenuCom", Name(page, clone));
+}
+
+void DynaKillMenuCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 0, 1, 1);
+}
+
+void DynaKillMenuCom::Execute(Page* page, DynaCloneHandler* clone)
+{
+    Pending("DynaKillMenuCom", Name(page, clone));
+}
+
+void DynaHelpCom::Serialize(CArchive& ar)
+{
+    if (ar.IsLoading())
+        ReadName(ar, s_schema, 0, 1, 1);
+}
+
+void DynaHelpCom::Execute(Page* page, DynaCloneHandler* clone)
+{
+    if (m_name) {
+        ContextHelpManager::ContextHelp(Name(page, clone));
+        return;
+    }
+    CString kept = ContextHelpManager::GetOverrideHelp();
+    ContextHelpManager::ClearOverrideHelp();
+    if (DynaPage* description = page->GetDynaPage()) {
+        CString topic = description->GetContexthelp(page);
+        if (!topic.IsEmpty())
+            ContextHelpManager::ContextHelp(topic);
+    }
+    ContextHelpManager::SetOverrideHelp(kept);
+}
