@@ -1,6 +1,7 @@
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "PageRecords.h"
+#include "ScriptRecords.h"
 
 #include "imaging/UniPicture.h"
 #include "pages/Page.h"
@@ -13,7 +14,9 @@
 #include "win32/Window.h"
 
 #include <chrono>
+#include <functional>
 #include <list>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,12 +65,14 @@ protected:
     }
 
     // Every name a page of the navigating class, true colour, 64 x 48; the first is the first page.
-    Project* LoadPages(std::vector<const char*> names, const char* firstPage = "")
+    // A page may have an init sequence of script commands.
+    Project* LoadPages(std::vector<const char*> names, const char* firstPage = "",
+        std::map<std::string, std::function<void(ArchiveWriter&)>> initCommands = {})
     {
         ProjectSpec spec;
         spec.libraryNames = {"SamplePages1.dll"};
         spec.firstPage = firstPage && !*firstPage ? names.front() : firstPage;
-        spec.pages = [names](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        spec.pages = [names, initCommands](ArchiveWriter& w, ArchiveWriter::Ref project) {
             for (const char* name : names) {
                 DynaPageSpec page;
                 page.name = name;
@@ -76,6 +81,8 @@ protected:
                 page.colorMode = 2;
                 page.xSize = 64;
                 page.ySize = 48;
+                if (auto commands = initCommands.find(name); commands != initCommands.end())
+                    page.initSeq = [commands](ArchiveWriter& w) { WriteDynaSeq(w, [&] { commands->second(w); }); };
                 WriteDynaPage(w, page);
             }
         };
@@ -137,6 +144,29 @@ TEST_F(PageRun, AGotoToAMissingPageKeepsThePageAndAVariantFindsItsPage)
         "tick Start goto Nowhere;unlocking Start;"
         "tick Start goto Variante1Second;unlocking Start;new Second;init Second;delete Start;"
         "tick Second abort 2;unlocking Second;delete Second;");
+}
+
+TEST_F(PageRun, ScriptedJumpsGoToPagesAndReturnToTheCaller)
+{
+    Project* project = LoadPages({"Start", "Sub", "Second"}, "",
+        {{"Start",
+             [](ArchiveWriter& w) {
+                 WriteDynaWait(w, 20);
+                 WriteDynaJump(w, "DynaGosub", "Sub", "from start");
+                 WriteDynaWait(w, 20);
+                 WriteDynaJump(w, "DynaGoto", "Second");
+             }},
+            {"Sub",
+                [](ArchiveWriter& w) {
+                    WriteDynaWait(w, 20);
+                    WriteDynaReturn(w);
+                }},
+            {"Second", [](ArchiveWriter& w) { WriteDynaReturn(w); }}});
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), 0) << "a return without caller ends the run with 0";
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+    EXPECT_EQ(Events(),
+        "new Start;init Start;new Sub;init Sub;delete Sub;new Second;init Second;delete Start;delete Second;");
 }
 
 TEST_F(PageRun, WithoutAFirstPageTheRunEndsAtOnce)
