@@ -388,6 +388,10 @@ public:
     void RunCancelDragSeq(void* description);
     void DynaInto(void* description);
     void DynaOutof(void* description);
+    // Cancel the pending timer waits of the button's left or right click, double-click and
+    // cancel-click sequences.
+    void DynaClickCancel(void* description);
+    void DynaRClickCancel(void* description);
 
     // Input handlers (PageInput.cpp).
     long OnLButtonDown(WPARAM wParam, LPARAM lParam, bool& handled);

@@ -389,3 +389,17 @@ void Page::DynaOutof(void* data)
     KillTimerOnOutof(Description(data)->GetInSeq());
     RunSequence(Description(data)->GetOutSeq(), this, data, DynaSeq::SeqKindOutOf);
 }
+
+void Page::DynaClickCancel(void* data)
+{
+    DynaButton* d = Description(data);
+    for (DynaSeq* sequence : {d->GetClickSeq(), d->GetDoubleClickSeq(), d->GetCancelClickSeq()})
+        KillTimerOnClickCancel(sequence);
+}
+
+void Page::DynaRClickCancel(void* data)
+{
+    DynaButton* d = Description(data);
+    for (DynaSeq* sequence : {d->GetRClickSeq(), d->GetRDoubleClickSeq(), d->GetCancelRClickSeq()})
+        KillTimerOnRClickCancel(sequence);
+}

@@ -161,7 +161,13 @@ TEST_F(PageRun, ScriptedJumpsGoToPagesAndReturnToTheCaller)
                     WriteDynaWait(w, 20);
                     WriteDynaReturn(w);
                 }},
-            {"Second", [](ArchiveWriter& w) { WriteDynaReturn(w); }}});
+            {"Second",
+                [](ArchiveWriter& w) {
+                    // Nothing to continue and no button to cancel for: the script goes on.
+                    WriteDynaCont(w, "Nobody");
+                    WriteDynaCancel(w, 2);
+                    WriteDynaReturn(w);
+                }}});
     ASSERT_NE(project, nullptr);
     EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), 0) << "a return without caller ends the run with 0";
     EXPECT_EQ(project->GetCurrentPage(), nullptr);
