@@ -4,6 +4,7 @@
 
 #include "core/ContextHelpManager.h"
 #include "pages/DynaButton.h"
+#include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
 #include "pages/DynaSeq.h"
 #include "pages/Keyboard.h"
@@ -11,6 +12,7 @@
 #include "pages/PageNames.h"
 #include "core/DummyWindow.h"
 #include "runtime/LiveScreen.h"
+#include "text/TextEdit.h"
 #include "com/HResult.h"
 #include "win32/Input.h"
 #include "win32/Time.h"
@@ -44,6 +46,27 @@ DynaSeq* Inherited(DynaPage* description, DynaSeq* (DynaPage::*sequence)() const
         if (DynaSeq* s = (d->*sequence)())
             return s;
     return nullptr;
+}
+
+// Hands a key or character to the outermost page's keyboard editor. A handled message stores a
+// plain field's text under its text name; an answer of 0 confirms the entry and runs its enter
+// sequence.
+void ToKeyboardEditor(Page* page, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    TextEdit* editor = page->GetKeyboardEditor();
+    if (handled || !editor)
+        return;
+    DynaEdit* description = page->GetKeyboardDescription();
+    const int answer = editor->DispatchKeyboardMessage(message, unsigned(wParam), long(lParam), handled);
+    if (!handled || !description)
+        return;
+    if (!description->IsFormatted()) {
+        const CString name = description->GetTextName(page);
+        const CString text = editor->GetText();
+        page->GetOutermostPage()->SetTextText(name, text);
+    }
+    if (answer == 0)
+        RunSeq(description->GetEnterSeq(), page, nullptr, DynaSeq::SeqKindGeneral);
 }
 }
 
@@ -248,6 +271,7 @@ void Page::DynaKeyDown(UINT key, LONG lParam, bool& handled)
     }
     if (m_description && m_description->GetIgnoreKeyboard())
         return;
+    ToKeyboardEditor(this, WM_KEYDOWN, key, lParam, handled);
     if (!handled && HasKeySequences())
         DynaKeyDown(key, lParam, handled, Keyboard::KeyDown(key, lParam));
     if (!handled)
@@ -302,7 +326,10 @@ long Page::OnChar(WPARAM wParam, LPARAM lParam, bool& handled)
     if (m_mother && m_mother->GetPageWindow()) {
         SendMessage(m_mother->GetPageWindow(), WM_CHAR, wParam, lParam);
         handled = true;
+        return 0;
     }
+    if (!m_mother)
+        ToKeyboardEditor(this, WM_CHAR, wParam, lParam, handled);
     return 0;
 }
 

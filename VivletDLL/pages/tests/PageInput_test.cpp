@@ -2,6 +2,7 @@
 
 #include "ButtonRecords.h"
 #include "DisplayInput.h"
+#include "FakeTextEdit.h"
 #include "PageRecords.h"
 
 #include "commonobject/CommonObjectButton.h"
@@ -227,6 +228,36 @@ TEST_F(PageInput, AButtonWidgetByNameActivatesTheButtonAndItsDumpNamesIt)
     delete widget;
     Tick();
     EXPECT_EQ(page->GetOnButton("Play"), nullptr) << "the widget took its button off the page";
+}
+
+// A field that takes every key and character; Enter confirms the entry.
+class TypingField : public FakeTextEdit {
+public:
+    int DispatchKeyboardMessage(unsigned int message, unsigned int key, long, bool& handled) override
+    {
+        handled = true;
+        if (message == WM_CHAR)
+            text += char(key);
+        else
+            keys.push_back(key);
+        return message == WM_KEYDOWN && key == VK_RETURN ? 0 : 1;
+    }
+    std::vector<unsigned> keys;
+};
+
+TEST_F(PageInput, KeysAndCharactersTypedOnThePageReachTheFocusedField)
+{
+    ASSERT_NE(Start({}, {}), nullptr);
+    auto* field = new TypingField;
+    page->Edit(field);
+    ASSERT_EQ(page->GetKeyboardEditor(), field);
+    SetFocus(page->GetPageWindow());
+    vivlet::test::TypeText(page->GetPageWindow(), "ab");
+    vivlet::test::PressKey(page->GetPageWindow(), SDLK_RETURN, true);
+    vivlet::test::PressKey(page->GetPageWindow(), SDLK_RETURN, false);
+    vivlet::test::DispatchPending();
+    EXPECT_STREQ(field->text, "ab");
+    EXPECT_EQ(field->keys, std::vector<unsigned>{VK_RETURN});
 }
 
 } // namespace
