@@ -230,11 +230,13 @@ TEST_F(PageInput, AButtonWidgetByNameActivatesTheButtonAndItsDumpNamesIt)
     EXPECT_EQ(page->GetOnButton("Play"), nullptr) << "the widget took its button off the page";
 }
 
-// A field that takes every key and character; Enter confirms the entry.
+// A field that takes every key and printable character; Enter confirms the entry.
 class TypingField : public FakeTextEdit {
 public:
     int DispatchKeyboardMessage(unsigned int message, unsigned int key, long, bool& handled) override
     {
+        if (message == WM_CHAR && key < 0x20)
+            return 0;
         handled = true;
         if (message == WM_CHAR)
             text += char(key);
