@@ -3,14 +3,17 @@
 #include "SamplePictures.h"
 
 #include "ButtonRecords.h"
+#include "ElementCommandRecords.h"
 #include "NodeRecords.h"
 #include "PageElementRecords.h"
 #include "PageRecords.h"
 #include "PathRecords.h"
 #include "ProjectRecords.h"
+#include "ScriptRecords.h"
 #include "SpriteSetRecords.h"
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -21,6 +24,8 @@ namespace {
 constexpr int kBallFrames = 8;
 constexpr int kStarFrames = 8;
 constexpr int kBubbleColumns = 5;
+// How long each page shows itself before its script moves on.
+constexpr int kPageMillis = 3500;
 
 struct ButtonLook {
     const char* name;
@@ -141,8 +146,9 @@ void FrameCtrls(ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>& written
     n.AllFrameCtrls();
 }
 
-// A button showing its look, lighter under the mouse and darker while pressed.
-ButtonSpec Button(int look, int x, int y)
+// A button showing its look, lighter under the mouse and darker while pressed; a click runs the
+// commands given.
+ButtonSpec Button(int look, int x, int y, std::function<void(ArchiveWriter&)> click = {})
 {
     ButtonSpec b;
     b.name = kButtons[look].name;
@@ -152,10 +158,14 @@ ButtonSpec Button(int look, int x, int y)
     b.inactive = kButtons[look].name;
     b.focus = kButtons[look].over;
     b.active = kButtons[look].down;
+    if (click)
+        b.sequences["ClickSeq"] = [click](ArchiveWriter& w) { WriteDynaSeq(w, [&] { click(w); }); };
     return b;
 }
 
-DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<ButtonSpec> buttons)
+// The page's script: it shows the page's sprites and buttons, then runs the steps given.
+DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<ButtonSpec> buttons,
+    std::function<void(ArchiveWriter&)> steps)
 {
     DynaPageSpec page;
     page.name = name;
@@ -179,6 +189,23 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
     page.buttons = [buttons](ArchiveWriter& w) {
         for (const ButtonSpec& b : buttons)
             WriteDynaButton(w, b);
+    };
+    std::vector<std::string> shown;
+    for (const PageObject& o : PageObjects(name, width, height))
+        shown.push_back(o.name);
+    for (const ButtonSpec& b : buttons)
+        shown.push_back(b.name);
+    const size_t objectCount = shown.size() - buttons.size();
+    page.initSeq = [shown, objectCount, steps](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&] {
+            for (size_t i = 0; i < shown.size(); ++i) {
+                if (i < objectCount)
+                    WriteSourceNameCommand(w, "DynaObjectCom", shown[i].c_str(), 3, 2);
+                else
+                    WriteDynaButtonCom(w, shown[i].c_str());
+            }
+            steps(w);
+        });
     };
     return page;
 }
@@ -240,10 +267,29 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
     };
     const int right = width - 110, bottom = 40;
     spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
-        WriteDynaPage(w, Page("Welcome", project, width, height, {Button(0, right, bottom)}));
+        auto go = [](const char* className, const char* page) {
+            return [=](ArchiveWriter& aw) { WriteDynaJump(aw, className, page); };
+        };
+        auto back = [](ArchiveWriter& aw) { WriteDynaReturn(aw); };
+        WriteDynaPage(w, Page("Welcome", project, width, height, {Button(0, right, bottom, go("DynaGoto", "Garden"))},
+            [&](ArchiveWriter& aw) {
+                WriteDynaWait(aw, kPageMillis);
+                go("DynaGoto", "Garden")(aw);
+            }));
         WriteDynaPage(w, Page("Garden", project, width, height,
-            {Button(1, 110, bottom), Button(2, width / 2, bottom), Button(0, right, bottom)}));
-        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom)}));
+            {Button(1, 110, bottom, go("DynaGoto", "Welcome")), Button(2, width / 2, bottom, go("DynaGosub", "Finale")),
+                Button(0, right, bottom, back)},
+            [&](ArchiveWriter& aw) {
+                WriteDynaWait(aw, kPageMillis);
+                go("DynaGosub", "Finale")(aw);
+                WriteDynaWait(aw, kPageMillis);
+                WriteDynaReturn(aw);
+            }));
+        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom, back)},
+            [&](ArchiveWriter& aw) {
+                WriteDynaWait(aw, kPageMillis);
+                WriteDynaReturn(aw);
+            }));
     };
     return Save(folder + "/" + kArchiveName, WriteProjectArchive(spec));
 }

@@ -4,15 +4,79 @@
 
 #include "DisplayInput.h"
 
+#include "runtime/AniWindow.h"
+
 #include "win32/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 
 namespace {
 
 class HeadlessSampleRun : public SampleRunFixture {};
+
+// Pixels of the top row band near a sky's top colour: the page's own backdrop is shown.
+double SkyShare(const std::vector<uint32_t>& pixels, int width, uint32_t top)
+{
+    auto near = [](uint32_t a, uint32_t b, int shift) {
+        return std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) <= 24;
+    };
+    int hits = 0;
+    for (int x = 0; x < width && size_t(2 * width + x) < pixels.size(); ++x) {
+        uint32_t p = pixels[size_t(2 * width + x)];
+        hits += near(p, top, 0) && near(p, top, 8) && near(p, top, 16);
+    }
+    return double(hits) / width;
+}
+
+// Keeps what each page shows at the moment its picture is taken.
+class WatchingTour : public SampleTour {
+public:
+    WatchingTour(std::string archive, std::string folder)
+        : SampleTour(std::move(archive), std::move(folder), std::chrono::seconds(40))
+    {
+    }
+    BOOL OnIdle(LONG count) override
+    {
+        SampleTour::OnIdle(count);
+        if (GetPictures().size() == m_seen || !GetProject() || !GetProject()->GetCurrentPage())
+            return FALSE;
+        m_seen = GetPictures().size();
+        std::string page = GetProject()->GetCurrentPage()->GetPageName();
+        visited.push_back(page);
+        HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
+        vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), shown[page], width, height);
+        return FALSE;
+    }
+    std::vector<std::string> visited;
+    std::map<std::string, std::vector<uint32_t>> shown;
+    int width = 0;
+    int height = 0;
+
+private:
+    size_t m_seen = 0;
+};
+
+TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndEndsTheRunItself)
+{
+    WatchingTour tour(archive, folder);
+    ASSERT_TRUE(tour.InitInstance());
+    EXPECT_EQ(tour.Run(), 0) << "the last page's return without caller ends the run";
+    EXPECT_EQ(tour.GetPictures(),
+        (std::vector<std::string>{folder + "/1-Welcome.png", folder + "/2-Garden.png", folder + "/3-Finale.png"}))
+        << "Garden goes to Finale and comes back; its script goes on while Finale runs and ends the run";
+    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden", "Finale"}));
+    ASSERT_EQ(tour.width, 640);
+    // Each page's init script showed its own backdrop.
+    EXPECT_GT(SkyShare(tour.shown["Welcome"], 640, 0x1B2A6B), 0.8);
+    EXPECT_LT(SkyShare(tour.shown["Welcome"], 640, 0x0F4D3A), 0.1);
+    EXPECT_GT(SkyShare(tour.shown["Garden"], 640, 0x0F4D3A), 0.8);
+    EXPECT_LT(SkyShare(tour.shown["Garden"], 640, 0x1B2A6B), 0.1);
+    EXPECT_GT(SkyShare(tour.shown["Finale"], 640, 0x2B0F3D), 0.8);
+}
 
 TEST_F(HeadlessSampleRun, TheFirstPageRunsInTheFrameAndClosingTheWindowEndsTheRunWithZero)
 {
