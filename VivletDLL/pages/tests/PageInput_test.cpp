@@ -2,8 +2,10 @@
 
 #include "ButtonRecords.h"
 #include "DisplayInput.h"
+#include "ElementCommandRecords.h"
 #include "FakeTextEdit.h"
 #include "PageRecords.h"
+#include "ScriptRecords.h"
 
 #include "commonobject/CommonObjectButton.h"
 #include "imaging/PDibPicture.h"
@@ -260,6 +262,30 @@ TEST_F(PageInput, KeysAndCharactersTypedOnThePageReachTheFocusedField)
     vivlet::test::DispatchPending();
     EXPECT_STREQ(field->text, "ab");
     EXPECT_EQ(field->keys, std::vector<unsigned>{VK_RETURN});
+}
+
+TEST_F(PageInput, AClickRunsTheButtonsClickSequenceFromTheArchive)
+{
+    ButtonSpec play = PlayButton();
+    play.sequences["ClickSeq"] = [](ArchiveWriter& w) { WriteDynaSeq(w, [&w] { WriteDynaButtonCom(w, "Stop"); }); };
+    ButtonSpec stop;
+    stop.name = "Stop";
+    stop.x = 40, stop.y = 10, stop.z = 5;
+    stop.inactive = "stop";
+    ASSERT_NE(Start({play, stop}, {"play", "play_on", "play_hi", "stop"}), nullptr);
+    ASSERT_NE(page->Button("Play"), nullptr);
+    Tick();
+    EXPECT_EQ(page->GetOnButton("Stop"), nullptr);
+    Press(45, 15, SDL_BUTTON_LEFT, true);
+    Press(45, 15, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(page->GetOnButton("Stop"), nullptr) << "a click beside the button runs nothing";
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    EXPECT_EQ(page->GetOnButton("Stop"), nullptr) << "the press alone runs nothing";
+    Press(15, 15, SDL_BUTTON_LEFT, false);
+    Tick();
+    OnButton* shown = page->GetOnButton("Stop");
+    ASSERT_NE(shown, nullptr) << "the click sequence showed the button";
+    EXPECT_STREQ(Shown(shown), "stop");
 }
 
 } // namespace
