@@ -49,8 +49,16 @@ public:
         visited.push_back(page);
         HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
         vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), shown[page], width, height);
+        if (click) {
+            // The page's y axis points up: the button sits 40 pixels above the bottom edge.
+            vivlet::test::MoveMouse(hwnd, 530, 440);
+            vivlet::test::PressMouse(hwnd, 530, 440, SDL_BUTTON_LEFT, true);
+            vivlet::test::PressMouse(hwnd, 530, 440, SDL_BUTTON_LEFT, false);
+        }
         return FALSE;
     }
+    // Clicks the button at the bottom right of each page once its picture is taken.
+    bool click = false;
     std::vector<std::string> visited;
     std::map<std::string, std::vector<uint32_t>> shown;
     int width = 0;
@@ -76,6 +84,19 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndEndsTheRunItself)
     EXPECT_GT(SkyShare(tour.shown["Garden"], 640, 0x0F4D3A), 0.8);
     EXPECT_LT(SkyShare(tour.shown["Garden"], 640, 0x1B2A6B), 0.1);
     EXPECT_GT(SkyShare(tour.shown["Finale"], 640, 0x2B0F3D), 0.8);
+}
+
+// Welcome's button goes to Garden; Garden's button at the same place returns, ending the run before
+// Garden's own script would go on to Finale.
+TEST_F(HeadlessSampleRun, ClicksOnTheButtonsGoToTheSecondPageAndEndTheRun)
+{
+    WatchingTour tour(archive, folder);
+    tour.click = true;
+    ASSERT_TRUE(tour.InitInstance());
+    EXPECT_EQ(tour.Run(), 0);
+    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden"}));
+    EXPECT_GT(SkyShare(tour.shown["Welcome"], 640, 0x1B2A6B), 0.8);
+    EXPECT_GT(SkyShare(tour.shown["Garden"], 640, 0x0F4D3A), 0.8);
 }
 
 TEST_F(HeadlessSampleRun, TheFirstPageRunsInTheFrameAndClosingTheWindowEndsTheRunWithZero)
