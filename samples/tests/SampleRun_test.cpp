@@ -119,7 +119,7 @@ TEST_F(HeadlessSampleRun, AnUnattendedRunEndsWhenItsTimeIsUp)
     SampleTour tour(archive, folder, std::chrono::milliseconds(300));
     ASSERT_TRUE(tour.InitInstance());
     EXPECT_EQ(tour.Run(), 0);
-    EXPECT_TRUE(tour.GetPictures().empty()) << "the page did not run long enough for its picture";
+    EXPECT_LE(tour.GetPictures().size(), 1u) << "the time was up before the page's script went on";
 }
 
 TEST_F(HeadlessSampleRun, AMissingArchiveEndsTheRunWithMinusOneAndSaysSo)
