@@ -118,6 +118,9 @@ Page::~Page()
             0, 0);
     m_initState = 0;
     m_component.Release();
+    for (auto& [name, runnable] : m_runnables)
+        runnable->Release();
+    m_runnables.clear();
 
     CloseElements();
     DestroyTimersAndCallbacks();
@@ -346,15 +349,4 @@ int Page::GetValue(const char* name)
 void Page::DeletePicOnPageDestruct(Picture* picture)
 {
     m_picturesToDelete.push_back(picture);
-}
-
-// A page has no runnables until its COM face registers some, so no call is answered.
-int Page::COMFunktionsAufruf(const char*, const char*, char**)
-{
-    return -1;
-}
-
-int Page::COMFunktionsAufruf(const char*, const char*, int*)
-{
-    return -1;
 }

@@ -316,6 +316,19 @@ public:
     int COMFunktionsAufruf(const char* name, const char* argument, long* result);
     // Offers a waiting call: the runnable that takes it sets the flag when done.
     int COMFunktionsAufruf(const char* name, const char* argument, PageWaitFlag* flag);
+    // The same without data; the int is not used.
+    int COMFunktionsAufruf(const char* name, const char* argument, int unused);
+
+    // Runnables of the page (PageFunctions.cpp); each entry holds one reference.
+    void COMAddAnimRunnable(const char* name, IAnimRunnable* runnable);
+    void COMRemoveAnimRunnable(const char* name);
+    // *result -1 unless a runnable, asked in name order, sets it to 0.
+    void COMCallFunction(const char* function, const char* argument, void* data, int size, int* result);
+    void COMEventKey(UINT key);
+    // A timer callback for hosts: offers "TimerCallback" to the runnables.
+    void COMTimerCallback(unsigned long data);
+    // The runnables' answer, else the value function of the page's class chain, else 0.
+    int CallValueFunc(const char* name, const char* argument);
 
     // Named sounds of the page (PageSounds.cpp).
     void AddSound(CString name, short group, int loop);
@@ -557,6 +570,7 @@ private:
     int m_designWidth = 0;
     int m_designHeight = 0;
     PageComponent m_component;
+    std::map<std::string, IAnimRunnable*> m_runnables;
     bool m_trackWindow = true;
     // Set for pages made by the factory: only they own their screen and know a mother and an
     // outermost page that outlive them.

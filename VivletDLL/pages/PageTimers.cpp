@@ -270,11 +270,6 @@ void Page::DynaSeqWaitUntilSystemIsReady(long continuation)
         PostMessage(m_hwnd, WM_DYNASEQ_CONTINUE, 0, static_cast<LPARAM>(continuation));
 }
 
-// Runnables come with the page's COM face; until then there are none to call.
-void Page::COMDuringRunLoopBefore(unsigned long) { }
-
-void Page::COMDuringRunLoopAfter(unsigned long) { }
-
 namespace {
 
 // Runs the sequence that get picks of each description of the super-page chain, outermost

@@ -43,6 +43,7 @@ TEST(PageClass, APlainPageHasTheEmptyBaseClass)
     int value = 7;
     EXPECT_EQ(page.COMFunktionsAufruf("f", "", &text), -1);
     EXPECT_EQ(page.COMFunktionsAufruf("f", "", &value), -1);
-    EXPECT_EQ(text, nullptr);
+    // The text form hands out the shared answer buffer even when nobody answers.
+    EXPECT_NE(text, nullptr);
     EXPECT_EQ(value, 7);
 }
