@@ -5,10 +5,38 @@
 
 #include "QXDebugMonitor.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
 
 // The text answers of runnables go into one buffer shared by every page.
 char s_functionText[1024];
+
+// 0 when a runnable answered, else -1.
+int AskRunnables(Page& page, const char* name, const char* argument, void* data, int size)
+{
+    int answer = -1;
+    page.COMCallFunction(name, argument, data, size, &answer);
+    return answer == 0 ? 0 : -1;
+}
+
+// Calls fn on each runnable in name order; each is held while called, since a runnable may remove
+// itself or others from the page while it runs.
+template <class Fn>
+void ForEachRunnable(const std::map<std::string, IAnimRunnable*>& runnables, Fn fn)
+{
+    std::vector<IAnimRunnable*> held;
+    for (const auto& [name, runnable] : runnables) {
+        runnable->AddRef();
+        held.push_back(runnable);
+    }
+    for (IAnimRunnable* runnable : held) {
+        fn(runnable);
+        runnable->Release();
+    }
+}
 
 } // namespace
 
@@ -18,8 +46,9 @@ void Page::COMAddAnimRunnable(const char* name, IAnimRunnable* runnable)
         return;
     runnable->AddRef();
     IAnimRunnable*& entry = m_runnables[name ? name : ""];
-    // The entry's reference moves to the newcomer: the one replaced was added for the same name and
-    // is not released.
+    // The reference the entry held goes with the runnable it replaces.
+    if (entry)
+        entry->Release();
     entry = runnable;
 }
 
@@ -36,60 +65,38 @@ void Page::COMRemoveAnimRunnable(const char* name)
 void Page::COMCallFunction(const char* function, const char* argument, void* data, int size, int* result)
 {
     *result = -1;
-    // A runnable may remove itself while answering; walk a copy holding references.
-    std::vector<IAnimRunnable*> runnables;
-    for (auto& [name, runnable] : m_runnables) {
-        runnable->AddRef();
-        runnables.push_back(runnable);
-    }
-    for (IAnimRunnable* runnable : runnables) {
+    ForEachRunnable(m_runnables, [&](IAnimRunnable* runnable) {
         if (*result != 0)
             runnable->CallFunction(function, argument, data, size, result);
-        runnable->Release();
-    }
+    });
 }
 
 int Page::COMFunktionsAufruf(const char* name, const char* argument, long* result)
 {
     *result = -1;
-    int answer = -1;
-    if (!m_runnables.empty())
-        COMCallFunction(name, argument, result, 4, &answer);
-    return answer == 0 ? 0 : -1;
+    return AskRunnables(*this, name, argument, result, 4);
 }
 
 int Page::COMFunktionsAufruf(const char* name, const char* argument, int* result)
 {
-    int answer = -1;
-    if (!m_runnables.empty())
-        COMCallFunction(name, argument, result, 4, &answer);
-    return answer == 0 ? 0 : -1;
+    return AskRunnables(*this, name, argument, result, 4);
 }
 
 int Page::COMFunktionsAufruf(const char* name, const char* argument, char** result)
 {
     *result = s_functionText;
-    int answer = -1;
-    if (!m_runnables.empty())
-        COMCallFunction(name, argument, s_functionText, sizeof s_functionText, &answer);
-    return answer == 0 ? 0 : -1;
+    return AskRunnables(*this, name, argument, s_functionText, sizeof s_functionText);
 }
 
 int Page::COMFunktionsAufruf(const char* name, const char* argument, int)
 {
-    int answer = -1;
-    if (!m_runnables.empty())
-        COMCallFunction(name, argument, nullptr, 0, &answer);
-    return answer == 0 ? 0 : -1;
+    return AskRunnables(*this, name, argument, nullptr, 0);
 }
 
 // The runnable that answers 0 takes over the holder's reference to the flag and sets it when done.
 int Page::COMFunktionsAufruf(const char* name, const char* argument, PageWaitFlag* flag)
 {
-    int answer = -1;
-    if (!m_runnables.empty())
-        COMCallFunction(name, argument, flag, 0, &answer);
-    return answer == 0 ? 0 : -1;
+    return AskRunnables(*this, name, argument, flag, 0);
 }
 
 void Page::COMDuringRunLoopBefore(unsigned long time)
@@ -97,8 +104,7 @@ void Page::COMDuringRunLoopBefore(unsigned long time)
     for (Page* child : m_children)
         if (child)
             child->COMDuringRunLoopBefore(time);
-    for (auto& [name, runnable] : m_runnables)
-        runnable->DuringRunLoopBefore(time);
+    ForEachRunnable(m_runnables, [&](IAnimRunnable* runnable) { runnable->DuringRunLoopBefore(time); });
 }
 
 void Page::COMDuringRunLoopAfter(unsigned long time)
@@ -106,14 +112,12 @@ void Page::COMDuringRunLoopAfter(unsigned long time)
     for (Page* child : m_children)
         if (child)
             child->COMDuringRunLoopAfter(time);
-    for (auto& [name, runnable] : m_runnables)
-        runnable->DuringRunLoopAfter(time);
+    ForEachRunnable(m_runnables, [&](IAnimRunnable* runnable) { runnable->DuringRunLoopAfter(time); });
 }
 
 void Page::COMEventKey(UINT key)
 {
-    for (auto& [name, runnable] : m_runnables)
-        runnable->EventKey(key);
+    ForEachRunnable(m_runnables, [&](IAnimRunnable* runnable) { runnable->EventKey(key); });
 }
 
 void Page::COMTimerCallback(unsigned long data)

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> g_calls;
 
 // A runnable that records what it is asked and answers the functions it was told to.
-class Runnable final : public IAnimRunnable {
+class Runnable : public IAnimRunnable {
 public:
     Runnable(std::string name_, std::string answers_ = "") : name(std::move(name_)), answers(std::move(answers_)) {}
 
@@ -106,14 +106,14 @@ TEST_F(PageRunnables, EachEntryHoldsOneReferenceUntilRemovedOrThePageGoes)
         page.COMRemoveAnimRunnable("b");
         page.COMRemoveAnimRunnable("unknown");
         EXPECT_EQ(b.refs, 1u);
-        // A name given again replaces its runnable without releasing the one it held.
+        // A name given again releases the runnable it held.
         page.COMAddAnimRunnable("a", &b);
-        EXPECT_EQ(a.refs, 1u);
+        EXPECT_EQ(a.refs, 0u);
         EXPECT_EQ(b.refs, 2u);
         page.COMEventKey(13);
         EXPECT_EQ(g_calls, (std::vector<std::string>{"b key 13", "b key 13"}));
     }
-    EXPECT_EQ(a.refs, 1u);
+    EXPECT_EQ(a.refs, 0u);
     EXPECT_EQ(b.refs, 0u);
 }
 
@@ -177,6 +177,28 @@ TEST_F(PageRunnables, ValueFunctionsComeFromRunnablesThenTheClassChain)
     EXPECT_EQ(page.CallValueFunc("Other", "4"), 42);
     EXPECT_EQ(page.CallValueFunc("Twice", "4"), 8);
     page.COMRemoveAnimRunnable("b");
+}
+
+TEST_F(PageRunnables, ARunnableMayRemoveItselfWhileCalled)
+{
+    class Leaving final : public Runnable {
+    public:
+        Leaving(Page& page_) : Runnable("leaving"), page(page_) {}
+        HRESULT STDMETHODCALLTYPE EventKey(UINT key) override
+        {
+            page.COMRemoveAnimRunnable("1");
+            return Runnable::EventKey(key);
+        }
+        Page& page;
+    };
+    PlainPage page;
+    Leaving leaving(page);
+    page.COMAddAnimRunnable("1", &leaving);
+    page.COMAddAnimRunnable("2", &b);
+    page.COMEventKey(9);
+    page.COMEventKey(8);
+    EXPECT_EQ(leaving.refs, 0u);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"leaving key 9", "b key 9", "b key 8"}));
 }
 
 TEST_F(PageRunnables, RunLoopHooksAndTimerCallbackReachEveryRunnable)
