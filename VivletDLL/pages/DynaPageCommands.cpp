@@ -25,7 +25,7 @@ const SchemaVersionRegistry g_menu(&DynaMenuCom::s_schema);
 const SchemaVersionRegistry g_killMenu(&DynaKillMenuCom::s_schema);
 const SchemaVersionRegistry g_help(&DynaHelpCom::s_schema);
 
-// Page cursors and menus come with their own issue; until then the commands only note it.
+// Page cursors and menus are not built yet: until they are, the commands only note it.
 void Pending(const char* what, const CString& name)
 {
     TraceLog(9).Format(9, "%s %s: not built yet", what, static_cast<const char*>(name));
