@@ -2,6 +2,8 @@
 // window that the top page keeps.
 #include "pages/Page.h"
 
+#include "runtime/AnimateEntryPoints.h"
+
 #include "core/LocString.h"
 #include "imaging/TiledPicture.h"
 #include "pages/DynaEdit.h"
@@ -136,14 +138,13 @@ ActiveObject* Page::AddObject(const char* name, const char* pictureName, long x,
 
 ActiveObject* Page::CreateObjectOf(const char* pictureName, long x, long y, short z)
 {
-    LiveScreen* screen = GetScreen();
-    Picture* picture = screen && GetProject() ? GetProject()->Pic(pictureName, screen, 0) : nullptr;
-    if (!picture) {
-        // Frame controllers of that name come with the node trees.
-        TraceLog(9).Format(9, "Page: no picture %s for a sprite", pictureName ? pictureName : "(null)");
-        return nullptr;
-    }
-    return Show(screen, picture, x, y, z);
+    // A picture of that name, else a frame controller of that name running its node tree.
+    ActiveObject* object = GetProject() && GetScreen()
+        ? _AnimateCreateActiveObject(GetProject(), this, static_cast<int>(x), static_cast<int>(y), pictureName, z)
+        : nullptr;
+    if (!object)
+        TraceLog(9).Format(9, "Page: no picture or frame controller %s for a sprite", pictureName ? pictureName : "(null)");
+    return object;
 }
 
 void Page::ObjectKilled(ActiveObject* object, bool entryValid, void* entry)

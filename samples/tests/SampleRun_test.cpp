@@ -32,6 +32,17 @@ double SkyShare(const std::vector<uint32_t>& pixels, int width, uint32_t top)
     return double(hits) / width;
 }
 
+// Pixels of a star's yellow, which neither Garden's sky nor its buttons have.
+int StarPixels(const std::vector<uint32_t>& pixels)
+{
+    int hits = 0;
+    for (uint32_t p : pixels) {
+        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        hits += r > 220 && g > 170 && b < 120;
+    }
+    return hits;
+}
+
 // Keeps what each page shows at the moment its picture is taken.
 class WatchingTour : public SampleTour {
 public:
@@ -84,6 +95,8 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndEndsTheRunItself)
     EXPECT_GT(SkyShare(tour.shown["Garden"], 640, 0x0F4D3A), 0.8);
     EXPECT_LT(SkyShare(tour.shown["Garden"], 640, 0x1B2A6B), 0.1);
     EXPECT_GT(SkyShare(tour.shown["Finale"], 640, 0x2B0F3D), 0.8);
+    // Garden's stars are sprites of a frame controller, started by its node tree.
+    EXPECT_GT(StarPixels(tour.shown["Garden"]), 200);
 }
 
 // Welcome's button goes to Garden; Garden's button at the same place returns, ending the run before
