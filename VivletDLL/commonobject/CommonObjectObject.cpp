@@ -8,8 +8,6 @@
 #include "runtime/Project.h"
 #include "runtime/Sequence.h"
 
-#include "TraceLogStd.h"
-
 #include <cstring>
 
 namespace {
@@ -24,9 +22,12 @@ CommonObjectObject::CommonObjectObject(CommonObjectEventManager* manager) : Comm
 
 CommonObjectObject::CommonObjectObject(CommonObjectEventManager* manager, KwString name) : CommonObject(manager)
 {
-    if (!name.IsEmpty() && manager && manager->GetPage())
-        TraceLog(4).Format(-1, "CommonObjectObject(%s): page sprites by name come with the page objects",
-                           static_cast<const char*>(name));
+    Page* page = manager ? manager->GetPage() : nullptr;
+    if (name.IsEmpty() || !page)
+        return;
+    m_name = name;
+    if (ActiveObject* sprite = page->Object(name))
+        InitObject(sprite);
 }
 
 CommonObjectObject::CommonObjectObject(CommonObjectEventManager* manager, int zOrder, Picture* picture)
@@ -218,9 +219,18 @@ void CommonObjectObject::ReleaseSprite()
     if (!sprite)
         return;
     sprite->ClearKillCallback(CommonObjectEventManager::staticKillCallback, reinterpret_cast<void*>(GetID()));
-    if (!m_name.IsEmpty() && !GetCurrentPage())
+    if (m_name.IsEmpty()) {
+        sprite->Kill();
         return;
-    sprite->Kill();
+    }
+    // A named sprite is the page's: the page lets it go by name, with its dying sequence.
+    Page* page = GetCurrentPage();
+    if (!page)
+        return;
+    if (page->GetAO(m_name) == sprite)
+        page->RemoveObject(m_name);
+    else
+        sprite->Kill();
 }
 
 void CommonObjectObject::KillObject()
