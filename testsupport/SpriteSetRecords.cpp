@@ -19,6 +19,10 @@ ArchiveWriter::Ref WriteBaseObject(ArchiveWriter& w, const BaseObjectRecord& r)
     std::vector<ArchiveWriter::Ref> pictures;
     for (const ObjectPictureRecord& p : r.pictures)
         pictures.push_back(WriteObjectPicture(w, p));
+    for (ArchiveWriter::Ref p : r.pictureRefs) {
+        w.Reference(p);
+        pictures.push_back(p);
+    }
     w.Null();
     if (r.frameCtrls)
         r.frameCtrls(w, pictures);

@@ -14,6 +14,8 @@ struct BaseObjectRecord {
     const char* dataName = nullptr;
     const char* name = nullptr;
     std::vector<ObjectPictureRecord> pictures;
+    // Frames written before (a font's glyphs), taken into the set by reference after its own.
+    std::vector<ArchiveWriter::Ref> pictureRefs;
     // Writes the frame controls (without the closing null reference), given the frames written.
     std::function<void(ArchiveWriter&, const std::vector<ArchiveWriter::Ref>& pictures)> frameCtrls;
     // Writes the paths (without the closing null reference).

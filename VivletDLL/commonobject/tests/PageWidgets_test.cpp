@@ -1,0 +1,364 @@
+#include "../../runtime/tests/ProjectFixture.h"
+
+#include "ButtonRecords.h"
+#include "DisplayInput.h"
+#include "ElementCommandRecords.h"
+#include "FakeCommonObjects.h"
+#include "FrameWindow.h"
+#include "PageElementRecords.h"
+#include "PageRecords.h"
+#include "ScreenDataFiles.h"
+#include "ScriptRecords.h"
+#include "SpriteRecords.h"
+#include "SpriteRowEncoder.h"
+#include "SpriteSetRecords.h"
+
+#include "commonobject/CommonObjectButton.h"
+#include "commonobject/CommonObjectMask.h"
+#include "commonobject/CommonObjectObject.h"
+#include "commonobject/CommonObjectText.h"
+#include "commonobject/OnButtonWithClick.h"
+#include "imaging/BitmapPicture.h"
+#include "imaging/PDibPicture.h"
+#include "pages/DynaPage.h"
+#include "pages/DynaText.h"
+#include "pages/OnButton.h"
+#include "pages/Page.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/LiveScreen.h"
+#include "text/TextObject.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = 120, H = 60;
+constexpr uint8_t kGreen = 0x40;
+
+// Glyphs of the font "Plain": one-pixel columns 5 high with an advance of 2, 'A' 3 wide with an
+// advance of 4, '.' of no pixels. A glyph pixel carries its character in the blue byte, so a
+// screen row reads back as the text drawn on it.
+struct Glyph {
+    char c;
+    short width, advance;
+};
+const std::vector<Glyph> kGlyphs = {{'0', 1, 2}, {'1', 1, 2}, {'2', 1, 2}, {'3', 1, 2}, {'4', 1, 2}, {'5', 1, 2},
+                                    {'6', 1, 2}, {'7', 1, 2}, {'8', 1, 2}, {'9', 1, 2}, {'i', 1, 2}, {'x', 1, 2},
+                                    {'A', 3, 4}, {'.', 0, 2}};
+
+// A running page "Start" of a project archive: the text descriptions "Label" at (10, 20) and
+// "Status" at (10, 40) in the glyph font, the object "Star" showing the picture "star" at (30, 30),
+// and the button "Play" at (60, 10) whose click script sets "Status" to "Ai". Mouse input arrives
+// through the headless display as SDL would deliver it.
+class PageWidgets : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        window = std::make_unique<FrameWindow>("PageWidgetsTestFrame");
+        ASSERT_NE(Start(), nullptr);
+        manager = page->GetEventManager();
+        Tick();
+    }
+    void TearDown() override
+    {
+        for (CommonObjectBase* widget : widgets)
+            delete widget;
+        if (page)
+            page->Delete();
+        ActiveObject::FlushDeferredDeletes();
+        ProjectFixture::TearDown();
+        window.reset();
+    }
+
+    Page* Start()
+    {
+        std::vector<uint8_t> rows;
+        std::vector<ArchiveWriter::Ref> glyphs;
+        ProjectSpec spec;
+        spec.firstPage = "Start";
+        spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec description;
+            description.name = "Start";
+            description.project = project;
+            description.colorMode = 2;
+            description.xSize = W;
+            description.ySize = H;
+            description.baseObjects = {"Glyphs"};
+            ArchiveWriter::Ref font{};
+            description.texts = [&](ArchiveWriter& w) {
+                DynaTextSpec label;
+                label.name = "Label";
+                label.x = 10, label.y = 20, label.zOrder = 3;
+                label.font = [&](ArchiveWriter& w) { font = WriteGlyphFont(w, glyphs, rows); };
+                WriteDynaText(w, label);
+                DynaTextSpec status;
+                status.name = "Status";
+                status.x = 10, status.y = 40;
+                status.font = [&](ArchiveWriter& w) { w.Reference(font); };
+                WriteDynaText(w, status);
+            };
+            description.objects = [](ArchiveWriter& w) {
+                DynaObjectSpec star;
+                star.name = "Star";
+                star.seqName = "star";
+                star.x = 30, star.y = 30, star.zOrder = 2;
+                WriteDynaObject(w, star);
+            };
+            description.buttons = [](ArchiveWriter& w) {
+                ButtonSpec play;
+                play.name = "Play";
+                play.x = 60, play.y = 10, play.z = 5;
+                play.inactive = "play";
+                play.sequences["ClickSeq"] = [](ArchiveWriter& w) {
+                    WriteDynaSeq(w, [&] { WriteDynaTextCom(w, "Status", "Ai"); });
+                };
+                WriteDynaButton(w, play);
+            };
+            WriteDynaPage(w, description);
+        };
+        spec.spriteSets = [&](ArchiveWriter& w) {
+            BaseObjectRecord set;
+            set.dataName = "glyphs";
+            set.name = "Glyphs";
+            set.pictureRefs = glyphs;
+            WriteBaseObject(w, set);
+        };
+        Project* project = Load(Write(WriteProjectArchive(spec)));
+        ScreenDataFiles::KwcRecord raw;
+        raw.raw = rows;
+        Write(ScreenDataFiles::Kwc(static_cast<uint32_t>(rows.size()), {raw}), "glyphs.KWC");
+        if (!project)
+            return nullptr;
+        for (const char* name : {"star", "play"}) {
+            auto picture = std::make_unique<PDibPicture>(24, 16, 16, 1, 0);
+            picture->SetName(name);
+            project->AddPicture(picture.get());
+            pictures.push_back(std::move(picture));
+        }
+        page = Page::CreatePage(window->Get(), project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+                                project->GetCurrentPageSlot(), nullptr, true);
+        return page;
+    }
+    // The font with the glyphs written inline; their rows go to the set's sprite data in order.
+    static ArchiveWriter::Ref WriteGlyphFont(ArchiveWriter& w, std::vector<ArchiveWriter::Ref>& glyphs,
+                                             std::vector<uint8_t>& rows)
+    {
+        return WriteFont(w, {6, 5, 1, 7, false, 0, "Plain"}, [&](int slot) {
+            for (const Glyph& g : kGlyphs) {
+                if (slot != static_cast<unsigned char>(g.c))
+                    continue;
+                const std::string name = std::string("g") + g.c;
+                ObjectPictureRecord frame;
+                frame.flags = 4; // true-colour rows with mask codes
+                frame.width = g.width;
+                frame.height = g.width ? 5 : 0;
+                frame.name = name.c_str();
+                frame.origWidth = g.advance;
+                frame.origHeight = frame.height;
+                glyphs.push_back(WriteObjectPicture(w, frame));
+                for (int row = 0; row < frame.height; ++row) {
+                    std::vector<uint8_t> mask(size_t(g.width), 0), bgr;
+                    for (int x = 0; x < g.width; ++x)
+                        bgr.insert(bgr.end(), {uint8_t(g.c), kGreen, 0});
+                    auto encoded = SpriteRowEncoder::TrueColor(mask, bgr);
+                    rows.insert(rows.end(), encoded.codes.begin(), encoded.codes.end());
+                    rows.insert(rows.end(), encoded.colors.begin(), encoded.colors.end());
+                }
+                return;
+            }
+            w.Null();
+        });
+    }
+
+    template <class T> T* Keep(T* widget)
+    {
+        widgets.push_back(widget);
+        return widget;
+    }
+    void Tick()
+    {
+        page->DuringRunLoop(0);
+        page->FlushKilledButtons();
+    }
+    // Screen coordinates (y upward) to the window's client area.
+    void Press(int x, int y, bool down)
+    {
+        vivlet::test::PressMouse(page->GetPageWindow(), x, H - 1 - y, SDL_BUTTON_LEFT, down);
+        Tick();
+    }
+    void Move(int x, int y)
+    {
+        vivlet::test::MoveMouse(page->GetPageWindow(), x, H - 1 - y);
+        Tick();
+    }
+    // The characters drawn on row y, one per drawn glyph column.
+    std::string Row(int y)
+    {
+        std::string text;
+        BitmapPicture* screen = page->GetScreen()->GetPicture();
+        for (int x = 0; x < W; ++x) {
+            const uint8_t* p = screen->GetDataRow(y, x);
+            if (p && p[1] == kGreen)
+                text += static_cast<char>(p[0]);
+        }
+        return text;
+    }
+    const uint8_t* Pixel(int x, int y) { return page->GetScreen()->GetPicture()->GetDataRow(y, x); }
+
+    std::unique_ptr<FrameWindow> window;
+    Page* page = nullptr;
+    CommonObjectEventManager* manager = nullptr;
+    std::vector<std::unique_ptr<PDibPicture>> pictures;
+    std::vector<CommonObjectBase*> widgets;
+};
+
+TEST_F(PageWidgets, ATextWidgetDrawsItsTextFromThePagesDescription)
+{
+    auto* text = Keep(new CommonObjectText(manager, KwString("Label"), KwString("Ai"), -1, false));
+    ASSERT_NE(text->GetTextObject(), nullptr);
+    EXPECT_TRUE(text->IsObjectType(7));
+    EXPECT_EQ(page->FindTextA("Label")->GetAO(), nullptr) << "the page's own text stays apart";
+    Tick();
+    EXPECT_EQ(Row(22), "AAAi");
+    EXPECT_EQ(text->GetPos().x, 10);
+    EXPECT_EQ(text->GetPos().y, 20);
+    EXPECT_EQ(text->GetWidth(), 5);
+    EXPECT_EQ(text->GetHeight(), 5);
+    text->SetPos(40, 30);
+    Tick();
+    EXPECT_EQ(Row(22), "");
+    EXPECT_EQ(Row(32), "AAAi");
+    EXPECT_EQ(text->GetPos().x, 40);
+
+    auto* missing = Keep(new CommonObjectText(manager, KwString("Nothing"), KwString("Ai"), -1, false));
+    EXPECT_TRUE(missing->IsObjectType(0));
+    EXPECT_FALSE(missing->SetText("x", -1, false));
+    EXPECT_EQ(missing->GetZOrder(), -32768);
+}
+
+TEST_F(PageWidgets, ATextShortenedToAWidthKeepsTheFullText)
+{
+    auto* text = Keep(new CommonObjectText(manager, KwString("Label"), KwString("0123456789"), 12, false));
+    Tick();
+    EXPECT_EQ(Row(22), "012") << "three digits and the ellipsis fill 12 pixels";
+    EXPECT_STREQ(text->GetTextContent(), "0123456789");
+    struct Case {
+        const char* text;
+        int width;
+        bool asPath, shortened;
+    } cases[] = {
+        {"0123456789", -1, false, false},
+        {"0123456789", 40, false, false},
+        {"0123456789", 12, false, true},
+        {"ix\\0123\\4567\\89", 12, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text->SetText(c.text, c.width, c.asPath), c.shortened) << c.text << " " << c.width;
+
+    // Without a description nothing is shortened.
+    auto* plain = Keep(new CommonObjectText(manager, page->GetDynaPage()->SearchText("Label")->GetFont(), 0,
+                                            KwString("0123456789"), 10, 50, 1, 12, false));
+    Tick();
+    EXPECT_EQ(Row(52), "0123456789");
+    EXPECT_FALSE(plain->SetText("0123456789", 12, false));
+}
+
+TEST_F(PageWidgets, ATextWidgetInAColourFillsItsGlyphs)
+{
+    Font* font = page->GetDynaPage()->SearchText("Label")->GetFont();
+    Keep(new CommonObjectText(manager, font, 0x3264C801, KwString("i"), 10, 50, 1, -1, false));
+    Tick();
+    const uint8_t* p = Pixel(10, 52);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 3), (std::vector<uint8_t>{0x32, 0x64, 0xC8}));
+}
+
+TEST_F(PageWidgets, ATextWidgetGoneInATickLeavesNothingDrawnAfterIt)
+{
+    // A screen redraws its update areas while it shows at least one sprite.
+    Keep(new CommonObjectObject(manager, KwString("Star")));
+    auto* text = new CommonObjectText(manager, KwString("Label"), KwString("Ai"), -1, false);
+    Tick();
+    ASSERT_EQ(Row(22), "AAAi");
+    delete text;
+    // The text's sprite sits in the screen's kill list until the next update, which must not
+    // read the freed picture.
+    Tick();
+    EXPECT_EQ(Row(22), "");
+    ActiveObject::FlushDeferredDeletes();
+}
+
+TEST_F(PageWidgets, AnObjectWidgetTakesThePagesSpriteOfItsNameAndGivesItBack)
+{
+    auto* star = Keep(new CommonObjectObject(manager, KwString("Star")));
+    ActiveObject* sprite = star->GetActiveObject();
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(page->GetAO("Star"), sprite);
+    EXPECT_TRUE(star->HasName("Star"));
+    EXPECT_FALSE(star->HasName("star"));
+    Tick();
+    EXPECT_EQ(star->GetPos().x, 30);
+    EXPECT_EQ(star->GetWidth(), 16);
+    star->KillObject();
+    EXPECT_EQ(page->GetAO("Star"), nullptr) << "the page removed it by name";
+    EXPECT_NE(sprite->GetKillState(), 0);
+    EXPECT_TRUE(star->IsObjectType(0));
+
+    auto* unknown = Keep(new CommonObjectObject(manager, KwString("Nowhere")));
+    EXPECT_TRUE(unknown->IsObjectType(0)) << "a name the page does not know";
+}
+
+TEST_F(PageWidgets, AnObjectWidgetLearnsWhenThePageRemovesItsSprite)
+{
+    auto* star = Keep(new CommonObjectObject(manager, KwString("Star")));
+    ASSERT_NE(star->GetActiveObject(), nullptr);
+    page->RemoveObject("Star");
+    Tick();
+    ActiveObject::FlushDeferredDeletes();
+    EXPECT_TRUE(star->IsObjectType(0));
+    EXPECT_EQ(star->GetActiveObject(), nullptr);
+}
+
+TEST_F(PageWidgets, AButtonWidgetByNameRunsTheButtonsClickScript)
+{
+    auto* play = Keep(new CommonObjectButton(manager, KwString("Play")));
+    ASSERT_NE(play->GetOnButton(), nullptr);
+    Tick();
+    Move(65, 15);
+    EXPECT_TRUE(play->HasFocus());
+    Press(65, 15, true);
+    EXPECT_TRUE(play->IsActive());
+    Press(65, 15, false);
+    Tick();
+    EXPECT_STREQ(page->GetText("Status"), "Ai");
+    EXPECT_EQ(Row(42), "AAAi");
+}
+
+TEST_F(PageWidgets, ABridgeButtonSendsItsClickAndItsBeginDragToTheReceiver)
+{
+    RecordingObject receiver;
+    auto* widget = Keep(new CommonObjectButton(manager, 4, pictures[1].get(), pictures[1].get(), pictures[1].get(), 80,
+                                               30));
+    auto* bridge = static_cast<OnButtonWithClick*>(widget->GetOnButton());
+    ASSERT_NE(bridge, nullptr);
+    bridge->SetClickCallback(receiver.GetID());
+    Tick();
+    Move(85, 35);
+    Press(85, 35, true);
+    Press(85, 35, false);
+    ASSERT_EQ(receiver.seen.size(), 1u);
+    EXPECT_EQ(receiver.seen[0].code, unsigned(EVT_CO_CLICKED));
+    EXPECT_EQ(receiver.seen[0].data, COPackXY(85, 35));
+
+    bridge->SetDnDCallback(receiver.GetID());
+    Press(85, 35, true);
+    Move(20, 5);
+    Press(20, 5, false);
+    ASSERT_EQ(receiver.seen.size(), 2u) << "leaving the button with the mouse held begins the drag";
+    EXPECT_EQ(receiver.seen[1].code, unsigned(EVT_CO_BEGIN_DRAG));
+    EXPECT_EQ(receiver.seen[1].data, reinterpret_cast<LONG_PTR>(page));
+}
+
+} // namespace
