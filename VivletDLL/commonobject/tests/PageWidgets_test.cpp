@@ -50,7 +50,7 @@ const std::vector<Glyph> kGlyphs = {{'0', 1, 2}, {'1', 1, 2}, {'2', 1, 2}, {'3',
 
 // A running page "Start" of a project archive: the text descriptions "Label" at (10, 20) and
 // "Status" at (10, 40) in the glyph font, the object "Star" showing the picture "star" at (30, 30),
-// and the button "Play" at (60, 10) whose click script sets "Status" to "Ai". Mouse input arrives
+// the object "Moon" that keeps (5, 7) from "Star", and the button "Play" at (60, 10) whose click script sets "Status" to "Ai". Mouse input arrives
 // through the headless display as SDL would deliver it.
 class PageWidgets : public ProjectFixture {
 protected:
@@ -106,6 +106,11 @@ protected:
                 star.seqName = "star";
                 star.x = 30, star.y = 30, star.zOrder = 2;
                 WriteDynaObject(w, star);
+                DynaObjectSpec moon = star;
+                moon.name = "Moon";
+                moon.x = 5, moon.y = 7;
+                moon.relativeName = "Star";
+                WriteDynaObject(w, moon);
             };
             description.buttons = [](ArchiveWriter& w) {
                 ButtonSpec play;
@@ -310,6 +315,20 @@ TEST_F(PageWidgets, AnObjectWidgetTakesThePagesSpriteOfItsNameAndGivesItBack)
     EXPECT_TRUE(unknown->IsObjectType(0)) << "a name the page does not know";
 }
 
+TEST_F(PageWidgets, AnObjectWidgetOfADescriptionRelativeToAnotherFollowsIt)
+{
+    auto* star = Keep(new CommonObjectObject(manager, KwString("Star")));
+    auto* moon = Keep(new CommonObjectObject(manager, KwString("Moon")));
+    ASSERT_NE(moon->GetActiveObject(), nullptr);
+    Tick();
+    EXPECT_EQ(moon->GetPos().x, 35);
+    EXPECT_EQ(moon->GetPos().y, 37);
+    star->SetPos(50, 10);
+    Tick();
+    EXPECT_EQ(moon->GetPos().x, 55);
+    EXPECT_EQ(moon->GetPos().y, 17);
+}
+
 TEST_F(PageWidgets, AnObjectWidgetLearnsWhenThePageRemovesItsSprite)
 {
     auto* star = Keep(new CommonObjectObject(manager, KwString("Star")));
@@ -336,29 +355,42 @@ TEST_F(PageWidgets, AButtonWidgetByNameRunsTheButtonsClickScript)
     EXPECT_EQ(Row(42), "AAAi");
 }
 
-TEST_F(PageWidgets, ABridgeButtonSendsItsClickAndItsBeginDragToTheReceiver)
+TEST_F(PageWidgets, ABridgeButtonSendsClicksDoubleClicksAndItsBeginDragToTheReceiver)
 {
     RecordingObject receiver;
+    auto codes = [&] {
+        std::vector<unsigned> seen;
+        for (const SeenEvent& e : receiver.seen)
+            seen.push_back(e.code);
+        receiver.seen.clear();
+        return seen;
+    };
     auto* widget = Keep(new CommonObjectButton(manager, 4, pictures[1].get(), pictures[1].get(), pictures[1].get(), 80,
                                                30));
     auto* bridge = static_cast<OnButtonWithClick*>(widget->GetOnButton());
     ASSERT_NE(bridge, nullptr);
     bridge->SetClickCallback(receiver.GetID());
+    bridge->SetDoubleClickCallback(receiver.GetID());
     Tick();
     Move(85, 35);
     Press(85, 35, true);
     Press(85, 35, false);
     ASSERT_EQ(receiver.seen.size(), 1u);
-    EXPECT_EQ(receiver.seen[0].code, unsigned(EVT_CO_CLICKED));
     EXPECT_EQ(receiver.seen[0].data, COPackXY(85, 35));
+    EXPECT_EQ(codes(), std::vector<unsigned>{EVT_CO_CLICKED});
+    // Pressed again in place and in time.
+    Press(85, 35, true);
+    Press(85, 35, false);
+    EXPECT_EQ(codes(), (std::vector<unsigned>{EVT_CO_DOUBLE_CLICKED, EVT_CO_CLICKED}));
 
     bridge->SetDnDCallback(receiver.GetID());
-    Press(85, 35, true);
+    Move(88, 38);
+    Press(88, 38, true);
     Move(20, 5);
     Press(20, 5, false);
-    ASSERT_EQ(receiver.seen.size(), 2u) << "leaving the button with the mouse held begins the drag";
-    EXPECT_EQ(receiver.seen[1].code, unsigned(EVT_CO_BEGIN_DRAG));
-    EXPECT_EQ(receiver.seen[1].data, reinterpret_cast<LONG_PTR>(page));
+    ASSERT_EQ(receiver.seen.size(), 1u) << "leaving the button with the mouse held begins the drag";
+    EXPECT_EQ(receiver.seen[0].code, unsigned(EVT_CO_BEGIN_DRAG));
+    EXPECT_EQ(receiver.seen[0].data, reinterpret_cast<LONG_PTR>(page));
 }
 
 } // namespace
