@@ -145,6 +145,8 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
             WriteCObString(w, name);
     }
     w.Null();
+    if (p.cursors)
+        p.cursors(w);
     w.Null(); // cursors
     if (p.pages)
         p.pages(w, self);

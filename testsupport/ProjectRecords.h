@@ -49,6 +49,8 @@ struct ProjectSpec {
     const char* name = "Sample";
     std::vector<TextFieldSpec> textFields{TextFieldSpec{"Price", 4, 5, {{1, 9}, {10, 99}}}};
     std::vector<const char*> folders{"pictures\\"};
+    // Writes the cursor descriptions (without the closing null reference); none by default.
+    std::function<void(ArchiveWriter&)> cursors;
     // Writes the page descriptions (without the closing null reference); project is the
     // archive's project object.
     std::function<void(ArchiveWriter&, ArchiveWriter::Ref project)> pages;

@@ -99,6 +99,12 @@ public:
     DynaNameSet* GetGrayedNameSet() const { return m_grayedNameSet; }
     const std::vector<DragDirectionRule>* GetDragDirections() const { return m_dragDirections.get(); }
     OnButton* GetLiveButton() const { return m_liveButton; }
+    // Called by a live button as it is destroyed.
+    void ForgetLiveButton(OnButton* button)
+    {
+        if (m_liveButton == button)
+            m_liveButton = nullptr;
+    }
 
     SimpString* GetLayoutInfo() const { return m_layoutInfo; }
     SimpString* GetCheckDragDropFuncParm() const { return m_checkDragDropFuncParm; }

@@ -8,7 +8,6 @@
 #include "runtime/ActiveObject.h"
 #include "runtime/SimplePaths.h"
 
-#include "TraceLogStd.h"
 
 void DynaButton::SetPressed(int pressed)
 {
@@ -61,13 +60,7 @@ OnButton* DynaButton::Activate(Page* page)
         SetNameSet(button, OnButton::StateSet2, page, m_grayedNameSet);
 
     if (m_relativeName) {
-        const CString relative = GetRelativeName(page);
-        ActiveObject* other = nullptr;
-        if (OnButton* otherButton = page->GetOnButton(relative))
-            other = otherButton->GetCurrentActObj();
-        else
-            TraceLog(4).Format(-1, "DynaButton::Activate(%s): page sprites by name come with the page objects",
-                               static_cast<const char*>(relative));
+        ActiveObject* other = page->FindRelativeSprite(GetRelativeName(page));
         if (other && button->GetCurrentActObj())
             button->GetCurrentActObj()->SetPath(new ObjectRelativePath(m_x, m_y, other));
     }

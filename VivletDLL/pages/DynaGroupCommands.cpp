@@ -36,7 +36,7 @@ const SchemaVersionRegistry g_killBubble(&DynaKillBubbleCom::s_schema);
 
 using Search = CObject* (DynaPage::*)(const char*) const;
 
-// Dialogs, radio groups and bubbles come with their own descriptions; until then a command that
+// Dialogs and bubbles come with their own descriptions; until then a command that
 // finds its element only notes that it has nothing to do it with.
 void Pending(Page* page, Search search, const char* what, const char* name)
 {
@@ -82,7 +82,7 @@ void DynaRadioCom::Serialize(CArchive& ar)
 
 void DynaRadioCom::Execute(Page* page, DynaCloneHandler* clone)
 {
-    Pending(page, &DynaPage::SearchRadio, "DynaRadioCom", Name(page, clone));
+    page->Radio(Name(page, clone));
 }
 
 void DynaKillRadioCom::Serialize(CArchive& ar)
@@ -93,7 +93,7 @@ void DynaKillRadioCom::Serialize(CArchive& ar)
 
 void DynaKillRadioCom::Execute(Page* page, DynaCloneHandler*)
 {
-    Pending(page, &DynaPage::SearchRadio, "DynaKillRadioCom", m_name);
+    page->KillRadio(m_name);
 }
 
 DynaBubbleComLine::DynaBubbleComLine(SimpString* text, short xOffset, short yOffset)

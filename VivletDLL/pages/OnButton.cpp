@@ -4,6 +4,7 @@
 #include "imaging/Picture.h"
 #include "mfc/CString.h"
 #include "pages/DynaButton.h"
+#include "pages/DynaRadio.h"
 #include "pages/DynaSeq.h"
 #include "pages/Page.h"
 #include "pages/PageNames.h"
@@ -139,6 +140,9 @@ OnButton::~OnButton()
         m_object->Kill();
         m_object = nullptr;
     }
+    // A description never presses a button that is gone.
+    if (m_description)
+        m_description->ForgetLiveButton(this);
     delete m_drag;
     delete m_rDrag;
     delete m_dropFunctions;
@@ -434,7 +438,7 @@ void OnButton::RDown() { Call(m_callbacks.rDown); }
 void OnButton::Click()
 {
     if (m_radio)
-        TraceLog(4).Format(-1, "OnButton::Click: radio groups come with the dialog descriptions");
+        m_radio->Select(m_description);
     Call(m_callbacks.click);
 }
 

@@ -218,6 +218,8 @@ protected:
     // The set the state set selects, falling back to set 0.
     ButtonPictureSet& ShownSet();
     void* ResolveName(const char* name, Page* page, unsigned char& frame);
+    // Offers a drop to the callback page's runnables under the description's name; their answer.
+    int CallDropFunction(const char* name, IDataObject* data);
 
 private:
     struct KillRecord {

@@ -8,11 +8,11 @@
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
+#include "runtime/Project.h"
 #include "runtime/TransformMatrix.h"
 #include "win32/Input.h"
 #include "win32/Window.h"
 
-#include "TraceLogStd.h"
 
 namespace {
 bool IsPressedState(int state)
@@ -232,7 +232,8 @@ bool OnButton::CheckIn(int x, int y)
 {
     if ((x == kAway && y == kAway) || !IsAt(x, y))
         return false;
-    ShowButtonCursor();
+    if (m_callbackPage && !m_callbackPage->GetDynaCursor())
+        ShowButtonCursor();
     if (m_page)
         m_page->SetMouseOverButton(this);
     switch (m_state) {
@@ -255,7 +256,8 @@ bool OnButton::CheckOut(int x, int y)
 {
     if (!(x == kAway && y == kAway) && IsAt(x, y))
         return false;
-    ShowDefaultCursor();
+    if (m_topPage && !m_topPage->GetDynaCursor())
+        ShowDefaultCursor();
     switch (m_state) {
     case Active: m_state = ActiveAway; break;
     case RActive: m_state = RActiveAway; break;
@@ -273,17 +275,43 @@ bool OnButton::CheckOut(int x, int y)
 
 void OnButton::ShowButtonCursor()
 {
-    if (m_keepPageCursor || !m_description)
+    if (m_keepPageCursor || !m_description || !m_topPage || !m_callbackPage)
         return;
-    TraceLog(4).Format(-1, "OnButton::ShowButtonCursor(%s): project cursors come with the cursor descriptions",
-                       static_cast<const char*>(m_description->GetDynaCursorName(m_callbackPage)));
+    const CString name = m_description->GetDynaCursorName(m_callbackPage);
+    Project* project = m_callbackPage->GetProject();
+    m_topPage->SetDynaCursor(project && !name.IsEmpty() ? project->GetCursor(name) : nullptr);
+}
+
+namespace {
+// The page function of a drop for the mouse buttons held: left, right, or both.
+const char* DropFunctionName(DWORD keyState, const char* left, const char* right, const char* both)
+{
+    switch (keyState & 3) {
+    case 2: return right;
+    case 3: return both;
+    default: return left;
+    }
+}
+}
+
+int OnButton::CallDropFunction(const char* name, IDataObject* data)
+{
+    int answer = -1;
+    // The data object travels as the data pointer itself, a pointer's size long.
+    m_callbackPage->COMCallFunction(name, m_description->GetName(), data, int(sizeof data), &answer);
+    return answer;
 }
 
 int OnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
 {
-    if (m_description)
-        TraceLog(4).Format(-1, "OnButton::ExecDoDragDropFunc(%s): page components come later", m_description->GetName());
-    if (m_dropFunctions && m_dropFunctions->doFunction && m_callbackPage) {
+    if (!m_callbackPage)
+        return 0;
+    if (m_description &&
+        CallDropFunction(DropFunctionName(keyState, "DoDragDrop", "DoRDragDrop", "DoRLDragDrop"), data) == 0) {
+        *effect = 0;
+        return 1;
+    }
+    if (m_dropFunctions && m_dropFunctions->doFunction) {
         const CString text = SimpString::Char(m_dropFunctions->doParameter, m_callbackPage, m_description);
         return m_dropFunctions->doFunction(m_callbackPage->GetCallbackThis(), text, data, keyState, point, effect);
     }
@@ -292,9 +320,18 @@ int OnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState, POINTL point
 
 int OnButton::ExecCheckDragDropFunc(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
 {
-    if (m_description)
-        TraceLog(4).Format(-1, "OnButton::ExecCheckDragDropFunc(%s): page components come later",
-                           m_description->GetName());
+    if (m_description && m_callbackPage) {
+        const int answer =
+            CallDropFunction(DropFunctionName(keyState, "CheckDragDrop", "CheckRDragDrop", "CheckRLDragDrop"), data);
+        if (answer == 0) {
+            *effect = 1; // copy
+            return 1;
+        }
+        if (answer == -2) {
+            *effect = 0;
+            return 0;
+        }
+    }
     *effect = 0;
     if (m_dropFunctions && m_dropFunctions->check && m_callbackPage) {
         const CString text = SimpString::Char(m_dropFunctions->checkParameter, m_callbackPage, m_description);

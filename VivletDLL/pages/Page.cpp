@@ -124,6 +124,7 @@ Page::~Page()
 
     CloseElements();
     DestroyTimersAndCallbacks();
+    CloseCursor();
 
     Page* outermost = m_madeByFactory ? GetOutermostPage() : this;
     if (outermost != this && outermost->m_activePage == this) {

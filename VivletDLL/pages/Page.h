@@ -13,11 +13,13 @@
 #include "mfc/CList.h"
 #include "mfc/CString.h"
 #include "pages/PageButtonLists.h"
+#include "pages/PageCursorState.h"
 #include "pages/PageComponent.h"
 #include "text/TextObjectNS.h"
 #include "win32/WinTypes.h"
 
 #include <atomic>
+#include <initializer_list>
 #include <list>
 #include <map>
 #include <memory>
@@ -31,6 +33,7 @@ class CallBackSerializer;
 class DynaButton;
 class CString;
 class DynaCom;
+class DynaCursor;
 class DynaSeq;
 class PageWaitFlag;
 class PageCollection;
@@ -339,6 +342,46 @@ public:
 
     void DeletePicOnPageDestruct(Picture* picture);
 
+    // The description's radio group of that name shown or removed; nothing for a name not found
+    // (PageRadios.cpp).
+    void Radio(const char* name);
+    void KillRadio(const char* name);
+
+    // The mouse cursor (PageCursors.cpp). A named default cursor is a sprite that follows the
+    // mouse; an empty name goes back to the system arrow. kind picks the picture shown first: 1
+    // the button cursor, 2 focus or button, 3 focus, r-button or button, else the default.
+    void CreateDefaultCursor(const char* name, short dx, short dy, int kind);
+    void SetButtonCursor(const char* name);
+    void SetRButtonCursor(const char* name);
+    void SetRLButtonCursor(const char* name);
+    void SetFocusCursor(const char* name);
+    void SetWaitingCursor(const char* name);
+    // The cursor sprite shows the picture of that use; nothing without a sprite or a name.
+    void ShowDefaultCursor();
+    void ShowButtonCursor();
+    void ShowRButtonCursor();
+    void ShowRLButtonCursor();
+    void ShowFocusCursor();
+    // Only while the page's window has the keyboard focus.
+    void ShowWaitingCursor();
+    ActiveObject* GetCursorSprite() const { return m_cursor.sprite; }
+    const CString& GetShownCursorName() const;
+    // The system cursor of the page's window; the previous one.
+    HCURSOR SetWindowsCursor(HCURSOR cursor);
+    HCURSOR GetWindowsCursor() const { return m_cursor.windowsCursor; }
+    // The system cursor of every page; the standard arrow clears it.
+    static HCURSOR SetStaticWindowsCursor(HCURSOR cursor);
+    // The project's cursor description of that name becomes the page cursor and is activated.
+    void SetCursor(const char* name);
+    void SetCursor(DynaCursor* cursor);
+    // The cursor a button under the mouse chose in this tick; null: the page cursor.
+    void SetDynaCursor(DynaCursor* cursor);
+    DynaCursor* GetDynaCursor() const { return m_cursor.buttonCursor; }
+    DynaCursor* GetPageCursor() const { return m_cursor.pageCursor; }
+    // The cursor of the description or of its nearest super page that has one.
+    static DynaCursor* FindDynaCursor(DynaPage* description);
+    virtual long OnSetCursor(WPARAM wParam, LPARAM lParam, bool& handled);
+
     // Page buttons (PageButtons.cpp).
     OnButton* SetOnButton(OnButton* button);
     OnButton* AddButton(DynaButton* description, const char* name, int x, int y, short z, const char* disabled,
@@ -491,6 +534,7 @@ protected:
 private:
     friend class PageButtonsTestAccess;
     PageButtonLists m_buttons;
+    PageCursorState m_cursor;
     // The page's mouse position for a mouse message.
     void TakeMousePosition(LPARAM lParam, bool right);
     // The topmost enabled button under the mouse that takes presses of that mouse button.
@@ -501,6 +545,21 @@ private:
     static bool CancelDragOf(Page* owner);
     bool HandlesKeys();
     bool HasKeySequences() const;
+    // The cursor sprite's kill callback: the page forgets it.
+    static void CursorSpriteKilled(void* self, ActiveObject* dying, bool, void*);
+    void MakeCursorSprite(const CString& name);
+    // Kills the cursor sprite without its kill callback.
+    void DropCursorSprite();
+    // The page's destruction: the sprite stays with the screen, the mouse path goes.
+    void CloseCursor();
+    CString FirstCursorName(std::initializer_list<int> names) const;
+    void ShowCursorPicture(const CString& name);
+    // At the start of a top or windowed page: the description's cursor, else its super pages'.
+    void TakeDescriptionCursor();
+    // The mouse-over poll of the child pages with windows of their own; true when one of them
+    // has the mouse.
+    bool PollWindowChildren();
+    void ShowPollCursor(DynaCursor* enterCursor, DynaCursor* leaveCursor);
     // A focus record of DisableAllButtons: the focus flag and the active page come back.
     void RestoreFocus(const PageButtonLists::DisabledRecord& record);
 

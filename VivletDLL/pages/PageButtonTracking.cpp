@@ -3,6 +3,7 @@
 #include "pages/Page.h"
 
 #include "mfc/CException.h"
+#include "pages/DynaCursor.h"
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "win32/Input.h"
@@ -52,14 +53,61 @@ void Page::AddEnteredButton(OnButton* button, bool exclusive)
         entered.push_back(button);
 }
 
+bool Page::PollWindowChildren()
+{
+    POINT mouse{GetMousePosX(), 0};
+    RECT client{0, 0, 0, 0};
+    if (m_hwnd)
+        GetClientRect(m_hwnd, &client);
+    mouse.y = client.bottom - GetMousePosY() - 1;
+    if (m_hwnd)
+        ClientToScreen(m_hwnd, &mouse);
+    bool taken = false;
+    for (Page* child : GetChildPages()) {
+        if (!child || !child->IsWinWinPage())
+            continue;
+        RECT rect{0, 0, 0, 0};
+        GetWindowRect(child->GetPageWindow(), &rect);
+        const bool inside =
+            mouse.x >= rect.left && mouse.x <= rect.right && mouse.y >= rect.top && mouse.y <= rect.bottom;
+        OnButton* shower = child->GetMyOnButton();
+        if (inside && !taken) {
+            if (shower && shower->GetState() == OnButton::Inactive)
+                shower->SetState(OnButton::Focus);
+            child->PollMouseOver();
+            taken = true;
+            continue;
+        }
+        if (shower && shower->GetState() == OnButton::Focus)
+            shower->SetState(OnButton::Inactive);
+        auto& entered = child->m_buttons.entered;
+        for (size_t i = entered.size(); i-- > 0;)
+            if (i < entered.size() && entered[i]->CheckOut(-1, -1)) {
+                auto at = std::find(entered.begin(), entered.end(), entered[i]);
+                if (at != entered.end())
+                    entered.erase(at);
+            }
+        if (!taken)
+            child->PollMouseOver();
+    }
+    return taken;
+}
+
 void Page::PollMouseOver()
 {
+    m_cursor.buttonCursor = nullptr;
+    if (PollWindowChildren()) {
+        TrackPressedButtons();
+        return;
+    }
     const int x = GetMousePosX(), y = GetMousePosY();
     Page* top = GetOutermostPage();
     const bool oleDrag = top && top->IsInDrag();
     OnButton* lPressed = m_buttons.lPressed;
     OnButton* rPressed = m_buttons.rPressed;
     const bool dragging = (lPressed && lPressed->IsDragging()) || (rPressed && rPressed->IsRDragging());
+    DynaCursor* leaveCursor = nullptr;
+    DynaCursor* enterCursor = nullptr;
     if (oleDrag || !dragging) {
         auto& entered = m_buttons.entered;
         for (size_t i = entered.size(); i-- > 0;) {
@@ -72,6 +120,8 @@ void Page::PollMouseOver()
                     entered.erase(at);
             }
         }
+        leaveCursor = m_cursor.buttonCursor;
+        m_cursor.buttonCursor = nullptr;
         POINT cursor{0, 0};
         GetCursorPos(&cursor);
         if (WindowFromPoint(cursor) == GetPageWindow()) {
@@ -86,18 +136,48 @@ void Page::PollMouseOver()
                     break;
             }
         }
+        enterCursor = m_cursor.buttonCursor;
     }
+    ShowPollCursor(enterCursor, leaveCursor);
     if (m_buttons.lPressed || m_buttons.rPressed)
         TrackPressedButtons();
+    else if (!enterCursor)
+        ShowDefaultCursor();
+}
+
+// Which cursor shows after the mouse-over poll: a button's, else the page's own, activated in
+// the mode of the buttons held; the sprite shows the picture of what the mouse does.
+void Page::ShowPollCursor(DynaCursor* enterCursor, DynaCursor* leaveCursor)
+{
+    DynaCursor* cursor = enterCursor ? enterCursor : leaveCursor;
+    if (!cursor)
+        cursor = m_cursor.pageCursor;
+    const bool left = m_buttons.lPressed != nullptr, right = m_buttons.rPressed != nullptr;
+    if (cursor)
+        cursor->Activate(this, !enterCursor ? 0 : left ? 1 : right ? 3 : 2);
+    if (!enterCursor)
+        return;
+    if (left && right)
+        ShowRLButtonCursor();
+    else if (left)
+        ShowButtonCursor();
+    else if (right)
+        ShowRButtonCursor();
+    else
+        ShowFocusCursor();
 }
 
 void Page::TrackPressedButtons()
 {
+    for (Page* child : GetChildPages())
+        if (child && (child->m_buttons.lPressed || child->m_buttons.rPressed))
+            child->TrackPressedButtons();
     const int x = GetMousePosX(), y = GetMousePosY();
     const DWORD now = timeGetTime();
     if (OnButton* button = m_buttons.rPressed) {
         const bool begins = button->DoesBeginRDrag();
         if (button->IsAt(x, y)) {
+            ShowRButtonCursor();
             button->SetRActive();
             if (begins && !m_buttons.rDragBegun && (m_buttons.rPressPos.x != x || m_buttons.rPressPos.y != y) &&
                 now - m_buttons.rPressTime > kHoldDelay) {
@@ -109,6 +189,7 @@ void Page::TrackPressedButtons()
                 m_buttons.rDragBegun = true;
                 button->BeginRDrag();
             }
+            ShowDefaultCursor();
             button->SetRInactive(false, false);
         }
     }
@@ -117,6 +198,7 @@ void Page::TrackPressedButtons()
         return;
     const bool begins = button->DoesBeginDrag();
     if (button->IsAt(x, y)) {
+        ShowButtonCursor();
         if (now - s_lastLeftButtonMessage > kHoldDelay && now - s_lastRepeat > kRepeatInterval) {
             button->SetActive();
             s_lastRepeat = now;
@@ -131,6 +213,7 @@ void Page::TrackPressedButtons()
             m_buttons.lDragBegun = true;
             button->BeginDrag();
         }
+        ShowDefaultCursor();
         const int state = button->GetState();
         if (state != OnButton::ActiveAway && state != OnButton::RActiveAway && state != OnButton::RLActiveAway)
             button->SetInactive(false, false);

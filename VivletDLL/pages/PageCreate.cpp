@@ -225,6 +225,8 @@ void Page::InitWithSubclass()
     RunInitSequences(m_description);
     if ((windowed || !m_mother) && m_window)
         m_window->SetOnMessage<Page>(WM_DYNASEQ_CONTINUE, &Page::OnEnable);
+    if (windowed || !m_mother)
+        TakeDescriptionCursor();
     if (m_component.component)
         m_component.component->PageInitialised();
 }
@@ -332,6 +334,7 @@ void Page::RegisterWindowMessages()
     if (!m_window)
         return;
     m_window->SetOnMessage<Page>(WM_DESTROY, &Page::OnWindowDestroyed);
+    m_window->SetOnMessage<Page>(WM_SETCURSOR, &Page::OnSetCursor);
     m_window->SetOnMessage<Page>(WM_QUERYNEWPALETTE, &Page::OnQueryNewPalette);
     m_window->SetOnMessage<Page>(WM_PAINT, &Page::OnPaint);
 }

@@ -1,5 +1,7 @@
 #include "runtime/Project.h"
 
+#include "pages/DynaCursor.h"
+
 #include "core/ArchiveOwnership.h"
 #include "core/FilePath.h"
 #include "core/LocString.h"
@@ -9,6 +11,7 @@
 #include "imaging/Font.h"
 #include "imaging/ObjectPicture.h"
 #include "imaging/Picture.h"
+#include "pages/DynaCursor.h"
 #include "pages/DynaLib.h"
 #include "pages/DynaPage.h"
 #include "pages/Page.h"
@@ -332,8 +335,7 @@ Bubble* Project::SearchBubble(const char* name)
 
 DynaCursor* Project::GetCursor(const char* name)
 {
-    TraceLog(9).Format(9, "Project::GetCursor %s: cursor descriptions are not read yet", name ? name : "(null)");
-    return nullptr;
+    return SearchNamed<DynaCursor>(this, &Project::GetCursorList, name);
 }
 
 Font* Project::SearchFont(const char* name)

@@ -69,7 +69,7 @@ public:
     // The first page description of that name in the own list, then in the master's (one level).
     DynaPage* GetPage(const char* name);
     Bubble* SearchBubble(const char* name);
-    // Cursor descriptions are not read yet: always null, with a debug line.
+    // The cursor description of that name, here or along the master chain; null when none.
     DynaCursor* GetCursor(const char* name);
     // Exact, byte for byte.
     Font* SearchFont(const char* name);

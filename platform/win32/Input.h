@@ -106,6 +106,8 @@ BOOL MessageBeep(UINT type);
 #define IDC_WAIT (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32514)))
 #define IDC_CROSS (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32515)))
 #define IDC_UPARROW (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32516)))
+// The empty cursor: nothing shows where the program draws a cursor of its own.
+#define IDC_ICON (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32641)))
 #define IDC_SIZEALL (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32646)))
 #define IDC_NO (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32648)))
 #define IDC_HAND (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32649)))

@@ -1,6 +1,7 @@
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "ButtonRecords.h"
+#include "CursorRadioRecords.h"
 #include "DisplayInput.h"
 #include "ElementCommandRecords.h"
 #include "FakeTextEdit.h"
@@ -63,7 +64,7 @@ protected:
     {
         ProjectSpec spec;
         spec.firstPage = "Start";
-        spec.pages = [buttons](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        spec.pages = [buttons, radios = radios](ArchiveWriter& w, ArchiveWriter::Ref project) {
             DynaPageSpec description;
             description.name = "Start";
             description.project = project;
@@ -74,8 +75,10 @@ protected:
                 for (const ButtonSpec& b : buttons)
                     WriteDynaButton(w, b);
             };
+            description.radios = radios;
             WriteDynaPage(w, description);
         };
+        spec.cursors = cursors;
         Project* project = Load(Write(WriteProjectArchive(spec)));
         if (!project)
             return nullptr;
@@ -116,6 +119,8 @@ protected:
     AniWindow* window = nullptr;
     Page* page = nullptr;
     std::vector<std::unique_ptr<PDibPicture>> pictures;
+    // Radio groups of the page description and cursors of the project, written by Start.
+    RecordWriter radios, cursors;
 };
 
 ButtonSpec PlayButton()
@@ -286,6 +291,100 @@ TEST_F(PageInput, AClickRunsTheButtonsClickSequenceFromTheArchive)
     OnButton* shown = page->GetOnButton("Stop");
     ASSERT_NE(shown, nullptr) << "the click sequence showed the button";
     EXPECT_STREQ(Shown(shown), "stop");
+}
+
+ButtonSpec RadioButton(const char* name, int x)
+{
+    ButtonSpec b;
+    b.name = name;
+    b.x = x, b.y = 10, b.z = 5;
+    b.inactive = "up";
+    b.pressed = [](ArchiveWriter& w) { WriteNameSet(w, {nullptr, "down"}); };
+    return b;
+}
+
+TEST_F(PageInput, ClickingARadioButtonPressesItAndReleasesTheOthersOfItsGroup)
+{
+    radios = [](ArchiveWriter& w) { WriteDynaRadio(w, {3, "Choice", "B", {"A", "B", "C", "Missing"}}); };
+    ASSERT_NE(Start({RadioButton("A", 0), RadioButton("B", 20), RadioButton("C", 40)}, {"up", "down"}), nullptr);
+    page->Radio("Choice");
+    page->Radio("Nothing");
+    Tick();
+    OnButton* a = page->GetOnButton("A");
+    OnButton* b = page->GetOnButton("B");
+    OnButton* c = page->GetOnButton("C");
+    ASSERT_TRUE(a && b && c);
+    auto shown = [&] { return std::string(Shown(a)) + "," + Shown(b) + "," + Shown(c); };
+    EXPECT_EQ(shown(), "up,down,up") << "the selected name is pressed at activation";
+    Press(45, 15, SDL_BUTTON_LEFT, true);
+    Press(45, 15, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(shown(), "up,up,down");
+    page->RemoveButton("A");
+    Tick();
+    Press(25, 15, SDL_BUTTON_LEFT, true);
+    Press(25, 15, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(std::string(Shown(b)) + "," + Shown(c), "down,up") << "a removed member is passed over";
+    page->KillRadio("Choice");
+    Tick();
+    EXPECT_EQ(page->GetOnButton("B"), nullptr);
+    EXPECT_EQ(page->GetOnButton("C"), nullptr);
+}
+
+const char* CursorShown(Page* page)
+{
+    ActiveObject* sprite = page->GetCursorSprite();
+    Picture* picture = sprite && sprite->GetSequence() ? sprite->GetSequence()->GetPicture(0, 0) : nullptr;
+    return picture ? picture->GetName() : "";
+}
+
+TEST_F(PageInput, TheCursorSpriteShowsTheButtonsCursorOverItAndThePagesElsewhere)
+{
+    cursors = [](ArchiveWriter& w) {
+        WriteDynaCursor(w, {5, "Hand", "arrowpic", nullptr, nullptr, nullptr, nullptr, 2, 3});
+        WriteDynaCursor(w, {5, "Busy", "arrowpic", "busypic", "rbusypic"});
+    };
+    ButtonSpec play = PlayButton();
+    play.cursor = "Busy";
+    ButtonSpec quiet = PlayButton();
+    quiet.name = "Quiet", quiet.x = 40, quiet.cursor = "Busy", quiet.keepCursor = 1;
+    ASSERT_NE(Start({play, quiet}, {"play", "play_on", "arrowpic", "busypic", "rbusypic"}), nullptr);
+    page->Button("Play");
+    page->Button("Quiet");
+    page->SetCursor("Hand");
+    ASSERT_NE(page->GetCursorSprite(), nullptr);
+    EXPECT_STREQ(CursorShown(page), "arrowpic");
+    EXPECT_EQ(page->GetWindowsCursor(), LoadCursor(nullptr, IDC_ICON)) << "the sprite is the cursor";
+    Move(15, 15);
+    EXPECT_STREQ(CursorShown(page), "busypic") << "over the button";
+    Press(15, 15, SDL_BUTTON_RIGHT, true);
+    Tick();
+    EXPECT_STREQ(CursorShown(page), "rbusypic") << "the right button held";
+    Press(15, 15, SDL_BUTTON_RIGHT, false);
+    Move(50, 40);
+    EXPECT_STREQ(CursorShown(page), "arrowpic") << "away from every button";
+    Move(45, 15);
+    EXPECT_STREQ(CursorShown(page), "arrowpic") << "a button that keeps the page cursor";
+    page->SetCursor("Nothing");
+    EXPECT_STREQ(CursorShown(page), "arrowpic");
+    page->CreateDefaultCursor("", 0, 0, 0);
+    EXPECT_EQ(page->GetCursorSprite(), nullptr);
+    EXPECT_EQ(page->GetWindowsCursor(), LoadCursor(nullptr, IDC_ARROW));
+}
+
+TEST_F(PageInput, TheSystemCursorOverThePageIsTheOneForAllPagesElseThePagesOwn)
+{
+    ASSERT_NE(Start({}, {}), nullptr);
+    HCURSOR hand = LoadCursor(nullptr, IDC_HAND), beam = LoadCursor(nullptr, IDC_IBEAM);
+    page->SetWindowsCursor(hand);
+    SetCursor(nullptr);
+    Move(5, 5);
+    EXPECT_EQ(GetCursor(), hand);
+    Page::SetStaticWindowsCursor(beam);
+    Move(6, 6);
+    EXPECT_EQ(GetCursor(), beam);
+    EXPECT_EQ(Page::SetStaticWindowsCursor(LoadCursor(nullptr, IDC_ARROW)), beam);
+    Move(7, 7);
+    EXPECT_EQ(GetCursor(), hand) << "the standard arrow clears the cursor for all pages";
 }
 
 } // namespace

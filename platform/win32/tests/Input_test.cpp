@@ -1,3 +1,4 @@
+#include "backends/headless/DisplayHeadless.h"
 #include "DisplayInput.h"
 #include "RecordingWindow.h"
 
@@ -283,4 +284,17 @@ TEST(SystemMetrics, FollowTheDisplay)
     EXPECT_LT(GetSystemMetrics(SM_CYFULLSCREEN), screen.cy);
     EXPECT_EQ(GetSystemMetrics(SM_SWAPBUTTON), 0);
     EXPECT_GT(GetDoubleClickTime(), 0u);
+}
+
+TEST(Cursors, StandardShapesReachTheDisplayAndTheEmptyOneHidesThePointer)
+{
+    auto* headless = vivlet::HeadlessDisplay();
+    ASSERT_NE(headless, nullptr);
+    HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
+    HCURSOR empty = LoadCursor(nullptr, IDC_ICON);
+    ASSERT_NE(empty, nullptr);
+    SetCursor(empty);
+    EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Hidden);
+    EXPECT_EQ(SetCursor(arrow), empty);
+    EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Arrow);
 }
