@@ -68,8 +68,6 @@ void* MemoryPool::Alloc(size_t size, bool countAsObject)
 {
     if (!m_blockAlloc)
         return AllocFromHeap(size);
-    if (countAsObject)
-        ++m_liveObjects;
     size_t rounded = RoundUp(size);
     if (size > static_cast<size_t>(m_blockSize) || rounded + kAlignment > static_cast<size_t>(m_blockSize))
         AfxThrowMemoryException();
@@ -91,6 +89,9 @@ void* MemoryPool::Alloc(size_t size, bool countAsObject)
     char* result = m_currentBlock + m_fillOffset;
     m_fillOffset += static_cast<int32_t>(rounded);
     m_bytesHandedOut += static_cast<int32_t>(rounded);
+    // Counted only once handed out: a refused request would keep the arena alive for good.
+    if (countAsObject)
+        ++m_liveObjects;
     return result;
 }
 

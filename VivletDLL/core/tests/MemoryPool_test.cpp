@@ -79,11 +79,9 @@ TEST(MemoryPool, BlockLimitsAndCounts)
         thrown = true;
     }
     EXPECT_TRUE(thrown);
-    // The refused request was counted before the size test.
-    EXPECT_EQ(pool.GetLiveObjects(), 2);
+    EXPECT_EQ(pool.GetLiveObjects(), 1) << "a refused request is not counted";
     pool.Free(whole);
-    pool.Free(whole);
-    EXPECT_EQ(pool.GetFirstBlock(), nullptr);
+    EXPECT_EQ(pool.GetFirstBlock(), nullptr) << "the last live object frees the arena";
 
     // Two requests of 40000 bytes take two blocks; the rest of the first stays unused.
     void* a = pool.Alloc(40000, true);
