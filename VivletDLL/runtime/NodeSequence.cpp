@@ -94,6 +94,13 @@ int NodeSequence::CurrentDirection(unsigned long time)
 
 Picture* NodeSequence::GetPicture(unsigned long time, int direction)
 {
+    // An ended tree runs no node again: a child whose father ended before its first tick would
+    // otherwise enter its root once.
+    if (m_finished) {
+        if (m_object)
+            m_object->SetKillState(ActiveObject::kKilled);
+        return m_currentPicture;
+    }
     if (m_walkDepth == 0) {
         m_steps = 0;
         m_nesting = 0;

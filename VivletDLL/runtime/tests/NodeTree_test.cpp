@@ -457,4 +457,32 @@ TEST_F(NodeTrees, AChildEndsAtTheTickAfterItsFatherIsDestroyed)
     EXPECT_EQ(Shown(kidSprite), "end");
 }
 
+TEST_F(NodeTrees, AChildWhoseFatherEndsBeforeItsFirstTickRunsNothing)
+{
+    LoadTrees([](NodeWriter& n, const Pics& p) {
+        n.Define("main", FrameCtrlRecord{ 6, 0, { Pic(p, A, 1000) }, {} });
+        n.Define("kid", FrameCtrlRecord{ 6, 0, { SeqNodeRecord({ CallbackNodeRecord("kid", 1), Pic(p, B, 100) }) }, {} });
+    });
+    int calls = 0;
+    page.SetNodeCallback("kid", [](void* count, short) { ++*static_cast<int*>(count); }, &calls);
+    StandingPath path;
+    animSetTime(1000);
+    for (bool destroyed : { true, false }) {
+        const char* how = destroyed ? "destroyed" : "restarted";
+        ActiveObject* father = Sprite("main");
+        ActiveObject* kid = SequenceOf(father)->StartChild(Frames("kid"), &path)->GetActiveObject();
+        if (destroyed)
+            father->Kill();
+        else
+            SequenceOf(father)->Restart();
+        Tick(1000);
+        EXPECT_EQ(Shown(kid), "end") << how;
+        Tick(1001);
+        EXPECT_EQ(calls, 0) << how << ": the ended child's tree never ran";
+        if (!destroyed)
+            father->Kill();
+        Tick(1002);
+    }
+}
+
 } // namespace
