@@ -148,7 +148,7 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax)
     auto q = ThreadQueue::Current();
     MSG m;
     while (!q->Peek(m, hwnd, filterMin, filterMax, PM_REMOVE))
-        q->WaitForArrival(INFINITE);
+        q->WaitForArrival(INFINITE, hwnd, filterMin, filterMax);
     if (msg)
         *msg = m;
     lastMessageTime = m.time;
@@ -212,7 +212,7 @@ BOOL WaitMessage()
     auto q = ThreadQueue::Current();
     MSG m;
     if (!q->Peek(m, nullptr, 0, 0, PM_NOREMOVE))
-        q->WaitForArrival(INFINITE);
+        q->WaitForArrival(INFINITE, nullptr, 0, 0);
     return TRUE;
 }
 
@@ -241,10 +241,12 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
     for (;;) {
         uint64_t now = NowMs();
         DWORD left = deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(deadline > now ? deadline - now : 0);
-        DWORD r = q->Wait(count, handles, waitAll, left, ready);
+        // Timers shorten the wait only when the mask asks for them: an overdue one would
+        // otherwise end every round at once.
+        uint64_t timerDue = wakeMask & QS_TIMER ? q->NextTimerDue(nullptr, 0, 0) : UINT64_MAX;
+        DWORD r = q->Wait(count, handles, waitAll, left, ready, timerDue);
         if (r != WAIT_TIMEOUT)
             return r;
-        // A timer that fell due ends the wait only when the mask asks for timers.
         if (NowMs() >= deadline)
             return ready() ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
     }

@@ -236,12 +236,15 @@ bool ThreadQueue::TakeTimer(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax,
     return true;
 }
 
-uint64_t ThreadQueue::NextTimerDue()
+uint64_t ThreadQueue::NextTimerDue(HWND hwnd, UINT filterMin, UINT filterMax)
 {
     std::lock_guard lock(mutex_);
     uint64_t due = UINT64_MAX;
-    for (const auto& t : timers_)
-        due = std::min(due, t.due);
+    for (const auto& t : timers_) {
+        MSG probe { t.hwnd, WM_TIMER, 0, 0, 0, {} };
+        if (MessageMatches(probe, hwnd, filterMin, filterMax))
+            due = std::min(due, t.due);
+    }
     return due;
 }
 
@@ -303,10 +306,10 @@ DWORD ThreadQueue::Status()
 }
 
 DWORD ThreadQueue::Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs,
-    const std::function<bool()>& ready)
+    const std::function<bool()>& ready, uint64_t timerDue)
 {
     uint64_t now = NowMs();
-    uint64_t deadline = std::min(timeoutMs == INFINITE ? UINT64_MAX : now + timeoutMs, NextTimerDue());
+    uint64_t deadline = std::min(timeoutMs == INFINITE ? UINT64_MAX : now + timeoutMs, timerDue);
     DWORD ms = deadline == UINT64_MAX ? INFINITE : static_cast<DWORD>(std::min<uint64_t>(deadline > now ? deadline - now : 0, INFINITE - 1));
     bool display = IsDisplayThreadId(threadId) && DisplayHasSurfaces();
     if (display && count == 0) {
@@ -327,14 +330,15 @@ DWORD ThreadQueue::Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD 
     return WaitForObjectsOrWake(count, handles, waitAll, ms, wake);
 }
 
-void ThreadQueue::WaitForArrival(DWORD timeoutMs)
+void ThreadQueue::WaitForArrival(DWORD timeoutMs, HWND hwnd, UINT filterMin, UINT filterMax)
 {
+    // A timer the filter leaves out must not end the wait: once overdue it would end every wait.
     Wait(0, nullptr, FALSE, timeoutMs, [this] {
         std::lock_guard lock(mutex_);
         bool arrived = woken_ || !incoming_.empty();
         woken_ = false;
         return arrived;
-    });
+    }, NextTimerDue(hwnd, filterMin, filterMax));
 }
 
 void ThreadQueue::SetTimer(const QueueTimer& timer)

@@ -57,12 +57,16 @@ public:
     bool Peek(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
     // Status bits (QS_) of what is waiting now.
     DWORD Status();
-    // Waits until an object is signalled, `ready` holds, or the time-out (ms, INFINITE) or the
-    // next timer's time passes; `ready` is asked again whenever something arrives for the thread.
-    // The display thread watches its display's input meanwhile.
-    DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, const std::function<bool()>& ready);
-    // Waits for anything new: a message posted or sent, a timer, input.
-    void WaitForArrival(DWORD timeoutMs);
+    // Waits until an object is signalled, `ready` holds, or the time-out (ms, INFINITE) or
+    // `timerDue` (a NowMs time) passes; `ready` is asked again whenever something arrives for the
+    // thread. The display thread watches its display's input meanwhile.
+    DWORD Wait(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD timeoutMs, const std::function<bool()>& ready,
+        uint64_t timerDue);
+    // Waits for anything new: a message posted or sent, input, or a timer whose WM_TIMER the
+    // filter lets through falling due.
+    void WaitForArrival(DWORD timeoutMs, HWND hwnd, UINT filterMin, UINT filterMax);
+    // When the next timer whose WM_TIMER the filter lets through falls due; UINT64_MAX for none.
+    uint64_t NextTimerDue(HWND hwnd, UINT filterMin, UINT filterMax);
     // Waits for the answer to a message this thread sent, running sends to this thread meanwhile.
     void AwaitReply(const std::shared_ptr<SentMessage>& sent);
 
@@ -76,7 +80,6 @@ public:
 private:
     bool TakePosted(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove);
     bool TakeTimer(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, bool remove);
-    uint64_t NextTimerDue();
     static void Complete(SentMessage& sent);
 
     std::mutex mutex_;

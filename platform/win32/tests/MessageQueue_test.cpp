@@ -4,12 +4,36 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace {
 
 // Long enough never to pass in a working run: a lost wake-up shows as a time-out.
 constexpr DWORD patience = 20000;
+
+// The scheduler's state letter of a thread of this process: 'S' while it sleeps in a wait.
+char ThreadState(DWORD tid)
+{
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
+}
+
+// True once the thread is seen asleep on many readings in a row; a thread that spins is runnable.
+bool SeenAsleep(DWORD tid)
+{
+    int inARow = 0;
+    for (DWORD waited = 0; waited < patience && inARow < 20; waited += 2) {
+        inARow = ThreadState(tid) == 'S' ? inARow + 1 : 0;
+        Sleep(2);
+    }
+    return inARow >= 20;
+}
 
 } // namespace
 
@@ -161,6 +185,48 @@ TEST(MessageQueue, TimersFireInTheOrderTheyFallDue)
     EXPECT_FALSE(KillTimer(hwnd, 1));
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_TIMER), static_cast<DWORD>(WAIT_TIMEOUT));
     DestroyWindow(hwnd);
+}
+
+TEST(MessageQueue, AWaitThatLeavesOutAnOverdueTimerSleepsUntilWhatItWaitsFor)
+{
+    struct Case {
+        const char* what;
+        std::function<UINT()> wait; // the message that ended the wait
+    };
+    std::vector<Case> cases = {
+        { "GetMessage filtered", [] {
+             MSG m {};
+             GetMessage(&m, nullptr, WM_USER, WM_USER);
+             return m.message;
+         } },
+        { "MsgWaitForMultipleObjects without timers", [] {
+             MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_POSTMESSAGE);
+             MSG m {};
+             PeekMessage(&m, nullptr, WM_USER, WM_USER, PM_REMOVE);
+             return m.message;
+         } },
+    };
+    for (const auto& c : cases) {
+        std::atomic<DWORD> tid { 0 };
+        std::atomic<UINT> got { 0 };
+        std::atomic<bool> timerKept { false };
+        std::thread waiter([&] {
+            SetTimer(nullptr, 0, 10, nullptr);
+            while (!(GetQueueStatus(QS_TIMER) & QS_TIMER))
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, patience, QS_TIMER);
+            tid = GetCurrentThreadId();
+            got = c.wait();
+            MSG m;
+            timerKept = PeekMessage(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE);
+        });
+        while (!tid)
+            std::this_thread::yield();
+        EXPECT_TRUE(SeenAsleep(tid)) << c.what << ": the overdue timer keeps the wait awake";
+        PostThreadMessage(tid, WM_USER, 0, 0);
+        waiter.join();
+        EXPECT_EQ(got.load(), static_cast<UINT>(WM_USER)) << c.what;
+        EXPECT_TRUE(timerKept) << c.what << ": the timer still waits to be retrieved";
+    }
 }
 
 TEST(MessageQueue, IdleWaitEndsOnPostSendAndInput)
