@@ -3,6 +3,7 @@
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
 #include "win32/MutexObject.h"
+#include "win32/ThreadQueue.h"
 
 #include <future>
 #include <sys/syscall.h>
@@ -74,6 +75,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
             started.set_value(GetCurrentThreadId());
             DWORD code = start(parameter);
             AbandonMutexesOfThisThread();
+            // A waiter on the handle must find the thread's windows gone.
+            vivlet::ThreadQueue::EndCurrent();
             object->End(code);
         }).detach();
     } catch (const std::system_error&) {

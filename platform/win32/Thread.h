@@ -1,5 +1,6 @@
 // Threads. Thread ids are the system's thread ids. A thread handle is signalled once the
-// thread's function has returned and the mutexes it still owned are abandoned.
+// thread's function has returned, the mutexes it still owned are abandoned and its windows are
+// gone.
 #pragma once
 
 #include "win32/WinTypes.h"

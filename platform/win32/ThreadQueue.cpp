@@ -23,7 +23,8 @@ std::map<DWORD, std::weak_ptr<ThreadQueue>>& Registry()
 // Owns the thread's queue; when the thread ends, its windows go and waiting senders are answered.
 struct QueueHolder {
     std::shared_ptr<ThreadQueue> queue;
-    ~QueueHolder()
+    ~QueueHolder() { End(); }
+    void End()
     {
         if (!queue)
             return;
@@ -34,6 +35,7 @@ struct QueueHolder {
         ForgetThreadWindows(queue->threadId);
         // A sender may still hold the queue: it must not wait for a thread that is gone.
         queue->Close();
+        queue.reset();
     }
 };
 thread_local QueueHolder holder;
@@ -91,6 +93,11 @@ std::shared_ptr<ThreadQueue> ThreadQueue::Current()
         Registry()[holder.queue->threadId] = holder.queue;
     }
     return holder.queue;
+}
+
+void ThreadQueue::EndCurrent()
+{
+    holder.End();
 }
 
 std::shared_ptr<ThreadQueue> ThreadQueue::Find(DWORD threadId)

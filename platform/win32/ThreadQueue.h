@@ -40,6 +40,9 @@ public:
     // The calling thread's queue, made on first use.
     static std::shared_ptr<ThreadQueue> Current();
     static std::shared_ptr<ThreadQueue> Find(DWORD threadId);
+    // The calling thread is ending: its windows go and waiting senders are answered now, not
+    // when its thread-local objects are destroyed.
+    static void EndCurrent();
 
     void Post(const MSG& msg);
     // Puts a message before every other, as the next one to retrieve.

@@ -160,6 +160,44 @@ TEST(MessageQueue, ASendToAThreadThatEndsWithoutAnsweringReturnsZero)
     EXPECT_EQ(SendMessage(theirs, WM_USER + 3, 0, 0), 0) << "the window went with its thread";
 }
 
+namespace {
+
+// Keeps a thread from finishing its exit until the test lets it: destructors of thread-local
+// objects made after the window run before the thread's own clean-up.
+struct HeldAtExit {
+    HANDLE release = nullptr;
+    ~HeldAtExit() { WaitForSingleObject(release, patience); }
+};
+
+struct WindowThread {
+    HANDLE release;
+    std::atomic<HWND> hwnd { nullptr };
+};
+
+DWORD WINAPI MakeWindowAndEnd(LPVOID parameter)
+{
+    auto* args = static_cast<WindowThread*>(parameter);
+    args->hwnd = MakeWindow(WS_POPUP, 0, 0, 1, 1);
+    thread_local HeldAtExit held;
+    held.release = args->release;
+    return 0;
+}
+
+} // namespace
+
+TEST(MessageQueue, AThreadHandleSignalsOnlyOnceTheThreadsWindowsAreGone)
+{
+    WindowThread args;
+    args.release = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+    HANDLE thread = CreateThread(nullptr, 0, MakeWindowAndEnd, &args, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, patience), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_FALSE(IsWindow(args.hwnd)) << "a waiter on the handle saw a window of a dead thread";
+    SetEvent(args.release);
+    CloseHandle(thread);
+    CloseHandle(args.release);
+}
+
 TEST(MessageQueue, TimersFireInTheOrderTheyFallDue)
 {
     HWND hwnd = MakeWindow(WS_POPUP, 0, 0, 10, 10);
