@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -35,32 +37,47 @@ private:
     std::atomic<int>* m_delivered;
 };
 
+// Waits, with a patience no working run comes near, until `done` holds.
+template <class Done> bool Eventually(Done done)
+{
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
 TEST(EventBusThreads, AWorkerSendsWhileTheUiThreadDeletesAndResubscribes)
 {
     CommonObjectEventManager manager(nullptr);
     CODispatcher fan("WorkerEvents");
     std::atomic<int> broken{0}, delivered{0};
-    std::atomic<long> firstID{0}, lastID{0};
+    std::array<std::atomic<long>, 4> ids{};
     std::atomic<bool> stop{false};
 
     std::thread worker([&] {
         while (!stop) {
-            for (long id = firstID; id <= lastID; ++id)
+            for (const std::atomic<long>& id : ids)
                 CommonObjectEventManager::SendSimpleEvent(id, 0x5001, 1L);
             CommonObjectEventManager::staticSendEvent(0, "WorkerEvents", 0x5002, nullptr, 0, CO_ROUTE_ALL);
         }
     });
 
-    // Bounded in rounds; ends early once the worker has delivered enough to have raced.
-    for (int round = 0; round < 100000 && delivered < 5000; ++round) {
+    // Every round deletes only once the worker is delivering to that round's receivers, so each
+    // deletion races with deliveries however the threads are scheduled.
+    int starvedAt = -1;
+    for (int round = 0; round < 1000 && starvedAt < 0; ++round) {
         std::vector<std::unique_ptr<Watched>> receivers;
-        for (int i = 0; i < 4; ++i) {
+        for (size_t i = 0; i < ids.size(); ++i) {
             receivers.push_back(std::make_unique<Watched>(&broken, &delivered));
             fan.AddReceiver(receivers.back()->GetID());
+            ids[i] = receivers.back()->GetID();
         }
-        firstID = receivers.front()->GetID();
-        lastID = receivers.back()->GetID();
-        std::this_thread::yield();
+        int before = delivered;
+        if (!Eventually([&] { return delivered > before; }))
+            starvedAt = round;
         for (size_t i = 0; i < receivers.size(); i += 2)
             fan.RemoveReceiver(receivers[i]->GetID());
         receivers.clear();
@@ -70,10 +87,9 @@ TEST(EventBusThreads, AWorkerSendsWhileTheUiThreadDeletesAndResubscribes)
     }
     stop = true;
     worker.join();
+    EXPECT_EQ(starvedAt, -1) << "the worker delivered nothing to that round's receivers";
     EXPECT_EQ(broken, 0);
-    EXPECT_GT(delivered, 0);
 }
-
 class SelfDeleting : public CommonObjectBase {
 public:
     bool HandleEvent(COEvent*) override
