@@ -98,7 +98,6 @@ void DynaButton::CopyValues(const DynaButton& s)
     m_maskName = s.m_maskName;
     m_groupName = s.m_groupName, m_dragGroupName = s.m_dragGroupName, m_rDragGroupName = s.m_rDragGroupName;
     m_pressedNameSet = s.m_pressedNameSet, m_grayedNameSet = s.m_grayedNameSet;
-    m_liveButton = s.m_liveButton;
     m_clickKey = s.m_clickKey, m_rClickKey = s.m_rClickKey;
     m_relativeName = s.m_relativeName, m_dynaCursorName = s.m_dynaCursorName, m_layoutInfo = s.m_layoutInfo;
     m_checkDragDropFunc = s.m_checkDragDropFunc, m_doDragDropFunc = s.m_doDragDropFunc;

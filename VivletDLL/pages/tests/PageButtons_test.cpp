@@ -41,6 +41,20 @@ TEST_F(PageButtons, AddButtonWiresTheDescriptionsSequencesToTheButtonsEvents)
     EXPECT_EQ(d.runs.size(), 1u);
 }
 
+TEST_F(PageButtons, ADescriptionForgetsItsLiveButtonWhenTheButtonGoes)
+{
+    TestDescription& d = Describe("Play");
+    OnButton* b = d.Activate(&page);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(d.GetLiveButton(), b);
+    DynaButton_Cloned clone("Copy", &d, "", "");
+    EXPECT_EQ(clone.GetLiveButton(), nullptr) << "a clone would keep a link nobody clears";
+    page.RemoveButton("Play");
+    page.FlushKilledButtons();
+    EXPECT_EQ(d.GetLiveButton(), nullptr);
+    d.SetPressed(1); // reaches no button that is gone
+}
+
 TEST_F(PageButtons, ADownSequenceWithARepeatDelayIsLeftToTheRepeater)
 {
     TestDescription& d = Describe("Hold");
