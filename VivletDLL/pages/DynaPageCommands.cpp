@@ -25,12 +25,6 @@ const SchemaVersionRegistry g_menu(&DynaMenuCom::s_schema);
 const SchemaVersionRegistry g_killMenu(&DynaKillMenuCom::s_schema);
 const SchemaVersionRegistry g_help(&DynaHelpCom::s_schema);
 
-// Page cursors and menus are not built yet: until they are, the commands only note it.
-void Pending(const char* what, const CString& name)
-{
-    TraceLog(9).Format(9, "%s %s: not built yet", what, static_cast<const char*>(name));
-}
-
 } // namespace
 
 void DynaCursorCom::Serialize(CArchive& ar)
@@ -41,7 +35,7 @@ void DynaCursorCom::Serialize(CArchive& ar)
 
 void DynaCursorCom::Execute(Page* page, DynaCloneHandler* clone)
 {
-    Pending("DynaCursorCom", Name(page, clone));
+    page->SetCursor(Name(page, clone));
 }
 
 void DynaMenuCom::Serialize(CArchive& ar)
@@ -52,7 +46,7 @@ void DynaMenuCom::Serialize(CArchive& ar)
 
 void DynaMenuCom::Execute(Page* page, DynaCloneHandler* clone)
 {
-    Pending("DynaMenuCom", Name(page, clone));
+    page->MenuOn(Name(page, clone), nullptr);
 }
 
 void DynaKillMenuCom::Serialize(CArchive& ar)
@@ -63,7 +57,7 @@ void DynaKillMenuCom::Serialize(CArchive& ar)
 
 void DynaKillMenuCom::Execute(Page* page, DynaCloneHandler* clone)
 {
-    Pending("DynaKillMenuCom", Name(page, clone));
+    page->MenuOff(Name(page, clone));
 }
 
 void DynaHelpCom::Serialize(CArchive& ar)

@@ -125,6 +125,7 @@ Page::~Page()
     CloseElements();
     DestroyTimersAndCallbacks();
     CloseCursor();
+    CloseMenus();
 
     Page* outermost = m_madeByFactory ? GetOutermostPage() : this;
     if (outermost != this && outermost->m_activePage == this) {

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class ActiveMenu;
 class ActiveObject;
 class AniWindow;
 struct IDataObject;
@@ -415,6 +416,12 @@ public:
     virtual void EnableAllButtons();
     // Called when a child-page button is pressed.
     virtual void NotifyDown() {}
+    // The page's menus (PageMenus.cpp). MenuOn replaces an open menu of that name by the
+    // description's menu, or by parent when the description has none; the page owns the result.
+    ActiveMenu* MenuOn(const char* name, ActiveMenu* parent);
+    // Deletes the open menu of that name; nothing when none is open.
+    void MenuOff(const char* name);
+    ActiveMenu* FindMenu(const char* name);
     void AddVisibleButton(OnButton* button);
     void AddEnteredButton(OnButton* button, bool exclusive);
     // Once per tick: which button is under the mouse, and which one is held.
@@ -457,7 +464,10 @@ public:
     long OnKeyDown(WPARAM wParam, LPARAM lParam, bool& handled);
     long OnKeyUp(WPARAM wParam, LPARAM lParam, bool& handled);
     long OnChar(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnMouseWheel(WPARAM wParam, LPARAM lParam, bool& handled);
     void DynaKeyDown(UINT key, LONG lParam, bool& handled);
+    // A wheel turn goes to the window's keyboard editor.
+    void DynaMouseWheel(UINT wParam, LONG lParam, bool& handled);
     // An OLE drag of the page's data: refused (logged); the page still gets the release of the
     // left button, so its pressed button lets go.
     DWORD DoDragDrop(IDataObject* data, DWORD okEffects, DWORD* effect);
@@ -539,12 +549,17 @@ private:
     void TakeMousePosition(LPARAM lParam, bool right);
     // The topmost enabled button under the mouse that takes presses of that mouse button.
     OnButton* ButtonForPress(bool right);
+    // A press over the popup window of a window-like child page shown by one of the buttons goes
+    // to that page; the showing button, or null.
+    OnButton* PressOnChildWindow(WPARAM wParam, LPARAM lParam, bool& handled);
     // A press on a top or window-like page gives it the focus.
     void TakeFocus(OnButton* found);
     // Cancels the drag of owner's held button at its start position; false without one.
     static bool CancelDragOf(Page* owner);
     bool HandlesKeys();
     bool HasKeySequences() const;
+    // The page's destruction: every open menu goes.
+    void CloseMenus();
     // The cursor sprite's kill callback: the page forgets it.
     static void CursorSpriteKilled(void* self, ActiveObject* dying, bool, void*);
     void MakeCursorSprite(const CString& name);
@@ -560,6 +575,8 @@ private:
     // has the mouse.
     bool PollWindowChildren();
     void ShowPollCursor(DynaCursor* enterCursor, DynaCursor* leaveCursor);
+    // The editor is one of this page's or its descendants'.
+    bool HoldsEditor(TextEdit* editor);
     // A focus record of DisableAllButtons: the focus flag and the active page come back.
     void RestoreFocus(const PageButtonLists::DisabledRecord& record);
 

@@ -9,7 +9,10 @@
 #include <map>
 #include <vector>
 
+class ActiveMenu;
 class DynaButton;
+class DynaEdit;
+class TextEdit;
 class OnButton;
 class Page;
 
@@ -20,6 +23,10 @@ struct PageButtonLists {
         OnButton* button;
         int state; // the saved state; for the focus the had-focus flag
         Page* activePage;
+        // The focus record: the window's keyboard editor and its description.
+        TextEdit* editor = nullptr;
+        DynaEdit* description = nullptr;
+        bool editorHadFocus = false;
     };
 
     std::multimap<short, OnButton*> byZOrder;
@@ -42,4 +49,6 @@ struct PageButtonLists {
     std::vector<std::vector<DisabledRecord>> disabledStack;
     // Nesting depth of DisableAllButtons on a page without a window of its own.
     int disableCount = 0;
+    // The open menus by name; owned.
+    std::map<CString, ActiveMenu*> menus;
 };

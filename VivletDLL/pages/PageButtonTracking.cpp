@@ -6,6 +6,8 @@
 #include "pages/DynaCursor.h"
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
+#include "pages/PageElementState.h"
+#include "text/TextEdit.h"
 #include "win32/Input.h"
 #include "win32/Time.h"
 #include "win32/Window.h"
@@ -254,8 +256,15 @@ void Page::DisableAllButtons()
     if (m_mother)
         return;
     // The top page also takes the focus away while its buttons are disabled.
-    list.push_back({1, nullptr, m_focus, m_activePage});
+    PageElementState& keyboard = Elements();
+    list.push_back({1, nullptr, m_focus, m_activePage, keyboard.keyboardEditor, keyboard.keyboardDescription,
+                    keyboard.keyboardHasFocus});
     m_focus = 0;
+    if (keyboard.keyboardEditor)
+        keyboard.keyboardEditor->SetInactive();
+    keyboard.keyboardEditor = nullptr;
+    keyboard.keyboardDescription = nullptr;
+    keyboard.keyboardHasFocus = false;
     if (Page* active = m_activePage) {
         m_activePage = nullptr;
         if (active->GetDynaPage())
@@ -313,9 +322,29 @@ bool IsInTree(Page* root, Page* page)
 }
 }
 
+bool Page::HoldsEditor(TextEdit* editor)
+{
+    if (m_elements)
+        for (const auto& entry : m_elements->edits)
+            if (entry.editor == editor)
+                return true;
+    for (Page* child : m_children)
+        if (child && child->HoldsEditor(editor))
+            return true;
+    return false;
+}
+
 void Page::RestoreFocus(const PageButtonLists::DisabledRecord& record)
 {
     m_focus = record.state;
+    // An editor killed while the buttons were disabled does not come back.
+    if (record.editor && HoldsEditor(record.editor)) {
+        PageElementState& keyboard = Elements();
+        keyboard.keyboardEditor = record.editor;
+        keyboard.keyboardDescription = record.description;
+        keyboard.keyboardHasFocus = record.editorHadFocus;
+        record.editor->SetActive();
+    }
     m_activePage = record.activePage && IsInTree(this, record.activePage) ? record.activePage : nullptr;
     if (!m_activePage || !m_activePage->GetDynaPage())
         return;

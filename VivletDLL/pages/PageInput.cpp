@@ -48,16 +48,17 @@ DynaSeq* Inherited(DynaPage* description, DynaSeq* (DynaPage::*sequence)() const
     return nullptr;
 }
 
-// Hands a key or character to the outermost page's keyboard editor. A handled message stores a
-// plain field's text under its text name; an answer of 0 confirms the entry and runs its enter
-// sequence.
-void ToKeyboardEditor(Page* page, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+// Hands a key, character or wheel turn to the outermost page's keyboard editor (dispatch). A
+// handled message stores a plain field's text under its text name; an answer of 0 confirms the
+// entry and runs its enter sequence.
+template <class Dispatch>
+void ToKeyboardEditor(Page* page, bool& handled, Dispatch dispatch)
 {
     TextEdit* editor = page->GetKeyboardEditor();
     if (handled || !editor)
         return;
     DynaEdit* description = page->GetKeyboardDescription();
-    const int answer = editor->DispatchKeyboardMessage(message, unsigned(wParam), long(lParam), handled);
+    const int answer = dispatch(editor);
     if (!handled || !description)
         return;
     if (!description->IsFormatted()) {
@@ -67,6 +68,13 @@ void ToKeyboardEditor(Page* page, UINT message, WPARAM wParam, LPARAM lParam, bo
     }
     if (answer == 0)
         RunSeq(description->GetEnterSeq(), page, nullptr, DynaSeq::SeqKindGeneral);
+}
+
+void ToKeyboardEditor(Page* page, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    ToKeyboardEditor(page, handled, [&](TextEdit* editor) {
+        return editor->DispatchKeyboardMessage(message, unsigned(wParam), long(lParam), handled);
+    });
 }
 }
 
@@ -100,6 +108,36 @@ OnButton* Page::ButtonForPress(bool right)
     return nullptr;
 }
 
+OnButton* Page::PressOnChildWindow(WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (!m_hwnd)
+        return nullptr;
+    RECT own{0, 0, 0, 0};
+    GetWindowRect(m_hwnd, &own);
+    const POINT mouse{own.left + m_mouseX, own.bottom - m_mouseY};
+    for (auto it = m_buttons.byZOrder.rbegin(); it != m_buttons.byZOrder.rend(); ++it) {
+        OnButton* button = it->second;
+        if (!button->IsWinChildPage())
+            continue;
+        Page* child = nullptr;
+        for (Page* candidate : m_children)
+            if (candidate && candidate->GetMyOnButton() == button)
+                child = candidate;
+        HWND window = child ? child->GetPageWindow() : nullptr;
+        // Only popup windows: byte 0 of window long 12 is 0.
+        if (!window || (GetWindowLong(window, 12) & 0xFF) != 0)
+            continue;
+        RECT rect{0, 0, 0, 0};
+        GetWindowRect(window, &rect);
+        if (mouse.x < rect.left || mouse.x >= rect.right || mouse.y < rect.top || mouse.y >= rect.bottom)
+            continue;
+        if (!IsForwarded(lParam))
+            child->OnLButtonDown(wParam, lParam, handled);
+        return button;
+    }
+    return nullptr;
+}
+
 void Page::TakeFocus(OnButton* found)
 {
     if (m_mother && !IsWinWinPage())
@@ -108,17 +146,14 @@ void Page::TakeFocus(OnButton* found)
     if ((found && (found->IsChildPage() || found->GetIgnorePageFocusOnClick())) || !m_buttons.disabledStack.empty() ||
         top->GetActivePage() == this)
         return;
-    if (Page* old = top->GetActivePage()) {
-        top->SetActivePageField(nullptr);
-        if (old->GetDynaPage())
-            old->RunNoFocusSequences(old->GetDynaPage());
-    }
+    // The page that had the focus loses it, with the keyboard editor of the window.
+    NoEditFocus();
     top->SetActivePageField(this);
     if (m_description)
         RunFocusSequences(m_description);
 }
 
-long Page::OnLButtonDown(WPARAM, LPARAM lParam, bool& handled)
+long Page::OnLButtonDown(WPARAM wParam, LPARAM lParam, bool& handled)
 {
     NoteLeftButtonMessage();
     ++m_lDowns;
@@ -127,7 +162,9 @@ long Page::OnLButtonDown(WPARAM, LPARAM lParam, bool& handled)
         return 0;
     }
     TakeMousePosition(lParam, false);
-    OnButton* found = ButtonForPress(false);
+    OnButton* found = PressOnChildWindow(wParam, lParam, handled);
+    if (!found)
+        found = ButtonForPress(false);
     TakeFocus(found);
     if (!found) {
         if (m_mother && IsWinWinPage() && m_mother->GetPageWindow())
@@ -271,6 +308,7 @@ void Page::DynaKeyDown(UINT key, LONG lParam, bool& handled)
     }
     if (m_description && m_description->GetIgnoreKeyboard())
         return;
+    COMEventKey(key);
     ToKeyboardEditor(this, WM_KEYDOWN, key, lParam, handled);
     if (!handled && HasKeySequences())
         DynaKeyDown(key, lParam, handled, Keyboard::KeyDown(key, lParam));
@@ -319,6 +357,25 @@ long Page::OnKeyUp(WPARAM wParam, LPARAM lParam, bool& handled)
     return 0;
 }
 
+long Page::OnMouseWheel(WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    DynaMouseWheel(UINT(wParam), LONG(lParam), handled);
+    return 0;
+}
+
+void Page::DynaMouseWheel(UINT wParam, LONG lParam, bool& handled)
+{
+    if (m_myOnButton && m_myOnButton->GetState() == OnButton::Hidden)
+        return;
+    Page* top = GetOutermostPage();
+    Page* active = top->GetActivePage();
+    if (active != this && !(top == this && (!active || active->GetDynaPage())))
+        return;
+    ToKeyboardEditor(this, handled, [&](TextEdit* editor) {
+        return editor->DispatchMouseWheelMessage(wParam, lParam, handled);
+    });
+}
+
 long Page::OnChar(WPARAM wParam, LPARAM lParam, bool& handled)
 {
     if (handled)
@@ -341,6 +398,7 @@ void Page::RegisterInputMessages()
     m_window->SetOnMessage<Page>(WM_SYSKEYDOWN, &Page::OnKeyDown);
     m_window->SetOnMessage<Page>(WM_KEYUP, &Page::OnKeyUp);
     m_window->SetOnMessage<Page>(WM_SYSKEYUP, &Page::OnKeyUp);
+    m_window->SetOnMessage<Page>(WM_MOUSEWHEEL, &Page::OnMouseWheel);
     if (m_mother && !IsWinWinPage())
         return;
     m_window->SetOnMessage<Page>(WM_CHAR, &Page::OnChar);

@@ -1,5 +1,12 @@
 #include "ButtonFixture.h"
 
+#include "core/CObString.h"
+#include "pages/PageComponent.h"
+#include "runtime/AnimTime.h"
+#include "runtime/BaseObject.h"
+#include "runtime/FrameCtrl.h"
+#include "runtime/NodeSequence.h"
+#include "runtime/SeqNode.h"
 #include "runtime/Sequence.h"
 #include "runtime/TransformMatrix.h"
 #include "win32/Input.h"
@@ -244,6 +251,135 @@ TEST_F(Buttons, KillCallbacksRunNewestFirstAndTheSpriteGoesWithTheButton)
     page.FlushKilledButtons();
     EXPECT_EQ(order, (std::vector<int>{1, 0}));
     EXPECT_NE(sprite->GetKillState(), 0);
+}
+
+// A sprite set with frame controllers made here.
+class FrameSet : public BaseObject {
+public:
+    void Add(const char* name)
+    {
+        auto* frames = new FrameCtrl(CObString(name), new SeqNode);
+        m_frames.AddTail(frames);
+        m_frameMap.SetAt(name, frames);
+    }
+};
+
+// Frame controllers of a sprite set on the page's screen stand in for pictures of their names.
+class FrameButtons : public ButtonFixture {
+protected:
+    void SetUp() override
+    {
+        ButtonFixture::SetUp();
+        PageButtonsTestAccess::SetProject(page, &project);
+        for (const char* name : {"Dim", "Spin", "Glow", "Push", "PushGlow"})
+            set.Add(name);
+        screen.GetBaseObjects()->AddTail(&set);
+    }
+    void TearDown() override
+    {
+        ButtonFixture::TearDown();
+        screen.GetBaseObjects()->RemoveAll();
+        PageButtonsTestAccess::SetProject(page, nullptr);
+        animSetTime(0);
+    }
+    // The frame controller the button's sprite plays, and since when; "" for a still picture.
+    std::string Playing(OnButton* b, unsigned long* since = nullptr)
+    {
+        auto* sequence = dynamic_cast<NodeSequence*>(b->GetCurrentActObj()->GetSequence());
+        if (since && sequence)
+            *since = sequence->GetStartTime();
+        return sequence ? sequence->GetFrameCtrl()->GetName() : "";
+    }
+
+    FrameSet set;
+};
+
+TEST_F(FrameButtons, FrameControllerEntriesPlayFromTheMomentTheStateShowsThem)
+{
+    const char* names[OnButton::kEntries] = {"Dim", "Spin", nullptr, nullptr, nullptr, "Glow", nullptr};
+    Picture* none[OnButton::kEntries] = {};
+    OnButton* b = page.SetOnButton(new OnButton(&page, 10, 10, 1, nullptr, names, none, nullptr, {}, false));
+    b->SetPictures(OnButton::StateSet1, &page, nullptr, "Push", nullptr, nullptr, nullptr, "PushGlow", nullptr);
+    EXPECT_EQ(Playing(b), "Spin");
+    EXPECT_EQ(b->GetPicture(OnButton::StateSet0, OnButton::Inactive), nullptr) << "no picture for a frame entry";
+    struct Case {
+        int state, stateSet;
+        const char* plays;
+    } cases[] = {{OnButton::Focus, 0, "Glow"}, {OnButton::Disabled, 0, "Dim"}, {OnButton::DisabledAll, 0, "Spin"},
+        {OnButton::Active, 0, "Glow"}, {OnButton::Inactive, 1, "Push"}, {OnButton::Focus, 1, "PushGlow"},
+        {OnButton::Disabled, 1, "Push"}, {OnButton::Focus, 2, "Glow"}};
+    unsigned long now = 1000;
+    for (const Case& c : cases) {
+        animSetTime(now += 100);
+        b->SetState(OnButton::Inactive);
+        b->SetStateSet(OnButton::StateSet(c.stateSet));
+        b->SetState(OnButton::State(c.state));
+        unsigned long since = 0;
+        EXPECT_EQ(Playing(b, &since), c.plays) << c.state << " in set " << c.stateSet;
+        EXPECT_EQ(since, now) << c.state << " in set " << c.stateSet;
+    }
+}
+
+// A runnable of the page that answers the named calls it is told to.
+class DropRunnable : public IAnimRunnable {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DuringRunLoopBefore(unsigned long) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DuringRunLoopAfter(unsigned long) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved2() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EventKey(UINT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE CallFunction(const char* function, const char* argument, void*, int,
+                                           int* result) override
+    {
+        calls.push_back(std::string(function) + "(" + argument + ")");
+        if (answer != -1)
+            *result = answer;
+        return S_OK;
+    }
+    std::vector<std::string> calls;
+    int answer = -1;
+};
+
+TEST_F(Buttons, DropsOnADescribedButtonAskThePagesRunnablesFirst)
+{
+    TestDescription& d = Describe("Target");
+    OnButton* b = Make(10, 10, {nullptr, Square()});
+    b->SetDynaButton(&d);
+    DropRunnable runnable;
+    page.COMAddAnimRunnable("drops", &runnable);
+    struct Case {
+        bool check;
+        DWORD keys;
+        int answer;
+        const char* call;
+        int result;
+        DWORD effect;
+    } cases[] = {
+        {true, 1, 0, "CheckDragDrop(Target)", 1, 1},
+        {true, 2, -2, "CheckRDragDrop(Target)", 0, 0},
+        {true, 3, -1, "CheckRLDragDrop(Target)", 0, 0},
+        {false, 1, 0, "DoDragDrop(Target)", 1, 0},
+        {false, 2, -1, "DoRDragDrop(Target)", 0, 7},
+        {false, 3, 0, "DoRLDragDrop(Target)", 1, 0},
+    };
+    for (const Case& c : cases) {
+        runnable.answer = c.answer;
+        runnable.calls.clear();
+        DWORD effect = 7;
+        const int result = c.check ? b->ExecCheckDragDropFunc(nullptr, c.keys, POINTL{0, 0}, &effect)
+                                   : b->ExecDoDragDropFunc(nullptr, c.keys, POINTL{0, 0}, &effect);
+        EXPECT_EQ(runnable.calls, std::vector<std::string>{c.call});
+        EXPECT_EQ(result, c.result) << c.call;
+        EXPECT_EQ(effect, c.effect) << c.call;
+    }
+    page.COMRemoveAnimRunnable("drops");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ButtonFixture.h"
 
+#include "commonobject/ActiveMenu.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "pages/PageCollection.h"
 #include "win32/Time.h"
@@ -192,6 +193,86 @@ TEST_F(PageButtons, HeldButtonsBeginTheirDragOnceAfterTheMouseMovedAndTimePassed
     page.TrackPressedButtons();
     page.TrackPressedButtons();
     EXPECT_EQ(std::count(d.runs.begin(), d.runs.end(), "begindrag/3"), 1);
+}
+
+TEST_F(PageButtons, EnablingAllRestoresEachRecordedStateByWhatTheButtonIsNow)
+{
+    struct Case {
+        int before;  // the state when the buttons are disabled
+        int between; // set while they are disabled; -1: left alone
+        int after;
+    } cases[] = {
+        {OnButton::Inactive, -1, OnButton::Inactive},
+        {OnButton::Focus, -1, OnButton::Inactive},
+        {OnButton::DisabledTracked, -1, OnButton::DisabledTracked},
+        {OnButton::DisabledTrackedOver, -1, OnButton::DisabledTracked},
+        {OnButton::Inactive, OnButton::Disabled, OnButton::Disabled},
+        {OnButton::Inactive, OnButton::Hidden, OnButton::Hidden},
+        {OnButton::Disabled, OnButton::Inactive, OnButton::Inactive},
+        {OnButton::Disabled, OnButton::DisabledTracked, OnButton::Disabled},
+        {OnButton::Frozen, -1, OnButton::Frozen},
+    };
+    for (const Case& c : cases) {
+        OnButton* b = Make(10, 10, {nullptr, Square()});
+        b->SetState(OnButton::State(c.before));
+        page.DisableAllButtons();
+        if (c.between >= 0)
+            b->SetState(OnButton::State(c.between));
+        page.EnableAllButtons();
+        EXPECT_EQ(b->GetState(), c.after) << c.before << " then " << c.between;
+        page.RemoveButton(b);
+        page.FlushKilledButtons();
+    }
+}
+
+TEST_F(PageButtons, ThePollEntersTheTopmostButtonUnderTheMouseAndLeavesTheOthers)
+{
+    OnButton* low = Make(10, 10, {nullptr, Square()}, 1);
+    OnButton* high = Make(20, 20, {nullptr, Square()}, 2);
+    Tick();
+    auto& entered = PageButtonsTestAccess::Lists(page).entered;
+    struct Step {
+        int x, y;
+        int low, high;
+        OnButton* in;
+    } steps[] = {
+        {25, 25, OnButton::Inactive, OnButton::Focus, high},
+        {12, 12, OnButton::Focus, OnButton::Inactive, low},
+        {100, 100, OnButton::Inactive, OnButton::Inactive, nullptr},
+        {35, 35, OnButton::Inactive, OnButton::Focus, high},
+    };
+    for (const Step& s : steps) {
+        MouseAt(s.x, s.y);
+        page.PollMouseOver();
+        EXPECT_EQ(low->GetState(), s.low) << s.x;
+        EXPECT_EQ(high->GetState(), s.high) << s.x;
+        EXPECT_EQ(entered, s.in ? std::vector<OnButton*>{s.in} : std::vector<OnButton*>{}) << s.x;
+        EXPECT_EQ(page.GetMouseOverButton(), s.in) << s.x;
+    }
+    high->SetDragMinMax(-100, -100, 100, 100);
+    high->SetActive();
+    PageButtonsTestAccess::Lists(page).lPressed = high;
+    MouseAt(12, 12);
+    page.PollMouseOver();
+    EXPECT_EQ(entered, std::vector<OnButton*>{high}) << "a dragged button keeps the mouse";
+    EXPECT_EQ(low->GetState(), OnButton::Inactive);
+    PageButtonsTestAccess::Lists(page).lPressed = nullptr;
+}
+
+TEST_F(PageButtons, MenusOpenUnderTheirNamesAndAnotherOpeningReplacesTheOpenOne)
+{
+    auto* first = new ActiveMenu(&page, "File");
+    EXPECT_EQ(page.MenuOn("File", first), first) << "a menu the description lacks: the handler given";
+    EXPECT_EQ(page.FindMenu("File"), first);
+    auto* second = new ActiveMenu(&page, "File");
+    EXPECT_EQ(page.MenuOn("File", second), second);
+    EXPECT_EQ(page.MenuOn("File", second), second) << "the open handler given again stays";
+    EXPECT_EQ(page.FindMenu("File"), second);
+    CommonObjectEventManager::staticSendEvent(0, second->GetID(), EVT_CO_MENU_CLOSED, nullptr, 0, 0);
+    EXPECT_EQ(page.FindMenu("File"), nullptr) << "a closed menu is switched off";
+    page.MenuOff("File");
+    page.MenuOn("Edit", new ActiveMenu(&page, "Edit"));
+    EXPECT_NE(page.FindMenu("Edit"), nullptr) << "the page deletes it as it goes";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "commonobject/CommonObjectButton.h"
 #include "imaging/PDibPicture.h"
+#include "pages/Keyboard.h"
 #include "pages/OnButton.h"
 #include "pages/Page.h"
 #include "runtime/AniWindow.h"
@@ -64,7 +65,8 @@ protected:
     {
         ProjectSpec spec;
         spec.firstPage = "Start";
-        spec.pages = [buttons, radios = radios](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        spec.pages = [buttons, radios = radios, keys = keySequences, general = generalKeySequence,
+                         superKeys = superKeySequences](ArchiveWriter& w, ArchiveWriter::Ref project) {
             DynaPageSpec description;
             description.name = "Start";
             description.project = project;
@@ -76,6 +78,15 @@ protected:
                     WriteDynaButton(w, b);
             };
             description.radios = radios;
+            description.keySequences = keys;
+            description.keySeq = general;
+            if (superKeys)
+                description.superPage = [superKeys](ArchiveWriter& w) {
+                    DynaPageSpec base;
+                    base.name = "Base";
+                    base.keySequences = superKeys;
+                    WriteDynaPage(w, base);
+                };
             WriteDynaPage(w, description);
         };
         spec.cursors = cursors;
@@ -119,8 +130,9 @@ protected:
     AniWindow* window = nullptr;
     Page* page = nullptr;
     std::vector<std::unique_ptr<PDibPicture>> pictures;
-    // Radio groups of the page description and cursors of the project, written by Start.
-    RecordWriter radios, cursors;
+    // Radio groups and key sequences of the page description (and of its super page when given),
+    // the general key sequence, and cursors of the project, written by Start.
+    RecordWriter radios, keySequences, superKeySequences, generalKeySequence, cursors;
 };
 
 ButtonSpec PlayButton()
@@ -385,6 +397,105 @@ TEST_F(PageInput, TheSystemCursorOverThePageIsTheOneForAllPagesElseThePagesOwn)
     EXPECT_EQ(Page::SetStaticWindowsCursor(LoadCursor(nullptr, IDC_ARROW)), beam);
     Move(7, 7);
     EXPECT_EQ(GetCursor(), hand) << "the standard arrow clears the cursor for all pages";
+}
+
+ButtonSpec Marker(const char* name)
+{
+    ButtonSpec b;
+    b.name = name;
+    return b;
+}
+
+// A named key sequence that shows the button of that name.
+RecordWriter ShowsOnKey(const char* key, const char* button)
+{
+    return [key, button](ArchiveWriter& w) { WriteDynaNamedSeq(w, key, [&w, button] { WriteDynaButtonCom(w, button); }); };
+}
+
+TEST_F(PageInput, KeysRunTheNamedKeySequencesOfThePageThenOfItsSuperPagesThenTheGeneralOne)
+{
+    const std::vector<RecordWriter> own = {ShowsOnKey("A", "ForA"), ShowsOnKey("Zq", "ForZ")};
+    keySequences = [own](ArchiveWriter& w) {
+        for (const RecordWriter& write : own)
+            write(w);
+    };
+    superKeySequences = ShowsOnKey("B", "ForB");
+    generalKeySequence = [](ArchiveWriter& w) { WriteDynaSeq(w, [&w] { WriteDynaButtonCom(w, "General"); }); };
+    ASSERT_NE(Start({Marker("ForA"), Marker("ForB"), Marker("ForZ"), Marker("General")}, {}), nullptr);
+    // The key set translates Q to the key Z.
+    Keyboard::SetDefaultKey('Z', Keyboard::GetKeySet(), 'Q', 0);
+    struct Case {
+        UINT key;
+        const char* shows;
+    } cases[] = {{'A', "ForA"}, {'Q', "ForZ"}, {'B', "ForB"}, {'Z', "General"}};
+    for (const Case& c : cases) {
+        bool handled = false;
+        page->DynaKeyDown(c.key, 0, handled);
+        EXPECT_TRUE(handled) << c.key;
+        for (const char* name : {"ForA", "ForB", "ForZ", "General"}) {
+            EXPECT_EQ(page->GetOnButton(name) != nullptr, std::strcmp(name, c.shows) == 0) << c.key << " " << name;
+            page->RemoveButton(name);
+        }
+        Tick();
+    }
+}
+
+TEST_F(PageInput, ASecondPressOnTheSameSpotRunsTheDoubleClickSequence)
+{
+    ButtonSpec play = PlayButton();
+    play.sequences["DoubleClickSeq"] = [](ArchiveWriter& w) { WriteDynaSeq(w, [&w] { WriteDynaButtonCom(w, "Twice"); }); };
+    ASSERT_NE(Start({play, Marker("Twice")}, {"play", "play_on"}), nullptr);
+    page->Button("Play");
+    Tick();
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    Press(15, 15, SDL_BUTTON_LEFT, false);
+    Press(16, 15, SDL_BUTTON_LEFT, true);
+    Press(16, 15, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(page->GetOnButton("Twice"), nullptr) << "the second press was elsewhere";
+    Press(16, 15, SDL_BUTTON_LEFT, true);
+    Press(16, 15, SDL_BUTTON_LEFT, false);
+    EXPECT_NE(page->GetOnButton("Twice"), nullptr);
+}
+
+TEST_F(PageInput, DisablingAllButtonsTakesTheFieldsFocusAwayAndEnablingGivesItBack)
+{
+    ASSERT_NE(Start({}, {}), nullptr);
+    std::vector<std::string> log;
+    auto* field = new FakeTextEdit(&log);
+    page->Edit(field);
+    ASSERT_EQ(page->GetKeyboardEditor(), field);
+    log.clear();
+    page->DisableAllButtons();
+    EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
+    page->EnableAllButtons();
+    EXPECT_EQ(page->GetKeyboardEditor(), field);
+    EXPECT_EQ(log, (std::vector<std::string>{"field inactive", "field active"}));
+    page->DisableAllButtons();
+    page->KillEdit(field);
+    page->EnableAllButtons();
+    EXPECT_EQ(page->GetKeyboardEditor(), nullptr) << "a field killed meanwhile stays gone";
+}
+
+// A wheel turn goes to the focused field like a key, and an answer of 0 confirms the entry.
+class WheelField : public FakeTextEdit {
+public:
+    using FakeTextEdit::FakeTextEdit;
+    int DispatchMouseWheelMessage(unsigned int delta, long, bool& handled) override
+    {
+        handled = true;
+        turns.push_back(delta);
+        return 1;
+    }
+    std::vector<unsigned> turns;
+};
+
+TEST_F(PageInput, AWheelTurnOverThePageReachesTheFocusedField)
+{
+    ASSERT_NE(Start({}, {}), nullptr);
+    auto* field = new WheelField;
+    page->Edit(field);
+    SendMessage(page->GetPageWindow(), WM_MOUSEWHEEL, 120, 0);
+    EXPECT_EQ(field->turns, std::vector<unsigned>{120});
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // Scripts written as archives, run by page ticks under an injected clock.
+#include "pages/DynaButton.h"
 #include "pages/DynaCancelCommands.h"
 #include "pages/DynaSeq.h"
 #include "pages/DynaSeqContinuation.h"
@@ -514,6 +515,56 @@ TEST_F(Scripts, TheAbstractCommandInAnArchiveIsAUserError)
     SetMessageBoxHook(nullptr);
     EXPECT_TRUE(raised);
     EXPECT_EQ(shown, "Object of pure virtual class DynaCom in archive");
+}
+
+// A button description whose into (or out-of), click and right-click sequences are the one that
+// waits, so that each event that cancels a button's waits finds it.
+class WaitingButton : public DynaButton_Scripted {
+public:
+    WaitingButton(DynaSeq* waiting, bool forInto) : DynaButton_Scripted("Waiting")
+    {
+        (forInto ? m_outSeq : m_inSeq) = waiting;
+        m_clickSeq = m_rClickSeq = waiting;
+    }
+    ~WaitingButton() override { m_inSeq = m_outSeq = m_clickSeq = m_rClickSeq = nullptr; }
+};
+
+TEST_F(Scripts, TheKindOfARunDecidesWhichButtonEventsEndItsWait)
+{
+    DynaSeq* waiting = Load([](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&w] {
+            WriteDynaWait(w, 100);
+            Call(w, "Mark", "done");
+        });
+    });
+    auto cancel = [&](short kind) {
+        return Load([kind](ArchiveWriter& w) { WriteDynaSeq(w, [&w, kind] { WriteDynaCancel(w, kind); }); });
+    };
+    DynaSeq* cancelInto = cancel(0);
+    DynaSeq* cancelClick = cancel(2);
+    DynaSeq* cancelRClick = cancel(5);
+    WaitingButton enters(waiting, true), leaves(waiting, false);
+    // The events, in the order of the columns below; a cancel command runs for the button whose
+    // sequence it is part of.
+    const std::function<void()> events[] = {
+        [&] { page->DynaInto(&enters); },
+        [&] { page->DynaOutof(&leaves); },
+        [&] { cancelInto->Execute(page.get(), &leaves, DynaSeq::SeqKindGeneral); },
+        [&] { cancelClick->Execute(page.get(), &leaves, DynaSeq::SeqKindGeneral); },
+        [&] { cancelRClick->Execute(page.get(), &leaves, DynaSeq::SeqKindGeneral); },
+    };
+    // Per kind, per event (pointer enters, pointer leaves, cancel of kind 0, 2, 5): x where the
+    // event ends the run's wait.
+    const char* ends[7] = {".xx..", "x....", "...x.", ".....", ".....", "....x", "....."};
+    for (int kind = 0; kind < 7; ++kind)
+        for (size_t event = 0; event < std::size(events); ++event) {
+            marks().clear();
+            waiting->Execute(page.get(), &leaves, DynaSeq::SeqKind(kind));
+            events[event]();
+            Tick(now + 150);
+            const bool ended = ends[kind][event] == 'x';
+            EXPECT_EQ(marks(), ended ? Marks{} : Marks{"done"}) << "kind " << kind << ", event " << event;
+        }
 }
 
 } // namespace

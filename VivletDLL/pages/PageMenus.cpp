@@ -1,0 +1,54 @@
+// The page's open menus, by name.
+#include "pages/Page.h"
+
+#include "commonobject/ActiveMenu.h"
+#include "pages/DynaPage.h"
+
+#include "QXDebugMonitor.h"
+#include "TraceLogStd.h"
+
+ActiveMenu* Page::MenuOn(const char* name, ActiveMenu* parent)
+{
+    const CString key(name ? name : "");
+    auto& menus = m_buttons.menus;
+    auto open = menus.find(key);
+    if (open != menus.end()) {
+        ActiveMenu* old = open->second;
+        menus.erase(open);
+        // A handler handed in again stays: it becomes the new entry.
+        if (old != parent)
+            delete old;
+    }
+    ActiveMenu* menu = parent;
+    if (!m_description || !m_description->SearchMenu(key))
+        QXDebugMonitor("VivletDLL_Page", "Menu %s not found!", static_cast<const char*>(key));
+    else
+        TraceLog(9).Format(9, "Page::MenuOn %s: menu descriptions are not built yet", static_cast<const char*>(key));
+    menus[key] = menu;
+    return menu;
+}
+
+void Page::MenuOff(const char* name)
+{
+    auto& menus = m_buttons.menus;
+    auto open = menus.find(CString(name ? name : ""));
+    if (open == menus.end())
+        return;
+    ActiveMenu* menu = open->second;
+    menus.erase(open);
+    delete menu;
+}
+
+ActiveMenu* Page::FindMenu(const char* name)
+{
+    auto open = m_buttons.menus.find(CString(name ? name : ""));
+    return open == m_buttons.menus.end() ? nullptr : open->second;
+}
+
+void Page::CloseMenus()
+{
+    std::map<CString, ActiveMenu*> menus;
+    menus.swap(m_buttons.menus);
+    for (auto& [name, menu] : menus)
+        delete menu;
+}
