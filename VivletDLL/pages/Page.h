@@ -294,6 +294,7 @@ public:
     short GetMousePosY() const { return m_mouseY; }
     void SetMousePosX(short x) { m_mouseX = x; }
     void SetMousePosY(short y) { m_mouseY = y; }
+    // The page's window has the keyboard focus.
     bool HasFocus() const { return m_focus != 0; }
     HWND GetPageWindow() { return m_hwnd; }
     // A window of its own (the window differs from the outermost page's), and not the slide
@@ -465,6 +466,9 @@ public:
     long OnKeyUp(WPARAM wParam, LPARAM lParam, bool& handled);
     long OnChar(WPARAM wParam, LPARAM lParam, bool& handled);
     long OnMouseWheel(WPARAM wParam, LPARAM lParam, bool& handled);
+    // The page's window gains or loses the keyboard focus.
+    long OnSetFocus(WPARAM wParam, LPARAM lParam, bool& handled);
+    long OnKillFocus(WPARAM wParam, LPARAM lParam, bool& handled);
     void DynaKeyDown(UINT key, LONG lParam, bool& handled);
     // A wheel turn goes to the window's keyboard editor.
     void DynaMouseWheel(UINT wParam, LONG lParam, bool& handled);

@@ -26,7 +26,6 @@ struct PageButtonLists {
         // The focus record: the window's keyboard editor and its description.
         TextEdit* editor = nullptr;
         DynaEdit* description = nullptr;
-        bool editorHadFocus = false;
     };
 
     std::multimap<short, OnButton*> byZOrder;

@@ -257,9 +257,8 @@ void Page::DisableAllButtons()
         return;
     // The top page also takes the focus away while its buttons are disabled.
     PageElementState& keyboard = Elements();
-    list.push_back({1, nullptr, m_focus, m_activePage, keyboard.keyboardEditor, keyboard.keyboardDescription,
-                    keyboard.keyboardHasFocus});
-    m_focus = 0;
+    list.push_back(
+        {1, nullptr, keyboard.keyboardHasFocus, m_activePage, keyboard.keyboardEditor, keyboard.keyboardDescription});
     if (keyboard.keyboardEditor)
         keyboard.keyboardEditor->SetInactive();
     keyboard.keyboardEditor = nullptr;
@@ -336,13 +335,12 @@ bool Page::HoldsEditor(TextEdit* editor)
 
 void Page::RestoreFocus(const PageButtonLists::DisabledRecord& record)
 {
-    m_focus = record.state;
     // An editor killed while the buttons were disabled does not come back.
     if (record.editor && HoldsEditor(record.editor)) {
         PageElementState& keyboard = Elements();
         keyboard.keyboardEditor = record.editor;
         keyboard.keyboardDescription = record.description;
-        keyboard.keyboardHasFocus = record.editorHadFocus;
+        keyboard.keyboardHasFocus = record.state != 0;
         record.editor->SetActive();
     }
     m_activePage = record.activePage && IsInTree(this, record.activePage) ? record.activePage : nullptr;

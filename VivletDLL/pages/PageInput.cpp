@@ -357,6 +357,19 @@ long Page::OnKeyUp(WPARAM wParam, LPARAM lParam, bool& handled)
     return 0;
 }
 
+// The window's focus is noted and left to the other handlers.
+long Page::OnSetFocus(WPARAM, LPARAM, bool&)
+{
+    m_focus = 1;
+    return 0;
+}
+
+long Page::OnKillFocus(WPARAM, LPARAM, bool&)
+{
+    m_focus = 0;
+    return 0;
+}
+
 long Page::OnMouseWheel(WPARAM wParam, LPARAM lParam, bool& handled)
 {
     DynaMouseWheel(UINT(wParam), LONG(lParam), handled);
@@ -402,6 +415,8 @@ void Page::RegisterInputMessages()
     if (m_mother && !IsWinWinPage())
         return;
     m_window->SetOnMessage<Page>(WM_CHAR, &Page::OnChar);
+    m_window->SetOnMessage<Page>(WM_SETFOCUS, &Page::OnSetFocus);
+    m_window->SetOnMessage<Page>(WM_KILLFOCUS, &Page::OnKillFocus);
     m_window->SetOnMessage<Page>(WM_LBUTTONDOWN, &Page::OnLButtonDown);
     m_window->SetOnMessage<Page>(WM_LBUTTONUP, &Page::OnLButtonUp);
     m_window->SetOnMessage<Page>(WM_RBUTTONDOWN, &Page::OnRButtonDown);

@@ -498,4 +498,57 @@ TEST_F(PageInput, AWheelTurnOverThePageReachesTheFocusedField)
     EXPECT_EQ(field->turns, std::vector<unsigned>{120});
 }
 
+TEST_F(PageInput, ACursorRecordCarriesTheButtonCursorsItsVersionHas)
+{
+    struct Case {
+        short version;
+        const char* rl;
+        const char* focus;
+    } cases[] = {{3, "btn", "btn"}, {4, "btn", "foc"}, {5, "rlbtn", "foc"}};
+    for (const Case& c : cases) {
+        if (page)
+            page->Delete();
+        page = nullptr;
+        cursors = [&c](ArchiveWriter& w) { WriteDynaCursor(w, {c.version, "C", "def", "btn", "rbtn", "rlbtn", "foc"}); };
+        ASSERT_NE(Start({}, {"def", "btn", "rbtn", "rlbtn", "foc"}), nullptr);
+        page->SetCursor("C");
+        EXPECT_STREQ(CursorShown(page), "def") << c.version;
+        page->ShowRLButtonCursor();
+        EXPECT_STREQ(CursorShown(page), c.rl) << c.version;
+        page->ShowFocusCursor();
+        EXPECT_STREQ(CursorShown(page), c.focus) << c.version;
+    }
+}
+
+TEST_F(PageInput, TheKindOfADefaultCursorPicksItsFirstPicture)
+{
+    ASSERT_NE(Start({}, {"def", "btn", "rbtn", "foc", "wait"}), nullptr);
+    struct Case {
+        int kind;
+        std::vector<const char*> names; // button, r-button, focus
+        const char* shown;
+    } cases[] = {
+        {0, {"btn", "rbtn", "foc"}, "def"}, {1, {"btn", "rbtn", "foc"}, "btn"}, {1, {"", "rbtn", "foc"}, "def"},
+        {2, {"btn", "rbtn", "foc"}, "foc"}, {2, {"btn", "rbtn", ""}, "btn"}, {3, {"", "rbtn", ""}, "rbtn"},
+        {3, {"btn", "", ""}, "btn"}, {3, {"", "", ""}, "def"}, {7, {"btn", "rbtn", "foc"}, "def"},
+    };
+    for (const Case& c : cases) {
+        page->CreateDefaultCursor("", 0, 0, 0);
+        page->SetButtonCursor(c.names[0]);
+        page->SetRButtonCursor(c.names[1]);
+        page->SetFocusCursor(c.names[2]);
+        page->CreateDefaultCursor("def", 4, 5, c.kind);
+        EXPECT_STREQ(CursorShown(page), c.shown) << c.kind;
+    }
+    page->ShowDefaultCursor();
+    EXPECT_STREQ(CursorShown(page), "def");
+    page->SetWaitingCursor("wait");
+    page->ShowWaitingCursor();
+    EXPECT_STREQ(CursorShown(page), "def") << "the page's window does not have the focus";
+    SetFocus(page->GetPageWindow());
+    vivlet::test::DispatchPending();
+    page->ShowWaitingCursor();
+    EXPECT_STREQ(CursorShown(page), "wait");
+}
+
 } // namespace
