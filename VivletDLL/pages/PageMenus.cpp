@@ -7,6 +7,8 @@
 #include "QXDebugMonitor.h"
 #include "TraceLogStd.h"
 
+#include <iterator>
+
 ActiveMenu* Page::MenuOn(const char* name, ActiveMenu* parent)
 {
     const CString key(name ? name : "");
@@ -24,6 +26,9 @@ ActiveMenu* Page::MenuOn(const char* name, ActiveMenu* parent)
         QXDebugMonitor("VivletDLL_Page", "Menu %s not found!", static_cast<const char*>(key));
     else
         TraceLog(9).Format(9, "Page::MenuOn %s: menu descriptions are not built yet", static_cast<const char*>(key));
+    // One entry per handler, so that no handler is deleted twice.
+    for (auto it = menus.begin(); menu && it != menus.end();)
+        it = it->second == menu ? menus.erase(it) : std::next(it);
     menus[key] = menu;
     return menu;
 }

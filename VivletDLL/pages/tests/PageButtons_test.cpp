@@ -271,8 +271,11 @@ TEST_F(PageButtons, MenusOpenUnderTheirNamesAndAnotherOpeningReplacesTheOpenOne)
     CommonObjectEventManager::staticSendEvent(0, second->GetID(), EVT_CO_MENU_CLOSED, nullptr, 0, 0);
     EXPECT_EQ(page.FindMenu("File"), nullptr) << "a closed menu is switched off";
     page.MenuOff("File");
-    page.MenuOn("Edit", new ActiveMenu(&page, "Edit"));
-    EXPECT_NE(page.FindMenu("Edit"), nullptr) << "the page deletes it as it goes";
+    auto* edit = new ActiveMenu(&page, "Edit");
+    page.MenuOn("Edit", edit);
+    page.MenuOn("Tools", edit);
+    EXPECT_EQ(page.FindMenu("Edit"), nullptr) << "a handler is open under one name only";
+    EXPECT_EQ(page.FindMenu("Tools"), edit) << "the page deletes it as it goes";
 }
 
 } // namespace
