@@ -44,9 +44,9 @@ struct StandardCursor {
     PointerShape shape;
 };
 const StandardCursor cursors[] = { { 32512, PointerShape::Arrow }, { 32513, PointerShape::IBeam },
-    { 32514, PointerShape::Wait }, { 32515, PointerShape::Cross }, { 32516, PointerShape::UpArrow }, { 32641, PointerShape::Hidden },
-    { 32646, PointerShape::SizeAll }, { 32648, PointerShape::No }, { 32649, PointerShape::Hand },
-    { 32650, PointerShape::AppStarting } };
+    { 32514, PointerShape::Wait }, { 32515, PointerShape::Cross }, { 32516, PointerShape::UpArrow },
+    { 32641, PointerShape::Hidden }, { 32646, PointerShape::SizeAll }, { 32648, PointerShape::No },
+    { 32649, PointerShape::Hand }, { 32650, PointerShape::AppStarting } };
 
 // A standard cursor's handle is its table entry.
 HCURSOR CursorHandle(const StandardCursor& c)

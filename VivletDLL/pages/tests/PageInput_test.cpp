@@ -342,6 +342,32 @@ TEST_F(PageInput, ClickingARadioButtonPressesItAndReleasesTheOthersOfItsGroup)
     EXPECT_EQ(page->GetOnButton("C"), nullptr);
 }
 
+TEST_F(PageInput, RadioAndCursorRecordsOutsideTheirVersionsAreRefused)
+{
+    struct Case {
+        const char* what;
+        short version;
+        bool accepted;
+    } cases[] = {{"radio", 1, false}, {"radio", 2, true}, {"radio", 3, true}, {"radio", 4, false},
+        {"cursor", 1, false}, {"cursor", 2, true}, {"cursor", 5, true}, {"cursor", 6, false}};
+    for (const Case& c : cases) {
+        ProjectSpec spec;
+        const bool radio = std::strcmp(c.what, "radio") == 0;
+        if (!radio)
+            spec.cursors = [&c](ArchiveWriter& w) { WriteDynaCursor(w, {c.version}); };
+        spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec description;
+            description.name = "Start";
+            description.project = project;
+            if (radio)
+                description.radios = [&c](ArchiveWriter& w) { WriteDynaRadio(w, {c.version, "R", "A", {"A"}}); };
+            WriteDynaPage(w, description);
+        };
+        EXPECT_EQ(LoadFailure(WriteProjectArchive(spec)), c.accepted ? "" : "CNotSupportedException")
+            << c.what << " " << c.version;
+    }
+}
+
 const char* CursorShown(Page* page)
 {
     ActiveObject* sprite = page->GetCursorSprite();
@@ -409,7 +435,9 @@ ButtonSpec Marker(const char* name)
 // A named key sequence that shows the button of that name.
 RecordWriter ShowsOnKey(const char* key, const char* button)
 {
-    return [key, button](ArchiveWriter& w) { WriteDynaNamedSeq(w, key, [&w, button] { WriteDynaButtonCom(w, button); }); };
+    return [key, button](ArchiveWriter& w) {
+        WriteDynaNamedSeq(w, key, [&w, button] { WriteDynaButtonCom(w, button); });
+    };
 }
 
 TEST_F(PageInput, KeysRunTheNamedKeySequencesOfThePageThenOfItsSuperPagesThenTheGeneralOne)
@@ -443,7 +471,9 @@ TEST_F(PageInput, KeysRunTheNamedKeySequencesOfThePageThenOfItsSuperPagesThenThe
 TEST_F(PageInput, ASecondPressOnTheSameSpotRunsTheDoubleClickSequence)
 {
     ButtonSpec play = PlayButton();
-    play.sequences["DoubleClickSeq"] = [](ArchiveWriter& w) { WriteDynaSeq(w, [&w] { WriteDynaButtonCom(w, "Twice"); }); };
+    play.sequences["DoubleClickSeq"] = [](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&w] { WriteDynaButtonCom(w, "Twice"); });
+    };
     ASSERT_NE(Start({play, Marker("Twice")}, {"play", "play_on"}), nullptr);
     page->Button("Play");
     Tick();
@@ -509,7 +539,9 @@ TEST_F(PageInput, ACursorRecordCarriesTheButtonCursorsItsVersionHas)
         if (page)
             page->Delete();
         page = nullptr;
-        cursors = [&c](ArchiveWriter& w) { WriteDynaCursor(w, {c.version, "C", "def", "btn", "rbtn", "rlbtn", "foc"}); };
+        cursors = [&c](ArchiveWriter& w) {
+            WriteDynaCursor(w, {c.version, "C", "def", "btn", "rbtn", "rlbtn", "foc"});
+        };
         ASSERT_NE(Start({}, {"def", "btn", "rbtn", "rlbtn", "foc"}), nullptr);
         page->SetCursor("C");
         EXPECT_STREQ(CursorShown(page), "def") << c.version;
