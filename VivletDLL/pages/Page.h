@@ -456,6 +456,10 @@ public:
     // cancel-click sequences.
     void DynaClickCancel(void* description);
     void DynaRClickCancel(void* description);
+    // The mouse enters or leaves an edit field: the DynaEdit's into or out-of sequence, ending a
+    // wait of the other one.
+    void DynaIntoEdit(void* description);
+    void DynaOutofEdit(void* description);
 
     // Input handlers (PageInput.cpp).
     long OnLButtonDown(WPARAM wParam, LPARAM lParam, bool& handled);

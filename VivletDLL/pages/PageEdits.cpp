@@ -3,6 +3,7 @@
 
 #include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
+#include "pages/DynaSeq.h"
 #include "pages/PageElementState.h"
 #include "text/TextEdit.h"
 
@@ -236,4 +237,20 @@ void Page::SetActivePage(Page* page)
         keyboard.keyboardEditor = state.focusedEditor;
         keyboard.keyboardHasFocus = state.hasFocus;
     }
+}
+
+void Page::DynaIntoEdit(void* data)
+{
+    auto* description = static_cast<DynaEdit*>(data);
+    KillTimerOnInto(description->GetOutSeq());
+    if (DynaSeq* sequence = description->GetInSeq())
+        sequence->Execute(this, nullptr, DynaSeq::SeqKindInto);
+}
+
+void Page::DynaOutofEdit(void* data)
+{
+    auto* description = static_cast<DynaEdit*>(data);
+    KillTimerOnOutof(description->GetInSeq());
+    if (DynaSeq* sequence = description->GetOutSeq())
+        sequence->Execute(this, nullptr, DynaSeq::SeqKindOutOf);
 }

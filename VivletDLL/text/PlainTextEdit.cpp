@@ -6,17 +6,19 @@
 #include "runtime/TransformMatrix.h"
 #include "imaging/CRect2.h"
 #include "text/CharTables.h"
+#include "text/EditClickButton.h"
 #include "text/PlainTextEditRules.h"
 #include "text/TextObject.h"
 
 #include "QXDebugMonitor.h"
-#include "TraceLogStd.h"
 #include "win32/Clipboard.h"
 #include "win32/GlobalMemory.h"
 #include "win32/Input.h"
 #include "win32/MessageBox.h"
+#include "win32/Window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 using namespace PlainTextEditRules;
@@ -51,8 +53,7 @@ PlainTextEdit::PlainTextEdit(TextObject* text, int textX, int textY, int width, 
 {
     if (m_textObject && m_textObject->GetFormat() && *m_textObject->GetFormat())
         SetMask(m_textObject->GetFormat());
-    // Mouse placement of the caret comes with the field's click button.
-    TraceLog(9).Format(9, "PlainTextEdit: no click button yet");
+    MakeClickButton(intoSequence, outofSequence);
     PlaceCaret();
     Relayout(false);
 }
@@ -64,12 +65,49 @@ PlainTextEdit::~PlainTextEdit()
         m_caretSprite->Kill();
     if (m_mark)
         m_mark->Kill();
+    // The page deletes the button at the end of its tick: the field may go while one of the
+    // button's own handlers runs a script.
+    EditClickButton* button = m_clickButton;
+    ForgetClickButton();
+    if (Page* page = button ? button->GetPage() : nullptr)
+        page->RemoveButton(button);
 }
 
 void PlainTextEdit::Kill()
 {
+    ForgetClickButton();
     m_caretSprite = nullptr;
     delete this;
+}
+
+void PlainTextEdit::MakeClickButton(DynaSeq* intoSequence, DynaSeq* outofSequence)
+{
+    Page* page = GetPage();
+    if (!page || !page->GetScreen())
+        return;
+    m_clickButton = new EditClickButton(this, page, m_textObject->GetZOrder(), m_textObject->GetTransformMatrix(),
+                                        m_description, intoSequence || outofSequence);
+    m_clickButton->SetKillCallback(ClickButtonGone, this);
+    page->SetOnButton(m_clickButton);
+}
+
+void PlainTextEdit::ForgetClickButton()
+{
+    if (m_clickButton)
+        m_clickButton->ClearKillCallback(ClickButtonGone, this);
+    m_clickButton = nullptr;
+}
+
+// The page deletes its buttons before its fields.
+void PlainTextEdit::ClickButtonGone(void* self, OnButton*)
+{
+    static_cast<PlainTextEdit*>(self)->m_clickButton = nullptr;
+}
+
+void PlainTextEdit::NotifyRClick()
+{
+    if (m_callback)
+        m_callback->RClick(this);
 }
 
 Page* PlainTextEdit::GetPage()
@@ -195,6 +233,8 @@ void PlainTextEdit::Disable()
         ClipMark();
         m_active = false;
     }
+    if (m_clickButton)
+        m_clickButton->SetState(OnButton::Disabled);
 }
 
 void PlainTextEdit::Enable()
@@ -204,6 +244,8 @@ void PlainTextEdit::Enable()
         m_caretX += kParked;
         PlaceCaret();
     }
+    if (m_clickButton)
+        m_clickButton->SetState(OnButton::Inactive);
 }
 
 void PlainTextEdit::RunNoFocusSequence()
@@ -771,8 +813,46 @@ void PlainTextEdit::Relayout(bool scroll)
     }
     m_selectionLeft = m_textX + widthOf(startIndex - m_scrollOffset);
     m_selectionRight = m_textX + widthOf(endIndex - m_scrollOffset) - 1;
+    BuildCells();
+    if (m_clickButton) {
+        int left = 0, right = 0, bottom = 0, top = 0;
+        m_textObject->GetArea(&left, &right, &bottom, &top);
+        if (left > right)
+            left = right = m_textX;
+        if (bottom > top)
+            bottom = top = m_textY;
+        m_clickButton->SetClickArea(std::min(left, m_textX), std::min(bottom, m_textY),
+                                    std::max(right, m_textX + std::abs(m_width)), std::max(top, m_textY));
+    }
     PlaceCaret();
     ClipMark();
+}
+
+void PlainTextEdit::BuildCells()
+{
+    m_cells.clear();
+    int x = m_textX;
+    if (Page* page = GetPage()) {
+        HWND window = page->GetPageWindow();
+        if (window && static_cast<DWORD>(GetWindowLong(window, GWL_USERDATA)) == Page::PageWindowMarker)
+            x -= LOWORD(static_cast<DWORD>(GetWindowLong(window, 4)));
+    }
+    int before = 0;
+    for (int i = 0; i < m_display.GetLength(); ++i) {
+        const int upTo = m_textObject->GetLength(static_cast<const char*>(m_display.Left(i + 1)));
+        m_cells.push_back({x + before, upTo - before, i + m_scrollOffset, static_cast<unsigned char>(m_display[i])});
+        before = upTo;
+    }
+}
+
+int PlainTextEdit::TextIndexOfDisplay(int displayIndex) const
+{
+    if (!IsPositionalMask(m_mask))
+        return std::clamp(displayIndex, 0, m_text.GetLength());
+    for (int t = 0; t < m_text.GetLength(); ++t)
+        if (FormatThroughMask(m_mask, m_text.Left(t)).GetLength() >= displayIndex)
+            return t;
+    return m_text.GetLength();
 }
 
 void PlainTextEdit::Scroll(const CString& full, int caretDisplay, bool scroll)

@@ -13,9 +13,12 @@
 
 #include <climits>
 #include <utility>
+#include <vector>
 
 class ActiveObject;
 class DynaEdit;
+class EditClickButton;
+class OnButton;
 class DynaSeq;
 class TextObject;
 
@@ -27,6 +30,15 @@ public:
         virtual void RClick(PlainTextEdit*) {}
         virtual void Cut(PlainTextEdit*, KwString& /*selected*/, int /*start*/, int /*end*/) {}
         virtual void Copy(PlainTextEdit*, KwString& /*selected*/, int /*start*/, int /*end*/) {}
+    };
+
+    // One character of the visible display text: its left edge in the page window's coordinates,
+    // its width, its index (display index plus scroll offset) and the character.
+    struct Cell {
+        int x;
+        int width;
+        int index;
+        int character;
     };
 
     // width > 0: a fixed field that takes characters while the text stays narrower; width <= 0:
@@ -84,6 +96,14 @@ public:
     // For mouse selection: index ~i extends the selection to i; mode 0 characters, 1 words,
     // 2 all.
     void SetCaretAtIndex(int index, bool scroll, int mode);
+    // The characters on show, rebuilt by every relayout.
+    const std::vector<Cell>& GetCells() const { return m_cells; }
+    // The text index of a display index: past the mask's literals in front of it.
+    int TextIndexOfDisplay(int displayIndex) const;
+    // The field's click button on its page; null off a page.
+    EditClickButton* GetClickButton() const { return m_clickButton; }
+    // A right click on the field.
+    void NotifyRClick();
     // What the text object shows and where the caret stands.
     CString GetDisplayText() const { return m_display; }
     int GetCaretX() const { return m_caretX; }
@@ -118,6 +138,10 @@ private:
     void CancelRangeTimer();
     static void RangeTimerExpired(unsigned long self);
     void Beep();
+    void MakeClickButton(DynaSeq* intoSequence, DynaSeq* outofSequence);
+    void ForgetClickButton();
+    static void ClickButtonGone(void* self, OnButton* button);
+    void BuildCells();
 
     PlainTextEditCallback* m_callback;
     CString m_text;
@@ -158,6 +182,8 @@ private:
     bool m_flowNext = false;
     bool m_flowPrev = false;
     CString m_display;
+    std::vector<Cell> m_cells;
+    EditClickButton* m_clickButton = nullptr;
     // Screen x range of the selection, for the selection mark.
     int m_selectionLeft = 0;
     int m_selectionRight = -1;

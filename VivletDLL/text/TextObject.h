@@ -64,6 +64,7 @@ public:
     void SetClipRect(ActiveObject* clip);
     void SetClipRect(CRect2* clip);
     void SetTransformMatrix(TransformMatrix* matrix);
+    TransformMatrix* GetTransformMatrix() const { return m_matrix; }
     void Redraw();
     PDibPicture* GetPicture();
     // This object when the point hits one of its drawn pixels.
