@@ -494,7 +494,11 @@ public:
                             short z, int tiled, long width, long height, const char* matrixName);
     // A sprite of the page's screen showing the named picture at (x, y); null when there is none.
     ActiveObject* CreateObjectOf(const char* pictureName, long x, long y, short z);
+    // The page's kill callback of its objects, run in its tick after the object died: the
+    // object's kill sequence and tiled picture.
     void ObjectKilled(ActiveObject* object, bool entryValid, void* entry);
+    // Called as the object dies: its name leaves the name map at once.
+    void ObjectDied(ActiveObject* object, bool entryValid, void* entry);
     ActiveObject* Object(const char* name);
     ActiveObject* GetAO(const char* name);
     // The object of that name, else the current sprite of the button of that name; for sprites and

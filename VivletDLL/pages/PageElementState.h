@@ -26,11 +26,21 @@ struct PageElementState {
 
     ~PageElementState();
 
+    // What an object leaves to the page's tick when it dies: its kill sequence and its tiled
+    // picture (owned).
+    struct DeadObject {
+        ActiveObject* object; // gone; only identifies the record
+        DynaSeq* killSequence;
+        TiledPicture* tiledPicture;
+    };
+
     std::map<std::string, ActiveObject*> objects;
     // Every object the page made, until it dies.
     std::set<ActiveObject*> watched;
     std::map<ActiveObject*, DynaSeq*> killSequences;
     std::map<ActiveObject*, TiledPicture*> tiledPictures; // owned
+    // Objects that died since the page's last tick, in the order of their deaths.
+    std::list<DeadObject> dead;
     std::vector<TiledPicture*> fitWidth, fitHeight;
     // Drawn and torn down by the page's screen.
     std::map<std::string, TextObject*> texts;

@@ -38,10 +38,11 @@ ActiveObject* Show(LiveScreen* screen, Picture* picture, long x, long y, short z
     return object;
 }
 
-// The object's end reaches the page as the object is deleted, at the end of a tick.
+// The page forgets a dying object's name at once, so no script reaches it through its name
+// before the page's tick has cleaned up after it.
 void ObjectDying(void* page, ActiveObject* dying, bool entryValid, void* entry)
 {
-    static_cast<Page*>(page)->ObjectKilled(dying, entryValid, entry);
+    static_cast<Page*>(page)->ObjectDied(dying, entryValid, entry);
 }
 
 template <class T> void Forget(std::vector<T*>& list, T* item)
@@ -55,6 +56,8 @@ PageElementState::~PageElementState()
 {
     for (auto& [object, picture] : tiledPictures)
         delete picture;
+    for (DeadObject& record : dead)
+        delete record.tiledPicture;
 }
 
 PageElementState& Page::Elements()
@@ -81,6 +84,8 @@ void Page::CloseElements()
     m_elements->focusedEditor = m_elements->keyboardEditor = nullptr;
     for (auto& entry : edits)
         delete entry.editor;
+    // The fields' click buttons wait there.
+    FlushKilledButtons();
 }
 
 Page* Page::GetTopPage()
@@ -123,6 +128,7 @@ ActiveObject* Page::AddObject(const char* name, const char* pictureName, long x,
             object->SetTransformMatrix(matrix);
     object->SetKillCallback(ObjectDying, this);
     state.watched.insert(object);
+    SetKillCallback(&Page::ObjectKilled, object);
     if (name) {
         auto [it, added] = state.objects.try_emplace(name, object);
         if (!added) {
@@ -147,24 +153,43 @@ ActiveObject* Page::CreateObjectOf(const char* pictureName, long x, long y, shor
     return object;
 }
 
-void Page::ObjectKilled(ActiveObject* object, bool entryValid, void* entry)
+void Page::ObjectDied(ActiveObject* object, bool entryValid, void* entry)
 {
     if (!m_elements || m_elements->closing)
         return;
     PageElementState& state = *m_elements;
     state.watched.erase(object);
-    if (entryValid && entry)
-        state.objects.erase(static_cast<std::pair<const std::string, ActiveObject*>*>(entry)->first);
+    auto* named = static_cast<std::pair<const std::string, ActiveObject*>*>(entry);
+    if (entryValid && named && named->second == object)
+        state.objects.erase(named->first);
+    PageElementState::DeadObject record{object, nullptr, nullptr};
     if (auto it = state.killSequences.find(object); it != state.killSequences.end()) {
-        DynaSeq* sequence = it->second;
+        record.killSequence = it->second;
         state.killSequences.erase(it);
-        sequence->Execute(this, nullptr, DynaSeq::SeqKindGeneral);
     }
     if (auto it = state.tiledPictures.find(object); it != state.tiledPictures.end()) {
-        Forget(state.fitWidth, it->second);
-        Forget(state.fitHeight, it->second);
-        delete it->second;
+        record.tiledPicture = it->second;
         state.tiledPictures.erase(it);
+    }
+    state.dead.push_back(record);
+}
+
+void Page::ObjectKilled(ActiveObject* object, bool, void*)
+{
+    if (!m_elements || m_elements->closing)
+        return;
+    PageElementState& state = *m_elements;
+    auto it = std::find_if(state.dead.begin(), state.dead.end(), [object](auto& r) { return r.object == object; });
+    if (it == state.dead.end())
+        return;
+    const PageElementState::DeadObject record = *it;
+    state.dead.erase(it);
+    if (record.killSequence)
+        record.killSequence->Execute(this, nullptr, DynaSeq::SeqKindGeneral);
+    if (TiledPicture* picture = record.tiledPicture) {
+        Forget(m_elements->fitWidth, picture);
+        Forget(m_elements->fitHeight, picture);
+        delete picture;
     }
 }
 
