@@ -160,6 +160,9 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
             field.entries[0].picture = &oldFrames[0];
         WriteTextField(w, field);
     }
+    if (p.pageTextFields)
+        for (ArchiveWriter::Ref ref : *p.pageTextFields)
+            w.Reference(ref);
     w.Null();
     if (p.version < 19)
         WriteCObString(w, "ignored 15");
@@ -172,6 +175,9 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     w.Null(); // sprite sets
     if (lineFont.written)
         w.Reference(lineFont.ref);
+    if (p.pageFonts)
+        for (ArchiveWriter::Ref ref : *p.pageFonts)
+            w.Reference(ref);
     for (const char* name : p.fonts)
         WriteFont(w, {6, 10, 2, 13, false, 0, name}, [&](int slot) {
             if (p.fontGlyph)

@@ -61,6 +61,10 @@ struct ProjectSpec {
     std::vector<const char*> fonts{"Title"};
     // Writes a glyph slot of those fonts; null references by default.
     std::function<void(ArchiveWriter&, int slot)> fontGlyph;
+    // Fonts and text fields that the page writers wrote in place (a text description's font and
+    // field, filled in while the pages are written); the project's lists refer back to them.
+    std::vector<ArchiveWriter::Ref>* pageFonts = nullptr;
+    std::vector<ArchiveWriter::Ref>* pageTextFields = nullptr;
 
     static void DefaultSpriteSets(ArchiveWriter& w);
 };

@@ -17,6 +17,10 @@ ArchiveWriter::Ref WriteBaseObject(ArchiveWriter& w, const BaseObjectRecord& r)
         w.String("dropped");
     }
     std::vector<ArchiveWriter::Ref> pictures;
+    for (ArchiveWriter::Ref earlier : r.earlierPictures) {
+        w.Reference(earlier);
+        pictures.push_back(earlier);
+    }
     for (const ObjectPictureRecord& p : r.pictures)
         pictures.push_back(WriteObjectPicture(w, p));
     for (ArchiveWriter::Ref p : r.pictureRefs) {

@@ -13,6 +13,8 @@ struct BaseObjectRecord {
     int32_t kept = 0;
     const char* dataName = nullptr;
     const char* name = nullptr;
+    // Frames written before (for instance as a font's glyphs), then the new ones.
+    std::vector<ArchiveWriter::Ref> earlierPictures;
     std::vector<ObjectPictureRecord> pictures;
     // Frames written before (a font's glyphs), taken into the set by reference after its own.
     std::vector<ArchiveWriter::Ref> pictureRefs;

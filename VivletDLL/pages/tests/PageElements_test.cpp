@@ -1,24 +1,18 @@
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "FakeTextEdit.h"
+#include "PageFrame.h"
 #include "PageRecords.h"
 
 #include "pages/Page.h"
-#include "runtime/AniWindow.h"
 
 #include "win32/Window.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr const char kFrameClass[] = "PageElementsTestFrame";
-
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
 
 // One plain page of a project, in an animation window inside a frame window.
 class PageElements : public ProjectFixture {
@@ -26,13 +20,7 @@ protected:
     void SetUp() override
     {
         ProjectFixture::SetUp();
-        WNDCLASS wc{};
-        wc.lpfnWndProc = FrameProc;
-        wc.lpszClassName = kFrameClass;
-        RegisterClass(&wc);
-        frame = CreateWindowEx(0, kFrameClass, "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-                               nullptr, nullptr);
-        window = new AniWindow(frame, WS_CHILD, nullptr, nullptr, 0, true);
+        frame = std::make_unique<PageFrame>("PageElementsTestFrame", false);
         ProjectSpec spec;
         spec.firstPage = "Main";
         spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref project) {
@@ -46,7 +34,7 @@ protected:
         };
         project = Load(Write(WriteProjectArchive(spec)));
         ASSERT_NE(project, nullptr);
-        page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Main", "", nullptr, nullptr,
+        page = Page::CreatePage(frame->window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Main", "", nullptr, nullptr,
                                 false);
         ASSERT_NE(page, nullptr);
     }
@@ -56,13 +44,10 @@ protected:
             page->Delete();
         log.clear();
         ProjectFixture::TearDown();
-        delete window;
-        DestroyWindow(frame);
-        UnregisterClass(kFrameClass, nullptr);
+        frame.reset();
     }
 
-    HWND frame = nullptr;
-    AniWindow* window = nullptr;
+    std::unique_ptr<PageFrame> frame;
     Project* project = nullptr;
     Page* page = nullptr;
     // What the fake editors were asked; they outlive the test body on the page.
