@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 namespace {
 
@@ -130,6 +131,19 @@ void Page::KillEdit(TextEdit* editor)
         keyboard.keyboardDescription = nullptr;
         keyboard.keyboardHasFocus = false;
     }
+    // Disabled buttons give the focus back when they are enabled, never to this field.
+    std::function<void(Page*)> forget = [&](Page* page) {
+        for (auto& list : page->m_buttons.disabledStack)
+            for (auto& record : list)
+                if (record.editor == editor) {
+                    record.editor = nullptr;
+                    record.description = nullptr;
+                }
+        for (Page* child : page->m_children)
+            if (child)
+                forget(child);
+    };
+    forget(GetTopPage());
     delete editor;
 }
 
@@ -230,13 +244,15 @@ void Page::SetActivePage(Page* page)
             page->RunFocusSequences(page->GetDynaPage());
     }
     PageElementState& state = (page ? page : this)->Elements();
-    if (page && state.focusedEditor && state.focusedEditor->IsEnabled()) {
-        page->Edit(state.focusedEditor);
-    } else {
-        keyboard.keyboardDescription = state.focusedDescription;
-        keyboard.keyboardEditor = state.focusedEditor;
-        keyboard.keyboardHasFocus = state.hasFocus;
+    if (page && state.focusedEditor) {
+        // A disabled field keeps the focus where it is.
+        if (state.focusedEditor->IsEnabled())
+            page->Edit(state.focusedEditor);
+        return;
     }
+    keyboard.keyboardDescription = state.focusedDescription;
+    keyboard.keyboardEditor = state.focusedEditor;
+    keyboard.keyboardHasFocus = state.hasFocus;
 }
 
 void Page::DynaIntoEdit(void* data)

@@ -16,8 +16,6 @@
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
 #include "runtime/Project.h"
-#include "runtime/Sequence.h"
-#include "runtime/SimplePaths.h"
 #include "runtime/TransformMatrix.h"
 #include "text/TextEdit.h"
 #include "text/TextObject.h"
@@ -29,14 +27,6 @@
 
 namespace {
 
-
-ActiveObject* Show(LiveScreen* screen, Picture* picture, long x, long y, short z)
-{
-    auto* object = new ActiveObject(screen, z);
-    object->SetPath(new ImmediatePath(CPoint32{static_cast<int>(x), static_cast<int>(y)}));
-    object->SetSequence(new FixedSequence(picture, object));
-    return object;
-}
 
 // The page forgets a dying object's name at once, so no script reaches it through its name
 // before the page's tick has cleaned up after it.
@@ -110,7 +100,11 @@ ActiveObject* Page::AddObject(const char* name, const char* pictureName, long x,
         if (!picture)
             return nullptr;
         tiledPicture = new TiledPicture(picture, width ? width : screen->GetSizeX(), height ? height : screen->GetSizeY());
-        object = Show(screen, tiledPicture, x, y, z);
+        object = _AnimateCreateActiveObjectFromPicture(this, static_cast<int>(x), static_cast<int>(y), tiledPicture, z);
+        if (!object) {
+            delete tiledPicture;
+            return nullptr;
+        }
     } else {
         object = CreateObjectOf(pictureName, x, y, z);
     }
@@ -236,9 +230,8 @@ void Page::RemoveObject(const char* name)
     DynaPage* description = GetDynaPage();
     CObject* found = description ? description->SearchObject(name) : nullptr;
     CString toDie = found ? static_cast<DynaObject*>(found)->GetToDieSeqName(this) : CString();
-    Picture* picture = toDie.IsEmpty() ? nullptr : GetProject()->Pic(toDie, GetScreen(), 0);
-    if (picture)
-        object->SetSequence(new FixedSequence(picture, object));
+    if (!toDie.IsEmpty())
+        _AnimateObjectSetPicture(GetProject(), object, toDie);
     else
         object->Kill();
     object->ClearNameMapEntry();

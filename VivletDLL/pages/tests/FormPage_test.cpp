@@ -84,8 +84,9 @@ public:
 //   Date  (text DateText at (60, 15) with the mask 99/99)
 // the button Play with the click key "P" whose click writes "played" into Status, the buttons Go
 // (click key "G") and Stop whose clicks run element commands, the object Ball, whose kill
-// sequence writes "killed" into Status and which shows "play" while it is removed, and the object
-// Walker, whose node tree shows the glyph 'a' until it is continued, then 'b'.
+// sequence writes "killed" into Status and which shows "play" while it is removed, the object Runner,
+// which runs "walk" while it is removed, and the object Walker, whose node tree "walk" shows the
+// glyph 'a' until it is continued, then 'b'.
 class FormPage : public ProjectFixture {
 protected:
     void SetUp() override
@@ -168,6 +169,11 @@ protected:
                 ball.toDieSeqName = "play";
                 ball.killSeq = SetsText("Status", "killed");
                 WriteDynaObject(w, ball);
+                DynaObjectSpec runner;
+                runner.name = "Runner";
+                runner.seqName = "ball";
+                runner.toDieSeqName = "walk";
+                WriteDynaObject(w, runner);
                 DynaObjectSpec walker;
                 walker.name = "Walker";
                 walker.seqName = "walk";
@@ -497,6 +503,12 @@ TEST_F(FormPage, AClickPlacesTheCaretDoubleClicksSelectWordsAndADragSelects)
     EXPECT_EQ(field->GetFocus(), std::make_pair(5, 1)) << "a held field keeps the mouse past its end";
 }
 
+std::string Frame(ActiveObject* sprite)
+{
+    Picture* picture = sprite && sprite->GetSequence() ? sprite->GetSequence()->GetPicture(animTimeGetTime(), 0) : nullptr;
+    return picture && picture->GetName() ? picture->GetName() : "";
+}
+
 TEST_F(FormPage, ObjectsLeaveTheirNameAndRunTheirKillSequenceWhenTheyDie)
 {
     ActiveObject* ball = page->Object("Ball");
@@ -529,6 +541,13 @@ TEST_F(FormPage, ObjectsLeaveTheirNameAndRunTheirKillSequenceWhenTheyDie)
     Tick();
     Tick();
     EXPECT_EQ(Var("Status"), "killed");
+
+    ActiveObject* runner = page->Object("Runner");
+    ASSERT_NE(runner, nullptr);
+    page->RemoveObject("Runner");
+    Tick();
+    EXPECT_EQ(page->GetAO("Runner"), nullptr);
+    EXPECT_EQ(Frame(runner), "glypha") << "a to-die animation runs its node tree";
 }
 
 TEST_F(FormPage, ATiledObjectCoversTheScreenAndItsPictureGoesWithIt)
@@ -544,12 +563,6 @@ TEST_F(FormPage, ATiledObjectCoversTheScreenAndItsPictureGoesWithIt)
     Tick();
     Tick();
     EXPECT_EQ(page->GetTiledPicOfObject("Sky"), nullptr);
-}
-
-std::string Frame(ActiveObject* sprite)
-{
-    Picture* picture = sprite && sprite->GetSequence() ? sprite->GetSequence()->GetPicture(animTimeGetTime(), 0) : nullptr;
-    return picture && picture->GetName() ? picture->GetName() : "";
 }
 
 TEST_F(FormPage, ScriptsShowAndRemoveTheElementsOfThePage)

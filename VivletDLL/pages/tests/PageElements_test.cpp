@@ -104,6 +104,21 @@ TEST_F(PageElements, TheKeyboardFocusPassesBetweenEditors)
     EXPECT_EQ(page->GetActivePage(), nullptr);
 }
 
+TEST_F(PageElements, AnActivatedPageHandsTheKeyboardToItsFieldOnlyWhenTheFieldIsEnabled)
+{
+    auto* a = new FakeTextEdit(&log, "a");
+    page->Edit(a);
+    page->NoEditFocus();
+    a->enabled = false;
+    page->SetActivePage(page);
+    EXPECT_EQ(page->GetActivePage(), page);
+    EXPECT_EQ(page->GetKeyboardEditor(), nullptr) << "a disabled field does not take the keyboard";
+    page->SetActivePage(nullptr);
+    a->enabled = true;
+    page->SetActivePage(page);
+    EXPECT_EQ(page->GetKeyboardEditor(), a);
+}
+
 TEST_F(PageElements, TheActivePageIsClearedWithoutSequencesByTheMarker)
 {
     page->Edit(new FakeTextEdit(&log, "a"));
