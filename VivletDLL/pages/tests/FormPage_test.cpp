@@ -503,6 +503,47 @@ TEST_F(FormPage, AClickPlacesTheCaretDoubleClicksSelectWordsAndADragSelects)
     EXPECT_EQ(field->GetFocus(), std::make_pair(5, 1)) << "a held field keeps the mouse past its end";
 }
 
+// Notes the right clicks a field reports.
+class RightClicks : public PlainTextEdit::PlainTextEditCallback {
+public:
+    void RClick(PlainTextEdit* field) override { fields.push_back(field); }
+    std::vector<PlainTextEdit*> fields;
+};
+
+TEST_F(FormPage, ARightPressInTheSelectionKeepsItAndMaskedFieldsPlaceTheCaretOnTheirDigits)
+{
+    page->SetTextText("LongText", "ab cd");
+    ASSERT_NE(page->Edit("Long"), nullptr);
+    PlainTextEdit* field = Field("Long");
+    RightClicks callback;
+    field->SetCallback(&callback);
+    ASSERT_EQ(field->GetFocus(), std::make_pair(0, 5));
+    auto right = [&](int x) {
+        vivlet::test::PressMouse(page->GetPageWindow(), x, H - 1 - 47, SDL_BUTTON_RIGHT, true);
+        Tick();
+        vivlet::test::PressMouse(page->GetPageWindow(), x, H - 1 - 47, SDL_BUTTON_RIGHT, false);
+        Tick();
+    };
+    right(15);
+    EXPECT_EQ(field->GetFocus(), std::make_pair(0, 5)) << "inside the selection";
+    EXPECT_EQ(callback.fields, std::vector<PlainTextEdit*>{field});
+    Click(15, 47);
+    right(25);
+    EXPECT_EQ(field->GetFocus(), std::make_pair(4, 4)) << "outside it the right button places the caret";
+    EXPECT_EQ(callback.fields.size(), 2u);
+    field->SetCallback(nullptr);
+
+    ASSERT_NE(page->Edit("Date"), nullptr);
+    Type("1231");
+    PlainTextEdit* date = Field("Date");
+    ASSERT_STREQ(date->GetDisplayText(), "12/31");
+    // Cells from x 60: '1', '2', '/' from 68, '3' from 72, '1'.
+    Click(73, 17);
+    EXPECT_EQ(date->GetFocus(), std::make_pair(2, 2)) << "before the '3', the third digit";
+    Click(79, 17);
+    EXPECT_EQ(date->GetFocus(), std::make_pair(4, 4)) << "after the last digit";
+}
+
 std::string Frame(ActiveObject* sprite)
 {
     Picture* picture = sprite && sprite->GetSequence() ? sprite->GetSequence()->GetPicture(animTimeGetTime(), 0) : nullptr;
