@@ -144,7 +144,8 @@ void Page::KillEdit(TextEdit* editor)
                 forget(child);
     };
     forget(GetTopPage());
-    delete editor;
+    if (!editor->DeleteWhenIdle())
+        delete editor;
 }
 
 void Page::NoEditFocus()

@@ -142,13 +142,27 @@ int EditClickButton::IndexAtMouse(bool& pastEnd)
     return m_editor->TextIndexOfDisplay(cells.empty() ? m_editor->GetScrollOffset() : cells.back().index + 1);
 }
 
-void EditClickButton::Place()
+// The page's focus sequences run from here and may kill the field.
+bool EditClickButton::Focus(bool activatePage)
 {
     Page* page = GetPage();
     if (!page)
-        return;
-    page->SetActivePage(page);
+        return false;
+    m_editor->Hold();
+    if (activatePage)
+        page->SetActivePage(page);
     page->Edit(m_editor);
+    if (m_editor->Unhold()) {
+        m_editor = nullptr;
+        return false;
+    }
+    return true;
+}
+
+void EditClickButton::Place()
+{
+    if (!m_editor || !Focus(true))
+        return;
     m_repeatTime = animTimeGetTime() + kFirstScroll;
     bool pastEnd = false;
     const int index = IndexAtMouse(pastEnd);
@@ -157,10 +171,8 @@ void EditClickButton::Place()
 
 void EditClickButton::Extend()
 {
-    Page* page = GetPage();
-    if (!page)
+    if (!m_editor || !Focus(false))
         return;
-    page->Edit(m_editor);
     const unsigned long now = animTimeGetTime();
     const bool scroll = long(now - m_repeatTime) >= 0;
     if (scroll)
@@ -178,18 +190,16 @@ void EditClickButton::Down()
 
 void EditClickButton::RDown()
 {
+    if (!m_editor)
+        return;
     bool pastEnd = false;
     const int index = IndexAtMouse(pastEnd);
     const auto [caret, anchor] = m_editor->GetFocus();
     m_keepSelection = caret != anchor && index >= std::min(caret, anchor) && index <= std::max(caret, anchor);
-    if (m_keepSelection) {
-        if (Page* page = GetPage()) {
-            page->SetActivePage(page);
-            page->Edit(m_editor);
-        }
-        return;
-    }
-    Place();
+    if (m_keepSelection)
+        Focus(true);
+    else
+        Place();
 }
 
 void EditClickButton::Click()
@@ -206,7 +216,8 @@ void EditClickButton::RClick()
 {
     if (!m_keepSelection)
         Extend();
-    m_editor->NotifyRClick();
+    if (m_editor)
+        m_editor->NotifyRClick();
 }
 
 void EditClickButton::CancelRClick()

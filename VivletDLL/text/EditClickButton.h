@@ -19,6 +19,8 @@ public:
                     bool withSequences);
     ~EditClickButton() override;
 
+    // The field is going; the page deletes the button at the end of its tick.
+    void ForgetEditor() { m_editor = nullptr; }
     // The rectangle (in the text's coordinates, y upward) that takes presses.
     void SetClickArea(int left, int bottom, int right, int top);
 
@@ -40,9 +42,12 @@ public:
 private:
     // The text index under the mouse; past the last character when pastEnd is set.
     int IndexAtMouse(bool& pastEnd);
+    // Gives the field the focus (and its page the activity); false when the field went meanwhile.
+    bool Focus(bool activatePage);
     void Place();
     void Extend();
 
+    // Null once a script the button started killed the field.
     PlainTextEdit* m_editor;
     EmptyPicture* m_area;
     TransformMatrix* m_matrix;

@@ -93,8 +93,10 @@ void PlainTextEdit::MakeClickButton(DynaSeq* intoSequence, DynaSeq* outofSequenc
 
 void PlainTextEdit::ForgetClickButton()
 {
-    if (m_clickButton)
+    if (m_clickButton) {
         m_clickButton->ClearKillCallback(ClickButtonGone, this);
+        m_clickButton->ForgetEditor();
+    }
     m_clickButton = nullptr;
 }
 
@@ -317,7 +319,36 @@ void PlainTextEdit::RunChanged(const CString& before)
         m_changedSeq->Execute(GetPage(), nullptr, DynaSeq::SeqKindGeneral);
 }
 
+bool PlainTextEdit::DeleteWhenIdle()
+{
+    if (m_holds == 0)
+        return false;
+    m_killed = true;
+    return true;
+}
+
+bool PlainTextEdit::Unhold()
+{
+    if (--m_holds > 0 || !m_killed)
+        return false;
+    delete this;
+    return true;
+}
+
+// A field that a script of its own killed counts the message as not taken, so nobody reads the
+// gone field.
 int PlainTextEdit::DispatchKeyboardMessage(unsigned int message, unsigned int key, long data, bool& handled)
+{
+    Hold();
+    const int answer = Dispatch(message, key, data, handled);
+    if (Unhold()) {
+        handled = false;
+        return 1;
+    }
+    return answer;
+}
+
+int PlainTextEdit::Dispatch(unsigned int message, unsigned int key, long data, bool& handled)
 {
     if (!m_active)
         return 0;

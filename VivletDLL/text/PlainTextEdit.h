@@ -70,6 +70,11 @@ public:
     void RunNoFocusSequence() override;
     void SetRange(int minimum, int maximum, bool zeroBelow) override;
     bool IsPlainTextEdit() override { return true; }
+    bool DeleteWhenIdle() override;
+    // While held, a kill waits; Unhold ends the hold and answers true when the field went meanwhile
+    // (then it is deleted and must not be touched).
+    void Hold() { ++m_holds; }
+    bool Unhold();
 
     // Nothing selected: typing inserts at the caret.
     void StartWithInsert();
@@ -115,6 +120,7 @@ private:
     int SelectionEnd() const { return m_caret < m_anchor ? m_anchor : m_caret; }
     bool HasSelection() const { return m_caret != m_anchor; }
     void DeleteSelection();
+    int Dispatch(unsigned int message, unsigned int key, long data, bool& handled);
     void KeyDown(unsigned int key, int strokes, bool shift, bool ctrl, bool& handled, bool& release);
     void MoveLeft(int strokes, bool shift, bool ctrl);
     void MoveRight(int strokes, bool shift, bool ctrl);
@@ -184,6 +190,8 @@ private:
     CString m_display;
     std::vector<Cell> m_cells;
     EditClickButton* m_clickButton = nullptr;
+    int m_holds = 0;
+    bool m_killed = false;
     // Screen x range of the selection, for the selection mark.
     int m_selectionLeft = 0;
     int m_selectionRight = -1;

@@ -44,4 +44,7 @@ public:
     // Numeric fields keep their input inside the range; others ignore it.
     virtual void SetRange(int, int, bool) {}
     virtual bool IsPlainTextEdit() { return false; }
+    // The page lets the field go. A field whose own handling runs (a script it started killed it)
+    // answers true and deletes itself when that handling ends; otherwise the caller deletes it.
+    virtual bool DeleteWhenIdle() { return false; }
 };

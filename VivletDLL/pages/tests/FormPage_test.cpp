@@ -82,6 +82,7 @@ public:
 //   Long  (text LongText at (10, 45), scrolling through 20 pixels, into and out-of sequences
 //          writing Status)
 //   Date  (text DateText at (60, 15) with the mask 99/99)
+//   Gone  (on YearText, killed by its own changed sequence)
 // the button Play with the click key "P" whose click writes "played" into Status, the buttons Go
 // (click key "G") and Stop whose clicks run element commands, the object Ball, whose kill
 // sequence writes "killed" into Status and which shows "play" while it is removed, the object Runner,
@@ -205,6 +206,11 @@ protected:
                 scrolling.outSeq = SetsText("Status", "out");
                 WriteDynaEdit(w, scrolling);
                 WriteDynaEdit(w, field("Date", "DateText", 40));
+                DynaEditSpec gone = field("Gone", "YearText", 40);
+                gone.changedSeq = [](ArchiveWriter& w) {
+                    WriteDynaSeq(w, [&w] { WritePooledNameCommand(w, "DynaKillEditCom", "Gone", 3, 2); });
+                };
+                WriteDynaEdit(w, gone);
             };
             form.buttons = [](ArchiveWriter& w) {
                 ButtonSpec play;
@@ -443,6 +449,21 @@ TEST_F(FormPage, KeysGoToRunnablesFirstThenTheFieldElseTheButtonsKeys)
     EXPECT_EQ(Var("NameText"), "p");
     EXPECT_EQ(runnable.keys, (std::vector<UINT>{'P', 'P'})) << "the runnable saw both presses";
     page->COMRemoveAnimRunnable("keys");
+}
+
+TEST_F(FormPage, AFieldKilledByItsOwnChangedSequenceGoesOnceItsKeyIsDone)
+{
+    ASSERT_NE(page->Button("Play"), nullptr);
+    ASSERT_NE(page->Edit("Gone"), nullptr);
+    vivlet::test::PressKey(page->GetPageWindow(), SDLK_p, true);
+    vivlet::test::TypeText(page->GetPageWindow(), "p");
+    vivlet::test::PressKey(page->GetPageWindow(), SDLK_p, false);
+    Tick();
+    EXPECT_EQ(page->SearchEdit("Gone"), nullptr);
+    EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
+    EXPECT_EQ(Var("Status"), "") << "the key went to the field";
+    Key(SDLK_p);
+    EXPECT_EQ(Var("Status"), "played") << "later keys go to the page";
 }
 
 // Counts the wheel turns that reach it.
