@@ -16,6 +16,7 @@
 #include "SpriteSetRecords.h"
 #include "TextFieldRecords.h"
 
+#include "imaging/BitmapPicture.h"
 #include "imaging/PDibPicture.h"
 #include "imaging/TiledPicture.h"
 #include "pages/OnButton.h"
@@ -23,6 +24,7 @@
 #include "pages/PageComponent.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AnimTime.h"
+#include "runtime/LiveScreen.h"
 #include "runtime/Sequence.h"
 #include "text/EditClickButton.h"
 #include "text/PlainTextEdit.h"
@@ -378,6 +380,23 @@ TEST_F(FormPage, EnterStoresTheTextUnderItsNameAndRunsTheEnterSequence)
     EXPECT_EQ(Var("NameText"), "c");
     Key(SDLK_BACKSPACE);
     EXPECT_EQ(Var("NameText"), "") << "an empty field removes the text";
+}
+
+TEST_F(FormPage, ADescribedTextDrawsItsGlyphsOnThePage)
+{
+    page->Text("Status", "ab");
+    Tick();
+    BitmapPicture* shown = page->GetScreen()->GetPicture();
+    auto gray = [&](int x, int y) {
+        const uint8_t* p = shown->GetDataRow(y, x);
+        return p && p[0] == 0x80 && p[1] == 0x80 && p[2] == 0x80;
+    };
+    // Status stands at (60, 5): 'a' on columns 60 to 62, 'b' on 64 to 66, rows 5 to 10.
+    EXPECT_TRUE(gray(60, 5));
+    EXPECT_TRUE(gray(66, 10));
+    EXPECT_FALSE(gray(63, 7)) << "the gap between the glyphs";
+    EXPECT_FALSE(gray(68, 7)) << "after the text";
+    EXPECT_EQ(page->FindTextA("Status")->GetLength(), 2 * kAdvance - 1);
 }
 
 TEST_F(FormPage, FieldsShowTheirTextAndCaretAndGoWithKillEdit)
