@@ -1,5 +1,6 @@
-// A running page with objects, texts and edit fields from its description: texts in a glyph font,
-// fields with carets and edit marks, typed into, clicked and wheeled through the headless display.
+// A running page with objects, texts and edit fields from its description: texts in a glyph font
+// (Tag follows the object Ball at an offset of (5, 5)), fields with carets and edit marks, typed
+// into, clicked and wheeled through the headless display.
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "ButtonRecords.h"
@@ -153,6 +154,12 @@ protected:
                 plain("LongText", 10, 45);
                 plain("DateText", 60, 15, "99/99");
                 plain("Status", 60, 5);
+                DynaTextSpec tag;
+                tag.name = "Tag";
+                tag.x = 5, tag.y = 5;
+                tag.relativeName = "Ball";
+                tag.font = [this](ArchiveWriter& w) { w.Reference(fonts[0]); };
+                WriteDynaText(w, tag);
             };
             form.objects = [](ArchiveWriter& w) {
                 DynaObjectSpec caret;
@@ -397,6 +404,15 @@ TEST_F(FormPage, ADescribedTextDrawsItsGlyphsOnThePage)
     EXPECT_FALSE(gray(63, 7)) << "the gap between the glyphs";
     EXPECT_FALSE(gray(68, 7)) << "after the text";
     EXPECT_EQ(page->FindTextA("Status")->GetLength(), 2 * kAdvance - 1);
+
+    ASSERT_NE(page->Object("Ball"), nullptr);
+    page->Text("Tag", "a");
+    Tick();
+    EXPECT_TRUE(gray(35, 36)) << "the tag keeps its offset from the ball at (30, 30)";
+    page->MoveObjectTo("Ball", 50, 40);
+    Tick();
+    EXPECT_TRUE(gray(55, 46)) << "and follows it";
+    EXPECT_FALSE(gray(35, 36));
 }
 
 TEST_F(FormPage, FieldsShowTheirTextAndCaretAndGoWithKillEdit)
