@@ -36,7 +36,7 @@ const SchemaVersionRegistry g_killBubble(&DynaKillBubbleCom::s_schema);
 
 using Search = CObject* (DynaPage::*)(const char*) const;
 
-// Dialogs and bubbles come with their own descriptions; until then a command that
+// Bubbles come with their own descriptions; until then a command that
 // finds its element only notes that it has nothing to do it with.
 void Pending(Page* page, Search search, const char* what, const char* name)
 {
@@ -55,7 +55,7 @@ void DynaDialogCom::Serialize(CArchive& ar)
 
 void DynaDialogCom::Execute(Page* page, DynaCloneHandler*)
 {
-    Pending(page, &DynaPage::SearchDialog, "DynaDialogCom", m_name);
+    page->Dialog(m_name);
 }
 
 void DynaKillDialogCom::Serialize(CArchive& ar)
@@ -66,7 +66,7 @@ void DynaKillDialogCom::Serialize(CArchive& ar)
 
 void DynaKillDialogCom::Execute(Page* page, DynaCloneHandler*)
 {
-    Pending(page, &DynaPage::SearchDialog, "DynaKillDialogCom", m_name);
+    page->KillDialog(m_name);
 }
 
 void DynaRadioCom::Serialize(CArchive& ar)

@@ -344,8 +344,10 @@ public:
 
     void DeletePicOnPageDestruct(Picture* picture);
 
-    // The description's radio group of that name shown or removed; nothing for a name not found
-    // (PageRadios.cpp).
+    // The description's dialog or radio group of that name shown or removed; nothing for a name
+    // not found (PageGroups.cpp).
+    void Dialog(const char* name);
+    void KillDialog(const char* name);
     void Radio(const char* name);
     void KillRadio(const char* name);
 

@@ -1,7 +1,7 @@
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "ButtonRecords.h"
-#include "CursorRadioRecords.h"
+#include "CursorDialogRadioRecords.h"
 #include "DisplayInput.h"
 #include "ElementCommandRecords.h"
 #include "FakeTextEdit.h"
@@ -65,7 +65,7 @@ protected:
     {
         ProjectSpec spec;
         spec.firstPage = "Start";
-        spec.pages = [buttons, radios = radios, keys = keySequences, general = generalKeySequence,
+        spec.pages = [buttons, radios = radios, dialogs = dialogs, keys = keySequences, general = generalKeySequence,
                          superKeys = superKeySequences](ArchiveWriter& w, ArchiveWriter::Ref project) {
             DynaPageSpec description;
             description.name = "Start";
@@ -78,6 +78,7 @@ protected:
                     WriteDynaButton(w, b);
             };
             description.radios = radios;
+            description.dialogs = dialogs;
             description.keySequences = keys;
             description.keySeq = general;
             if (superKeys)
@@ -130,9 +131,9 @@ protected:
     AniWindow* window = nullptr;
     Page* page = nullptr;
     std::vector<std::unique_ptr<PDibPicture>> pictures;
-    // Radio groups and key sequences of the page description (and of its super page when given),
+    // Radio groups, dialogs and key sequences of the page description (and of its super page when given),
     // the general key sequence, and cursors of the project, written by Start.
-    RecordWriter radios, keySequences, superKeySequences, generalKeySequence, cursors;
+    RecordWriter radios, dialogs, keySequences, superKeySequences, generalKeySequence, cursors;
 };
 
 ButtonSpec PlayButton()
@@ -342,25 +343,53 @@ TEST_F(PageInput, ClickingARadioButtonPressesItAndReleasesTheOthersOfItsGroup)
     EXPECT_EQ(page->GetOnButton("C"), nullptr);
 }
 
-TEST_F(PageInput, RadioAndCursorRecordsOutsideTheirVersionsAreRefused)
+TEST_F(PageInput, ADialogsButtonsTakePressesWhileThePagesOthersAreDisabled)
+{
+    dialogs = [](ArchiveWriter& w) { WriteDynaDialog(w, {3, "Ask", {"Ok", "Missing"}, {"Nothing"}}); };
+    ButtonSpec ok = PlayButton();
+    ok.name = "Ok", ok.x = 40;
+    ASSERT_NE(Start({PlayButton(), ok}, {"play", "play_on"}), nullptr);
+    OnButton* play = page->Button("Play");
+    page->Dialog("Ask");
+    page->Dialog("Nowhere");
+    Tick();
+    OnButton* shown = page->GetOnButton("Ok");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(play->GetState(), OnButton::DisabledAll);
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    EXPECT_EQ(page->GetLPressedButton(), nullptr) << "the page's own button is disabled";
+    Press(15, 15, SDL_BUTTON_LEFT, false);
+    Press(45, 15, SDL_BUTTON_LEFT, true);
+    EXPECT_EQ(page->GetLPressedButton(), shown);
+    Press(45, 15, SDL_BUTTON_LEFT, false);
+    page->KillDialog("Ask");
+    Tick();
+    EXPECT_EQ(page->GetOnButton("Ok"), nullptr);
+    EXPECT_EQ(play->GetState(), OnButton::Inactive);
+}
+
+TEST_F(PageInput, RadioDialogAndCursorRecordsOutsideTheirVersionsAreRefused)
 {
     struct Case {
         const char* what;
         short version;
         bool accepted;
     } cases[] = {{"radio", 1, false}, {"radio", 2, true}, {"radio", 3, true}, {"radio", 4, false},
-        {"cursor", 1, false}, {"cursor", 2, true}, {"cursor", 5, true}, {"cursor", 6, false}};
+        {"dialog", 1, false}, {"dialog", 2, true}, {"dialog", 4, false}, {"cursor", 1, false}, {"cursor", 2, true},
+        {"cursor", 5, true}, {"cursor", 6, false}};
     for (const Case& c : cases) {
         ProjectSpec spec;
-        const bool radio = std::strcmp(c.what, "radio") == 0;
-        if (!radio)
+        const std::string what = c.what;
+        if (what == "cursor")
             spec.cursors = [&c](ArchiveWriter& w) { WriteDynaCursor(w, {c.version}); };
         spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
             DynaPageSpec description;
             description.name = "Start";
             description.project = project;
-            if (radio)
+            if (what == "radio")
                 description.radios = [&c](ArchiveWriter& w) { WriteDynaRadio(w, {c.version, "R", "A", {"A"}}); };
+            if (what == "dialog")
+                description.dialogs = [&c](ArchiveWriter& w) { WriteDynaDialog(w, {c.version, "D", {"A"}, {"B"}}); };
             WriteDynaPage(w, description);
         };
         EXPECT_EQ(LoadFailure(WriteProjectArchive(spec)), c.accepted ? "" : "CNotSupportedException")

@@ -1,4 +1,4 @@
-#include "CursorRadioRecords.h"
+#include "CursorDialogRadioRecords.h"
 
 #include "TextSourceRecords.h"
 
@@ -29,5 +29,18 @@ void WriteDynaRadio(ArchiveWriter& w, const DynaRadioSpec& s)
         w.Null();
     for (const char* button : s.buttons)
         w.Pooled(button);
+    w.Pooled(nullptr);
+}
+
+void WriteDynaDialog(ArchiveWriter& w, const DynaDialogSpec& s)
+{
+    w.Object("DynaDialog");
+    w.Schema("DynaDialog", s.version, 2);
+    w.Pooled(s.name);
+    for (const char* button : s.buttons)
+        w.Pooled(button);
+    w.Pooled(nullptr);
+    for (const char* object : s.objects)
+        w.Pooled(object);
     w.Pooled(nullptr);
 }

@@ -1,4 +1,4 @@
-// Record writers of cursor and radio-group descriptions, on top of ArchiveWriter.
+// Record writers of cursor, dialog and radio-group descriptions, on top of ArchiveWriter.
 #pragma once
 
 #include "ArchiveWriter.h"
@@ -26,3 +26,11 @@ struct DynaRadioSpec {
     std::vector<const char*> buttons;
 };
 void WriteDynaRadio(ArchiveWriter& w, const DynaRadioSpec& spec);
+
+struct DynaDialogSpec {
+    short version = 3;
+    const char* name = "Dialog";
+    std::vector<const char*> buttons;
+    std::vector<const char*> objects;
+};
+void WriteDynaDialog(ArchiveWriter& w, const DynaDialogSpec& spec);
