@@ -160,7 +160,9 @@ ScreenDataFiles::KwcRecord KwcOf(const Image& image, uint32_t& storeBytes)
         return record;
     }
     record.flags = 3;
-    for (int y = 0; y < image.height; ++y) {
+    // The store takes the bitmap's rows bottom up, the way the image file becomes a bitmap, and
+    // each row's mask codes must describe the same row.
+    for (int y = image.height - 1; y >= 0; --y) {
         auto from = static_cast<long>(y) * image.width;
         std::vector<uint8_t> mask(image.mask.begin() + from, image.mask.begin() + from + image.width);
         std::vector<uint8_t> bgr(image.bgr.begin() + from * 3, image.bgr.begin() + (from + image.width) * 3);

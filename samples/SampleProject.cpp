@@ -26,6 +26,11 @@ constexpr int kStarFrames = 8;
 constexpr int kBubbleColumns = 5;
 // How long each page shows itself before its script moves on.
 constexpr int kPageMillis = 3500;
+// How long Garden shows itself again once Finale has returned. A gosub does not hold up the
+// script that gives it: the commands after it run at once. The caller's timers stand still while
+// the called page runs and catch up with all that time when it returns, so a wait given right
+// after the gosub counts the called page's time too.
+constexpr int kBackMillis = 3000;
 
 struct ButtonLook {
     const char* name;
@@ -36,6 +41,8 @@ struct ButtonLook {
 constexpr ButtonLook kButtons[] = {{"next", "next_over", "next_down", 0x2E9E5B},
     {"back", "back_over", "back_down", 0x3C6FD1}, {"visit", "visit_over", "visit_down", 0xC7612B},
     {"done", "done_over", "done_down", 0x9C3FC4}};
+
+} // namespace
 
 std::vector<Image> Pictures(int width, int height)
 {
@@ -56,6 +63,8 @@ std::vector<Image> Pictures(int width, int height)
     }
     return images;
 }
+
+namespace {
 
 FieldWriter Route(const char* name, std::vector<PositionSpec> stops, int speed)
 {
@@ -282,7 +291,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
             [&](ArchiveWriter& aw) {
                 WriteDynaWait(aw, kPageMillis);
                 go("DynaGosub", "Finale")(aw);
-                WriteDynaWait(aw, kPageMillis);
+                WriteDynaWait(aw, kPageMillis + kBackMillis);
                 WriteDynaReturn(aw);
             }));
         WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom, back)},

@@ -8,6 +8,8 @@
 
 namespace Sample {
 
+struct Image;
+
 constexpr const char kArchiveName[] = "Sample.car";
 constexpr const char kSpriteData[] = "sample.KWC";
 constexpr const char kSpriteSet[] = "Sample";
@@ -25,6 +27,9 @@ struct PageObject {
 };
 // The sprites of a page of width x height pixels, backmost first.
 std::vector<PageObject> PageObjects(const std::string& page, int width, int height);
+
+// Every picture of the sprite set, for pages of width x height pixels.
+std::vector<Image> Pictures(int width, int height);
 
 // Pages of width x height pixels; false when a file cannot be written.
 bool WriteSampleProject(const std::string& folder, int width = 640, int height = 480);

@@ -13,6 +13,7 @@
 #include "win32/Window.h"
 
 #include <algorithm>
+#include <chrono>
 
 LiveScreen::LiveScreen(Project* project, int width, int height, Page* page)
     : m_width(width), m_height(height), m_project(project), m_page(page)
@@ -153,15 +154,22 @@ void LiveScreen::Redraw(HWND window, HDC dc)
 
 void LiveScreen::Update(HWND window, unsigned long time)
 {
+    using Clock = std::chrono::steady_clock;
     UpdateRectList list;
+    m_composeSeconds = m_presentSeconds = 0;
     if (!m_picture)
         return;
+    Clock::time_point start = Clock::now();
     unsigned int wait = 0xFFFFFFFFu;
     if (m_picture->Changed(m_pictureChangeState, wait))
         CRectWithZOrder::AddRectWithZOrder(&list,
             new CRectWithZOrder(0, 0, m_width + 1, m_height + 1, CRectWithZOrder::kBackground));
     UpdateObjects(&list, m_picture, time);
+    Clock::time_point composed = Clock::now();
     PaintRects(window, &list);
+    Clock::time_point presented = Clock::now();
+    m_composeSeconds = std::chrono::duration<double>(composed - start).count();
+    m_presentSeconds = std::chrono::duration<double>(presented - composed).count();
     if (!list.IsEmpty() && m_page)
         m_page->ClearQuiet();
     CRectWithZOrder::KillAll(&list);

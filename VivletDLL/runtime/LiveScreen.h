@@ -72,6 +72,11 @@ public:
     typedef int (*TextFunction)(TextObject* text, int a, void* user);
     int ForEachText(TextFunction function, int a, void* user);
 
+    // How long the last Update took to compose the picture (deletions, cycles, preparation and
+    // drawing) and to copy the changed areas to the window, in seconds.
+    double GetComposeSeconds() const { return m_composeSeconds; }
+    double GetPresentSeconds() const { return m_presentSeconds; }
+
     CObList* GetBaseObjects() { return &m_baseObjects; }
     Project* GetProject() const { return m_project; }
     Page* GetPage() const { return m_page; }
@@ -104,4 +109,6 @@ protected:
     CString m_dataName;
     Page* m_page;
     std::vector<ActiveObject*> m_redrawList;
+    double m_composeSeconds = 0;
+    double m_presentSeconds = 0;
 };

@@ -1,36 +1,38 @@
-// One tick of the sample project's busiest page at 1920 x 1080 on the headless display: the sky,
-// five columns of bubbles, the parade with its stars and the touring ball, every node tree
-// running. Composing (cycle, preparation, drawing) and presenting (the copy to the window) are
-// reported as separate counters.
+// One tick of the sample project's busiest page (Page::Run: pump, timers, node trees, the screen's
+// composing and its copy to the window, the end of the tick) at 1920 x 1080 on the headless
+// display, with the engine clock fixed and moved on 16 ms per tick. The page's script moves on to
+// another page after a few seconds, so the page is made anew, outside the timing, before that.
+// Composing and presenting are reported as separate counters.
 #include "SampleProject.h"
 
+#include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AniWindow.h"
 #include "runtime/AnimTime.h"
 #include "runtime/AnimateEntryPoints.h"
-#include "runtime/BaseObject.h"
-#include "runtime/LiveScreen16M.h"
-#include "runtime/NodeSequence.h"
+#include "runtime/LiveScreen.h"
 #include "runtime/Project.h"
-#include "runtime/Sequence.h"
-#include "runtime/SimplePaths.h"
 
 #include "imaging/BitmapPicture.h"
-#include "imaging/ObjectPicture.h"
 #include "win32/Windows.h"
+
+#include "ScreenTickTiming.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr const char kBusiestPage[] = "Garden";
+constexpr unsigned long kTick = 16;
+// The page's ticks from its start that are timed: all of its sprites are out by the first, and
+// its script has not yet moved on at the last.
+constexpr unsigned long kTimedFrom = 1000, kTimedUntil = 3300;
 
 std::string Folder()
 {
@@ -52,52 +54,53 @@ void BM_SampleTick(benchmark::State& state)
         state.SkipWithError("the sample project does not load");
         return;
     }
-    unsigned long time = 1000;
-    animSetTime(time);
-    {
-        RECT rect{0, 0, kWidth, kHeight};
-        AniWindow window(nullptr, WS_POPUP | WS_VISIBLE, &rect, nullptr, 0, true);
-        LiveScreen16M screen(project, kWidth, kHeight, nullptr);
-        screen.Activate(&project->GetBaseObjectList(), "", nullptr);
-        auto* set = static_cast<BaseObject*>(project->GetBaseObjectList().GetHead());
-        for (const Sample::PageObject& o : Sample::PageObjects(kBusiestPage, kWidth, kHeight)) {
-            auto* object = new ActiveObject(&screen, o.z);
-            object->SetPath(new ImmediatePath(CPoint32{o.x, o.y}));
-            if (ObjectPicture* picture = set->Pic(o.shows))
-                object->SetSequence(new FixedSequence(picture, object));
-            else
-                object->SetSequence(new NodeSequence(time, set->Frames(o.shows), object));
-        }
-
-        double composeSeconds = 0, presentSeconds = 0;
-        auto tick = [&](bool timed) {
-            animSetTime(time += 16);
-            UpdateRectList list;
-            auto t0 = std::chrono::steady_clock::now();
-            screen.UpdateObjects(&list, screen.GetPicture(), time);
-            auto t1 = std::chrono::steady_clock::now();
-            screen.PaintRects(window.GetHwnd(), &list);
-            auto t2 = std::chrono::steady_clock::now();
-            CRectWithZOrder::KillAll(&list);
-            if (timed) {
-                composeSeconds += std::chrono::duration<double>(t1 - t0).count();
-                presentSeconds += std::chrono::duration<double>(t2 - t1).count();
+    unsigned long time = 1000, pageStart = 0;
+    RECT rect{0, 0, kWidth, kHeight};
+    auto* window = new AniWindow(nullptr, WS_POPUP | WS_VISIBLE, &rect, nullptr, 0, true);
+    Page* page = nullptr;
+    auto tick = [&] {
+        animSetTime(time += kTick);
+        page->Run();
+    };
+    // A new page, run untimed until its sprites are all out.
+    auto start = [&] {
+        if (page)
+            page->Delete();
+        ActiveObject::FlushDeferredDeletes();
+        animSetTime(time);
+        page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, kBusiestPage, "",
+            project->GetCurrentPageSlot(), nullptr, true);
+        pageStart = time;
+        while (page && time - pageStart < kTimedFrom)
+            tick();
+    };
+    start();
+    if (page && std::strcmp(page->GetPageName(), kBusiestPage) == 0) {
+        TimeScreenTicks(state, [&]() -> const LiveScreen* {
+            if (time - pageStart >= kTimedUntil) {
+                state.PauseTiming();
+                start();
+                state.ResumeTiming();
             }
-        };
-        tick(false);
-        for (auto _ : state)
-            tick(true);
-        state.counters["compose_ms"] = benchmark::Counter(composeSeconds * 1000, benchmark::Counter::kAvgIterations);
-        state.counters["present_ms"] = benchmark::Counter(presentSeconds * 1000, benchmark::Counter::kAvgIterations);
-
-        // The sky fills the page: its top corner is not the white of an empty screen.
-        const uint8_t* corner = screen.GetPicture()->GetDataRow(kHeight - 1, 0);
-        if (!corner || (corner[0] == 255 && corner[1] == 255 && corner[2] == 255))
+            tick();
+            return project->GetCurrentPage() == page ? page->GetScreen() : nullptr;
+        });
+        // Still the same page, its sky drawn over the whole screen, every sprite of it out.
+        if (project->GetCurrentPage() != page)
+            state.SkipWithError("the page moved on while it was timed");
+        else if (const uint8_t* corner = page->GetScreen()->GetPicture()->GetDataRow(kHeight - 1, 0);
+                 !corner || (corner[0] == 255 && corner[1] == 255 && corner[2] == 255))
             state.SkipWithError("the page's sky is not drawn");
-        if (screen.GetObjects().size() < Sample::PageObjects(kBusiestPage, kWidth, kHeight).size())
+        else if (page->GetScreen()->GetObjects().size() < Sample::PageObjects(kBusiestPage, kWidth, kHeight).size())
             state.SkipWithError("sprites of the page are missing");
+    } else {
+        state.SkipWithError("the busiest page cannot be made");
     }
+    if (Page* current = project->GetCurrentPage())
+        current->Delete();
     ActiveObject::FlushDeferredDeletes();
+    delete window;
+    animSetTime(0);
     _AnimateUnload(project);
 }
 

@@ -1,5 +1,6 @@
 // The sample project as the engine reads it: its pages, the sprite set with its node trees, and
 // sprites drawn from its sprite data with their clear edges.
+#include "SamplePictures.h"
 #include "SampleProject.h"
 
 #include "pages/DynaObject.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -128,6 +130,74 @@ TEST_F(SampleProject, SpritesDrawOverTheBackgroundWithClearCornersAndMoveOnTheir
         }
         CPoint32 later = tour->GetNewPosition();
         EXPECT_TRUE(later.x != start.x || later.y != start.y) << "the touring ball travels along its path";
+    }
+}
+
+// Every picture drawn over the sky shows the picture's own pixels, soft edges blended with the sky
+// behind them: the sprite data's rows, masks and colours belong together.
+TEST_F(SampleProject, EveryPictureShowsItsOwnPixelsBlendedOverTheSky)
+{
+    RECT rect{0, 0, W, H};
+    AniWindow window(nullptr, WS_POPUP | WS_VISIBLE, &rect, nullptr, 0, true);
+    LiveScreen16M screen(project, W, H, nullptr);
+    ASSERT_EQ(screen.Activate(&project->GetBaseObjectList(), "", nullptr), 0);
+    std::vector<uint32_t> sky, shown;
+    int w = 0, h = 0;
+    auto frame = [&](std::vector<uint32_t>& pixels) {
+        animSetTime(1000);
+        screen.Update(window.GetHwnd(), 1000);
+        vivlet::test::DispatchPending();
+        ASSERT_TRUE(vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(window.GetHwnd()), pixels, w, h));
+    };
+    auto* back = new ActiveObject(&screen, 0);
+    back->SetSequence(new FixedSequence(set->Pic("sky_garden"), back));
+    back->SetPath(new ImmediatePath(CPoint32{W / 2, H / 2}));
+    frame(sky);
+
+    // The pictures side by side in rows, from the top of the page down.
+    struct Placed {
+        const Sample::Image* image;
+        int left, top;
+    };
+    std::vector<Sample::Image> images = Sample::Pictures(W, H);
+    std::vector<Placed> placed;
+    int x = 0, top = 0, rowHeight = 0;
+    for (const Sample::Image& image : images) {
+        if (image.width >= W)
+            continue;
+        if (x + image.width > W) {
+            x = 0;
+            top += rowHeight;
+            rowHeight = 0;
+        }
+        ASSERT_LE(top + image.height, H) << "the pictures fit the page";
+        placed.push_back({&image, x, top});
+        auto* object = new ActiveObject(&screen, 5);
+        object->SetSequence(new FixedSequence(set->Pic(image.name.c_str()), object));
+        // Positions count from the bottom; the hotspot lies at the picture's (hotX, hotY) from
+        // its bottom left.
+        object->SetPath(new ImmediatePath(CPoint32{x + image.hotX, H - top - image.height + image.hotY}));
+        x += image.width;
+        rowHeight = std::max(rowHeight, image.height);
+    }
+    frame(shown);
+    ASSERT_EQ(w, W);
+
+    for (const Placed& p : placed) {
+        const Sample::Image& image = *p.image;
+        int wrong = 0;
+        for (int iy = 0; iy < image.height; ++iy)
+            for (int ix = 0; ix < image.width; ++ix) {
+                size_t at = static_cast<size_t>(p.top + iy) * W + p.left + ix;
+                size_t own = static_cast<size_t>(iy) * image.width + ix;
+                int a = image.mask[own];
+                for (int c = 0; c < 3; ++c) {
+                    int behind = (sky[at] >> (8 * c)) & 0xFF;
+                    int expected = ((255 - a) * image.bgr[own * 3 + c] + a * behind) / 255;
+                    wrong += std::abs(int((shown[at] >> (8 * c)) & 0xFF) - expected) > 1;
+                }
+            }
+        EXPECT_EQ(wrong, 0) << image.name;
     }
 }
 

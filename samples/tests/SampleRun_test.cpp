@@ -84,10 +84,10 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndEndsTheRunItself)
     WatchingTour tour(archive, folder);
     ASSERT_TRUE(tour.InitInstance());
     EXPECT_EQ(tour.Run(), 0) << "the last page's return without caller ends the run";
-    EXPECT_EQ(tour.GetPictures(),
-        (std::vector<std::string>{folder + "/1-Welcome.png", folder + "/2-Garden.png", folder + "/3-Finale.png"}))
-        << "Garden goes to Finale and comes back; its script goes on while Finale runs and ends the run";
-    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden", "Finale"}));
+    EXPECT_EQ(tour.GetPictures(), (std::vector<std::string>{folder + "/1-Welcome.png", folder + "/2-Garden.png",
+                                      folder + "/3-Finale.png", folder + "/4-Garden.png"}))
+        << "Garden goes to Finale, shows itself again once Finale has returned, and then ends the run";
+    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden", "Finale", "Garden"}));
     ASSERT_EQ(tour.width, 640);
     // Each page's init script showed its own backdrop.
     EXPECT_GT(SkyShare(tour.shown["Welcome"], 640, 0x1B2A6B), 0.8);

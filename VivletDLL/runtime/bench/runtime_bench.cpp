@@ -13,9 +13,10 @@
 #include "imaging/PDibPicture.h"
 #include "win32/Windows.h"
 
+#include "ScreenTickTiming.h"
+
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -59,34 +60,21 @@ void BM_AnimationCycle200(benchmark::State& state)
         objects.push_back(object);
     }
     unsigned long time = 1000;
-    double composeSeconds = 0, presentSeconds = 0;
-    auto cycle = [&](bool timed) {
+    auto cycle = [&]() -> const LiveScreen* {
         for (ActiveObject* object : objects) {
             CPoint32 p = object->GetNewPosition();
             p.x = (p.x + 3 + static_cast<int>(random() % 5)) % kWidth;
             p.y = (p.y + 1 + static_cast<int>(random() % 3)) % kHeight;
             object->MoveTo(p, 0);
         }
-        UpdateRectList list;
-        auto t0 = std::chrono::steady_clock::now();
-        screen.UpdateObjects(&list, screen.GetPicture(), time += 40);
-        auto t1 = std::chrono::steady_clock::now();
-        screen.PaintRects(window.GetHwnd(), &list);
-        auto t2 = std::chrono::steady_clock::now();
-        CRectWithZOrder::KillAll(&list);
-        if (timed) {
-            composeSeconds += std::chrono::duration<double>(t1 - t0).count();
-            presentSeconds += std::chrono::duration<double>(t2 - t1).count();
-        }
+        screen.Update(window.GetHwnd(), time += 40);
+        return &screen;
     };
-    cycle(false);
-    for (auto _ : state)
-        cycle(true);
-    state.counters["compose_ms"] = benchmark::Counter(composeSeconds * 1000, benchmark::Counter::kAvgIterations);
-    state.counters["present_ms"] = benchmark::Counter(presentSeconds * 1000, benchmark::Counter::kAvgIterations);
+    cycle();
+    TimeScreenTicks(state, cycle);
 
     // The front sprite's opaque centre shows its own pixel.
-    cycle(false);
+    cycle();
     ActiveObject* front = objects.back();
     CPoint32 p = front->GetNewPosition();
     const uint8_t* shown = screen.GetPicture()->GetDataRow(p.y, p.x);
