@@ -3,8 +3,13 @@
 #include "ImageFiles.h"
 #include "SpriteRowEncoder.h"
 
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 
 namespace Sample {
@@ -135,6 +140,83 @@ Image ButtonFace(const char* name, int width, int height, uint32_t rgb, int stat
     return image;
 }
 
+namespace {
+
+// The file of the bold sans-serif font fontconfig picks; empty when there is none.
+std::string BoldSansFile()
+{
+    std::string file;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans:bold"));
+    if (config && pattern) {
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* match = FcFontMatch(config, pattern, &result);
+        FcChar8* path = nullptr;
+        if (match && FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch)
+            file = reinterpret_cast<const char*>(path);
+        if (match)
+            FcPatternDestroy(match);
+    }
+    if (pattern)
+        FcPatternDestroy(pattern);
+    if (config)
+        FcConfigDestroy(config);
+    return file;
+}
+
+Image Glyph(const std::string& name, FT_GlyphSlot slot)
+{
+    const FT_Bitmap& bitmap = slot->bitmap;
+    const int width = static_cast<int>(bitmap.width), rows = static_cast<int>(bitmap.rows);
+    Image image(name, std::max(width, 1), std::max(rows, 1));
+    image.hotX = width ? -slot->bitmap_left : 0;
+    image.hotY = rows ? rows - slot->bitmap_top : 0;
+    image.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint8_t coverage = bitmap.buffer[static_cast<long>(y) * bitmap.pitch + x];
+            if (coverage)
+                image.Set(x, y, 0xFFFFFF, static_cast<uint8_t>(255 - coverage));
+        }
+    return image;
+}
+
+} // namespace
+
+std::string GlyphName(const std::string& prefix, unsigned char c)
+{
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", c);
+    return prefix + hex;
+}
+
+GlyphSet Glyphs(const std::string& prefix, int pixelSize)
+{
+    GlyphSet set;
+    std::string file = BoldSansFile();
+    FT_Library library = nullptr;
+    if (file.empty() || FT_Init_FreeType(&library))
+        return set;
+    FT_Face face = nullptr;
+    if (!FT_New_Face(library, file.c_str(), 0, &face) && !FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(pixelSize))) {
+        set.ascent = static_cast<int>(face->size->metrics.ascender >> 6);
+        set.descent = static_cast<int>(-face->size->metrics.descender >> 6);
+        set.lineSpacing = static_cast<int>(face->size->metrics.height >> 6);
+        for (unsigned char c = ' '; c <= '~'; ++c) {
+            if (FT_Load_Char(face, c, FT_LOAD_RENDER) || face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+                continue;
+            set.characters += static_cast<char>(c);
+            set.glyphs.push_back(Glyph(GlyphName(prefix, c), face->glyph));
+        }
+    }
+    if (face)
+        FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return set;
+}
+
 ObjectPictureRecord FrameOf(const Image& image)
 {
     ObjectPictureRecord frame;
@@ -144,6 +226,7 @@ ObjectPictureRecord FrameOf(const Image& image)
     frame.hotX = static_cast<short>(image.hotX);
     frame.hotY = static_cast<short>(image.hotY);
     frame.flags = image.Opaque() ? 6 : 4; // true-colour rows, plain or with mask codes
+    frame.origWidth = static_cast<short>(image.advance);
     return frame;
 }
 

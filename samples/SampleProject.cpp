@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace Sample {
@@ -31,6 +32,9 @@ constexpr int kPageMillis = 3500;
 // the called page runs and catch up with all that time when it returns, so a wait given right
 // after the gosub counts the called page's time too.
 constexpr int kBackMillis = 3000;
+constexpr int kFarewellMillis = 4000;
+constexpr const char kPageLibrary[] = "SamplePages.dll";
+constexpr const char kFarewellClass[] = "SampleFarewellPage";
 
 struct ButtonLook {
     const char* name;
@@ -50,6 +54,7 @@ std::vector<Image> Pictures(int width, int height)
     images.push_back(Gradient("sky_welcome", width, height, 0x1B2A6B, 0xF2A65A));
     images.push_back(Gradient("sky_garden", width, height, 0x0F4D3A, 0xB8E986));
     images.push_back(Gradient("sky_finale", width, height, 0x2B0F3D, 0xE05A8A));
+    images.push_back(Gradient("sky_farewell", width, height, 0x0B1D3A, 0x3FB8AF));
     for (int i = 0; i < kBallFrames; ++i)
         images.push_back(Ball(("ball" + std::to_string(i)).c_str(), 56, 0xFF7A1A, double(i) / kBallFrames));
     for (int i = 0; i < kBallFrames; ++i)
@@ -155,9 +160,89 @@ void FrameCtrls(ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>& written
     n.AllFrameCtrls();
 }
 
-// A button showing its look, lighter under the mouse and darker while pressed; a click runs the
-// commands given.
-ButtonSpec Button(int look, int x, int y, std::function<void(ArchiveWriter&)> click = {})
+// A font of glyph frames. The pages come before the sprite sets and the font list in the archive,
+// so the first text that uses the font writes it there with its glyph frames; later texts, the
+// sprite set (which holds the glyphs' pixels) and the project's font list refer back to them.
+struct SampleFont {
+    SampleFont(const FontLook& look) : look(&look), glyphs(Glyphs(look.prefix, look.pixelSize)) {}
+
+    const FontLook* look;
+    GlyphSet glyphs;
+    bool written = false;
+    ArchiveWriter::Ref ref{};
+    std::vector<ArchiveWriter::Ref> glyphRefs;
+
+    void Write(ArchiveWriter& w)
+    {
+        if (written) {
+            w.Reference(ref);
+            return;
+        }
+        written = true;
+        FontRecord record;
+        record.ascent = static_cast<short>(glyphs.ascent);
+        record.descent = static_cast<short>(glyphs.descent);
+        record.lineSpacing = static_cast<short>(glyphs.lineSpacing);
+        record.name = look->name;
+        ref = WriteFont(w, record, [&](int slot) {
+            size_t at = slot > 0 && slot < 128 ? glyphs.characters.find(static_cast<char>(slot)) : std::string::npos;
+            if (at == std::string::npos)
+                w.Null();
+            else
+                glyphRefs.push_back(WriteObjectPicture(w, FrameOf(glyphs.glyphs[at])));
+        });
+    }
+};
+
+// A line of text on a page, in the font's colour with a shadow below it to its right.
+struct TextLine {
+    const char* name;
+    int font;
+    int x, y;
+    short z;
+    uint32_t rgb;
+};
+
+std::string ShadowOf(const char* text)
+{
+    return std::string(text) + "Shadow";
+}
+
+void WriteTextLine(ArchiveWriter& w, std::vector<SampleFont>& fonts, const TextLine& line)
+{
+    std::string shadow = ShadowOf(line.name);
+    for (bool isShadow : {true, false}) {
+        DynaTextSpec text;
+        text.name = isShadow ? shadow.c_str() : line.name;
+        text.font = [&](ArchiveWriter& aw) { fonts[static_cast<size_t>(line.font)].Write(aw); };
+        text.x = line.x + (isShadow ? 2 : 0);
+        text.y = line.y - (isShadow ? 2 : 0);
+        text.alignment = 1;
+        text.zOrder = static_cast<int16_t>(line.z - (isShadow ? 1 : 0));
+        uint32_t rgb = isShadow ? 0x101018 : line.rgb;
+        text.colour[0] = 1;
+        text.colour[1] = static_cast<uint8_t>(rgb >> 16);
+        text.colour[2] = static_cast<uint8_t>(rgb >> 8);
+        text.colour[3] = static_cast<uint8_t>(rgb);
+        WriteDynaText(w, text);
+    }
+}
+
+// Shows text in a line of the page and in its shadow.
+void Say(ArchiveWriter& w, const char* line, const char* text)
+{
+    WriteDynaTextCom(w, ShadowOf(line).c_str(), text);
+    WriteDynaTextCom(w, line, text);
+}
+
+// A button showing its look, lighter under the mouse and darker while pressed, with its label
+// on it; a click runs the commands given.
+struct SampleButton {
+    ButtonSpec spec;
+    const char* label;
+};
+
+SampleButton Button(int look, int x, int y, const char* label, std::function<void(ArchiveWriter&)> click = {})
 {
     ButtonSpec b;
     b.name = kButtons[look].name;
@@ -169,12 +254,20 @@ ButtonSpec Button(int look, int x, int y, std::function<void(ArchiveWriter&)> cl
     b.active = kButtons[look].down;
     if (click)
         b.sequences["ClickSeq"] = [click](ArchiveWriter& w) { WriteDynaSeq(w, [&] { click(w); }); };
-    return b;
+    return {b, label};
 }
 
-// The page's script: it shows the page's sprites and buttons, then runs the steps given.
-DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<ButtonSpec> buttons,
-    std::function<void(ArchiveWriter&)> steps)
+std::string LabelOf(const ButtonSpec& button)
+{
+    return std::string(button.name) + "Label";
+}
+
+constexpr int kTitleFont = 0, kBodyFont = 1;
+
+// The page's script: it shows the page's sprites, buttons and their labels, then runs the steps
+// given. Every page has a title and a caption line, which the steps fill.
+DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<SampleButton> buttons,
+    std::vector<SampleFont>& fonts, std::function<void(ArchiveWriter&)> steps)
 {
     DynaPageSpec page;
     page.name = name;
@@ -196,22 +289,25 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
         }
     };
     page.buttons = [buttons](ArchiveWriter& w) {
-        for (const ButtonSpec& b : buttons)
-            WriteDynaButton(w, b);
+        for (const SampleButton& b : buttons)
+            WriteDynaButton(w, b.spec);
+    };
+    page.texts = [buttons, &fonts, width, height](ArchiveWriter& w) {
+        WriteTextLine(w, fonts, {"Title", kTitleFont, width / 2, height - 70, 20, 0xFFFFFF});
+        WriteTextLine(w, fonts, {"Caption", kBodyFont, width / 2, height - 108, 20, 0xFFE9A8});
+        for (const SampleButton& b : buttons)
+            WriteTextLine(w, fonts, {LabelOf(b.spec).c_str(), kBodyFont, b.spec.x, b.spec.y - 8, 60, 0xFFFFFF});
     };
     std::vector<std::string> shown;
     for (const PageObject& o : PageObjects(name, width, height))
         shown.push_back(o.name);
-    for (const ButtonSpec& b : buttons)
-        shown.push_back(b.name);
-    const size_t objectCount = shown.size() - buttons.size();
-    page.initSeq = [shown, objectCount, steps](ArchiveWriter& w) {
+    page.initSeq = [shown, buttons, steps](ArchiveWriter& w) {
         WriteDynaSeq(w, [&] {
-            for (size_t i = 0; i < shown.size(); ++i) {
-                if (i < objectCount)
-                    WriteSourceNameCommand(w, "DynaObjectCom", shown[i].c_str(), 3, 2);
-                else
-                    WriteDynaButtonCom(w, shown[i].c_str());
+            for (const std::string& object : shown)
+                WriteSourceNameCommand(w, "DynaObjectCom", object.c_str(), 3, 2);
+            for (const SampleButton& b : buttons) {
+                WriteDynaButtonCom(w, b.spec.name);
+                Say(w, LabelOf(b.spec).c_str(), b.label);
             }
             steps(w);
         });
@@ -243,64 +339,111 @@ std::vector<PageObject> PageObjects(const std::string& page, int width, int heig
         return {{"Sky", "sky_finale", cx, cy, 0}, {"Bubbles1", "Bubble1", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2},
             {"StarLeft", "Twinkle", cx - 150, cy + 60, 4, 1200}, {"StarRight", "Twinkle", cx + 150, cy + 60, 4, 2400},
             {"Spinner", "Spinner", cx, cy + 40, 5}};
+    if (page == "Farewell")
+        return {{"Sky", "sky_farewell", cx, cy, 0}, {"Bubbles0", "Bubble0", 0, 0, 2}, {"Bubbles2", "Bubble2", 0, 0, 2},
+            {"Bubbles4", "Bubble4", 0, 0, 2}, {"StarLeft", "Twinkle", cx - 200, cy, 4},
+            {"StarRight", "Twinkle", cx + 200, cy, 4, 600}, {"Spinner", "Spinner", cx, cy, 5}};
     return {};
 }
 
 bool WriteSampleProject(const std::string& folder, int width, int height)
 {
     std::vector<Image> images = Pictures(width, height);
-
-    uint32_t storeBytes = 0;
-    std::vector<ScreenDataFiles::KwcRecord> records;
-    for (const Image& image : images)
-        records.push_back(KwcOf(image, storeBytes));
-    if (!Save(folder + "/" + kSpriteData, ScreenDataFiles::Kwc(storeBytes, records)))
-        return false;
+    std::vector<SampleFont> fonts;
+    for (const FontLook& look : kFonts)
+        fonts.emplace_back(look);
 
     ProjectSpec spec;
     spec.name = "Sample";
     spec.firstPage = kPages[0];
+    spec.libraryNames = {kPageLibrary};
     spec.bubbles.clear();
     spec.locStrings.clear();
     spec.textFields.clear();
-    spec.spriteSets = [&](ArchiveWriter& w) {
-        BaseObjectRecord set;
-        set.name = kSpriteSet;
-        set.dataName = "sample";
-        for (const Image& image : images)
-            set.pictures.push_back(FrameOf(image));
-        set.frameCtrls = [&](ArchiveWriter& aw, const std::vector<ArchiveWriter::Ref>& written) {
-            FrameCtrls(aw, written, images, width, height);
-        };
-        WriteBaseObject(w, set);
-    };
+    spec.fonts.clear();
+    std::vector<ArchiveWriter::Ref> pageFonts;
+    spec.pageFonts = &pageFonts;
     const int right = width - 110, bottom = 40;
     spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
         auto go = [](const char* className, const char* page) {
             return [=](ArchiveWriter& aw) { WriteDynaJump(aw, className, page); };
         };
         auto back = [](ArchiveWriter& aw) { WriteDynaReturn(aw); };
-        WriteDynaPage(w, Page("Welcome", project, width, height, {Button(0, right, bottom, go("DynaGoto", "Garden"))},
-            [&](ArchiveWriter& aw) {
-                WriteDynaWait(aw, kPageMillis);
+        auto finish = [](int value) {
+            return [text = std::to_string(value)](ArchiveWriter& aw) { WriteDynaCall(aw, "Finish", text.c_str()); };
+        };
+        WriteDynaPage(w, Page("Welcome", project, width, height,
+            {Button(0, right, bottom, "Next", go("DynaGoto", "Garden"))}, fonts, [&](ArchiveWriter& aw) {
+                Say(aw, "Title", "Welcome");
+                Say(aw, "Caption", "Sprites spin, roll and rise along their paths");
+                WriteDynaWait(aw, kPageMillis / 2);
+                Say(aw, "Caption", "Next comes the garden");
+                WriteDynaWait(aw, kPageMillis - kPageMillis / 2);
                 go("DynaGoto", "Garden")(aw);
             }));
         WriteDynaPage(w, Page("Garden", project, width, height,
-            {Button(1, 110, bottom, go("DynaGoto", "Welcome")), Button(2, width / 2, bottom, go("DynaGosub", "Finale")),
-                Button(0, right, bottom, back)},
-            [&](ArchiveWriter& aw) {
+            {Button(1, 110, bottom, "Back", go("DynaGoto", "Welcome")),
+                Button(2, width / 2, bottom, "Finale", go("DynaGosub", "Finale")),
+                Button(0, right, bottom, "Next", go("DynaGoto", "Farewell"))},
+            fonts, [&](ArchiveWriter& aw) {
+                Say(aw, "Title", "Garden");
+                Say(aw, "Caption", "Stars follow their leader");
                 WriteDynaWait(aw, kPageMillis);
                 go("DynaGosub", "Finale")(aw);
+                // Runs at once, and shows when Finale returns.
+                Say(aw, "Caption", "Back from the finale");
                 WriteDynaWait(aw, kPageMillis + kBackMillis);
-                WriteDynaReturn(aw);
+                go("DynaGoto", "Farewell")(aw);
             }));
-        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom, back)},
+        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom, "Done", back)}, fonts,
             [&](ArchiveWriter& aw) {
+                Say(aw, "Title", "Finale");
+                Say(aw, "Caption", "Two stars come out, then back to the garden");
                 WriteDynaWait(aw, kPageMillis);
                 WriteDynaReturn(aw);
             }));
+        DynaPageSpec farewell = Page("Farewell", project, width, height,
+            {Button(3, right, bottom, "Done", finish(kDoneResult))}, fonts, [&](ArchiveWriter& aw) {
+                Say(aw, "Title", "Thank you");
+                std::string values = "Left alone, this page returns " + std::to_string(kLeftAloneResult) + "; Done returns "
+                    + std::to_string(kDoneResult);
+                Say(aw, "Caption", values.c_str());
+                WriteDynaWait(aw, kFarewellMillis);
+                finish(kLeftAloneResult)(aw);
+            });
+        farewell.className = kFarewellClass;
+        WriteDynaPage(w, farewell);
+        // The project's font list refers back to the fonts the texts wrote.
+        for (const SampleFont& font : fonts)
+            if (font.written)
+                pageFonts.push_back(font.ref);
     };
-    return Save(folder + "/" + kArchiveName, WriteProjectArchive(spec));
+    spec.spriteSets = [&](ArchiveWriter& w) {
+        BaseObjectRecord set;
+        set.name = kSpriteSet;
+        set.dataName = "sample";
+        for (const Image& image : images)
+            set.pictures.push_back(FrameOf(image));
+        for (const SampleFont& font : fonts)
+            set.pictureRefs.insert(set.pictureRefs.end(), font.glyphRefs.begin(), font.glyphRefs.end());
+        set.frameCtrls = [&](ArchiveWriter& aw, const std::vector<ArchiveWriter::Ref>& written) {
+            FrameCtrls(aw, written, images, width, height);
+        };
+        WriteBaseObject(w, set);
+    };
+    std::vector<uint8_t> archive = WriteProjectArchive(spec);
+
+    // The sprite data in the order of the set's frames: the pictures, then the glyphs the texts
+    // wrote.
+    uint32_t storeBytes = 0;
+    std::vector<ScreenDataFiles::KwcRecord> records;
+    for (const Image& image : images)
+        records.push_back(KwcOf(image, storeBytes));
+    for (const SampleFont& font : fonts)
+        for (size_t i = 0; i < font.glyphRefs.size(); ++i)
+            records.push_back(KwcOf(font.glyphs.glyphs[i], storeBytes));
+    return Save(folder + "/" + kSpriteData, ScreenDataFiles::Kwc(storeBytes, records))
+        && Save(folder + "/" + kArchiveName, archive);
 }
 
 } // namespace Sample

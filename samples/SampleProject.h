@@ -1,6 +1,8 @@
-// The sample project: a presentation of three pages with sprites spinning and travelling along
-// paths, node trees that start child sprites, and buttons with their hover and pressed faces.
-// It is written into a folder as "Sample.car" with its sprite data "sample.KWC" beside it.
+// The sample project: a presentation of four pages with sprites spinning and travelling along
+// paths, node trees that start child sprites, sprite texts that the scripts fill, buttons with
+// their hover and pressed faces, and a last page, of a class from the sample's page-class
+// library, that returns a value to the host. It is written into a folder as "Sample.car" with its
+// sprite data "sample.KWC" beside it.
 #pragma once
 
 #include <string>
@@ -13,8 +15,20 @@ struct Image;
 constexpr const char kArchiveName[] = "Sample.car";
 constexpr const char kSpriteData[] = "sample.KWC";
 constexpr const char kSpriteSet[] = "Sample";
-// The pages in the order the presentation shows them.
-constexpr const char* kPages[] = {"Welcome", "Garden", "Finale"};
+// The pages, in the order the presentation first shows them.
+constexpr const char* kPages[] = {"Welcome", "Garden", "Finale", "Farewell"};
+// The values the last page returns to the host: left alone, and after its Done button.
+constexpr int kLeftAloneResult = 1;
+constexpr int kDoneResult = 2;
+
+// The fonts of the sprite texts: glyphs rendered pixelSize pixels high, named prefix + the
+// character's code in hex.
+struct FontLook {
+    const char* name;
+    const char* prefix;
+    int pixelSize;
+};
+constexpr FontLook kFonts[] = {{"Title", "title_", 40}, {"Body", "body_", 22}};
 
 // A sprite a page shows from its start: a picture or a node tree of the sprite set.
 struct PageObject {

@@ -17,6 +17,7 @@
 #include "runtime/Sequence.h"
 #include "runtime/SimplePaths.h"
 
+#include "imaging/Font.h"
 #include "imaging/ObjectPicture.h"
 
 #include "backends/DisplayBackend.h"
@@ -78,6 +79,18 @@ TEST_F(SampleProject, HoldsItsPagesPicturesAndNodeTrees)
         EXPECT_FALSE(page->QueryDynamicButtons()->empty()) << name;
     }
     EXPECT_TRUE(set->IsNamed(Sample::kSpriteSet));
+    EXPECT_STREQ(project->GetPage("Farewell")->GetClassNameA(), "SampleFarewellPage");
+    EXPECT_NE(project->GetPageConstructor("SampleFarewellPage"), nullptr) << "the page-class library is loaded";
+    set->Load(project);
+    for (const Sample::FontLook& look : Sample::kFonts) {
+        Font* font = project->SearchFont(look.name);
+        ASSERT_NE(font, nullptr) << look.name;
+        ObjectPicture* glyph = font->GetGlyph('A', 0);
+        ASSERT_NE(glyph, nullptr) << look.name;
+        EXPECT_EQ(glyph, set->Pic((std::string(look.prefix) + "41").c_str())) << "the glyph is a frame of the set";
+        EXPECT_GT(font->GetLength("Welcome"), look.pixelSize * 2) << look.name;
+    }
+    set->Unload();
     for (const char* picture : {"sky_welcome", "sky_garden", "sky_finale", "ball0", "ball7", "bubble3", "star5",
              "next", "next_over", "next_down", "done_down"})
         EXPECT_NE(set->Pic(picture), nullptr) << picture;
@@ -135,11 +148,13 @@ TEST_F(SampleProject, SpritesDrawOverTheBackgroundWithClearCornersAndMoveOnTheir
 
 // Every picture drawn over the sky shows the picture's own pixels, soft edges blended with the sky
 // behind them: the sprite data's rows, masks and colours belong together.
-TEST_F(SampleProject, EveryPictureShowsItsOwnPixelsBlendedOverTheSky)
+TEST_F(SampleProject, EveryPictureAndGlyphShowsItsOwnPixelsBlendedOverTheSky)
 {
-    RECT rect{0, 0, W, H};
+    // A screen larger than the pages, so that every picture but the skies finds room on it.
+    constexpr int SW = 1024, SH = 768;
+    RECT rect{0, 0, SW, SH};
     AniWindow window(nullptr, WS_POPUP | WS_VISIBLE, &rect, nullptr, 0, true);
-    LiveScreen16M screen(project, W, H, nullptr);
+    LiveScreen16M screen(project, SW, SH, nullptr);
     ASSERT_EQ(screen.Activate(&project->GetBaseObjectList(), "", nullptr), 0);
     std::vector<uint32_t> sky, shown;
     int w = 0, h = 0;
@@ -151,7 +166,7 @@ TEST_F(SampleProject, EveryPictureShowsItsOwnPixelsBlendedOverTheSky)
     };
     auto* back = new ActiveObject(&screen, 0);
     back->SetSequence(new FixedSequence(set->Pic("sky_garden"), back));
-    back->SetPath(new ImmediatePath(CPoint32{W / 2, H / 2}));
+    back->SetPath(new ImmediatePath(CPoint32{SW / 2, SH / 2}));
     frame(sky);
 
     // The pictures side by side in rows, from the top of the page down.
@@ -160,35 +175,40 @@ TEST_F(SampleProject, EveryPictureShowsItsOwnPixelsBlendedOverTheSky)
         int left, top;
     };
     std::vector<Sample::Image> images = Sample::Pictures(W, H);
+    for (const Sample::FontLook& look : Sample::kFonts) {
+        Sample::GlyphSet glyphs = Sample::Glyphs(look.prefix, look.pixelSize);
+        EXPECT_GT(glyphs.glyphs.size(), 90u) << look.name;
+        images.insert(images.end(), glyphs.glyphs.begin(), glyphs.glyphs.end());
+    }
     std::vector<Placed> placed;
     int x = 0, top = 0, rowHeight = 0;
     for (const Sample::Image& image : images) {
         if (image.width >= W)
             continue;
-        if (x + image.width > W) {
+        if (x + image.width > SW) {
             x = 0;
             top += rowHeight;
             rowHeight = 0;
         }
-        ASSERT_LE(top + image.height, H) << "the pictures fit the page";
+        ASSERT_LE(top + image.height, SH) << "the pictures fit the screen";
         placed.push_back({&image, x, top});
         auto* object = new ActiveObject(&screen, 5);
         object->SetSequence(new FixedSequence(set->Pic(image.name.c_str()), object));
         // Positions count from the bottom; the hotspot lies at the picture's (hotX, hotY) from
         // its bottom left.
-        object->SetPath(new ImmediatePath(CPoint32{x + image.hotX, H - top - image.height + image.hotY}));
+        object->SetPath(new ImmediatePath(CPoint32{x + image.hotX, SH - top - image.height + image.hotY}));
         x += image.width;
         rowHeight = std::max(rowHeight, image.height);
     }
     frame(shown);
-    ASSERT_EQ(w, W);
+    ASSERT_EQ(w, SW);
 
     for (const Placed& p : placed) {
         const Sample::Image& image = *p.image;
         int wrong = 0;
         for (int iy = 0; iy < image.height; ++iy)
             for (int ix = 0; ix < image.width; ++ix) {
-                size_t at = static_cast<size_t>(p.top + iy) * W + p.left + ix;
+                size_t at = static_cast<size_t>(p.top + iy) * SW + p.left + ix;
                 size_t own = static_cast<size_t>(iy) * image.width + ix;
                 int a = image.mask[own];
                 for (int c = 0; c < 3; ++c) {

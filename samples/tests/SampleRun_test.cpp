@@ -43,6 +43,21 @@ int StarPixels(const std::vector<uint32_t>& pixels)
     return hits;
 }
 
+// Pixels near a colour in rows [from, to): the glyphs of a sprite text in that colour. Texts stand
+// in front of the sprites, so nothing moving hides them.
+int TextPixels(const std::vector<uint32_t>& pixels, int width, int from, int to, uint32_t rgb)
+{
+    int hits = 0;
+    for (size_t i = size_t(from) * width; i < size_t(to) * width && i < pixels.size(); ++i) {
+        bool near = true;
+        for (int shift : {0, 8, 16})
+            near = near && std::abs(int((pixels[i] >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 6;
+        hits += near;
+    }
+    return hits;
+}
+constexpr uint32_t kTitleColour = 0xFFFFFF, kCaptionColour = 0xFFE9A8;
+
 // Keeps what each page shows at the moment its picture is taken.
 class WatchingTour : public SampleTour {
 public:
@@ -60,6 +75,7 @@ public:
         visited.push_back(page);
         HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
         vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), shown[page], width, height);
+        inOrder.push_back(shown[page]);
         if (click) {
             // The page's y axis points up: the button sits 40 pixels above the bottom edge.
             vivlet::test::MoveMouse(hwnd, 530, 440);
@@ -71,7 +87,9 @@ public:
     // Clicks the button at the bottom right of each page once its picture is taken.
     bool click = false;
     std::vector<std::string> visited;
+    // What each page showed, the last time it was shown, and every picture in the order taken.
     std::map<std::string, std::vector<uint32_t>> shown;
+    std::vector<std::vector<uint32_t>> inOrder;
     int width = 0;
     int height = 0;
 
@@ -79,15 +97,16 @@ private:
     size_t m_seen = 0;
 };
 
-TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndEndsTheRunItself)
+TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndTheLastPageReturnsItsValue)
 {
     WatchingTour tour(archive, folder);
     ASSERT_TRUE(tour.InitInstance());
-    EXPECT_EQ(tour.Run(), 0) << "the last page's return without caller ends the run";
-    EXPECT_EQ(tour.GetPictures(), (std::vector<std::string>{folder + "/1-Welcome.png", folder + "/2-Garden.png",
-                                      folder + "/3-Finale.png", folder + "/4-Garden.png"}))
-        << "Garden goes to Finale, shows itself again once Finale has returned, and then ends the run";
-    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden", "Finale", "Garden"}));
+    EXPECT_EQ(tour.Run(), Sample::kLeftAloneResult) << "the last page's return without caller ends the run";
+    EXPECT_EQ(tour.GetPictures(),
+        (std::vector<std::string>{folder + "/1-Welcome.png", folder + "/2-Garden.png", folder + "/3-Finale.png",
+            folder + "/4-Garden.png", folder + "/5-Farewell.png"}))
+        << "Garden goes to Finale, shows itself again once Finale has returned, and then goes on";
+    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden", "Finale", "Garden", "Farewell"}));
     ASSERT_EQ(tour.width, 640);
     // Each page's init script showed its own backdrop.
     EXPECT_GT(SkyShare(tour.shown["Welcome"], 640, 0x1B2A6B), 0.8);
@@ -95,21 +114,35 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndEndsTheRunItself)
     EXPECT_GT(SkyShare(tour.shown["Garden"], 640, 0x0F4D3A), 0.8);
     EXPECT_LT(SkyShare(tour.shown["Garden"], 640, 0x1B2A6B), 0.1);
     EXPECT_GT(SkyShare(tour.shown["Finale"], 640, 0x2B0F3D), 0.8);
+    EXPECT_GT(SkyShare(tour.shown["Farewell"], 640, 0x0B1D3A), 0.8);
     // Garden's stars are sprites of a frame controller, started by its node tree.
     EXPECT_GT(StarPixels(tour.shown["Garden"]), 200);
+    // Every page shows its title and its caption, in the texts' colours; the title sits in the
+    // top band, the caption below it.
+    ASSERT_EQ(tour.inOrder.size(), 5u);
+    for (size_t i = 0; i < tour.inOrder.size(); ++i) {
+        EXPECT_GT(TextPixels(tour.inOrder[i], 640, 30, 76, kTitleColour), 300) << tour.visited[i];
+        EXPECT_GT(TextPixels(tour.inOrder[i], 640, 80, 116, kCaptionColour), 150) << tour.visited[i];
+    }
+    // Garden's script changed its caption right after its gosub, while Finale ran.
+    EXPECT_NE(TextPixels(tour.inOrder[1], 640, 80, 116, kCaptionColour),
+        TextPixels(tour.inOrder[3], 640, 80, 116, kCaptionColour));
 }
 
-// Welcome's button goes to Garden; Garden's button at the same place returns, ending the run before
-// Garden's own script would go on to Finale.
-TEST_F(HeadlessSampleRun, ClicksOnTheButtonsGoToTheSecondPageAndEndTheRun)
+// Welcome's button goes to Garden, Garden's button at the same place to Farewell, and Farewell's
+// there ends the run with the value it returns for that button.
+TEST_F(HeadlessSampleRun, ClicksOnTheButtonsGoToTheNextPagesAndEndTheRunWithTheReturnedValue)
 {
     WatchingTour tour(archive, folder);
     tour.click = true;
     ASSERT_TRUE(tour.InitInstance());
-    EXPECT_EQ(tour.Run(), 0);
-    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden"}));
+    EXPECT_EQ(tour.Run(), Sample::kDoneResult);
+    EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden", "Farewell"}));
     EXPECT_GT(SkyShare(tour.shown["Welcome"], 640, 0x1B2A6B), 0.8);
     EXPECT_GT(SkyShare(tour.shown["Garden"], 640, 0x0F4D3A), 0.8);
+    EXPECT_GT(SkyShare(tour.shown["Farewell"], 640, 0x0B1D3A), 0.8);
+    // The button under the click carries its label.
+    EXPECT_GT(TextPixels(tour.shown["Welcome"], 640, 425, 455, kTitleColour), 50);
 }
 
 TEST_F(HeadlessSampleRun, TheFirstPageRunsInTheFrameAndClosingTheWindowEndsTheRunWithZero)
