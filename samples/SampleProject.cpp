@@ -25,14 +25,6 @@ namespace {
 constexpr int kBallFrames = 8;
 constexpr int kStarFrames = 8;
 constexpr int kBubbleColumns = 5;
-// How long each page shows itself before its script moves on.
-constexpr int kPageMillis = 3500;
-// How long Garden shows itself again once Finale has returned. A gosub does not hold up the
-// script that gives it: the commands after it run at once. The caller's timers stand still while
-// the called page runs and catch up with all that time when it returns, so a wait given right
-// after the gosub counts the called page's time too.
-constexpr int kBackMillis = 3000;
-constexpr int kFarewellMillis = 4000;
 constexpr const char kPageLibrary[] = "SamplePages.dll";
 constexpr const char kFarewellClass[] = "SampleFarewellPage";
 

@@ -17,6 +17,14 @@ constexpr const char kSpriteData[] = "sample.KWC";
 constexpr const char kSpriteSet[] = "Sample";
 // The pages, in the order the presentation first shows them.
 constexpr const char* kPages[] = {"Welcome", "Garden", "Finale", "Farewell"};
+// How long each page shows itself before its script moves on.
+constexpr int kPageMillis = 3500;
+// How long Garden shows itself again once Finale has returned. A gosub does not hold up the
+// script that gives it: the commands after it run at once. The caller's timers stand still while
+// the called page runs and catch up with all that time when it returns, so a wait given right
+// after the gosub counts the called page's time too.
+constexpr int kBackMillis = 3000;
+constexpr int kFarewellMillis = 4000;
 // The values the last page returns to the host: left alone, and after its Done button.
 constexpr int kLeftAloneResult = 1;
 constexpr int kDoneResult = 2;

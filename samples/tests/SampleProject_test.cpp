@@ -5,6 +5,7 @@
 
 #include "pages/DynaObject.h"
 #include "pages/DynaPage.h"
+#include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AniWindow.h"
 #include "runtime/AnimTime.h"
@@ -144,6 +145,40 @@ TEST_F(SampleProject, SpritesDrawOverTheBackgroundWithClearCornersAndMoveOnTheir
         CPoint32 later = tour->GetNewPosition();
         EXPECT_TRUE(later.x != start.x || later.y != start.y) << "the touring ball travels along its path";
     }
+}
+
+// Garden's script goes on past its gosub at once; its wait after the gosub counts on Garden's
+// timers, which stand still while Finale runs and catch up when Finale returns. So Garden moves on
+// to Farewell at the time its script gives from its start, not that long after the return.
+TEST_F(SampleProject, AGosubLeavesTheCallersScriptGoingAndItsTimersCatchUpOnReturn)
+{
+    constexpr unsigned long kTick = 16;
+    RECT rect{0, 0, W, H};
+    AniWindow window(nullptr, WS_POPUP | WS_VISIBLE, &rect, nullptr, 0, true);
+    unsigned long time = 1000;
+    animSetTime(time);
+    ASSERT_NE(Page::CreatePage(&window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Garden", "",
+                  project->GetCurrentPageSlot(), nullptr, true),
+        nullptr);
+    // The engine time at which the page of that name became current, or 0.
+    auto until = [&](const char* name) -> unsigned long {
+        for (int i = 0; i < 2000 && project->GetCurrentPage(); ++i) {
+            if (std::string(project->GetCurrentPage()->GetPageName()) == name)
+                return time;
+            animSetTime(time += kTick);
+            project->GetCurrentPage()->Run();
+        }
+        return 0;
+    };
+    const unsigned long start = time;
+    const unsigned long finale = until("Finale");
+    const unsigned long back = until("Garden");
+    const unsigned long farewell = until("Farewell");
+    ASSERT_TRUE(finale && back && farewell);
+    EXPECT_NEAR(double(finale - start), Sample::kPageMillis, kTick);
+    EXPECT_NEAR(double(back - finale), Sample::kPageMillis, kTick);
+    EXPECT_NEAR(double(farewell - start), 2 * Sample::kPageMillis + Sample::kBackMillis, kTick);
+    project->GetCurrentPage()->Delete();
 }
 
 // Every picture drawn over the sky shows the picture's own pixels, soft edges blended with the sky
