@@ -1,6 +1,7 @@
 #include "SampleProject.h"
 
 #include "SamplePictures.h"
+#include "SampleTexts.h"
 
 #include "ButtonRecords.h"
 #include "ElementCommandRecords.h"
@@ -150,81 +151,6 @@ void FrameCtrls(ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>& written
         RepNodeRecord(PathCondition(), Cycle(pics, "ball", kBallFrames, 80)), GotoNodeRecord("Parade")};
     n.Define("Parade", one(SeqNodeRecord(std::move(parade))));
     n.AllFrameCtrls();
-}
-
-// A font of glyph frames. The pages come before the sprite sets and the font list in the archive,
-// so the first text that uses the font writes it there with its glyph frames; later texts, the
-// sprite set (which holds the glyphs' pixels) and the project's font list refer back to them.
-struct SampleFont {
-    SampleFont(const FontLook& look) : look(&look), glyphs(Glyphs(look.prefix, look.pixelSize)) {}
-
-    const FontLook* look;
-    GlyphSet glyphs;
-    bool written = false;
-    ArchiveWriter::Ref ref{};
-    std::vector<ArchiveWriter::Ref> glyphRefs;
-
-    void Write(ArchiveWriter& w)
-    {
-        if (written) {
-            w.Reference(ref);
-            return;
-        }
-        written = true;
-        FontRecord record;
-        record.ascent = static_cast<short>(glyphs.ascent);
-        record.descent = static_cast<short>(glyphs.descent);
-        record.lineSpacing = static_cast<short>(glyphs.lineSpacing);
-        record.name = look->name;
-        ref = WriteFont(w, record, [&](int slot) {
-            size_t at = slot > 0 && slot < 128 ? glyphs.characters.find(static_cast<char>(slot)) : std::string::npos;
-            if (at == std::string::npos)
-                w.Null();
-            else
-                glyphRefs.push_back(WriteObjectPicture(w, FrameOf(glyphs.glyphs[at])));
-        });
-    }
-};
-
-// A line of text on a page, in the font's colour with a shadow below it to its right.
-struct TextLine {
-    const char* name;
-    int font;
-    int x, y;
-    short z;
-    uint32_t rgb;
-};
-
-std::string ShadowOf(const char* text)
-{
-    return std::string(text) + "Shadow";
-}
-
-void WriteTextLine(ArchiveWriter& w, std::vector<SampleFont>& fonts, const TextLine& line)
-{
-    std::string shadow = ShadowOf(line.name);
-    for (bool isShadow : {true, false}) {
-        DynaTextSpec text;
-        text.name = isShadow ? shadow.c_str() : line.name;
-        text.font = [&](ArchiveWriter& aw) { fonts[static_cast<size_t>(line.font)].Write(aw); };
-        text.x = line.x + (isShadow ? 2 : 0);
-        text.y = line.y - (isShadow ? 2 : 0);
-        text.alignment = 1;
-        text.zOrder = static_cast<int16_t>(line.z - (isShadow ? 1 : 0));
-        uint32_t rgb = isShadow ? 0x101018 : line.rgb;
-        text.colour[0] = 1;
-        text.colour[1] = static_cast<uint8_t>(rgb >> 16);
-        text.colour[2] = static_cast<uint8_t>(rgb >> 8);
-        text.colour[3] = static_cast<uint8_t>(rgb);
-        WriteDynaText(w, text);
-    }
-}
-
-// Shows text in a line of the page and in its shadow.
-void Say(ArchiveWriter& w, const char* line, const char* text)
-{
-    WriteDynaTextCom(w, ShadowOf(line).c_str(), text);
-    WriteDynaTextCom(w, line, text);
 }
 
 // A button showing its look, lighter under the mouse and darker while pressed, with its label
@@ -407,8 +333,8 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         WriteDynaPage(w, farewell);
         // The project's font list refers back to the fonts the texts wrote.
         for (const SampleFont& font : fonts)
-            if (font.written)
-                pageFonts.push_back(font.ref);
+            if (font.IsWritten())
+                pageFonts.push_back(font.GetRef());
     };
     spec.spriteSets = [&](ArchiveWriter& w) {
         BaseObjectRecord set;
@@ -417,7 +343,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         for (const Image& image : images)
             set.pictures.push_back(FrameOf(image));
         for (const SampleFont& font : fonts)
-            set.pictureRefs.insert(set.pictureRefs.end(), font.glyphRefs.begin(), font.glyphRefs.end());
+            set.pictureRefs.insert(set.pictureRefs.end(), font.GetGlyphRefs().begin(), font.GetGlyphRefs().end());
         set.frameCtrls = [&](ArchiveWriter& aw, const std::vector<ArchiveWriter::Ref>& written) {
             FrameCtrls(aw, written, images, width, height);
         };
@@ -432,8 +358,8 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
     for (const Image& image : images)
         records.push_back(KwcOf(image, storeBytes));
     for (const SampleFont& font : fonts)
-        for (size_t i = 0; i < font.glyphRefs.size(); ++i)
-            records.push_back(KwcOf(font.glyphs.glyphs[i], storeBytes));
+        for (size_t i = 0; i < font.GetGlyphRefs().size(); ++i)
+            records.push_back(KwcOf(font.GetGlyphs()[i], storeBytes));
     return Save(folder + "/" + kSpriteData, ScreenDataFiles::Kwc(storeBytes, records))
         && Save(folder + "/" + kArchiveName, archive);
 }
