@@ -522,6 +522,7 @@ public:
     TextObject* FindTextA(const char* name);
     void AddFormattedText(const char* name, FormattedTextPicture* picture);
     FormattedTextPicture* FindFormattedText(const char* name);
+    // Null also when a script run while the focus passed killed the field.
     TextEdit* Edit(const char* name);
     TextEdit* Edit(TextEdit* editor);
     void KillEdit(const char* name);
@@ -690,6 +691,8 @@ private:
     void CloseElements();
     Page* GetTopPage();
     DynaEdit* FindEditDescription(const char* name);
-    void GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate);
+    // False when the editor was killed on its way in.
+    bool GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate);
+    bool ListsEditor(TextEdit* editor);
     std::unique_ptr<PageElementState> m_elements;
 };

@@ -50,8 +50,7 @@ TextEdit* Page::Edit(const char* name)
             return nullptr;
         state.edits.push_back({description, editor});
     }
-    GiveKeyboardFocus(description, editor, false);
-    return editor;
+    return GiveKeyboardFocus(description, editor, false) ? editor : nullptr;
 }
 
 TextEdit* Page::Edit(TextEdit* editor)
@@ -68,11 +67,18 @@ TextEdit* Page::Edit(TextEdit* editor)
         }
     if (!listed)
         state.edits.push_back({nullptr, editor});
-    GiveKeyboardFocus(description, editor, listed);
-    return editor;
+    return GiveKeyboardFocus(description, editor, listed) ? editor : nullptr;
 }
 
-void Page::GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate)
+bool Page::ListsEditor(TextEdit* editor)
+{
+    const auto& edits = Elements().edits;
+    return std::any_of(edits.begin(), edits.end(), [editor](auto& e) { return e.editor == editor; });
+}
+
+// The no-focus sequences of the fields made inactive and the page's focus sequences may kill the
+// field on its way in: then it is left alone and the answer is false.
+bool Page::GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate)
 {
     PageElementState& state = Elements();
     state.focusedEditor = editor;
@@ -83,10 +89,19 @@ void Page::GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activ
     Page* active = top->GetActivePage();
     if (active && active != this) {
         editor->SetInactive();
-        return;
+        return ListsEditor(editor);
     }
-    if (keyboard.keyboardEditor && keyboard.keyboardEditor != editor)
-        keyboard.keyboardEditor->SetInactive();
+    if (TextEdit* old = keyboard.keyboardEditor; old && old != editor) {
+        old->SetInactive();
+        if (!ListsEditor(editor)) {
+            if (keyboard.keyboardEditor == old) {
+                keyboard.keyboardEditor = nullptr;
+                keyboard.keyboardDescription = nullptr;
+                keyboard.keyboardHasFocus = false;
+            }
+            return false;
+        }
+    }
     if (activate)
         editor->SetActive();
     keyboard.keyboardDescription = description;
@@ -95,7 +110,9 @@ void Page::GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activ
     if (!active) {
         top->SetActivePageField(this);
         RunFocusSequences(GetDynaPage());
+        return ListsEditor(editor);
     }
+    return true;
 }
 
 void Page::KillEdit(const char* name)
@@ -210,8 +227,7 @@ void Page::SetEditText(const char* name, const char* text)
         const bool wasFocused = Elements().focusedEditor == editor;
         editor->SetText(text);
         editor->SetActive();
-        Edit(name);
-        if (GetTopPage()->GetActivePage() == this && !wasFocused && changed)
+        if (Edit(name) && GetTopPage()->GetActivePage() == this && !wasFocused && changed)
             editor->SelectAll(true);
     } else {
         Text(description->GetTextName(this), text);

@@ -229,7 +229,11 @@ void PlainTextEdit::Disable()
     m_enabled = false;
     if (m_caretX >= -5000) {
         bool handled = false;
+        // Passing the focus on runs this field's no-focus sequence, which may kill it.
+        Hold();
         DispatchKeyboardMessage(WM_CHAR, VK_TAB, -1, handled);
+        if (Unhold())
+            return;
         ParkCaret();
         m_anchor = m_caret;
         ClipMark();
@@ -595,7 +599,9 @@ bool PlainTextEdit::MoveFocus(bool forward, int caretPlace)
         return false;
     if (field == this)
         return true;
-    GetPage()->Edit(field);
+    // A script run while the focus passes may kill the field.
+    if (!GetPage()->Edit(field))
+        return true;
     if (caretPlace == CaretStays) {
         field->SelectAll(true);
     } else if (field->IsPlainTextEdit()) {

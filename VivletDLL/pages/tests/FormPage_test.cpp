@@ -86,6 +86,8 @@ public:
 //          writing Status)
 //   Date  (text DateText at (60, 15) with the mask 99/99)
 //   Gone  (on YearText, killed by its own changed sequence)
+//   Brief (on YearText, chained to Name, killed by its own no-focus sequence)
+//   Hint  (on YearText, chained to Name, whose no-focus sequence kills Name)
 // the button Play with the click key "P" whose click writes "played" into Status, the buttons Go
 // (click key "G") and Stop whose clicks run element commands, the object Ball, whose kill
 // sequence writes "killed" into Status and which shows "play" while it is removed, the object Runner,
@@ -220,6 +222,16 @@ protected:
                     WriteDynaSeq(w, [&w] { WritePooledNameCommand(w, "DynaKillEditCom", "Gone", 3, 2); });
                 };
                 WriteDynaEdit(w, gone);
+                auto killsOnLeaving = [&](const char* name, const char* killed) {
+                    DynaEditSpec edit = field(name, "YearText", 40);
+                    edit.nextEntryField = "Name";
+                    edit.nofocusSeq = [killed](ArchiveWriter& w) {
+                        WriteDynaSeq(w, [&w, killed] { WritePooledNameCommand(w, "DynaKillEditCom", killed, 3, 2); });
+                    };
+                    WriteDynaEdit(w, edit);
+                };
+                killsOnLeaving("Brief", "Brief");
+                killsOnLeaving("Hint", "Name");
             };
             form.buttons = [](ArchiveWriter& w) {
                 ButtonSpec play;
@@ -499,6 +511,26 @@ TEST_F(FormPage, AFieldKilledByItsOwnChangedSequenceGoesOnceItsKeyIsDone)
     EXPECT_EQ(Var("Status"), "") << "the key went to the field";
     Key(SDLK_p);
     EXPECT_EQ(Var("Status"), "played") << "later keys go to the page";
+}
+
+TEST_F(FormPage, AFieldKilledByTheScriptsOfAFocusMoveIsNotUsedAgain)
+{
+    // Disabling a field hands the focus on, and leaving kills the field itself.
+    ASSERT_NE(page->Edit("Name"), nullptr);
+    ASSERT_NE(page->Edit("Brief"), nullptr);
+    Field("Brief")->Disable();
+    EXPECT_EQ(page->SearchEdit("Brief"), nullptr);
+    EXPECT_EQ(page->GetKeyboardEditor(), page->SearchEdit("Name"));
+
+    // Tab leaves a field whose no-focus sequence kills the field the focus moves to.
+    ASSERT_NE(page->Edit("Hint"), nullptr);
+    Type("\t");
+    EXPECT_EQ(page->SearchEdit("Name"), nullptr);
+    EXPECT_NE(page->SearchEdit("Hint"), nullptr);
+    EXPECT_EQ(page->GetKeyboardEditor(), nullptr) << "nobody has the keyboard";
+    EXPECT_EQ(page->Edit("Hint"), page->SearchEdit("Hint"));
+    EXPECT_EQ(page->Edit("Name"), nullptr) << "the way in ran Hint's no-focus sequence again";
+    EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
 }
 
 // Counts the wheel turns that reach it.
