@@ -166,6 +166,9 @@ long Page::OnLButtonDown(WPARAM wParam, LPARAM lParam, bool& handled)
     if (!found)
         found = ButtonForPress(false);
     TakeFocus(found);
+    // The focus sequences may have removed the button: it takes no press.
+    if (found && !found->GetPage())
+        found = nullptr;
     if (!found) {
         if (m_mother && IsWinWinPage() && m_mother->GetPageWindow())
             SendMessage(m_mother->GetPageWindow(), WM_LBUTTONDOWN, 0, kForwardedClick);

@@ -151,7 +151,9 @@ bool EditClickButton::Focus(bool activatePage)
     m_editor->Hold();
     if (activatePage)
         page->SetActivePage(page);
-    page->Edit(m_editor);
+    // A field the page let go must not be listed again.
+    if (!m_editor->IsDying())
+        page->Edit(m_editor);
     if (m_editor->Unhold()) {
         m_editor = nullptr;
         return false;

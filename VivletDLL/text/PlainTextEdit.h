@@ -75,6 +75,8 @@ public:
     // (then it is deleted and must not be touched).
     void Hold() { ++m_holds; }
     bool Unhold();
+    // Killed while held: it goes at the last Unhold.
+    bool IsDying() const { return m_killed; }
 
     // Nothing selected: typing inserts at the caret.
     void StartWithInsert();

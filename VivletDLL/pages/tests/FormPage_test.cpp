@@ -88,6 +88,7 @@ public:
 //   Gone  (on YearText, killed by its own changed sequence)
 //   Brief (on YearText, chained to Name, killed by its own no-focus sequence)
 //   Hint  (on YearText, chained to Name, whose no-focus sequence kills Name)
+//   Fleeting (on YearText, killed by the page's focus sequence)
 // the button Play with the click key "P" whose click writes "played" into Status, the buttons Go
 // (click key "G") and Stop whose clicks run element commands, the object Ball, whose kill
 // sequence writes "killed" into Status and which shows "play" while it is removed, the object Runner,
@@ -137,6 +138,9 @@ protected:
             form.xSize = W;
             form.ySize = H;
             form.baseObjects = {"Glyphs"};
+            form.focusSeq = [](ArchiveWriter& w) {
+                WriteDynaSeq(w, [&w] { WritePooledNameCommand(w, "DynaKillEditCom", "Fleeting", 3, 2); });
+            };
             form.texts = [this](ArchiveWriter& w) {
                 DynaTextSpec text;
                 text.name = "NameText";
@@ -232,6 +236,7 @@ protected:
                 };
                 killsOnLeaving("Brief", "Brief");
                 killsOnLeaving("Hint", "Name");
+                WriteDynaEdit(w, field("Fleeting", "YearText", 40));
             };
             form.buttons = [](ArchiveWriter& w) {
                 ButtonSpec play;
@@ -334,6 +339,8 @@ protected:
     void Tick()
     {
         vivlet::test::DispatchPending();
+        // A page with nothing moving would wait for input on every tick.
+        Page::ClearIdle();
         page->DuringRunLoop(0);
         page->FlushKilledButtons();
         ActiveObject::FlushDeferredDeletes();
@@ -531,6 +538,23 @@ TEST_F(FormPage, AFieldKilledByTheScriptsOfAFocusMoveIsNotUsedAgain)
     EXPECT_EQ(page->Edit("Hint"), page->SearchEdit("Hint"));
     EXPECT_EQ(page->Edit("Name"), nullptr) << "the way in ran Hint's no-focus sequence again";
     EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
+}
+
+TEST_F(FormPage, AFieldKilledByThePagesFocusSequenceItsClickRanStaysGone)
+{
+    ASSERT_NE(page->Edit("Name"), nullptr);
+    // The page takes the focus as the press arrives, or, for a button that leaves that to its
+    // own handling, as the field's button takes the press.
+    for (bool buttonTakesFocus : {false, true}) {
+        ASSERT_NE(page->Edit("Fleeting"), nullptr);
+        Field("Fleeting")->GetClickButton()->SetIgnorePageFocusOnClick(buttonTakesFocus);
+        page->NoEditFocus();
+        Click(11, 17);
+        EXPECT_EQ(page->SearchEdit("Fleeting"), nullptr) << buttonTakesFocus;
+        EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
+        Type("a");
+        EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
+    }
 }
 
 // Counts the wheel turns that reach it.
