@@ -94,7 +94,15 @@ void DisplayHeadless::Present(uint32_t id, const uint32_t* frame, int width, int
         const uint32_t* src = frame + static_cast<size_t>(y) * width;
         std::copy(src + r.left, src + r.right, s.frame.begin() + static_cast<ptrdiff_t>(y) * width + r.left);
     }
-    s.presented.push_back(r);
+    // Nobody may ever take the record (a long unattended run): past the cap, further rectangles
+    // widen the last one, so the record stays bounded and still covers every presented pixel.
+    if (s.presented.size() < kPresentedCap) {
+        s.presented.push_back(r);
+        return;
+    }
+    RECT& last = s.presented.back();
+    last = { std::min(last.left, r.left), std::min(last.top, r.top), std::max(last.right, r.right),
+        std::max(last.bottom, r.bottom) };
 }
 
 bool DisplayHeadless::ReadFrame(uint32_t id, std::vector<uint32_t>& pixels, int& width, int& height)

@@ -53,6 +53,8 @@ public:
     // For tests: a copy of a surface's state; false when it does not exist.
     bool SurfaceState(uint32_t id, Surface& out);
     std::vector<RECT> TakePresented(uint32_t id);
+    // How many presented rectangles a surface records before it widens the last one instead.
+    static constexpr size_t kPresentedCap = 1024;
     PointerShape Cursor();
 
 private:

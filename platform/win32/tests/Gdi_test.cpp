@@ -82,6 +82,29 @@ TEST(Gdi, BlitToAChildWindowReachesTheFrameAndIsPresented)
     DestroyWindow(top);
 }
 
+TEST(Gdi, AHeadlessSurfaceNobodyReadsKeepsABoundedRecordThatCoversEveryPresentedPixel)
+{
+    auto* headless = vivlet::HeadlessDisplay();
+    ASSERT_TRUE(headless);
+    uint32_t id = headless->OpenSurface("record", RECT { 0, 0, 64, 64 }, false);
+    std::vector<uint32_t> frame(64 * 64, 0x123456);
+    size_t cap = vivlet::DisplayHeadless::kPresentedCap;
+    for (size_t i = 0; i < cap + 500; ++i) {
+        LONG x = static_cast<LONG>(i % 60);
+        headless->Present(id, frame.data(), 64, 64, RECT { x, 1, x + 2, 3 });
+    }
+    headless->Present(id, frame.data(), 64, 64, RECT { 0, 60, 1, 61 });
+    auto presented = headless->TakePresented(id);
+    ASSERT_EQ(presented.size(), cap);
+    const RECT& last = presented.back();
+    EXPECT_EQ(last.left, 0);
+    EXPECT_EQ(last.top, 1);
+    EXPECT_EQ(last.right, 61);
+    EXPECT_EQ(last.bottom, 61);
+    EXPECT_TRUE(headless->TakePresented(id).empty());
+    headless->CloseSurface(id);
+}
+
 TEST(Gdi, StretchDIBitsScalesMirrorsAndCountsBottomUpRowsFromTheBottom)
 {
     Dib target(4, -4, 32);
