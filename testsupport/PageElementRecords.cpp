@@ -90,10 +90,10 @@ void WriteDynaGroup(ArchiveWriter& w, const DynaGroupSpec& s)
         Field(w, s.changedSeq2);
     if (s.version >= 2) {
         Field(w, s.changedSeq1);
-        Source(w, s.matrixName2);
+        s.matrixSource2 ? s.matrixSource2(w) : Source(w, s.matrixName2);
     }
     w.Pooled(s.name);
-    Source(w, s.matrixName1);
+    s.matrixSource1 ? s.matrixSource1(w) : Source(w, s.matrixName1);
     w.Short(s.x).Short(s.y);
 }
 

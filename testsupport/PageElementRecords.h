@@ -46,8 +46,10 @@ void WriteDynaValue(ArchiveWriter& w, const char* name, const RecordWriter& valu
 struct DynaGroupSpec {
     short version = 3;
     const char* name = "Group";
+    // Plain text sources when given; the writers, when given, write other text sources instead.
     const char* matrixName1 = nullptr;
     const char* matrixName2 = nullptr;
+    RecordWriter matrixSource1, matrixSource2;
     RecordWriter changedSeq1, changedSeq2;
     int16_t x = 0, y = 0;
 };

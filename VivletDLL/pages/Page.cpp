@@ -288,39 +288,6 @@ void Page::CallNodeCallback(const char* name, short value)
         it->second.function(it->second.data, value);
 }
 
-void Page::AddTransformMatrix(TransformMatrix* matrix)
-{
-    m_matrices.push_back(matrix);
-}
-
-TransformMatrix* Page::GetTransformMatrix(const char* name)
-{
-    for (TransformMatrix* matrix : m_matrices)
-        if (matrix->IsNamed(name))
-            return matrix;
-    // Matrices made from the description's groups come with the page description.
-    TraceLog(4).Format(-1, "Page::GetTransformMatrix: no matrix named %s, and no groups to make one from",
-        name ? name : "(null)");
-    return nullptr;
-}
-
-void Page::RemoveTransformMatrixReferences(TransformMatrix* matrix)
-{
-    for (Page* child : m_children)
-        if (child)
-            child->RemoveTransformMatrixReferences(matrix);
-    for (TransformMatrix*& anchor : m_anchors) {
-        if (!anchor)
-            continue;
-        anchor->RemoveReferences(matrix);
-        if (anchor == matrix)
-            anchor = nullptr;
-    }
-    for (TransformMatrix* owned : m_matrices)
-        owned->RemoveReferences(matrix);
-    m_matrices.erase(std::remove(m_matrices.begin(), m_matrices.end(), matrix), m_matrices.end());
-}
-
 void Page::SetValue(const char* name, Value* value, int owned)
 {
     std::string key = name ? name : "";

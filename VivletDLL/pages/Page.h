@@ -40,6 +40,7 @@ class PageWaitFlag;
 class PageCollection;
 class CommonObjectEventManager;
 class DynaEdit;
+class DynaGroup;
 class DynaPage;
 class DynaText;
 class Font;
@@ -174,6 +175,9 @@ public:
     CallBackSerializer* SetSoundCallbackDirect(DirectFunction callback, DirectFunction cancel, const char* wave,
                                                int group, unsigned long data);
     CallBackSerializer* SetKillCallback(KillFunction callback, ActiveObject* object);
+    // Runs with the object and its latest position after the object moved.
+    CallBackSerializer* SetPosCallback(void (Page::*callback)(ActiveObject* object, int x, int y),
+                                       ActiveObject* object);
     // Runs when a callback node of that name is reached: with the node's value, or with data.
     CallBackSerializer* SetNodeCallback(void (Page::*callback)(short value), const char* name);
     CallBackSerializer* SetNodeCallback(MemberCallback callback, const char* name, void* data);
@@ -308,9 +312,19 @@ public:
     void SetNodeCallback(const char* name, NodeCallback function, void* data);
     void CallNodeCallback(const char* name, short value);
 
-    // The page owns the matrices handed to it.
+    // Named matrices (PageMatrices.cpp). The page owns the matrices handed to it.
     void AddTransformMatrix(TransformMatrix* matrix);
+    // The page's matrix of that name, else one built from the description's group of that name
+    // (its changed sequences become the matrix's changed callbacks); null when neither exists.
     TransformMatrix* GetTransformMatrix(const char* name);
+    // The named matrix applied to (0, 0); nothing without one.
+    void GetGroupPosition(const char* name, int* x, int* y);
+    // Moves the named matrix to the translation (x, y).
+    void SetGroupPosition(const char* name, int x, int y);
+    // The first matrix of the page's list that test accepts, else null.
+    TransformMatrix* FindTransformMatrixIf(int (*test)(TransformMatrix* matrix, void* data), void* data);
+    // The changed callback of a group's matrix: runs the group's sequence given as data.
+    void RunGroupChangedSeq(TransformMatrix* matrix, void* sequence);
     void RemoveTransformMatrixReferences(TransformMatrix* matrix);
 
 
@@ -658,6 +672,8 @@ private:
     CObList m_baseObjects;
     std::string m_dataName;
     std::vector<TransformMatrix*> m_matrices;
+    // The groups whose matrices are being built, innermost last.
+    std::vector<DynaGroup*> m_groupsInBuild;
     int m_designWidth = 0;
     int m_designHeight = 0;
     PageComponent m_component;

@@ -8,6 +8,7 @@
 #include "runtime/KillCallBackSerializer.h"
 #include "runtime/SoundCallBackSerializer.h"
 #include "runtime/TransMatChangedCallBackSerializer.h"
+#include "text/PosCallBackSerializer.h"
 
 #include "win32/Messages.h"
 
@@ -186,6 +187,11 @@ CallBackSerializer* Page::SetSoundCallbackDirect(DirectFunction callback, Direct
 CallBackSerializer* Page::SetKillCallback(KillFunction callback, ActiveObject* object)
 {
     return AddCallback(new KillCallBackSerializer(callback, object, this));
+}
+
+CallBackSerializer* Page::SetPosCallback(void (Page::*callback)(ActiveObject*, int, int), ActiveObject* object)
+{
+    return AddCallback(new PosCallBackSerializer(callback, object, this));
 }
 
 CallBackSerializer* Page::SetNodeCallback(void (Page::*callback)(short value), const char* name)

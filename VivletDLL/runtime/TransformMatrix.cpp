@@ -4,6 +4,8 @@
 
 #include "runtime/CallBackSerializer.h"
 
+#include "TraceLogStd.h"
+
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -171,23 +173,59 @@ void TransformMatrix::GetFactors(TransformMatrix*& left, TransformMatrix*& right
     right = m_right;
 }
 
+bool TransformMatrix::EnterWalk(int depth)
+{
+    if (!m_walking && depth < kMaxFactorDepth) {
+        m_walking = true;
+        return true;
+    }
+    if (!m_loopReported) {
+        m_loopReported = true;
+        TraceLog(9).Format(0, "TransformMatrix %s: %s", static_cast<const char*>(m_name),
+            m_walking ? "the product is a factor of itself" : "the factors nest too deep");
+    }
+    return false;
+}
+
 void TransformMatrix::RemoveReferences(TransformMatrix* m)
 {
+    RemoveReferences(m, 0);
+}
+
+void TransformMatrix::RemoveReferences(TransformMatrix* m, int depth)
+{
+    if (!m_left && !m_right)
+        return;
+    if (!EnterWalk(depth)) {
+        // The links of this matrix itself are cut all the same.
+        if (m_left == m)
+            m_left = nullptr;
+        if (m_right == m)
+            m_right = nullptr;
+        return;
+    }
     if (m_left == m)
         m_left = nullptr;
     else if (m_left)
-        m_left->RemoveReferences(m);
+        m_left->RemoveReferences(m, depth + 1);
     if (m_right == m)
         m_right = nullptr;
     else if (m_right)
-        m_right->RemoveReferences(m);
+        m_right->RemoveReferences(m, depth + 1);
+    m_walking = false;
 }
 
 int TransformMatrix::CheckChanged()
 {
-    if (m_left || m_right) {
-        int leftBits = m_left ? m_left->CheckChanged() : 0;
-        int rightBits = m_right ? m_right->CheckChanged() : 0;
+    return CheckChanged(0);
+}
+
+int TransformMatrix::CheckChanged(int depth)
+{
+    if ((m_left || m_right) && EnterWalk(depth)) {
+        int leftBits = m_left ? m_left->CheckChanged(depth + 1) : 0;
+        int rightBits = m_right ? m_right->CheckChanged(depth + 1) : 0;
+        m_walking = false;
         if (leftBits || rightBits) {
             ComputeProduct();
             m_changed |= leftBits | rightBits;

@@ -39,6 +39,10 @@ public:
     // Cuts every factor link to m in the factor tree below this matrix (before m is deleted).
     void RemoveReferences(TransformMatrix* m);
 
+    // Factor trees are walked at most this deep; a product that is, through its factors, a
+    // factor of itself is walked once and then taken as it stands.
+    static constexpr int kMaxFactorDepth = 64;
+
     // Made pending when bit 0 changed (or, without a second callback, on any change).
     void SetChangedCallback(CallBackSerializer* callback) { m_callback = callback; }
     // Made pending when bit 1 changed.
@@ -73,6 +77,10 @@ private:
 
     void ComputeProduct();
     void TranslationTest();
+    int CheckChanged(int depth);
+    void RemoveReferences(TransformMatrix* m, int depth);
+    // False (and logged once) when this product is already being walked or lies too deep.
+    bool EnterWalk(int depth);
 
     CString m_name;
     TransformMatrix* m_left = nullptr;
@@ -85,6 +93,8 @@ private:
     CallBackSerializer* m_callback = nullptr;
     CallBackSerializer* m_callback2 = nullptr;
     Bounds* m_bounds = nullptr;
+    bool m_walking = false;
+    bool m_loopReported = false;
 };
 
 // Destroys a non-null matrix.

@@ -1,6 +1,5 @@
-#include "../../runtime/tests/ProjectFixture.h"
+#include "PageProject.h"
 
-#include "PageRecords.h"
 #include "ScriptRecords.h"
 
 #include "imaging/UniPicture.h"
@@ -26,41 +25,24 @@ namespace {
 using SetScriptFunction = void (*)(const char* page, const char* steps);
 using EventsFunction = const char* (*)();
 
-constexpr const char kFrameClass[] = "PageRunTestFrame";
-
-LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProc(hwnd, message, wParam, lParam);
-}
-
 // Projects whose pages are navigating pages of the sample page-class library, run in an
 // animation window inside a frame window.
-class PageRun : public ProjectFixture {
+class PageRun : public PageProject {
 protected:
     void SetUp() override
     {
-        ProjectFixture::SetUp();
+        PageProject::SetUp();
         library = LoadLibrary("SamplePages1.dll");
         ASSERT_NE(library, nullptr);
         setScript = reinterpret_cast<SetScriptFunction>(reinterpret_cast<void*>(GetProcAddress(library, "SampleSetScript")));
         events = reinterpret_cast<EventsFunction>(reinterpret_cast<void*>(GetProcAddress(library, "SampleEvents")));
         ASSERT_TRUE(setScript && events);
         setScript("", "");
-        WNDCLASS wc{};
-        wc.lpfnWndProc = FrameProc;
-        wc.lpszClassName = kFrameClass;
-        RegisterClass(&wc);
-        frame = CreateWindowEx(0, kFrameClass, "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-            nullptr, nullptr);
-        window = new AniWindow(frame, WS_CHILD, nullptr, nullptr, 0, true);
     }
 
     void TearDown() override
     {
-        ProjectFixture::TearDown();
-        delete window;
-        DestroyWindow(frame);
-        UnregisterClass(kFrameClass, nullptr);
+        PageProject::TearDown();
         FreeLibrary(library);
     }
 
@@ -94,8 +76,6 @@ protected:
     HMODULE library = nullptr;
     SetScriptFunction setScript = nullptr;
     EventsFunction events = nullptr;
-    HWND frame = nullptr;
-    AniWindow* window = nullptr;
 };
 
 TEST_F(PageRun, NavigationRunsAfterTheTickAndBuildsTheNewPageBeforeTheOldGoes)

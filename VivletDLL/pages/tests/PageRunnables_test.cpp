@@ -1,6 +1,8 @@
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 
+#include "RecordingRunnable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,54 +14,12 @@ namespace {
 
 std::vector<std::string> g_calls;
 
-// A runnable that records what it is asked and answers the functions it was told to.
-class Runnable : public IAnimRunnable {
+class Runnable : public RecordingRunnable {
 public:
-    Runnable(std::string name_, std::string answers_ = "") : name(std::move(name_)), answers(std::move(answers_)) {}
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    Runnable(std::string name_, std::string answers_ = "")
+        : RecordingRunnable(g_calls, std::move(name_), std::move(answers_))
     {
-        *out = nullptr;
-        return E_NOINTERFACE;
     }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
-    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
-    HRESULT STDMETHODCALLTYPE DuringRunLoopBefore(unsigned long time) override
-    {
-        g_calls.push_back(name + " before " + std::to_string(time));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE DuringRunLoopAfter(unsigned long time) override
-    {
-        g_calls.push_back(name + " after " + std::to_string(time));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Reserved2() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EventKey(UINT key) override
-    {
-        g_calls.push_back(name + " key " + std::to_string(key));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE CallFunction(const char* function, const char* argument, void* data, int size,
-                                           int* result) override
-    {
-        g_calls.push_back(name + " " + function + "(" + (argument ? argument : "") + ") " + std::to_string(size));
-        lastData = data;
-        if (answers.find(function) == std::string::npos)
-            return S_OK;
-        if (size == 4)
-            *static_cast<int*>(data) = 42;
-        else if (size == 1024)
-            std::strcpy(static_cast<char*>(data), name.c_str());
-        *result = 0;
-        return S_OK;
-    }
-
-    std::string name;
-    std::string answers;
-    ULONG refs = 0;
-    void* lastData = nullptr;
 };
 
 int Doubled(void*, const char* argument) { return 2 * std::atoi(argument); }

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -166,4 +168,53 @@ TEST(TransformMatrix, TheSecondCallbackTakesBitOneAndTheFirstBitZero)
         EXPECT_EQ(first.IsPending(), c.firstPending) << c.bits << c.withSecond;
         EXPECT_EQ(second.IsPending(), c.secondPending) << c.bits << c.withSecond;
     }
+}
+
+// Products made factors of themselves, directly or through another product, are walked once per
+// check: the check, the reference cutting and the callbacks all end.
+TEST(TransformMatrix, AProductThatIsItsOwnFactorIsWalkedOnce)
+{
+    TestPage page;
+    auto fn = static_cast<TransMatChangedCallBackSerializer::Function>(&TestPage::OnMatrix);
+    TransformMatrix base(1, 1);
+    TransformMatrix outer(&base, &base);
+    TransformMatrix inner(&outer, &base);
+    outer.Reinit(&inner, &base, 1);
+    TransformMatrix self(0, 0);
+    self.ResetChanged();
+    self.Reinit(&self, &self, 2);
+    TransMatChangedCallBackSerializer callback(fn, &page, nullptr, &outer);
+    outer.SetChangedCallback(&callback);
+
+    base.Reinit(5, 5, 1);
+    EXPECT_EQ(outer.CheckChanged() & 1, 1);
+    EXPECT_TRUE(callback.IsPending());
+    EXPECT_EQ(self.CheckChanged(), 2);
+    TransformMatrix other(0, 0);
+    outer.RemoveReferences(&other);
+    self.RemoveReferences(&self);
+    TransformMatrix* l = nullptr;
+    TransformMatrix* r = nullptr;
+    self.GetFactors(l, r);
+    EXPECT_EQ(l, nullptr);
+    EXPECT_EQ(r, nullptr);
+    outer.RemoveReferences(&base);
+    inner.GetFactors(l, r);
+    EXPECT_EQ(l, &outer);
+    EXPECT_EQ(r, nullptr) << "links below a loop are cut too";
+}
+
+TEST(TransformMatrix, AChainOfProductsWithinTheDepthLimitFollowsItsBottomFactor)
+{
+    std::vector<std::unique_ptr<TransformMatrix>> chain;
+    chain.push_back(std::make_unique<TransformMatrix>(1, 0));
+    TransformMatrix zero(0, 0);
+    for (int i = 1; i < TransformMatrix::kMaxFactorDepth; ++i)
+        chain.push_back(std::make_unique<TransformMatrix>(chain.back().get(), &zero));
+    for (auto& m : chain)
+        m->ResetChanged();
+    zero.ResetChanged();
+    chain.front()->Reinit(7, 0, 1);
+    EXPECT_EQ(chain.back()->CheckChanged(), 1);
+    EXPECT_EQ(Map(*chain.back(), {0, 0}), (Point{7, 0}));
 }
