@@ -7,6 +7,7 @@
 #include "pages/PageElementState.h"
 #include "pages/PageNames.h"
 #include "pages/WinWinPageTable.h"
+#include "core/DisplaySize.h"
 #include "core/DummyWindow.h"
 #include "imaging/Picture.h"
 #include "runtime/AniWindow.h"
@@ -169,7 +170,7 @@ Page::~Page()
     m_eventManager = nullptr;
     m_rootCollection = nullptr;
 
-    if (IsWindowed() && m_madeByFactory) {
+    if (m_ownsWindow) {
         Lock();
         AniWindow::staticLock();
         delete m_screen;
@@ -236,6 +237,16 @@ void* Page::GetCallbackThis()
     return this;
 }
 
+int Page::GetDisplaySizeX(HWND hwnd)
+{
+    return ::GetDisplaySizeX(hwnd);
+}
+
+int Page::GetDisplaySizeY(HWND hwnd)
+{
+    return ::GetDisplaySizeY(hwnd);
+}
+
 Page* Page::GetOutermostPage()
 {
     Page* page = this;
@@ -271,9 +282,13 @@ bool Page::IsWinWinPage(int* left, int* top, int* right, int* bottom)
     return own;
 }
 
-void Page::NotifyChildPageRemoved(Page*)
+// A button whose callbacks went to the child page calls them on its own page again.
+void Page::NotifyChildPageRemoved(Page* child)
 {
-    // The page's buttons forget a child page they show when the page buttons are there.
+    for (const auto& entry : m_buttons.byZOrder)
+        entry.second->ClearCallbackPage(child);
+    for (OnButton* button : m_killedButtons)
+        button->ClearCallbackPage(child);
 }
 
 void Page::SetNodeCallback(const char* name, NodeCallback function, void* data)

@@ -133,6 +133,9 @@ public:
     virtual void Abort(int value);
     virtual void NotifyChildPageRemoved(Page* child);
     virtual bool IsInDrag() { return m_inDrag != 0; }
+    // The display size the page takes for a description size of -1.
+    virtual int GetDisplaySizeX(HWND hwnd);
+    virtual int GetDisplaySizeY(HWND hwnd);
     virtual void PositionChanged(int, int) { }
     // Timers, deferred callbacks and the hooks that resume scripts (PageTimers.cpp).
     using TimerFunction = void (Page::*)(unsigned long data);
@@ -219,6 +222,10 @@ public:
     void RunNoFocusSequences(DynaPage* description);
     // Every named sequence of the description's chain becomes a node callback of its name.
     void RegisterNamedSequences(DynaPage* description);
+    // The page-click (page-r-click) sequence of the description, else of its nearest super page
+    // that has one; null when none has.
+    static DynaSeq* FindClickSequence(DynaPage* description);
+    static DynaSeq* FindRClickSequence(DynaPage* description);
 
     // Creation and navigation.
     static Page* CreatePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
@@ -300,6 +307,9 @@ public:
     void SetMousePosY(short y) { m_mouseY = y; }
     // The page's window has the keyboard focus.
     bool HasFocus() const { return m_focus != 0; }
+    int GetNumberOfLDowns() const { return m_lDowns; }
+    int GetNumberOfRDowns() const { return m_rDowns; }
+    void IncreaseNumberOfLDowns() { ++m_lDowns; }
     HWND GetPageWindow() { return m_hwnd; }
     // A window of its own (the window differs from the outermost page's), and not the slide
     // show's descriptor page. The frame insets are read back from the window longs; without a
@@ -552,6 +562,9 @@ public:
     DynaEdit* GetKeyboardDescription();
     // This page's own focused field.
     TextEdit* GetFocusedEditor();
+    // The focused field while this page's field has the focus; null otherwise.
+    bool HasActiveTextEdit();
+    TextEdit* GetActiveTextEdit();
 
     // The engine's own page-class list, holding the base page class.
     static const PageClass* GetPageClassList();
@@ -619,6 +632,10 @@ private:
     void MoveAnchors(int width, int height);
     // A window-like page puts its window where its position, size and matrices say.
     void PlaceWindow();
+    // Records where the page's window stands: a child window in its mother window's coordinates.
+    void RecordWindowRect();
+    // Gives the tiled pictures that fill the screen's width (height) the screen's new size.
+    void ResizeFitLists(bool width, bool height);
     void RegisterWindowMessages();
     void SelectKeySet();
     void RegisterInputMessages();
@@ -683,6 +700,9 @@ private:
     // outermost page that outlive them.
     bool m_madeByFactory = false;
     bool m_ownsScreen = false;
+    // Set for a page that CreatePage gave an animation window of its own: the page deletes it,
+    // even when the window itself was destroyed first (its marker is gone with it).
+    bool m_ownsWindow = false;
     RECT m_windowRect{0, 0, 0, 0};
 
     void DestroyTimer(TimerCallback* timer);

@@ -13,7 +13,6 @@
 #include "runtime/SoundServer.h"
 #include "runtime/TransformMatrix.h"
 
-#include "core/DisplaySize.h"
 #include "core/DummyWindow.h"
 
 #include "QXDebugMonitor.h"
@@ -151,6 +150,7 @@ Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x,
         return nullptr;
     }
 
+    page->m_ownsWindow = madeWindow != nullptr;
     page->InitWithSubclass();
     project->ClearAbort();
     HWND hwnd = page->GetPageWindow();
@@ -223,10 +223,14 @@ void Page::InitWithSubclass()
         RegisterWindowMessages();
     RegisterInputMessages();
     RunInitSequences(m_description);
-    if ((windowed || !m_mother) && m_window)
-        m_window->SetOnMessage<Page>(WM_DYNASEQ_CONTINUE, &Page::OnEnable);
-    if (windowed || !m_mother)
+    if (windowed || !m_mother) {
+        if (m_window)
+            m_window->SetOnMessage<Page>(WM_DYNASEQ_CONTINUE, &Page::OnEnable);
         TakeDescriptionCursor();
+    } else {
+        // A child page inside its mother's window takes the input focus of the window.
+        SetActivePage(this);
+    }
     if (m_component.component)
         m_component.component->PageInitialised();
 }

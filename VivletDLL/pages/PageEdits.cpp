@@ -196,6 +196,16 @@ TextEdit* Page::GetFocusedEditor()
     return Elements().focusedEditor;
 }
 
+bool Page::HasActiveTextEdit()
+{
+    return Elements().hasFocus && Elements().focusedEditor;
+}
+
+TextEdit* Page::GetActiveTextEdit()
+{
+    return Elements().hasFocus ? Elements().focusedEditor : nullptr;
+}
+
 TextEdit* Page::GetKeyboardEditor()
 {
     return GetTopPage()->Elements().keyboardEditor;

@@ -209,7 +209,7 @@ long Page::OnLButtonUp(WPARAM, LPARAM lParam, bool& handled)
         handled = true;
         return 1;
     }
-    DynaSeq* sequence = Inherited(m_description, &DynaPage::GetClickSequence);
+    DynaSeq* sequence = FindClickSequence(m_description);
     if (!sequence)
         return 0;
     RunSeq(sequence, this, nullptr, DynaSeq::SeqKindClick);
@@ -252,7 +252,7 @@ long Page::OnRButtonUp(WPARAM, LPARAM lParam, bool& handled)
         handled = true;
         return 1;
     }
-    DynaSeq* sequence = Inherited(m_description, &DynaPage::GetRClickSequence);
+    DynaSeq* sequence = FindRClickSequence(m_description);
     if (!sequence)
         return 0;
     RunSeq(sequence, this, nullptr, DynaSeq::SeqKindRClick);

@@ -70,6 +70,7 @@ void Page::LeavePage()
         height = rect.bottom - rect.top;
     }
     MoveWindow(m_hwnd, kOffScreen, kOffScreen, width, height, TRUE);
+    RecordWindowRect();
 }
 
 SoundServer* Page::GetSoundServer() const

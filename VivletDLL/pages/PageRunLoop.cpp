@@ -4,6 +4,8 @@
 
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
+#include "pages/PageElementState.h"
+#include "imaging/TiledPicture.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AniWindow.h"
 #include "runtime/AnimTime.h"
@@ -11,7 +13,6 @@
 #include "runtime/Project.h"
 #include "runtime/TransformMatrix.h"
 
-#include "core/DisplaySize.h"
 
 #include "commonobject/CommonObjectEventManager.h"
 
@@ -238,6 +239,8 @@ void Page::SetSize(int width, int height)
     int left = 0, top = 0, right = 0, bottom = 0;
     if (IsWinWinPage(&left, &top, &right, &bottom) && m_aniWindow)
         m_aniWindow->SetSize(width - left - right, height - top - bottom);
+    if (m_description)
+        ResizeFitLists(m_description->GetXSize() == -1, m_description->GetYSize() == -1);
     if (m_mother)
         MoveAnchors(width, height);
     for (Page* child : m_children)
@@ -259,6 +262,7 @@ void Page::FrameSizeChanged(int, int)
         if (m_description->GetYSize() == -1)
             height = GetDisplaySizeY(m_hwnd);
         m_screen->SetSize(width, height);
+        ResizeFitLists(m_description->GetXSize() == -1, m_description->GetYSize() == -1);
         if (m_mother)
             MoveAnchors(width, height);
         else
@@ -272,6 +276,18 @@ void Page::FrameSizeChanged(int, int)
     FrameSizeChangedHookBeforeAnimationCycle();
     if (!m_mother)
         AnimationCycle(animTimeGetTime());
+}
+
+void Page::ResizeFitLists(bool width, bool height)
+{
+    if (!m_screen || !m_elements)
+        return;
+    if (width)
+        for (TiledPicture* picture : m_elements->fitWidth)
+            picture->Reinit(nullptr, m_screen->GetSizeX(), -1);
+    if (height)
+        for (TiledPicture* picture : m_elements->fitHeight)
+            picture->Reinit(nullptr, -1, m_screen->GetSizeY());
 }
 
 void Page::MoveAnchors(int w, int h)

@@ -318,6 +318,23 @@ void Page::RegisterNamedSequences(DynaPage* description)
     RegisterChain(this, description);
 }
 
+namespace {
+
+DynaSeq* FindInChain(DynaPage* description, DynaSeq* (DynaPage::*get)() const)
+{
+    for (int depth = 0; description && depth <= DynaPage::kMaxSuperPageDepth; ++depth) {
+        if (DynaSeq* sequence = (description->*get)())
+            return sequence;
+        description = description->GetSuperPage();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+DynaSeq* Page::FindClickSequence(DynaPage* description) { return FindInChain(description, &DynaPage::GetClickSequence); }
+DynaSeq* Page::FindRClickSequence(DynaPage* description) { return FindInChain(description, &DynaPage::GetRClickSequence); }
+
 void Page::DestroyTimersAndCallbacks()
 {
     while (!m_timers.empty())

@@ -89,7 +89,12 @@ void Page::PlaceWindow()
     if (std::memcmp(&wanted, &m_windowRect, sizeof wanted) == 0)
         return;
     MoveWindow(m_hwnd, wanted.left, wanted.top, width, height, TRUE);
+    RecordWindowRect();
+}
+
+void Page::RecordWindowRect()
+{
     GetWindowRect(m_hwnd, &m_windowRect);
-    if (childWindow && m_mother)
+    if ((GetWindowLong(m_hwnd, 12) & 0xFF) != 0 && m_mother)
         MapWindowPoints(nullptr, m_mother->m_hwnd, reinterpret_cast<POINT*>(&m_windowRect), 2);
 }

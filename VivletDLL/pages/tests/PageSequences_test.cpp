@@ -1,0 +1,112 @@
+// Sequences a page finds along its description's super-page chain, and the edit-field callbacks
+// that end a waiting into or out-of sequence.
+#include "PageProject.h"
+
+#include "PageElementRecords.h"
+#include "RecordingRunnable.h"
+#include "ScriptRecords.h"
+
+#include "pages/DynaEdit.h"
+#include "pages/DynaPage.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_cancelled;
+
+void Cancelled(unsigned long data)
+{
+    g_cancelled.push_back(std::to_string(data));
+}
+
+void Fired(unsigned long) { }
+
+// A sequence that calls the page function "Run" with the argument.
+RecordWriter Runs(const char* argument)
+{
+    return [argument](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Run", argument); }); };
+}
+
+class PageSequences : public PageProject {
+protected:
+    void SetUp() override
+    {
+        PageProject::SetUp();
+        g_cancelled.clear();
+        ProjectSpec spec;
+        spec.firstPage = "Start";
+        spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec base;
+            base.name = "Base";
+            base.project = project;
+            base.clickSeq = Runs("base click");
+            base.rClickSeq = Runs("base rclick");
+            ArchiveWriter::Ref baseRef = WriteDynaPage(w, base);
+            DynaPageSpec start;
+            start.name = "Start";
+            start.project = project;
+            start.colorMode = 2;
+            start.superPage = [baseRef](ArchiveWriter& w) { w.Reference(baseRef); };
+            start.rClickSeq = Runs("own rclick");
+            start.edits = [](ArchiveWriter& w) {
+                DynaEditSpec edit;
+                edit.name = "Field";
+                edit.inSeq = Runs("in");
+                edit.outSeq = Runs("out");
+                WriteDynaEdit(w, edit);
+            };
+            WriteDynaPage(w, start);
+        };
+        Project* project = Load(Write(WriteProjectArchive(spec)));
+        ASSERT_NE(project, nullptr);
+        page = MakeTopPage(project, "Start");
+        ASSERT_NE(page, nullptr);
+        page->COMAddAnimRunnable("recorder", &runnable);
+    }
+
+    std::vector<std::string> TakeCalls()
+    {
+        std::vector<std::string> taken;
+        taken.swap(calls);
+        return taken;
+    }
+
+    Page* page = nullptr;
+    std::vector<std::string> calls;
+    RecordingRunnable runnable{calls, "r"};
+};
+
+TEST_F(PageSequences, PageClicksComeFromTheNearestDescriptionThatHasOne)
+{
+    DynaPage* start = page->GetDynaPage();
+    DynaPage* base = start->GetSuperPage();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(Page::FindClickSequence(start), base->GetClickSequence());
+    EXPECT_EQ(Page::FindRClickSequence(start), start->GetRClickSequence());
+    EXPECT_EQ(Page::FindRClickSequence(base), base->GetRClickSequence());
+    EXPECT_EQ(Page::FindClickSequence(nullptr), nullptr);
+}
+
+TEST_F(PageSequences, EnteringOrLeavingAFieldEndsTheOtherSequencesWaitFirst)
+{
+    auto* field = static_cast<DynaEdit*>(page->GetDynaPage()->SearchEdit("Field"));
+    ASSERT_NE(field, nullptr);
+    Page::TimerCallback* outWait = page->SetTimerDirect(500, Fired, 1, Cancelled);
+    page->SetTimerToKillOnInto(outWait, field->GetOutSeq());
+    Page::TimerCallback* inWait = page->SetTimerDirect(500, Fired, 2, Cancelled);
+    page->SetTimerToKillOnOutof(inWait, field->GetInSeq());
+
+    page->DynaIntoEdit(field);
+    EXPECT_EQ(g_cancelled, std::vector<std::string>{"1"});
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"r Run(in) 4"});
+    page->DynaIntoEdit(field);
+    EXPECT_EQ(g_cancelled.size(), 1u) << "the entry went with its timer";
+
+    page->DynaOutofEdit(field);
+    EXPECT_EQ(g_cancelled, (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"r Run(in) 4", "r Run(out) 4"}));
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+// Window-like pages: pages of the page-name table, and the pages inside them, get an animation
+// window of their own, placed where their position says and gone with the page.
+#include "PageProject.h"
+
+#include "pages/DynaPage.h"
+#include "runtime/LiveScreen.h"
+
+#include <array>
+#include <string>
+
+namespace {
+
+using Insets = std::array<int, 4>;
+using Edges = std::array<int, 4>;
+
+DynaPageSpec Described(const char* name, short width, short height)
+{
+    DynaPageSpec page;
+    page.name = name;
+    page.xSize = width;
+    page.ySize = height;
+    return page;
+}
+
+class PageWindows : public PageProject {
+protected:
+    void SetUp() override
+    {
+        PageProject::SetUp();
+        // A window is visible when the windows it lies in are.
+        ShowWindow(frame, SW_SHOW);
+        // "AboutPage" is a popup with insets 19, 24, 19, 24; "ImageBankPage" a child window with
+        // insets 0, 1, 4, 0 and the second flag.
+        project = LoadPages({Described("Start", 64, 48), Described("AboutPage", 338, 100),
+            Described("ImageBankPage", 44, 31), Described("Inner", 60, 60), Described("SlideShowDescriptorPage", 20, 10)});
+        ASSERT_NE(project, nullptr);
+        top = MakeTopPage(project, "Start");
+        ASSERT_NE(top, nullptr);
+    }
+
+    Page* Child(Page* mother, const char* name, int x = 0, int y = 0)
+    {
+        return mother->ChildPage(name, "", x, y, 0, nullptr, project, true);
+    }
+
+    // Left, top, right, bottom of the page's window on the display, or in the given window.
+    static Edges WindowRect(Page* page, HWND in = nullptr)
+    {
+        RECT rect{};
+        GetWindowRect(page->GetPageWindow(), &rect);
+        if (in)
+            MapWindowPoints(nullptr, in, reinterpret_cast<POINT*>(&rect), 2);
+        return {rect.left, rect.top, rect.right, rect.bottom};
+    }
+
+    Project* project = nullptr;
+    Page* top = nullptr;
+};
+
+TEST_F(PageWindows, TableRowsAndPagesInsideThemGetAMarkedWindowWithTheRowsInsets)
+{
+    Page* about = Child(top, "AboutPage");
+    ASSERT_NE(about, nullptr);
+    struct Case {
+        const char* name;
+        Page* mother;
+        bool windowed;
+        Insets insets;
+        DWORD flags;
+    } cases[] = {
+        {"AboutPage", top, true, {19, 24, 19, 24}, 0},
+        {"ImageBankPage", top, true, {0, 1, 4, 0}, 0x101},
+        {"Inner", about, true, {19, 24, 19, 24}, 0},
+        {"SlideShowDescriptorPage", about, false, {0, 0, 0, 0}, 0},
+        {"Inner", top, false, {0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.mother == top ? " on the top page" : " inside a window page"));
+        Page* page = c.mother == about && std::string(c.name) == "AboutPage" ? about : Child(c.mother, c.name);
+        ASSERT_NE(page, nullptr);
+        Insets insets{-1, -1, -1, -1};
+        EXPECT_EQ(page->IsWinWinPage(&insets[0], &insets[1], &insets[2], &insets[3]), c.windowed);
+        EXPECT_EQ(insets, c.insets);
+        HWND hwnd = page->GetPageWindow();
+        if (!c.windowed) {
+            EXPECT_EQ(hwnd, c.mother->GetPageWindow()) << "drawn into its mother's window";
+            if (c.mother == top) {
+                EXPECT_EQ(top->GetActivePage(), page) << "and takes the window's input focus";
+            }
+            continue;
+        }
+        EXPECT_NE(hwnd, c.mother->GetPageWindow());
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd, GWL_USERDATA)), Page::PageWindowMarker);
+        EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd, 12)), c.flags);
+        ASSERT_NE(page->GetScreen(), nullptr);
+        EXPECT_EQ(page->GetScreen()->GetSizeX(), static_cast<int>(page->GetDynaPage()->GetXSize()));
+        EXPECT_EQ(page->GetAniWindow()->GetWantedWidth(), page->GetScreen()->GetSizeX() - c.insets[0] - c.insets[2]);
+        EXPECT_EQ(page->GetAniWindow()->GetWantedHeight(), page->GetScreen()->GetSizeY() - c.insets[1] - c.insets[3]);
+    }
+}
+
+// A popup of 300 x 52 (AboutPage without its insets) counts its position upward from the bottom of
+// the display and keeps 70 pixels of itself on the display, unless placed far out on purpose.
+TEST_F(PageWindows, APopupIsPlacedFromItsPositionAndKeptOnTheDisplay)
+{
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    const int band = height - GetSystemMetrics(SM_CYFULLSCREEN) - 19;
+    struct Case {
+        int x, y;
+        int left, top;
+    } cases[] = {
+        {30, 200, 30, height - 200 - 52},
+        {-500, 200, 70 - 300, height - 200 - 52},
+        {10000, 200, 10000, height - 200 - 52},
+        {30, -100, 30, height - band - 52},
+        {30, height, 30, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+        Page* about = Child(top, "AboutPage", c.x, c.y);
+        ASSERT_NE(about, nullptr);
+        about->DuringRunLoop(0);
+        EXPECT_EQ(WindowRect(about), (Edges{c.left, c.top, c.left + 300, c.top + 52}));
+        about->Abort(0);
+        top->ProcessNavigation();
+    }
+}
+
+TEST_F(PageWindows, AChildWindowIsPlacedInItsMothersWindowFromTheBottomOfTheMothersScreen)
+{
+    Page* bank = Child(top, "ImageBankPage", 5, 6);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(WindowRect(bank, top->GetPageWindow()), (Edges{5, 48 - 6 - 30, 45, 48 - 6})) << "placed by the tick that its creation runs";
+}
+
+TEST_F(PageWindows, ALeavingWindowPageHidesItsWindowOffTheDisplayAndTheTickDeletesIt)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    about->DuringRunLoop(0);
+    HWND hwnd = about->GetPageWindow();
+    about->Abort(0);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    EXPECT_EQ(WindowRect(about), (Edges{9000, 9000, 9300, 9052}));
+    about->DuringRunLoop(0);
+    EXPECT_EQ(WindowRect(about)[0], 9000) << "a hidden window stays where it went";
+    EXPECT_EQ(top->ProcessNavigation(), 0);
+    EXPECT_TRUE(top->GetChildPages().empty());
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
+TEST_F(PageWindows, ADestroyedWindowReturnsItsPageWhichTheMothersTickDeletes)
+{
+    Page* bank = Child(top, "ImageBankPage", 5, 6);
+    ASSERT_NE(bank, nullptr);
+    DestroyWindow(bank->GetPageWindow());
+    EXPECT_EQ(top->GetChildPages().size(), 1u) << "the page goes at the end of the tick";
+    EXPECT_EQ(top->ProcessNavigation(), 0);
+    EXPECT_TRUE(top->GetChildPages().empty());
+}
+
+TEST_F(PageWindows, AMotherTakesItsWindowPagesAndTheirWindowsWithIt)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    Page* inner = Child(about, "Inner");
+    ASSERT_NE(inner, nullptr);
+    HWND aboutWindow = about->GetPageWindow();
+    HWND innerWindow = inner->GetPageWindow();
+    top->Delete();
+    EXPECT_FALSE(IsWindow(aboutWindow));
+    EXPECT_FALSE(IsWindow(innerWindow));
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+}
+
+} // namespace
