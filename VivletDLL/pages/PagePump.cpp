@@ -94,7 +94,7 @@ void Page::HandlePageMessage(Page* target, MSG& msg)
     case WM_KILLFOCUS:
         m_focus = msg.message == WM_SETFOCUS;
         if (!own && msg.message == WM_SETFOCUS)
-            GetOutermostPage()->m_activePage = target;
+            SetActivePage(target);
         if (window)
             window->WindowProc(msg.message, msg.wParam, msg.lParam, handled);
         return;

@@ -4,14 +4,15 @@
 
 #include "../../runtime/tests/ProjectFixture.h"
 
+#include "PageFrame.h"
 #include "PageRecords.h"
 
 #include "pages/Page.h"
 #include "runtime/AniWindow.h"
 
 #include "win32/Input.h"
-#include "win32/Window.h"
 
+#include <memory>
 #include <vector>
 
 class PageProject : public ProjectFixture {
@@ -19,15 +20,9 @@ protected:
     void SetUp() override
     {
         ProjectFixture::SetUp();
-        WNDCLASS wc{};
-        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            return DefWindowProc(hwnd, message, wParam, lParam);
-        };
-        wc.lpszClassName = kFrameClass;
-        RegisterClass(&wc);
-        frame = CreateWindowEx(0, kFrameClass, "frame", WS_OVERLAPPEDWINDOW, 0, 0, 200, 200, nullptr, nullptr,
-            nullptr, nullptr);
-        window = new AniWindow(frame, WS_CHILD, nullptr, nullptr, 0, true);
+        pageFrame = std::make_unique<PageFrame>("PageProjectFrame", false);
+        frame = pageFrame->frame;
+        window = pageFrame->window;
     }
 
     void TearDown() override
@@ -36,9 +31,7 @@ protected:
             if (Page* page = project->GetCurrentPage())
                 page->Delete();
         ProjectFixture::TearDown();
-        delete window;
-        DestroyWindow(frame);
-        UnregisterClass(kFrameClass, nullptr);
+        pageFrame.reset();
     }
 
     // The pages as given, each with the project set and true colour; the first is the first page.
@@ -63,7 +56,7 @@ protected:
             project->GetCurrentPageSlot(), nullptr, true);
     }
 
-    static constexpr const char kFrameClass[] = "PageProjectFrame";
+    std::unique_ptr<PageFrame> pageFrame;
     HWND frame = nullptr;
     AniWindow* window = nullptr;
 };

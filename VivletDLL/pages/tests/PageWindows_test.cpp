@@ -2,10 +2,14 @@
 // window of their own, placed where their position says and gone with the page.
 #include "PageProject.h"
 
+#include "RecordingRunnable.h"
+#include "ScriptRecords.h"
+
 #include "pages/DynaPage.h"
 #include "runtime/LiveScreen.h"
 
 #include <array>
+#include <vector>
 #include <string>
 
 namespace {
@@ -31,7 +35,9 @@ protected:
         ShowWindow(frame, SW_SHOW);
         // "AboutPage" is a popup with insets 19, 24, 19, 24; "ImageBankPage" a child window with
         // insets 0, 1, 4, 0 and the second flag.
-        project = LoadPages({Described("Start", 64, 48), Described("AboutPage", 338, 100),
+        DynaPageSpec about = Described("AboutPage", 338, 100);
+        about.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "about"); }); };
+        project = LoadPages({Described("Start", 64, 48), about,
             Described("ImageBankPage", 44, 31), Described("Inner", 60, 60), Described("SlideShowDescriptorPage", 20, 10)});
         ASSERT_NE(project, nullptr);
         top = MakeTopPage(project, "Start");
@@ -157,6 +163,21 @@ TEST_F(PageWindows, ADestroyedWindowReturnsItsPageWhichTheMothersTickDeletes)
     EXPECT_EQ(top->GetChildPages().size(), 1u) << "the page goes at the end of the tick";
     EXPECT_EQ(top->ProcessNavigation(), 0);
     EXPECT_TRUE(top->GetChildPages().empty());
+}
+
+TEST_F(PageWindows, AWindowPageWhoseWindowGetsTheFocusBecomesTheActivePage)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    about->COMAddAnimRunnable("recorder", &runnable);
+    PostMessage(about->GetPageWindow(), WM_SETFOCUS, 0, 0);
+    top->PumpMessages(false);
+    EXPECT_EQ(top->GetActivePage(), about);
+    EXPECT_TRUE(top->HasFocus());
+    EXPECT_EQ(calls, std::vector<std::string>{"r Focus(about) 4"}) << "with the page's focus sequence";
+    about->COMRemoveAnimRunnable("recorder");
 }
 
 TEST_F(PageWindows, AMotherTakesItsWindowPagesAndTheirWindowsWithIt)
