@@ -157,8 +157,13 @@ Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x,
     DropEarlyInput(hwnd);
     if (!own.windowed && hwnd)
         ShowWindow(hwnd, SW_SHOW);
-    if (own.child || !own.windowed)
+    if (own.child || !own.windowed) {
         page->DuringRunLoop(0);
+    } else {
+        // A popup has its first tick with its mother's next one; until then it would stand at its
+        // creation point with no size, and the redraw below would draw into nothing.
+        page->PlaceWindow();
+    }
     project->ScreenUpdates(1);
     page->Redraw(nullptr);
     if (hwnd)

@@ -132,6 +132,29 @@ TEST_F(PageWindows, APopupIsPlacedFromItsPositionAndKeptOnTheDisplay)
     }
 }
 
+// A popup does not wait for its mother's tick to take its place and its size (the page size less
+// its insets): AboutPage is 300 x 52, Inner inside it 22 x 12 and counted from AboutPage's window.
+TEST_F(PageWindows, APopupHasItsPlaceAndSizeAsSoonAsItIsCreated)
+{
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    Page* inner = Child(about, "Inner", 3, 4);
+    ASSERT_NE(inner, nullptr);
+    struct Case {
+        Page* page;
+        Edges rect;
+    } cases[] = {
+        {about, {30, height - 200 - 52, 330, height - 200}},
+        {inner, {33, height - 204 - 12, 55, height - 204}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowRect(c.page), c.rect) << c.page->GetPageName() << " after its creation";
+    top->DuringRunLoop(0);
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowRect(c.page), c.rect) << c.page->GetPageName() << " after the first tick";
+}
+
 TEST_F(PageWindows, AChildWindowIsPlacedInItsMothersWindowFromTheBottomOfTheMothersScreen)
 {
     Page* bank = Child(top, "ImageBankPage", 5, 6);
