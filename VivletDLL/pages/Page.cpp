@@ -12,6 +12,7 @@
 #include "imaging/Picture.h"
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
+#include "runtime/LiveScreenChild.h"
 #include "runtime/Project.h"
 #include "runtime/TransformMatrix.h"
 #include "runtime/Value.h"
@@ -141,8 +142,12 @@ Page::~Page()
         if (!page)
             continue;
         page->m_mother = nullptr;
-        if (!page->IsWindowed())
+        // This page's screen deletes the drawn screens of its children, which outlive them.
+        if (!page->IsWindowed()) {
+            if (page->m_screen)
+                page->m_screen->ForgetPage();
             page->m_screen = nullptr;
+        }
         try {
             page->Delete();
         } catch (...) {
@@ -184,6 +189,13 @@ Page::~Page()
     } else if (!m_mother && m_ownsScreen) {
         delete m_screen;
         m_screen = nullptr;
+    } else if (m_mother && m_madeByFactory) {
+        // A screen drawn as a sprite of the mother's screen leaves it with the page.
+        if (auto* drawn = dynamic_cast<LiveScreenChild*>(m_screen)) {
+            drawn->ForgetPage();
+            drawn->Kill();
+            m_screen = nullptr;
+        }
     }
 
     for (Value* value : m_ownedValues)

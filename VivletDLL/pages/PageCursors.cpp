@@ -56,9 +56,11 @@ void Page::DropCursorSprite()
 
 void Page::CloseCursor()
 {
+    // The sprite may die after the page, on a screen that outlives it: it stops following the
+    // path deleted here.
     if (m_cursor.sprite)
-        m_cursor.sprite->ClearKillCallback(CursorSpriteKilled, this);
-    m_cursor.sprite = nullptr;
+        m_cursor.sprite->SetIPath(nullptr);
+    DropCursorSprite();
     delete m_cursor.path;
     m_cursor.path = nullptr;
 }

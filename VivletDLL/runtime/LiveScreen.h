@@ -80,6 +80,8 @@ public:
     CObList* GetBaseObjects() { return &m_baseObjects; }
     Project* GetProject() const { return m_project; }
     Page* GetPage() const { return m_page; }
+    // For a screen that outlives its page.
+    void ForgetPage() { m_page = nullptr; }
     const CString& GetPageName() const { return m_pageName; }
     const CString& GetDataName() const { return m_dataName; }
     const ScreenObjectList& GetObjects() const { return m_objects; }

@@ -6,6 +6,7 @@
 #include "ScriptRecords.h"
 
 #include "pages/DynaPage.h"
+#include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
 
 #include <array>
@@ -186,6 +187,26 @@ TEST_F(PageWindows, ADestroyedWindowReturnsItsPageWhichTheMothersTickDeletes)
     EXPECT_EQ(top->GetChildPages().size(), 1u) << "the page goes at the end of the tick";
     EXPECT_EQ(top->ProcessNavigation(), 0);
     EXPECT_TRUE(top->GetChildPages().empty());
+}
+
+TEST_F(PageWindows, AChildPageTakesItsScreenAndCursorOffItsMother)
+{
+    const size_t objects = top->GetScreen()->GetObjects().size();
+    Page* inner = Child(top, "Inner");
+    ASSERT_NE(inner, nullptr);
+    inner->CreateDefaultCursor("arrow", 2, 3, 0);
+    ActiveObject* sprite = inner->GetCursorSprite();
+    ASSERT_NE(sprite, nullptr);
+    bool died = false;
+    sprite->SetKillCallback([](void* died, ActiveObject*, bool, void*) { *static_cast<bool*>(died) = true; }, &died);
+    inner->Abort(0);
+    EXPECT_EQ(top->ProcessNavigation(), 0);
+    ASSERT_TRUE(top->GetChildPages().empty());
+    // The sprite would follow the gone page's mouse path in these ticks.
+    top->DuringRunLoop(0);
+    top->DuringRunLoop(0);
+    EXPECT_TRUE(died) << "no cursor of a gone page stays on the screens";
+    EXPECT_EQ(top->GetScreen()->GetObjects().size(), objects) << "the drawn screen of a gone page";
 }
 
 TEST_F(PageWindows, AWindowPageWhoseWindowGetsTheFocusBecomesTheActivePage)
