@@ -4,8 +4,8 @@
 #include "DisplayInput.h"
 #include "ElementCommandRecords.h"
 #include "FakeCommonObjects.h"
-#include "FrameWindow.h"
 #include "PageElementRecords.h"
+#include "PageFrame.h"
 #include "PageRecords.h"
 #include "ScreenDataFiles.h"
 #include "ScriptRecords.h"
@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         ProjectFixture::SetUp();
-        window = std::make_unique<FrameWindow>("PageWidgetsTestFrame");
+        window = std::make_unique<PageFrame>("PageWidgetsTestFrame", true);
         ASSERT_NE(Start(), nullptr);
         manager = page->GetEventManager();
         Tick();
@@ -143,7 +143,7 @@ protected:
             project->AddPicture(picture.get());
             pictures.push_back(std::move(picture));
         }
-        page = Page::CreatePage(window->Get(), project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+        page = Page::CreatePage(window->window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
                                 project->GetCurrentPageSlot(), nullptr, true);
         return page;
     }
@@ -213,7 +213,7 @@ protected:
     }
     const uint8_t* Pixel(int x, int y) { return page->GetScreen()->GetPicture()->GetDataRow(y, x); }
 
-    std::unique_ptr<FrameWindow> window;
+    std::unique_ptr<PageFrame> window;
     Page* page = nullptr;
     CommonObjectEventManager* manager = nullptr;
     std::vector<std::unique_ptr<PDibPicture>> pictures;
