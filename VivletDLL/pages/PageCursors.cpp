@@ -123,10 +123,8 @@ void Page::ShowCursorPicture(const CString& name)
 
 void Page::ShowDefaultCursor()
 {
-    if (m_cursor.sprite && m_cursor.names[PageCursorState::Default] != m_cursor.shown) {
-        _AnimateObjectSetPicture(m_project, m_cursor.sprite, m_cursor.names[PageCursorState::Default]);
-        m_cursor.shown = m_cursor.names[PageCursorState::Default];
-    }
+    // The sprite exists only while the default name is set.
+    ShowCursorPicture(m_cursor.names[PageCursorState::Default]);
 }
 
 void Page::ShowButtonCursor()

@@ -54,8 +54,7 @@ TransformMatrix* Page::GetTransformMatrix(const char* name)
 
 void Page::RunGroupChangedSeq(TransformMatrix*, void* sequence)
 {
-    if (sequence)
-        static_cast<DynaSeq*>(sequence)->Execute(this, nullptr, DynaSeq::SeqKindGeneral);
+    RunNamedSeq(sequence);
 }
 
 void Page::GetGroupPosition(const char* name, int* x, int* y)

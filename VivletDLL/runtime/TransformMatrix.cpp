@@ -194,23 +194,16 @@ void TransformMatrix::RemoveReferences(TransformMatrix* m)
 
 void TransformMatrix::RemoveReferences(TransformMatrix* m, int depth)
 {
-    if (!m_left && !m_right)
-        return;
-    if (!EnterWalk(depth)) {
-        // The links of this matrix itself are cut all the same.
-        if (m_left == m)
-            m_left = nullptr;
-        if (m_right == m)
-            m_right = nullptr;
-        return;
-    }
     if (m_left == m)
         m_left = nullptr;
-    else if (m_left)
-        m_left->RemoveReferences(m, depth + 1);
     if (m_right == m)
         m_right = nullptr;
-    else if (m_right)
+    // The links of this matrix itself are cut even where the walk goes no deeper.
+    if ((!m_left && !m_right) || !EnterWalk(depth))
+        return;
+    if (m_left)
+        m_left->RemoveReferences(m, depth + 1);
+    if (m_right)
         m_right->RemoveReferences(m, depth + 1);
     m_walking = false;
 }
