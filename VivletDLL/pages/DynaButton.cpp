@@ -140,7 +140,7 @@ void DynaButton::RestrictDrag(bool right, int& dx, int& dy)
 }
 
 DynaButton_Cloned::DynaButton_Cloned(KwString name, DynaButton* source, KwString search, KwString replace)
-    : m_name(name), m_source(source), m_search(search), m_replace(replace)
+    : m_name(name), m_search(search), m_replace(replace)
 {
     if (source)
         CopyValues(*source);

@@ -227,7 +227,6 @@ public:
 
 private:
     KwString m_name;
-    DynaButton* m_source;
     KwString m_search;
     KwString m_replace;
 };

@@ -46,8 +46,8 @@ CString Decimal(int value)
 PlainTextEdit::PlainTextEdit(TextObject* text, int textX, int textY, int width, ActiveObject* caret,
                              int caretOffsetX, int caretOffsetY, const char* initial, DynaSeq* intoSequence,
                              DynaSeq* outofSequence, DynaEdit* description)
-    : m_callback(g_defaultCallback), m_text(initial ? initial : ""), m_confirmed(m_text), m_intoSeq(intoSequence),
-      m_outofSeq(outofSequence), m_description(description), m_anchor(m_text.GetLength()), m_textObject(text),
+    : m_callback(g_defaultCallback), m_text(initial ? initial : ""), m_confirmed(m_text),
+      m_description(description), m_anchor(m_text.GetLength()), m_textObject(text),
       m_textX(textX), m_textY(textY), m_width(width), m_caretSprite(caret), m_caretHomeX(textX + caretOffsetX),
       m_caretY(textY + caretOffsetY), m_caretX(m_caretHomeX)
 {

@@ -160,8 +160,6 @@ private:
     CString m_prevField;
     DynaSeq* m_changedSeq = nullptr;
     DynaSeq* m_nofocusSeq = nullptr;
-    DynaSeq* m_intoSeq = nullptr;
-    DynaSeq* m_outofSeq = nullptr;
     DynaEdit* m_description = nullptr;
     int m_caret = 0;
     int m_anchor = 0;

@@ -54,8 +54,10 @@ RecordWriter Groups(std::vector<DynaGroupSpec> groups)
 RecordWriter Values(std::vector<std::pair<const char*, int>> values)
 {
     return [values](ArchiveWriter& w) {
-        for (auto [name, value] : values)
-            WriteDynaValue(w, name, [value](ArchiveWriter& w) { WriteValue(w, value); });
+        for (const auto& entry : values) {
+            const int value = entry.second;
+            WriteDynaValue(w, entry.first, [value](ArchiveWriter& w) { WriteValue(w, value); });
+        }
     };
 }
 
