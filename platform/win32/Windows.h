@@ -38,3 +38,4 @@
 #include "win32/Input.h"
 #include "win32/Gdi.h"
 #include "win32/Clipboard.h"
+#include "win32/Locale.h"

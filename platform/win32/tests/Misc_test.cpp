@@ -114,3 +114,33 @@ TEST(Kernel, LocksClocksAndCounters)
     EXPECT_GE(now.wYear, 2024);
     EXPECT_LT(now.wMilliseconds, 1000);
 }
+
+TEST(Locale, LanguageIdsComeFromTheFirstLocaleVariableSet)
+{
+    struct Case {
+        const char* all;
+        const char* messages;
+        const char* lang;
+        LANGID user;
+        LANGID system;
+    } cases[] = {
+        {"", "", "de_DE.UTF-8", 0x0407, 0x0407},
+        {"fr_FR", "it_IT", "en_US", 0x040c, 0x0409},
+        {"", "es", "nl_NL", 0x040a, 0x0413},
+        {"", "", "pt_BR@x", 0x0416, 0x0416},
+        {"", "", "C.UTF-8", 0, 0},
+        {"", "", "", 0, 0},
+        {"xx_YY", "", "en", 0, 0x0409},
+    };
+    for (const Case& c : cases) {
+        setenv("LC_ALL", c.all, 1);
+        setenv("LC_MESSAGES", c.messages, 1);
+        setenv("LANG", c.lang, 1);
+        EXPECT_EQ(GetUserDefaultLangID(), c.user) << c.all << "/" << c.messages << "/" << c.lang;
+        EXPECT_EQ(GetSystemDefaultLangID(), c.system) << c.lang;
+    }
+    EXPECT_EQ(PRIMARYLANGID(0x040c), 12);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+}

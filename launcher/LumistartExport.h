@@ -1,0 +1,4 @@
+// Marks what libLumistart.so exports; everything else it holds stays its own.
+#pragma once
+
+#define LUMISTART_EXPORT __attribute__((visibility("default")))

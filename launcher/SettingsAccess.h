@@ -1,0 +1,90 @@
+// What the Settings sources share: the record this process works on under its lock, the stores,
+// and copies of texts into fixed fields.
+#pragma once
+
+#include "SettingsLock.h"
+#include "SettingsRecord.h"
+#include "core/KwString.h"
+#include "core/QXRegistry.h"
+
+#include <cstring>
+
+namespace settings {
+
+constexpr const char* kApplication = "VURuzided";
+
+// The shared record when attached, else this process's record of defaults (set up on first use,
+// its reason logged once).
+SettingsRecord& Record();
+SettingsLock& Lock();
+
+// The record under the settings lock for a scope.
+class Access {
+public:
+    Access() : hold_(Lock()), r(Record()) {}
+    Access(const Access&) = delete;
+    Access& operator=(const Access&) = delete;
+
+private:
+    SettingsLockHold hold_;
+
+public:
+    SettingsRecord& r;
+};
+
+// The product store and the datapath store on an INI path (or section prefix).
+class ProductStore : public QXRegistry {
+public:
+    ProductStore() : QXRegistry(kApplication, nullptr) {}
+};
+class DatapathStore : public QXRegistry {
+public:
+    explicit DatapathStore(const char* path) : QXRegistry(kApplication, path) {}
+};
+
+// This process's copy of the active datapath's path, set by every load.
+KwString ProcessDatapathPath();
+void SetProcessDatapathPath(const char* path);
+
+// Copies at most capacity - 1 characters and terminates.
+inline void CopyText(char* field, size_t capacity, const char* text)
+{
+    size_t n = text ? strnlen(text, capacity - 1) : 0;
+    std::memcpy(field, text, n);
+    field[n] = 0;
+}
+template <size_t N>
+void CopyText(char (&field)[N], const char* text)
+{
+    CopyText(field, N, text);
+}
+// The text of a fixed field, which a damaged record may have left unterminated.
+template <size_t N>
+KwString FieldText(const char (&field)[N])
+{
+    return KwString(field, static_cast<int>(strnlen(field, N)));
+}
+
+// Wherever a separator is looked for, '/' counts as '\'.
+inline int LastSeparator(const char* text)
+{
+    const char* back = std::strrchr(text, '\\');
+    const char* slash = std::strrchr(text, '/');
+    const char* last = back > slash ? back : slash;
+    return last ? static_cast<int>(last - text) : -1;
+}
+inline bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Load and write-back of the record (the caller holds the lock).
+void Load(SettingsRecord& r);
+void WriteBack(SettingsRecord& r);
+void SetTableDefaults(SettingsRecord& r);
+
+} // namespace settings
+
+namespace settings {
+void SaveRecentPaths(QXRegistry& data, const char* format, const RecordText* entries, int items);
+}

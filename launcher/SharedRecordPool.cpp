@@ -1,0 +1,157 @@
+#include "SharedRecordPool.h"
+
+#include <cstring>
+
+static_assert(sizeof(SettingsRecord) + 8 == SharedRecordPool::kSlotSize);
+static_assert(SharedRecordPool::kSlotsOffset + SharedRecordPool::kSlotSize == SharedRecordPool::kBlockSize);
+
+SharedRecordPool::SharedRecordPool(const KwString& baseName)
+{
+    allocator_ = std::make_unique<SharedBlockAllocator>(baseName, this, 8);
+}
+
+SharedRecordPool::~SharedRecordPool()
+{
+    lock_.reset();
+    allocator_.reset();
+}
+
+void SharedRecordPool::OnRootMapped(bool created, void* header, ISharedBlockAllocator* allocator)
+{
+    client_ = allocator;
+    auto* words = static_cast<int32_t*>(header);
+    firstBlock_ = words;
+    auto* owner = reinterpret_cast<uint32_t*>(words + 2);
+    lock_ = std::make_unique<SettingsLock>(words + 1, owner);
+    if (created) {
+        int32_t first = AddBlock();
+        *firstBlock_ = first;
+        broken_ = first == 0;
+        *owner = 0;
+        --words[1];
+        return;
+    }
+    if (!lock_->Lock()) {
+        broken_ = true;
+        return;
+    }
+    for (int32_t number = *firstBlock_; number != 0;) {
+        auto* block = static_cast<unsigned char*>(client_->MapBlock(number));
+        if (!block) {
+            broken_ = true;
+            break;
+        }
+        blocks_.push_back(block);
+        number = Header(block)->nextBlock;
+    }
+    lock_->Unlock();
+}
+
+int32_t SharedRecordPool::AddBlock()
+{
+    auto* block = static_cast<unsigned char*>(client_->Allocate(kBlockSize));
+    if (!block)
+        return 0;
+    std::memset(block, 0, kBlockSize);
+    Header(block)->slotCount = 1;
+    Header(block)->highestUsedSlot = -1;
+    blocks_.push_back(block);
+    return client_->GetBlockNumber(block);
+}
+
+bool SharedRecordPool::MapAppended()
+{
+    if (blocks_.empty())
+        return !broken_;
+    while (int32_t next = Header(blocks_.back())->nextBlock) {
+        auto* block = static_cast<unsigned char*>(client_->MapBlock(next));
+        if (!block) {
+            broken_ = true;
+            return false;
+        }
+        blocks_.push_back(block);
+    }
+    return true;
+}
+
+SettingsRecord* SharedRecordPool::TakeFreeSlot(unsigned char* block)
+{
+    BlockHeader* header = Header(block);
+    int count = header->slotCount == 1 ? 1 : 0;
+    for (int i = 0; i < count; ++i)
+        if (!InUse(block, i)) {
+            InUse(block, i) = 1;
+            if (header->highestUsedSlot < i)
+                header->highestUsedSlot = i;
+            return reinterpret_cast<SettingsRecord*>(Slot(block, i));
+        }
+    return nullptr;
+}
+
+SettingsRecord* SharedRecordPool::AllocateRecord()
+{
+    if (!Usable())
+        return nullptr;
+    SettingsLockHold hold(*lock_);
+    for (unsigned char* block : blocks_)
+        if (SettingsRecord* record = TakeFreeSlot(block))
+            return record;
+    size_t mapped = blocks_.size();
+    if (!MapAppended())
+        return nullptr;
+    for (size_t i = mapped; i < blocks_.size(); ++i)
+        if (SettingsRecord* record = TakeFreeSlot(blocks_[i]))
+            return record;
+    unsigned char* last = blocks_.empty() ? nullptr : blocks_.back();
+    int32_t number = AddBlock();
+    if (number == 0)
+        return nullptr;
+    if (last)
+        Header(last)->nextBlock = number;
+    else
+        *firstBlock_ = number;
+    return TakeFreeSlot(blocks_.back());
+}
+
+void SharedRecordPool::FreeRecord(SettingsRecord* record)
+{
+    if (!Usable())
+        return;
+    SettingsLockHold hold(*lock_);
+    for (unsigned char* block : blocks_) {
+        BlockHeader* header = Header(block);
+        for (int i = 0; i <= header->highestUsedSlot && i < 1; ++i) {
+            if (reinterpret_cast<unsigned char*>(record) != Slot(block, i))
+                continue;
+            InUse(block, i) = 0;
+            while (header->highestUsedSlot >= 0 && !InUse(block, header->highestUsedSlot))
+                --header->highestUsedSlot;
+            return;
+        }
+    }
+}
+
+bool SharedRecordPool::First(SettingsRecord*& record)
+{
+    if (!Usable() || !MapAppended())
+        return false;
+    cursor_ = 0;
+    slotIndex_ = 0;
+    return Next(record);
+}
+
+bool SharedRecordPool::Next(SettingsRecord*& record)
+{
+    while (cursor_ < blocks_.size()) {
+        unsigned char* block = blocks_[cursor_];
+        int highest = Header(block)->highestUsedSlot < 1 ? Header(block)->highestUsedSlot : 0;
+        for (; slotIndex_ <= highest; ++slotIndex_)
+            if (InUse(block, slotIndex_)) {
+                record = reinterpret_cast<SettingsRecord*>(Slot(block, slotIndex_++));
+                return true;
+            }
+        ++cursor_;
+        slotIndex_ = 0;
+    }
+    return false;
+}

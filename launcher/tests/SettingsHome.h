@@ -1,0 +1,88 @@
+// A home with the product's INI file, one datapath and the registry value that names the
+// product's folder, as setup leaves it; and the settings helper program started in it.
+#pragma once
+
+#include "core/QXRegistry.h"
+#include "win32/Profile.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <initializer_list>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+struct SettingsHome {
+    std::string home = std::getenv("VIVLET_HOME");
+    std::string product = home + "/product";
+    std::string data = home + "/data/";
+    std::string datapath = data + "Main.ini";
+
+    SettingsHome()
+    {
+        std::filesystem::create_directories(product);
+        std::filesystem::create_directories(data);
+        QXRegistry("VURuzided", nullptr).SetIniFilePath(product.c_str());
+        SetProduct("Datapaths", "Path#", "1");
+        SetProduct("Datapaths", "Path0", datapath);
+        SetProduct("Datapaths", "Name0", "Main");
+        SetData("Preferences", "Created", "1");
+    }
+    void SetProduct(const char* section, const char* key, const std::string& value)
+    {
+        QXRegistry("VURuzided", nullptr).SetString(section, key, value.c_str());
+    }
+    void SetData(const char* section, const char* key, const std::string& value, std::string path = "")
+    {
+        QXRegistry("VURuzided", (path.empty() ? datapath : path).c_str()).SetString(section, key, value.c_str());
+    }
+    // The stored text; "<none>" for a missing entry.
+    std::string Product(const char* section, const char* key)
+    {
+        KwString value;
+        return QXRegistry("VURuzided", nullptr).GetString(section, key, value) == 0 ? std::string(value) : "<none>";
+    }
+    std::string Data(const char* section, const char* key, std::string path = "")
+    {
+        KwString value;
+        QXRegistry store("VURuzided", (path.empty() ? datapath : path).c_str());
+        return store.GetString(section, key, value) == 0 ? std::string(value) : "<none>";
+    }
+};
+
+inline pid_t StartHelper(std::initializer_list<std::string> args)
+{
+    std::vector<std::string> all = {SETTINGS_HELPER};
+    all.insert(all.end(), args);
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    return pid;
+}
+
+// The helper's exit code; 128 + the signal when one ended it.
+inline int WaitHelper(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+inline int RunHelper(std::initializer_list<std::string> args)
+{
+    return WaitHelper(StartHelper(args));
+}
+
+inline void WaitForFile(const std::string& path)
+{
+    for (int n = 0; n < 2000 && !std::filesystem::exists(path); ++n)
+        usleep(10000);
+}

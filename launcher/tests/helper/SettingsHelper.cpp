@@ -1,0 +1,96 @@
+// A program of the application for the multi-process tests: attached to the settings of the
+// home it is started in, it runs the commands of its command line in order and ends with 0, or
+// with 3 when an expectation failed.
+//   wait PATH        waits (at most 20 s) until PATH exists
+//   touch PATH       creates PATH
+//   jpeg N           sets the image JPEG quality (written through)
+//   expect-jpeg N    the image JPEG quality is N
+//   ftp N            sets the FTP error limit (kept in the record until the exit write-back)
+//   write K COUNT    writer K sets its own values COUNT times, and adds to the page list
+//   hold-lock PATH   takes the settings lock by hand in the shared header, creates PATH, sleeps
+//   attached         the process works on the shared record
+#include "Settings.h"
+#include "win32/FileMapping.h"
+#include "win32/KernelObject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+bool Exists(const char* path)
+{
+    return access(path, F_OK) == 0;
+}
+
+void HoldLock(const char* signal)
+{
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "FerrovantaSettingsData70680-76_0");
+    auto* header = mapping ? static_cast<int32_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
+    if (!header)
+        std::exit(5);
+    std::atomic_ref<int32_t> count(header[1]);
+    for (int32_t free = -1; !count.compare_exchange_strong(free, 0); free = -1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(header + 2)).store(static_cast<uint32_t>(syscall(SYS_gettid)));
+    std::ofstream(signal).put('1');
+    for (;;)
+        pause();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string command = argv[i];
+        const char* arg = i + 1 < argc ? argv[i + 1] : "";
+        if (command == "wait") {
+            for (int n = 0; n < 2000 && !Exists(arg); ++n)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ++i;
+        } else if (command == "touch") {
+            std::ofstream(arg).put('1');
+            ++i;
+        } else if (command == "jpeg") {
+            Settings::SetImageJPEGQuality(std::atoi(arg));
+            ++i;
+        } else if (command == "expect-jpeg") {
+            if (Settings::GetImageJPEGQuality() != std::atoi(arg))
+                return 3;
+            ++i;
+        } else if (command == "ftp") {
+            Settings::SetFTPMaxErr(std::atoi(arg));
+            ++i;
+        } else if (command == "write") {
+            int writer = std::atoi(arg);
+            int count = std::atoi(argv[i + 2]);
+            for (int n = 1; n <= count; ++n) {
+                if (writer == 0) {
+                    Settings::SetLastProject(n);
+                    Settings::SetBorderScreenSize(n);
+                } else {
+                    Settings::SetLastFolder(n);
+                    Settings::SetDefaultTextWidth(n);
+                }
+                Settings::AddMostRecentPage(writer * 1000 + n);
+            }
+            i += 2;
+        } else if (command == "hold-lock") {
+            HoldLock(arg);
+        } else if (command == "attached") {
+            if (!Settings::IsAttached())
+                return 3;
+        } else {
+            return 2;
+        }
+    }
+    return 0;
+}
