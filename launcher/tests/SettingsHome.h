@@ -40,17 +40,18 @@ struct SettingsHome {
     {
         QXRegistry("VURuzided", (path.empty() ? datapath : path).c_str()).SetString(section, key, value.c_str());
     }
-    // The stored text; "<none>" for a missing entry.
-    std::string Product(const char* section, const char* key)
+    // The stored text as the file holds it; "<none>" for a missing entry.
+    static std::string Entry(const char* section, const char* key, const std::string& file)
     {
-        KwString value;
-        return QXRegistry("VURuzided", nullptr).GetString(section, key, value) == 0 ? std::string(value) : "<none>";
+        char value[1024];
+        GetPrivateProfileStringA(("VURuzided_#_" + std::string(section)).c_str(), key, "<none>", value,
+            sizeof value, file.c_str());
+        return value;
     }
+    std::string Product(const char* section, const char* key) { return Entry(section, key, product + "/Plaxen.ini"); }
     std::string Data(const char* section, const char* key, std::string path = "")
     {
-        KwString value;
-        QXRegistry store("VURuzided", (path.empty() ? datapath : path).c_str());
-        return store.GetString(section, key, value) == 0 ? std::string(value) : "<none>";
+        return Entry(section, key, path.empty() ? datapath : path);
     }
 };
 

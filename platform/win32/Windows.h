@@ -38,4 +38,3 @@
 #include "win32/Input.h"
 #include "win32/Gdi.h"
 #include "win32/Clipboard.h"
-#include "win32/Locale.h"

@@ -1,4 +1,5 @@
 #include "win32/Windows.h"
+#include "win32/Locale.h"
 
 #include <cstdarg>
 #include <gtest/gtest.h>

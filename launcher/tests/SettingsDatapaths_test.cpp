@@ -1,0 +1,135 @@
+// Datapaths and folders, on this process's record loaded from a test home.
+#include "Settings.h"
+#include "SettingsHome.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Datapaths : testing::Test {
+    SettingsHome home;
+    void SetUp() override { Settings::InitTheSettings(); }
+
+    int Add(const std::string& path, const char* name, const char* root, const char* galleries = "G\\",
+        const char* db = "")
+    {
+        return Settings::AddDatapath(path.c_str(), name, root, "L", "X", galleries, "I", "C", "W", db, "S", "P", "M");
+    }
+};
+
+} // namespace
+
+TEST_F(Datapaths, AddFindsDuplicatesAndFillsTheNewStore)
+{
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 1);
+    std::string second = home.data + "Second.ini";
+    EXPECT_EQ(Add(second, "Two", "R2\\"), 1);
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 2);
+    EXPECT_EQ(home.Data("Locations", "DB", second), "G\\Gals.mdb") << "galleries + Gals.mdb, no separator added";
+    EXPECT_EQ(home.Data("Locations", "Web", second), "W");
+    EXPECT_EQ(Add(home.data + "Other.ini", "two", "R3\\"), -1) << "names compare without letter case";
+    EXPECT_EQ(Add(home.data + "SECOND.INI", "Three", "R3\\"), -1);
+    EXPECT_EQ(Add(home.data + "Third.ini", "Three", "r2\\"), -1) << "data roots compare without letter case";
+    EXPECT_EQ(Settings::GetDatapathIdxByName("TWO"), 1);
+    EXPECT_EQ(Settings::GetDatapathIdxByDataroot("R2\\"), 1);
+    EXPECT_EQ(Settings::GetDatapathName(1), KwString("Two"));
+    EXPECT_TRUE(Settings::GetDatapathPath(7).IsEmpty());
+    EXPECT_FALSE(Settings::SetDatapathName(0, "two"));
+    EXPECT_TRUE(Settings::SetDatapathName(0, "First"));
+}
+
+TEST_F(Datapaths, AddReRootsAStoredDatabaseCaseSensitively)
+{
+    std::string moved = home.data + "Moved.ini";
+    home.SetData("Locations", "DataRoot", "X:\\Old\\", moved);
+    home.SetData("Locations", "DB", "X:\\Old\\Galleries\\Gals.mdb", moved);
+    EXPECT_EQ(Add(moved, "Moved", "Y:\\New\\"), 1);
+    EXPECT_EQ(home.Data("Locations", "DB", moved), "Y:\\New\\Galleries\\Gals.mdb");
+
+    std::string db3 = home.data + "Db3.ini";
+    home.SetData("Locations", "DataRoot", "X:\\Old\\", db3);
+    home.SetData("Locations", "DB3", "x:\\old\\Gals3.mdb", db3);
+    EXPECT_EQ(Add(db3, "Db3", "Z:\\", "G\\", "Q.mdb"), 2);
+    EXPECT_EQ(home.Data("Locations", "DB3", db3), "x:\\old\\Gals3.mdb") << "another letter case is not re-rooted";
+    EXPECT_EQ(home.Data("Locations", "DB", db3), "Q.mdb");
+}
+
+TEST_F(Datapaths, DeleteMovesTheLastIntoTheFreedSlotAndKeepsTheActiveInside)
+{
+    Add(home.data + "B.ini", "B", "RB");
+    Add(home.data + "C.ini", "C", "RC");
+    Settings::DeleteDatapath(0);
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 3) << "the active datapath stays";
+    Settings::SetActiveDatapath(1);
+    Settings::DeleteDatapath(1);
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 3) << "the next active one stays";
+    Settings::SetActiveDatapath(2);
+    Settings::SetActiveDatapath(9);
+    EXPECT_EQ(Settings::GetActiveDatapath(false), 2);
+    Settings::SetActiveDatapath(0);
+
+    Settings::SetActiveDatapath(2);
+    Settings::DeleteDatapath(1);
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 2);
+    EXPECT_EQ(Settings::GetDatapathName(1), KwString("C"));
+    EXPECT_EQ(home.Product("Datapaths", "Path2"), "<none>");
+    EXPECT_EQ(Settings::GetActiveDatapath(false), 1) << "the next choice followed its datapath";
+}
+
+TEST_F(Datapaths, FoldersOfTheCurrentAndOfOtherDatabases)
+{
+    const std::string db = home.data + "Galleries\\Gals.mdb";
+    EXPECT_EQ(std::string(Settings::GetDBFileName()), db);
+    EXPECT_EQ(std::string(Settings::GetDataRoot(Settings::GetDBFileName())), home.data);
+    Settings::SetCacheDir("");
+    EXPECT_EQ(std::string(Settings::GetCacheDir(db.c_str())), home.data + "Galleries\\");
+    EXPECT_EQ(std::string(Settings::GetImagesDir("D:\\Archive\\Galleries\\Gals.mdb")), "D:\\Archive\\Galleries\\");
+    EXPECT_EQ(std::string(Settings::GetDataRoot("D:\\Archive\\Galleries\\Gals.mdb")), "D:\\Archive\\");
+    EXPECT_TRUE(Settings::GetDataRoot("Gals.mdb").IsEmpty());
+
+    Settings::SetLastDayRepaired("2024-01-01");
+    Settings::SetLastDayRepaired(std::string(40, '1').c_str());
+    EXPECT_EQ(std::string(Settings::GetLastDayRepaired()), "2024-01-01");
+    EXPECT_EQ(std::string(Settings::GetRootDir()), home.data + "Web\\");
+    EXPECT_EQ(std::string(Settings::GetSrcPath()), "\\");
+}
+
+TEST_F(Datapaths, NextImageStoreFileName)
+{
+    for (auto [from, to] : {std::pair{"images.stg", "Img00001.stg"}, {"Img00041.stg", "Img00042.stg"},
+             {"Img99999.stg", "Img100000.stg"}, {"abc", "Img00001.stg"}, {"Img-5.stg", "Img00001.stg"}}) {
+        Settings::SetImagesSTGFilename(from);
+        Settings::NextImagesSTGFilename();
+        EXPECT_EQ(std::string(Settings::GetImagesSTGFilename()), to) << from;
+    }
+}
+
+TEST_F(Datapaths, TheDatabaseSetWhileSetupRunsIsStoredAtOnce)
+{
+    home.SetProduct("Setup", "Setup", "1");
+    home.SetData("Locations", "Log", "K:\\Log\\");
+    Settings::InitTheSettings();
+    EXPECT_EQ(std::string(Settings::GetLogDir()), "K:\\Log\\") << "the folders load all the same";
+    Settings::SetDBFileName("K:\\Gals.mdb");
+    EXPECT_EQ(home.Data("Locations", "DB"), "K:\\Gals.mdb");
+}
+
+TEST_F(Datapaths, AMovedDatapathReMapsItsFoldersThatExist)
+{
+    std::string moved = home.home + "/moved/";
+    std::filesystem::create_directories(moved + "Log");
+    home.SetData("Locations", "DataRoot", "X:\\Data\\");
+    home.SetData("Locations", "Log", "X:\\Data\\Log\\");
+    home.SetData("Locations", "Lex", "X:\\Data\\Lex\\");
+    std::filesystem::rename(home.datapath, moved + "Main.ini");
+    home.SetProduct("Datapaths", "Path0", moved + "Main.ini");
+    Settings::InitTheSettings();
+    EXPECT_EQ(std::string(Settings::GetLogDir()), moved + "Log\\");
+    EXPECT_EQ(std::string(Settings::GetLexDir()), "X:\\Data\\Lex\\") << "no such folder there";
+    EXPECT_EQ(std::string(Settings::GetDataRoot(Settings::GetDBFileName())), moved);
+
+    home.SetData("Locations", "DataRoot", "\\\\srv\\Data\\", moved + "Main.ini");
+    Settings::InitTheSettings();
+    EXPECT_EQ(std::string(Settings::GetDataRoot(Settings::GetDBFileName())), "\\\\srv\\Data\\")
+        << "a network data root is never re-mapped";
+}
