@@ -17,6 +17,8 @@ void Wipe(unsigned char* bytes, size_t length)
 int MemoryByteSource::Read(void* buffer, unsigned count)
 {
     size_t n = std::min<size_t>(count, left_);
+    if (n == 0)
+        return 0;
     std::memcpy(buffer, data_, n);
     data_ += n;
     left_ -= n;

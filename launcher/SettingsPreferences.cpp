@@ -500,7 +500,7 @@ void Settings::SetIAZoom(double zoom)
         a.r.IAZoom.Set(zoom);
     }
     if (CWinApp* app = AfxGetApp())
-        app->WriteProfileInt("ImageArchive", "IAZoom", static_cast<int>(std::clamp(zoom, -2e9, 2e9)));
+        app->WriteProfileInt("ImageArchive", "IAZoom", zoom == zoom ? static_cast<int>(std::clamp(zoom, -2e9, 2e9)) : 0);
 }
 
 double Settings::GetIAZoom()
