@@ -197,7 +197,9 @@ TEST(SettingsRecordLoad, LanguageFromTheLocaleWhenNoneIsStored)
     SettingsHome home;
     unsetenv("LC_ALL");
     unsetenv("LC_MESSAGES");
-    for (auto [locale, letter] : {std::pair{"fr_FR.UTF-8", 'F'}, {"ru_RU.UTF-8", ' '}, {"C", ' '}}) {
+    for (auto row : {std::pair{"fr_FR.UTF-8", 'F'}, {"ru_RU.UTF-8", ' '}, {"C", ' '}}) {
+        const char* locale = row.first;
+        char letter = row.second;
         setenv("LANG", locale, 1);
         const std::string dir = home.home + "/" + locale;
         WithLoadedRecord(dir, [&](const unsigned char* record) { EXPECT_EQ(record[6824], letter) << locale; });
