@@ -110,24 +110,28 @@ TEST(SharedRecord, AKilledProcessLeavesNoStaleRecordForTheNextStart)
 
 TEST(SharedRecord, AHolderOfTheLockThatDiesBlocksNobody)
 {
-    SettingsHome home;
-    const std::string dir = home.home + "/";
-    pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", "71"});
-    WaitForFile(dir + "up");
-    pid_t holder = StartHelper({"hold-lock", dir + "held"});
-    WaitForFile(dir + "held");
-    {
-        RawBlock header(0);
-        ASSERT_TRUE(header.Open());
-        EXPECT_EQ(header.Int(4), 0) << "the lock is held";
-    }
-    kill(holder, SIGKILL);
-    WaitHelper(holder);
+    // The holder dies once it has named itself, or between taking the lock and naming itself.
+    for (const char* how : {"hold-lock", "half-lock"}) {
+        SettingsHome home;
+        const std::string dir = home.home + "/" + how;
+        pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", "71"});
+        WaitForFile(dir + "up");
+        pid_t holder = StartHelper({how, dir + "held"});
+        WaitForFile(dir + "held");
+        {
+            RawBlock header(0);
+            ASSERT_TRUE(header.Open());
+            EXPECT_EQ(header.Int(4), 0) << how << ": the lock is held";
+        }
+        kill(holder, SIGKILL);
+        WaitHelper(holder);
 
-    EXPECT_EQ(RunHelper({"jpeg", "71", "expect-jpeg", "71"}), 0);
-    std::ofstream(dir + "go").put('1');
-    EXPECT_EQ(WaitHelper(keeper), 0) << "the record stayed readable and shared";
-    EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "71");
+        EXPECT_EQ(RunHelper({"jpeg", "71", "expect-jpeg", "71"}), 0) << how;
+        std::ofstream(dir + "go").put('1');
+        EXPECT_EQ(WaitHelper(keeper), 0) << how << ": the record stayed readable and shared";
+        EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "71") << how;
+        home.SetData("Preferences", "ImageJPEGQuality", "80");
+    }
 }
 
 TEST(SharedRecord, AProcessThatMeetsAnotherTagEndsAndTheRunningOnesGoOn)

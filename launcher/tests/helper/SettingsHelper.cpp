@@ -8,6 +8,7 @@
 //   ftp N            sets the FTP error limit (kept in the record until the exit write-back)
 //   write K COUNT    writer K sets its own values COUNT times, and adds to the page list
 //   hold-lock PATH   takes the settings lock by hand in the shared header, creates PATH, sleeps
+//   half-lock PATH   the same, but dies as it were between taking the lock and naming itself
 //   attached         the process works on the shared record
 #include "Settings.h"
 #include "win32/FileMapping.h"
@@ -30,7 +31,7 @@ bool Exists(const char* path)
     return access(path, F_OK) == 0;
 }
 
-void HoldLock(const char* signal)
+void HoldLock(const char* signal, bool named)
 {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "FerrovantaSettingsData70680-76_0");
     auto* header = mapping ? static_cast<int32_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
@@ -39,7 +40,8 @@ void HoldLock(const char* signal)
     std::atomic_ref<int32_t> count(header[1]);
     for (int32_t free = -1; !count.compare_exchange_strong(free, 0); free = -1)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(header + 2)).store(static_cast<uint32_t>(syscall(SYS_gettid)));
+    if (named)
+        std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(header + 2)).store(static_cast<uint32_t>(syscall(SYS_gettid)));
     std::ofstream(signal).put('1');
     for (;;)
         pause();
@@ -83,8 +85,8 @@ int main(int argc, char** argv)
                 Settings::AddMostRecentPage(writer * 1000 + n);
             }
             i += 2;
-        } else if (command == "hold-lock") {
-            HoldLock(arg);
+        } else if (command == "hold-lock" || command == "half-lock") {
+            HoldLock(arg, command == "hold-lock");
         } else if (command == "attached") {
             if (!Settings::IsAttached())
                 return 3;
