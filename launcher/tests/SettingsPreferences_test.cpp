@@ -1,6 +1,7 @@
 // Preference accessors on this process's record loaded from a test home.
 #include "Settings.h"
 #include "SettingsHome.h"
+#include "mfc/CWinApp.h"
 
 #include <gtest/gtest.h>
 
@@ -128,4 +129,31 @@ TEST_F(Preferences, LanguagePlacementSizesAndCounters)
     Settings::SetNeverShowAgain(0, true);
     EXPECT_EQ(home.Data("Preferences", "NeverShowAgain0"), "true");
     EXPECT_FALSE(Settings::GetNeverShowAgain(76));
+}
+
+TEST_F(Preferences, ProfileValuesNeedAnApplicationObject)
+{
+    Settings::SetBarHidden(3, true);
+    EXPECT_FALSE(Settings::IsBarHidden(3, false)) << "without an application nothing is kept";
+    EXPECT_EQ(std::string(Settings::GetFontSettings()), "Font=\"Arial\";\r\nSize=90;\r\nColor=0;\r\nShowTitles=1\r\n");
+    int inactive = 1, active = 1;
+    bool lines = true;
+    Settings::GetImageArchiveBackground(&inactive, &active, &lines);
+    EXPECT_EQ(inactive, 1) << "nothing without an application";
+
+    CWinApp app("Gallery");
+    app.SetRegistryKey("Tavrin");
+    Settings::SetBarHidden(3, true);
+    EXPECT_TRUE(Settings::IsBarHidden(3, false));
+    EXPECT_EQ(app.GetProfileInt("HiddenBars", "3", 0), 1u);
+    Settings::GetImageArchiveBackground(&inactive, &active, &lines);
+    EXPECT_EQ(inactive, 0x00ebebeb) << "no profile value: the record's";
+    EXPECT_FALSE(lines);
+    Settings::SetImageArchiveBackground(5, 6, true);
+    EXPECT_EQ(app.GetProfileInt("ImageArchive", "IABkgroundInactive", 0), 5u);
+    Settings::SetIAZoom(150.7);
+    EXPECT_EQ(app.GetProfileInt("ImageArchive", "IAZoom", 0), 150u);
+    EXPECT_DOUBLE_EQ(Settings::GetIAZoom(), 150.7);
+    Settings::SetFontSettings("Font=\"Courier\";");
+    EXPECT_EQ(std::string(app.GetProfileString("ImageArchive", "FontSettings")), "Font=\"Courier\";");
 }
