@@ -8,7 +8,9 @@
 #include "TraceLogStd.h"
 
 #include "mfc/CException.h"
+#include "mfc/CFrameWnd.h"
 #include "mfc/CWinApp.h"
+#include "win32/Input.h"
 #include "win32/Messages.h"
 #include "win32/Paint.h"
 #include "win32/Time.h"
@@ -35,6 +37,17 @@ bool PreTranslated(MSG& msg)
         TraceLog(9).Format(0, "Error catched in %s(%d): %s", __FILE__, __LINE__, text);
         return false;
     }
+}
+
+// Keys and characters go first through the main frame's own accelerator table; true when one of
+// them became the frame's command.
+bool TranslatedByMainFrame(MSG& msg)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_CHAR)
+        return false;
+    auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd());
+    HACCEL table = frame ? frame->GetDefaultAccelerator() : nullptr;
+    return table && TranslateAccelerator(frame->m_hWnd, table, &msg);
 }
 
 } // namespace
@@ -66,9 +79,7 @@ void Page::PumpMessages(bool idle)
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
         GetMessage(&msg, nullptr, 0, 0);
-        // The application's default accelerator table would be tried here; applications of this
-        // system have none.
-        if (PreTranslated(msg))
+        if (TranslatedByMainFrame(msg) || PreTranslated(msg))
             continue;
         TranslateMessage(&msg);
         ClearQuiet();

@@ -44,6 +44,12 @@ CWinApp* AfxGetApp()
     return theApp.load();
 }
 
+CWnd* AfxGetMainWnd()
+{
+    CWinApp* app = theApp.load();
+    return app ? app->m_pMainWnd : nullptr;
+}
+
 BOOL CWinApp::InitInstance()
 {
     return TRUE;

@@ -5,6 +5,8 @@
 #include "mfc/CObject.h"
 #include "mfc/CString.h"
 
+class CWnd;
+
 class CWinApp : public CObject {
     DECLARE_DYNAMIC(CWinApp)
 public:
@@ -38,6 +40,8 @@ public:
     LPCSTR m_pszProfileName;
     // The message being handled by the loop.
     MSG m_msgCur{};
+    // The program's main window, set by the program; not owned.
+    CWnd* m_pMainWnd = nullptr;
 
 private:
     HKEY GetSectionKey(LPCSTR lpszSection, bool create);
@@ -48,6 +52,8 @@ private:
 };
 
 CWinApp* AfxGetApp();
+// The application's main window, or null.
+CWnd* AfxGetMainWnd();
 
 // Starts the application: InitInstance, then Run when it succeeded, else ExitInstance. The
 // result is the program's exit code.

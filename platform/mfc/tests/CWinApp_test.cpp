@@ -1,4 +1,5 @@
 #include "mfc/CDynLinkLibrary.h"
+#include "mfc/CFrameWnd.h"
 #include "mfc/CWinApp.h"
 #include "win32/Messages.h"
 #include "win32/Registry.h"
@@ -81,6 +82,19 @@ TEST(CWinApp, LoopDispatchesWhatPreTranslateMessageLeavesAndReturnsTheQuitCode)
     EXPECT_EQ(app.seen, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3}));
     EXPECT_EQ(dispatched, (std::vector<UINT>{WM_USER + 1, WM_USER + 3}));
     DestroyWindow(hwnd);
+}
+
+TEST(CWinApp, TheMainWindowIsTheOneTheProgramSetAndAFrameGivesItsOwnTable)
+{
+    EXPECT_EQ(AfxGetMainWnd(), nullptr) << "no application";
+    CWinApp app;
+    EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    CFrameWnd frame;
+    EXPECT_EQ(frame.GetDefaultAccelerator(), nullptr);
+    frame.m_hAccelTable = reinterpret_cast<HACCEL>(&frame);
+    app.m_pMainWnd = &frame;
+    EXPECT_EQ(AfxGetMainWnd(), &frame);
+    EXPECT_EQ(frame.GetDefaultAccelerator(), reinterpret_cast<HACCEL>(&frame));
 }
 
 class ProbeLibrary : public CDynLinkLibrary {
