@@ -110,6 +110,7 @@ void EditClickButton::RDownOrDoubleRClick()
         return;
     }
     m_clickMode = 0;
+    m_rDoublePending = false;
     RDown();
 }
 
@@ -122,6 +123,7 @@ void EditClickButton::DoubleClick()
 void EditClickButton::DoubleRClick()
 {
     m_clickMode = m_clickMode == 1 ? 2 : 1;
+    m_rDoublePending = true;
     RDown();
 }
 
@@ -197,7 +199,8 @@ void EditClickButton::RDown()
     bool pastEnd = false;
     const int index = IndexAtMouse(pastEnd);
     const auto [caret, anchor] = m_editor->GetFocus();
-    m_keepSelection = caret != anchor && index >= std::min(caret, anchor) && index <= std::max(caret, anchor);
+    m_keepSelection = !m_rDoublePending && caret != anchor && index >= std::min(caret, anchor)
+        && index <= std::max(caret, anchor);
     if (m_keepSelection)
         Focus(true);
     else
@@ -216,6 +219,7 @@ void EditClickButton::CancelClick()
 
 void EditClickButton::RClick()
 {
+    m_rDoublePending = false;
     if (!m_keepSelection)
         Extend();
     if (m_editor)
@@ -224,6 +228,7 @@ void EditClickButton::RClick()
 
 void EditClickButton::CancelRClick()
 {
+    m_rDoublePending = false;
     if (!m_keepSelection)
         Extend();
 }

@@ -56,4 +56,7 @@ private:
     int m_clickMode = 0;
     // A right press inside the selection leaves it alone.
     bool m_keepSelection = false;
+    // From the second press of a right double click to its release: the press selects words
+    // even inside the selection.
+    bool m_rDoublePending = false;
 };

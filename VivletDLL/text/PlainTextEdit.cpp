@@ -622,18 +622,9 @@ bool PlainTextEdit::Accepts(unsigned char& c)
     if (m_maxChars > 0 && m_textObject) {
         const bool glyph = m_textObject->IsAvailable(static_cast<char>(c));
         const int weight = !glyph && c == 0xDF && m_textObject->IsAvailable('s') ? 2 : 1;
-        if (glyph || weight == 2) {
-            int count = m_text.GetLength();
-            if (HasSelection())
-                count -= SelectionEnd() - SelectionStart();
-            else if (m_insert || m_caret == m_text.GetLength())
-                count += weight;
-            else if (m_caret == m_text.GetLength() - 1)
-                count += weight - 1;
-            if (count > m_maxChars) {
-                Beep();
-                return false;
-            }
+        if ((glyph || weight == 2) && CountedLength(weight) > m_maxChars) {
+            Beep();
+            return false;
         }
     }
     if (m_mask.IsEmpty() || m_mask == "*")
@@ -661,6 +652,18 @@ bool PlainTextEdit::Accepts(unsigned char& c)
     case 'H': return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     default: return true;
     }
+}
+
+int PlainTextEdit::CountedLength(int weight) const
+{
+    int count = m_text.GetLength();
+    if (HasSelection())
+        count -= SelectionEnd() - SelectionStart();
+    else if (m_insert || m_caret == m_text.GetLength())
+        count += weight;
+    else if (m_caret == m_text.GetLength() - 1)
+        count += weight - 1;
+    return count;
 }
 
 int PlainTextEdit::LengthLimit() const
@@ -719,7 +722,7 @@ void PlainTextEdit::ExternalPaste(const char* text, bool noRelayout)
         if (*p == '\n' && p > text && p[-1] == '\r')
             continue;
         unsigned char c = static_cast<unsigned char>(*p) < 0x20 ? ' ' : static_cast<unsigned char>(*p);
-        if (m_maxChars > 0 && m_text.GetLength() - (SelectionEnd() - SelectionStart()) + 1 > m_maxChars) {
+        if (m_maxChars > 0 && CountedLength(1) > m_maxChars) {
             Beep();
             break;
         }
@@ -848,8 +851,9 @@ void PlainTextEdit::Relayout(bool scroll)
         startIndex = FormatThroughMask(m_mask, m_text.Left(startIndex)).GetLength();
         endIndex = FormatThroughMask(m_mask, m_text.Left(endIndex)).GetLength();
     }
-    m_selectionLeft = m_textX + widthOf(startIndex - m_scrollOffset);
-    m_selectionRight = m_textX + widthOf(endIndex - m_scrollOffset) - 1;
+    const int origin = CellOrigin();
+    m_selectionLeft = origin + widthOf(startIndex - m_scrollOffset);
+    m_selectionRight = origin + widthOf(endIndex - m_scrollOffset) - 1;
     BuildCells();
     if (m_clickButton) {
         int left = 0, right = 0, bottom = 0, top = 0;
@@ -865,15 +869,21 @@ void PlainTextEdit::Relayout(bool scroll)
     ClipMark();
 }
 
-void PlainTextEdit::BuildCells()
+int PlainTextEdit::CellOrigin()
 {
-    m_cells.clear();
     int x = m_textX;
     if (Page* page = GetPage()) {
         HWND window = page->GetPageWindow();
         if (window && static_cast<DWORD>(GetWindowLong(window, GWL_USERDATA)) == Page::PageWindowMarker)
             x -= LOWORD(static_cast<DWORD>(GetWindowLong(window, 4)));
     }
+    return x;
+}
+
+void PlainTextEdit::BuildCells()
+{
+    m_cells.clear();
+    const int x = CellOrigin();
     int before = 0;
     for (int i = 0; i < m_display.GetLength(); ++i) {
         const int upTo = m_textObject->GetLength(static_cast<const char*>(m_display.Left(i + 1)));

@@ -114,6 +114,8 @@ public:
     // What the text object shows and where the caret stands.
     CString GetDisplayText() const { return m_display; }
     int GetCaretX() const { return m_caretX; }
+    // The selection's x range, in the coordinates of the cells.
+    std::pair<int, int> GetSelectionRange() const { return {m_selectionLeft, m_selectionRight}; }
     int GetScrollOffset() const { return m_scrollOffset; }
 
 private:
@@ -132,6 +134,9 @@ private:
     // Hands the focus along the chain; false when no field takes it.
     bool MoveFocus(bool forward, int caretPlace);
     bool Accepts(unsigned char& c);
+    // The length the input filter counts against the maximum for typing a character that takes
+    // weight places.
+    int CountedLength(int weight) const;
     void Type(unsigned char c, int times);
     bool TypeOnce(unsigned char c, int limit);
     int LengthLimit() const;
@@ -149,6 +154,8 @@ private:
     void MakeClickButton(DynaSeq* intoSequence, DynaSeq* outofSequence);
     void ForgetClickButton();
     static void ClickButtonGone(void* self, OnButton* button);
+    // Where the cells start: the text x, less the left inset of an engine page window.
+    int CellOrigin();
     void BuildCells();
 
     PlainTextEditCallback* m_callback;

@@ -387,6 +387,21 @@ protected:
     std::vector<std::string> names;
 };
 
+TEST_F(FormPage, SetEditTextMakesAMissingFieldAndFillsAnExistingOne)
+{
+    ASSERT_EQ(page->SearchEdit("Name"), nullptr);
+    page->SetEditText("Name", "12");
+    PlainTextEdit* name = Field("Name");
+    ASSERT_NE(name, nullptr) << "made from its description";
+    EXPECT_STREQ(name->GetText(), "12");
+    EXPECT_EQ(page->GetKeyboardEditor(), name);
+    page->SetEditText("Name", "21");
+    EXPECT_EQ(Field("Name"), name);
+    EXPECT_STREQ(name->GetText(), "21");
+    page->SetEditText("Nowhere", "x");
+    EXPECT_EQ(page->SearchEdit("Nowhere"), nullptr);
+}
+
 TEST_F(FormPage, EnterStoresTheTextUnderItsNameAndRunsTheEnterSequence)
 {
     page->SetTextText("NameText", "ab");
@@ -654,6 +669,37 @@ TEST_F(FormPage, ARightPressInTheSelectionKeepsItAndMaskedFieldsPlaceTheCaretOnT
     EXPECT_EQ(date->GetFocus(), std::make_pair(2, 2)) << "before the '3', the third digit";
     Click(79, 17);
     EXPECT_EQ(date->GetFocus(), std::make_pair(4, 4)) << "after the last digit";
+}
+
+TEST_F(FormPage, OnAPageWindowWithAnInsetTheSelectionLinesUpWithTheCells)
+{
+    HWND hwnd = page->GetPageWindow();
+    SetWindowLong(hwnd, GWL_USERDATA, LONG(Page::PageWindowMarker));
+    SetWindowLong(hwnd, 4, MAKELONG(5, 0));
+    page->SetTextText("NameText", "12");
+    ASSERT_NE(page->Edit("Name"), nullptr);
+    PlainTextEdit* field = Field("Name");
+    const auto& cells = field->GetCells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells.front().x, 5) << "the text at x 10 less the inset";
+    EXPECT_EQ(field->GetSelectionRange(), std::make_pair(cells.front().x, cells.back().x + cells.back().width - 1));
+    SetWindowLong(hwnd, GWL_USERDATA, 0);
+    SetWindowLong(hwnd, 4, 0);
+}
+
+TEST_F(FormPage, ARightDoubleClickInTheSelectionSelectsTheWordUnderIt)
+{
+    page->SetTextText("LongText", "ab cd");
+    ASSERT_NE(page->Edit("Long"), nullptr);
+    PlainTextEdit* field = Field("Long");
+    ASSERT_EQ(field->GetFocus(), std::make_pair(0, 5));
+    for (int press = 0; press < 2; ++press) {
+        vivlet::test::PressMouse(page->GetPageWindow(), 15, H - 1 - 47, SDL_BUTTON_RIGHT, true, Uint8(press + 1));
+        Tick();
+        vivlet::test::PressMouse(page->GetPageWindow(), 15, H - 1 - 47, SDL_BUTTON_RIGHT, false, Uint8(press + 1));
+        Tick();
+    }
+    EXPECT_EQ(field->GetFocus(), std::make_pair(0, 3));
 }
 
 std::string Frame(ActiveObject* sprite)

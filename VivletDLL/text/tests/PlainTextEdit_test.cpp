@@ -246,5 +246,23 @@ TEST_F(PlainTextEdits, PasteMakesControlCharactersBlanks)
     EXPECT_EQ(Text(), "1 2 3");
 }
 
+TEST_F(PlainTextEdits, PasteCountsAgainstTheMaximumAsTypingDoes)
+{
+    struct Case {
+        bool overwrite;
+        const char* pasted;
+        const char* result;
+    } cases[] = {{true, "45", "453"}, {false, "45", "123"}, {true, "4567", "4567"}};
+    for (const Case& c : cases) {
+        Field("123");
+        edit->SetMaxChars(c.pasted[2] ? 4 : 3);
+        Key(VK_HOME);
+        if (c.overwrite)
+            Key(VK_INSERT);
+        edit->ExternalPaste(c.pasted, false);
+        EXPECT_EQ(Text(), c.result) << c.pasted << (c.overwrite ? " overwriting" : " inserting");
+    }
+}
+
 } // namespace
 } // namespace glyphs
