@@ -201,11 +201,35 @@ void CommonObjectButton::Unhide()
         m_button->SetState(OnButton::Inactive);
 }
 
+void CommonObjectButton::Trigger::Store(unsigned char* out) const
+{
+    std::memcpy(out, &receiver, 4);
+    std::memcpy(out + 4, &code, 4);
+    std::memcpy(out + 8, &value, 8);
+    std::memcpy(out + 16, &firstDelay, 4);
+    std::memcpy(out + 20, &interval, 4);
+    std::memcpy(out + 24, &nextDue, 4);
+}
+
+CommonObjectButton::Trigger CommonObjectButton::Trigger::Load(const unsigned char* in)
+{
+    Trigger t;
+    std::memcpy(&t.receiver, in, 4);
+    std::memcpy(&t.code, in + 4, 4);
+    std::memcpy(&t.value, in + 8, 8);
+    std::memcpy(&t.firstDelay, in + 16, 4);
+    std::memcpy(&t.interval, in + 20, 4);
+    std::memcpy(&t.nextDue, in + 24, 4);
+    return t;
+}
+
 bool CommonObjectButton::StoreTrigger(const char* key, long receiver, unsigned code, long value, int firstDelay,
                                       int interval)
 {
-    const Trigger trigger{receiver, code, value, firstDelay, interval, 0};
-    SetAdditionalData(key, &trigger, long(sizeof trigger));
+    const Trigger trigger{int32_t(receiver), code, value, firstDelay, interval, 0};
+    unsigned char record[Trigger::kSize];
+    trigger.Store(record);
+    SetAdditionalData(key, record, long(sizeof record));
     RequestIdleEvents();
     return true;
 }
@@ -223,11 +247,10 @@ bool CommonObjectButton::RequestRTriggerEvents(long receiver, unsigned code, lon
 void CommonObjectButton::StepTrigger(const char* key, bool held, unsigned long time, bool catchUp)
 {
     long length = 0;
-    auto* stored = static_cast<Trigger*>(GetAdditionalData(key, &length));
-    if (!stored || length != long(sizeof(Trigger)))
+    auto* stored = static_cast<unsigned char*>(GetAdditionalData(key, &length));
+    if (!stored || length != long(Trigger::kSize))
         return;
-    Trigger t;
-    std::memcpy(&t, stored, sizeof t);
+    Trigger t = Trigger::Load(stored);
     const unsigned now = unsigned(time);
     if (held) {
         if (now >= t.nextDue) {
@@ -242,7 +265,7 @@ void CommonObjectButton::StepTrigger(const char* key, bool held, unsigned long t
     } else if (t.nextDue != 0) {
         t.nextDue = 0;
     }
-    std::memcpy(stored, &t, sizeof t);
+    t.Store(stored);
 }
 
 bool CommonObjectButton::OnIdle(unsigned long time)

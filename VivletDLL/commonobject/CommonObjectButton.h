@@ -5,6 +5,9 @@
 
 #include "commonobject/CommonObjectObject.h"
 
+#include <cstddef>
+#include <cstdint>
+
 class OnButton;
 
 class CommonObjectButton : public CommonObjectObject {
@@ -53,13 +56,20 @@ protected:
     void ReleaseButton();
 
 private:
+    // Stored as additional data field after field, without gaps: receiver ID, event code (32 bits
+    // each), event value (64 bits: it may carry a description's address), first delay, repeat
+    // interval and next due time (32 bits each; next due 0 while not running).
     struct Trigger {
-        long receiver;
-        unsigned code;
-        long value;
-        int firstDelay;
-        int interval;
-        unsigned nextDue;
+        static constexpr size_t kSize = 28;
+        int32_t receiver;
+        uint32_t code;
+        int64_t value;
+        int32_t firstDelay;
+        int32_t interval;
+        uint32_t nextDue;
+
+        void Store(unsigned char* out) const;
+        static Trigger Load(const unsigned char* in);
     };
     bool StoreTrigger(const char* key, long receiver, unsigned code, long value, int firstDelay, int interval);
     void StepTrigger(const char* key, bool held, unsigned long time, bool catchUp);

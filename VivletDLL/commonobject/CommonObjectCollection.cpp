@@ -2,6 +2,7 @@
 
 #include "commonobject/COLayout.h"
 #include "commonobject/CommonObjectEventManager.h"
+#include "commonobject/CommonObjectObject.h"
 #include "pages/Page.h"
 #include "runtime/TransformMatrix.h"
 #include "TraceLogStd.h"
@@ -409,8 +410,11 @@ POINT CommonObjectCollection::GetGroupOffset()
 
 ICommonObject* CommonObjectCollection::FindChildByName(const char* name)
 {
-    // Only object widgets carry a findable name, and they answer by their sprite's name.
-    TraceLog(4).Format(-1, "CommonObjectCollection::FindChildByName(%s): no object widgets to search",
-        name ? name : "(null)");
+    // Only object widgets carry a findable name: their sprite's.
+    for (ICommonObject* child = m_firstChild; child; child = child->GetNextLivingSibling()) {
+        auto* object = child->IsObjectType(1) ? dynamic_cast<CommonObjectObject*>(child) : nullptr;
+        if (object && object->HasName(name))
+            return child;
+    }
     return nullptr;
 }

@@ -1,8 +1,9 @@
 #include "commonobject/PictureReleaseHook.h"
 
-#include "TraceLogStd.h"
 #include "commonobject/CommonObject.h"
+#include "imaging/ObjectPicture.h"
 #include "pages/Page.h"
+#include "runtime/Project.h"
 
 bool PictureReleaseHook::HandleEvent(CommonObjectBase* object, COEvent* e)
 {
@@ -24,10 +25,17 @@ void PictureReleaseHook::Release(CommonObjectBase* object)
 {
     CommonObject* node = object ? object->CastIfCommonObject() : nullptr;
     Page* page = node ? node->GetCurrentPage() : nullptr;
-    if (!page || !page->GetProject() || m_names.IsEmpty())
+    Project* project = page ? page->GetProject() : nullptr;
+    if (!project || !page->GetScreen())
         return;
-    // Pictures are looked up for the page's screen in the project's picture maps; until a page
-    // has a screen, the names stay gathered.
-    TraceLog(4).Format(-1, "PictureReleaseHook: %d pictures wait for the page's screen",
-        static_cast<int>(m_names.GetCount()));
+    // The latest name first; a picture that is gone already is simply dropped, and so is one of a
+    // sprite set, which belongs to its set.
+    while (!m_names.IsEmpty()) {
+        CString name = m_names.RemoveHead();
+        Picture* picture = project->Pic(name, page->GetScreen(), 0);
+        if (picture && !dynamic_cast<ObjectPicture*>(picture)) {
+            project->RemovePicture(picture);
+            delete picture;
+        }
+    }
 }

@@ -72,6 +72,32 @@ TEST_F(ButtonWidgets, AHeldButtonPostsItsTriggerAtOnceAfterTheFirstDelayAndThenE
     EXPECT_EQ(receiver.seen[0].sender, b->GetID());
 }
 
+TEST_F(ButtonWidgets, TheTriggerRecordHoldsItsFieldsWithoutGaps)
+{
+    CommonObjectButton* b = WidgetButton();
+    const long value = 0x123456789AB;
+    ASSERT_TRUE(b->RequestRTriggerEvents(0x10000042, 0x4004, value, 500, 100));
+    long length = 0;
+    auto* record = static_cast<const unsigned char*>(b->GetAdditionalData("bRTrI", &length));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(length, 28);
+    int32_t receiver, firstDelay, interval;
+    uint32_t code, nextDue;
+    int64_t stored;
+    std::memcpy(&receiver, record, 4);
+    std::memcpy(&code, record + 4, 4);
+    std::memcpy(&stored, record + 8, 8);
+    std::memcpy(&firstDelay, record + 16, 4);
+    std::memcpy(&interval, record + 20, 4);
+    std::memcpy(&nextDue, record + 24, 4);
+    EXPECT_EQ(receiver, 0x10000042);
+    EXPECT_EQ(code, 0x4004u);
+    EXPECT_EQ(stored, value);
+    EXPECT_EQ(firstDelay, 500);
+    EXPECT_EQ(interval, 100);
+    EXPECT_EQ(nextDue, 0u);
+}
+
 TEST_F(ButtonWidgets, ADumpRecreatesTheReferenceByName)
 {
     CommonObjectButton* b = WidgetButton();

@@ -14,10 +14,13 @@
 #include "SpriteSetRecords.h"
 
 #include "commonobject/CommonObjectButton.h"
+#include "commonobject/CommonObjectCollection.h"
 #include "commonobject/CommonObjectMask.h"
 #include "commonobject/CommonObjectObject.h"
 #include "commonobject/CommonObjectText.h"
 #include "commonobject/OnButtonWithClick.h"
+#include "commonobject/PictureReleaseHook.h"
+#include "pages/PageCollection.h"
 #include "imaging/BitmapPicture.h"
 #include "imaging/PDibPicture.h"
 #include "pages/DynaPage.h"
@@ -313,6 +316,39 @@ TEST_F(PageWidgets, AnObjectWidgetTakesThePagesSpriteOfItsNameAndGivesItBack)
 
     auto* unknown = Keep(new CommonObjectObject(manager, KwString("Nowhere")));
     EXPECT_TRUE(unknown->IsObjectType(0)) << "a name the page does not know";
+}
+
+TEST_F(PageWidgets, ACollectionFindsItsObjectWidgetsByTheirSpritesNames)
+{
+    auto* collection = Keep(new CommonObjectCollection(manager));
+    ICommonObject* star = collection->AddObject(new CommonObjectObject(manager, KwString("Star")));
+    ICommonObject* moon = collection->AddObject(new CommonObjectObject(manager, KwString("Moon")));
+    collection->AddObject(new CommonObjectCollection(manager));
+    struct Case {
+        const char* name;
+        ICommonObject* found;
+    } cases[] = {{"Moon", moon}, {"Star", star}, {"moon", nullptr}, {"Nowhere", nullptr}, {nullptr, nullptr}};
+    for (const Case& c : cases)
+        EXPECT_EQ(collection->FindChildByName(c.name), c.found) << (c.name ? c.name : "null");
+}
+
+TEST_F(PageWidgets, ReleasedPicturesLeaveTheProjectButASpriteSetsPictureStays)
+{
+    Project* project = page->GetProject();
+    auto* loaded = new PDibPicture(24, 4, 4, 1, 0);
+    loaded->SetName("loaded");
+    project->AddPicture(loaded);
+    ASSERT_NE(project->Pic("gA", page->GetScreen(), 0), nullptr);
+    long root = page->GetRootCollection()->GetID();
+    char names[][8] = {"gA", "loaded", "gone"};
+    for (char* name : {names[0], names[1], names[2]})
+        if (CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_ADD_RELEASE_PICTURE, reinterpret_cast<long>(name)) == 0) {
+            page->GetRootCollection()->AddHook(new PictureReleaseHook);
+            CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_ADD_RELEASE_PICTURE, reinterpret_cast<long>(name));
+        }
+    EXPECT_NE(CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_FLUSH_PICTURES, 0L), 0);
+    EXPECT_EQ(project->Pic("loaded", page->GetScreen(), 0), nullptr) << "removed and deleted";
+    EXPECT_NE(project->Pic("gA", page->GetScreen(), 0), nullptr);
 }
 
 TEST_F(PageWidgets, AnObjectWidgetOfADescriptionRelativeToAnotherFollowsIt)
