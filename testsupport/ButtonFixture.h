@@ -42,8 +42,11 @@ public:
     void OnBeginDrag(void*) { calls.push_back("begindrag"); }
 
     static OnButton::Callback C(void (ButtonTestPage::*f)(void*)) { return static_cast<OnButton::Callback>(f); }
+    void* GetCallbackThis() override { return callbackThis ? callbackThis : this; }
 
     std::vector<std::string> calls;
+    // The object the callbacks are called on, when not the page itself.
+    ButtonTestPage* callbackThis = nullptr;
 };
 
 // A sequence that records each run as "<name>/<kind>".

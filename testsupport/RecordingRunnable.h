@@ -1,6 +1,6 @@
 // A page component's runnable that records what the page asks of it ("name function(argument)
 // size", "name key 13", "name before 10") and answers the functions it was told to: 42 for an
-// int result, its name for a text result.
+// int result (or the number it was given), its name for a text result.
 #pragma once
 
 #include "pages/PageComponent.h"
@@ -48,7 +48,7 @@ public:
         if (answers.find(function) == std::string::npos)
             return S_OK;
         if (size == 4)
-            *static_cast<int*>(data) = 42;
+            *static_cast<int*>(data) = number;
         else if (size == 1024)
             std::strcpy(static_cast<char*>(data), name.c_str());
         *result = 0;
@@ -58,6 +58,7 @@ public:
     std::vector<std::string>& log;
     std::string name;
     std::string answers;
+    int number = 42;
     ULONG refs = 0;
     void* lastData = nullptr;
 };

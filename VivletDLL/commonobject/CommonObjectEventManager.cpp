@@ -4,6 +4,7 @@
 #include "commonobject/CommonObjectBase.h"
 #include "commonobject/ICommonObject.h"
 #include "mfc/CCriticalSection.h"
+#include "pages/Page.h"
 #include "mfc/CList.h"
 #include "mfc/CMap.h"
 #include "win32/Time.h"
@@ -39,16 +40,22 @@ struct BusState {
         ids.InitHashTable(1009);
         names.InitHashTable(1009);
     }
-    ~BusState()
+    ~BusState() { FreeQueues(); }
+    void FreeQueues()
     {
         for (CList<COEvent>* queue : {&posted, &delayed})
             while (!queue->IsEmpty())
                 FreeBlock(queue->RemoveHead());
     }
-    static void FreeBlock(const COEvent& e)
+    void FreeBlock(const COEvent& e)
     {
         if (e.length > 0)
-            std::free(e.Pointer());
+            FreeBlock(e.Pointer());
+    }
+    void FreeBlock(void* block)
+    {
+        std::free(block);
+        --heldBlocks;
     }
 
     BusLock lock;
@@ -58,6 +65,8 @@ struct BusState {
     CList<COEvent> delayed;
     long counter = CommonObjectEventManager::kFirstID;
     std::atomic<int> disabled{0};
+    // Blocks copied by posts and not yet freed.
+    std::atomic<size_t> heldBlocks{0};
     int liveManagers = 0;
     CODispatcher* idle = nullptr;
     CODispatcher* broadcast = nullptr;
@@ -232,7 +241,16 @@ void CommonObjectEventManager::RetireObjectID(long id)
 {
     std::unique_lock<BusLock> hold(Bus().lock);
     Bus().ids.RemoveKey(id);
+    if (!PinnedElsewhere(id))
+        return;
+    // The delivery on the other thread may need the page lock to end: the wait lets go of it and
+    // takes it again afterwards, outside the bus lock, as every holder of both takes them.
+    hold.unlock();
+    const int pageLocks = Page::ReleaseLockFully();
+    hold.lock();
     Bus().unpinned.wait(hold, [id] { return !PinnedElsewhere(id); });
+    hold.unlock();
+    Page::TakeLockAgain(pageLocks);
 }
 
 CommonObjectBase* CommonObjectEventManager::FindObjectByID(long id)
@@ -305,6 +323,7 @@ void CommonObjectEventManager::staticPostEvent(long from, long to, unsigned code
         if (!copy)
             throw std::bad_alloc();
         std::memcpy(copy, data, static_cast<size_t>(length));
+        ++Bus().heldBlocks;
     } else if (length > 0) {
         length = 0; // no block to own
     }
@@ -331,8 +350,14 @@ void CommonObjectEventManager::DrainQueue(bool delayed)
             if (pin.Get())
                 pin.Get()->HandleEventWithHooks(&e);
         }
-        std::free(block);
+        if (block)
+            Bus().FreeBlock(block);
     }
+}
+
+size_t CommonObjectEventManager::staticHeldBlocks()
+{
+    return Bus().heldBlocks;
 }
 
 void CommonObjectEventManager::staticDispatchEvents(unsigned long time)
@@ -509,9 +534,7 @@ void CommonObjectEventManager::FreeStatics()
             delete dispatcher;
         }
     Hold hold(Bus().lock);
-    for (CList<COEvent>* queue : {&Bus().posted, &Bus().delayed})
-        while (!queue->IsEmpty())
-            BusState::FreeBlock(queue->RemoveHead());
+    Bus().FreeQueues();
     POSITION pos = Bus().names.GetStartPosition();
     while (pos) {
         CString name;

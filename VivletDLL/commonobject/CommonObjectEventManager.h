@@ -5,6 +5,8 @@
 
 #include "commonobject/COEvent.h"
 
+#include <cstddef>
+
 class ActiveObject;
 class CODispatcher;
 class CommonObjectBase;
@@ -42,6 +44,8 @@ public:
     // A block of positive length is copied at once; the bus frees the copy after dispatch.
     static void staticPostEvent(long from, long to, unsigned code, void* data, int length, unsigned short flags);
     static void staticDispatchEvents(unsigned long time);
+    // How many copied blocks the queues hold.
+    static size_t staticHeldBlocks();
     static void staticDispatchDelayedEvents(unsigned long time);
     static void staticDisableDispatchingEvents(bool disable);
     static bool staticIsEventDispatchingDisabled();

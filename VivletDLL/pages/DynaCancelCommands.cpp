@@ -5,6 +5,7 @@
 #include "pages/DynaSeq.h"
 #include "pages/Page.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 
 IMPLEMENT_SERIAL(DynaCancel, DynaCom, 1)
@@ -33,7 +34,7 @@ void DynaCancel::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     if (SchemaVersionRegistry::Read(ar, s_schema, 2, 1, 3) >= 2)
-        m_button = static_cast<DynaButton*>(ar.ReadObject(RUNTIME_CLASS(DynaButton_Scripted)));
+        m_button = static_cast<DynaButton*>(ArchiveOwnership::ReadReference(ar, "DynaButton_Scripted"));
     ar >> m_kind;
 }
 

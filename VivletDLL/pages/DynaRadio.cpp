@@ -37,12 +37,12 @@ int DynaRadio::IsNamed(const char* name) const
 
 void DynaRadio::Activate(Page* page)
 {
-    m_pageDescription = page->GetDynaPage();
-    if (!m_pageDescription)
+    DynaPage* pageDescription = page->GetDynaPage();
+    if (!pageDescription)
         return;
     const CString selected = SimpString::Char(m_selectedName, page, nullptr);
     for (const char* name : m_buttonNames) {
-        DynaButton* description = m_pageDescription->SearchButton(name);
+        DynaButton* description = pageDescription->SearchButton(name);
         if (!description)
             continue;
         OnButton* button = description->Activate(page);
@@ -60,11 +60,13 @@ void DynaRadio::Deactivate(Page* page)
         page->RemoveButton(name);
 }
 
-void DynaRadio::Select(DynaButton* clicked)
+void DynaRadio::Select(Page* page, DynaButton* clicked)
 {
-    if (!m_pageDescription)
+    DynaPage* pageDescription = page ? page->GetDynaPage() : nullptr;
+    if (!pageDescription)
         return;
     for (const char* name : m_buttonNames)
-        if (DynaButton* description = m_pageDescription->SearchButton(name))
-            description->SetPressed(description == clicked);
+        if (DynaButton* description = pageDescription->SearchButton(name))
+            if (OnButton* button = page->GetOnButton(description->GetName()))
+                button->SetPressed(description == clicked);
 }

@@ -31,8 +31,9 @@ public:
     void Activate(Page* page);
     // Removes the group's buttons from the page.
     void Deactivate(Page* page);
-    // Shows clicked pressed and every other button of the group released.
-    void Select(DynaButton* clicked);
+    // Shows clicked pressed and every other button of the group released, on the page of the
+    // click: a description shared by pages of the same kind has a button on each.
+    void Select(Page* page, DynaButton* clicked);
 
     const std::vector<const char*>& GetButtonNames() const { return m_buttonNames; }
 
@@ -45,7 +46,5 @@ private:
     // Pooled names.
     std::vector<const char*> m_buttonNames;
     CString m_ownName;
-    // The description of the page the group was last activated on; not owned.
-    DynaPage* m_pageDescription = nullptr;
     DescriptionParts m_parts;
 };

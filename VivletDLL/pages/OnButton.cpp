@@ -374,7 +374,7 @@ void OnButton::ClearCallbackPage(Page* page)
 void OnButton::Call(Callback callback)
 {
     if (callback && m_callbackPage)
-        (m_callbackPage->*callback)(m_userData);
+        (static_cast<Page*>(m_callbackPage->GetCallbackThis())->*callback)(m_userData);
 }
 
 void OnButton::RunSeq(DynaSeq* sequence, int kind)
@@ -438,7 +438,7 @@ void OnButton::RDown() { Call(m_callbacks.rDown); }
 void OnButton::Click()
 {
     if (m_radio)
-        m_radio->Select(m_description);
+        m_radio->Select(m_page, m_description);
     Call(m_callbacks.click);
 }
 

@@ -41,10 +41,7 @@ Page* CreateBasePage(AniWindow* window, Project* project, Page* mother, int x, i
 
 const PageClass* g_engineClasses = nullptr;
 
-bool Named(const char* name, const char* expected)
-{
-    return name && std::strcmp(name, expected) == 0;
-}
+using PageNames::Named;
 
 std::string WithoutLineFeeds(std::string text)
 {
@@ -100,6 +97,12 @@ Page::Page(AniWindow* window, Project* project, Page* mother, int x, int y, shor
     // The page's COM face comes later; until then the component's host interface gets none.
     if (description)
         m_component = PageComponent::Create(description->GetComponentName(), nullptr);
+    // The component's runnable lives among the page's runnables under the component's name.
+    if (m_component.runnable) {
+        COMAddAnimRunnable(description->GetComponentName(), m_component.runnable);
+        m_component.runnable->Release();
+        m_component.runnable = nullptr;
+    }
 }
 
 const char* Page::GetPageName() const
@@ -119,6 +122,8 @@ Page::~Page()
         CommonObjectEventManager::staticSendEvent(0, m_rootCollection->GetID(), EVT_PAGE_RELEASE_PICTURES, nullptr,
             0, 0);
     m_initState = 0;
+    if (s_destroyedPage == this)
+        s_destroyedPage = nullptr;
     m_component.Release();
     for (auto& [name, runnable] : m_runnables)
         runnable->Release();
@@ -130,7 +135,7 @@ Page::~Page()
     CloseMenus();
 
     Page* outermost = m_madeByFactory ? GetOutermostPage() : this;
-    if (outermost != this && outermost->m_activePage == this) {
+    if (outermost->m_activePage == this) {
         outermost->m_activePage = nullptr;
         long dispatcher = CommonObjectEventManager::staticGetDispatcher("PageEventDispatcher");
         if (dispatcher)

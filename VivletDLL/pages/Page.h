@@ -88,6 +88,8 @@ public:
     static constexpr DWORD PageWindowMarker = 0xCAFEBABE;
     // GWL_USERDATA of host windows whose messages never reach the application's pre-translation.
     static constexpr DWORD HostWindowMarker = 0xCAFECAFE;
+    // The window long of the page window that counts the nested DisableAllButtons; hosts read it.
+    static constexpr int kDisableCountLong = 16;
     // LPARAM of a left click forwarded to the mother's window.
     static constexpr LPARAM kForwardedClick = static_cast<LPARAM>(0xCAFEBABE);
     // A page made with this z-order is left alone by InitWithSubclass.
@@ -259,6 +261,11 @@ public:
     // Statics of the run loop.
     static void Lock();
     static void Unlock();
+    // Lets go of the page lock however often this thread holds it, so that a wait for another
+    // thread cannot hold it up; returns how often, for TakeLockAgain. 0 when this thread does not
+    // hold it.
+    static int ReleaseLockFully();
+    static void TakeLockAgain(int times);
     static int IncrementActiveThreads();
     static int DecrementActiveThreads();
     static bool GetIdleState();
@@ -268,10 +275,13 @@ public:
     static void SetQuiet();
     static bool IsQuiet();
     static void ClearIdle();
-    // A page window destroyed while messages were dispatched ends the page at once; the throw
-    // waits until the dispatch is back in the pump, so it never passes the window layer.
+    // A page window destroyed while messages were dispatched ends the page; the throw waits until
+    // the dispatch is back in the pump, or the tick is between two steps, so it never passes the
+    // window layer. Inside a tick the page itself goes once the tick has unwound.
     static void ThrowIfWindowDestroyed();
     static void ForgetWindowDestroyed();
+    // True while a tick runs on the user-interface thread.
+    static bool IsInTick();
     // The time of the last left-button message routed to a child page's window.
     static DWORD GetChildClickTime() { return s_childClickTime; }
 
@@ -624,7 +634,18 @@ private:
 
     static DWORD s_childClickTime;
     static bool s_windowDestroyed;
+    // The page whose window went during a tick, deleted when the outermost tick ends.
+    static Page* s_destroyedPage;
+    // The steps of DuringRunLoop, each followed by a look whether it destroyed the page's window.
+    void RunTickSteps(unsigned long time);
+    static void EndTick();
 
+    // The previous page makes way for this one; a page that fails to initialise gives it back.
+    void DeactivatePrevious(SoundServer* server);
+    // A page whose initialisation threw goes at once; its slot and the previous page are left as
+    // they were before it came.
+    void DiscardHalfMade(Page** slot, Page* inSlot);
+    Page* CreateNavigated(const NavigationRequest& request, size_t index);
     void CreateTopScreen(int width, int height);
     void CreateChildScreen(int width, int height);
     void CreateWindowedScreen(int width, int height);
@@ -640,6 +661,7 @@ private:
     void SelectKeySet();
     void RegisterInputMessages();
     void RunPendingCallbacksOfTree();
+    bool SharesTick(const Page* child) const;
     // Hands a taken message to the page whose window it is addressed to.
     void HandlePageMessage(Page* target, MSG& msg);
     Page* FindWindowChild(HWND hwnd);
@@ -651,6 +673,8 @@ private:
     TransformMatrix* m_anchors[9] = {};
     int m_initState = 0;
     Page* m_previous = nullptr;
+    bool m_previousDeactivated = false;
+    SoundServer* m_previousServer = nullptr;
     std::vector<NavigationRequest> m_navigation;
     Page* m_activePage = nullptr;
     std::list<Page*> m_children;

@@ -46,8 +46,6 @@ struct PageButtonLists {
     bool lDragBegun = false;
     bool rDragBegun = false;
     std::vector<std::vector<DisabledRecord>> disabledStack;
-    // Nesting depth of DisableAllButtons on a page without a window of its own.
-    int disableCount = 0;
     // The open menus by name; owned.
     std::map<CString, ActiveMenu*> menus;
 };

@@ -238,7 +238,8 @@ void Page::DisableAllButtons()
         else
             SetWindowLong(window, GWL_USERDATA, LONG(0xDEADCAFE));
     }
-    ++m_buttons.disableCount;
+    if (HWND window = GetPageWindow())
+        SetWindowLong(window, kDisableCountLong, GetWindowLong(window, kDisableCountLong) + 1);
     for (Page* child : GetChildPages())
         if (child)
             child->DisableAllButtons();
@@ -273,10 +274,10 @@ void Page::DisableAllButtons()
 
 void Page::EnableAllButtons()
 {
-    const int before = m_buttons.disableCount;
-    m_buttons.disableCount = std::max(0, before - 1);
-    if (before <= 1)
-        if (HWND window = GetPageWindow()) {
+    if (HWND window = GetPageWindow()) {
+        const LONG before = GetWindowLong(window, kDisableCountLong);
+        SetWindowLong(window, kDisableCountLong, std::max<LONG>(0, before - 1));
+        if (before <= 1) {
             const DWORD marker = DWORD(GetWindowLong(window, GWL_USERDATA));
             if (marker == 0xCAFEBABE)
                 EnableWindow(window, TRUE);
@@ -285,6 +286,7 @@ void Page::EnableAllButtons()
             else
                 SetWindowLong(window, GWL_USERDATA, 0);
         }
+    }
     for (Page* child : GetChildPages())
         if (child)
             child->EnableAllButtons();
@@ -336,18 +338,17 @@ bool Page::HoldsEditor(TextEdit* editor)
 void Page::RestoreFocus(const PageButtonLists::DisabledRecord& record)
 {
     // An editor killed while the buttons were disabled does not come back.
-    if (record.editor && HoldsEditor(record.editor)) {
-        PageElementState& keyboard = Elements();
-        keyboard.keyboardEditor = record.editor;
-        keyboard.keyboardDescription = record.description;
-        keyboard.keyboardHasFocus = record.state != 0;
-        record.editor->SetActive();
-    }
-    m_activePage = record.activePage && IsInTree(this, record.activePage) ? record.activePage : nullptr;
-    if (!m_activePage || !m_activePage->GetDynaPage())
-        return;
     try {
-        m_activePage->RunFocusSequences(m_activePage->GetDynaPage());
+        if (record.editor && HoldsEditor(record.editor)) {
+            PageElementState& keyboard = Elements();
+            keyboard.keyboardEditor = record.editor;
+            keyboard.keyboardDescription = record.description;
+            keyboard.keyboardHasFocus = record.state != 0;
+            record.editor->SetActive();
+        }
+        m_activePage = record.activePage && IsInTree(this, record.activePage) ? record.activePage : nullptr;
+        if (m_activePage && m_activePage->GetDynaPage())
+            m_activePage->RunFocusSequences(m_activePage->GetDynaPage());
     } catch (CException* e) {
         CExceptionGuard guard(e);
         char message[256] = "";

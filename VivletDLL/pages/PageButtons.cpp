@@ -16,14 +16,14 @@
 #include <algorithm>
 
 namespace {
-bool Named(const char* name)
+bool NonEmpty(const char* name)
 {
     return name && *name;
 }
 
 const char* NullIfEmpty(const char* text)
 {
-    return Named(text) ? text : nullptr;
+    return NonEmpty(text) ? text : nullptr;
 }
 
 void RunSequence(DynaSeq* sequence, Page* page, void* description, DynaSeq::SeqKind kind)
@@ -83,18 +83,18 @@ OnButton* Page::AddButton(DynaButton* description, const char* name, int x, int 
     SetOnButton(button);
 
     if (minX || minY || maxX || maxY)
-        button->SetDragData(new OnButton::DragData(Named(dragMatrixName) ? GetTransformMatrix(dragMatrixName) : nullptr,
+        button->SetDragData(new OnButton::DragData(NonEmpty(dragMatrixName) ? GetTransformMatrix(dragMatrixName) : nullptr,
                                                    minX, minY, maxX, maxY, OnButton::kNoBorder));
     if (rMinX || rMinY || rMaxX || rMaxY)
         button->SetRDragData(new OnButton::DragData(
-            Named(rDragMatrixName) ? GetTransformMatrix(rDragMatrixName) : nullptr, rMinX, rMinY, rMaxX, rMaxY,
+            NonEmpty(rDragMatrixName) ? GetTransformMatrix(rDragMatrixName) : nullptr, rMinX, rMinY, rMaxX, rMaxY,
             OnButton::kNoBorder));
     if (description && (description->GetCheckDragDropFunc() || description->GetDoDragDropFunc()))
         button->SetOLEDragAndDropData(new OnButton::OLEDragAndDropData(description->GetCheckDragDropFunc(),
             description->GetCheckDragDropFuncParm(), description->GetDoDragDropFunc(),
             description->GetDoDragDropFuncParm(), this));
 
-    if (Named(name)) {
+    if (NonEmpty(name)) {
         auto [entry, added] = m_buttons.byName.emplace(CString(name), button);
         if (!added) {
             entry->second->ClearNameEntry();
@@ -102,7 +102,7 @@ OnButton* Page::AddButton(DynaButton* description, const char* name, int x, int 
         }
         button->SetNameEntry(entry);
     }
-    if (Named(matrixName))
+    if (NonEmpty(matrixName))
         if (TransformMatrix* matrix = GetTransformMatrix(matrixName))
             if (button->GetCurrentActObj())
                 button->GetCurrentActObj()->SetTransformMatrix(matrix);
@@ -130,7 +130,7 @@ OnButton* Page::Button(const char* name)
     while (owner->GetMotherPage() && PageNames::IsMenuPage(owner->GetPageName()))
         owner = owner->GetMotherPage();
     DynaPage* page = owner->GetDynaPage();
-    auto* description = page && Named(name) ? dynamic_cast<DynaButton*>(page->SearchButton(name)) : nullptr;
+    auto* description = page && NonEmpty(name) ? dynamic_cast<DynaButton*>(page->SearchButton(name)) : nullptr;
     if (!description) {
         QXDebugMonitor("VivletDLL_Page", "Button %s not found!", name ? name : "");
         return nullptr;
@@ -140,7 +140,7 @@ OnButton* Page::Button(const char* name)
 
 OnButton* Page::GetOnButton(const char* name)
 {
-    if (!Named(name))
+    if (!NonEmpty(name))
         return nullptr;
     auto it = m_buttons.byName.find(CString(name));
     return it == m_buttons.byName.end() ? nullptr : it->second;

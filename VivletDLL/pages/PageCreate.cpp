@@ -30,10 +30,7 @@ namespace {
 
 constexpr const char kPageWindowClass[] = "Ferrovanta";
 
-bool Named(const char* name, const char* expected)
-{
-    return name && std::strcmp(name, expected) == 0;
-}
+using PageNames::Named;
 
 // What the page-name table says of a page's own window.
 struct OwnWindow {
@@ -83,7 +80,7 @@ AniWindow* MakePageWindow(const OwnWindow& own, Page* mother, int x, int y, long
     SetWindowLong(hwnd, 4, MAKELONG(own.left, own.top));
     SetWindowLong(hwnd, 8, MAKELONG(own.right, own.bottom));
     DWORD flags = DWORD(own.child ? 1 : 0) | DWORD(own.second ? 1 : 0) << 8 | DWORD(own.kind & 0xFF) << 16
-        | DWORD(std::strcmp(pageName, PageNames::kInlineEditor) == 0 ? 1 : 0) << 24;
+        | DWORD(Named(pageName, PageNames::kInlineEditor) ? 1 : 0) << 24;
     SetWindowLong(hwnd, 12, static_cast<LONG>(flags));
     return window;
 }
@@ -151,7 +148,13 @@ Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x,
     }
 
     page->m_ownsWindow = madeWindow != nullptr;
-    page->InitWithSubclass();
+    Page* const inSlot = slot ? *slot : nullptr;
+    try {
+        page->InitWithSubclass();
+    } catch (...) {
+        page->DiscardHalfMade(slot, inSlot);
+        throw;
+    }
     project->ClearAbort();
     HWND hwnd = page->GetPageWindow();
     DropEarlyInput(hwnd);
@@ -240,6 +243,31 @@ void Page::InitWithSubclass()
         m_component.component->PageInitialised();
 }
 
+void Page::DeactivatePrevious(SoundServer* server)
+{
+    if (!m_previous)
+        return;
+    m_previous->Deactivate(server);
+    m_previousDeactivated = true;
+    m_previousServer = server;
+}
+
+void Page::DiscardHalfMade(Page** slot, Page* inSlot)
+{
+    Page* previous = m_previousDeactivated ? m_previous : nullptr;
+    SoundServer* server = m_previousServer;
+    TraceLog(9).Format(0, "Page::CreatePage: page %s failed while it was initialised", GetPageName());
+    try {
+        Delete();
+    } catch (...) {
+        TraceLog(9).Format(0, "Page::CreatePage: the failed page failed again while it was deleted");
+    }
+    if (slot)
+        *slot = inSlot;
+    if (previous)
+        previous->Reactivate(server, nullptr);
+}
+
 void Page::CreateTopScreen(int width, int height)
 {
     int described = m_description->GetColorMode();
@@ -248,12 +276,11 @@ void Page::CreateTopScreen(int width, int height)
         && ScreenMode(described, m_project) == Project::TrueColor) {
         m_screen = m_project->ActivateScreen(&m_baseObjects, m_dataName.c_str(), width, height, described, this,
             nullptr);
-        m_previous->Deactivate(server);
+        DeactivatePrevious(server);
         if (server)
             server->Update(&m_baseObjects);
     } else {
-        if (m_previous)
-            m_previous->Deactivate(nullptr);
+        DeactivatePrevious(nullptr);
         m_screen =
             m_project->ActivateScreen(&m_baseObjects, m_dataName.c_str(), width, height, described, this, server);
     }
@@ -271,7 +298,7 @@ void Page::CreateChildScreen(int width, int height)
     m_screen = screen;
     if (m_previous) {
         screen->AddBaseObjects(&m_baseObjects, nullptr);
-        m_previous->Deactivate(GetSoundServer());
+        DeactivatePrevious(GetSoundServer());
     } else {
         screen->AddBaseObjects(&m_baseObjects, GetSoundServer());
     }

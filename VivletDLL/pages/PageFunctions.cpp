@@ -5,6 +5,7 @@
 
 #include "QXDebugMonitor.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,10 +72,13 @@ void Page::COMCallFunction(const char* function, const char* argument, void* dat
     });
 }
 
+// Components answer in 4 bytes: the answer is taken as a 32-bit value and widened with its sign.
 int Page::COMFunktionsAufruf(const char* name, const char* argument, long* result)
 {
-    *result = -1;
-    return AskRunnables(*this, name, argument, result, 4);
+    std::int32_t answer = -1;
+    int handled = AskRunnables(*this, name, argument, &answer, 4);
+    *result = answer;
+    return handled;
 }
 
 int Page::COMFunktionsAufruf(const char* name, const char* argument, int* result)
@@ -102,7 +106,7 @@ int Page::COMFunktionsAufruf(const char* name, const char* argument, PageWaitFla
 void Page::COMDuringRunLoopBefore(unsigned long time)
 {
     for (Page* child : m_children)
-        if (child)
+        if (SharesTick(child))
             child->COMDuringRunLoopBefore(time);
     ForEachRunnable(m_runnables, [&](IAnimRunnable* runnable) { runnable->DuringRunLoopBefore(time); });
 }
@@ -110,7 +114,7 @@ void Page::COMDuringRunLoopBefore(unsigned long time)
 void Page::COMDuringRunLoopAfter(unsigned long time)
 {
     for (Page* child : m_children)
-        if (child)
+        if (SharesTick(child))
             child->COMDuringRunLoopAfter(time);
     ForEachRunnable(m_runnables, [&](IAnimRunnable* runnable) { runnable->DuringRunLoopAfter(time); });
 }
@@ -125,14 +129,16 @@ void Page::COMTimerCallback(unsigned long data)
     if (m_runnables.empty())
         return;
     int answer = -1;
-    // Hosts that set this timer pass the address of the argument text as the data.
-    COMCallFunction("TimerCallback", reinterpret_cast<const char*>(data), &data, 4, &answer);
+    // Hosts that set this timer pass the address of the argument text as the data; the component
+    // sees 4 bytes of it.
+    auto value = static_cast<std::int32_t>(data);
+    COMCallFunction("TimerCallback", reinterpret_cast<const char*>(data), &value, 4, &answer);
 }
 
 int Page::CallValueFunc(const char* name, const char* argument)
 {
     if (!m_runnables.empty()) {
-        int value = -1;
+        std::int32_t value = -1;
         int answer = -1;
         COMCallFunction(name, argument, &value, 4, &answer);
         if (answer == 0)

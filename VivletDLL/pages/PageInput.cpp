@@ -86,7 +86,7 @@ void Page::TakeMousePosition(LPARAM lParam, bool right)
         return; // the stored position
     int x = short(LOWORD(DWORD(lParam)));
     int y = (m_screen ? m_screen->GetSizeY() : 0) - int(short(HIWORD(DWORD(lParam)))) - 1;
-    if (right && m_mother && std::strcmp(GetPageName(), "toolbarPage") == 0) {
+    if (right && m_mother && PageNames::Named(GetPageName(), PageNames::kToolbar)) {
         const int own = m_screen ? m_screen->GetSizeY() : 0;
         const int mother = m_mother->GetScreen() ? m_mother->GetScreen()->GetSizeY() : 0;
         y = own - mother - y + 66;
@@ -309,9 +309,8 @@ void Page::DynaKeyDown(UINT key, LONG lParam, bool& handled)
         if (GetOutermostPage() != this)
             CancelDragOf(GetOutermostPage());
     }
-    if (m_description && m_description->GetIgnoreKeyboard())
-        return;
-    COMEventKey(key);
+    if (!m_description || !m_description->GetIgnoreKeyboard())
+        COMEventKey(key);
     ToKeyboardEditor(this, WM_KEYDOWN, key, lParam, handled);
     if (!handled && HasKeySequences())
         DynaKeyDown(key, lParam, handled, Keyboard::KeyDown(key, lParam));
@@ -352,7 +351,7 @@ long Page::OnKeyUp(WPARAM wParam, LPARAM lParam, bool& handled)
     const UINT key = UINT(wParam);
     if (s_lastKey == 0 && (key == VK_LEFT || key == VK_RIGHT)) {
         Page* active = GetOutermostPage()->GetActivePage();
-        if (active && std::strcmp(active->GetPageName(), PageNames::kSlideShowPreview) == 0)
+        if (active && PageNames::Named(active->GetPageName(), PageNames::kSlideShowPreview))
             DynaKeyDown(key, LONG(lParam), handled);
     }
     s_lastKey = 0;

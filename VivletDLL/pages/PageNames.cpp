@@ -2,6 +2,11 @@
 
 #include <cstring>
 
+bool PageNames::Named(const char* name, const char* expected)
+{
+    return name && std::strcmp(name, expected) == 0;
+}
+
 bool PageNames::IsMenuPage(const char* name)
 {
     if (!name)

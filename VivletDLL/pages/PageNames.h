@@ -25,6 +25,9 @@ inline constexpr const char kWinMenu[] = "WinMenuPage";
 inline constexpr const char kWinFilterMenu[] = "WinFilterMenuPage";
 inline constexpr const char kVariante1WinDynaMenu[] = "Variante1WinDynaMenuPage";
 
+// Right presses on it count y from its mother's screen.
+inline constexpr const char kToolbar[] = "toolbarPage";
+
 // Pages the run loop places or steers by name.
 inline constexpr const char kProgressBarKlein[] = "ProgressBarKleinPage";
 inline constexpr const char kInfoScroll[] = "InfoScrollPage";
@@ -49,5 +52,7 @@ inline constexpr const char* kMenuPages[] = {kWinToolbarSubMenu, kWinToolbarMenu
 
 // True for one of the menu pages above (exact comparison).
 bool IsMenuPage(const char* name);
+// True when the name is the expected one (exact comparison); false for null.
+bool Named(const char* name, const char* expected);
 
 } // namespace PageNames

@@ -105,6 +105,19 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
         m_myOnButton->SetState(OnButton::Inactive);
 }
 
+// A page that throws while it is made is gone again; the requests up to its own are done with, so
+// that the page that stays current does not repeat them, and the exception goes on.
+Page* Page::CreateNavigated(const NavigationRequest& request, size_t index)
+{
+    try {
+        return CreatePage(m_aniWindow, m_project, m_mother, 0, 0, 0, nullptr, nullptr, request.page.c_str(),
+            request.parameter.c_str(), m_slot, this, true);
+    } catch (...) {
+        m_navigation.erase(m_navigation.begin(), m_navigation.begin() + std::ptrdiff_t(index) + 1);
+        throw;
+    }
+}
+
 int Page::ProcessNavigation()
 {
     for (auto it = m_children.begin(); it != m_children.end(); ++it)
@@ -117,8 +130,7 @@ int Page::ProcessNavigation()
         NavigationRequest request = m_navigation[i];
         switch (request.kind) {
         case NavigationRequest::Goto: {
-            Page* page = CreatePage(m_aniWindow, m_project, m_mother, 0, 0, 0, nullptr, nullptr, request.page.c_str(),
-                request.parameter.c_str(), m_slot, this, true);
+            Page* page = CreateNavigated(request, i);
             if (!page)
                 break;
             page->m_caller = m_caller;
@@ -131,8 +143,14 @@ int Page::ProcessNavigation()
                 break;
             if (m_window)
                 m_window->Unhook();
-            Page* page = CreatePage(m_aniWindow, m_project, m_mother, 0, 0, 0, nullptr, nullptr, request.page.c_str(),
-                request.parameter.c_str(), m_slot, this, true);
+            Page* page = nullptr;
+            try {
+                page = CreateNavigated(request, i);
+            } catch (...) {
+                if (m_window)
+                    m_window->Rehook();
+                throw;
+            }
             if (page)
                 page->m_caller = this;
             else if (m_window)
@@ -160,7 +178,7 @@ int Page::ProcessNavigation()
                 if (caller->m_hwnd)
                     ShowWindow(caller->m_hwnd, SW_SHOW);
                 if (wasActive)
-                    outermost->m_activePage = caller;
+                    caller->GetOutermostPage()->SetActivePage(caller);
                 m_caller = nullptr;
                 Deactivate(nullptr);
             } else {

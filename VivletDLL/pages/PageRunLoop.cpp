@@ -16,18 +16,53 @@
 
 #include "commonobject/CommonObjectEventManager.h"
 
+#include "TraceLogStd.h"
+
 #include "win32/Input.h"
 #include "win32/Window.h"
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 
 namespace {
 
-// Recursive: child ticks, drag loops and the window-destroyed handler take it again.
-std::recursive_mutex& PageLock()
+// Recursive: child ticks, drag loops and the window-destroyed handler take it again. It knows
+// its owner and depth, so a thread can let go of it entirely while it waits for another.
+class PageLockState {
+public:
+    void lock()
+    {
+        m_mutex.lock();
+        m_owner = std::this_thread::get_id();
+        ++m_depth;
+    }
+    void unlock()
+    {
+        if (--m_depth == 0)
+            m_owner = std::thread::id();
+        m_mutex.unlock();
+    }
+    int ReleaseFully()
+    {
+        if (m_owner != std::this_thread::get_id())
+            return 0;
+        const int depth = m_depth;
+        for (int i = 0; i < depth; ++i)
+            unlock();
+        return depth;
+    }
+
+private:
+    std::recursive_mutex m_mutex;
+    // Written only by the thread that holds the mutex.
+    std::atomic<std::thread::id> m_owner{};
+    int m_depth = 0;
+};
+
+PageLockState& PageLock()
 {
-    static std::recursive_mutex lock;
+    static PageLockState lock;
     return lock;
 }
 
@@ -35,6 +70,8 @@ std::mutex g_threadCountLock;
 int g_activeThreads = 0;
 std::atomic<bool> g_idle{false};
 std::atomic<bool> g_quiet{true};
+// Ticks running on the user-interface thread, nested ones counted.
+int g_tickDepth = 0;
 
 } // namespace
 
@@ -46,6 +83,17 @@ void Page::Lock()
 void Page::Unlock()
 {
     PageLock().unlock();
+}
+
+int Page::ReleaseLockFully()
+{
+    return PageLock().ReleaseFully();
+}
+
+void Page::TakeLockAgain(int times)
+{
+    for (int i = 0; i < times; ++i)
+        PageLock().lock();
 }
 
 int Page::IncrementActiveThreads()
@@ -97,9 +145,39 @@ int Page::Run()
     return ProcessNavigation();
 }
 
+bool Page::IsInTick()
+{
+    return g_tickDepth > 0;
+}
+
 void Page::DuringRunLoop(unsigned long time)
 {
     std::lock_guard guard(PageLock());
+    ++g_tickDepth;
+    try {
+        RunTickSteps(time);
+    } catch (...) {
+        EndTick();
+        throw;
+    }
+    EndTick();
+}
+
+void Page::EndTick()
+{
+    if (--g_tickDepth > 0 || !s_destroyedPage)
+        return;
+    Page* page = s_destroyedPage;
+    s_destroyedPage = nullptr;
+    try {
+        page->Delete();
+    } catch (...) {
+        TraceLog(9).Format(0, "Page::DuringRunLoop: a page whose window went failed while it was deleted");
+    }
+}
+
+void Page::RunTickSteps(unsigned long time)
+{
     ActualizeMousePosition();
     bool windowed = IsWindowed();
     if (!windowed)
@@ -109,40 +187,58 @@ void Page::DuringRunLoop(unsigned long time)
         time = animTimeGetTime();
     if (dispatch)
         CommonObjectEventManager::staticDispatchEvents(time);
+    ThrowIfWindowDestroyed();
     COMDuringRunLoopBefore(time);
+    ThrowIfWindowDestroyed();
     DuringRunLoopHookBefore(time);
+    ThrowIfWindowDestroyed();
     ProcessTimers(time);
+    ThrowIfWindowDestroyed();
     CheckTransformMatrices();
+    ThrowIfWindowDestroyed();
     if (g_quiet)
         g_idle = true;
     g_quiet = true;
     AnimationCycle(time);
     if (!g_quiet)
         g_idle = false;
+    ThrowIfWindowDestroyed();
     for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
         Page* child = *it;
         if (child && child->m_hwnd != m_hwnd)
             child->DuringRunLoop(time);
+        ThrowIfWindowDestroyed();
     }
     if (!windowed)
         PollMouseOver();
+    ThrowIfWindowDestroyed();
     RunPendingCallbacksOfTree();
+    ThrowIfWindowDestroyed();
     DuringRunLoopHookAfter(time);
+    ThrowIfWindowDestroyed();
     COMDuringRunLoopAfter(time);
+    ThrowIfWindowDestroyed();
 }
 
 void Page::DuringRunLoopHookBefore(unsigned long time)
 {
     for (Page* child : m_children)
-        if (child)
+        if (SharesTick(child))
             child->DuringRunLoopHookBefore(time);
 }
 
 void Page::DuringRunLoopHookAfter(unsigned long time)
 {
     for (Page* child : m_children)
-        if (child)
+        if (SharesTick(child))
             child->DuringRunLoopHookAfter(time);
+}
+
+// A child with a window of its own has a tick of its own inside this one; its timers, hooks and
+// components run there, once.
+bool Page::SharesTick(const Page* child) const
+{
+    return child && child->m_hwnd == m_hwnd;
 }
 
 void Page::RunPendingCallbacksOfTree()
@@ -214,8 +310,9 @@ void Page::ActualizeMousePosition()
 void Page::Redraw(HDC dc)
 {
     Page* outermost = GetOutermostPage();
-    if (m_mother && m_hwnd != outermost->m_hwnd && m_myOnButton) {
-        if (m_myOnButton->IsWinChildPage() || m_hwnd == m_mother->m_hwnd) {
+    if (m_mother && m_hwnd != outermost->m_hwnd) {
+        // A page in a window of its own that no button shows yet draws its own screen there.
+        if (!m_myOnButton || m_myOnButton->IsWinChildPage() || m_hwnd == m_mother->m_hwnd) {
             if (m_screen)
                 m_screen->Redraw(m_hwnd, dc);
         } else {

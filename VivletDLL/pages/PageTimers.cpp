@@ -105,7 +105,7 @@ void Page::KillTimerOnRClickCancel(DynaSeq* sequence) { CancelTimer(TakeEntry(m_
 void Page::ProcessTimers(unsigned long time)
 {
     for (Page* child : m_children)
-        if (child)
+        if (SharesTick(child))
             child->ProcessTimers(time);
     if (m_timers.empty())
         return;
@@ -265,8 +265,12 @@ void Page::PerformSingleStep()
 void Page::OnEnable(WPARAM, LPARAM lParam)
 {
     unsigned long id = static_cast<unsigned long>(lParam);
-    if (DynaSeqContinuation::GetPage(id) == this)
-        DynaSeqContinuation::Resume(id);
+    // Child pages drawn in this window have no handler of their own: their runs resume here.
+    for (Page* page = DynaSeqContinuation::GetPage(id); page && page->m_hwnd == m_hwnd; page = page->m_mother)
+        if (page == this) {
+            DynaSeqContinuation::Resume(id);
+            return;
+        }
 }
 
 // Without a window the message would go nowhere; the run stays kept until the page ends.

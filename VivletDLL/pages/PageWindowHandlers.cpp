@@ -9,6 +9,7 @@
 
 DWORD Page::s_childClickTime = 0;
 bool Page::s_windowDestroyed = false;
+Page* Page::s_destroyedPage = nullptr;
 
 void Page::ThrowIfWindowDestroyed()
 {
@@ -32,10 +33,16 @@ long Page::OnWindowDestroyed(WPARAM, LPARAM, bool& handled)
         DuringRunLoop(0);
         return 0;
     }
-    // The destructor deletes the chain of caller pages, each once, and clears the slot.
-    Delete();
     QXDebugMonitor("VivletDLL_Page", "Page::Destroy - throwing exception due to window destroyed");
     s_windowDestroyed = true;
+    // A tick that runs the script or timer which destroyed the window still uses the page: the
+    // tick deletes it once it has unwound.
+    if (IsInTick()) {
+        s_destroyedPage = this;
+        return 0;
+    }
+    // The destructor deletes the chain of caller pages, each once, and clears the slot.
+    Delete();
     return 0;
 }
 

@@ -20,10 +20,7 @@ constexpr int kMinVisible = 70;
 constexpr int kTopBandExtra = 19;
 constexpr int kProgressBarLift = 7;
 
-bool Named(const char* name, const char* expected)
-{
-    return name && std::strcmp(name, expected) == 0;
-}
+using PageNames::Named;
 
 bool IsHyperlinkPage(const char* name)
 {

@@ -231,8 +231,8 @@ bool WinWinPageTable::IsFilled()
 
 const WinWinPageTable::Row* WinWinPageTable::Find(const char* pageName)
 {
-    if (!pageName || std::strcmp(pageName, PageNames::kStartUpScreen) == 0 ||
-        std::strcmp(pageName, PageNames::kAutoUnion) == 0)
+    if (!pageName || PageNames::Named(pageName, PageNames::kStartUpScreen) ||
+        PageNames::Named(pageName, PageNames::kAutoUnion))
         return nullptr;
     Fill();
     // Page names end in "Page", which the rows leave out.

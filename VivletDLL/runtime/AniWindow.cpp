@@ -1,5 +1,7 @@
 #include "runtime/AniWindow.h"
 
+#include "pages/Page.h"
+
 #include "mfc/CString.h"
 #include "win32/Gdi.h"
 #include "win32/Input.h"
@@ -157,6 +159,12 @@ LRESULT AniWindow::staticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPAR
 
 long AniWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
+    // The page lock first, then the dispatch lock: the order of every tick and of a page's
+    // destruction, whose handlers take the page lock again.
+    struct PageLock {
+        PageLock() { Page::Lock(); }
+        ~PageLock() { Page::Unlock(); }
+    } pageLock;
     std::lock_guard lock(DispatchLock());
     if (message == WM_LBUTTONDOWN)
         SetFocus(m_hwnd);

@@ -95,14 +95,18 @@ TEST_F(EventBus, PostCopiesTheBlockAtOnceAndFreesItAfterDispatch)
 TEST_F(EventBus, PostsToReceiversThatDiedAreDroppedWithTheirBlocks)
 {
     auto gone = std::make_unique<RecordingObject>();
+    RecordingObject alive;
     long id = gone->GetID();
     char block[32] = {};
+    size_t held = CommonObjectEventManager::staticHeldBlocks();
     CommonObjectEventManager::staticPostEvent(0, id, 0x5001, block, sizeof block, 0);
     CommonObjectEventManager::staticPostEvent(0, id, 0x5001, block, sizeof block, CO_ROUTE_DELAYED);
+    EXPECT_EQ(CommonObjectEventManager::staticHeldBlocks(), held + 2);
     gone.reset();
     CommonObjectEventManager::staticDispatchEvents(1);
     CommonObjectEventManager::staticDispatchDelayedEvents(0);
-    SUCCEED() << "the sanitizers see any block left behind";
+    EXPECT_EQ(CommonObjectEventManager::staticHeldBlocks(), held);
+    EXPECT_TRUE(alive.seen.empty()) << "nobody else receives them";
 }
 
 TEST_F(EventBus, HandlersPostIntoTheSameDispatchButDelayedEventsWait)

@@ -1,6 +1,7 @@
 #include "FakeCommonObjects.h"
 
 #include "commonobject/CODispatcher.h"
+#include "pages/Page.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,45 @@ TEST(EventBusThreads, ADeletionFromInsideItsOwnDeliveryDoesNotWait)
     long id = self->GetID();
     EXPECT_EQ(CommonObjectEventManager::SendSimpleEvent(id, 0x5001, 0L), id);
     EXPECT_EQ(CommonObjectBase::FindObjectByID(id), nullptr);
+}
+
+// A receiver whose handler, on a worker thread, takes the page lock as handlers that touch a page
+// do, and notes whether the receiver was still whole when it got it.
+class LockingReceiver : public CommonObjectBase {
+public:
+    LockingReceiver(std::atomic<bool>* entered, std::atomic<bool>* whole) : m_entered(entered), m_whole(whole) {}
+    ~LockingReceiver() override { m_state = 0; }
+    bool HandleEvent(COEvent*) override
+    {
+        *m_entered = true;
+        Page::Lock();
+        *m_whole = m_state == kAlive;
+        Page::Unlock();
+        return true;
+    }
+
+private:
+    std::atomic<unsigned> m_state{kAlive};
+    std::atomic<bool>* m_entered;
+    std::atomic<bool>* m_whole;
+};
+
+TEST(EventBusThreads, DeletingAReceiverUnderThePageLockLetsAWorkersHandlerThatWantsItFinish)
+{
+    CommonObjectEventManager manager(nullptr);
+    std::atomic<bool> entered{false}, whole{false};
+    auto* receiver = new LockingReceiver(&entered, &whole);
+    const long id = receiver->GetID();
+    // Held twice, as by a tick inside a tick.
+    Page::Lock();
+    Page::Lock();
+    std::thread worker([id] { CommonObjectEventManager::SendSimpleEvent(id, 0x5001, 1L); });
+    EXPECT_TRUE(Eventually([&] { return entered.load(); }));
+    delete receiver;
+    EXPECT_TRUE(whole) << "the delivery ended before the receiver went";
+    Page::Unlock();
+    Page::Unlock();
+    worker.join();
 }
 
 } // namespace

@@ -56,6 +56,18 @@ TEST_F(Buttons, PressesAndReleasesFollowTheStateTable)
     }
 }
 
+TEST_F(Buttons, CallbacksReachThePagesCallbackObject)
+{
+    ButtonTestPage other;
+    page.callbackThis = &other;
+    OnButton* b = Make(10, 10, {nullptr, Square()});
+    b->SetState(OnButton::Inactive);
+    b->SetActive();
+    EXPECT_TRUE(TakeCalls().empty());
+    EXPECT_EQ(other.calls, std::vector<std::string>{"down"});
+    page.callbackThis = nullptr;
+}
+
 TEST_F(Buttons, EachStateShowsTheFirstPictureOfItsList)
 {
     Picture* disabled = Square();
@@ -81,7 +93,7 @@ TEST_F(Buttons, EachStateShowsTheFirstPictureOfItsList)
     EXPECT_EQ(b->GetPicture(OnButton::StateSet1, OnButton::Inactive), nullptr) << "no set 1";
 }
 
-TEST_F(Buttons, PictureSetsAreAllocatedAndFreedAsThePartSays)
+TEST_F(Buttons, PictureSetsComeIntoBeingWithTheirFirstEntryAndGoWithTheirLast)
 {
     Picture* normal = Square();
     Picture* pressed = Square();

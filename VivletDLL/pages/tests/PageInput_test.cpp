@@ -10,6 +10,8 @@
 
 #include "commonobject/CommonObjectButton.h"
 #include "imaging/PDibPicture.h"
+#include "pages/DynaButton.h"
+#include "pages/DynaPage.h"
 #include "pages/Keyboard.h"
 #include "pages/OnButton.h"
 #include "pages/Page.h"
@@ -17,10 +19,16 @@
 #include "runtime/LiveScreen.h"
 #include "runtime/Sequence.h"
 
+#include "RecordingRunnable.h"
+
 #include "com/HResult.h"
+#include "mfc/CException.h"
+#include "mfc/CFrameWnd.h"
+#include "mfc/CWinApp.h"
 #include "win32/Input.h"
 #include "win32/Window.h"
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +38,12 @@ namespace {
 constexpr const char kFrameClass[] = "PageInputTestFrame";
 constexpr int W = 64, H = 48;
 
+std::vector<WORD> g_frameCommands;
+
 LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_COMMAND)
+        g_frameCommands.push_back(LOWORD(wParam));
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
@@ -66,7 +78,8 @@ protected:
         ProjectSpec spec;
         spec.firstPage = "Start";
         spec.pages = [buttons, radios = radios, dialogs = dialogs, keys = keySequences, general = generalKeySequence,
-                         superKeys = superKeySequences](ArchiveWriter& w, ArchiveWriter::Ref project) {
+                         superKeys = superKeySequences, ignoreKeys = ignoreKeyboard](ArchiveWriter& w,
+                         ArchiveWriter::Ref project) {
             DynaPageSpec description;
             description.name = "Start";
             description.project = project;
@@ -81,6 +94,7 @@ protected:
             description.dialogs = dialogs;
             description.keySequences = keys;
             description.keySeq = general;
+            description.ignoreKeyboard = ignoreKeys;
             if (superKeys)
                 description.superPage = [superKeys](ArchiveWriter& w) {
                     DynaPageSpec base;
@@ -134,6 +148,7 @@ protected:
     // Radio groups, dialogs and key sequences of the page description (and of its super page when given),
     // the general key sequence, and cursors of the project, written by Start.
     RecordWriter radios, dialogs, keySequences, superKeySequences, generalKeySequence, cursors;
+    BYTE ignoreKeyboard = 0;
 };
 
 ButtonSpec PlayButton()
@@ -200,6 +215,90 @@ TEST_F(PageInput, ADraggedButtonFollowsTheMouseWithinItsRange)
     EXPECT_EQ(x, 20) << "the drag range ends at 20";
     EXPECT_EQ(y, 5);
     EXPECT_EQ(play->GetState(), OnButton::Focus) << "a dragged button is under the mouse";
+}
+
+TEST_F(PageInput, EscapeDuringADragCancelsItFromWhereItStarted)
+{
+    ButtonSpec b = PlayButton();
+    b.drag[0] = -100, b.drag[1] = -100, b.drag[2] = 20, b.drag[3] = 100;
+    ASSERT_NE(Start({b}, {"play", "play_on"}), nullptr);
+    OnButton* play = page->Button("Play");
+    Tick();
+    Press(15, 15, SDL_BUTTON_LEFT, true);
+    Move(45, 20);
+    ASSERT_TRUE(play->IsDragging());
+    SendMessage(page->GetPageWindow(), WM_KEYDOWN, VK_ESCAPE, 0);
+    EXPECT_EQ(page->GetLPressedButton(), nullptr);
+    EXPECT_EQ(play->GetState(), OnButton::Inactive);
+    int x = 0, y = 0;
+    play->GetXY(&x, &y);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(0, 0)) << "back to the drag's origin";
+    EXPECT_EQ(page->GetMousePosX(), 45) << "the page's mouse position comes back";
+    Press(45, 20, SDL_BUTTON_LEFT, false);
+}
+
+TEST_F(PageInput, TheDragRegionOfAButtonComesFromItsDescription)
+{
+    ButtonSpec dragged = PlayButton();
+    dragged.dragGroup = "$LB";
+    dragged.drag[0] = -5, dragged.drag[1] = -6, dragged.drag[2] = 20, dragged.drag[3] = 30;
+    ButtonSpec plain = PlayButton();
+    plain.name = "Plain";
+    plain.x = 40;
+    ASSERT_NE(Start({dragged, plain}, {"play", "play_on"}), nullptr);
+    page->Button("Play");
+    page->Button("Plain");
+    struct Case {
+        const char* name;
+        bool has;
+        std::array<int, 4> region;
+    } cases[] = {{"Play", true, {-5, -6, 20, 30}}, {"Plain", false, {9, 9, 9, 9}}, {"Nowhere", false, {9, 9, 9, 9}}};
+    for (const Case& c : cases) {
+        bool has = !c.has;
+        std::array<int, 4> region{9, 9, 9, 9};
+        page->GetDragRegionOfButton(c.name, &has, &region[0], &region[1], &region[2], &region[3]);
+        EXPECT_EQ(has, c.has) << c.name;
+        EXPECT_EQ(region, c.region) << c.name;
+    }
+}
+
+TEST_F(PageInput, DropsAskThePagesComponentsByTheMouseButtonsHeld)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on"}), nullptr);
+    OnButton* play = page->Button("Play");
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r", "CheckRDragDrop DoRLDragDrop");
+    page->COMAddAnimRunnable("r", &runnable);
+    DWORD effect = 9;
+    const POINTL at{0, 0};
+    EXPECT_EQ(play->ExecCheckDragDropFunc(nullptr, MK_RBUTTON, at, &effect), 1);
+    EXPECT_EQ(effect, 1u) << "a copy";
+    EXPECT_EQ(play->ExecCheckDragDropFunc(nullptr, MK_LBUTTON, at, &effect), 0);
+    EXPECT_EQ(effect, 0u);
+    EXPECT_EQ(play->ExecDoDragDropFunc(nullptr, MK_LBUTTON | MK_RBUTTON, at, &effect), 1);
+    EXPECT_EQ(play->ExecDoDragDropFunc(nullptr, MK_LBUTTON, at, &effect), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"r CheckRDragDrop(Play) 8", "r CheckDragDrop(Play) 8",
+                         "r DoRLDragDrop(Play) 8", "r DoDragDrop(Play) 8"}));
+    page->COMRemoveAnimRunnable("r");
+}
+
+TEST_F(PageInput, AClonedButtonShowsUnderItsOwnNameWithItsTextsRewritten)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on", "stop", "stop_on"}), nullptr);
+    DynaButton* source = page->GetDynaPage()->SearchButton("Play");
+    ASSERT_NE(source, nullptr);
+    {
+        DynaButton_Cloned clone("Copy", source, "play", "stop");
+        OnButton* button = clone.Activate(page);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(page->GetOnButton("Copy"), button);
+        EXPECT_STREQ(Shown(button), "stop");
+        button->SetState(OnButton::Active);
+        EXPECT_STREQ(Shown(button), "stop_on");
+        page->RemoveButton("Copy");
+        page->FlushKilledButtons();
+    }
+    EXPECT_STREQ(Shown(page->Button("Play")), "play") << "the source keeps its own names";
 }
 
 TEST_F(PageInput, DisabledButtonsTakeNoPresses)
@@ -282,6 +381,51 @@ TEST_F(PageInput, KeysAndCharactersTypedOnThePageReachTheFocusedField)
     EXPECT_EQ(field->keys, std::vector<unsigned>{VK_RETURN});
 }
 
+TEST_F(PageInput, TheMainFramesAcceleratorsTakeTheirKeysBeforeThePage)
+{
+    ASSERT_NE(Start({}, {}), nullptr);
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    page->COMAddAnimRunnable("r", &runnable);
+    CWinApp app;
+    CFrameWnd mainFrame;
+    mainFrame.m_hWnd = frame;
+    ACCEL keys[] = {{FVIRTKEY, 'K', 77}, {0, 'k', 78}};
+    mainFrame.m_hAccelTable = CreateAcceleratorTable(keys, 2);
+    g_frameCommands.clear();
+    for (bool withFrame : {false, true}) {
+        app.m_pMainWnd = withFrame ? &mainFrame : nullptr;
+        calls.clear();
+        PostMessage(page->GetPageWindow(), WM_KEYDOWN, 'K', 0);
+        PostMessage(page->GetPageWindow(), WM_CHAR, 'k', 0);
+        PostMessage(page->GetPageWindow(), WM_KEYDOWN, 'L', 0);
+        Tick();
+        std::erase_if(calls, [](const std::string& call) { return call.find(" key ") == std::string::npos; });
+        if (withFrame)
+            EXPECT_EQ(calls, std::vector<std::string>{"r key 76"});
+        else
+            EXPECT_EQ(calls, (std::vector<std::string>{"r key 75", "r key 76"}));
+    }
+    EXPECT_EQ(g_frameCommands, (std::vector<WORD>{77, 78}));
+    DestroyAcceleratorTable(mainFrame.m_hAccelTable);
+    page->COMRemoveAnimRunnable("r");
+}
+
+TEST_F(PageInput, APageThatIgnoresTheKeyboardKeepsKeysFromItsComponentsOnly)
+{
+    ignoreKeyboard = 1;
+    ASSERT_NE(Start({}, {}), nullptr);
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    page->COMAddAnimRunnable("r", &runnable);
+    auto* field = new TypingField;
+    page->Edit(field);
+    SendMessage(page->GetPageWindow(), WM_KEYDOWN, 'A', 0);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(field->keys, std::vector<unsigned>{'A'}) << "the field still gets its keys";
+    page->COMRemoveAnimRunnable("r");
+}
+
 TEST_F(PageInput, AClickRunsTheButtonsClickSequenceFromTheArchive)
 {
     ButtonSpec play = PlayButton();
@@ -341,6 +485,25 @@ TEST_F(PageInput, ClickingARadioButtonPressesItAndReleasesTheOthersOfItsGroup)
     Tick();
     EXPECT_EQ(page->GetOnButton("B"), nullptr);
     EXPECT_EQ(page->GetOnButton("C"), nullptr);
+}
+
+TEST_F(PageInput, ARadioClickPressesTheButtonsOfItsOwnPageWhenAnotherPageSharesItsGroup)
+{
+    radios = [](ArchiveWriter& w) { WriteDynaRadio(w, {3, "Choice", "B", {"A", "B", "C"}}); };
+    ASSERT_NE(Start({RadioButton("A", 0), RadioButton("B", 20), RadioButton("C", 40)}, {"up", "down"}), nullptr);
+    page->Radio("Choice");
+    Page* twin = page->ChildPage("Start", "", 200, 0, 1, nullptr, page->GetProject(), true);
+    ASSERT_NE(twin, nullptr);
+    twin->Radio("Choice");
+    Tick();
+    auto shown = [&](Page* on) {
+        return std::string(Shown(on->GetOnButton("A"))) + "," + Shown(on->GetOnButton("B")) + ","
+            + Shown(on->GetOnButton("C"));
+    };
+    Press(45, 15, SDL_BUTTON_LEFT, true);
+    Press(45, 15, SDL_BUTTON_LEFT, false);
+    EXPECT_EQ(shown(page), "up,up,down");
+    EXPECT_EQ(shown(twin), "up,down,up") << "the other page's group is left as it was";
 }
 
 TEST_F(PageInput, ADialogsButtonsTakePressesWhileThePagesOthersAreDisabled)
@@ -533,6 +696,52 @@ TEST_F(PageInput, DisablingAllButtonsTakesTheFieldsFocusAwayAndEnablingGivesItBa
     page->KillEdit(field);
     page->EnableAllButtons();
     EXPECT_EQ(page->GetKeyboardEditor(), nullptr) << "a field killed meanwhile stays gone";
+}
+
+TEST_F(PageInput, NestedDisablesCountInTheWindowAndOnlyTheLastEnableFreesIt)
+{
+    ASSERT_NE(Start({}, {}), nullptr);
+    HWND hwnd = page->GetPageWindow();
+    struct Step {
+        bool disable;
+        LONG count;
+        DWORD userData;
+    } steps[] = {{true, 1, 0xDEADCAFE}, {true, 2, 0xDEADCAFE}, {false, 1, 0xDEADCAFE}, {false, 0, 0}, {false, 0, 0}};
+    for (const Step& s : steps) {
+        if (s.disable)
+            page->DisableAllButtons();
+        else
+            page->EnableAllButtons();
+        EXPECT_EQ(GetWindowLong(hwnd, Page::kDisableCountLong), s.count);
+        EXPECT_EQ(DWORD(GetWindowLong(hwnd, GWL_USERDATA)), s.userData);
+    }
+}
+
+// A field whose activation throws, as a field of a page that went wrong does.
+class ThrowingField : public FakeTextEdit {
+public:
+    using FakeTextEdit::FakeTextEdit;
+    void SetActive() override
+    {
+        if (armed)
+            throw new CUserException;
+    }
+    bool armed = false;
+};
+
+TEST_F(PageInput, AFieldThatThrowsWhenTheFocusComesBackIsLoggedAndTheButtonsComeBackAllTheSame)
+{
+    ButtonSpec play = PlayButton();
+    ASSERT_NE(Start({play}, {"play"}), nullptr);
+    OnButton* button = page->Button("Play");
+    ASSERT_NE(button, nullptr);
+    auto* field = new ThrowingField;
+    page->Edit(field);
+    field->armed = true;
+    page->DisableAllButtons();
+    EXPECT_EQ(button->GetState(), OnButton::DisabledAll);
+    page->EnableAllButtons();
+    EXPECT_EQ(button->GetState(), OnButton::Inactive);
 }
 
 // A wheel turn goes to the focused field like a key, and an answer of 0 confirms the entry.

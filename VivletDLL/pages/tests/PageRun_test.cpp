@@ -1,6 +1,10 @@
 #include "PageProject.h"
 
+#include "FakeCommonObjects.h"
 #include "ScriptRecords.h"
+
+#include "commonobject/CODispatcher.h"
+#include "commonobject/CommonObjectEventManager.h"
 
 #include "imaging/UniPicture.h"
 #include "pages/Page.h"
@@ -8,6 +12,7 @@
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
 
+#include "mfc/CException.h"
 #include "win32/DynamicLibrary.h"
 #include "win32/Messages.h"
 #include "win32/Window.h"
@@ -180,18 +185,87 @@ TEST_F(PageRun, ADestroyedWindowEndsTheRunWithZeroAndDeletesTheCallerChain)
     EXPECT_FALSE(IsWindow(frame));
 }
 
+TEST_F(PageRun, AWindowDestroyedInTheMiddleOfATickEndsTheRunOnceTheTickLetsGoOfThePage)
+{
+    for (const char* step : {"destroy", "destroy timer"}) {
+        SCOPED_TRACE(step);
+        PageFrame another("DestroyedFrame", false);
+        Project* project = LoadPages({"Start", "Sub"});
+        ASSERT_NE(project, nullptr);
+        setScript("", "");
+        setScript("Start", "gosub Sub");
+        setScript("Sub", step);
+        EXPECT_EQ(_AnimateRun(project, another.window, nullptr, ""), 0);
+        EXPECT_EQ(project->GetCurrentPage(), nullptr);
+        EXPECT_EQ(Events(),
+            "new Start;init Start;tick Start gosub Sub;unlocking Start;new Sub;init Sub;"
+            "tick Sub " + std::string(step) + ";delete Sub;delete Start;")
+            << "the rest of the tick is skipped";
+        EXPECT_FALSE(IsWindow(another.frame));
+    }
+}
+
 // A top page made directly, for the pump and the page structure.
 class PageTick : public PageRun {
 protected:
     Page* Make(const char* name = "Start")
     {
-        Project* project = LoadPages({"Start", "Kid"});
+        Project* project = LoadPages({"Start", "Kid", "Failing"});
         if (!project)
             return nullptr;
         return Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, name, "", project->GetCurrentPageSlot(),
             nullptr, true);
     }
 };
+
+TEST_F(PageTick, APageThatFailsWhileItIsMadeGoesAndTheExceptionGoesOn)
+{
+    Page* page = Make();
+    ASSERT_NE(page, nullptr);
+    Project* project = page->GetProject();
+    const size_t objects = page->GetScreen()->GetObjects().size();
+    setScript("", "");
+    auto failed = [](auto step) {
+        try {
+            step();
+        } catch (CException* e) {
+            e->Delete();
+            return true;
+        }
+        return false;
+    };
+    page->Goto("Failing", "");
+    EXPECT_TRUE(failed([&] { page->ProcessNavigation(); }));
+    EXPECT_EQ(project->GetCurrentPage(), page) << "the slot is as it was";
+    EXPECT_EQ(page->GetScreen()->GetObjects().size(), objects) << "the page's sprites are back";
+    EXPECT_EQ(page->ProcessNavigation(), 0) << "the failed goto is not tried again";
+
+    page->Gosub("Failing", "");
+    EXPECT_TRUE(failed([&] { page->ProcessNavigation(); }));
+    EXPECT_EQ(project->GetCurrentPage(), page);
+    EXPECT_TRUE(failed([&] { page->ChildPage("Failing", "", 0, 0, 1, nullptr, project, true); }));
+    EXPECT_EQ(page->ProcessNavigation(), 0);
+    EXPECT_TRUE(page->GetChildPages().empty());
+    EXPECT_EQ(Events(), "new Failing;init Failing;delete Failing;new Failing;init Failing;delete Failing;"
+                        "new Failing;init Failing;delete Failing;");
+    page->Delete();
+}
+
+TEST_F(PageTick, ATopPageThatHadTheFocusTellsThePageDispatcherItWent)
+{
+    // The bus keeps its queue while a manager lives.
+    CommonObjectEventManager keep(nullptr);
+    CODispatcher dispatcher("PageEventDispatcher");
+    RecordingObject listener;
+    dispatcher.AddReceiver(listener.GetID());
+    Page* page = Make();
+    ASSERT_NE(page, nullptr);
+    page->SetActivePage(page);
+    page->Delete();
+    CommonObjectEventManager::staticDispatchEvents(1);
+    ASSERT_EQ(listener.seen.size(), 1u);
+    EXPECT_EQ(listener.seen[0].code, EVT_PAGE_DESTROYED);
+}
 
 TEST_F(PageTick, ATopPageFillsItsSlotAndHasAnchorsAndAScreen)
 {

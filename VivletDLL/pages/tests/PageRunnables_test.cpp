@@ -114,6 +114,14 @@ TEST_F(PageRunnables, FunctionFormsPassTheirResultAndTellWhetherItWasAnswered)
     EXPECT_EQ(value, 42);
     EXPECT_EQ(page.COMFunktionsAufruf("Missing", "", &number), -1);
     EXPECT_EQ(number, -1);
+    // A long takes the 4-byte answer with its sign, whatever its own width.
+    for (int answer : {42, -5, 0}) {
+        a.number = answer;
+        EXPECT_EQ(page.COMFunktionsAufruf("Answer", "", &number), 0);
+        EXPECT_EQ(number, answer);
+        EXPECT_EQ(page.CallValueFunc("Answer", ""), answer);
+    }
+    a.number = 42;
     EXPECT_EQ(page.COMFunktionsAufruf("Answer", "", 3), 0);
     EXPECT_EQ(a.lastData, nullptr);
 

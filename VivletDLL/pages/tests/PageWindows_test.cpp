@@ -9,6 +9,9 @@
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
 
+#include "backends/DisplayBackend.h"
+#include "backends/headless/DisplayHeadless.h"
+
 #include <array>
 #include <vector>
 #include <string>
@@ -38,8 +41,10 @@ protected:
         // insets 0, 1, 4, 0 and the second flag.
         DynaPageSpec about = Described("AboutPage", 338, 100);
         about.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "about"); }); };
-        project = LoadPages({Described("Start", 64, 48), about,
-            Described("ImageBankPage", 44, 31), Described("Inner", 60, 60), Described("SlideShowDescriptorPage", 20, 10)});
+        DynaPageSpec inner = Described("Inner", 60, 60);
+        inner.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "inner"); }); };
+        project = LoadPages({Described("Start", 64, 48), about, Described("ImageBankPage", 44, 31), inner,
+            Described("SlideShowDescriptorPage", 20, 10), Described("Second", 30, 30)});
         ASSERT_NE(project, nullptr);
         top = MakeTopPage(project, "Start");
         ASSERT_NE(top, nullptr);
@@ -222,6 +227,64 @@ TEST_F(PageWindows, AWindowPageWhoseWindowGetsTheFocusBecomesTheActivePage)
     EXPECT_TRUE(top->HasFocus());
     EXPECT_EQ(calls, std::vector<std::string>{"r Focus(about) 4"}) << "with the page's focus sequence";
     about->COMRemoveAnimRunnable("recorder");
+}
+
+TEST_F(PageWindows, AWindowPageRunsItsTimersAndComponentsOncePerTickOfItsMother)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    about->COMAddAnimRunnable("recorder", &runnable);
+    static int fired;
+    fired = 0;
+    auto count = [](unsigned long) { ++fired; };
+    about->SetTimerDirect(0, count, 0, nullptr);
+    about->SetTimerDirect(0, count, 0, nullptr);
+    top->DuringRunLoop(5);
+    EXPECT_EQ(fired, 1) << "one timer per tick";
+    EXPECT_EQ(calls, (std::vector<std::string>{"r before 5", "r after 5"}));
+    about->COMRemoveAnimRunnable("recorder");
+}
+
+TEST_F(PageWindows, AReturnToACallerGivesItTheFocusWithItsFocusSequences)
+{
+    Page* inner = Child(top, "Inner");
+    ASSERT_NE(inner, nullptr);
+    ASSERT_EQ(top->GetActivePage(), inner);
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    inner->COMAddAnimRunnable("recorder", &runnable);
+    inner->Gosub("Second", "");
+    EXPECT_EQ(top->ProcessNavigation(), 0);
+    ASSERT_EQ(top->GetChildPages().size(), 1u);
+    Page* second = top->GetChildPages().front();
+    ASSERT_EQ(top->GetActivePage(), second);
+    second->Return(0);
+    // The page takes the focus again before its return is carried out.
+    top->SetActivePage(second);
+    calls.clear();
+    EXPECT_EQ(top->ProcessNavigation(), 0);
+    EXPECT_EQ(top->GetActivePage(), inner);
+    EXPECT_EQ(calls, std::vector<std::string>{"r Focus(inner) 4"});
+    inner->COMRemoveAnimRunnable("recorder");
+}
+
+TEST_F(PageWindows, AWindowPageRedrawsItsOwnScreenNotTheTopPages)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    about->DuringRunLoop(0);
+    auto* display = vivlet::HeadlessDisplay();
+    ASSERT_NE(display, nullptr);
+    const uint32_t surface = vivlet::DisplaySurfaceOf(about->GetPageWindow());
+    display->TakePresented(surface);
+    about->Redraw(nullptr);
+    about->DuringRunLoop(0);
+    std::vector<RECT> presented = display->TakePresented(surface);
+    ASSERT_FALSE(presented.empty());
+    for (const RECT& r : presented)
+        EXPECT_FALSE(r.right - r.left == 64 && r.bottom - r.top == 48) << "the top page's screen";
 }
 
 TEST_F(PageWindows, AMotherTakesItsWindowPagesAndTheirWindowsWithIt)

@@ -5,6 +5,7 @@
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 
+#include "mfc/CException.h"
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
@@ -17,7 +18,9 @@
 namespace {
 
 // What each navigating page does in its ticks, one step per tick while it is current, by page
-// name: "goto <page>", "gosub <page>", "return <n>", "abort <n>", "child <page>", "close" (closes the frame around the page's window) or "wait".
+// name: "goto <page>", "gosub <page>", "return <n>", "abort <n>", "child <page>", "close" (closes the
+// frame around the page's window), "destroy" (destroys that frame at once), "destroy timer" (from a
+// timer of the page) or "wait".
 std::map<std::string, std::deque<std::string>> g_scripts;
 std::string g_events;
 
@@ -25,6 +28,11 @@ void Record(const std::string& event)
 {
     g_events += event;
     g_events += ';';
+}
+
+void DestroyFrame(unsigned long window)
+{
+    DestroyWindow(GetParent(reinterpret_cast<HWND>(window)));
 }
 
 class NavigatorPage : public Page {
@@ -38,10 +46,13 @@ public:
     }
     ~NavigatorPage() override { Record(std::string("delete ") + GetPageName()); }
 
+    // A page whose name begins with "Failing" throws once it is initialised.
     void InitWithSubclass() override
     {
         Page::InitWithSubclass();
         Record(std::string("init ") + GetPageName());
+        if (std::string(GetPageName()).rfind("Failing", 0) == 0)
+            AfxThrowUserException();
     }
 
     void DuringRunLoopHookBefore(unsigned long time) override
@@ -72,6 +83,10 @@ public:
             ChildPage(argument.c_str(), "", 10, 20, 5, nullptr, GetProject(), true);
         else if (verb == "close")
             PostMessage(GetParent(GetPageWindow()), WM_CLOSE, 0, 0);
+        else if (verb == "destroy" && argument == "timer")
+            SetTimerDirect(0, DestroyFrame, reinterpret_cast<unsigned long>(GetPageWindow()), nullptr);
+        else if (verb == "destroy")
+            DestroyFrame(reinterpret_cast<unsigned long>(GetPageWindow()));
     }
 
     void DuringRunLoopHookAfter(unsigned long time) override

@@ -1,0 +1,161 @@
+// Small services of a running page: its values, the pictures and matrices it lets go of, its size
+// and the window messages it answers itself.
+#include "PageProject.h"
+
+#include "FakeTextEdit.h"
+
+#include "core/ContextHelpManager.h"
+#include "imaging/PDibPicture.h"
+#include "pages/DynaPageCommands.h"
+#include "runtime/LiveScreen.h"
+#include "runtime/Project.h"
+#include "runtime/TransformMatrix.h"
+
+#include "win32/HelpBackend.h"
+#include "win32/Messages.h"
+#include "win32/Window.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+DynaPageSpec Described(const char* name, short width, short height)
+{
+    DynaPageSpec page;
+    page.name = name;
+    page.xSize = width;
+    page.ySize = height;
+    return page;
+}
+
+class PageServices : public PageProject {
+protected:
+    void SetUp() override
+    {
+        PageProject::SetUp();
+        ShowWindow(frame, SW_SHOW);
+        DynaPageSpec start = Described("Start", 64, 48);
+        start.contextHelp = "PageTopic";
+        project = LoadPages({start, Described("AboutPage", 338, 100), Described("Inner", 20, 20),
+            Described("Wide", -1, 48)});
+        ASSERT_NE(project, nullptr);
+        page = MakeTopPage(project, "Start");
+        ASSERT_NE(page, nullptr);
+    }
+
+    Project* project = nullptr;
+    Page* page = nullptr;
+};
+
+TEST_F(PageServices, AValueNeverSetReadsZero)
+{
+    EXPECT_EQ(page->GetValue("Missing"), 0);
+}
+
+TEST_F(PageServices, PicturesGivenToThePageLeaveTheProjectWithIt)
+{
+    auto* picture = new PDibPicture(24, 4, 4, 1, 0);
+    picture->SetName("shot");
+    project->AddPicture(picture);
+    page->DeletePicOnPageDestruct(picture);
+    ASSERT_EQ(project->Pic("shot", nullptr, 0), picture);
+    page->Delete();
+    EXPECT_EQ(project->Pic("shot", nullptr, 0), nullptr);
+}
+
+TEST_F(PageServices, AMatrixThatGoesIsForgottenByThePageAndItsChildren)
+{
+    Page* inner = page->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+    ASSERT_NE(inner, nullptr);
+    auto* going = new TransformMatrix(5, 6);
+    going->SetName("Going");
+    auto* mine = new TransformMatrix(going, new TransformMatrix(1, 1));
+    mine->SetName("Mine");
+    TransformMatrix* shift = nullptr;
+    TransformMatrix* left = nullptr;
+    mine->GetFactors(left, shift);
+    page->AddTransformMatrix(going);
+    inner->AddTransformMatrix(mine);
+    inner->AddTransformMatrix(shift);
+    page->RemoveTransformMatrixReferences(going);
+    EXPECT_EQ(page->GetTransformMatrix("Going"), nullptr);
+    mine->GetFactors(left, shift);
+    EXPECT_EQ(left, nullptr) << "the child's product no longer refers to it";
+    EXPECT_NE(shift, nullptr);
+    delete going;
+}
+
+TEST_F(PageServices, MinusOneKeepsTheScreensSizeInThatDirection)
+{
+    struct Case {
+        int width, height;
+        int shownWidth, shownHeight;
+    } cases[] = {{-1, 30, 64, 30}, {40, -1, 40, 30}, {-1, -1, 40, 30}};
+    for (const Case& c : cases) {
+        page->SetSize(c.width, c.height);
+        EXPECT_EQ(page->GetScreen()->GetSizeX(), c.shownWidth) << c.width << " x " << c.height;
+        EXPECT_EQ(page->GetScreen()->GetSizeY(), c.shownHeight) << c.width << " x " << c.height;
+        EXPECT_EQ(page->GetAniWindow()->GetWantedWidth(), c.shownWidth) << "a top page sizes its window";
+    }
+}
+
+TEST_F(PageServices, AFrameChangeGivesADisplayWidePageTheDisplaysWidthAndKeepsItsHeight)
+{
+    Page* slot = nullptr;
+    Page* wide = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Wide", "", &slot, nullptr, true);
+    ASSERT_NE(wide, nullptr);
+    wide->GetScreen()->SetSize(10, 10);
+    wide->FrameSizeChanged(0, 0);
+    EXPECT_EQ(wide->GetScreen()->GetSizeX(), wide->GetDisplaySizeX(wide->GetPageWindow()));
+    EXPECT_EQ(wide->GetScreen()->GetSizeY(), 10) << "a described height stays as it is";
+    wide->Delete();
+    EXPECT_EQ(slot, nullptr);
+}
+
+TEST_F(PageServices, PaletteAndEraseMessagesAreAnsweredByThePage)
+{
+    EXPECT_EQ(SendMessage(page->GetPageWindow(), WM_QUERYNEWPALETTE, 0, 0), 1);
+    Page* about = page->ChildPage("AboutPage", "", 30, 200, 0, nullptr, project, true);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(SendMessage(about->GetPageWindow(), WM_ERASEBKGND, 0, 0), 1) << "handled, nothing drawn";
+}
+
+// Notes the characters it is given.
+class CharField : public FakeTextEdit {
+public:
+    int DispatchKeyboardMessage(unsigned int message, unsigned int key, long, bool& handled) override
+    {
+        if (message == WM_CHAR) {
+            text += char(key);
+            handled = true;
+        }
+        return 1;
+    }
+};
+
+TEST_F(PageServices, CharactersTypedInAWindowPageGoToItsMothersField)
+{
+    auto* field = new CharField;
+    page->Edit(field);
+    Page* about = page->ChildPage("AboutPage", "", 30, 200, 0, nullptr, project, true);
+    ASSERT_NE(about, nullptr);
+    SendMessage(about->GetPageWindow(), WM_CHAR, 'x', 0);
+    EXPECT_EQ(std::string(field->text), "x");
+}
+
+TEST_F(PageServices, AHelpCommandWithoutTopicShowsThePagesTopicAndKeepsTheOverride)
+{
+    std::vector<std::string> asked;
+    SetHelpBackend([&](const HelpRequest& r) { asked.push_back(r.address); });
+    ContextHelpManager::SetOverrideHelp("Over");
+    DynaHelpCom command;
+    command.Execute(page, nullptr);
+    SetHelpBackend(nullptr);
+    EXPECT_STREQ(ContextHelpManager::GetOverrideHelp(), "Over");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("PageTopic"), std::string::npos) << asked[0];
+    ContextHelpManager::ClearOverrideHelp();
+}
+
+} // namespace
