@@ -3,6 +3,7 @@
 #include "PageProject.h"
 
 #include "FakeTextEdit.h"
+#include "RecordingRunnable.h"
 
 #include "core/ContextHelpManager.h"
 #include "imaging/PDibPicture.h"
@@ -12,6 +13,7 @@
 #include "runtime/TransformMatrix.h"
 
 #include "win32/HelpBackend.h"
+#include "win32/Input.h"
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
@@ -156,6 +158,21 @@ TEST_F(PageServices, AHelpCommandWithoutTopicShowsThePagesTopicAndKeepsTheOverri
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("PageTopic"), std::string::npos) << asked[0];
     ContextHelpManager::ClearOverrideHelp();
+}
+
+TEST_F(PageServices, F1ShowsThePagesHelpTopicAndTheKeyGoesNoFurther)
+{
+    std::vector<std::string> asked;
+    SetHelpBackend([&](const HelpRequest& r) { asked.push_back(r.address); });
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    page->COMAddAnimRunnable("r", &runnable);
+    SendMessage(page->GetPageWindow(), WM_KEYDOWN, VK_F1, 0);
+    SetHelpBackend(nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("PageTopic"), std::string::npos) << asked[0];
+    EXPECT_TRUE(calls.empty()) << "the components do not get it";
+    page->COMRemoveAnimRunnable("r");
 }
 
 } // namespace
