@@ -287,6 +287,16 @@ TEST_F(PageWindows, AWindowPageRedrawsItsOwnScreenNotTheTopPages)
         EXPECT_FALSE(r.right - r.left == 64 && r.bottom - r.top == 48) << "the top page's screen";
 }
 
+TEST_F(PageWindows, APressOnAnEmptySpotOfAWindowPageGoesOnToItsMothersWindow)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    SendMessage(about->GetPageWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    EXPECT_EQ(about->GetNumberOfLDowns(), 1);
+    EXPECT_EQ(top->GetNumberOfLDowns(), 1) << "the mother counted the forwarded press";
+    EXPECT_EQ(top->GetActivePage(), top) << "and took the focus with it";
+}
+
 TEST_F(PageWindows, AMotherTakesItsWindowPagesAndTheirWindowsWithIt)
 {
     Page* about = Child(top, "AboutPage", 30, 200);
