@@ -301,6 +301,20 @@ TEST_F(PageInput, AClonedButtonShowsUnderItsOwnNameWithItsTextsRewritten)
     EXPECT_STREQ(Shown(page->Button("Play")), "play") << "the source keeps its own names";
 }
 
+TEST_F(PageInput, AButtonIsNotEnteredWhileAnotherWindowLiesOverThePage)
+{
+    ASSERT_NE(Start({PlayButton()}, {"play", "play_on", "play_hi"}), nullptr);
+    OnButton* play = page->Button("Play");
+    Tick();
+    HWND cover = CreateWindowEx(0, kFrameClass, "cover", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+        nullptr, nullptr);
+    Move(15, 15);
+    EXPECT_EQ(play->GetState(), OnButton::Inactive);
+    DestroyWindow(cover);
+    Move(16, 15);
+    EXPECT_EQ(play->GetState(), OnButton::Focus);
+}
+
 TEST_F(PageInput, DisabledButtonsTakeNoPresses)
 {
     ASSERT_NE(Start({PlayButton()}, {"play", "play_on"}), nullptr);
