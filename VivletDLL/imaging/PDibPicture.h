@@ -56,6 +56,8 @@ public:
     static void CreateRowPointer(short depth, BITMAPINFOHEADER* dib, uint8_t*** table);
     // Bytes of the packed buffer for these parts, without touching a picture.
     static size_t BufferSize(int depth, int width, int height, int withData, int withMask);
+    // True when the constructor would make a picture of this size (silent: no log line).
+    static bool IsLegalSize(int width, int height);
 
 private:
     struct SizeLimits;

@@ -30,6 +30,12 @@ bool PDibPicture::CheckSize(const SizeLimits& limits, const char* entry, int wid
     return true;
 }
 
+bool PDibPicture::IsLegalSize(int width, int height)
+{
+    long long area = static_cast<long long>(width > 1 ? width : 1) * (height > 1 ? height : 1);
+    return width >= 0 && height >= 0 && area <= kConstructorLimits.illegal;
+}
+
 void PDibPicture::WriteDib(BITMAPINFOHEADER* dib, int depth, int width, int height)
 {
     static const RGBQUAD kVga[16] = {{0, 0, 0, 0}, {0, 0, 128, 0}, {0, 128, 0, 0}, {0, 128, 128, 0},

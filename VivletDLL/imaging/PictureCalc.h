@@ -1,0 +1,54 @@
+// The common protocol of the picture filters: a filter answers what result it needs, the base
+// creates or re-uses that result, lets the filter compute the result rows from the source rows,
+// and gives the result its original size and hot spot.
+#pragma once
+
+#include "win32/Gdi.h"
+
+#include <cstdint>
+
+class PDibPicture;
+
+// Sources and results are a PDibPicture or a colour and a mask DIB (either may be null), so every
+// public filter operation comes in four forms. Row tables hold row 0 (the bottom row) first; masks
+// are 0 opaque, 255 transparent. A refused source or result returns -1 and touches nothing.
+class PictureCalc {
+public:
+    virtual ~PictureCalc() = default;
+
+protected:
+    int Do(PDibPicture* source, PDibPicture** result);
+    int Do(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result);
+    int Do(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask);
+    int Do(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
+        BITMAPINFOHEADER** resultMask);
+
+    // Bytes of one row of a DIB of this depth (-8 counts as 8), whole 32-bit words.
+    static int Stride(const BITMAPINFOHEADER* dib);
+    static int Width(const BITMAPINFOHEADER* dib) { return dib ? static_cast<int>(dib->biWidth) : 0; }
+    static int Height(const BITMAPINFOHEADER* dib);
+    static int Bits(const BITMAPINFOHEADER* dib);
+
+    // Answers the result's depth, size and planes; non-zero refuses the source.
+    virtual int NeedDestSize(BITMAPINFOHEADER* colour, uint8_t** colourRows, BITMAPINFOHEADER* mask,
+        uint8_t** maskRows, int hotX, int hotY, int origWidth, int origHeight, int& bits, int& width, int& height,
+        int& withData, int& withMask);
+    virtual int Calculate(BITMAPINFOHEADER* colour, uint8_t** colourRows, BITMAPINFOHEADER* mask, uint8_t** maskRows,
+        BITMAPINFOHEADER* resultColour, uint8_t** resultColourRows, BITMAPINFOHEADER* resultMask,
+        uint8_t** resultMaskRows);
+    virtual int SetNewOrigSize(int width, int height, int& newWidth, int& newHeight);
+    virtual int SetNewHotspot(int hotX, int hotY, int& newHotX, int& newHotY);
+    // Filters that read every source row before writing the result row of the same index may
+    // take their source as their result.
+    virtual bool WorksInPlace() const { return false; }
+
+private:
+    struct Source;
+    struct Answer;
+    int Ask(const Source& source, int hotX, int hotY, int origWidth, int origHeight, Answer& answer);
+    bool PreparePicture(PDibPicture** result, const Source& source, const Answer& answer);
+    bool PrepareDibs(BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, const Source& source,
+        const Answer& answer);
+    int Run(const Source& source, PDibPicture* result);
+    int Run(const Source& source, BITMAPINFOHEADER* resultColour, BITMAPINFOHEADER* resultMask);
+};
