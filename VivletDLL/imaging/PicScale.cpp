@@ -1,0 +1,369 @@
+#include "imaging/PicScale.h"
+
+#include "imaging/PDibPicture.h"
+#include "imaging/ScaleAxis.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kExpEntries = 21293;
+constexpr int kLastExp = 10645;
+constexpr int kMaxWeightIndex = 10646;
+
+// The taps of a window that fall inside a source of n pixels: [lo, hi).
+struct Span {
+    int lo, hi;
+};
+
+Span InsideOf(const PicScale::Tap& t, int n)
+{
+    long long lo = std::clamp<long long>(-static_cast<long long>(t.first), 0, t.taps);
+    long long hi = std::clamp<long long>(static_cast<long long>(n) - t.first, lo, t.taps);
+    return {static_cast<int>(lo), static_cast<int>(hi)};
+}
+
+struct Sums {
+    int64_t total = 0, mask = 0, weight = 0, c[3] = {0, 0, 0};
+};
+
+// The weighted sums of one result pixel, rows outer and columns inner. Large windows scale
+// their products down by 8 bits (the masked colour products one by one, the mask per row or
+// outside block, the colour-only channels per row, the weights at the end).
+template <bool kColour, bool kMask>
+Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span rs, const int32_t* table,
+    uint8_t** colourRows, uint8_t** maskRows)
+{
+    Sums s;
+    const bool reduced = static_cast<int64_t>(col.inside) * row.inside > 255;
+    const int shift = reduced ? 8 : 0;
+    auto outsideRows = [&](int from, int to) {
+        int64_t block = 0;
+        for (int k = from; k < to; ++k) {
+            const int32_t* w = table + row.weights[k];
+            for (int l = 0; l < col.taps; ++l) {
+                s.total += w[col.weights[l]];
+                block += 255 * w[col.weights[l]];
+            }
+        }
+        s.mask += block >> shift;
+    };
+    if (kMask)
+        outsideRows(0, rs.lo);
+    for (int k = rs.lo; k < rs.hi; ++k) {
+        const int32_t* w = table + row.weights[k];
+        const int y = row.first + k;
+        const uint8_t* m = kMask ? maskRows[y] + col.first : nullptr;
+        const uint8_t* p = kColour ? colourRows[y] + 3 * static_cast<int64_t>(col.first) : nullptr;
+        int64_t rowMask = 0, rc0 = 0, rc1 = 0, rc2 = 0;
+        if (kMask)
+            for (int l = 0; l < cs.lo; ++l) {
+                s.total += w[col.weights[l]];
+                rowMask += 255 * w[col.weights[l]];
+            }
+        for (int l = cs.lo; l < cs.hi; ++l) {
+            const int64_t wl = w[col.weights[l]];
+            if (kMask) {
+                s.total += wl;
+                rowMask += wl * m[l];
+                if (m[l] == 255)
+                    continue;
+            }
+            if (kColour) {
+                const uint8_t* px = p + 3 * l;
+                if (kMask) {
+                    s.c[0] += (wl * px[0]) >> shift;
+                    s.c[1] += (wl * px[1]) >> shift;
+                    s.c[2] += (wl * px[2]) >> shift;
+                } else {
+                    rc0 += wl * px[0];
+                    rc1 += wl * px[1];
+                    rc2 += wl * px[2];
+                }
+                s.weight += wl;
+            }
+        }
+        if (kMask) {
+            for (int l = cs.hi; l < col.taps; ++l) {
+                s.total += w[col.weights[l]];
+                rowMask += 255 * w[col.weights[l]];
+            }
+            s.mask += rowMask >> shift;
+        } else {
+            s.c[0] += rc0 >> shift;
+            s.c[1] += rc1 >> shift;
+            s.c[2] += rc2 >> shift;
+        }
+    }
+    if (kMask)
+        outsideRows(rs.hi, row.taps);
+    s.total >>= shift;
+    s.weight >>= shift;
+    return s;
+}
+
+uint8_t Divide(int64_t sum, int64_t weight)
+{
+    return static_cast<uint8_t>(std::clamp<int64_t>((sum + weight / 2) / weight, 0, 255));
+}
+
+} // namespace
+
+PicScale::PicScale(double sharpness) : m_sharpness(sharpness > 0 ? sharpness : 0)
+{
+    ExpTable();
+}
+
+const int32_t* PicScale::ExpTable()
+{
+    static const std::vector<int32_t> table = [] {
+        std::vector<int32_t> t(kExpEntries, 1);
+        for (int n = 0; n <= kLastExp; ++n)
+            t[size_t(n)] = static_cast<int32_t>(65535.0 * std::exp(-n / 1024.0));
+        return t;
+    }();
+    return table.data();
+}
+
+void PicScale::SharpeningConstants(double factor, int& centre, int& neighbour)
+{
+    const double s = (1 - factor) / 4;
+    const double c = 1 + 4 * s;
+    const double l = 1 / (c - 4 * s);
+    centre = static_cast<int>(c * l * 65536);
+    neighbour = static_cast<int>(-s * l * 65536);
+}
+
+bool PicScale::SetSize(int width, int height)
+{
+    m_targetWidth = width;
+    m_targetHeight = height;
+    m_factor = 1.0;
+    return width >= 0 && height >= 0;
+}
+
+bool PicScale::SetFactor(double factor)
+{
+    m_targetWidth = m_targetHeight = 0;
+    m_factor = factor;
+    return ScaleAxis::UsableFactor(factor);
+}
+
+int PicScale::Scale(PDibPicture* source, PDibPicture** result, int width, int height)
+{
+    return SetSize(width, height) ? Do(source, result) : -1;
+}
+
+int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, int width, int height)
+{
+    return SetSize(width, height) ? Do(colour, mask, result) : -1;
+}
+
+int PicScale::Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, int width,
+    int height)
+{
+    return SetSize(width, height) ? Do(source, resultColour, resultMask) : -1;
+}
+
+int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
+    BITMAPINFOHEADER** resultMask, int width, int height)
+{
+    return SetSize(width, height) ? Do(colour, mask, resultColour, resultMask) : -1;
+}
+
+int PicScale::Scale(PDibPicture* source, PDibPicture** result, double factor)
+{
+    return SetFactor(factor) ? Do(source, result) : -1;
+}
+
+int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, double factor)
+{
+    return SetFactor(factor) ? Do(colour, mask, result) : -1;
+}
+
+int PicScale::Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask,
+    double factor)
+{
+    return SetFactor(factor) ? Do(source, resultColour, resultMask) : -1;
+}
+
+int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
+    BITMAPINFOHEADER** resultMask, double factor)
+{
+    return SetFactor(factor) ? Do(colour, mask, resultColour, resultMask) : -1;
+}
+
+// The window of result index i holds the source pixels whose centres lie within one result
+// pixel of its centre; the result hot spot is the source's scaled, halves rounded down.
+bool PicScale::BuildAxis(int source, int target, double f, int hot, std::vector<Tap>& taps,
+    std::vector<int32_t>& weights, int32_t& resultHot)
+{
+    const double g = 1 / f;
+    const double hp = -std::floor(0.5 - hot * f);
+    if (!(std::fabs(hp) < INT_MAX))
+        return false;
+    resultHot = static_cast<int32_t>(hp);
+    taps.assign(size_t(std::max(target, 0)), Tap{});
+    size_t total = 0;
+    for (int i = 0; i < target; ++i) {
+        const double first = std::floor(g * (i - hp - 0.5)) + hot;
+        const double last = std::ceil(g * (i - hp + 1.5)) + hot - 1;
+        if (!(std::fabs(first) < INT_MAX / 2 && std::fabs(last) < INT_MAX / 2 && last >= first))
+            return false;
+        Tap& t = taps[size_t(i)];
+        t.first = static_cast<int32_t>(first);
+        t.taps = static_cast<int32_t>(last - first + 1);
+        t.skip = t.first < 0 ? -t.first : 0;
+        t.inside = static_cast<int32_t>(std::min<double>(last, source - 1.0) - first + 1);
+        total += size_t(t.taps);
+    }
+    weights.resize(total);
+    const double alpha = 1024 * m_sharpness;
+    size_t at = 0;
+    for (int i = 0; i < target; ++i) {
+        Tap& t = taps[size_t(i)];
+        t.weights = weights.data() + at;
+        const double centre = i - hp + 0.5;
+        for (int l = 0; l < t.taps; ++l) {
+            const double o = f * (double(t.first) + l - hot + 0.5) - centre;
+            const double index = alpha * o * o;
+            weights[at++] = index >= kMaxWeightIndex ? kMaxWeightIndex : static_cast<int32_t>(index);
+        }
+    }
+    return true;
+}
+
+int PicScale::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADER* mask, uint8_t**, int hotX,
+    int hotY, int, int, int& bits, int& width, int& height, int& withData, int& withMask)
+{
+    if (colour && Bits(colour) != 24)
+        return -1;
+    BITMAPINFOHEADER* size = colour ? colour : mask;
+    m_sourceWidth = Width(size);
+    m_sourceHeight = Height(size);
+    // The width is settled first: its factor then gives a height left at 0.
+    if (!ScaleAxis::Settle(m_sourceWidth, m_targetWidth, m_factor))
+        return -1;
+    const double columnFactor = m_factor;
+    if (!ScaleAxis::Settle(m_sourceHeight, m_targetHeight, m_factor)
+        || !PDibPicture::IsLegalSize(m_targetWidth, m_targetHeight))
+        return -1;
+    if (!BuildAxis(m_sourceWidth, m_targetWidth, columnFactor, hotX, m_columnTaps, m_columnWeights, m_resultHotX)
+        || !BuildAxis(m_sourceHeight, m_targetHeight, m_factor, hotY, m_rowTaps, m_rowWeights, m_resultHotY))
+        return -1;
+    bits = 24;
+    width = std::max(m_targetWidth, 1);
+    height = std::max(m_targetHeight, 1);
+    withData = colour != nullptr;
+    withMask = mask != nullptr;
+    return 0;
+}
+
+int PicScale::SetNewHotspot(int, int, int& newHotX, int& newHotY)
+{
+    newHotX = m_resultHotX;
+    newHotY = m_resultHotY;
+    return 0;
+}
+
+int PicScale::Calculate(BITMAPINFOHEADER*, uint8_t** colourRows, BITMAPINFOHEADER*, uint8_t** maskRows,
+    BITMAPINFOHEADER*, uint8_t** resultColourRows, BITMAPINFOHEADER*, uint8_t** resultMaskRows)
+{
+    if (!resultColourRows)
+        colourRows = nullptr;
+    if (!resultMaskRows)
+        maskRows = nullptr;
+    if (m_targetWidth > m_sourceWidth || m_targetHeight > m_sourceHeight)
+        return Enlarge(colourRows, maskRows, resultColourRows, resultMaskRows) ? 0 : 1;
+    Reduce(colourRows, maskRows, resultColourRows, resultMaskRows);
+    return 0;
+}
+
+void PicScale::Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows)
+{
+    const int32_t* table = ExpTable();
+    const int w = m_targetWidth, h = m_targetHeight;
+    if (colourRows && maskRows) {
+        bool opaque = true;
+        for (int y = 0; y < m_sourceHeight && opaque; ++y)
+            for (int x = 0; x < m_sourceWidth && opaque; ++x)
+                opaque = maskRows[y][x] == 0;
+        if (opaque) {
+            for (int y = 0; y < h; ++y)
+                std::memset(resultMaskRows[y], 0, size_t(w));
+            maskRows = nullptr;
+        }
+    }
+    for (int j = 0; j < h; ++j) {
+        const Tap& row = m_rowTaps[size_t(j)];
+        const Span rs = InsideOf(row, m_sourceHeight);
+        for (int i = 0; i < w; ++i) {
+            const Tap& col = m_columnTaps[size_t(i)];
+            const Span cs = InsideOf(col, m_sourceWidth);
+            uint8_t* out = colourRows ? resultColourRows[j] + 3 * i : nullptr;
+            Sums s;
+            if (colourRows && maskRows)
+                s = SumPixel<true, true>(col, row, cs, rs, table, colourRows, maskRows);
+            else if (colourRows)
+                s = SumPixel<true, false>(col, row, cs, rs, table, colourRows, nullptr);
+            else
+                s = SumPixel<false, true>(col, row, cs, rs, table, nullptr, maskRows);
+            if (out && s.weight != 0)
+                for (int c = 0; c < 3; ++c)
+                    out[c] = Divide(s.c[c], s.weight);
+            if (maskRows)
+                resultMaskRows[j][i] = s.total != 0 ? Divide(s.mask, s.total) : 255;
+        }
+    }
+    if (colourRows)
+        Sharpen(resultColourRows, 3, maskRows ? resultMaskRows : nullptr);
+    else
+        Sharpen(resultMaskRows, 1, nullptr);
+}
+
+// v' = (C v + N (up + down + left + right)) >> 16 on every byte, read from copies of the rows as
+// they were. Without a mask the edge pixels stand in for the world outside; with one, a
+// transparent or outside neighbour stands in as the pixel itself and transparent pixels stay.
+void PicScale::Sharpen(uint8_t** rows, int bytesPerPixel, uint8_t** maskRows)
+{
+    int centre = 0, neighbour = 0;
+    SharpeningConstants(m_factor, centre, neighbour);
+    const int w = m_targetWidth, h = m_targetHeight, bpp = bytesPerPixel;
+    if (neighbour == 0 && centre == 65536)
+        return;
+    const size_t bytes = size_t(w) * size_t(bpp);
+    std::vector<uint8_t> prev(bytes), cur(bytes);
+    for (int y = 0; y < h; ++y) {
+        std::swap(prev, cur);
+        std::memcpy(cur.data(), rows[y], bytes);
+        const uint8_t* below = y > 0 ? prev.data() : cur.data();
+        const uint8_t* above = y + 1 < h ? rows[y + 1] : cur.data();
+        const uint8_t* m = maskRows ? maskRows[y] : nullptr;
+        for (int x = 0; x < w; ++x) {
+            if (m && m[x] == 255)
+                continue;
+            const int xl = x > 0 ? x - 1 : 0, xr = x + 1 < w ? x + 1 : x;
+            bool useL = true, useR = true, useD = y > 0, useU = y + 1 < h;
+            if (m) {
+                useL = x > 0 && m[xl] != 255;
+                useR = x + 1 < w && m[xr] != 255;
+                useD = useD && maskRows[y - 1][x] != 255;
+                useU = useU && maskRows[y + 1][x] != 255;
+            }
+            for (int c = 0; c < bpp; ++c) {
+                const int v = cur[size_t(x * bpp + c)];
+                // The clamped indices already give the edge pixel where there is no mask.
+                auto pick = [&](bool use, int value) { return use || !m ? value : v; };
+                const int l = pick(useL, cur[size_t(xl * bpp + c)]);
+                const int r = pick(useR, cur[size_t(xr * bpp + c)]);
+                const int d = pick(useD, below[x * bpp + c]);
+                const int u = pick(useU, above[x * bpp + c]);
+                const int64_t value = (int64_t(centre) * v + int64_t(neighbour) * (u + d + l + r)) >> 16;
+                rows[y][x * bpp + c] = static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 255));
+            }
+        }
+    }
+}

@@ -1,0 +1,89 @@
+// Quality scaling of a 24-bit colour plane with an 8-bit mask. A reduction averages, for every
+// result pixel, the source pixels within one result pixel of its centre with Gaussian weights,
+// then sharpens mildly; an enlargement (either side growing) resamples with a cubic kernel.
+// Fully transparent pixels lend no colour; the world outside the source counts as transparent.
+#pragma once
+
+#include "imaging/PictureCalc.h"
+
+#include <vector>
+
+class PicScale : public PictureCalc {
+public:
+    // The source pixels that feed one result column or row: source indices first .. first +
+    // taps - 1, of which those before skip lie before the source and those from inside on after it.
+    struct Tap {
+        int32_t first;
+        int32_t skip;
+        int32_t inside;
+        int32_t taps;
+        const int32_t* weights;
+    };
+    // One result index of the cubic path: source index and the weights (in 1/4096) of the
+    // source pixels index - 1 .. index + 2.
+    struct CubicTap {
+        int32_t index, w0, w1, w2, w3;
+    };
+
+    // A negative sharpness counts as 0.
+    explicit PicScale(double sharpness = 5.0);
+
+    // 0; 1 when the cubic path could not run (a source narrower than 2 pixels, or no memory);
+    // -1 for a refused source, size or factor. (w, 0) keeps the proportions, (0, h) the width.
+    int Scale(PDibPicture* source, PDibPicture** result, int width, int height);
+    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, int width, int height);
+    int Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, int width,
+        int height);
+    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
+        BITMAPINFOHEADER** resultMask, int width, int height);
+    int Scale(PDibPicture* source, PDibPicture** result, double factor);
+    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, double factor);
+    int Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, double factor);
+    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
+        BITMAPINFOHEADER** resultMask, double factor);
+
+    // 65535 e^(-n / 1024) for n up to 10,645, then 1: 21,293 entries, built once.
+    static const int32_t* ExpTable();
+    static std::vector<CubicTap> CubicTaps(int source, int result);
+    // The sharpening's centre and neighbour factors (in 1/65536) for a factor.
+    static void SharpeningConstants(double factor, int& centre, int& neighbour);
+
+    const std::vector<Tap>& ColumnTaps() const { return m_columnTaps; }
+    const std::vector<Tap>& RowTaps() const { return m_rowTaps; }
+
+protected:
+    // Sharpens a reduced plane in place: 3 bytes per pixel for colour, 1 for a mask plane; with
+    // maskRows the colour plane of a masked result.
+    virtual void Sharpen(uint8_t** rows, int bytesPerPixel, uint8_t** maskRows);
+    int GetTargetWidth() const { return m_targetWidth; }
+    int GetTargetHeight() const { return m_targetHeight; }
+
+private:
+    int NeedDestSize(BITMAPINFOHEADER* colour, uint8_t** colourRows, BITMAPINFOHEADER* mask, uint8_t** maskRows,
+        int hotX, int hotY, int origWidth, int origHeight, int& bits, int& width, int& height, int& withData,
+        int& withMask) override;
+    int Calculate(BITMAPINFOHEADER* colour, uint8_t** colourRows, BITMAPINFOHEADER* mask, uint8_t** maskRows,
+        BITMAPINFOHEADER* resultColour, uint8_t** resultColourRows, BITMAPINFOHEADER* resultMask,
+        uint8_t** resultMaskRows) override;
+    int SetNewHotspot(int hotX, int hotY, int& newHotX, int& newHotY) override;
+    bool SetSize(int width, int height);
+    bool SetFactor(double factor);
+    bool BuildAxis(int source, int target, double factor, int hot, std::vector<Tap>& taps,
+        std::vector<int32_t>& weights, int32_t& resultHot);
+    void Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
+    // Both sides through the cubic kernel, into the result planes that exist.
+    bool Enlarge(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
+
+    std::vector<Tap> m_columnTaps;
+    std::vector<Tap> m_rowTaps;
+    double m_sharpness;
+    int32_t m_targetWidth = 0;
+    int32_t m_targetHeight = 0;
+    int32_t m_sourceWidth = 0;
+    int32_t m_sourceHeight = 0;
+    int32_t m_resultHotX = 0;
+    int32_t m_resultHotY = 0;
+    double m_factor = 1.0;
+    std::vector<int32_t> m_columnWeights;
+    std::vector<int32_t> m_rowWeights;
+};
