@@ -1,79 +1,13 @@
 #include "imaging/PicQuickScale.h"
 
-#include "imaging/ScaleAxis.h"
 
 #include <algorithm>
 #include <vector>
 
-bool PicQuickScale::SetSize(int width, int height)
-{
-    m_targetWidth = width;
-    m_targetHeight = height;
-    m_factor = 1.0;
-    return width >= 0 && height >= 0;
-}
-
-bool PicQuickScale::SetFactor(double factor)
-{
-    m_targetWidth = m_targetHeight = 0;
-    m_factor = factor;
-    return ScaleAxis::UsableFactor(factor);
-}
-
-int PicQuickScale::Scale(PDibPicture* source, PDibPicture** result, int width, int height)
-{
-    return SetSize(width, height) ? Do(source, result) : -1;
-}
-
-int PicQuickScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, int width, int height)
-{
-    return SetSize(width, height) ? Do(colour, mask, result) : -1;
-}
-
-int PicQuickScale::Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask,
-    int width, int height)
-{
-    return SetSize(width, height) ? Do(source, resultColour, resultMask) : -1;
-}
-
-int PicQuickScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
-    BITMAPINFOHEADER** resultMask, int width, int height)
-{
-    return SetSize(width, height) ? Do(colour, mask, resultColour, resultMask) : -1;
-}
-
-int PicQuickScale::Scale(PDibPicture* source, PDibPicture** result, double factor)
-{
-    return SetFactor(factor) ? Do(source, result) : -1;
-}
-
-int PicQuickScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, double factor)
-{
-    return SetFactor(factor) ? Do(colour, mask, result) : -1;
-}
-
-int PicQuickScale::Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask,
-    double factor)
-{
-    return SetFactor(factor) ? Do(source, resultColour, resultMask) : -1;
-}
-
-int PicQuickScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
-    BITMAPINFOHEADER** resultMask, double factor)
-{
-    return SetFactor(factor) ? Do(colour, mask, resultColour, resultMask) : -1;
-}
-
 int PicQuickScale::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADER* mask, uint8_t**, int, int, int,
     int, int& bits, int& width, int& height, int& withData, int& withMask)
 {
-    if (colour && Bits(colour) != 24)
-        return -1;
-    BITMAPINFOHEADER* size = colour ? colour : mask;
-    m_sourceWidth = Width(size);
-    m_sourceHeight = Height(size);
-    if (!ScaleAxis::Settle(m_sourceWidth, m_targetWidth, m_factor)
-        || !ScaleAxis::Settle(m_sourceHeight, m_targetHeight, m_factor))
+    if (!SettleSizes(colour, mask))
         return -1;
     bits = 24;
     width = std::max(m_targetWidth, 1);

@@ -1,7 +1,5 @@
 #include "imaging/PicScale.h"
 
-#include "imaging/PDibPicture.h"
-#include "imaging/ScaleAxis.h"
 
 #include <algorithm>
 #include <climits>
@@ -137,65 +135,6 @@ void PicScale::SharpeningConstants(double factor, int& centre, int& neighbour)
     neighbour = static_cast<int>(-s * l * 65536);
 }
 
-bool PicScale::SetSize(int width, int height)
-{
-    m_targetWidth = width;
-    m_targetHeight = height;
-    m_factor = 1.0;
-    return width >= 0 && height >= 0;
-}
-
-bool PicScale::SetFactor(double factor)
-{
-    m_targetWidth = m_targetHeight = 0;
-    m_factor = factor;
-    return ScaleAxis::UsableFactor(factor);
-}
-
-int PicScale::Scale(PDibPicture* source, PDibPicture** result, int width, int height)
-{
-    return SetSize(width, height) ? Do(source, result) : -1;
-}
-
-int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, int width, int height)
-{
-    return SetSize(width, height) ? Do(colour, mask, result) : -1;
-}
-
-int PicScale::Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, int width,
-    int height)
-{
-    return SetSize(width, height) ? Do(source, resultColour, resultMask) : -1;
-}
-
-int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
-    BITMAPINFOHEADER** resultMask, int width, int height)
-{
-    return SetSize(width, height) ? Do(colour, mask, resultColour, resultMask) : -1;
-}
-
-int PicScale::Scale(PDibPicture* source, PDibPicture** result, double factor)
-{
-    return SetFactor(factor) ? Do(source, result) : -1;
-}
-
-int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, double factor)
-{
-    return SetFactor(factor) ? Do(colour, mask, result) : -1;
-}
-
-int PicScale::Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask,
-    double factor)
-{
-    return SetFactor(factor) ? Do(source, resultColour, resultMask) : -1;
-}
-
-int PicScale::Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
-    BITMAPINFOHEADER** resultMask, double factor)
-{
-    return SetFactor(factor) ? Do(colour, mask, resultColour, resultMask) : -1;
-}
-
 // The window of result index i holds the source pixels whose centres lie within one result
 // pixel of its centre; the result hot spot is the source's scaled, halves rounded down.
 bool PicScale::BuildAxis(int source, int target, double f, int hot, std::vector<Tap>& taps,
@@ -239,19 +178,9 @@ bool PicScale::BuildAxis(int source, int target, double f, int hot, std::vector<
 int PicScale::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADER* mask, uint8_t**, int hotX,
     int hotY, int, int, int& bits, int& width, int& height, int& withData, int& withMask)
 {
-    if (colour && Bits(colour) != 24)
+    if (!SettleSizes(colour, mask))
         return -1;
-    BITMAPINFOHEADER* size = colour ? colour : mask;
-    m_sourceWidth = Width(size);
-    m_sourceHeight = Height(size);
-    // The width is settled first: its factor then gives a height left at 0.
-    if (!ScaleAxis::Settle(m_sourceWidth, m_targetWidth, m_factor))
-        return -1;
-    const double columnFactor = m_factor;
-    if (!ScaleAxis::Settle(m_sourceHeight, m_targetHeight, m_factor)
-        || !PDibPicture::IsLegalSize(m_targetWidth, m_targetHeight))
-        return -1;
-    if (!BuildAxis(m_sourceWidth, m_targetWidth, columnFactor, hotX, m_columnTaps, m_columnWeights, m_resultHotX)
+    if (!BuildAxis(m_sourceWidth, m_targetWidth, m_columnFactor, hotX, m_columnTaps, m_columnWeights, m_resultHotX)
         || !BuildAxis(m_sourceHeight, m_targetHeight, m_factor, hotY, m_rowTaps, m_rowWeights, m_resultHotY))
         return -1;
     bits = 24;

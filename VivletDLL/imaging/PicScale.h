@@ -4,11 +4,11 @@
 // Fully transparent pixels lend no colour; the world outside the source counts as transparent.
 #pragma once
 
-#include "imaging/PictureCalc.h"
+#include "imaging/ScalingFilter.h"
 
 #include <vector>
 
-class PicScale : public PictureCalc {
+class PicScale : public ScalingFilter {
 public:
     // The source pixels that feed one result column or row: source indices first .. first +
     // taps - 1, of which those before skip lie before the source and those from inside on after it.
@@ -28,19 +28,8 @@ public:
     // A negative sharpness counts as 0.
     explicit PicScale(double sharpness = 5.0);
 
-    // 0; 1 when the cubic path could not run (a source narrower than 2 pixels, or no memory);
-    // -1 for a refused source, size or factor. (w, 0) keeps the proportions, (0, h) the width.
-    int Scale(PDibPicture* source, PDibPicture** result, int width, int height);
-    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, int width, int height);
-    int Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, int width,
-        int height);
-    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
-        BITMAPINFOHEADER** resultMask, int width, int height);
-    int Scale(PDibPicture* source, PDibPicture** result, double factor);
-    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result, double factor);
-    int Scale(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, double factor);
-    int Scale(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
-        BITMAPINFOHEADER** resultMask, double factor);
+    // Scale answers 0, or 1 when the cubic path could not run (a source narrower than 2 pixels,
+    // or no memory).
 
     // 65535 e^(-n / 1024) for n up to 10,645, then 1: 21,293 entries, built once.
     static const int32_t* ExpTable();
@@ -66,8 +55,6 @@ private:
         BITMAPINFOHEADER* resultColour, uint8_t** resultColourRows, BITMAPINFOHEADER* resultMask,
         uint8_t** resultMaskRows) override;
     int SetNewHotspot(int hotX, int hotY, int& newHotX, int& newHotY) override;
-    bool SetSize(int width, int height);
-    bool SetFactor(double factor);
     bool BuildAxis(int source, int target, double factor, int hot, std::vector<Tap>& taps,
         std::vector<int32_t>& weights, int32_t& resultHot);
     void Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
@@ -77,13 +64,8 @@ private:
     std::vector<Tap> m_columnTaps;
     std::vector<Tap> m_rowTaps;
     double m_sharpness;
-    int32_t m_targetWidth = 0;
-    int32_t m_targetHeight = 0;
-    int32_t m_sourceWidth = 0;
-    int32_t m_sourceHeight = 0;
     int32_t m_resultHotX = 0;
     int32_t m_resultHotY = 0;
-    double m_factor = 1.0;
     std::vector<int32_t> m_columnWeights;
     std::vector<int32_t> m_rowWeights;
 };
