@@ -5,6 +5,7 @@
 #include "imaging/Font.h"
 #include "imaging/ObjectPicture.h"
 #include "imaging/PDibPicture.h"
+#include "imaging/PicRotate.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AnimTime.h"
 #include "runtime/LiveScreen.h"
@@ -15,10 +16,12 @@
 #include "TraceLogStd.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -75,6 +78,17 @@ void CopyColours(PDibPicture& from, PDibPicture& to, int width, int height)
     }
 }
 
+// One rotator for every text object, on the thread that draws texts.
+PicRotate& TextRotator()
+{
+    static PicRotate rotator;
+#ifndef NDEBUG
+    static const std::thread::id owner = std::this_thread::get_id();
+    assert(owner == std::this_thread::get_id());
+#endif
+    return rotator;
+}
+
 } // namespace
 
 TextObject::TextObject(Font* font, const char* text, int x, int y, TextObjectNS::Alignment alignment, Page* page,
@@ -96,6 +110,7 @@ TextObject::~TextObject()
     if (m_ownsForeground)
         delete m_foreground;
     delete m_upright;
+    delete m_rotated;
 }
 
 void TextObject::KillFromScreen()
@@ -152,7 +167,7 @@ void TextObject::SetText(const char* text, int x, int y, TextObjectNS::Alignment
     if (m_foreground && m_upright)
         FillForeground();
     if (m_direction != 0 && m_upright)
-        TraceLog(9).Format(9, "TextObject::SetText: a rotation by %d degrees is not drawn yet", m_direction);
+        RotatePicture();
 }
 
 void TextObject::SetTextOnly(const char* text)
@@ -240,6 +255,8 @@ void TextObject::DrawPicture(const char* text)
         m_upright->Reinit(24, w, h, 1, 1, 0);
     else
         m_upright = new PDibPicture(24, w, h, 1, 1);
+    if (!m_rotated)
+        m_rotated = new PDibPicture(24, 1, 1, 1, 1);
     m_upright->Clear();
     const int leftEdge = static_cast<int>(Clamp(int64_t(m_x) - m_anchorOffset));
     if (fits)
@@ -253,7 +270,7 @@ void TextObject::DrawPicture(const char* text)
             m_sprite->SetKillCallback(SpriteKilled, this);
         }
         m_sprite->SetPath(new ImmediatePath(CPoint32{leftEdge, m_y}));
-        m_sprite->SetSequence(new FixedSequence(m_upright, m_sprite));
+        m_sprite->SetSequence(new FixedSequence(m_direction != 0 ? m_rotated : m_upright, m_sprite));
         m_sprite->SetTransformMatrix(m_matrix);
     }
     if (fits && drawn)
@@ -432,7 +449,19 @@ void TextObject::SetDirection(int degrees)
 {
     if (degrees == m_direction)
         return;
+    const bool ready = m_upright && m_rotated && m_sprite;
+    if (ready && (m_direction == 0 || degrees == 0))
+        m_sprite->SetSequence(new FixedSequence(degrees != 0 ? m_rotated : m_upright, m_sprite));
     m_direction = degrees;
-    if (degrees != 0)
-        TraceLog(9).Format(9, "TextObject::SetDirection: a rotation by %d degrees is not drawn yet", degrees);
+    if (ready)
+        RotatePicture();
+}
+
+void TextObject::RotatePicture()
+{
+    if (!m_rotated)
+        m_rotated = new PDibPicture(24, 1, 1, 1, 1);
+    if (TextRotator().Rotate(m_upright, &m_rotated, m_direction) == 0)
+        m_rotated->Shrink(255, false);
+    m_rotated->SetChanged();
 }

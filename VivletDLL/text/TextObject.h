@@ -75,7 +75,7 @@ public:
     void GetArea(int* left, int* right, int* bottom, int* top);
     // Fills the glyph shapes from the next SetText on.
     void SetForegroundPicture(Picture* picture, bool owned);
-    // Rotated texts are not drawn rotated yet: the direction is kept and the text stays upright.
+    // Turns the text by degrees (counter-clockwise) about its anchor; 0 shows it upright.
     void SetDirection(int degrees);
     int GetDirection() const { return m_direction; }
 
@@ -94,6 +94,7 @@ private:
     void DrawPicture(const char* text);
     void FillForeground();
     void DropSprite();
+    void RotatePicture();
 
     Font* m_font;
     LiveScreen* m_screen;
@@ -109,6 +110,8 @@ private:
     int m_left, m_right, m_bottom, m_top;
     CString m_format;
     PDibPicture* m_upright = nullptr;
+    // The upright picture turned by the direction and cropped to its visible pixels.
+    PDibPicture* m_rotated = nullptr;
     ActiveObject* m_sprite = nullptr;
     Picture* m_foreground = nullptr;
     bool m_ownsForeground = false;

@@ -6,7 +6,9 @@
 #include "imaging/CRect2.h"
 #include "imaging/ObjectPicture.h"
 #include "imaging/PDibPicture.h"
+#include "imaging/PicRotate.h"
 #include "imaging/UniPicture.h"
+#include "runtime/Sequence.h"
 #include "runtime/TransformMatrix.h"
 
 #include <climits>
@@ -282,8 +284,59 @@ TEST_F(TextObjects, SpritesKilledByThePageAndScreensTornDownFirst)
     EXPECT_EQ(text->GetDirection(), 90);
     text->SetText("i", 30, 20, TextObjectNS::Left);
     Tick();
-    EXPECT_EQ(Row(20), "i") << "rotations are not drawn yet: the text stays upright";
     screen.reset(); // deletes the text it still holds
+}
+
+std::vector<uint8_t> Pixels(const PDibPicture& p)
+{
+    std::vector<uint8_t> bytes;
+    for (int y = 0; y < p.GetYSize(); ++y) {
+        bytes.insert(bytes.end(), p.GetDataRow(y), p.GetDataRow(y) + 3 * p.GetXSize());
+        bytes.insert(bytes.end(), p.GetMaskRow(y), p.GetMaskRow(y) + p.GetXSize());
+    }
+    return bytes;
+}
+
+Picture* Shown(TextObject& text)
+{
+    return text.GetAO()->GetSequence()->GetPicture(0, 0);
+}
+
+// What the sprite shows of a turned text: the upright picture rotated, then cropped.
+void ExpectRotatedUpright(TextObject& text, int degrees)
+{
+    PDibPicture* upright = text.GetPicture();
+    PicRotate rotator;
+    PDibPicture* expected = nullptr;
+    ASSERT_EQ(rotator.Rotate(upright, &expected, degrees), 0);
+    std::unique_ptr<PDibPicture> owned(expected);
+    expected->Shrink(255, false);
+    auto* shown = dynamic_cast<PDibPicture*>(Shown(text));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(shown, upright);
+    EXPECT_EQ(shown->GetXSize() * 100 + shown->GetYSize(), expected->GetXSize() * 100 + expected->GetYSize());
+    EXPECT_EQ(shown->GetHotX() * 100 + shown->GetHotY(), expected->GetHotX() * 100 + expected->GetHotY());
+    EXPECT_EQ(Pixels(*shown), Pixels(*expected)) << degrees;
+}
+
+TEST_F(TextObjects, TurnedTextsShowTheirUprightPictureRotated)
+{
+    TextObject text(font.get(), "Ai", 30, 20, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+    PDibPicture* upright = text.GetPicture();
+    text.SetDirection(90);
+    ExpectRotatedUpright(text, 90);
+    Tick();
+    EXPECT_NE(Row(20), "AAAi") << "turned a quarter";
+    EXPECT_FALSE(Columns(21).empty());
+    text.SetDirection(0);
+    EXPECT_EQ(Shown(text), upright);
+    Tick();
+    EXPECT_EQ(Row(20), "AAAi");
+
+    TextObject turned(font.get(), nullptr, 60, 30, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+    turned.SetDirection(30);
+    turned.SetText("A1", 60, 30, TextObjectNS::Left);
+    ExpectRotatedUpright(turned, 30);
 }
 
 } // namespace
