@@ -1,0 +1,130 @@
+// The SDL sound device: blocks go into SDL's own queue, two at a time, so that the blocks behind
+// them stay changeable; finished blocks are counted from the size of that queue by whoever asks,
+// so no SDL thread ever touches the caller's state.
+#include "backends/AudioBackend.h"
+
+#include "win32/LogSink.h"
+#include "win32/Wait.h"
+
+#include <SDL2/SDL.h>
+
+#include <deque>
+
+namespace vivlet {
+
+namespace {
+
+class AudioSdl : public AudioBackend {
+public:
+    const char* Name() const override { return "sdl"; }
+
+    bool Open(const AudioFormat& format) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_device)
+            return false;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            LayerLog(LayerLogLevel::Warning, "audio: %s", SDL_GetError());
+            return false;
+        }
+        SDL_AudioSpec want {};
+        want.freq = format.rate;
+        want.format = format.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;
+        want.channels = static_cast<Uint8>(format.channels);
+        want.samples = 1024;
+        SDL_AudioSpec have {};
+        m_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!m_device) {
+            LayerLog(LayerLogLevel::Warning, "audio: %s", SDL_GetError());
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        m_bytesPerSecond = format.BytesPerSecond();
+        m_sizes.clear();
+        m_finished = 0;
+        SDL_PauseAudioDevice(m_device, 0);
+        return true;
+    }
+
+    void Close() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_device)
+            return;
+        SDL_CloseAudioDevice(m_device);
+        m_device = 0;
+        m_sizes.clear();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+    void Queue(const void* data, size_t bytes) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_device || SDL_QueueAudio(m_device, data, static_cast<Uint32>(bytes)) != 0)
+            return;
+        m_sizes.push_back(bytes);
+    }
+
+    size_t Finished() override
+    {
+        std::lock_guard lock(m_mutex);
+        Count();
+        return m_finished;
+    }
+
+    void Drop() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_device)
+            SDL_ClearQueuedAudio(m_device);
+        m_sizes.clear();
+        m_finished = 0;
+    }
+
+    DWORD NextFinish() override
+    {
+        std::lock_guard lock(m_mutex);
+        size_t consumed = Count();
+        if (m_sizes.empty())
+            return INFINITE;
+        size_t left = m_sizes.front() - consumed;
+        return static_cast<DWORD>(left * 1000 / static_cast<size_t>(m_bytesPerSecond)) + 1;
+    }
+
+    size_t Ahead() const override { return 2; }
+
+private:
+    // Moves the blocks SDL has taken out of its queue to the finished ones; returns how much of
+    // the first unfinished block it has taken.
+    size_t Count()
+    {
+        if (!m_device)
+            return 0;
+        size_t outstanding = 0;
+        for (size_t size : m_sizes)
+            outstanding += size;
+        size_t queued = SDL_GetQueuedAudioSize(m_device);
+        size_t consumed = outstanding > queued ? outstanding - queued : 0;
+        while (!m_sizes.empty() && m_sizes.front() <= consumed) {
+            consumed -= m_sizes.front();
+            m_sizes.pop_front();
+            ++m_finished;
+        }
+        return consumed;
+    }
+
+    std::mutex m_mutex;
+    SDL_AudioDeviceID m_device = 0;
+    int m_bytesPerSecond = 176400;
+    std::deque<size_t> m_sizes;
+    size_t m_finished = 0;
+};
+
+} // namespace
+
+} // namespace vivlet
+
+extern "C" __attribute__((visibility("default"))) vivlet::AudioBackend* VivletCreateSdlAudio()
+{
+    return new vivlet::AudioSdl;
+}

@@ -1,0 +1,103 @@
+#include "backends/null/AudioNull.h"
+
+#include "win32/Wait.h"
+#include "win32/WaveOut.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+namespace {
+
+uint32_t Le32(const std::vector<char>& b, size_t at)
+{
+    return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16
+        | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
+}
+
+void WaitFinished(vivlet::AudioBackend& device, size_t n)
+{
+    for (int i = 0; i < 5000 && device.Finished() < n; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GE(device.Finished(), n);
+}
+
+TEST(AudioWav, WritesWhatPlayedWithSilenceForUnderrunsAndWholeSizes)
+{
+    std::string path = std::string(std::getenv("VIVLET_HOME")) + "/out.wav";
+    vivlet::AudioWav device(path);
+    vivlet::AudioFormat format { 2, 8000, 16 }; // 32000 bytes per second: a 320-byte block is 10 ms
+    ASSERT_TRUE(device.Open(format));
+    std::vector<int16_t> block(160, 1234);
+    device.Queue(block.data(), 320);
+    device.Queue(block.data(), 320);
+    WaitFinished(device, 2);
+    device.Played(block.data(), 320);
+    device.Played(block.data(), 320);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40)); // nothing plays: an underrun
+    device.Queue(block.data(), 320);
+    WaitFinished(device, 3);
+    device.Played(block.data(), 320);
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u + 960u);
+    EXPECT_EQ(Le32(bytes, 4), bytes.size() - 8);
+    EXPECT_EQ(Le32(bytes, 40), bytes.size() - 44);
+    EXPECT_EQ(Le32(bytes, 24), 8000u);
+    auto sample = [&](size_t i) { return static_cast<int16_t>(static_cast<uint8_t>(bytes[44 + 2 * i]) | bytes[45 + 2 * i] << 8); };
+    EXPECT_EQ(sample(0), 1234);
+    EXPECT_EQ(sample(319), 1234) << "the two blocks played back to back";
+    EXPECT_EQ(sample(320), 0) << "silence while nothing played";
+    size_t samples = (bytes.size() - 44) / 2;
+    EXPECT_GT(samples, 480u);
+    EXPECT_EQ(sample(samples - 1), 1234) << "the last block lands after the silence";
+    device.Close();
+}
+
+TEST(WaveOut, RefusesFormatsAndSecondOpensAndReturnsBlocksOnReset)
+{
+    WAVEFORMATEX format { WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0 };
+    WAVEFORMATEX float32 = format;
+    float32.wBitsPerSample = 32;
+    EXPECT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &float32, 0, 0, WAVE_FORMAT_QUERY), static_cast<MMRESULT>(WAVERR_BADFORMAT));
+    EXPECT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+
+    static std::vector<LPWAVEHDR> done;
+    auto callback = [](HWAVEOUT, UINT message, DWORD_PTR, DWORD_PTR header, DWORD_PTR) {
+        if (message == WOM_DONE)
+            done.push_back(reinterpret_cast<LPWAVEHDR>(header));
+    };
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(+callback), 0, CALLBACK_FUNCTION),
+        static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    HWAVEOUT second = nullptr;
+    EXPECT_EQ(waveOutOpen(&second, WAVE_MAPPER, &format, 0, 0, 0), static_cast<MMRESULT>(MMSYSERR_ALLOCATED));
+
+    std::vector<char> samples(8192);
+    WAVEHDR headers[3] {};
+    for (WAVEHDR& header : headers) {
+        header.lpData = samples.data();
+        header.dwBufferLength = 8192;
+        EXPECT_EQ(waveOutWrite(device, &header, sizeof header), static_cast<MMRESULT>(WAVERR_UNPREPARED));
+        ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        ASSERT_EQ(waveOutWrite(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(WAVERR_STILLPLAYING));
+    EXPECT_EQ(waveOutReset(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    ASSERT_EQ(done.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(done[i], &headers[i]) << "in the order written";
+        EXPECT_TRUE(headers[i].dwFlags & WHDR_DONE);
+        EXPECT_FALSE(headers[i].dwFlags & WHDR_INQUEUE);
+    }
+    EXPECT_EQ(waveOutPoll(device), INFINITE) << "nothing queued";
+    EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+}
+
+} // namespace
