@@ -251,6 +251,30 @@ NodeRecord CallbackNodeRecord(const char* name, short value, short version)
     });
 }
 
+NodeRecord SoundNodeRecord(const char* className, const char* wave)
+{
+    std::string name = className;
+    return Record(className, {}, [=](NodeWriter& n) {
+        n.W().Schema(name.c_str(), 3, 2);
+        n.W().Pooled(wave);
+    });
+}
+
+NodeRecord SoundVolNodeRecord(const char* className, const char* wave, int32_t group)
+{
+    std::string base = className;
+    NodeRecord record = SoundNodeRecord(className, wave);
+    FieldWriter fields = record.fields;
+    record.className = base == "SoundNode" ? "SoundVolNode" : "StartSoundVolNode";
+    std::string own = record.className;
+    record.fields = [=](NodeWriter& n) {
+        fields(n);
+        n.W().Schema(own.c_str(), 2, 1);
+        n.W().Dword(static_cast<DWORD>(group));
+    };
+    return record;
+}
+
 NodeRecord PlainNodeRecord(const char* className, short version, short threshold)
 {
     return Record(className, {}, SchemaOnly(className, version, threshold));
@@ -279,6 +303,22 @@ FieldWriter TimerCondition(FieldWriter duration)
         ConditionRecord(n, "TimerConditionControl");
         n.W().Schema("TimerConditionControl", 2, 1);
         Write(n, duration);
+    };
+}
+
+FieldWriter SoundCondition(const char* wave, FieldWriter extra, int32_t group)
+{
+    std::string name = wave ? wave : "";
+    bool hasName = wave != nullptr;
+    return [=](NodeWriter& n) {
+        ConditionRecord(n, group >= 0 ? "SoundVolConditionControl" : "SoundConditionControl");
+        n.W().Schema("SoundConditionControl", 4, 3);
+        Write(n, extra);
+        n.W().Pooled(hasName ? name.c_str() : nullptr);
+        if (group >= 0) {
+            n.W().Schema("SoundVolConditionControl", 2, 1);
+            n.W().Dword(static_cast<DWORD>(group));
+        }
     };
 }
 

@@ -77,6 +77,9 @@ NodeRecord SetNodeRecord(const std::string& child, FieldWriter path, WORD ownsPa
 NodeRecord StartNodeRecord(FieldWriter path, const std::string& tree, WORD ownsPath);
 NodeRecord UnchainNodeRecord(const std::string& child);
 NodeRecord CallbackNodeRecord(const char* name, short value, short version = 4);
+// Sound nodes: SoundNode, StartSoundNode, StopSoundNode; with a group the Vol variant.
+NodeRecord SoundNodeRecord(const char* className, const char* wave);
+NodeRecord SoundVolNodeRecord(const char* className, const char* wave, int32_t group);
 // The record of a class given by name, with the schema word of that class and no fields.
 NodeRecord PlainNodeRecord(const char* className, short version, short threshold);
 
@@ -86,4 +89,6 @@ FieldWriter TimerCondition(FieldWriter duration);
 FieldWriter WaitCondition();
 FieldWriter MouseCondition(int32_t condition, short version = 4);
 FieldWriter PathCondition();
+// A sound condition; a null wave waits for the sequence's last voice. With a group, the Vol variant.
+FieldWriter SoundCondition(const char* wave, FieldWriter extra, int32_t group = -1);
 FieldWriter NewPathCondition(FieldWriter path, WORD ownsPath);

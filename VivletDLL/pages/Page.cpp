@@ -6,6 +6,7 @@
 #include "pages/PageCollection.h"
 #include "pages/PageElementState.h"
 #include "pages/PageNames.h"
+#include "pages/PageSounds.h"
 #include "pages/WinWinPageTable.h"
 #include "core/DisplaySize.h"
 #include "core/DummyWindow.h"
@@ -131,6 +132,7 @@ Page::~Page()
 
     CloseElements();
     DestroyTimersAndCallbacks();
+    DestroyPageSounds(this);
     CloseCursor();
     CloseMenus();
 

@@ -39,7 +39,7 @@ void LiveScreen16M::CreatePicture()
 int LiveScreen16M::Activate(CObList* baseObjects, const char* dataName, SoundServer* server)
 {
     CreatePicture();
-    SetLoadStrategy(1);
+    LoadStrategyScope loading;
     LiveScreen::Activate(baseObjects, dataName, server);
     for (POSITION pos = m_baseObjects.GetHeadPosition(); pos;) {
         auto* object = static_cast<BaseObject*>(m_baseObjects.GetNext(pos));

@@ -125,7 +125,7 @@ void LiveScreen256::CreatePicture()
 
 int LiveScreen256::Activate(CObList* baseObjects, const char* dataName, SoundServer* server)
 {
-    SetLoadStrategy(1);
+    LoadStrategyScope loading;
     CString path;
     CString file = CString(dataName ? dataName : "") + ".KWA";
     if (!m_project || m_project->SearchFile(file, path) != 0)

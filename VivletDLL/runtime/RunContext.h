@@ -5,6 +5,7 @@
 
 #include "win32/WinTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,8 @@ struct ConditionState {
     int32_t soundValue = 0;
     DWORD voice = kNoVoice;
     uint32_t deadline = 0;
+    // Set by the mixer's thread when the voice this state waits for has ended.
+    std::atomic<bool> soundEnded { false };
     ConditionControl* control = nullptr;
 };
 
@@ -61,6 +64,11 @@ public:
     // none has.
     bool ReleasePending();
 
+    // When the sound the sequence started last has played: its start plus its duration.
+    uint32_t GetTimeMark() const { return m_timeMark; }
+    void SetTimeMark(unsigned long time) { m_timeMark = static_cast<uint32_t>(time); }
+
 private:
     std::vector<ConditionState*> m_states; // innermost last
+    uint32_t m_timeMark = 0;
 };

@@ -4,6 +4,11 @@
 
 #include "win32/WinTypes.h"
 
+#include <list>
+#include <map>
+#include <string>
+#include <vector>
+
 class CObList;
 class Project;
 struct MemoryWave;
@@ -28,5 +33,19 @@ public:
     Project* GetProject() const { return m_project; }
 
 private:
+    struct Entry {
+        std::string name;
+        bool needed = false;
+        MemoryWave* wave = nullptr;
+        DWORD duration = 1000;
+    };
+    Entry* Find(const char* name);
+
     Project* m_project;
+    std::list<Entry> m_entries;
+    std::map<std::string, Entry*> m_byName;
+    std::vector<std::string> m_requested;
+    // The last name asked for, by identity, and its entry.
+    const char* m_lastName = nullptr;
+    Entry* m_lastEntry = nullptr;
 };

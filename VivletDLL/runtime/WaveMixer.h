@@ -2,8 +2,8 @@
 // engine's own sound users call. Handles of playing voices are 32-bit and never 0; 0 from a play
 // call means nothing plays. Callback values carry pointers and are pointer-sized.
 //
-// Until wave output exists, PlayWave never succeeds, so every play call fails with 0, no voice
-// ever plays, and the notifications of voices that are not playing happen at once.
+// Until PlayWave has started the output every play call fails with 0, and the notifications of
+// voices that are not playing happen at once.
 #pragma once
 
 #include "win32/WinTypes.h"
@@ -53,3 +53,12 @@ int GetVolume(unsigned int group);
 
 // The strategy last set.
 int GetLoadStrategy();
+
+// Load strategy 1 while a screen loads; back to 0 on every way out, exceptions too.
+class LoadStrategyScope {
+public:
+    LoadStrategyScope() { SetLoadStrategy(1); }
+    ~LoadStrategyScope() { SetLoadStrategy(0); }
+    LoadStrategyScope(const LoadStrategyScope&) = delete;
+    LoadStrategyScope& operator=(const LoadStrategyScope&) = delete;
+};

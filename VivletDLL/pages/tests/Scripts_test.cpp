@@ -20,12 +20,19 @@
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
+#include "ManualAudio.h"
 #include "ScriptRecords.h"
+#include "WaveFiles.h"
+
+#include "runtime/WaveCollection.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -384,6 +391,81 @@ TEST_F(Scripts, ASoundWaitForAWaveNotInTheCollectionResumesOnTheNextTick)
     EXPECT_EQ(marks(), Marks{});
     Tick();
     EXPECT_EQ(marks(), Marks{"after"});
+}
+
+// Sound output on the manual device, with a collection of a short chime and a hum.
+class SoundScripts : public Scripts {
+protected:
+    void SetUp() override
+    {
+        Scripts::SetUp();
+        std::string home = std::getenv("VIVLET_HOME");
+        InitSound(0);
+        ASSERT_TRUE(WaveFiles::WriteFile(home + "/format.wav", WaveFiles::Wav({ 0, 0 })));
+        ASSERT_EQ(PlayWave((home + "/format.wav").c_str()), 1);
+        ASSERT_TRUE(WaveFiles::WriteFile(home + "/s.kwc",
+            WaveFiles::Collection({ { "Chime", std::vector<int16_t>(200, 900), 0, 300 }, { "Hum", { 40, -40 }, 0, 0 } })));
+        ASSERT_EQ(SetWaveCollection((home + "/s.kwc").c_str(), nullptr), 1);
+    }
+    void TearDown() override
+    {
+        Scripts::TearDown();
+        ExitSound();
+    }
+    // Waits until the mixer has mixed and queued its first block, so its end times are set.
+    void WaitForMixing()
+    {
+        for (int i = 0; i < 3000 && device.Queued() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(device.Queued(), 0u);
+    }
+    // Ticks while the mixer may report an end, until the page marked something.
+    void TickUntilMarked()
+    {
+        for (int i = 0; i < 3000 && marks().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Tick();
+        }
+    }
+
+    ManualAudio device;
+};
+
+TEST_F(SoundScripts, ASoundWaitResumesWhenTheMixerEndsItsSound)
+{
+    Script("s", [](ArchiveWriter& w) {
+        WriteDynaWaitSound(w, "Chime", 0);
+        Call(w, "Mark", "after");
+    });
+    Start("s");
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_EQ(marks(), Marks{}) << "the chime still sounds";
+    WaitForMixing();
+    device.Advance(1000);
+    TickUntilMarked();
+    EXPECT_EQ(marks(), Marks{"after"});
+}
+
+TEST_F(SoundScripts, PageSoundsEndStopAndGoWithThePage)
+{
+    Script("s", [](ArchiveWriter& w) {
+        WriteDynaStartSound(w, "Chime", 0, 0);
+        WriteDynaStartSound(w, "Chime", 0, 0); // replaces the first one's entry; both play
+        WriteDynaStartSound(w, "Hum", 1, 0);
+        WriteDynaStopSound(w, "Missing");
+        Call(w, "Mark", "started");
+    });
+    Start("s");
+    Tick();
+    EXPECT_EQ(marks(), Marks{"started"});
+    WaitForMixing();
+    device.Advance(1000); // both chimes end; their records go
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    page.reset(); // the hum stops with the page
+    for (int i = 0; i < 3000 && device.IsOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(device.IsOpen()) << "no voice is left";
 }
 
 TEST_F(Scripts, SingleStepsRunOneCommandEachUntilSteppingStops)

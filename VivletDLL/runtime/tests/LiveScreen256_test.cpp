@@ -3,6 +3,7 @@
 
 #include "runtime/LiveScreen16M.h"
 #include "runtime/LiveScreen256.h"
+#include "runtime/WaveMixer.h"
 
 #include "imaging/BitmapPicture.h"
 
@@ -81,6 +82,7 @@ TEST_F(ScreenData, ReadsPaletteSpriteDataAndTables)
     EXPECT_TRUE(screen.HasAlphaTables());
 
     EXPECT_EQ(screen.Activate(nullptr, "missing", nullptr), -1);
+    EXPECT_EQ(GetLoadStrategy(), 0) << "a failed activation leaves sound filling on";
 
     // More levels than mask bytes can name: the tables are not taken.
     ScreenDataFiles::Kwa many;
@@ -130,6 +132,7 @@ TEST_F(ScreenData, ShortFilesShowTheirMessageAndRaiseTheUserException)
             CExceptionGuard guard(e);
         }
         EXPECT_EQ(boxes, std::vector<std::string>{ c.box });
+        EXPECT_EQ(GetLoadStrategy(), 0);
     }
 }
 

@@ -1,9 +1,20 @@
-#include "runtime/SoundServer.h"
-#include "runtime/WaveMixer.h"
+#include "SoundFixture.h"
 
-#include <gtest/gtest.h>
+#include "runtime/SoundServer.h"
+
+#include "win32/Messages.h"
+#include "win32/Window.h"
+
+#include <atomic>
 
 namespace {
+
+constexpr size_t kBlockSamples = 4096;
+
+bool All(const std::vector<int16_t>& block, int16_t value)
+{
+    return std::all_of(block.begin(), block.end(), [&](int16_t s) { return s == value; });
+}
 
 TEST(WaveMixer, WithoutOutputNothingPlaysAndNotificationsComeAtOnce)
 {
@@ -33,7 +44,190 @@ TEST(WaveMixer, GroupVolumes)
     SetLoadStrategy(1);
     EXPECT_EQ(GetLoadStrategy(), 1);
     SetLoadStrategy(0);
-    EXPECT_EQ(BytesPerSecond(), 44100u);
+}
+
+TEST_F(SoundTest, OutputFormatAndRefusals)
+{
+    EXPECT_EQ(BytesPerSecond(), 176400u);
+    EXPECT_EQ(GetVolume(10), 60) << "starting the output sets group 10";
+    std::string mono8 = home + "/mono8.wav";
+    ASSERT_TRUE(WaveFiles::WriteFile(mono8, WaveFiles::Wav({ 0, 0 }, 1, 22050, 8)));
+    EXPECT_EQ(PlayDifferentWave(mono8.c_str()), 0) << "the output is 16-bit PCM only";
+
+    std::string formatPath = home + "/format.wav";
+    ASSERT_EQ(PlayWave(formatPath.c_str()), 1);
+    std::string other = home + "/other.wav";
+    ASSERT_TRUE(WaveFiles::WriteFile(other, WaveFiles::Wav({ 400, -400 }, 1, 22050)));
+    MemoryWave* wrongRate = LoadWave(other.c_str());
+    ASSERT_NE(wrongRate, nullptr);
+    EXPECT_EQ(std::string(wrongRate->name), "other.wav");
+    EXPECT_EQ(reinterpret_cast<int16_t*>(wrongRate->samples.data())[0], 100) << "loaded samples are divided by 4";
+    EXPECT_EQ(PlayMemoryWave(wrongRate), 0u) << "a wave in another format than the output's";
+    FreeMemoryWave(wrongRate);
+
+    MemoryWave* wave = MakeWave({ 1, 2 });
+    SetGroupVolume(0, 7);
+    EXPECT_EQ(PlayMemoryWaveInGroup(wave, 7), 0u) << "a silent group";
+    FreeMemoryWave(wave);
+}
+
+TEST_F(SoundTest, FirstVoiceIsScaledLaterOnesAddedAndClampedInAlternatingOrder)
+{
+    SetLoadStrategy(1); // nothing fills behind the test's back
+    SetGroupVolume(64, 3);
+    MemoryWave* a = MakeWave({ 30000, 100 });
+    MemoryWave* b = MakeWave({ 30000, 0 });
+    MemoryWave* c = MakeWave({ -30000, -50 });
+    ASSERT_NE(PlayMemoryWaveLooped(a), 0u);
+    ASSERT_NE(PlayMemoryWaveLoopedInGroup(b, 3), 0u);
+    ASSERT_NE(PlayMemoryWaveLooped(c), 0u);
+    EXPECT_EQ(DispatchSoundMessages(), 1);
+    auto blocks = Complete(2);
+    ASSERT_EQ(blocks.size(), 2u);
+    // a, b, c: 30000 + (64 x 30000 >> 7) clamps at 32767, then -30000; 100 + (b's 0 skipped) - 50
+    // c, b, a: -30000 + 15000 + 30000; -50 + 100
+    const int16_t expected[2][2] = { { 2767, 50 }, { 15000, 50 } };
+    for (int k = 0; k < 2; ++k)
+        for (size_t i = 0; i < kBlockSamples; i += 977)
+            EXPECT_EQ(blocks[k][i], expected[k][i % 2]) << "block " << k << " sample " << i;
+    for (MemoryWave* wave : { a, b, c })
+        FreeMemoryWave(wave);
+}
+
+TEST_F(SoundTest, VoiceStartedWhileBlocksQueueLandsTwoBlocksAfterThePlayingOne)
+{
+    MemoryWave* first = MakeWave({ 1000 });
+    MemoryWave* second = MakeWave({ 500 });
+    ASSERT_NE(PlayMemoryWaveLooped(first), 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    ASSERT_NE(PlayMemoryWaveLooped(second), 0u);
+    auto blocks = Complete(8);
+    ASSERT_EQ(blocks.size(), 8u);
+    for (size_t k = 0; k < 8; ++k)
+        EXPECT_TRUE(All(blocks[k], k < 2 ? 1000 : 1500)) << "block " << k;
+    FreeMemoryWave(first);
+    FreeMemoryWave(second);
+}
+
+TEST_F(SoundTest, VolumeChangeMixesTheQueuedBlocksAgain)
+{
+    MemoryWave* tone = MakeWave({ 1000, -1000, 40 });
+    ASSERT_NE(PlayMemoryWaveLoopedInGroup(tone, 3), 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    SetGroupVolume(64, 3);
+    auto blocks = Complete(8);
+    ASSERT_EQ(blocks.size(), 8u);
+    // The loop runs on from where it stood: sample n of the output is sample n mod 3 of the wave.
+    const int16_t halved[3] = { 500, -500, 20 };
+    size_t n = 0;
+    for (const auto& block : blocks)
+        for (int16_t s : block)
+            ASSERT_EQ(s, halved[n++ % 3]) << "sample " << n - 1;
+    FreeMemoryWave(tone);
+}
+
+TEST_F(SoundTest, StopAllSoundsFadesTheQueuedBlocksAndEndsTheVoices)
+{
+    MemoryWave* tone = MakeWave({ 1000 });
+    DWORD voice = PlayMemoryWaveLooped(tone);
+    ASSERT_NE(voice, 0u);
+    std::atomic<int> ended { 0 };
+    SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+        reinterpret_cast<uintptr_t>(&ended), 0);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    StopAllSounds();
+    EXPECT_EQ(ended.load(), 1) << "a removed voice's end callback lets its waiter move on";
+    auto blocks = Complete(8);
+    ASSERT_EQ(blocks.size(), 8u);
+    // 8 queued blocks: the gain drops by one every 4096 x 8 / 128 + 1 = 257 samples.
+    EXPECT_EQ(blocks[0][0], 1000);
+    EXPECT_EQ(blocks[0][256], 1000);
+    EXPECT_EQ(blocks[0][257], 1000 * 127 / 128);
+    EXPECT_EQ(blocks[7][4095], 1000 * (128 - (8 * 4096 - 1) / 257) / 128);
+    MemoryWave* again = MakeWave({ 7 });
+    DWORD next = PlayMemoryWave(again);
+    EXPECT_NE(next, 0u) << "the slots are free again";
+    FreeMemoryWave(tone);
+    FreeMemoryWave(again);
+}
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(SoundTest, EndNotificationsComeOnlyAfterTheQueuedBlocksPlayed)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = &PlainProc;
+    wc.lpszClassName = "SoundEndTarget";
+    RegisterClass(&wc);
+    HWND target = CreateWindowEx(0, "SoundEndTarget", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(target, nullptr);
+
+    MemoryWave* shortWave = MakeWave(std::vector<int16_t>(100, 9));
+    DWORD voice = PlayMemoryWave(shortWave);
+    ASSERT_NE(voice, 0u);
+    std::atomic<int> ended { 0 };
+    SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+        reinterpret_cast<uintptr_t>(&ended), 0);
+    SetNotifyWindow(voice, target, WM_USER + 5, 77);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() >= 1; }));
+    // Mixed into the first block while none was queued: due one block (46 ms) after the mix.
+    device.Advance(45);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ended.load(), 0);
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, target, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+    device.Advance(1);
+    ASSERT_TRUE(WaitFor([&] { return ended.load() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return PeekMessage(&msg, target, WM_USER + 5, WM_USER + 5, PM_REMOVE) != 0; }));
+    EXPECT_EQ(msg.wParam, 77u);
+
+    // Once ended, new notifications come at once, in the caller's thread.
+    int late = 0;
+    SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<int*>(user); },
+        reinterpret_cast<uintptr_t>(&late), 0);
+    EXPECT_EQ(late, 1);
+    SetNotifyWindow(voice, target, WM_USER + 6, 0);
+    EXPECT_TRUE(PeekMessage(&msg, target, WM_USER + 6, WM_USER + 6, PM_REMOVE));
+    FreeMemoryWave(shortWave);
+    DestroyWindow(target);
+}
+
+TEST_F(SoundTest, LoopedAndStoppedVoicesNeverNotify)
+{
+    MemoryWave* wave = MakeWave({ 3, 3 });
+    std::atomic<int> ended { 0 };
+    auto count = [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); };
+    DWORD looped = PlayMemoryWaveLooped(wave);
+    DWORD stopped = PlayMemoryWave(wave);
+    SetNotifyCallBack(looped, count, reinterpret_cast<uintptr_t>(&ended), 0);
+    SetNotifyCallBack(stopped, count, reinterpret_cast<uintptr_t>(&ended), 0);
+    StopPlayingMemoryWave(stopped, 1);
+    device.Advance(10000);
+    Complete(8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ended.load(), 0);
+    StopPlayingMemoryWave(looped, 0);
+    EXPECT_EQ(ended.load(), 0);
+    FreeMemoryWave(wave);
+}
+
+TEST_F(SoundTest, The79thVoiceIsRefused)
+{
+    SetLoadStrategy(1);
+    MemoryWave* wave = MakeWave({ 1 });
+    std::vector<DWORD> voices;
+    for (int i = 0; i < 78; ++i)
+        voices.push_back(PlayMemoryWaveLooped(wave));
+    EXPECT_EQ(std::count(voices.begin(), voices.end(), 0u), 0);
+    std::sort(voices.begin(), voices.end());
+    EXPECT_EQ(std::unique(voices.begin(), voices.end()), voices.end()) << "handles are distinct";
+    EXPECT_EQ(PlayMemoryWaveLooped(wave), 0u);
+    StopPlayingMemoryWave(voices[5], 0);
+    EXPECT_NE(PlayMemoryWaveLooped(wave), 0u) << "a stopped voice's slot is free again";
+    FreeMemoryWave(wave);
 }
 
 TEST(SoundServer, NamesOutsideTheCollectionLastASecond)

@@ -1,0 +1,120 @@
+#include "NodeFixture.h"
+
+#include "runtime/Project.h"
+#include "runtime/SoundServer.h"
+#include "runtime/WaveCollection.h"
+
+#include "ManualAudio.h"
+#include "WaveFiles.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+class SoundNodes : public NodeFixture {
+protected:
+    void SetUp() override
+    {
+        NodeFixture::SetUp();
+        std::string home = std::getenv("VIVLET_HOME");
+        InitSound(0);
+        ASSERT_TRUE(WaveFiles::WriteFile(home + "/format.wav", WaveFiles::Wav(std::vector<int16_t>(8, 0))));
+        ASSERT_EQ(PlayWave((home + "/format.wav").c_str()), 1);
+        std::string collection = home + "/sounds.kwc";
+        ASSERT_TRUE(WaveFiles::WriteFile(collection,
+            WaveFiles::Collection({ { "Bell", std::vector<int16_t>(300, 700), 0, 2500 }, { "Hum", { 50, -50 }, 0, 0 } })));
+        ASSERT_EQ(SetWaveCollection(collection.c_str(), nullptr), 1);
+    }
+    void TearDown() override
+    {
+        NodeFixture::TearDown();
+        ExitSound();
+    }
+
+    void Prepare(const std::function<NodeRecord(const Pics&)>& root)
+    {
+        LoadTrees([&](NodeWriter& n, const Pics& p) { n.Define("main", FrameCtrlRecord { 6, 0, { root(p) }, {} }); });
+        project->GetSoundServer()->Update(&project->GetBaseObjectList());
+    }
+
+    // Ticks a millisecond at a time, while the sound may end, until the sprite shows the frame.
+    unsigned long TickUntilShown(ActiveObject* sprite, const char* frame, unsigned long from, unsigned long until)
+    {
+        for (unsigned long t = from; t < until; ++t) {
+            Tick(t);
+            if (Shown(sprite) == frame)
+                return t;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return until;
+    }
+
+    bool WaitForQueued(size_t n)
+    {
+        for (int i = 0; i < 5000 && device.Queued() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return device.Queued() >= n;
+    }
+
+    ManualAudio device;
+};
+
+TEST_F(SoundNodes, ASoundConditionLoopsUntilTheMixerEndsItsVoice)
+{
+    Prepare([](const Pics& p) {
+        return SeqNodeRecord({ RepNodeRecord(SoundCondition("Bell", NoField()), { Pic(p, A, 100) }), Pic(p, B, 100) });
+    });
+    ActiveObject* sprite = Sprite("main");
+    Tick(1000);
+    EXPECT_EQ(Shown(sprite), "a");
+    ASSERT_TRUE(WaitForQueued(1)) << "the bell plays";
+    Tick(1700);
+    EXPECT_EQ(Shown(sprite), "a") << "the loop goes on while the bell sounds";
+    device.Advance(1000); // past the end the mixer foresaw for the bell's last samples
+    unsigned long moved = TickUntilShown(sprite, "b", 1701, 4000);
+    EXPECT_LT(moved, 4000u) << "the end came from the mixer, long before the 4500 ms deadline";
+}
+
+TEST_F(SoundNodes, WithoutAnEndTheConditionWaitsForItsDeadline)
+{
+    Prepare([](const Pics& p) {
+        return SeqNodeRecord({ RepNodeRecord(SoundCondition("Bell", NoField()), { Pic(p, A, 100) }), Pic(p, B, 100) });
+    });
+    ActiveObject* sprite = Sprite("main");
+    Tick(1000);
+    Tick(4400);
+    EXPECT_EQ(Shown(sprite), "a");
+    unsigned long moved = TickUntilShown(sprite, "b", 4401, 5000);
+    EXPECT_GE(moved, 4490u) << "2500 ms of the bell and 1000 more";
+    EXPECT_LE(moved, 4610u);
+}
+
+TEST_F(SoundNodes, StartSoundLoopsInItsGroupUntilAStopSoundNode)
+{
+    SetGroupVolume(64, 3);
+    Prepare([](const Pics& p) {
+        return SeqNodeRecord({ SoundVolNodeRecord("StartSoundNode", "Hum", 3), Pic(p, A, 100),
+            SoundNodeRecord("StopSoundNode", "Bell"), Pic(p, B, 100) });
+    });
+    ActiveObject* sprite = Sprite("main");
+    Tick(1000);
+    ASSERT_TRUE(WaitForQueued(8));
+    auto blocks = device.PlayedBlocks();
+    size_t before = blocks.size();
+    device.Complete(1);
+    for (int i = 0; i < 2000 && device.PlayedBlocks().size() == before; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    blocks = device.PlayedBlocks();
+    ASSERT_GT(blocks.size(), before);
+    EXPECT_EQ(blocks.back()[0], 25) << "the hum at half volume";
+    EXPECT_EQ(blocks.back()[4095], -25) << "looping";
+    Tick(1150);
+    EXPECT_EQ(Shown(sprite), "b");
+    EXPECT_FALSE(device.IsOpen()) << "the stop node stopped the hum, whatever its own name: no voice is left";
+    EXPECT_EQ(project->GetSoundServer()->GetDuration("Hum"), 1000u) << "a length value of 0 counts as a second";
+    EXPECT_EQ(project->GetSoundServer()->GetDuration("Bell"), 2500u);
+}
+
+} // namespace

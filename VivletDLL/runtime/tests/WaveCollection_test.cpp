@@ -1,0 +1,249 @@
+#include "SoundFixture.h"
+
+#include "win32/GlobalMemory.h"
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <numeric>
+
+namespace {
+
+using WaveFiles::CollectedWave;
+
+std::vector<int16_t> Ramp(size_t count, int16_t start = 1)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<int16_t>(start + static_cast<int>(i % 20000));
+    return samples;
+}
+
+std::vector<int16_t> SamplesOf(const MemoryWave* wave)
+{
+    std::vector<int16_t> out(wave->LoadedLength() / 2);
+    std::memcpy(out.data(), wave->samples.data(), out.size() * 2);
+    return out;
+}
+
+// The played output, concatenated, cut to n samples.
+std::vector<int16_t> Join(const std::vector<std::vector<int16_t>>& blocks, size_t n)
+{
+    std::vector<int16_t> out;
+    for (const auto& block : blocks)
+        out.insert(out.end(), block.begin(), block.end());
+    out.resize(std::min(n, out.size()));
+    return out;
+}
+
+TEST_F(SoundTest, CollectedWavesLoadWholeUpToOneBlockAndStreamBeyond)
+{
+    std::string path = WriteCollection({
+        { "Whole", Ramp(4096), 0, 93 },
+        { "Streams", Ramp(4097), 0, 250 },
+        { "Odd", {}, 0, 0 },
+        { "Byte", std::vector<int16_t>(50, -3 * 255), 0, 10, true },
+    });
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    EXPECT_EQ(QueryFilesInCollection(), 4);
+    EXPECT_EQ(QueryCollectedWaveSize("streams"), 250u);
+    EXPECT_EQ(QueryCollectedWaveSize("Missing"), 0u);
+
+    MemoryWave* whole = LoadCollectedWave("whole");
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->stream, nullptr);
+    EXPECT_EQ(SamplesOf(whole), Ramp(4096));
+    EXPECT_EQ(std::string(whole->name), "whole") << "the name as asked for";
+
+    MemoryWave* streams = LoadCollectedWave("Streams");
+    ASSERT_NE(streams, nullptr);
+    EXPECT_NE(streams->stream, nullptr);
+    EXPECT_TRUE(streams->samples.empty());
+    EXPECT_EQ(streams->totalLength, 8194u);
+
+    MemoryWave* eight = LoadCollectedWave("BYTE");
+    ASSERT_NE(eight, nullptr);
+    EXPECT_EQ(eight->totalLength, 100u) << "50 stored bytes";
+    EXPECT_EQ(SamplesOf(eight), std::vector<int16_t>(50, -3 * 255)) << "widened as b x 255";
+
+    char name[8] = {};
+    EXPECT_EQ(QuerySoundName(1, name, sizeof name), 7);
+    EXPECT_EQ(std::string(name, 7), "STREAMS");
+    EXPECT_EQ(QuerySoundName(4, name, sizeof name), 0) << "no entry beyond the directory";
+    EXPECT_EQ(QuerySoundName(-1, name, sizeof name), 0);
+    EXPECT_EQ(GetSoundFile(3, name, sizeof name), 1);
+    EXPECT_EQ(GetSoundFile(4, name, sizeof name), 0);
+
+    unsigned char header[300];
+    std::memset(header, 0xEE, sizeof header);
+    HGLOBAL raw = GetCollectedWaveData("byte", header, sizeof header);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(header[204], 0xEE) << "at most the 204 header bytes";
+    EXPECT_EQ(header[202], 1);
+    EXPECT_EQ(static_cast<signed char*>(GlobalLock(raw))[0], -3) << "raw, not widened";
+    GlobalUnlock(raw);
+    GlobalFree(raw);
+
+    for (MemoryWave* wave : { whole, streams, eight })
+        FreeMemoryWave(wave);
+    CloseWaveCollection();
+    EXPECT_EQ(QueryFilesInCollection(), 0);
+    EXPECT_EQ(LoadCollectedWave("whole"), nullptr);
+}
+
+TEST_F(SoundTest, LanguageEntries)
+{
+    std::string neutralFirst = WriteCollection({ { "Hello", { 1 }, 0 }, { "Hello", { 2 }, 'G' }, { "Only", { 3 }, 'G' } }, "a.kwc");
+    std::string germanFirst = WriteCollection({ { "Hello", { 2 }, 'G' }, { "Hello", { 1 }, 0 } }, "b.kwc");
+    const struct {
+        const std::string* file;
+        char language;
+        const char* name;
+        int expected; // first sample, 0 when not found
+    } cases[] = {
+        { &neutralFirst, 'G', "hello", 1 },
+        { &germanFirst, 'G', "hello", 2 },
+        { &neutralFirst, 0, "only", 0 },
+        { &neutralFirst, 'G', "only", 3 },
+        { &neutralFirst, 'F', "only", 0 },
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(SetWaveCollection(c.file->c_str(), ""), 1);
+        SoundSetLanguage(c.language);
+        MemoryWave* wave = LoadCollectedWave(c.name);
+        EXPECT_EQ(wave ? reinterpret_cast<int16_t*>(wave->samples.data())[0] : 0, c.expected)
+            << c.name << " in " << (c.language ? c.language : '0');
+        FreeMemoryWave(wave);
+    }
+    SoundSetLanguage('G');
+    char name[16];
+    EXPECT_EQ(GetSoundFile(2, name, sizeof name), 1);
+    EXPECT_STREQ(name, "ONLY");
+    SoundSetLanguage('F');
+    EXPECT_EQ(GetSoundFile(1, name, sizeof name), 0) << "only the neutral entry counts in French";
+}
+
+TEST_F(SoundTest, DamagedCollectionsGiveNothing)
+{
+    std::vector<uint8_t> good = WaveFiles::Collection({ { "One", Ramp(10), 0, 5 } });
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    } damages[] = {
+        { "count beyond the file", [](auto& b) { b[0] = 0xFF; b[1] = 0x7F; } },
+        { "negative count", [](auto& b) { b[3] = 0x80; } },
+        { "name without end", [](auto& b) { std::fill(b.begin() + 4, b.begin() + 4 + 52, 'A'); } },
+        { "header offset beyond the file", [](auto& b) { b[4 + 55] = 0x70; } },
+        { "samples beyond the file", [](auto& b) { b.resize(b.size() - 4); } },
+        { "length beyond the file", [](auto& b) { b[68 + 6] = 0x10; } },
+    };
+    for (const auto& damage : damages) {
+        std::vector<uint8_t> bytes = good;
+        damage.apply(bytes);
+        std::string path = home + "/damaged.kwc";
+        ASSERT_TRUE(WaveFiles::WriteFile(path, bytes));
+        ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1) << damage.what;
+        MemoryWave* wave = LoadCollectedWave("one");
+        EXPECT_EQ(wave, nullptr) << damage.what;
+        FreeMemoryWave(wave);
+        unsigned char header[204];
+        EXPECT_EQ(GetCollectedWaveData("one", header, sizeof header), nullptr) << damage.what;
+    }
+    EXPECT_EQ(SetWaveCollection((home + "/missing.kwc").c_str(), nullptr), 0);
+}
+
+TEST_F(SoundTest, StreamingVoicesSoundLikeTheirSamples)
+{
+    std::vector<int16_t> first(100000), second(100000);
+    for (size_t i = 0; i < first.size(); ++i) {
+        first[i] = static_cast<int16_t>(i % 1000);
+        second[i] = static_cast<int16_t>(-static_cast<int>(i % 700));
+    }
+    std::string path = WriteCollection({ { "First", first, 0, 50 }, { "Second", second, 0, 60 }, { "Just", Ramp(4097, 10), 0, 9 } });
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    MemoryWave* just = LoadCollectedWave("Just");
+    ASSERT_TRUE(just && just->stream) << "8194 bytes stream";
+    ASSERT_NE(PlayMemoryWave(just), 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    std::vector<int16_t> expected = Ramp(4097, 10);
+    expected.resize(4097 + 10, 0);
+    EXPECT_EQ(Join(Complete(8), expected.size()), expected) << "two reads, then silence";
+    StopAllSounds();
+    Complete(8);
+
+    // Two streaming voices: the second starts two blocks into the first (it is added into the
+    // queued blocks), and every later fill goes voice by voice. Their sum is what plays.
+    MemoryWave* a = LoadCollectedWave("First");
+    MemoryWave* b = LoadCollectedWave("Second");
+    ASSERT_TRUE(a && b && a->stream && b->stream);
+    SetLoadStrategy(1);
+    ASSERT_NE(PlayMemoryWave(a), 0u);
+    ASSERT_NE(PlayMemoryWave(b), 0u); // fills all blocks with the first before it starts
+    std::vector<std::vector<int16_t>> played = Complete(22);
+    EXPECT_EQ(DispatchSoundMessages(), 1);
+    for (const auto& block : Complete(22))
+        played.push_back(block);
+    std::vector<int16_t> all = Join(played, 44 * 4096);
+    ASSERT_EQ(all.size(), 44u * 4096);
+    for (size_t i = 0; i < all.size(); ++i) {
+        int want = (i < first.size() ? first[i] : 0) + (i >= 8192 && i - 8192 < second.size() ? second[i - 8192] : 0);
+        ASSERT_EQ(all[i], want) << "sample " << i;
+    }
+    for (MemoryWave* wave : { just, a, b })
+        FreeMemoryWave(wave);
+}
+
+TEST_F(SoundTest, QuickLoaderGivesTheCollectionsSamples)
+{
+    std::vector<int16_t> shortOne = Ramp(300, 7);
+    std::vector<int16_t> longOne = Ramp(6000, -900);
+    std::string path = WriteCollection({
+        { "Short", shortOne, 0, 10 },
+        { "Long", longOne, 0, 70 },
+        { "Eight", std::vector<int16_t>(20, 5 * 255), 0, 1, true },
+    });
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    std::string quick = home + "/waves.kwq";
+    ASSERT_EQ(SaveQuickLoader(quick.c_str()), 1);
+    EXPECT_EQ(SaveQuickLoader((home + "/no/such/folder.kwq").c_str()), 0);
+    auto load = [&](const char* name) {
+        MemoryWave* wave = LoadCollectedWave(name);
+        EXPECT_NE(wave, nullptr) << name;
+        return wave;
+    };
+    MemoryWave* plainShort = load("short");
+    MemoryWave* plainEight = load("eight");
+    ASSERT_EQ(SetWaveCollection(path.c_str(), quick.c_str()), 1);
+    MemoryWave* quickShort = load("short");
+    MemoryWave* quickEight = load("eight");
+    MemoryWave* quickLong = load("long");
+    ASSERT_TRUE(plainShort && plainEight && quickShort && quickEight && quickLong);
+    EXPECT_EQ(SamplesOf(quickShort), SamplesOf(plainShort));
+    EXPECT_EQ(SamplesOf(quickEight), SamplesOf(plainEight));
+    EXPECT_EQ(SamplesOf(quickShort), shortOne);
+
+    ASSERT_NE(PlayMemoryWave(quickLong), 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    EXPECT_EQ(Join(Complete(8), longOne.size()), longOne) << "a long wave streams from the collection";
+    for (MemoryWave* wave : { plainShort, plainEight, quickShort, quickEight, quickLong })
+        FreeMemoryWave(wave);
+}
+
+TEST_F(SoundTest, ClosingTheCollectionEndsItsStreamingVoices)
+{
+    std::string path = WriteCollection({ { "Long", Ramp(9000), 0, 100 } });
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    MemoryWave* wave = LoadCollectedWave("long");
+    ASSERT_NE(wave, nullptr);
+    std::atomic<int> ended { 0 };
+    DWORD voice = PlayMemoryWave(wave);
+    SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+        reinterpret_cast<uintptr_t>(&ended), 0);
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1) << "replacing the collection";
+    Complete(2);
+    CloseWaveCollection();
+    EXPECT_EQ(ended.load(), 1);
+    FreeMemoryWave(wave);
+}
+
+} // namespace
