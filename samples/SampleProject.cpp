@@ -171,7 +171,12 @@ SampleButton Button(int look, int x, int y, const char* label, std::function<voi
     b.focus = kButtons[look].over;
     b.active = kButtons[look].down;
     if (click)
-        b.sequences["ClickSeq"] = [click](ArchiveWriter& w) { WriteDynaSeq(w, [&] { click(w); }); };
+        b.sequences["ClickSeq"] = [click](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                WriteDynaStartSound(w, kClick);
+                click(w);
+            });
+        };
     return {b, label};
 }
 
@@ -292,6 +297,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         };
         WriteDynaPage(w, Page("Welcome", project, width, height,
             {Button(0, right, bottom, "Next", go("DynaGoto", "Garden"))}, fonts, [&](ArchiveWriter& aw) {
+                WriteDynaStartSound(aw, kChime);
                 Say(aw, "Title", "Welcome");
                 Say(aw, "Caption", "Sprites spin, roll and rise along their paths");
                 WriteDynaWait(aw, kPageMillis / 2);
@@ -304,6 +310,8 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
                 Button(2, width / 2, bottom, "Finale", go("DynaGosub", "Finale")),
                 Button(0, right, bottom, "Next", go("DynaGoto", "Farewell"))},
             fonts, [&](ArchiveWriter& aw) {
+                WriteDynaStartSound(aw, kChime);
+                WriteDynaStartSound(aw, kTone, 1);
                 Say(aw, "Title", "Garden");
                 Say(aw, "Caption", "Stars follow their leader");
                 WriteDynaWait(aw, kPageMillis);
@@ -315,6 +323,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
             }));
         WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom, "Done", back)}, fonts,
             [&](ArchiveWriter& aw) {
+                WriteDynaStartSound(aw, kChime);
                 Say(aw, "Title", "Finale");
                 Say(aw, "Caption", "Two stars come out, then back to the garden");
                 WriteDynaWait(aw, kPageMillis);
@@ -322,6 +331,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
             }));
         DynaPageSpec farewell = Page("Farewell", project, width, height,
             {Button(3, right, bottom, "Done", finish(kDoneResult))}, fonts, [&](ArchiveWriter& aw) {
+                WriteDynaStartSound(aw, kChime);
                 Say(aw, "Title", "Thank you");
                 std::string values = "Left alone, this page returns " + std::to_string(kLeftAloneResult) + "; Done returns "
                     + std::to_string(kDoneResult);
@@ -361,6 +371,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         for (size_t i = 0; i < font.GetGlyphRefs().size(); ++i)
             records.push_back(KwcOf(font.GetGlyphs()[i], storeBytes));
     return Save(folder + "/" + kSpriteData, ScreenDataFiles::Kwc(storeBytes, records))
+        && Save(folder + "/" + kFormatWave, FormatWave()) && Save(folder + "/" + kSoundCollection, SoundCollection())
         && Save(folder + "/" + kArchiveName, archive);
 }
 

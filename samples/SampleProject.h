@@ -2,9 +2,12 @@
 // paths, node trees that start child sprites, sprite texts that the scripts fill, buttons with
 // their hover and pressed faces, and a last page, of a class from the sample's page-class
 // library, that returns a value to the host. It is written into a folder as "Sample.car" with its
-// sprite data "sample.KWC" beside it.
+// sprite data "sample.KWC" beside it, and its sound: a chime as each page starts, a tone looping
+// while Garden shows, a click on every button, in the wave collection "Sample.kwv", with the wave
+// file "format.wav" that gives the host the output format (44.1 kHz, 16-bit, stereo).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,11 @@ struct Image;
 constexpr const char kArchiveName[] = "Sample.car";
 constexpr const char kSpriteData[] = "sample.KWC";
 constexpr const char kSpriteSet[] = "Sample";
+constexpr const char kFormatWave[] = "format.wav";
+constexpr const char kSoundCollection[] = "Sample.kwv";
+constexpr const char kChime[] = "Chime";
+constexpr const char kTone[] = "Tone";
+constexpr const char kClick[] = "Click";
 // The pages, in the order the presentation first shows them.
 constexpr const char* kPages[] = {"Welcome", "Garden", "Finale", "Farewell"};
 // How long each page shows itself before its script moves on.
@@ -52,6 +60,10 @@ std::vector<PageObject> PageObjects(const std::string& page, int width, int heig
 
 // Every picture of the sprite set, for pages of width x height pixels.
 std::vector<Image> Pictures(int width, int height);
+
+// The sound files' contents.
+std::vector<uint8_t> FormatWave();
+std::vector<uint8_t> SoundCollection();
 
 // Pages of width x height pixels; false when a file cannot be written.
 bool WriteSampleProject(const std::string& folder, int width = 640, int height = 480);

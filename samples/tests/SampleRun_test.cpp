@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 namespace {
@@ -127,6 +129,67 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndTheLastPageReturnsI
     // Garden's script changed its caption right after its gosub, while Finale ran.
     EXPECT_NE(TextPixels(tour.inOrder[1], 640, 80, 116, kCaptionColour),
         TextPixels(tour.inOrder[3], 640, 80, 116, kCaptionColour));
+}
+
+// The sound track of an unattended run, written by the WAV sound device: 16-bit stereo samples
+// from the first block on, at their times.
+std::vector<int16_t> SoundTrack(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> samples;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
+        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | bytes[at + 1] << 8));
+    return samples;
+}
+
+// Sample indexes where the level rises above the threshold after a quarter second below it.
+std::vector<size_t> Onsets(const std::vector<int16_t>& samples, int threshold)
+{
+    std::vector<size_t> onsets;
+    size_t quiet = 22050 * 2;
+    for (size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) > threshold) {
+            if (quiet >= 22050 * 2)
+                onsets.push_back(i);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+int PeakBetween(const std::vector<int16_t>& samples, size_t from, size_t to)
+{
+    int peak = 0;
+    for (size_t i = from; i < std::min(to, samples.size()); ++i)
+        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+}
+
+TEST_F(HeadlessSampleRun, TheSoundTrackChimesAtEachPageStartAndHumsWhileGardenRuns)
+{
+    std::string track = std::string(std::getenv("VIVLET_HOME")) + "/track.wav";
+    setenv("VIVLET_AUDIO", ("wav:" + track).c_str(), 1);
+    WatchingTour tour(archive, folder);
+    ASSERT_TRUE(tour.InitInstance());
+    EXPECT_EQ(tour.Run(), Sample::kLeftAloneResult);
+    std::vector<int16_t> samples = SoundTrack(track);
+    // The chime peaks at 12000, the tone at 3000: every chime rises above 5000. A slow run may
+    // break a chime with an underrun, which makes two onsets of it.
+    std::vector<size_t> chimes = Onsets(samples, 5000);
+    ASSERT_GE(chimes.size(), 4u) << "Welcome, Garden, Finale and Farewell each start with a chime";
+    const size_t second = 88200;
+    bool toneAlone = false;
+    for (size_t at = 0; at + second / 2 < samples.size() && !toneAlone; at += second / 10) {
+        int peak = PeakBetween(samples, at, at + second / 2);
+        toneAlone = peak > 2500 && peak < 3200;
+    }
+    EXPECT_TRUE(toneAlone) << "Garden hums between the chimes";
+    ASSERT_GT(samples.size(), second / 5);
+    EXPECT_LT(PeakBetween(samples, samples.size() - second / 5, samples.size()), 100)
+        << "the tone went with Garden, before the run ended";
 }
 
 // Welcome's button goes to Garden, Garden's button at the same place to Farewell, and Farewell's

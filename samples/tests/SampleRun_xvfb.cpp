@@ -22,6 +22,7 @@ TEST_F(SdlSampleRun, TheFirstPageRunsInARealWindowAndItsCloseEventEndsTheRunWith
     if (!HasDisplay())
         GTEST_SKIP() << "no display";
     setenv("VIVLET_DISPLAY", "sdl", 1);
+    setenv("VIVLET_AUDIO", "null", 1); // tests never play sound
     ASSERT_STREQ(vivlet::Display().Name(), "sdl");
 
     ClosingTour tour(archive, folder, [](HWND frame) {

@@ -3,6 +3,7 @@
 #include "HostFrame.h"
 
 #include "runtime/AnimateEntryPoints.h"
+#include "runtime/WaveCollection.h"
 
 #include "win32/MessageBox.h"
 #include "win32/Module.h"
@@ -38,6 +39,12 @@ BOOL HostApp::InitInstance()
 
 int HostApp::Run()
 {
+    // The project's sound: the output in the format of the wave file beside the archive, the waves
+    // from the collection beside it. Without them the project runs silent.
+    std::string folder = m_archive.substr(0, m_archive.find_last_of('/') + 1);
+    InitSound(0);
+    PlayWave((folder + "format.wav").c_str());
+    SetWaveCollection((folder + "Sample.kwv").c_str(), nullptr);
     m_project = _AnimateLoad(nullptr, m_archive.c_str(), -1);
     if (!m_project) {
         std::string text = "The project " + m_archive + " could not be loaded.";
@@ -53,6 +60,8 @@ int HostApp::Run()
 
 int HostApp::ExitInstance()
 {
+    CloseWaveCollection();
+    ExitSound();
     m_frame.reset();
     return m_result;
 }
