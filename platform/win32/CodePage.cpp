@@ -1,4 +1,5 @@
 #include "win32/CodePage.h"
+#include "win32/CodePoint.h"
 
 namespace {
 
@@ -22,11 +23,6 @@ const char16_t oemHigh[128] = {
     0x00AD, 0x00B1, 0x2017, 0x00BE, 0x00B6, 0x00A7, 0x00F7, 0x00B8, 0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2,
     0x25A0, 0x00A0,
 };
-
-char32_t AnsiCodePoint(unsigned char c)
-{
-    return c >= 0x80 && c < 0xA0 ? ansiHigh[c - 0x80] : c;
-}
 
 char32_t OemCodePoint(unsigned char c)
 {
@@ -95,6 +91,11 @@ void Convert(LPCSTR source, LPSTR destination, Map map)
 }
 
 } // namespace
+
+char32_t AnsiCodePoint(unsigned char c)
+{
+    return c >= 0x80 && c < 0xA0 ? ansiHigh[c - 0x80] : c;
+}
 
 int AnsiFromCodePoint(char32_t codePoint)
 {

@@ -36,6 +36,13 @@ HGDIOBJ Stock(int index)
         pal->stock = true;
         pal->entries.assign(staticColors, staticColors + 20);
         stock[DEFAULT_PALETTE] = AddGdiObject(pal);
+        // Every DC starts with the system font: a bold face with a 16-pixel cell.
+        auto font = std::make_shared<GdiFont>();
+        font->stock = true;
+        font->logFont.lfHeight = 16;
+        font->logFont.lfWeight = FW_BOLD;
+        std::strcpy(font->logFont.lfFaceName, "System");
+        stock[SYSTEM_FONT] = AddGdiObject(font);
     });
     return index >= 0 && index <= DEFAULT_PALETTE ? stock[index] : nullptr;
 }
@@ -48,6 +55,7 @@ HDC NewDC(HWND hwnd, bool screen)
     dc->palette = reinterpret_cast<HPALETTE>(Stock(DEFAULT_PALETTE));
     dc->brush = reinterpret_cast<HBRUSH>(Stock(WHITE_BRUSH));
     dc->pen = Stock(BLACK_PEN);
+    dc->font = reinterpret_cast<HFONT>(Stock(SYSTEM_FONT));
     return reinterpret_cast<HDC>(AddGdiObject(dc));
 }
 
@@ -146,6 +154,10 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object)
         break;
     case GdiObject::Kind::Palette:
         return nullptr; // palettes are selected with SelectPalette
+    case GdiObject::Kind::Font:
+        old = reinterpret_cast<HGDIOBJ>(dc->font);
+        dc->font = reinterpret_cast<HFONT>(object);
+        break;
     default:
         old = dc->other;
         dc->other = object;
@@ -182,6 +194,12 @@ int GetObject(HGDIOBJ object, int size, LPVOID out)
             return sizeof(WORD);
         *static_cast<WORD*>(out) = static_cast<WORD>(std::static_pointer_cast<GdiPalette>(o)->entries.size());
         return sizeof(WORD);
+    }
+    if (o->kind == GdiObject::Kind::Font) {
+        if (!out || size < static_cast<int>(sizeof(LOGFONTA)))
+            return sizeof(LOGFONTA);
+        std::memcpy(out, &std::static_pointer_cast<GdiFont>(o)->logFont, sizeof(LOGFONTA));
+        return sizeof(LOGFONTA);
     }
     if (o->kind != GdiObject::Kind::Bitmap)
         return 0;

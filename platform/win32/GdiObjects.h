@@ -1,7 +1,7 @@
 // Internal: GDI objects behind their handles, and pixel views over bitmaps and window frames.
 #pragma once
 
-#include "win32/Gdi.h"
+#include "win32/Font.h"
 
 #include <memory>
 #include <vector>
@@ -9,7 +9,7 @@
 namespace vivlet {
 
 struct GdiObject {
-    enum class Kind { DC, Bitmap, Palette, Brush, Pen, Other };
+    enum class Kind { DC, Bitmap, Palette, Brush, Pen, Font, Other };
     explicit GdiObject(Kind k) : kind(k) { }
     virtual ~GdiObject() = default;
     Kind kind;
@@ -37,6 +37,17 @@ struct GdiBrush : GdiObject {
     bool hollow = false;
 };
 
+class FontBackend;
+class FontFace;
+
+struct GdiFont : GdiObject {
+    GdiFont() : GdiObject(Kind::Font) { }
+    LOGFONTA logFont {};
+    // Opened on first use, under FontLock(), by the backend of that time.
+    std::shared_ptr<FontFace> face;
+    FontBackend* backend = nullptr;
+};
+
 struct GdiDC : GdiObject {
     GdiDC() : GdiObject(Kind::DC) { }
     HWND hwnd = nullptr; // window DCs
@@ -45,7 +56,13 @@ struct GdiDC : GdiObject {
     HPALETTE palette = nullptr;
     HBRUSH brush = nullptr;
     HGDIOBJ pen = nullptr;
-    // Objects other parts of the layer select (fonts); kept so selecting one back works.
+    HFONT font = nullptr;
+    COLORREF textColor = 0;
+    COLORREF bkColor = 0xFFFFFF;
+    int bkMode = 2; // OPAQUE
+    int mapMode = 1; // MM_TEXT
+    UINT textAlign = 0;
+    // Objects of kinds this layer does not draw with; kept so selecting one back works.
     HGDIOBJ other = nullptr;
 };
 
@@ -59,6 +76,8 @@ template <class T> std::shared_ptr<T> FindGdi(HGDIOBJ handle, GdiObject::Kind ki
     return o && o->kind == kind ? std::static_pointer_cast<T>(o) : nullptr;
 }
 std::shared_ptr<GdiDC> FindDC(HDC hdc);
+// The font a DC's text uses, opened; null when the DC has none that opens. Call under FontLock().
+std::shared_ptr<FontFace> FaceOfDC(const GdiDC& dc, LOGFONTA* logFont = nullptr);
 // The twenty colours every palette device reserves, the first ten and the last ten.
 extern const PALETTEENTRY staticColors[20];
 

@@ -1,0 +1,491 @@
+// Fonts from fontconfig, drawn by FreeType with light hinting. A family is installed when
+// fontconfig lists it, or one of its metric-compatible aliases (the families fontconfig's
+// configuration binds as strongly as the name itself); such a face answers to the requested name.
+#include "backends/FontBackend.h"
+
+#include "win32/LogSink.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_SIZES_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cctype>
+#include <list>
+#include <map>
+#include <unordered_map>
+
+namespace vivlet {
+
+namespace {
+
+constexpr size_t glyphCacheLimit = 8192;
+
+std::string Lower(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+int Scale(long value, int ppem, int unitsPerEm)
+{
+    long n = value * ppem;
+    return static_cast<int>(n >= 0 ? (n + unitsPerEm / 2) / unitsPerEm : -((-n + unitsPerEm / 2) / unitsPerEm));
+}
+
+int ScaleUp(long value, int ppem, int unitsPerEm)
+{
+    return static_cast<int>((value * ppem + unitsPerEm - 1) / unitsPerEm);
+}
+
+std::string FcString(FcPattern* p, const char* object)
+{
+    FcChar8* s = nullptr;
+    return FcPatternGetString(p, object, 0, &s) == FcResultMatch ? reinterpret_cast<const char*>(s) : "";
+}
+
+// Rendered glyphs by face instance and glyph index, least recently used first out.
+class GlyphCache {
+public:
+    using Key = std::pair<uint64_t, unsigned>;
+    const GlyphImage* Find(const Key& key)
+    {
+        auto it = index_.find(key);
+        if (it == index_.end())
+            return nullptr;
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return &it->second->second;
+    }
+    const GlyphImage& Add(const Key& key, GlyphImage image)
+    {
+        entries_.emplace_front(key, std::move(image));
+        index_[key] = entries_.begin();
+        if (entries_.size() > glyphCacheLimit) {
+            index_.erase(entries_.back().first);
+            entries_.pop_back();
+        }
+        return entries_.front().second;
+    }
+    void Clear()
+    {
+        index_.clear();
+        entries_.clear();
+    }
+
+private:
+    struct Hash {
+        size_t operator()(const Key& k) const { return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second); }
+    };
+    std::list<std::pair<Key, GlyphImage>> entries_;
+    std::unordered_map<Key, std::list<std::pair<Key, GlyphImage>>::iterator, Hash> index_;
+};
+
+struct FtFile {
+    FT_Face face = nullptr;
+    ~FtFile()
+    {
+        if (face)
+            FT_Done_Face(face);
+    }
+};
+
+class FtFace : public FontFace {
+public:
+    FtFace(std::shared_ptr<FtFile> file, FT_Size size, FaceMetrics metrics, bool embolden, bool oblique,
+        GlyphCache& cache, uint64_t serial)
+        : file_(std::move(file)), size_(size), metrics_(std::move(metrics)), embolden_(embolden), oblique_(oblique),
+          cache_(cache), serial_(serial)
+    {
+        FT_Face f = file_->face;
+        for (int i = 0; i < f->num_charmaps; ++i) {
+            if (f->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL)
+                symbolMap_ = f->charmaps[i];
+            if (f->charmaps[i]->encoding == FT_ENCODING_UNICODE && !unicodeMap_)
+                unicodeMap_ = f->charmaps[i];
+        }
+    }
+    ~FtFace() override { FT_Done_Size(size_); }
+
+    const FaceMetrics& Metrics() const override { return metrics_; }
+
+    bool HasChar(char32_t ch) override { return Index(ch) != 0; }
+
+    bool Render(char32_t ch, GlyphImage& image) override
+    {
+        unsigned gi = Index(ch);
+        if (auto* cached = cache_.Find({ serial_, gi })) {
+            image = *cached;
+            return true;
+        }
+        if (!Load(gi))
+            return false;
+        FT_GlyphSlot slot = file_->face->glyph;
+        GlyphImage made;
+        made.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+            const FT_Bitmap& b = slot->bitmap;
+            made.left = slot->bitmap_left;
+            made.top = slot->bitmap_top;
+            made.width = static_cast<int>(b.width);
+            made.height = static_cast<int>(b.rows);
+            made.coverage.resize(static_cast<size_t>(made.width) * made.height);
+            for (int y = 0; y < made.height; ++y)
+                std::copy_n(b.buffer + static_cast<ptrdiff_t>(y) * b.pitch, made.width,
+                    made.coverage.begin() + static_cast<ptrdiff_t>(y) * made.width);
+        }
+        image = cache_.Add({ serial_, gi }, std::move(made));
+        return true;
+    }
+
+    bool Outline(char32_t ch, GlyphOutline& outline) override
+    {
+        outline.contours.clear();
+        if (!metrics_.scalable || !Load(Index(ch)))
+            return false;
+        const FT_Outline& o = file_->face->glyph->outline;
+        int start = 0;
+        for (int c = 0; c < o.n_contours; ++c) {
+            std::vector<GlyphOutline::Point> contour;
+            for (int i = start; i <= o.contours[c]; ++i) {
+                auto tag = FT_CURVE_TAG(o.tags[i]);
+                auto kind = tag == FT_CURVE_TAG_ON ? GlyphOutline::On
+                    : tag == FT_CURVE_TAG_CONIC    ? GlyphOutline::Conic
+                                                   : GlyphOutline::Cubic;
+                contour.push_back({ static_cast<int32_t>(o.points[i].x * 1024),
+                    static_cast<int32_t>(o.points[i].y * 1024), kind });
+            }
+            start = o.contours[c] + 1;
+            outline.contours.push_back(std::move(contour));
+        }
+        return true;
+    }
+
+    bool Table(uint32_t tag, std::vector<uint8_t>& data) override
+    {
+        FT_ULong length = 0;
+        if (FT_Load_Sfnt_Table(file_->face, tag, 0, nullptr, &length) != 0)
+            return false;
+        data.resize(length);
+        return FT_Load_Sfnt_Table(file_->face, tag, 0, data.data(), &length) == 0;
+    }
+
+private:
+    unsigned Index(char32_t ch)
+    {
+        FT_Face f = file_->face;
+        if (metrics_.symbol && symbolMap_) {
+            FT_Set_Charmap(f, symbolMap_);
+            if (unsigned gi = FT_Get_Char_Index(f, 0xF000 + ch))
+                return gi;
+            return FT_Get_Char_Index(f, ch);
+        }
+        if (unicodeMap_)
+            FT_Set_Charmap(f, unicodeMap_);
+        return FT_Get_Char_Index(f, ch);
+    }
+
+    bool Load(unsigned gi)
+    {
+        FT_Activate_Size(size_);
+        FT_Face f = file_->face;
+        if (FT_Load_Glyph(f, gi, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
+            return false;
+        if (f->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+            return false;
+        if (oblique_)
+            FT_GlyphSlot_Oblique(f->glyph);
+        if (embolden_) {
+            FT_GlyphSlot_Embolden(f->glyph);
+            f->glyph->advance.x = (f->glyph->advance.x + 32) & ~63;
+        }
+        return true;
+    }
+
+    std::shared_ptr<FtFile> file_;
+    FT_Size size_;
+    FaceMetrics metrics_;
+    bool embolden_;
+    bool oblique_;
+    GlyphCache& cache_;
+    uint64_t serial_;
+    FT_CharMap symbolMap_ = nullptr;
+    FT_CharMap unicodeMap_ = nullptr;
+};
+
+class FreetypeFonts : public FontBackend {
+public:
+    FreetypeFonts()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { FcInit(); });
+        if (FT_Init_FreeType(&library_) != 0)
+            library_ = nullptr;
+    }
+
+    const char* Name() const override { return "freetype"; }
+
+    std::shared_ptr<FontFace> Open(const FontSpec& spec) override
+    {
+        std::string requested = spec.face.empty() ? "sans-serif" : spec.face;
+        FamilyMatch match = Resolve(requested);
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(match.actual.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(spec.weight <= 0 ? 400 : std::min(spec.weight, 1000)));
+        FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!found)
+            return nullptr;
+        std::string path = FcString(found, FC_FILE);
+        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(found, FC_INDEX, 0, &index);
+        FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(found, FC_SLANT, 0, &slant);
+        std::string foundFamily = FcString(found, FC_FAMILY);
+        FcPatternDestroy(found);
+        bool embolden = spec.weight >= 600 && weight < FC_WEIGHT_DEMIBOLD;
+        bool oblique = spec.italic && slant == FC_SLANT_ROMAN;
+
+        std::string name = match.installed ? requested : foundFamily;
+        std::string key = path + '\n' + std::to_string(index) + '\n' + std::to_string(spec.height) + '\n'
+            + std::to_string(embolden) + std::to_string(oblique) + std::to_string(spec.weight) + '\n' + name;
+        if (auto it = faces_.find(key); it != faces_.end())
+            if (auto face = it->second.lock())
+                return face;
+        auto file = OpenFile(path, index);
+        if (!file)
+            return nullptr;
+        auto face = MakeFace(file, spec, name, embolden, oblique);
+        if (face)
+            faces_[key] = face;
+        return face;
+    }
+
+    bool Family(const std::string& name, FamilyInfo& info) override
+    {
+        FamilyMatch match = Resolve(name);
+        if (!match.installed)
+            return false;
+        info = {};
+        info.name = name;
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(match.actual.c_str()));
+        FcObjectSet* objects = FcObjectSetBuild(FC_STYLE, FC_WEIGHT, FC_SLANT, nullptr);
+        FcFontSet* set = FcFontList(nullptr, pattern, objects);
+        for (int i = 0; set && i < set->nfont; ++i) {
+            int weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+            FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+            FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+            FamilyStyle style { FcWeightToOpenType(weight), slant != FC_SLANT_ROMAN, FcString(set->fonts[i], FC_STYLE) };
+            bool seen = std::any_of(info.styles.begin(), info.styles.end(),
+                [&](const FamilyStyle& s) { return s.weight == style.weight && s.italic == style.italic; });
+            if (!seen)
+                info.styles.push_back(style);
+        }
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        // The regular style first, as the enumeration gives it.
+        std::stable_sort(info.styles.begin(), info.styles.end(), [](const FamilyStyle& a, const FamilyStyle& b) {
+            return std::abs(a.weight - 400) + a.italic * 1000 < std::abs(b.weight - 400) + b.italic * 1000;
+        });
+        FontSpec spec;
+        spec.face = name;
+        if (auto face = Open(spec)) {
+            const auto& m = face->Metrics();
+            info.scalable = m.scalable;
+            info.symbol = m.symbol;
+            info.pitchAndFamily = static_cast<uint8_t>((m.fixedPitch ? 1 : 2) | m.family4);
+        }
+        return true;
+    }
+
+    std::vector<std::string> Families() override
+    {
+        std::vector<std::string> names;
+        FcPattern* pattern = FcPatternCreate();
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* set = FcFontList(nullptr, pattern, objects);
+        for (int i = 0; set && i < set->nfont; ++i)
+            names.push_back(FcString(set->fonts[i], FC_FAMILY));
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
+        return names;
+    }
+
+    void FlushGlyphs() override { cache_.Clear(); }
+
+private:
+    struct FamilyMatch {
+        bool installed = false;
+        std::string actual; // the family fontconfig lists
+    };
+
+    static bool Listed(const std::string& family)
+    {
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, nullptr);
+        FcFontSet* set = FcFontList(nullptr, pattern, objects);
+        bool listed = set && set->nfont > 0;
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        return listed;
+    }
+
+    FamilyMatch Resolve(const std::string& name)
+    {
+        std::string key = Lower(name);
+        if (auto it = families_.find(key); it != families_.end())
+            return it->second;
+        FamilyMatch match { false, name };
+        if (Listed(name)) {
+            match.installed = true;
+        } else {
+            FcPattern* pattern = FcPatternCreate();
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+            FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+            FcValue value;
+            FcValueBinding binding;
+            for (int i = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
+                if (binding != FcValueBindingStrong && binding != FcValueBindingSame)
+                    break;
+                std::string alias = reinterpret_cast<const char*>(value.u.s);
+                if (Listed(alias)) {
+                    match = { true, alias };
+                    break;
+                }
+            }
+            FcPatternDestroy(pattern);
+        }
+        families_[key] = match;
+        return match;
+    }
+
+    std::shared_ptr<FtFile> OpenFile(const std::string& path, int index)
+    {
+        std::string key = path + '\n' + std::to_string(index);
+        if (auto it = files_.find(key); it != files_.end())
+            return it->second;
+        auto file = std::make_shared<FtFile>();
+        if (!library_ || FT_New_Face(library_, path.c_str(), index, &file->face) != 0) {
+            file->face = nullptr;
+            LayerLog(LayerLogLevel::Warning, "fonts: cannot open %s", path.c_str());
+            return nullptr;
+        }
+        files_[key] = file;
+        return file;
+    }
+
+    std::shared_ptr<FontFace> MakeFace(std::shared_ptr<FtFile> file, const FontSpec& spec, const std::string& name,
+        bool embolden, bool oblique)
+    {
+        FT_Face f = file->face;
+        int upem = f->units_per_EM ? f->units_per_EM : 1000;
+        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
+        auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
+        long winAscent = os2 && os2->version != 0xFFFF && os2->usWinAscent ? os2->usWinAscent : f->ascender;
+        long winDescent = os2 && os2->version != 0xFFFF && os2->usWinDescent ? os2->usWinDescent : -f->descender;
+        if (winAscent + winDescent <= 0) {
+            winAscent = f->bbox.yMax;
+            winDescent = -f->bbox.yMin;
+        }
+        int height = spec.height == 0 ? -16 : spec.height;
+        int ppem = height < 0 ? -height : Scale(height, upem, static_cast<int>(std::max(1L, winAscent + winDescent)));
+        ppem = std::clamp(ppem, 1, 4096);
+
+        FT_Size size = nullptr;
+        if (FT_New_Size(f, &size) != 0)
+            return nullptr;
+        FT_Activate_Size(size);
+        if (FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(ppem)) != 0) {
+            FT_Done_Size(size);
+            return nullptr;
+        }
+
+        FaceMetrics m;
+        m.family = name;
+        m.style = f->style_name ? f->style_name : "";
+        m.fullName = m.family + (m.style.empty() || m.style == "Regular" ? "" : " " + m.style);
+        m.scalable = FT_IS_SCALABLE(f);
+        m.fixedPitch = FT_IS_FIXED_WIDTH(f);
+        bool msSymbol = false;
+        for (int i = 0; i < f->num_charmaps; ++i)
+            msSymbol = msSymbol || f->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL;
+        bool symbolClass = os2 && os2->version != 0xFFFF && ((os2->sFamilyClass >> 8) == 12 || os2->panose[0] == 5);
+        m.symbol = spec.symbolCharSet || msSymbol || symbolClass;
+        int serif = os2 && os2->version != 0xFFFF ? os2->panose[1] : 0;
+        m.family4 = m.symbol ? 0x50 : m.fixedPitch ? 0x30 : (serif >= 11 && serif <= 13) ? 0x20 : 0x10;
+        m.ppem = ppem;
+        m.unitsPerEm = upem;
+        m.ascent = ScaleUp(winAscent, ppem, upem);
+        m.descent = ScaleUp(winDescent, ppem, upem);
+        if (hhea) {
+            long gap = hhea->Line_Gap - ((winAscent + winDescent) - (hhea->Ascender - hhea->Descender));
+            m.externalLeading = std::max(0, Scale(gap, ppem, upem));
+            m.lineGap = hhea->Line_Gap;
+        }
+        m.aveCharWidth = os2 && os2->version != 0xFFFF ? Scale(os2->xAvgCharWidth, ppem, upem) : ppem / 2;
+        m.maxCharWidth = Scale(f->max_advance_width, ppem, upem);
+        m.weight = os2 && os2->version != 0xFFFF ? os2->usWeightClass : 400;
+        if (embolden)
+            m.weight = std::max(spec.weight, 700);
+        m.italic = spec.italic;
+        m.underscorePosition = Scale(f->underline_position, ppem, upem);
+        m.underscoreSize = std::max(1, Scale(f->underline_thickness, ppem, upem));
+        if (os2 && os2->version != 0xFFFF && os2->yStrikeoutSize > 0) {
+            m.strikeoutPosition = Scale(os2->yStrikeoutPosition, ppem, upem);
+            m.strikeoutSize = std::max(1, Scale(os2->yStrikeoutSize, ppem, upem));
+        } else {
+            m.strikeoutPosition = m.ascent / 3;
+            m.strikeoutSize = m.underscoreSize;
+        }
+        if (os2 && os2->version != 0xFFFF) {
+            m.capHeight = os2->version >= 2 ? os2->sCapHeight : 0;
+            m.xHeight = os2->version >= 2 ? os2->sxHeight : 0;
+            std::copy_n(os2->panose, 10, m.panose);
+            m.fsSelection = os2->fsSelection;
+            m.fsType = os2->fsType;
+        }
+        m.boxLeft = static_cast<int>(f->bbox.xMin);
+        m.boxTop = static_cast<int>(f->bbox.yMax);
+        m.boxRight = static_cast<int>(f->bbox.xMax);
+        m.boxBottom = static_cast<int>(f->bbox.yMin);
+        if (auto* post = static_cast<TT_Postscript*>(FT_Get_Sfnt_Table(f, FT_SFNT_POST)))
+            m.italicAngle = static_cast<int>((post->italicAngle >> 16) * 10);
+        return std::make_shared<FtFace>(std::move(file), size, std::move(m), embolden, oblique, cache_, ++serial_);
+    }
+
+    FT_Library library_ = nullptr;
+    GlyphCache cache_;
+    uint64_t serial_ = 0;
+    std::map<std::string, FamilyMatch> families_;
+    std::map<std::string, std::shared_ptr<FtFile>> files_;
+    std::map<std::string, std::weak_ptr<FontFace>> faces_;
+};
+
+} // namespace
+
+std::unique_ptr<FontBackend> MakeFreetypeFonts()
+{
+    return std::make_unique<FreetypeFonts>();
+}
+
+} // namespace vivlet
