@@ -82,8 +82,9 @@ public:
     virtual const FaceMetrics& Metrics() const = 0;
     // Characters are code points; a symbol face takes the 8-bit code itself.
     virtual bool HasChar(char32_t ch) = 0;
-    // A character the face lacks gives the face's missing-glyph image.
-    virtual bool Render(char32_t ch, GlyphImage& image) = 0;
+    // The glyph's image, valid until the next call into the backend; a character the face lacks
+    // gives the face's missing-glyph image, one that cannot be drawn an empty image.
+    virtual const GlyphImage& Glyph(char32_t ch) = 0;
     // False for bitmap faces.
     virtual bool Outline(char32_t ch, GlyphOutline& outline) = 0;
     // An OpenType table by its tag ('gasp' is 0x67617370); tag 0 is the whole file.

@@ -44,12 +44,9 @@ char32_t CharOf(const FontFace& face, BYTE code)
     return face.Metrics().symbol ? code : AnsiCodePoint(code);
 }
 
-GlyphImage GlyphOf(FontFace& face, BYTE code)
+const GlyphImage& GlyphOf(FontFace& face, BYTE code)
 {
-    GlyphImage image;
-    if (!face.Render(CharOf(face, code), image))
-        image = {};
-    return image;
+    return face.Glyph(CharOf(face, code));
 }
 
 int AdvanceOf(FontFace& face, BYTE code)

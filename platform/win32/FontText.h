@@ -11,8 +11,9 @@ namespace vivlet {
 // The character an 8-bit code stands for in a face: the code itself in a symbol face, else its
 // Windows-1252 code point.
 char32_t CharOf(const FontFace& face, BYTE code);
-// The glyph of a code, from the backend's cache. Measuring and drawing both use it.
-GlyphImage GlyphOf(FontFace& face, BYTE code);
+// The glyph of a code, from the backend's cache, valid until the next call into the backend.
+// Measuring and drawing both use it.
+const GlyphImage& GlyphOf(FontFace& face, BYTE code);
 int AdvanceOf(FontFace& face, BYTE code);
 int ExtentOf(FontFace& face, std::string_view text);
 void TextMetricsOf(FontFace& face, const LOGFONTA& logFont, TEXTMETRICA& tm);

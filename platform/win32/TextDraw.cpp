@@ -120,13 +120,16 @@ void DrawLine(Painter& p, const Layout& layout, const LOGFONTA& lf, const TextLi
     int pen = 0;
     for (size_t i = 0; i < line.text.size(); ++i) {
         char c = line.text[i];
-        int next = layout.Next(c, pen);
-        if (!(c == '\t' && layout.tabWidth > 0)) {
-            GlyphImage g = GlyphOf(face, static_cast<BYTE>(c));
+        int next;
+        if (c == '\t' && layout.tabWidth > 0) {
+            next = layout.Next(c, pen);
+        } else {
+            const GlyphImage& g = GlyphOf(face, static_cast<BYTE>(c));
             int gx = x + pen + g.left, gy = baseline - g.top;
             for (int y = 0; y < g.height; ++y)
                 for (int col = 0; col < g.width; ++col)
                     p.Blend(gx + col, gy + y, g.coverage[static_cast<size_t>(y) * g.width + col], p.color);
+            next = pen + g.advance;
         }
         if (i < line.marked.size() && line.marked[i])
             rule(x + pen, x + next, m.underscorePosition, m.underscoreSize);
@@ -200,6 +203,7 @@ std::vector<TextLine> SplitLines(std::string_view text, UINT format)
 void BreakWords(const Layout& layout, const TextLine& line, int width, std::vector<TextLine>& out)
 {
     TextLine current;
+    int currentWidth = 0;
     size_t i = 0;
     const std::string& s = line.text;
     while (i < s.size()) {
@@ -209,14 +213,18 @@ void BreakWords(const Layout& layout, const TextLine& line, int width, std::vect
         while (wordEnd < s.size() && s[wordEnd] != ' ')
             ++wordEnd;
         std::string_view piece(s.data() + i, wordEnd - i);
-        if (!current.text.empty() && layout.Width(current.text + std::string(piece)) > width) {
+        int pieceWidth = layout.Width(piece, currentWidth);
+        if (!current.text.empty() && currentWidth + pieceWidth > width) {
             out.push_back(std::move(current));
             current = {};
+            currentWidth = 0;
             while (i < wordEnd && s[i] == ' ')
                 ++i;
             piece = std::string_view(s.data() + i, wordEnd - i);
+            pieceWidth = layout.Width(piece);
         }
         current.text += piece;
+        currentWidth += pieceWidth;
         current.marked.insert(current.marked.end(), line.marked.begin() + static_cast<ptrdiff_t>(i),
             line.marked.begin() + static_cast<ptrdiff_t>(wordEnd));
         i = wordEnd;

@@ -89,13 +89,14 @@ public:
         return (ch >= 0x20 && ch < 0x7F) || (ch >= 0xA0 && ch <= 0x24F) || (ch >= 0x2000 && ch < 0x2200);
     }
 
-    bool Render(char32_t ch, GlyphImage& image) override
+    const GlyphImage& Glyph(char32_t ch) override
     {
+        GlyphImage& image = scratch_;
         image = {};
         Box box = BoxOf(ch);
         image.advance = box.advance;
         if (!box.ink)
-            return true;
+            return image;
         image.left = box.left;
         image.top = cap_;
         image.width = box.width;
@@ -106,7 +107,7 @@ public:
                 for (int x = 1; x < box.width - 1; ++x)
                     image.coverage[static_cast<size_t>(y) * box.width + x] = 0;
         }
-        return true;
+        return image;
     }
 
     bool Outline(char32_t ch, GlyphOutline& outline) override
@@ -169,6 +170,7 @@ private:
     FaceMetrics m_;
     bool bold_ = false;
     int cap_ = 0;
+    GlyphImage scratch_;
 };
 
 class FakeFonts : public FontBackend {

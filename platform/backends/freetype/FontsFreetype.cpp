@@ -116,17 +116,15 @@ public:
 
     bool HasChar(char32_t ch) override { return Index(ch) != 0; }
 
-    bool Render(char32_t ch, GlyphImage& image) override
+    const GlyphImage& Glyph(char32_t ch) override
     {
         unsigned gi = Index(ch);
-        if (auto* cached = cache_.Find({ serial_, gi })) {
-            image = *cached;
-            return true;
-        }
-        if (!Load(gi))
-            return false;
-        FT_GlyphSlot slot = file_->face->glyph;
+        if (auto* cached = cache_.Find({ serial_, gi }))
+            return *cached;
         GlyphImage made;
+        if (!Load(gi))
+            return cache_.Add({ serial_, gi }, std::move(made));
+        FT_GlyphSlot slot = file_->face->glyph;
         made.advance = static_cast<int>((slot->advance.x + 32) >> 6);
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const FT_Bitmap& b = slot->bitmap;
@@ -139,8 +137,7 @@ public:
                 std::copy_n(b.buffer + static_cast<ptrdiff_t>(y) * b.pitch, made.width,
                     made.coverage.begin() + static_cast<ptrdiff_t>(y) * made.width);
         }
-        image = cache_.Add({ serial_, gi }, std::move(made));
-        return true;
+        return cache_.Add({ serial_, gi }, std::move(made));
     }
 
     bool Outline(char32_t ch, GlyphOutline& outline) override
