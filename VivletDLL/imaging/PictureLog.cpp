@@ -1,5 +1,7 @@
 #include "imaging/PictureLog.h"
 
+#include "imaging/BitmapPicture.h"
+
 #include "TraceLogStd.h"
 #include "mfc/CException.h"
 
@@ -27,4 +29,12 @@ void LogMismatchedDepthOnce(std::atomic<bool>& done, const char* picture, int sr
 {
     if (!done.exchange(true))
         PictureLog("%s: no blit from %d-bit colour onto %d-bit colour; nothing drawn", picture, srcBits, dstBits);
+}
+
+bool RefusesPaletteColour(const BitmapPicture* dst, std::atomic<bool>& done, const char* picture)
+{
+    if ((dst->GetFlags() & Picture::kMaskOnly) || dst->Is24Bit())
+        return false;
+    LogMismatchedDepthOnce(done, picture, 24, 8);
+    return true;
 }
