@@ -98,44 +98,104 @@ std::vector<uint8_t> Bmp32Bitfields(const Pixels& p)
     return out;
 }
 
-std::vector<uint8_t> Bmp8(const Pixels& p, bool rle)
+namespace {
+
+// Palette indices of the pixels (top row first) by first appearance, and the palette.
+struct Indexed {
+    std::vector<uint8_t> indices;
+    std::vector<uint32_t> palette;
+};
+
+Indexed Index(const Pixels& p)
 {
     std::map<uint32_t, uint8_t> index;
-    std::vector<uint8_t> indices;
+    Indexed out;
     for (size_t i = 0; i < p.bgr.size(); i += 3) {
         uint32_t c = p.bgr[i] | p.bgr[i + 1] << 8 | p.bgr[i + 2] << 16;
         auto [it, added] = index.emplace(c, static_cast<uint8_t>(index.size()));
         if (added && index.size() > 256)
             throw std::invalid_argument("more than 256 colours");
-        indices.push_back(it->second);
+        out.indices.push_back(it->second);
     }
-    std::vector<uint8_t> out = Headers(p, p.height, 8, rle ? 1 : 0, static_cast<uint32_t>(index.size()));
-    std::vector<uint32_t> palette(index.size());
+    out.palette.resize(index.size());
     for (auto [c, i] : index)
-        palette[i] = c;
-    for (uint32_t c : palette)
+        out.palette[i] = c;
+    return out;
+}
+
+// Runs of equal indices as (count, index) pairs.
+void PutRuns(std::vector<uint8_t>& out, const uint8_t* src, int from, int to)
+{
+    for (int x = from; x < to;) {
+        int n = 1;
+        while (x + n < to && n < 255 && src[x + n] == src[x])
+            ++n;
+        out.push_back(static_cast<uint8_t>(n));
+        out.push_back(src[x]);
+        x += n;
+    }
+}
+
+} // namespace
+
+std::vector<uint8_t> Bmp8(const Pixels& p, bool rle)
+{
+    Indexed ix = Index(p);
+    std::vector<uint8_t> out = Headers(p, p.height, 8, rle ? 1 : 0, static_cast<uint32_t>(ix.palette.size()));
+    for (uint32_t c : ix.palette)
         Put32(out, c);
     size_t offset = out.size();
     for (int row = p.height - 1; row >= 0; --row) {
-        const uint8_t* src = &indices[static_cast<size_t>(row) * p.width];
+        const uint8_t* src = &ix.indices[static_cast<size_t>(row) * p.width];
         if (!rle) {
             size_t start = out.size();
             out.insert(out.end(), src, src + p.width);
             Pad(out, start);
             continue;
         }
-        for (int x = 0; x < p.width;) {
-            int n = 1;
-            while (x + n < p.width && n < 255 && src[x + n] == src[x])
-                ++n;
-            out.push_back(static_cast<uint8_t>(n));
-            out.push_back(src[x]);
-            x += n;
-        }
+        PutRuns(out, src, 0, p.width);
         out.insert(out.end(), { 0, 0 });
     }
     if (rle)
         out.insert(out.end(), { 0, 1 });
+    Finish(out, offset);
+    return out;
+}
+
+std::vector<uint8_t> Bmp8RleDelta(const Pixels& p)
+{
+    Indexed ix = Index(p);
+    std::vector<uint8_t> out = Headers(p, p.height, 8, 1, static_cast<uint32_t>(ix.palette.size()));
+    for (uint32_t c : ix.palette)
+        Put32(out, c);
+    size_t offset = out.size();
+    for (int row = p.height - 1; row >= 0; --row) {
+        const uint8_t* src = &ix.indices[static_cast<size_t>(row) * p.width];
+        int end = p.width;
+        while (end > 0 && src[end - 1] == 0)
+            --end;
+        if (end == 0) {
+            out.insert(out.end(), { 0, 2, 0, 1 });
+            continue;
+        }
+        for (int x = 0; x < end;) {
+            int n = 0;
+            while (x + n < end && n < 255 && src[x + n] == 0)
+                ++n;
+            if (n > 0) {
+                out.insert(out.end(), { 0, 2, static_cast<uint8_t>(n), 0 });
+                x += n;
+                continue;
+            }
+            int m = 0;
+            while (x + m < end && src[x + m] != 0)
+                ++m;
+            PutRuns(out, src, x, x + m);
+            x += m;
+        }
+        out.insert(out.end(), { 0, 0 });
+    }
+    out.insert(out.end(), { 0, 1 });
     Finish(out, offset);
     return out;
 }

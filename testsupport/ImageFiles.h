@@ -26,6 +26,9 @@ std::vector<uint8_t> Bmp32Bitfields(const Pixels& p);
 // 8 bits with a palette of the image's colours (at most 256 distinct colours); rle compresses
 // the rows with the 8-bit run-length scheme.
 std::vector<uint8_t> Bmp8(const Pixels& p, bool rle);
+// 8-bit run-length coding that skips the pixels of palette index 0 (the top-left pixel's
+// colour) with delta codes: right past runs inside a row, up past rows that hold nothing else.
+std::vector<uint8_t> Bmp8RleDelta(const Pixels& p);
 std::vector<uint8_t> Png(const Pixels& p);
 std::vector<uint8_t> Jpeg(const Pixels& p, int quality);
 

@@ -8,6 +8,7 @@
 #include "ImageLoader.h"
 #include "QXDebugMonitor.h"
 #include "core/KwStream.h"
+#include "imaging/DibRoutines.h"
 #include "mfc/CException.h"
 #include "win32/MessageBox.h"
 

@@ -98,7 +98,7 @@ void ImageLoader::Load(const unsigned char* data, size_t size)
         m_dib = ReadJpeg(data, size);
 }
 
-void DibFree(BITMAPINFOHEADER* dib)
+void QXImageDibFree(BITMAPINFOHEADER* dib)
 {
     ImageDib::Free(dib);
 }

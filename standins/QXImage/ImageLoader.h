@@ -32,7 +32,8 @@ public:
 
     // The bitmap, or null.
     BITMAPINFOHEADER* ImageDIB() const { return m_dib; }
-    // The caller keeps the bitmap past the loader and frees it with DibFree.
+    // The caller keeps the bitmap past the loader and frees it with QXImageDibFree, or with any
+    // other free of malloc blocks.
     void KeepDibMemory() { m_keep = true; }
 
 private:
@@ -43,4 +44,4 @@ private:
 };
 
 // Frees a bitmap of the image library; nothing for null.
-QXIMAGE_EXPORT void DibFree(BITMAPINFOHEADER* dib);
+QXIMAGE_EXPORT void QXImageDibFree(BITMAPINFOHEADER* dib);

@@ -102,7 +102,7 @@ TEST(ImageLoader, ReadsFilesByNameAndKeepsTheBitmapWhenAsked)
         loader.KeepDibMemory();
     }
     EXPECT_EQ(MaxDifference(p, kept), 0);
-    DibFree(kept);
+    QXImageDibFree(kept);
 
     ImageLoader missing((path + ".gone").c_str(), 0);
     EXPECT_EQ(missing.ImageDIB(), nullptr);
