@@ -88,8 +88,18 @@ int PixelView::ReadIndex(int x, int y) const
     return 0;
 }
 
+bool PixelView::IsHidden(int x, int y) const
+{
+    for (const RECT& r : hidden)
+        if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            return true;
+    return false;
+}
+
 void PixelView::Write(int x, int y, uint32_t rgb) const
 {
+    if (!hidden.empty() && IsHidden(x, y))
+        return;
     BYTE* row = Row(y);
     BYTE r = (rgb >> 16) & 0xFF, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
     switch (bitCount) {
@@ -116,6 +126,8 @@ void PixelView::Write(int x, int y, uint32_t rgb) const
 
 void PixelView::WriteIndex(int x, int y, int index) const
 {
+    if (!hidden.empty() && IsHidden(x, y))
+        return;
     BYTE* row = Row(y);
     switch (bitCount) {
     case 8:
@@ -193,6 +205,51 @@ bool ViewOfDib(const BITMAPINFOHEADER& header, const RGBQUAD* colors, const void
     return true;
 }
 
+namespace {
+
+RECT Offset(const RECT& r, LONG dx, LONG dy)
+{
+    return { r.left + dx, r.top + dy, r.right + dx, r.bottom + dy };
+}
+
+// A window draws inside its ancestors' client areas, and not on what they keep for others: its
+// visible children when it has WS_CLIPCHILDREN, and, for it and each ancestor with
+// WS_CLIPSIBLINGS, the visible siblings above it.
+void ClipByRelatives(const WindowObject& w, PixelView& view)
+{
+    auto hideVisible = [&view](HWND h, LONG dx, LONG dy) {
+        auto o = FindWindowObject(h);
+        if (!o || !(o->style & WS_VISIBLE))
+            return;
+        RECT r = IntersectRects(Offset(o->rect, dx, dy), view.clip);
+        if (!RectIsEmpty(r))
+            view.hidden.push_back(r);
+    };
+    if (w.style & WS_CLIPCHILDREN)
+        for (HWND c : w.children)
+            hideVisible(c, 0, 0);
+    // (dx, dy): where the current window's parent has its client origin, in the view.
+    LONG dx = 0, dy = 0;
+    std::shared_ptr<WindowObject> held;
+    for (const WindowObject* cur = &w; cur->IsChild(); cur = held.get()) {
+        auto parent = FindWindowObject(cur->parent);
+        if (!parent)
+            break;
+        dx -= cur->rect.left;
+        dy -= cur->rect.top;
+        view.clip = IntersectRects(view.clip, { dx, dy, dx + parent->Width(), dy + parent->Height() });
+        if (cur->style & WS_CLIPSIBLINGS)
+            for (HWND sibling : parent->children) {
+                if (sibling == cur->hwnd)
+                    break;
+                hideVisible(sibling, dx, dy);
+            }
+        held = parent;
+    }
+}
+
+} // namespace
+
 bool ViewOfDC(HDC hdc, PixelView& view)
 {
     auto dc = FindDC(hdc);
@@ -215,6 +272,7 @@ bool ViewOfDC(HDC hdc, PixelView& view)
         // Only the part of the window inside its top-level window's frame is drawn.
         view.clip = IntersectRects({ 0, 0, w->Width(), w->Height() },
             { -origin.x, -origin.y, t->frameWidth - origin.x, t->frameHeight - origin.y });
+        ClipByRelatives(*w, view);
         view.origin = origin;
         view.top = top;
         return true;

@@ -91,11 +91,15 @@ struct PixelView {
     const RGBQUAD* colors = nullptr;
     int colorCount = 0;
     RECT clip {};         // writes stay inside
+    // Window frames: parts inside the clip that belong to other windows (clipped children or
+    // siblings above); writes skip them.
+    std::vector<RECT> hidden;
     // For window frames: the window's origin in the frame, and the top-level window.
     POINT origin {};
     HWND top = nullptr;
 
     BYTE* Row(int y) const { return bits + y * stride; }
+    bool IsHidden(int x, int y) const;
     uint32_t Read(int x, int y) const;
     int ReadIndex(int x, int y) const;
     void Write(int x, int y, uint32_t rgb) const;

@@ -62,6 +62,20 @@ const StandardCursor* CursorEntry(HCURSOR h)
     return nullptr;
 }
 
+// The pointer shows the current cursor only while the show count is not negative.
+void ShowPointer(HCURSOR c, int count)
+{
+    const StandardCursor* entry = CursorEntry(c);
+    Display().SetCursor(!c || count < 0 ? PointerShape::Hidden : entry ? entry->shape : PointerShape::Arrow);
+}
+
+void ForgetIfGone(std::atomic<HWND>& slot)
+{
+    HWND h = slot.load();
+    if (h && !IsWindow(h))
+        slot.compare_exchange_strong(h, nullptr);
+}
+
 } // namespace
 
 namespace vivlet {
@@ -107,6 +121,13 @@ void ApplyToKeyState(const MSG& msg)
     case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: Record(keys, VK_MBUTTON, true); return;
     case WM_MBUTTONUP: Record(keys, VK_MBUTTON, false); return;
     }
+}
+
+void ForgetDeadInputWindows()
+{
+    ForgetIfGone(focus);
+    ForgetIfGone(active);
+    ForgetIfGone(capture);
 }
 
 WPARAM MouseKeyFlags()
@@ -281,8 +302,7 @@ HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name)
 HCURSOR SetCursor(HCURSOR c)
 {
     HCURSOR old = cursor.exchange(c);
-    const StandardCursor* entry = CursorEntry(c);
-    Display().SetCursor(!c ? PointerShape::Hidden : entry ? entry->shape : PointerShape::Arrow);
+    ShowPointer(c, cursorCount.load());
     return old;
 }
 
@@ -294,9 +314,7 @@ HCURSOR GetCursor()
 int ShowCursor(BOOL show)
 {
     int count = show ? ++cursorCount : --cursorCount;
-    HCURSOR c = cursor.load();
-    const StandardCursor* entry = CursorEntry(c);
-    Display().SetCursor(count < 0 ? PointerShape::Hidden : entry ? entry->shape : PointerShape::Arrow);
+    ShowPointer(cursor.load(), count);
     return count;
 }
 

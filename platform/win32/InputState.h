@@ -12,6 +12,8 @@ namespace vivlet {
 // Records a press or release as it arrives (also the left/right forms and lock-key toggles).
 void SetKeyDown(int virtualKey, bool down);
 bool IsKeyDownAsync(int virtualKey);
+// Focus, activation and capture held by windows that are gone (their thread ended) go.
+void ForgetDeadInputWindows();
 // The MK_ flags of the keys and buttons held as input arrives.
 WPARAM MouseKeyFlags();
 // Brings the retrieving thread's key state up to an input message it takes from its queue.

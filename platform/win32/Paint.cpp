@@ -6,6 +6,23 @@
 
 using namespace vivlet;
 
+namespace {
+
+// Parents paint before their children, so that a parent without WS_CLIPCHILDREN does not paint
+// over a child that already painted.
+HWND OutermostToPaint(const WindowObject& w)
+{
+    std::lock_guard lock(WindowLock());
+    HWND found = w.hwnd;
+    for (auto p = w.IsChild() ? FindWindowObject(w.parent) : nullptr; p;
+         p = p->IsChild() ? FindWindowObject(p->parent) : nullptr)
+        if (!RectIsEmpty(p->invalid) && p->queue == w.queue)
+            found = p->hwnd;
+    return found;
+}
+
+} // namespace
+
 namespace vivlet {
 
 HWND NextWindowToPaint(DWORD threadId, HWND filter)
@@ -19,7 +36,7 @@ HWND NextWindowToPaint(DWORD threadId, HWND filter)
             invalid = !RectIsEmpty(w->invalid);
         }
         if (invalid && IsVisibleOnScreen(w->hwnd))
-            return w->hwnd;
+            return filter ? w->hwnd : OutermostToPaint(*w);
     }
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include "win32/CodePage.h"
 #include "win32/Gdi.h"
 #include "win32/Input.h"
+#include "win32/InputState.h"
 #include "win32/LastError.h"
 #include "win32/Paint.h"
 #include "win32/Thread.h"
@@ -50,6 +51,8 @@ void ForgetThreadWindows(DWORD threadId)
             RemoveWindowObject(w->hwnd);
         }
     }
+    HandOverDisplay(threadId);
+    ForgetDeadInputWindows();
 }
 
 } // namespace vivlet
@@ -144,7 +147,8 @@ BOOL DestroyWindow(HWND hwnd)
     for (HWND h : tree)
         if (auto t = FindWindowObject(h))
             t->destroying = true;
-    if (w->style & WS_VISIBLE)
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    if (wasVisible)
         SetVisible(w, false);
     if (GetCapture() && IsWithin(GetCapture(), hwnd))
         ReleaseCapture();
@@ -167,6 +171,8 @@ BOOL DestroyWindow(HWND hwnd)
         t->cls->windows--;
         RemoveWindowObject(*it);
     }
+    if (wasVisible && w->IsChild())
+        InvalidateArea(w->parent, w->rect);
     return TRUE;
 }
 

@@ -76,6 +76,9 @@ std::shared_ptr<WindowObject> LookupWindow(HWND hwnd);
 // A window and all its descendants, parents before children.
 void CollectTree(HWND hwnd, std::vector<HWND>& out);
 void InvalidateTree(HWND hwnd);
+// Marks an area of a window's client area for repaint, with the parts of its visible children
+// (and theirs) that lie in it: what a child that went or moved left uncovered.
+void InvalidateArea(HWND hwnd, const RECT& area);
 bool IsWithin(HWND hwnd, HWND ancestor);
 // Screen position of a window's client origin.
 POINT ClientOrigin(HWND hwnd);
@@ -97,6 +100,8 @@ void MarkFrameDirty(HWND top, const RECT& rect);
 void PresentPendingFrames();
 bool IsDisplayThread();
 bool IsDisplayThreadId(DWORD threadId);
+// When the display thread ends, a thread that still has surfaces drives the display, or none.
+void HandOverDisplay(DWORD endingThread);
 // Whether the display thread should wait on the display (it has surfaces to watch).
 bool DisplayHasSurfaces();
 // Display input of the display thread becomes window messages.

@@ -20,6 +20,8 @@ BOOL ShowWindow(HWND hwnd, int command)
         if (wasVisible) {
             SendMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
             SetVisible(w, false);
+            if (w->IsChild())
+                InvalidateArea(w->parent, w->rect);
             if (GetActiveWindow() == hwnd)
                 SetActiveWindow(nullptr);
         }
@@ -105,8 +107,13 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     else if (flags & SWP_HIDEWINDOW)
         ShowWindow(hwnd, SW_HIDE);
-    if (sized && !(flags & SWP_NOREDRAW) && IsVisibleOnScreen(hwnd))
+    // A child's image lives in its top-level window's frame: moved, it is drawn again where it
+    // now is, and what it covered before is drawn again beneath it.
+    bool redraw = !(flags & SWP_NOREDRAW) && IsVisibleOnScreen(hwnd);
+    if (redraw && (sized || (moved && w->IsChild())))
         InvalidateTree(hwnd);
+    if (redraw && (moved || sized) && w->IsChild())
+        InvalidateArea(w->parent, old);
     return TRUE;
 }
 

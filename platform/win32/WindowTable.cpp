@@ -200,6 +200,19 @@ bool DisplayHasSurfaces()
     return surfaceCount.load() > 0;
 }
 
+void HandOverDisplay(DWORD endingThread)
+{
+    std::lock_guard lock(WindowLock());
+    DWORD next = 0;
+    for (const auto& [h, w] : Table())
+        if (w->surface && w->queue && w->queue->threadId != endingThread) {
+            next = w->queue->threadId;
+            break;
+        }
+    DWORD ending = endingThread;
+    displayThread.compare_exchange_strong(ending, next);
+}
+
 void OpenSurface(WindowObject& w)
 {
     if (w.surface || w.IsChild() || w.messageOnly)
@@ -223,7 +236,9 @@ void CloseSurface(WindowObject& w)
         return;
     Display().CloseSurface(w.surface);
     w.surface = 0;
-    --surfaceCount;
+    // With no surface left, the next thread to open one drives the display.
+    if (--surfaceCount == 0)
+        displayThread = 0;
 }
 
 void ResizeFrame(WindowObject& w)
@@ -317,6 +332,27 @@ void InvalidateTree(HWND hwnd)
     CollectTree(hwnd, tree);
     for (HWND h : tree)
         InvalidateRect(h, nullptr, TRUE);
+}
+
+void InvalidateArea(HWND hwnd, const RECT& area)
+{
+    std::vector<std::pair<HWND, RECT>> below;
+    {
+        std::lock_guard lock(WindowLock());
+        auto w = FindWindowObject(hwnd);
+        if (!w)
+            return;
+        for (HWND c : w->children) {
+            auto cw = FindWindowObject(c);
+            RECT r = cw && (cw->style & WS_VISIBLE) ? IntersectRects(area, cw->rect) : RECT {};
+            if (!RectIsEmpty(r))
+                below.push_back({ c, { r.left - cw->rect.left, r.top - cw->rect.top, r.right - cw->rect.left,
+                                         r.bottom - cw->rect.top } });
+        }
+    }
+    InvalidateRect(hwnd, &area, TRUE);
+    for (const auto& [c, r] : below)
+        InvalidateArea(c, r);
 }
 
 bool IsWithin(HWND hwnd, HWND ancestor)

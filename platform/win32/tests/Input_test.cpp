@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace vivlet::test;
 
 namespace {
@@ -258,6 +260,34 @@ TEST_F(Screen, AcceleratorsBecomeCommands)
     DestroyAcceleratorTable(accel);
 }
 
+TEST(Input, AThreadThatEndsTakesItsFocusCaptureAndDisplayWithIt)
+{
+    HWND gone = nullptr;
+    std::thread([&] {
+        gone = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 80, 60);
+        SetFocus(gone);
+        SetCapture(gone);
+        DispatchPending();
+    }).join();
+    ASSERT_NE(gone, nullptr);
+    EXPECT_FALSE(IsWindow(gone));
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+
+    // This thread now drives the display, and its window gets the input.
+    HWND here = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 80, 60);
+    DispatchPending();
+    Recorder::Get().Take();
+    PressMouse(here, 5, 5, SDL_BUTTON_LEFT, true);
+    PressMouse(here, 5, 5, SDL_BUTTON_LEFT, false);
+    DispatchPending();
+    auto ups = Recorder::Get().Take(WM_LBUTTONUP);
+    ASSERT_EQ(ups.size(), 1u);
+    EXPECT_EQ(ups[0].hwnd, here);
+    DestroyWindow(here);
+}
+
 TEST(KeyMap, VirtualKeysCharactersAndScanCodes)
 {
     struct Case {
@@ -297,4 +327,12 @@ TEST(Cursors, StandardShapesReachTheDisplayAndTheEmptyOneHidesThePointer)
     EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Hidden);
     EXPECT_EQ(SetCursor(arrow), empty);
     EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Arrow);
+
+    // A hidden pointer stays hidden whatever cursor is set, until the count is back.
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Hidden);
+    SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Hidden);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Wait);
 }
