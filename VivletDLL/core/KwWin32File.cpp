@@ -55,6 +55,10 @@ KwWin32File::~KwWin32File()
 
 bool KwWin32File::Open(const char* fileName, unsigned flags)
 {
+    // A handle this object opened earlier would otherwise stay open for good; one it was given
+    // belongs to whoever gave it.
+    if (m_handle && m_owned)
+        CloseHandle(m_handle);
     m_handle = nullptr;
     m_owned = false;
     // Access value 3 names no access at all: nothing to open.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +36,23 @@ TEST(KwWin32File, OpenFlagsCreateTruncateOrKeep)
     EXPECT_EQ(Raised([&] { readOnly.stWrite("z", 1); }).first, 2);
     KwWin32File none;
     EXPECT_FALSE(none.Open(name.c_str(), 3));
+}
+
+TEST(KwWin32File, OpenAgainClosesTheHandleItOwned)
+{
+    auto openFiles = [] {
+        auto it = std::filesystem::directory_iterator("/proc/self/fd");
+        return std::distance(begin(it), end(it));
+    };
+    std::string first = HomeFile("first.dat"), second = HomeFile("second.dat");
+    { KwWin32File f(first.c_str(), 0x1000 | 1); f.stWrite("1", 1); }
+    { KwWin32File f(second.c_str(), 0x1000 | 1); f.stWrite("22", 2); }
+    KwWin32File f;
+    ASSERT_TRUE(f.Open(first.c_str(), 0x40));
+    auto before = openFiles();
+    ASSERT_TRUE(f.Open(second.c_str(), 0x40));
+    EXPECT_EQ(openFiles(), before) << "the first file's handle stayed open";
+    EXPECT_EQ(f.stGetLength(), 2u);
 }
 
 TEST(KwWin32File, ReadsSeeksAndMeasuresWithoutMovingThePointer)
