@@ -27,7 +27,9 @@ void CRectWithZOrder::AddRectWithZOrder(UpdateRectList* list, CRectWithZOrder* r
     struct Pending {
         POSITION at, next;
     };
-    std::vector<Pending> work;
+    // Reused from call to call: an insertion allocates no container of its own.
+    thread_local std::vector<Pending> work;
+    work.clear();
     POSITION at = list->AddTail(rect);
     POSITION next = at;
     list->GetPrev(next);
@@ -56,7 +58,7 @@ void CRectWithZOrder::AddRectWithZOrder(UpdateRectList* list, CRectWithZOrder* r
                 for (int i = 0; i < nCount; ++i)
                     work.push_back({list->AddTail(new CRectWithZOrder(pieces[i])), pos});
                 list->RemoveAt(p.at);
-                n->Kill();
+                Kill(n);
                 break;
             }
             for (int i = 0; i < eCount; ++i)
@@ -68,7 +70,7 @@ void CRectWithZOrder::AddRectWithZOrder(UpdateRectList* list, CRectWithZOrder* r
                 if (w.next == entryAt)
                     w.next = replacement;
             list->RemoveAt(entryAt);
-            e->Kill();
+            Kill(e);
         }
     }
 }
@@ -89,7 +91,7 @@ void CRectWithZOrder::RemoveArea(UpdateRectList* list, long left, long bottom, l
         for (int i = 0; i < count; ++i)
             list->InsertBefore(entryAt, new CRectWithZOrder(pieces[i]));
         list->RemoveAt(entryAt);
-        e->Kill();
+        Kill(e);
     }
 }
 
@@ -98,5 +100,5 @@ void CRectWithZOrder::KillAll(UpdateRectList* list)
     if (!list)
         return;
     while (!list->IsEmpty())
-        list->RemoveHead()->Kill();
+        Kill(list->RemoveHead());
 }

@@ -45,7 +45,8 @@ public:
     // the at most four pieces have area.
     int PiecesOutside(const CRectWithZOrder& cut, CRectWithZOrder pieces[4]) const;
 
-    void Kill() { delete this; }
+    // Returns a rectangle to its pool; null is ignored.
+    static void Kill(CRectWithZOrder* rect) { delete rect; }
 
     // Inserts `rect` (not empty) and keeps the list disjoint: where rectangles overlap, the one
     // of lower depth gives up the shared area; at equal depth the one that leaves fewer pieces

@@ -78,6 +78,7 @@ void PDibPicture::Reinit(int depth, int width, int height, int withData, int wit
     if (!m_buffer)
         FreeOwned();
     size_t need = BufferSize(depth, width, height, withData, withMask);
+    bool fresh = false;
     if (need > m_capacity || (need + need / 2 + 5000 < m_capacity && !keepBuffer)) {
         std::free(m_buffer);
         m_buffer = nullptr;
@@ -89,6 +90,7 @@ void PDibPicture::Reinit(int depth, int width, int height, int withData, int wit
         if (!m_buffer)
             AfxThrowMemoryException();
         m_capacity = need;
+        fresh = true;
     }
     m_flags &= kFiltered;
     size_t h = static_cast<size_t>(height);
@@ -108,7 +110,8 @@ void PDibPicture::Reinit(int depth, int width, int height, int withData, int wit
         m_maskRows = reinterpret_cast<uint8_t**>(at);
         m_maskDib = reinterpret_cast<BITMAPINFOHEADER*>(at + sizeof(uint8_t*) * h);
         WriteDib(m_maskDib, -8, width, height);
-        if (!keepBuffer)
+        // keepBuffer keeps the mask that was there; a new buffer has none to keep.
+        if (!keepBuffer || fresh)
             std::memset(m_maskDib + 1, 255, m_maskDib->biSizeImage);
         CreateRowPointer(-8, m_maskDib, &m_maskRows);
     } else {

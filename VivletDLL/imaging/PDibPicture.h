@@ -54,6 +54,9 @@ public:
     static void ReinitDib(BITMAPINFOHEADER* dib, int depth, int width, int height);
     // Fills *table (allocated with new[] when null) with the row addresses of the DIB.
     static void CreateRowPointer(short depth, BITMAPINFOHEADER* dib, uint8_t*** table);
+    // Whether a picture of this size may be made (the limits of Reinit); logs an illegal or
+    // suspicious one with the entry's name.
+    static bool SizeAllowed(const char* entry, int width, int height);
     // Bytes of the packed buffer for these parts, without touching a picture.
     static size_t BufferSize(int depth, int width, int height, int withData, int withMask);
     // True when the constructor would make a picture of this size (silent: no log line).

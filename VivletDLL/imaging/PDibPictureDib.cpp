@@ -36,6 +36,11 @@ bool PDibPicture::IsLegalSize(int width, int height)
     return width >= 0 && height >= 0 && area <= kConstructorLimits.illegal;
 }
 
+bool PDibPicture::SizeAllowed(const char* entry, int width, int height)
+{
+    return CheckSize(kReinitLimits, entry, width, height);
+}
+
 void PDibPicture::WriteDib(BITMAPINFOHEADER* dib, int depth, int width, int height)
 {
     static const RGBQUAD kVga[16] = {{0, 0, 0, 0}, {0, 0, 128, 0}, {0, 128, 0, 0}, {0, 128, 128, 0},

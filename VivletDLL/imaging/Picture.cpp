@@ -73,7 +73,8 @@ Picture::eChanged Picture::Changed(int& lastVersion, unsigned int&)
 void Picture::SetChanged()
 {
     std::lock_guard<std::mutex> lock(PictureLock());
-    ++m_version;
+    // Viewers only compare for equality: past the largest value the counter wraps around.
+    m_version = static_cast<int32_t>(static_cast<uint32_t>(m_version) + 1u);
 }
 
 int Picture::GetCurrentVersion() const

@@ -24,9 +24,8 @@ void ScaledPicture::Reinit(BitmapPicture* source, int width, int height, bool ow
         delete m_source;
     m_source = source;
     m_ownsSource = ownsSource;
-    if (width != m_width || height != m_height) {
-        ParametricResize(width, height);
-    } else if (changed) {
+    bool resized = (width != m_width || height != m_height) && ParametricResize(width, height);
+    if (!resized && changed) {
         BuildMaps();
         m_sourceStamp = 0;
         SetChanged();
@@ -37,7 +36,8 @@ bool ScaledPicture::ParametricResize(int width, int height)
 {
     if (width == m_width && height == m_height)
         return true;
-    if (width < 0 || height < 0)
+    // The maps are allocated only for a size a picture may have.
+    if (width < 0 || height < 0 || !PDibPicture::SizeAllowed("ScaledPicture::ParametricResize()", width, height))
         return false;
     m_width = width;
     m_height = height;

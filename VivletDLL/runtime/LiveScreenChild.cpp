@@ -135,7 +135,7 @@ void LiveScreenChild::SetRects(UpdateRectList* list, UpdateRectList* ownRects, C
         long long l = std::max<long long>(r->left + a, left), bt = std::max<long long>(r->bottom + b, bottom);
         long long rt = std::min<long long>(r->right + a, right), tp = std::min<long long>(r->top + b, top);
         short depth = r->z == CRectWithZOrder::kBackground && !IsNoAlpha() ? CRectWithZOrder::kBackground : z;
-        r->Kill();
+        CRectWithZOrder::Kill(r);
         if (rt < l || tp < bt)
             continue;
         CRectWithZOrder::AddRectWithZOrder(list, new CRectWithZOrder(static_cast<long>(l), static_cast<long>(bt),

@@ -238,7 +238,23 @@ TEST_F(ObjectPictureLoad, ShortSpriteDataEndsTheRowsAtItsEnd)
     for (int format : {0, 2, 4, 6}) {
         fixture::FrameRows f = fixture::RandomFrame(format, 40, 6, rng);
         std::vector<uint8_t> all = f.Data();
-        for (size_t cut : {size_t(0), all.size() / 3, all.size() - 1}) {
+        size_t rowTwoEnds = f.codes[0].size() + f.colors[0].size() + f.codes[1].size() + f.colors[1].size();
+        for (size_t cut : {size_t(0), rowTwoEnds, all.size() / 3, all.size() - 1}) {
+            // Rows wholly before the cut draw as they are; rows behind it draw nothing. The row the
+            // cut falls into is left out of the comparison.
+            fixture::FrameRows left = f;
+            int partial = -1;
+            size_t at = 0;
+            for (size_t y = 0; y < left.codes.size(); ++y) {
+                size_t size = f.codes[y].size() + f.colors[y].size();
+                if (at < cut && cut < at + size)
+                    partial = static_cast<int>(y);
+                if (at + size > cut) {
+                    left.codes[y].clear();
+                    left.colors[y].clear();
+                }
+                at += size;
+            }
             ArchiveWriter w;
             ObjectPictureRecord r{14, static_cast<short>(format), 40, 6, 0, 0, "f", nullptr, nullptr, 40, 6};
             WriteObjectPicture(w, r);
@@ -249,9 +265,28 @@ TEST_F(ObjectPictureLoad, ShortSpriteDataEndsTheRowsAtItsEnd)
             const unsigned char* cursor = block.get();
             p->SetPixelData(&tables.tables, format & 4, &cursor, block.get() + cut);
             EXPECT_EQ(cursor, block.get() + cut);
-            auto dst = fixture::RandomPicture(format & 4 ? 24 : 8, 40, 6, true, true, 2);
-            p->Blit(dst.get(), 0, 0, nullptr);
-            p->BlitInv(dst.get(), 3, 0, nullptr);
+            for (bool mirrored : {false, true}) {
+                auto dst = fixture::RandomPicture(format & 4 ? 24 : 8, 40, 6, true, true, 2);
+                fixture::Snapshot expected = fixture::Take(*dst);
+                fixture::ReferenceBlit(left, 0, 0, 3, 0, mirrored, &tables, *dst, expected.data, expected.mask);
+                if (mirrored)
+                    p->BlitInv(dst.get(), 3, 0, nullptr);
+                else
+                    p->Blit(dst.get(), 3, 0, nullptr);
+                fixture::Snapshot got = fixture::Take(*dst);
+                const size_t dataRow = 40 * size_t(dst->PixelBytes());
+                for (int y = 0; y < 6; ++y) {
+                    if (y == partial)
+                        continue;
+                    auto rowOf = [y](const std::vector<uint8_t>& v, size_t n) {
+                        return std::vector<uint8_t>(v.begin() + long(y * n), v.begin() + long((y + 1) * n));
+                    };
+                    EXPECT_EQ(rowOf(got.data, dataRow), rowOf(expected.data, dataRow))
+                        << "format " << format << " cut at " << cut << " row " << y << " mirrored " << mirrored;
+                    EXPECT_EQ(rowOf(got.mask, 40), rowOf(expected.mask, 40))
+                        << "format " << format << " cut at " << cut << " row " << y << " mirrored " << mirrored;
+                }
+            }
             for (int y = 0; y < 6; ++y)
                 for (int x = 0; x < 40; ++x)
                     p->IsPointWithinPixels(x, y, 0, nullptr);

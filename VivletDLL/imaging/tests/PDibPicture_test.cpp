@@ -51,6 +51,10 @@ TEST(PDibPicture, RowStepsAndFreshMask)
     *p.GetMaskRow(2, 1) = 7;
     p.Reinit(24, 3, 5, 1, 1, 1);
     EXPECT_EQ(*p.GetMaskRow(2, 1), 7) << "keepBuffer leaves the mask bytes";
+    p.Reinit(24, 40, 30, 1, 1, 1);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            ASSERT_EQ(*p.GetMaskRow(y, x), 255) << "a grown buffer has no mask to keep: " << x << "," << y;
     p.Reinit(8, 3, 5, 0, 1, 0);
     EXPECT_EQ(p.GetFlags() & 7, Picture::kMaskOnly);
     EXPECT_EQ(p.GetPic(), nullptr);

@@ -14,6 +14,7 @@ class RecordingPicture : public Picture {
 public:
     using Piece = std::tuple<bool, int, int, int, int, int, int>; // mirrored, dstX, dstY, srcX, srcY, width, rows
     std::vector<Piece> pieces;
+    using Picture::RestoreVersion;
 
     RecordingPicture(int width, int height, int hotX = 0, int hotY = 0)
     {
@@ -140,6 +141,12 @@ TEST(Picture, ChangedAnswersOnceAfterAnyNumberOfChanges)
     EXPECT_EQ(p.Changed(seen, ms), Picture::ChangedWhole);
     EXPECT_EQ(p.Changed(seen, ms), Picture::Unchanged);
     EXPECT_EQ(ms, 12345u) << "the base never writes the wait";
+
+    p.RestoreVersion(INT32_MAX);
+    seen = INT32_MAX;
+    p.SetChanged();
+    EXPECT_EQ(p.Changed(seen, ms), Picture::ChangedWhole) << "the counter wraps past its largest value";
+    EXPECT_EQ(seen, INT32_MIN);
 }
 
 TEST(Picture, NamesAndGeometry)

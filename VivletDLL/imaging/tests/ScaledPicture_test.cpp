@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 // Nearest-neighbour samples of a 10 x 4 source shown 4 x 10, blended over a random destination,
@@ -59,6 +61,14 @@ TEST(ScaledPicture, ResizeAndChanges)
     EXPECT_EQ(scaled.Changed(seen, ms), Picture::ChangedWhole);
     EXPECT_EQ(scaled.Changed(seen, ms), Picture::Unchanged);
     EXPECT_TRUE(scaled.ParametricResize(0, 3)) << "a zero side has empty maps";
+    EXPECT_FALSE(scaled.ParametricResize(INT_MAX, 2)) << "refused before its maps are allocated";
+    EXPECT_EQ(scaled.GetXSize(), 0);
+
+    // A new source at a refused size keeps the old size, with maps for the new source.
+    PDibPicture other(24, 4, 4, 1, 1);
+    scaled.Reinit(&other, 2, 70000000, false);
+    EXPECT_EQ(scaled.GetYSize(), 3);
+    EXPECT_EQ(scaled.Changed(seen, ms), Picture::ChangedWhole);
 }
 
 TEST(ScaledPicture, ClearedPictureDrawsNothing)

@@ -152,13 +152,16 @@ TEST(RectPools, ReuseReleasedEntries)
     EXPECT_TRUE(b->IsEmpty());
     delete b;
     EXPECT_EQ(CRect2::PoolInUse(), before);
+    size_t rectsBefore = Rect::PoolInUse();
     std::vector<Rect*> many;
     for (int i = 0; i < 7000; ++i)
         many.push_back(new Rect(i, 0, i, 0, 0));
     for (int i = 0; i < 7000; ++i)
         ASSERT_EQ(many[i]->left, i) << "entries of grown blocks do not overlap";
     for (Rect* r : many)
-        r->Kill();
+        Rect::Kill(r);
+    Rect::Kill(nullptr);
+    EXPECT_EQ(Rect::PoolInUse(), rectsBefore);
 }
 
 
