@@ -119,6 +119,25 @@ bool AppendToFile(HANDLE file, const std::string& bytes)
         && WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
 }
 
+// Hands a file's bytes to `take` in chunks of 4096 until a shorter one; a missing file is made
+// empty. False when it cannot be opened.
+template <class Take>
+bool CopyFileText(const char* path, Take take)
+{
+    HANDLE in = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return false;
+    char chunk[4096];
+    DWORD got = 0;
+    while (ReadFile(in, chunk, sizeof chunk, &got, nullptr) && got > 0) {
+        take(chunk, got);
+        if (got < sizeof chunk)
+            break;
+    }
+    CloseHandle(in);
+    return true;
+}
+
 HANDLE OpenLogFile(const char* message)
 {
     LogState& s = State();
@@ -411,23 +430,26 @@ void TraceLog::DumpStack()
 {
     LogState& s = State();
     LeaveJournalMode();
-    if (!s.mutex)
+    // The banners and the lines between them go in under one hold of the lock, so no other
+    // writer's line comes between them.
+    if (!s.mutex || !TakeLock())
         return;
     Write(level_, "************************************B*A*C*K*T*R*A*C*E***S*T*A*R*T*S***H*E*R*E"
                   "************************************", false);
-    if (!TakeLock())
-        return;
+    bool written = true;
     for (char* line : s.backtrace) {
         if (s.file != INVALID_HANDLE_VALUE)
-            AppendToFile(s.file, std::string(line) + "\r\n");
+            written = AppendToFile(s.file, std::string(line) + "\r\n") && written;
         delete[] line;
     }
     s.backtrace.clear();
-    ReleaseMutex(s.mutex);
     Write(level_, "**************************************B*A*C*K*T*R*A*C*E***E*N*D*S***H*E*R*E"
                   "**************************************", false);
     if (s.file != INVALID_HANDLE_VALUE)
         FlushFileBuffers(s.file);
+    if (!written)
+        Write(0, "unable to Dump Stack", true);
+    ReleaseMutex(s.mutex);
 }
 
 void TraceLog::ClearMemory()
@@ -447,23 +469,34 @@ bool TraceLog::AppendFileToLog(const char* path)
     Format(0, "Appending File %s", path);
     Write(0, kDashes, true);
     Write(0, kDashes, true);
-    if (!s.mutex || !TakeLock())
+    if (!s.mutex)
         return false;
-    HANDLE in = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr);
-    if (in == INVALID_HANDLE_VALUE) {
+    if (s.journal) {
+        // The journal thread writes the file's text in its turn, after the lines above.
+        std::string text;
+        if (!CopyFileText(path, [&text](const char* chunk, DWORD size) { text.append(chunk, size); }))
+            return false;
+        // The journal thread ends every entry with its own line end.
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+        {
+            std::lock_guard lock(s.journalLock);
+            s.queue.push_back(std::move(text));
+        }
+        s.wake.notify_all();
+    } else {
+        if (!TakeLock())
+            return false;
+        bool read = CopyFileText(path, [&s](const char* chunk, DWORD size) {
+            if (s.file != INVALID_HANDLE_VALUE)
+                AppendToFile(s.file, std::string(chunk, size));
+        });
         ReleaseMutex(s.mutex);
-        return false;
+        if (!read)
+            return false;
     }
-    char chunk[4096];
-    DWORD got = 0;
-    while (ReadFile(in, chunk, sizeof chunk, &got, nullptr) && got > 0) {
-        if (s.file != INVALID_HANDLE_VALUE)
-            AppendToFile(s.file, std::string(chunk, got));
-        if (got < sizeof chunk)
-            break;
-    }
-    CloseHandle(in);
-    ReleaseMutex(s.mutex);
     Write(0, kDashes, true);
     Write(0, kDashes, true);
     return true;

@@ -1,6 +1,7 @@
 #include "TraceLogStd.h"
 
 #include "ForkedProcesses.h"
+#include "core/QXRegistry.h"
 #include "win32/MessageBox.h"
 #include "win32/Mutex.h"
 #include "win32/PathMapping.h"
@@ -10,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -191,6 +196,157 @@ TEST(TraceLog, UnopenableFileShowsOneBoxAndLogsNothing)
     SetMessageBoxHook(nullptr);
     EXPECT_EQ(boxes, 1);
     TraceLog(1).Write("nowhere");
+    EXPECT_EQ(std::string(TraceLog::GetLastLogEntry()).find("nowhere"), std::string::npos);
+    EXPECT_TRUE(LogLines().empty()) << "nothing reached a file";
+}
+
+TEST(TraceLog, FolderComesFromTheActiveDataPathsSettings)
+{
+    std::string program = VivletHome() + "/program";
+    std::filesystem::create_directories(program);
+    setenv("VIVLET_PROGRAM_DIR", program.c_str(), 1);
+    std::ofstream(VivletHome() + "/Zelko.inf") << "[VURuzided]\r\nCompany=C\r\nProduct=P\r\nVersion=1\r\nShortId=VUR\r\n";
+    QXRegistry product("VURuzided", nullptr);
+    ASSERT_EQ(product.SetInt("Datapaths", "ActivePath", 1), 0);
+    ASSERT_EQ(product.SetString("Datapaths", "Path1", "Second"), 0);
+    QXRegistry data("VURuzided", "Second");
+    std::string folder = EnginePath(VivletHome()) + "\\second-logs";
+    ASSERT_EQ(data.SetString("Locations", "Log", folder.c_str()), 0);
+
+    InitTraceLog(nullptr, false, false, KwString());
+    unsetenv("VIVLET_PROGRAM_DIR");
+    EXPECT_EQ(std::string(TraceLog::GetLogFileName()), folder + "\\" + kPrefix + Today() + ".log");
+    TraceLog(1).Write("into the settings' folder");
+    EXPECT_TRUE(Logged("into the settings' folder"));
+}
+
+TEST(TraceLog, FlushBuffersLeavesJournalModeWithEveryQueuedLineWritten)
+{
+    InitTraceLog(nullptr, false, true, KwString(Folder().c_str()));
+    TraceLog writer(1);
+    writer.Write(9, "queued line", true);
+    writer.FlushBuffers();
+    EXPECT_TRUE(Logged("queued line"));
+    writer.Write(1, "direct line", true);
+    std::string text;
+    ASSERT_TRUE(SplitStamped(LogLines().back(), text)) << "direct lines have the direct stamp: " << LogLines().back();
+    EXPECT_EQ(text, "direct line");
+}
+
+TEST(TraceLog, AppendFileToLogCopiesTheFileBetweenDashLines)
+{
+    std::string input = VivletHome() + "/report.txt";
+    std::filesystem::create_directories(VivletHome());
+    for (bool journal : {false, true}) {
+        std::filesystem::remove_all(Folder());
+        std::ofstream(input, std::ios::binary) << "first report line\r\nsecond report line\r\n";
+        InitTraceLog(nullptr, false, journal, KwString(Folder().c_str()));
+        TraceLog writer(1);
+        EXPECT_TRUE(writer.AppendFileToLog(input.c_str()));
+        writer.Write(0, "after the report", true);
+        TraceLog::StopLogging(false);
+        std::vector<std::string> lines = LogLines();
+        auto at = [&](const std::string& text) {
+            return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+        };
+        ASSERT_NE(at("first report line"), lines.end()) << "journal " << journal;
+        EXPECT_EQ(at("first report line") + 1, at("second report line"));
+        EXPECT_LT(at("Appending File"), at("first report line"));
+        EXPECT_LT(at("second report line"), at("after the report"));
+        EXPECT_NE((at("second report line") + 1)->find(std::string(63, '-')), std::string::npos);
+    }
+    std::string missing = VivletHome() + "/missing.txt";
+    InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+    EXPECT_TRUE(TraceLog(1).AppendFileToLog(missing.c_str()));
+    EXPECT_TRUE(std::filesystem::exists(missing)) << "a missing file is made empty";
+}
+
+TEST(TraceLog, DumpStackBannersStandTogetherWhileOthersWrite)
+{
+    const std::string start = "B*A*C*K*T*R*A*C*E***S*T*A*R*T*S", end = "B*A*C*K*T*R*A*C*E***E*N*D*S";
+    InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        TraceLog writer(1);
+        while (!done)
+            writer.Write(4, "other thread", true);
+    });
+    TraceLog writer(1);
+    for (int i = 0; i < 50; ++i)
+        writer.DumpStack();
+    done = true;
+    other.join();
+    std::vector<std::string> lines = LogLines();
+    int dumps = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find(start) == std::string::npos)
+            continue;
+        ++dumps;
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_NE(lines[i + 1].find(end), std::string::npos) << "line between the banners: " << lines[i + 1];
+    }
+    EXPECT_EQ(dumps, 50);
+}
+
+namespace {
+
+constexpr const char* kProgramCase = "VIVLET_TEST_LOG_PROGRAM";
+
+// Whether the programs of the given name log: checked in a run of this test program copied
+// under that name (the log looks at the program's file name).
+int RunAs(const std::string& name)
+{
+    std::string folder = VivletHome() + "/bin";
+    std::filesystem::create_directories(folder);
+    std::string copy = folder + "/" + name;
+    std::filesystem::copy_file("/proc/self/exe", copy);
+    // The copy finds the libraries where the original finds them, beside it.
+    std::string libraries = std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+    pid_t child = fork();
+    if (child == 0) {
+        setenv(kProgramCase, name.c_str(), 1);
+        setenv("LD_LIBRARY_PATH", libraries.c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl(copy.c_str(), name.c_str(), "--gtest_filter=TraceLog.SomeProgramsLogNothingOrOneModule",
+            static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// In the renamed program: 0 when the log behaves as the name asks.
+int CheckProgramCase(const std::string& name)
+{
+    std::string folder = Folder();
+    InitTraceLog(nullptr, true, false, KwString(folder.c_str()));
+    TraceLog(1).Write("program line");
+    bool silent = std::string(TraceLog::GetLogFileName()).empty() && !std::filesystem::exists(folder)
+        && std::string(TraceLog::GetLastLogEntry()).empty();
+    if (name.substr(0, 4) != "dorv")
+        return silent ? 0 : 1;
+    // Only a module whose name begins with "QXSE" logs, into the home's log folder.
+    std::string library = VivletHome() + "/QXSEmodule.so";
+    std::filesystem::copy_file(TEST_PLUGIN, library);
+    void* module = dlopen(library.c_str(), RTLD_NOW);
+    if (!silent || !module)
+        return 2;
+    InitTraceLog(static_cast<HMODULE>(module), false, false, KwString(folder.c_str()));
+    TraceLog(1).Write("module line");
+    std::string want = EnginePath(VivletHome()) + "/logs/QXSE" + Today() + ".log";
+    return std::string(TraceLog::GetLogFileName()) == want && Logged("module line") ? 0 : 3;
+}
+
+} // namespace
+
+TEST(TraceLog, SomeProgramsLogNothingOrOneModule)
+{
+    if (const char* name = std::getenv(kProgramCase))
+        std::exit(CheckProgramCase(name));
+    for (const char* name : {"qxgu_tests", "QXUN_tests", "dorv_tests"})
+        EXPECT_EQ(RunAs(name), 0) << name;
 }
 
 TEST(TraceLog, ThreadsAndProcessesWriteWholeLines)
