@@ -93,7 +93,7 @@ long ProfileFile::FindEntry(std::string_view section, std::string_view key) cons
     long header = FindSection(section);
     if (header < 0)
         return -1;
-    for (size_t i = header + 1; i < SectionEnd(header); ++i)
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
         if (lines_[i].kind == Kind::Entry && EqualNoCase(lines_[i].name, key))
             return static_cast<long>(i);
     return -1;
@@ -114,7 +114,7 @@ std::optional<std::vector<std::string>> ProfileFile::KeyNames(std::string_view s
     if (header < 0)
         return std::nullopt;
     std::vector<std::string> names;
-    for (size_t i = header + 1; i < SectionEnd(header); ++i)
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i)
         if (lines_[i].kind == Kind::Entry)
             names.push_back(lines_[i].name);
     return names;
