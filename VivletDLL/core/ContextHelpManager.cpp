@@ -70,7 +70,9 @@ void ContextHelpManager::ContextHelp(const char* requested)
         address = static_cast<const char*>(s_quickHelpFile);
     } else if (StartsWith(topic, "file:")) {
         std::string helpFile = static_cast<const char*>(s_helpFile);
-        std::string folder = helpFile.substr(0, helpFile.find_last_of('\\') == std::string::npos ? 0 : helpFile.find_last_of('\\'));
+        // Paths may use either separator.
+        size_t cut = helpFile.find_last_of("\\/");
+        std::string folder = helpFile.substr(0, cut == std::string::npos ? 0 : cut);
         std::string document = folder + topic.substr(5);
         if (InsideFolder(folder, document))
             OpenHelp({HelpRequest::Kind::Document, document});

@@ -34,7 +34,9 @@ void DObject::operator delete(void* block)
     bool orphan = false;
     if (MemoryPool* owner = MemoryPool::FindOwner(block, &orphan))
         owner->Free(block);
-    else if (!orphan)
+    else if (orphan)
+        MemoryPool::FreeOrphan(block);
+    else
         ::operator delete(block);
 }
 

@@ -31,8 +31,6 @@ FilePath::~FilePath()
     for (POSITION pos = m_list.GetHeadPosition(); pos;)
         DObject::Kill(static_cast<CObString*>(m_list.GetNext(pos)));
     m_list.RemoveAll();
-    for (POSITION pos = m_refused.GetHeadPosition(); pos;)
-        DObject::Kill(static_cast<CObString*>(m_refused.GetNext(pos)));
 }
 
 void FilePath::AddDir(CObString* directory)
@@ -82,11 +80,8 @@ void FilePath::Serialize(CArchive& ar)
         if (!directory)
             break;
         ArchiveOwnership::Claim(ar, directory);
-        if (!StaysInside(*directory)) {
-            TraceLog(0).Format(0, "Search folder refused: %s", static_cast<const char*>(*directory));
-            m_refused.AddTail(directory);
-            continue;
-        }
+        // Kept as written, absolute folders and ".." included: stored presentations look up
+        // their files in folders beside or above them.
         m_list.AddTail(directory);
     }
 }

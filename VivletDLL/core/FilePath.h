@@ -25,8 +25,8 @@ public:
     int SearchFile(const char* name, CString& found) const;
     CObList* GetPathList() { return &m_list; }
     // False for a name that could leave the search folders: absolute (starting with "/", "\\"
-    // or a drive letter) or with a ".." component. Names and folders read from archives must
-    // pass.
+    // or a drive letter) or with a ".." component. File names looked up for a project must pass;
+    // the folders themselves may be anywhere.
     static bool StaysInside(const char* name);
 
     void Serialize(CArchive& ar) override;
@@ -35,7 +35,4 @@ public:
 
 private:
     CObList m_list;
-    // Folders of the archive that were refused: kept until the end, as the archive may refer
-    // to them again.
-    CObList m_refused;
 };

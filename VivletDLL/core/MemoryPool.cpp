@@ -15,9 +15,16 @@
 
 namespace {
 
+// The arena of a pool deleted while objects lived in it: freed when the last of them goes.
+struct OrphanArena {
+    char* firstBlock;
+    int32_t liveObjects;
+};
+
 struct Range {
     uintptr_t end;
-    MemoryPool* pool; // null once the pool object is gone
+    MemoryPool* pool;     // null once the pool object is gone
+    OrphanArena* orphan;  // then the arena it left behind
 };
 
 std::mutex g_rangeLock;
@@ -60,8 +67,12 @@ MemoryPool::~MemoryPool()
         return;
     }
     std::lock_guard<std::mutex> hold(g_rangeLock);
-    for (char* b = m_firstBlock; b; b = NextBlock(b))
-        Ranges()[reinterpret_cast<uintptr_t>(b)].pool = nullptr;
+    auto* orphan = new OrphanArena{m_firstBlock, m_liveObjects};
+    for (char* b = m_firstBlock; b; b = NextBlock(b)) {
+        Range& range = Ranges()[reinterpret_cast<uintptr_t>(b)];
+        range.pool = nullptr;
+        range.orphan = orphan;
+    }
 }
 
 void* MemoryPool::Alloc(size_t size, bool countAsObject)
@@ -84,7 +95,7 @@ void* MemoryPool::Alloc(size_t size, bool countAsObject)
         m_fillOffset = kAlignment;
         std::lock_guard<std::mutex> hold(g_rangeLock);
         uintptr_t start = reinterpret_cast<uintptr_t>(block);
-        Ranges()[start] = Range{start + static_cast<uintptr_t>(m_blockSize), this};
+        Ranges()[start] = Range{start + static_cast<uintptr_t>(m_blockSize), this, nullptr};
     }
     char* result = m_currentBlock + m_fillOffset;
     m_fillOffset += static_cast<int32_t>(rounded);
@@ -160,6 +171,30 @@ MemoryPool* MemoryPool::FindOwner(const void* block, bool* orphan)
     if (orphan)
         *orphan = inside && !it->second.pool;
     return inside ? it->second.pool : nullptr;
+}
+
+void MemoryPool::FreeOrphan(const void* block)
+{
+    auto address = reinterpret_cast<uintptr_t>(block);
+    OrphanArena* orphan = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(g_rangeLock);
+        auto& ranges = Ranges();
+        auto it = ranges.upper_bound(address);
+        if (it == ranges.begin() || address >= (--it)->second.end || !it->second.orphan)
+            return;
+        orphan = it->second.orphan;
+        if (--orphan->liveObjects > 0)
+            return;
+        for (char* b = orphan->firstBlock; b; b = NextBlock(b))
+            ranges.erase(reinterpret_cast<uintptr_t>(b));
+    }
+    for (char* b = orphan->firstBlock; b;) {
+        char* next = NextBlock(b);
+        free(b);
+        b = next;
+    }
+    delete orphan;
 }
 
 int MemoryPool::GetProcessBlockCount()

@@ -16,7 +16,8 @@ public:
 
     explicit MemoryPool(int blockSize);
     // Frees the arena when no counted object is left in it (what remains are raw bytes, which go
-    // with the arena). Otherwise the objects stay where they are and their release frees nothing.
+    // with the arena). Otherwise the objects stay where they are, and the arena goes when the
+    // last of them is released (FreeOrphan).
     ~MemoryPool();
     MemoryPool(const MemoryPool&) = delete;
     MemoryPool& operator=(const MemoryPool&) = delete;
@@ -45,6 +46,8 @@ public:
     // The pool whose arena holds block, or null. Blocks left in the arena of a deleted pool
     // report orphan = true.
     static MemoryPool* FindOwner(const void* block, bool* orphan);
+    // The release of an object left in the arena of a deleted pool; the last one frees the arena.
+    static void FreeOrphan(const void* block);
     // Arena blocks held by all pools of the process, those of deleted pools included.
     static int GetProcessBlockCount();
 

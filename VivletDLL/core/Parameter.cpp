@@ -5,14 +5,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <mutex>
-#include <set>
+#include <unordered_map>
 
 namespace {
 
-// Pointers written by this process; only those are given back by GetPtr.
+// Pointers written by this process; only those are given back by GetPtr. The most recently
+// written ones are kept, so that writing many does not grow the set for good.
 std::mutex g_pointerLock;
-std::set<long> g_writtenPointers;
+std::list<long> g_pointerOrder; // oldest first
+std::unordered_map<long, std::list<long>::iterator> g_writtenPointers;
+
+void RememberPointer(long number)
+{
+    std::lock_guard<std::mutex> hold(g_pointerLock);
+    auto found = g_writtenPointers.find(number);
+    if (found != g_writtenPointers.end()) {
+        g_pointerOrder.splice(g_pointerOrder.end(), g_pointerOrder, found->second);
+        return;
+    }
+    if (g_pointerOrder.size() >= Parameter::kRememberedPointers) {
+        g_writtenPointers.erase(g_pointerOrder.front());
+        g_pointerOrder.pop_front();
+    }
+    g_writtenPointers[number] = g_pointerOrder.insert(g_pointerOrder.end(), number);
+}
+
+bool IsRememberedPointer(long number)
+{
+    std::lock_guard<std::mutex> hold(g_pointerLock);
+    return g_writtenPointers.count(number) != 0;
+}
 
 bool IsBlank(char c)
 {
@@ -286,8 +310,7 @@ void* Parameter::GetPtr(const char* tag) const
     if (start < 0)
         return nullptr;
     long value = atol(static_cast<const char*>(m_text) + start);
-    std::lock_guard<std::mutex> hold(g_pointerLock);
-    return g_writtenPointers.count(value) ? reinterpret_cast<void*>(value) : nullptr;
+    return IsRememberedPointer(value) ? reinterpret_cast<void*>(value) : nullptr;
 }
 
 void Parameter::Set(const char* tag, int value)
@@ -317,10 +340,7 @@ void Parameter::Set(const char* tag, double value)
 void Parameter::Set(const char* tag, void* value)
 {
     long number = reinterpret_cast<long>(value);
-    {
-        std::lock_guard<std::mutex> hold(g_pointerLock);
-        g_writtenPointers.insert(number);
-    }
+    RememberPointer(number);
     char text[24];
     snprintf(text, sizeof text, "%ld", number);
     SetValue(tag, text);

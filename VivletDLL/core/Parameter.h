@@ -4,6 +4,8 @@
 
 #include "core/KwString.h"
 
+#include <cstddef>
+
 class CString;
 
 class Parameter {
@@ -25,7 +27,11 @@ public:
     bool GetBool(const char* tag) const;
     KwString GetString(const char* tag) const;
     double GetDouble(const char* tag) const;
-    // A pointer this process wrote with Set; null for any other value.
+    // How many of the pointers written last GetPtr recognises.
+    static constexpr size_t kRememberedPointers = 4096;
+
+    // A pointer this process wrote with Set (one of the last kRememberedPointers written); null
+    // for any other value.
     void* GetPtr(const char* tag) const;
 
     void Set(const char* tag, int value);

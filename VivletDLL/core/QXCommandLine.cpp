@@ -1,9 +1,9 @@
 #include "core/QXCommandLine.h"
 
+#include "win32/CommandLine.h"
+
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <strings.h>
 
@@ -11,32 +11,9 @@ namespace {
 
 char* g_staticCommandLine = nullptr;
 
-// The process's own command line, its words joined by blanks; words holding blanks are quoted.
-const std::string& ProcessCommandLine()
-{
-    static const std::string line = [] {
-        std::ifstream in("/proc/self/cmdline", std::ios::binary);
-        std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string joined;
-        size_t start = 0;
-        while (start < raw.size()) {
-            size_t end = raw.find('\0', start);
-            if (end == std::string::npos)
-                end = raw.size();
-            std::string word = raw.substr(start, end - start);
-            if (!joined.empty())
-                joined += ' ';
-            joined += word.find_first_of(" \t") == std::string::npos ? word : '"' + word + '"';
-            start = end + 1;
-        }
-        return joined;
-    }();
-    return line;
-}
-
 const char* CurrentLine()
 {
-    return g_staticCommandLine ? g_staticCommandLine : ProcessCommandLine().c_str();
+    return g_staticCommandLine ? g_staticCommandLine : GetCommandLineA();
 }
 
 void SetStaticLine(const std::string& text)
@@ -141,10 +118,11 @@ long QXCommandLine::GetLongParameter(const char* name, long defaultValue)
 
 void QXCommandLine::AddParameter(const char* name, const char* value)
 {
-    if (!name || strchr(name, '"') || (value && strchr(value, '"')))
+    // A name must read back as one word before its '=': no blank, '=' or quote in it.
+    if (!name || !*name || strpbrk(name, " \t=\"") || (value && strchr(value, '"')))
         return;
     if (!g_staticCommandLine)
-        SetStaticLine(ProcessCommandLine());
+        SetStaticLine(GetCommandLineA()); // the process's own line, in the engine's code page
     Prepend(std::string(name) + "=\"" + (value ? value : "") + '"');
 }
 

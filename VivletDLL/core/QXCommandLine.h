@@ -11,8 +11,8 @@ public:
     // buffer; returns its length + 1, or 0 when there is none. Without a buffer it only measures.
     int GetStringParameter(char* buffer, int size, const char* name);
     long GetLongParameter(const char* name, long defaultValue);
-    // Puts name="value" in front of the replacement line. A value holding a double quote could
-    // not be read back as one word, so it is refused.
+    // Puts name="value" in front of the replacement line. A name holding a blank, '=' or a double
+    // quote, or a value holding a double quote, could not be read back as written, so it is refused.
     void AddParameter(const char* name, const char* value);
     void AddParameter(const char* name, long value);
     static void UseStaticCommandLine(const char* text);

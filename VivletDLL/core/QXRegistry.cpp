@@ -20,12 +20,10 @@
 
 namespace {
 
-constexpr int kPathBuffer = 1024;
+// One limit for every path the store builds or hands out.
+constexpr int kPathBuffer = PATH_MAX;
 constexpr const char* kInfoFile = "Zelko.inf";
 constexpr const char* kIniFile = "Plaxen.ini";
-using Reader = int (QXRegistry::*)(const char*, const char*, char*, int);
-constexpr Reader kMachineText = static_cast<Reader>(&QXRegistry::GetString);
-constexpr Reader kUserText = static_cast<Reader>(&QXRegistry::GetUserString);
 
 char* Copy(const char* text)
 {
@@ -49,16 +47,9 @@ bool Empty(const char* text)
 }
 
 // The folder of the running program, without its last separator.
-KwString ProgramFolder()
+KwString ProgramFolderPath()
 {
-    char path[kPathBuffer] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    char* cut = std::strrchr(path, '\\');
-    if (char* slash = std::strrchr(path, '/'); slash > cut)
-        cut = slash;
-    if (cut)
-        *cut = 0;
-    return path;
+    return EnginePath(ProgramFolder()).c_str();
 }
 
 bool FileExists(const char* path)
@@ -198,6 +189,9 @@ bool KeyHasContent(HKEY key)
 
 } // namespace
 
+const QXRegistry::TextReader QXRegistry::kMachineText = static_cast<TextReader>(&QXRegistry::GetString);
+const QXRegistry::TextReader QXRegistry::kUserText = static_cast<TextReader>(&QXRegistry::GetUserString);
+
 QXRegistry::QXRegistry()
 {
     completeObject = this;
@@ -269,8 +263,8 @@ int QXRegistry::Init(const char* company, const char* product, const char* versi
 
 int QXRegistry::InitFromInfoFile(const char* applicationName, const char* iniNameOrPrefix)
 {
-    KwString folder = ProgramFolder();
-    if (folder.GetLength() + std::strlen(kInfoFile) + 2 > MAX_PATH)
+    KwString folder = ProgramFolderPath();
+    if (folder.GetLength() + std::strlen(kInfoFile) + 2 > static_cast<size_t>(kPathBuffer))
         return -9;
     KwString info = folder + "\\" + kInfoFile;
     // Beside the program, else in the data folder; the current folder is not trusted.
@@ -502,7 +496,7 @@ int QXRegistry::GetIniFilePath(char* buffer, int size)
     }
     KwString folder;
     if (GetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", folder) != 0)
-        folder = ProgramFolder();
+        folder = ProgramFolderPath();
     if (folder.GetLength() + std::strlen(kIniFile) + 2 > static_cast<size_t>(size))
         return -9;
     EndWithBackslash(folder);
@@ -598,8 +592,8 @@ int QXRegistry::GetUserPrefix(char* buffer, int size)
     char number[5];
     if (GetRegValue(HKEY_CURRENT_USER, "User", number, sizeof number) != 0) {
         HANDLE lock = CreateMutexA(nullptr, FALSE, "QXRegistry_UserNumber");
-        if (lock)
-            WaitForSingleObject(lock, 10000);
+        DWORD waited = lock ? WaitForSingleObject(lock, 10000) : WAIT_FAILED;
+        bool held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
         if (GetRegValue(HKEY_CURRENT_USER, "User", number, sizeof number) != 0) {
             char last[5];
             int next = GetRegValue(HKEY_LOCAL_MACHINE, "LastUser", last, sizeof last) == 0 ? std::atoi(last) + 1 : 1;
@@ -609,10 +603,10 @@ int QXRegistry::GetUserPrefix(char* buffer, int size)
             SetRegValue(HKEY_LOCAL_MACHINE, "LastUser", number, false);
             SetRegValue(HKEY_CURRENT_USER, "User", number, false);
         }
-        if (lock) {
+        if (held)
             ReleaseMutex(lock);
+        if (lock)
             CloseHandle(lock);
-        }
     }
     return CopyDefault((KwString("User") + number), buffer, size) == 0 ? 0 : -9;
 }

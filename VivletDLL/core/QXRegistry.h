@@ -151,6 +151,9 @@ public:
 
 protected:
     using TextReader = int (QXRegistry::*)(const char*, const char*, char*, int);
+    // The buffer forms of GetString and GetUserString.
+    static const TextReader kMachineText;
+    static const TextReader kUserText;
     // Reads a text with read (GetString or GetUserString, buffer form) and converts it.
     template <class T>
     int ReadTyped(TextReader read, const char* section, const char* key, T& result);

@@ -2,14 +2,6 @@
 
 #include <cstring>
 
-namespace {
-
-using Reader = int (QXRegistry::*)(const char*, const char*, char*, int);
-constexpr Reader kMachineText = static_cast<Reader>(&QXRegistry::GetString);
-constexpr Reader kUserText = static_cast<Reader>(&QXRegistry::GetUserString);
-
-} // namespace
-
 QXRegistryMFC::QXRegistryMFC()
 {
     completeObject = this;

@@ -102,6 +102,8 @@ char* utilMakeFileName(char* s)
         return s;
     ReplaceLeading(s, '.', 'd');
     utilReplaceChars(s, "/", '\\');
+    // A leading separator would make the name absolute: it goes the way of a leading '-'.
+    ReplaceLeading(s, '\\', '-');
     utilReplaceChars(s, "\xe4\xc4", 'a');
     utilReplaceChars(s, "\xf6\xd6", 'o');
     utilReplaceChars(s, "\xfc\xdc", 'u');

@@ -21,6 +21,13 @@ std::string ProgramFile()
     return program;
 }
 
+std::string ProgramFolder()
+{
+    std::string program = ProgramFile();
+    size_t cut = program.rfind('/');
+    return cut == std::string::npos ? std::string() : program.substr(0, cut);
+}
+
 HMODULE ModuleFromAddress(const void* address)
 {
     Dl_info info;

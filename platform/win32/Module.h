@@ -15,3 +15,5 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 HMODULE ModuleFromAddress(const void* address);
 // The program's file (native path), under the override folder when one is set.
 std::string ProgramFile();
+// The folder of ProgramFile, without its last separator.
+std::string ProgramFolder();

@@ -88,8 +88,7 @@ bool FindProgram(const std::string& name, std::string& program)
     std::vector<std::string> names { name };
     if (name.size() > 4 && EqualNoCase(name.substr(name.size() - 4), ".exe"))
         names.push_back(name.substr(0, name.size() - 4));
-    std::string own = ProgramFile();
-    std::vector<std::string> folders { own.substr(0, own.rfind('/')), "." };
+    std::vector<std::string> folders { ProgramFolder(), "." };
     const char* path = std::getenv("PATH");
     for (std::string rest = path ? path : ""; !rest.empty();) {
         size_t colon = rest.find(':');

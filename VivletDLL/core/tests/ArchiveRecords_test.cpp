@@ -218,15 +218,17 @@ TEST_F(ArchiveRecords, StringPoolRefusesMalformedEntries)
 TEST_F(ArchiveRecords, FilePathReadsItsFolders)
 {
     ArchiveWriter w;
-    WriteFilePath(w, {"data\\", "sound"});
+    const char* folders[] = {"data\\", "..\\shared\\", "C:\\Presentations\\", "/srv/media/", "sound"};
+    WriteFilePath(w, {folders[0], folders[1], folders[2], folders[3], folders[4]});
     CArchive& in = Load(w);
     FilePath* path = nullptr;
     in >> path;
     ASSERT_NE(path, nullptr);
-    EXPECT_EQ(path->GetPathList()->GetCount(), 2);
-    EXPECT_STREQ(path->GetFirstFilePath(), "data\\");
-    // Folders from the archive are kept as they are.
-    EXPECT_STREQ(*static_cast<CObString*>(path->GetPathList()->GetTail()), "sound");
+    // Folders from the archive are kept as they are, wherever they lead.
+    ASSERT_EQ(path->GetPathList()->GetCount(), 5);
+    POSITION pos = path->GetPathList()->GetHeadPosition();
+    for (const char* folder : folders)
+        EXPECT_STREQ(*static_cast<CObString*>(path->GetPathList()->GetNext(pos)), folder);
     DObject::Kill(path);
 }
 

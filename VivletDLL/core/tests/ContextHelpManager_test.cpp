@@ -69,6 +69,9 @@ TEST(ContextHelpManager, DocumentsOnlyInsideTheHelpFolderAndWebOnlyHttp)
     EXPECT_EQ(doc[0].kind, HelpRequest::Kind::Document);
     EXPECT_TRUE(Ask("file:\\..\\secret.txt").empty());
     EXPECT_TRUE(Ask("file:\\missing.rtf").empty());
+    ContextHelpManager::SetHelpPrefix("q.chm", (help + "/QXE.chm").c_str());
+    EXPECT_EQ(Ask("file:/manual.rtf").size(), 1u) << "a help path with slashes";
+    EXPECT_TRUE(Ask("file:/../secret.txt").empty());
 
     auto web = Ask("http://example.org/x");
     ASSERT_EQ(web.size(), 1u);

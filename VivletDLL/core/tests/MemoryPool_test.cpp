@@ -149,7 +149,7 @@ TEST(MemoryPool, EveryReleaseFindsItsOwner)
     EXPECT_EQ(first.GetFirstBlock(), nullptr);
 }
 
-TEST(MemoryPool, ObjectsOfADeletedPoolNeverReachTheHeap)
+TEST(MemoryPool, ObjectsOfADeletedPoolNeverReachTheHeapAndTheLastFreesTheArena)
 {
     auto* pool = new MemoryPool(1024);
     Small* leftover;
@@ -159,15 +159,25 @@ TEST(MemoryPool, ObjectsOfADeletedPoolNeverReachTheHeap)
         leftover = new Small;
         second = new Small;
     }
+    Small* third;
+    {
+        Installed installed(*pool);
+        third = new Small;
+    }
     delete leftover;
-    const char* arena = pool->GetFirstBlock();
+    int blocks = MemoryPool::GetProcessBlockCount();
     delete pool;
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), blocks) << "objects still live in the arena";
     bool orphan = false;
     EXPECT_EQ(MemoryPool::FindOwner(second, &orphan), nullptr);
     EXPECT_TRUE(orphan);
     delete second;
-    // The arena of a pool deleted with objects in it stays allocated; release it by hand.
-    free(const_cast<char*>(arena));
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), blocks);
+    // The last object of the deleted pool takes its arena with it.
+    delete third;
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), blocks - 1);
+    EXPECT_EQ(MemoryPool::FindOwner(third, &orphan), nullptr);
+    EXPECT_FALSE(orphan);
 
     MemoryPool rawOnly(1024);
     rawOnly.SetBlockAlloc(1);

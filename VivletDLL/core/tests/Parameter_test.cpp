@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -140,6 +141,22 @@ TEST(Parameter, PointersComeBackOnlyWhenWrittenHere)
     Parameter forged("P=123456;");
     EXPECT_EQ(forged.GetPtr("P"), nullptr);
     EXPECT_EQ(forged.GetPtr("Q"), nullptr);
+}
+
+TEST(Parameter, OnlyTheLastWrittenPointersAreKept)
+{
+    std::vector<char> block(Parameter::kRememberedPointers + 2);
+    Parameter first(""), kept(""), p("");
+    first.Set("P", static_cast<void*>(&block[0]));
+    kept.Set("P", static_cast<void*>(&block[1]));
+    for (size_t i = 2; i < block.size(); ++i) {
+        p.Set("P", static_cast<void*>(&block[i]));
+        if (i == block.size() / 2)
+            kept.Set("P", static_cast<void*>(&block[1])); // written again: among the recent ones
+    }
+    EXPECT_EQ(first.GetPtr("P"), nullptr) << "the oldest is forgotten";
+    EXPECT_EQ(kept.GetPtr("P"), &block[1]);
+    EXPECT_EQ(p.GetPtr("P"), &block.back());
 }
 
 } // namespace

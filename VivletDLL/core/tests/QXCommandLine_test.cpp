@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,11 +60,41 @@ TEST_F(QXCommandLineTest, AddedParametersComeFirst)
     EXPECT_EQ(line.GetLongParameter("size", -1), 30);
 }
 
-TEST_F(QXCommandLineTest, AValueCannotAddParameters)
+TEST_F(QXCommandLineTest, ANameOrValueCannotAddParameters)
 {
     line.AddParameter("title", "x\" admin=\"1");
     EXPECT_EQ(line.GetLongParameter("admin", -1), -1);
     EXPECT_EQ(line.GetStringParameter(nullptr, 0, "title"), 0);
+    for (const char* name : {"admin=1 x", "a b", "a\tb", "a\"b", ""}) {
+        line.AddParameter(name, "1");
+        EXPECT_EQ(line.GetLongParameter("admin", -1), -1) << name;
+        EXPECT_EQ(line.GetLongParameter("a", -1), -1) << name;
+        EXPECT_EQ(line.GetLongParameter("x", -1), -1) << name;
+    }
+}
+
+constexpr const char* kChildVariable = "VIVLET_TEST_COMMAND_LINE_CHILD";
+
+// Arguments arrive in the engine's code page, whatever the system's encoding of them.
+TEST_F(QXCommandLineTest, ReadsTheProgramsArgumentsInTheEnginesCodePage)
+{
+    if (std::getenv(kChildVariable)) {
+        char buffer[16];
+        std::exit(line.GetStringParameter(buffer, sizeof buffer, "name") == 5 && std::string(buffer) == "\xDC" "ber"
+                ? 0
+                : 1);
+    }
+    pid_t child = fork();
+    if (child == 0) {
+        setenv(kChildVariable, "1", 1);
+        dup2(open("/dev/null", O_WRONLY), 1);
+        execl("/proc/self/exe", "core_tests", "--gtest_filter=QXCommandLineTest.ReadsTheProgramsArgumentsInTheEnginesCodePage",
+            "name=\xC3\x9C" "ber", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST_F(QXCommandLineTest, AddingKeepsTheProcessCommandLine)

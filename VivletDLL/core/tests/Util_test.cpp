@@ -32,6 +32,8 @@ TEST(Util, SafeFileNames)
         {"\xc4\xd6\xdf", false, "aos"},
         {"..\\..\\etc/passwd", false, "d.\\.-\\etc\\passwd"},
         {"a\\...b", false, "a\\.-.b"},
+        {"/etc/passwd", false, "metc\\passwd"},
+        {"\\\\server\\share", false, "m\\server\\share"},
         {"a/b.", true, "a-b-"},
         {"/x", true, "mx"},
         {"", true, ""},
