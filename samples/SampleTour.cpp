@@ -11,6 +11,8 @@
 #include "backends/DisplayBackend.h"
 #include "win32/Window.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -29,8 +31,15 @@ SampleTour::SampleTour(std::string archive, std::string folder, std::chrono::mil
 
 int SampleTour::Run()
 {
+    std::error_code error;
+    if (!m_folder.empty())
+        std::filesystem::create_directories(m_folder, error);
+    if (!m_folder.empty() && !std::filesystem::is_directory(m_folder))
+        std::fprintf(stderr, "the picture folder %s cannot be made: %s\n", m_folder.c_str(), error.message().c_str());
     m_start = Clock::now();
     m_runResult = HostApp::Run();
+    if (m_page && !m_taken)
+        KeepPicture();
     return m_runResult;
 }
 
@@ -42,36 +51,44 @@ BOOL SampleTour::OnIdle(LONG)
     Clock::time_point now = Clock::now();
     Page* page = project->GetCurrentPage();
     if (page != m_page) {
+        if (m_page && !m_taken)
+            KeepPicture();
         m_page = page;
+        m_pageName = page ? page->GetPageName() : "";
         m_pageSince = now;
         m_taken = false;
+        m_frame.clear();
     }
-    if (page && !m_taken && now - m_pageSince >= kSettle) {
-        m_taken = true;
-        std::string path = m_folder + "/" + std::to_string(m_pictures.size() + 1) + "-" + page->GetPageName() + ".png";
-        if (Snapshot(path))
-            m_pictures.push_back(path);
-    }
+    if (page && !m_taken && !m_folder.empty() && Grab() && now - m_pageSince >= kSettle)
+        KeepPicture();
     if (now - m_start >= m_limit)
         DestroyWindow(GetFrame()->GetHwnd());
     return FALSE;
 }
 
-bool SampleTour::Snapshot(const std::string& path)
+bool SampleTour::Grab()
 {
-    std::vector<uint32_t> pixels;
-    int width = 0, height = 0;
     HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
-    if (!vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), pixels, width, height))
-        return false;
-    ImageFiles::Pixels image{width, height, std::vector<uint8_t>(pixels.size() * 3)};
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        image.bgr[i * 3] = static_cast<uint8_t>(pixels[i]);
-        image.bgr[i * 3 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
-        image.bgr[i * 3 + 2] = static_cast<uint8_t>(pixels[i] >> 16);
+    return vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), m_frame, m_width, m_height);
+}
+
+void SampleTour::KeepPicture()
+{
+    m_taken = true;
+    if (m_frame.empty())
+        return;
+    std::string path = m_folder + "/" + std::to_string(m_pictures.size() + 1) + "-" + m_pageName + ".png";
+    ImageFiles::Pixels image{m_width, m_height, std::vector<uint8_t>(m_frame.size() * 3)};
+    for (size_t i = 0; i < m_frame.size(); ++i) {
+        image.bgr[i * 3] = static_cast<uint8_t>(m_frame[i]);
+        image.bgr[i * 3 + 1] = static_cast<uint8_t>(m_frame[i] >> 8);
+        image.bgr[i * 3 + 2] = static_cast<uint8_t>(m_frame[i] >> 16);
     }
     std::vector<uint8_t> png = ImageFiles::Png(image);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    return static_cast<bool>(out.flush());
+    if (out.flush())
+        m_pictures.push_back(path);
+    else
+        std::fprintf(stderr, "the picture %s cannot be written\n", path.c_str());
 }

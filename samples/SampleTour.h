@@ -5,6 +5,7 @@
 #include "HostApp.h"
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@ class Page;
 
 class SampleTour : public HostApp {
 public:
-    // Pictures go to folder as "<n>-<page>.png", each taken once the page has run for a while.
+    // Pictures go to folder (made when missing) as "<n>-<page>.png", each taken once the page has
+    // run for a while; a page that goes sooner keeps the last frame it showed. Without a folder
+    // no pictures are taken.
     SampleTour(std::string archive, std::string folder, std::chrono::milliseconds limit);
 
     BOOL OnIdle(LONG count) override;
@@ -22,18 +25,24 @@ public:
     int GetResult() const { return m_runResult; }
     int Run() override;
 
-    // Writes what the frame window shows as a PNG file; false when it cannot.
-    bool Snapshot(const std::string& path);
-
 private:
     using Clock = std::chrono::steady_clock;
+
+    // What the animation window shows; false when it cannot be read.
+    bool Grab();
+    // Keeps the frame last grabbed as the picture of the page shown.
+    void KeepPicture();
 
     std::string m_folder;
     std::chrono::milliseconds m_limit;
     Clock::time_point m_start;
     Page* m_page = nullptr;
+    std::string m_pageName;
     Clock::time_point m_pageSince;
     bool m_taken = false;
+    std::vector<uint32_t> m_frame;
+    int m_width = 0;
+    int m_height = 0;
     std::vector<std::string> m_pictures;
     int m_runResult = 0;
 };

@@ -223,12 +223,16 @@ TEST_F(HeadlessSampleRun, TheFirstPageRunsInTheFrameAndClosingTheWindowEndsTheRu
     EXPECT_EQ(tour.GetProject(), nullptr) << "the project is unloaded";
 }
 
-TEST_F(HeadlessSampleRun, AnUnattendedRunEndsWhenItsTimeIsUp)
+// The page is shown for less time than a picture waits for, and the folder does not exist yet:
+// the run makes the folder and still keeps the page's picture.
+TEST_F(HeadlessSampleRun, AnUnattendedRunEndsWhenItsTimeIsUpAndKeepsThePageItShowedBriefly)
 {
-    SampleTour tour(archive, folder, std::chrono::milliseconds(300));
+    std::string deeper = folder + "/not/yet";
+    SampleTour tour(archive, deeper, std::chrono::milliseconds(300));
     ASSERT_TRUE(tour.InitInstance());
     EXPECT_EQ(tour.Run(), 0);
-    EXPECT_LE(tour.GetPictures().size(), 1u) << "the time was up before the page's script went on";
+    ASSERT_EQ(tour.GetPictures(), std::vector<std::string>{deeper + "/1-Welcome.png"});
+    EXPECT_GT(std::filesystem::file_size(deeper + "/1-Welcome.png"), 0u);
 }
 
 TEST_F(HeadlessSampleRun, AMissingArchiveEndsTheRunWithMinusOneAndSaysSo)

@@ -5,15 +5,35 @@
 #include "runtime/AnimateEntryPoints.h"
 #include "runtime/WaveCollection.h"
 
+#include "mfc/CException.h"
 #include "win32/MessageBox.h"
 #include "win32/Module.h"
 
+#include <exception>
 #include <string>
 
 namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+
+// What an exception that ended the load or the run says about itself.
+std::string ExceptionText()
+{
+    try {
+        throw;
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+        char text[512] = {};
+        if (!e->GetErrorMessage(text, sizeof text))
+            return "an error of the engine";
+        return text;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an unknown error";
+    }
+}
 
 } // namespace
 
@@ -33,6 +53,7 @@ std::string HostApp::SampleArchive()
 
 BOOL HostApp::InitInstance()
 {
+    _AnimateEnableLogging(nullptr);
     m_frame = std::make_unique<HostFrame>(m_pszAppName, kWidth, kHeight);
     return m_frame->GetHwnd() != nullptr;
 }
@@ -45,16 +66,40 @@ int HostApp::Run()
     InitSound(0);
     PlayWave((folder + "format.wav").c_str());
     SetWaveCollection((folder + "Sample.kwv").c_str(), nullptr);
-    m_project = _AnimateLoad(nullptr, m_archive.c_str(), -1);
-    if (!m_project) {
-        std::string text = "The project " + m_archive + " could not be loaded.";
-        MessageBox(nullptr, text.c_str(), m_pszAppName, MB_OK);
-        m_result = -1;
-        return ExitInstance();
+    // A damaged archive ends the load, or the run, with an exception: the user learns that the
+    // project could not be loaded and why, and the program ends with -1.
+    try {
+        m_project = _AnimateLoad(nullptr, m_archive.c_str(), -1);
+        if (!m_project)
+            return Fail("");
+        m_result = _AnimateRun(m_project, m_frame->GetAniWindow(), nullptr, "");
+    } catch (...) {
+        std::string reason = ExceptionText();
+        Unload();
+        return Fail(reason);
     }
-    m_result = _AnimateRun(m_project, m_frame->GetAniWindow(), nullptr, "");
-    _AnimateUnload(m_project);
+    Unload();
+    return ExitInstance();
+}
+
+void HostApp::Unload()
+{
+    Project* project = m_project;
     m_project = nullptr;
+    try {
+        _AnimateUnload(project);
+    } catch (...) {
+        ExceptionText();
+    }
+}
+
+int HostApp::Fail(const std::string& reason)
+{
+    std::string text = "The project " + m_archive + " could not be loaded.";
+    if (!reason.empty())
+        text += " " + reason;
+    MessageBox(nullptr, text.c_str(), m_pszAppName, MB_OK);
+    m_result = -1;
     return ExitInstance();
 }
 

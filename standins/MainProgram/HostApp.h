@@ -29,6 +29,10 @@ public:
     static std::string SampleArchive();
 
 private:
+    // Tells the user the project could not be loaded (with reason, when there is one); -1.
+    int Fail(const std::string& reason);
+    void Unload();
+
     std::string m_archive;
     std::unique_ptr<HostFrame> m_frame;
     Project* m_project = nullptr;

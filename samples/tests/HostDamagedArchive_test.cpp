@@ -1,0 +1,158 @@
+// The main program on damaged copies of the sample archive, as a user would try it: whatever the
+// damage, the program either runs what it could load or says the project could not be loaded and
+// ends with -1; it never dies of a signal or an uncaught exception.
+#include "SampleProject.h"
+
+#include "win32/Module.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct HostRun {
+    std::string name;
+    pid_t pid = -1;
+    std::string errors;
+    // The exit code, or -1 while it still ran at the deadline.
+    int exitCode = -1;
+    int signal = 0;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class HostOnDamagedArchive : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = std::getenv("VIVLET_HOME");
+        fs::create_directories(home + "/intact");
+        ASSERT_TRUE(Sample::WriteSampleProject(home + "/intact"));
+        original = ReadAll(home + "/intact/" + Sample::kArchiveName);
+        ASSERT_GT(original.size(), 64u);
+    }
+
+    // A copy of the sample's folder whose archive holds bytes.
+    std::string DamagedCopy(const std::string& name, const std::string& bytes)
+    {
+        fs::path folder = home + "/" + name;
+        fs::copy(home + "/intact", folder, fs::copy_options::recursive);
+        std::ofstream(folder / Sample::kArchiveName, std::ios::binary | std::ios::trunc) << bytes;
+        return (folder / Sample::kArchiveName).string();
+    }
+
+    // Starts the main program on archive, its standard error kept in a file.
+    HostRun Start(const std::string& name, const std::string& archive)
+    {
+        std::string program = ProgramFile();
+        program = program.substr(0, program.find_last_of('/') + 1) + "ZOZodozO.bin";
+        HostRun run;
+        run.name = name;
+        run.errors = home + "/" + name + ".err";
+        run.pid = fork();
+        if (run.pid == 0) {
+            int fd = open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(fd, 2);
+            setenv("VIVLET_DISPLAY", "headless", 1);
+            execl(program.c_str(), program.c_str(), archive.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return run;
+    }
+
+    // Waits for every run until the deadline; runs still going then are ended.
+    static void WaitAll(std::vector<HostRun>& runs, std::chrono::seconds limit)
+    {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        size_t open = runs.size();
+        while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+            open = 0;
+            for (HostRun& run : runs) {
+                if (run.pid <= 0)
+                    continue;
+                int status = 0;
+                if (waitpid(run.pid, &status, WNOHANG) == run.pid) {
+                    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+                    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+                    run.pid = 0;
+                } else {
+                    ++open;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (HostRun& run : runs)
+            if (run.pid > 0) {
+                kill(run.pid, SIGKILL);
+                waitpid(run.pid, nullptr, 0);
+            }
+    }
+
+    std::string home;
+    std::string original;
+};
+
+// A truncated archive never loads: each copy gives the message and -1.
+TEST_F(HostOnDamagedArchive, TruncatedCopiesSayTheProjectCouldNotBeLoaded)
+{
+    std::vector<HostRun> runs;
+    size_t size = original.size();
+    for (size_t length : {size_t(0), size_t(1), size_t(9), size / 8, size / 3, size / 2, size * 3 / 4, size - 1}) {
+        std::string name = "cut" + std::to_string(length);
+        runs.push_back(Start(name, DamagedCopy(name, original.substr(0, length))));
+    }
+    WaitAll(runs, std::chrono::seconds(60));
+    for (const HostRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, 255);
+        std::string errors = ReadAll(run.errors);
+        EXPECT_NE(errors.find("could not be loaded"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+    }
+}
+
+// A flipped byte may still load (then the run goes on until it is ended) or not (then the
+// message and -1); the program never dies of it.
+TEST_F(HostOnDamagedArchive, ByteFlipsRunOrSayTheProjectCouldNotBeLoaded)
+{
+    std::vector<HostRun> runs;
+    size_t size = original.size();
+    for (size_t k = 0; k < 12; ++k) {
+        size_t at = k == 0 ? 0 : (size * k * 7 / 83) % size;
+        std::string bytes = original;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0xFF);
+        std::string name = "flip" + std::to_string(at);
+        runs.push_back(Start(name, DamagedCopy(name, bytes)));
+    }
+    WaitAll(runs, std::chrono::seconds(8));
+    for (const HostRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::string errors = ReadAll(run.errors);
+        EXPECT_EQ(run.signal, 0) << errors;
+        EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+        if (run.exitCode == 255) {
+            EXPECT_NE(errors.find("could not be loaded"), std::string::npos) << errors;
+        }
+    }
+}
+
+} // namespace
