@@ -1,5 +1,7 @@
 #include "SpriteRecords.h"
 
+#include "CoreRecords.h"
+
 #include "win32/NoCase.h"
 
 ArchiveWriter::Ref WriteObjectPicture(ArchiveWriter& w, const ObjectPictureRecord& r)
@@ -9,11 +11,13 @@ ArchiveWriter::Ref WriteObjectPicture(ArchiveWriter& w, const ObjectPictureRecor
     w.Short(r.flags).Short(r.width).Short(r.height).Short(r.hotX).Short(r.hotY);
     w.Pooled(r.name);
     if (r.version <= 13) {
-        for (const ArchiveWriter::Ref* source : {r.dataSource, r.maskSource}) {
-            if (source)
-                w.Reference(*source);
-            else
+        for (ArchiveWriter::Ref* source : {r.dataSource, r.maskSource}) {
+            if (!source)
                 w.Null();
+            else if (!source->token)
+                *source = WriteSourceFile(w, source == r.dataSource ? "data.bmp" : "mask.bmp");
+            else
+                w.Reference(*source);
         }
     }
     w.Short(r.origWidth).Short(r.origHeight);

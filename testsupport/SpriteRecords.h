@@ -14,9 +14,11 @@ struct ObjectPictureRecord {
     short hotX = 0;
     short hotY = 0;
     const char* name = nullptr;
-    // Schema 10 to 13 only: references to source file objects written before, null for none.
-    const ArchiveWriter::Ref* dataSource = nullptr;
-    const ArchiveWriter::Ref* maskSource = nullptr;
+    // Schema 10 to 13 only: references to source file objects written before, null for none. A
+    // reference to nothing yet is written in place as a new source file and filled in, so that
+    // later frames can refer back to it.
+    ArchiveWriter::Ref* dataSource = nullptr;
+    ArchiveWriter::Ref* maskSource = nullptr;
     short origWidth = 0;
     short origHeight = 0;
 };

@@ -1,13 +1,16 @@
 #include "imaging/ObjectPicture.h"
 
 #include "imaging/BitmapPicture.h"
+#include "imaging/PictureLog.h"
 #include "imaging/SpriteRowDecoders.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
-#include "core/SourceFile.h"
 
 #include "mfc/CMap.h"
+
+#include <atomic>
 
 IMPLEMENT_SERIAL(ObjectPicture, CObject, 1)
 
@@ -89,9 +92,10 @@ void ObjectPicture::Serialize(CArchive& ar)
     m_poolName = SimpString::LoadPooled(ar);
     if (schema <= 13) {
         // The files the frame was made from; only whether a mask file was named still matters.
-        SourceFile* data = nullptr;
-        SourceFile* mask = nullptr;
-        ar >> data >> mask;
+        // Frames may share them, so none owns them: the load's tracking hands them to whoever
+        // takes what nobody owns (the project).
+        CObject* data = ArchiveOwnership::ReadReference(ar, "SourceFile");
+        CObject* mask = ArchiveOwnership::ReadReference(ar, "SourceFile");
         if (data && !mask)
             m_hotX = m_hotY = 0;
     }
@@ -222,8 +226,11 @@ void ObjectPicture::Draw(BitmapPicture* dst, int dstX, int dstY, int srcX, int s
         return;
     const uint32_t dstFlags = dst->GetFlags();
     // The decoders write pixels of the frame's depth into a destination with colour.
-    if (!(dstFlags & kMaskOnly) && ((dstFlags ^ m_flags) & k24Bit))
+    static std::atomic<bool> logged{false};
+    if (!(dstFlags & kMaskOnly) && ((dstFlags ^ m_flags) & k24Bit)) {
+        LogMismatchedDepthOnce(logged, "ObjectPicture", (m_flags & k24Bit) ? 24 : 8, (dstFlags & k24Bit) ? 24 : 8);
         return;
+    }
     const int index = SpriteRowDecoders::Index(dstFlags, m_flags);
     RowDecoder decode = mirrored ? (srcX ? BlitInvSkipDecoders : BlitInvDecoders)[index]
                                  : (srcX ? BlitSkipDecoders : BlitDecoders)[index];

@@ -25,9 +25,6 @@ static SchemaVersionRegistry s_registerBaseObject(&BaseObject::s_schema);
 
 namespace {
 
-// The schema of the last archive read: up to 8 the project owns the frames.
-short lastSchema = 11;
-
 template <class T, class F> void ForEach(CObList& list, F f)
 {
     for (POSITION pos = list.GetHeadPosition(); pos;)
@@ -42,7 +39,7 @@ BaseObject::~BaseObject()
 {
     ForEach<FrameCtrl>(m_frames, [](FrameCtrl* frames) { FrameCtrl::Kill(frames); });
     ForEach<IPath>(m_paths, [](IPath* path) { IPath::Kill(path); });
-    if (lastSchema > 8)
+    if (m_ownsPictures)
         ForEach<ObjectPicture>(m_pictures, [](ObjectPicture* p) { ObjectPicture::Kill(p); });
     FreePixelStore();
 }
@@ -52,7 +49,8 @@ void BaseObject::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     short schema = SchemaVersionRegistry::Read(ar, s_schema, 5, 1, 11);
-    lastSchema = schema;
+    // Up to schema 8 the project owns the frames and the set only refers to them.
+    m_ownsPictures = schema > 8;
     if (schema == 11) {
         ar >> m_kept;
         m_dataName = Project::LoadPooled(ar);
@@ -106,6 +104,14 @@ void BaseObject::ReadFile(const char* path)
             return;
         KwInflateStream inflated(&in);
         size_t written = ReadSpriteData(&inflated);
+        // Damaged or cut compressed data ends the stream early: what came before it is no
+        // sprite data to show.
+        if (inflated.InflateFailed()) {
+            QXDebugMonitor("VivletDLL_Baseobject", "BaseObject %s - %s is damaged (zlib %d)", m_name ? m_name : "",
+                path, inflated.GetInflateResult());
+            FreePixelStore();
+            return;
+        }
         AttachPictures(m_store, written);
     } catch (KwStreamException* e) {
         QXDebugMonitor("VivletDLL_Baseobject", "BaseObject %s - can't read %s", m_name ? m_name : "", path);

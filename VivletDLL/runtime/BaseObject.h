@@ -74,6 +74,8 @@ protected:
     size_t m_reserved = 0;
     size_t m_committed = 0;
     short m_loadCounter = 0;
+    // Whether the frames are the set's own (else the project's), as the set's record said.
+    bool m_ownsPictures = true;
 
 private:
     void AttachPictures(const unsigned char* data, size_t size);

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <utility>
 
+#include <zlib.h>
+
 namespace {
 
 // A short read: the line on the error channel, the message box, the user exception.
@@ -138,6 +140,11 @@ int LiveScreen256::Activate(CObList* baseObjects, const char* dataName, SoundSer
         ReadExact(&stream, &background, 1, "LiveScreen256::Activate - m_BackgroundColorIdx - premature EOF", false);
         CreatePicture();
         LoadSprites(&stream);
+        if (stream.GetInflateResult() != Z_OK && stream.GetInflateResult() != Z_STREAM_END) {
+            QXDebugMonitor("VivletDLL_Error", "LiveScreen256::Activate - %s is damaged (zlib %d)",
+                static_cast<const char*>(path), stream.GetInflateResult());
+            return -1;
+        }
     }
     LiveScreen::Activate(baseObjects, dataName, server);
     unsigned char* position = m_spriteData;

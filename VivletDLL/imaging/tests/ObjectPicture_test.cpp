@@ -302,7 +302,11 @@ TEST_F(ObjectPictureLoad, DestinationsOfAnotherDepthAreLeftAlone)
     auto dst = fixture::RandomPicture(8, 8, 8, true, true, 5);
     fixture::Snapshot before = fixture::Take(*dst);
     frame->Blit(dst.get(), 0, 0, nullptr);
+    EXPECT_TRUE(fixture::LastLogHas("ObjectPicture: no blit from 24-bit colour onto 8-bit colour")) << fixture::LastLog();
+    TraceLog().Write("marker");
+    frame->BlitInv(dst.get(), 0, 0, nullptr);
     EXPECT_TRUE(fixture::Take(*dst) == before);
+    EXPECT_TRUE(fixture::LastLogHas("marker")) << "logged once, not per blit";
 }
 
 TEST_F(ObjectPictureLoad, ReloadingForAnotherScreenRewritesDepthAndRows)

@@ -1,10 +1,12 @@
 #include "ImageFiles.h"
 #include "ProjectFixture.h"
 #include "ScreenDataFiles.h"
+#include "SpriteSetRecords.h"
 
 #include "runtime/BaseObject.h"
 
 #include "core/KwMemoryStream.h"
+#include "core/MemoryPool.h"
 #include "mfc/CException.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,113 @@ TEST_F(BaseObjectLoad, LoadsOncePerUserAndFreesWithTheLast)
     missing.Load(project);
     EXPECT_EQ(missing.GetCommittedSize(), 0u);
     EXPECT_EQ(missing.GetLoadCounter(), 1);
+}
+
+// A compressed file whose stream ends in damage (a cut, a wrong checksum) gives no sprite data,
+// though the records before the damage came through; the next load tries again.
+TEST_F(BaseObjectLoad, ADamagedCompressedFileGivesNothing)
+{
+    Project* project = Load(Write(WriteProjectArchive(ProjectSpec{})));
+    ASSERT_NE(project, nullptr);
+    Bytes whole = ScreenDataFiles::Kwc(16, { Raw({ 4, 5, 6 }) });
+    Bytes badChecksum = whole;
+    badChecksum.back() ^= 0x5A;
+    const struct {
+        const char* name;
+        Bytes file;
+    } cases[] = {
+        { "checksum", badChecksum },
+        { "cut", Bytes(whole.begin(), whole.end() - 3) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.file, "damaged.KWC");
+        TestBaseObject object("damaged");
+        object.Load(project);
+        EXPECT_EQ(object.GetCommittedSize(), 0u);
+        EXPECT_EQ(object.GetPixelStore(), nullptr);
+        Write(whole, "damaged.KWC");
+        object.Unload();
+        object.Load(project);
+        ASSERT_EQ(object.GetCommittedSize(), 16u);
+        EXPECT_EQ(object.GetPixelStore()[2], 6);
+    }
+}
+
+// Sprite sets of an old archive only refer to their frames (the project owns them); those of a
+// new archive own theirs. Each set knows which it read, whatever other sets or projects read.
+class SpriteSetOwnership : public ProjectFixture {
+protected:
+    static void Sets(ArchiveWriter& w, std::vector<short> versions)
+    {
+        for (short version : versions) {
+            BaseObjectRecord set;
+            set.version = version;
+            set.dataName = "sprites";
+            set.name = version < 9 ? "Old" : "New";
+            ObjectPictureRecord frame;
+            frame.width = frame.height = 4;
+            frame.name = set.name;
+            set.pictures.push_back(frame);
+            WriteBaseObject(w, set);
+        }
+    }
+    Project* LoadSets(std::vector<short> versions, const char* file)
+    {
+        ProjectSpec spec;
+        spec.version = 17;
+        spec.spriteSets = [versions](ArchiveWriter& w) { Sets(w, versions); };
+        return _AnimateLoad(nullptr, Write(WriteProjectArchive(spec), file).c_str(), -1);
+    }
+};
+
+TEST_F(SpriteSetOwnership, OldAndNewSetsInOneArchiveOrInTwoProjectsFreeEachFrameOnce)
+{
+    Project* both = LoadSets({ 3, 11 }, "both.car");
+    ASSERT_NE(both, nullptr);
+    CObList& sets = both->GetBaseObjectList();
+    ASSERT_EQ(sets.GetCount(), 2);
+    EXPECT_NE(static_cast<BaseObject*>(sets.GetHead())->Pic("Old"), nullptr);
+    EXPECT_NE(static_cast<BaseObject*>(sets.GetTail())->Pic("New"), nullptr);
+    _AnimateUnload(both);
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+
+    for (bool oldFirst : { true, false }) {
+        SCOPED_TRACE(oldFirst ? "old project loaded first" : "new project loaded first");
+        Project* first = LoadSets({ short(oldFirst ? 3 : 11) }, "first.car");
+        Project* second = LoadSets({ short(oldFirst ? 11 : 3) }, "second.car");
+        ASSERT_TRUE(first && second);
+        _AnimateUnload(first);
+        _AnimateUnload(second);
+        EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+    }
+}
+
+// Frames of older schemas name the files they were made from, and may share one; none of them
+// owns the file records, which go with the project.
+TEST_F(SpriteSetOwnership, SourceFilesOfFramesGoWithTheProject)
+{
+    ProjectSpec spec;
+    spec.spriteSets = [](ArchiveWriter& w) {
+        BaseObjectRecord set;
+        set.name = "Sources";
+        ArchiveWriter::Ref data, mask;
+        for (const char* name : { "First", "Second" }) {
+            ObjectPictureRecord frame;
+            frame.version = 13;
+            frame.width = frame.height = 4;
+            frame.name = name;
+            frame.dataSource = &data;
+            frame.maskSource = &mask;
+            set.pictures.push_back(frame);
+        }
+        WriteBaseObject(w, set);
+    };
+    Project* project = _AnimateLoad(nullptr, Write(WriteProjectArchive(spec)).c_str(), -1);
+    ASSERT_NE(project, nullptr);
+    EXPECT_NE(project->GetBaseObject("Sources")->Pic("Second"), nullptr);
+    _AnimateUnload(project);
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
 }
 
 } // namespace

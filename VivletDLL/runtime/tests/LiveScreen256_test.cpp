@@ -136,6 +136,21 @@ TEST_F(ScreenData, ShortFilesShowTheirMessageAndRaiseTheUserException)
     }
 }
 
+// Every byte of the content arrives, but the stream's checksum is wrong: the file is damaged.
+TEST_F(ScreenData, AStreamEndingInDamageIsNotActivated)
+{
+    ScreenDataFiles::Kwa kwa;
+    kwa.spriteData = Bytes(10, 1);
+    Bytes file = ScreenDataFiles::KwaFile(kwa);
+    file.back() ^= 0x5A;
+    Write(file, "damaged.KWA");
+    LiveScreen256 screen(project, 8, 8, nullptr);
+    EXPECT_EQ(screen.Activate(nullptr, "damaged", nullptr), -1);
+    file.back() ^= 0x5A;
+    Write(file, "damaged.KWA");
+    EXPECT_EQ(screen.Activate(nullptr, "damaged", nullptr), 0);
+}
+
 TEST_F(ScreenData, UnparkingTakesOverOnlyAPictureOfTheSameKind)
 {
     Write(ScreenDataFiles::KwaFile(ScreenDataFiles::Kwa{}), "room.KWA");
