@@ -1,5 +1,6 @@
 #include "core/ProcString.h"
 
+#include "core/ArchiveOwnership.h"
 #include "mfc/CArchive.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
@@ -18,6 +19,8 @@ SchemaVersionRegistry ProcChoiceString::s_schemaRegistry(&ProcChoiceString::s_sc
 namespace {
 // The page's runnables leave a text result in one buffer shared by all pages: copy it at once.
 constexpr size_t kResultBufferSize = 1024;
+// A class chain longer than this is a cycle in a library's descriptors (as PageClass::FindInChain).
+constexpr int kMaxClassDepth = 64;
 
 CString ResultText(const char* result)
 {
@@ -56,14 +59,25 @@ void ProcString::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 2, 2, 3);
-    SimpString* argument = nullptr;
+    if (m_ownsArgument)
+        delete m_argument;
     const size_t loaded = ar.GetLoadedCount();
-    ar >> argument;
-    SetArgument(argument);
-    // An argument reached by a back-reference is another holder's: deleting it here too would
-    // free it twice.
-    if (ar.GetLoadedCount() == loaded)
-        m_ownsArgument = false;
+    m_argument = static_cast<SimpString*>(ArchiveOwnership::ReadReference(ar, "SimpString"));
+    // One owner per argument, settled by the load's ownership tracking: the first holder claims
+    // it, and a later holder that claims it too (SimpString::ReadSource) fails the load. An
+    // argument another holder has already claimed is only referred to. Outside a load scope a
+    // back-reference is another holder's.
+    m_ownsArgument = m_argument && !m_argument->IsShared();
+    if (m_ownsArgument) {
+        if (ArchiveOwnership::Scope* scope = ArchiveOwnership::Current()) {
+            if (scope->IsClaimed(m_argument))
+                m_ownsArgument = false;
+            else
+                ArchiveOwnership::Claim(ar, m_argument);
+        } else if (ar.GetLoadedCount() == loaded) {
+            m_ownsArgument = false;
+        }
+    }
     ar >> m_project;
 }
 
@@ -83,13 +97,14 @@ CString ProcString::Evaluate(Page* page, DynaCloneHandler* clone, const PageClas
 {
     // The runnables and the argument are asked again for every class up the chain, as a
     // procedure may change what they answer.
+    int depth = 0;
     for (const PageClass* cls = pageClass;; cls = cls->base) {
         CString argument = ArgumentText(page, clone);
         char* result = nullptr;
         if (page->COMFunktionsAufruf(m_name ? m_name : "", argument, &result) == 0)
             return ResultText(result);
         CString key = Cloned(m_name, clone);
-        if (!cls)
+        if (!cls || ++depth > kMaxClassDepth)
             return key;
         if (const auto* proc = cls->textProcs.Find(key)) {
             CString again = ArgumentText(page, clone);
@@ -149,13 +164,14 @@ int ProcChoiceString::Bounded(int choice) const
 
 int ProcChoiceString::ComputeChoice(Page* page, DynaCloneHandler* clone, const PageClass* pageClass)
 {
+    int depth = 0;
     for (const PageClass* cls = pageClass;; cls = cls->base) {
         CString argument = ArgumentText(page, clone);
         CString key = Cloned(m_name, clone);
         int answer = 0;
         if (page->COMFunktionsAufruf(key, argument, &answer) == 0)
             return Bounded(answer);
-        if (!cls)
+        if (!cls || ++depth > kMaxClassDepth)
             return 0;
         if (const auto* proc = cls->choiceProcs.Find(key)) {
             CString again = ArgumentText(page, clone);

@@ -1,8 +1,12 @@
 #include "core/LocString.h"
 #include "core/ProcString.h"
+#include "RecordingRunnable.h"
 #include "TextSourceFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 TestPage& Self(void* self) { return *static_cast<TestPage*>(self); }
@@ -132,4 +136,40 @@ TEST_F(ProcStringTest, DeletesItsArgumentUnlessShared)
     EXPECT_STREQ(shared->GetName(), "key") << "the shared source outlives its holder";
     LocString::Kill(shared);
     LocString::Kill(nullptr);
+}
+
+// A runnable of the page that answers the procedure comes before the class chain; a choice it
+// gives is held within the list.
+TEST_F(ProcStringTest, ThePagesRunnablesAnswerFirst)
+{
+    std::vector<std::string> log;
+    RecordingRunnable runnable(log, "Runner", "Title Pick");
+    page.COMAddAnimRunnable("Runner", &runnable);
+    ProcString title("Title", nullptr);
+    title.SetArgument(new SimpString("cover"));
+    EXPECT_STREQ(title.Char(&page, nullptr), "Runner");
+    ProcChoiceString pick("Pick", nullptr);
+    for (int i = 0; i < 43; ++i)
+        pick.AddChoice(("choice " + std::to_string(i)).c_str());
+    EXPECT_EQ(pick.GetChoice(&page), 42);
+    EXPECT_STREQ(pick.Char(&page, nullptr), "choice 42");
+    ProcChoiceString few("Pick", nullptr);
+    few.AddChoice("only");
+    EXPECT_EQ(few.GetChoice(&page), 0) << "42 lies outside a list of one";
+    EXPECT_TRUE(page.calls.empty()) << "the class chain was not asked";
+    EXPECT_EQ(log.front(), "Runner Title(cover) 1024");
+    page.COMRemoveAnimRunnable("Runner");
+}
+
+// A class that is its own base ends the walk up the chain.
+TEST_F(ProcStringTest, ACircularClassChainEnds)
+{
+    PageClass circular;
+    circular.name = "Circle";
+    circular.base = &circular;
+    TestPage lost{&circular};
+    EXPECT_STREQ(ProcString("Nowhere", nullptr).Char(&lost, nullptr), "Nowhere");
+    ProcChoiceString choice("Nowhere", nullptr);
+    choice.AddChoice("a");
+    EXPECT_EQ(choice.GetChoice(&lost), 0);
 }

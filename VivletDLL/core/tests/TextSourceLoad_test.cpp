@@ -1,3 +1,4 @@
+#include "core/ArchiveOwnership.h"
 #include "core/LocString.h"
 #include "core/ProcString.h"
 #include "core/SchemaVersionRegistry.h"
@@ -127,6 +128,45 @@ TEST_F(TextSourceLoad, AnArgumentReachedByBackReferenceIsFreedOnce)
     EXPECT_STREQ(first->Char(&page, nullptr), "title of cover");
     EXPECT_STREQ(second->Char(&page, nullptr), "title of cover");
     // TearDown deletes both sources: the shared argument goes with the first only.
+}
+
+// Within a load, a procedure string's argument has one owner: a holder that reads it as its own
+// after the procedure string took it fails the load, and a procedure string that finds it owned
+// already only refers to it. Either way it is freed once.
+TEST_F(TextSourceLoad, AnArgumentHasOneOwnerThroughTheLoadsTracking)
+{
+    {
+        ArchiveWriter w;
+        ArchiveWriter::Ref cover;
+        WriteProcString(w, "Title", [&] { cover = WriteSimpString(w, "cover"); });
+        w.Reference(cover);
+        Load(w);
+        ArchiveOwnership::Scope scope;
+        SimpString* proc = Next();
+        ASSERT_NE(proc, nullptr);
+        try {
+            SimpString::ReadSource(*ar);
+            ADD_FAILURE() << "a second owner of the argument";
+        } catch (CArchiveException* e) {
+            CExceptionGuard guard(e);
+        }
+        EXPECT_STREQ(proc->Char(&page, nullptr), "title of cover");
+    }
+    {
+        ArchiveWriter w;
+        ArchiveWriter::Ref cover = WriteSimpString(w, "cover");
+        WriteProcString(w, "Title", [&] { w.Reference(cover); });
+        Load(w);
+        ArchiveOwnership::Scope scope;
+        SimpString* held = SimpString::ReadSource(*ar);
+        sources.push_back(held);
+        SimpString* proc = Next();
+        ASSERT_NE(proc, nullptr);
+        EXPECT_STREQ(proc->Char(&page, nullptr), "title of cover");
+        // TearDown deletes the procedure string before the holder's source: it must not take the
+        // source with it.
+        std::swap(sources[0], sources[1]);
+    }
 }
 
 TEST_F(TextSourceLoad, LocalisedRecordsCarryTheTextsOfTheirVersion)
