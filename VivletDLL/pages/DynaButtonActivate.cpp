@@ -60,9 +60,8 @@ OnButton* DynaButton::Activate(Page* page)
         SetNameSet(button, OnButton::StateSet2, page, m_grayedNameSet);
 
     if (m_relativeName) {
-        ActiveObject* other = page->FindRelativeSprite(GetRelativeName(page));
-        if (other && button->GetCurrentActObj())
-            button->GetCurrentActObj()->SetPath(new ObjectRelativePath(m_x, m_y, other));
+        ObjectRelativePath::Follow(button->GetCurrentActObj(), m_x, m_y,
+            page->FindRelativeSprite(GetRelativeName(page)));
     }
 
     if (m_initSeq)

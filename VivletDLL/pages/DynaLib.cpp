@@ -11,8 +11,10 @@
 #include "win32/MessageBox.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
@@ -81,7 +83,15 @@ PageClass::Factory DynaLib::GetPageConstructor(const char* className) const
 
 HICON DynaLib::LoadIconA(const char* name) const
 {
-    TraceLog(9).Format(9, "DynaLib::LoadIconA %s: libraries carry no icon resources", name ? name : "(null)");
+    // Names below 0x10000 are resource numbers, which libraries here do not use.
+    if (reinterpret_cast<uintptr_t>(name) < 0x10000)
+        return nullptr;
+    int n = 0;
+    for (const PageClass* cls = m_first; cls && n < kMaxClasses; cls = cls->next, ++n)
+        for (size_t i = 0; cls->icons && i < cls->iconCount; ++i)
+            if (cls->icons[i].name && cls->icons[i].image && strcasecmp(cls->icons[i].name, name) == 0)
+                return reinterpret_cast<HICON>(const_cast<BITMAPINFOHEADER*>(cls->icons[i].image));
+    TraceLog(9).Format(9, "DynaLib::LoadIconA %s: no such icon", name);
     return nullptr;
 }
 

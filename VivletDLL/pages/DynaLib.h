@@ -23,7 +23,8 @@ public:
     PageClass::Factory GetPageConstructor(const char* className) const;
     // The descriptor itself, for the function tables.
     const PageClass* GetPageClass(const char* className) const;
-    // Libraries here carry no icon resources: always null.
+    // The icon of that name (compared without case) among the icons of the library's
+    // descriptors, null when none; the handle is the icon's image (see PageClass::Icon).
     HICON LoadIconA(const char* name) const;
     HMODULE GetModule() const { return m_module; }
     const PageClass* GetFirstPageClass() const { return m_first; }

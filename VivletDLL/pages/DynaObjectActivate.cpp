@@ -47,8 +47,6 @@ ActiveObject* DynaObject::Create(Page* page)
     CString relative = GetRelativeName(page);
     if (relative.IsEmpty())
         return object;
-    ActiveObject* other = page->FindRelativeSprite(relative);
-    if (other)
-        object->SetPath(new ObjectRelativePath(m_x, m_y, other));
+    ObjectRelativePath::Follow(object, m_x, m_y, page->FindRelativeSprite(relative));
     return object;
 }

@@ -37,5 +37,5 @@ void DynaText::SetText(Page* page, const char* text)
     if (!other || !sprite || !sprite->GetPath())
         return;
     CPoint32 offset = sprite->GetPath()->PositionAt(0);
-    sprite->SetPath(new ObjectRelativePath(offset.x, offset.y, other));
+    ObjectRelativePath::Follow(sprite, offset.x, offset.y, other);
 }

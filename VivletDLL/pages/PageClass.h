@@ -17,6 +17,7 @@ class Page;
 class PageWaitFlag;
 class Project;
 class TransformMatrix;
+struct BITMAPINFOHEADER;
 struct IDataObject;
 
 struct PageClass {
@@ -41,6 +42,13 @@ struct PageClass {
     using TextProc = CString (*)(void* self, const char* argument);
     // Called with the choice list of the text source and the argument text; returns the choice.
     using ChoiceProc = int (*)(void* self, const std::vector<const char*>* choices, const char* argument);
+
+    // An icon of the library: its name and its image, a packed DIB (header, colours, rows) that
+    // lives as long as the module.
+    struct Icon {
+        const char* name;
+        const BITMAPINFOHEADER* image;
+    };
 
     template <class Fn>
     struct Entry {
@@ -85,6 +93,8 @@ struct PageClass {
     Table<DropProc> dropProcs;
     Table<TextProc> textProcs;
     Table<ChoiceProc> choiceProcs;
+    const Icon* icons = nullptr;
+    size_t iconCount = 0;
     // The module's next descriptor, null at the end.
     const PageClass* next = nullptr;
 };

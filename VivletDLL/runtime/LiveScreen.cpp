@@ -18,7 +18,8 @@
 LiveScreen::LiveScreen(Project* project, int width, int height, Page* page)
     : m_width(width), m_height(height), m_project(project), m_page(page)
 {
-    // The page's description names the page; descriptions come with the page descriptions.
+    if (page)
+        m_pageName = page->GetPageName();
 }
 
 LiveScreen::~LiveScreen()

@@ -147,7 +147,6 @@ LiveScreenWinChild::LiveScreenWinChild(Project* project, int width, int height, 
     int, int, short z)
     : LiveScreen16M(project, width, height, page), ActiveObject(parent, z)
 {
-    // The child page's description names it; descriptions come with the page descriptions.
 }
 
 LiveScreenWinChild::~LiveScreenWinChild() = default;

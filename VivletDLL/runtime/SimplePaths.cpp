@@ -3,8 +3,18 @@
 #include "runtime/ActiveObject.h"
 #include "runtime/AnimTime.h"
 
+#include "QXDebugMonitor.h"
+
 #include <algorithm>
 #include <cstdlib>
+
+namespace {
+
+// Chains of followed objects longer than this are cycles.
+constexpr int kMaxFollowDepth = 64;
+thread_local int g_followDepth = 0;
+
+} // namespace
 
 ObjectRelativePath::ObjectRelativePath(int x, int y, ActiveObject* object)
     : ImmediatePath(CPoint32{ x, y }), m_object(object)
@@ -26,10 +36,31 @@ void ObjectRelativePath::ObjectKilled(void* self, ActiveObject* dying, bool, voi
         path->m_object = nullptr;
 }
 
+bool ObjectRelativePath::Follow(ActiveObject* object, int x, int y, ActiveObject* followed)
+{
+    if (!object || !followed)
+        return false;
+    ActiveObject* step = followed;
+    for (int depth = 0; step && depth <= kMaxFollowDepth; ++depth) {
+        if (step == object) {
+            QXDebugMonitor("VivletDLL_Error", "ObjectRelativePath - an object cannot follow itself");
+            return false;
+        }
+        auto* path = dynamic_cast<ObjectRelativePath*>(step->GetPath());
+        step = path ? path->GetObject() : nullptr;
+    }
+    object->SetPath(new ObjectRelativePath(x, y, followed));
+    return true;
+}
+
 CPoint32 ObjectRelativePath::PositionAt(unsigned long time)
 {
-    if (!m_object)
+    if (!m_object || g_followDepth >= kMaxFollowDepth)
         return m_point;
+    ++g_followDepth;
+    struct Leave {
+        ~Leave() { --g_followDepth; }
+    } leave;
     CPoint32 base = m_object->GetPathPosition(time);
     return CPoint32{ m_point.x + base.x, m_point.y + base.y };
 }

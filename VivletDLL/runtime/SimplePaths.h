@@ -27,6 +27,10 @@ public:
     ObjectRelativePath(int x, int y, ActiveObject* object);
     ~ObjectRelativePath() override;
 
+    // Sets object's path to follow `followed` at (x, y); false, with a log line, when followed
+    // is object itself or already follows it through such paths.
+    static bool Follow(ActiveObject* object, int x, int y, ActiveObject* followed);
+
     CPoint32 PositionAt(unsigned long time) override;
     ActiveObject* GetObject() const { return m_object; }
 

@@ -7,6 +7,8 @@
 #include "core/ArchiveOwnership.h"
 #include "runtime/Project.h"
 
+#include "TraceLogStd.h"
+
 #include "mfc/CException.h"
 
 IMPLEMENT_SERIAL(Value, CObject, 1)
@@ -24,6 +26,10 @@ const SchemaVersionRegistry g_valueSchema(&Value::s_schema);
 const SchemaVersionRegistry g_rndSchema(&RndValue::s_schema);
 const SchemaVersionRegistry g_varSchema(&VarValue::s_schema);
 const SchemaVersionRegistry g_arraySchema(&ArrayValue::s_schema);
+
+// Variables naming variables deeper than this are a cycle (a variable naming itself, a -> b -> a).
+constexpr int kMaxVariableDepth = 64;
+thread_local int g_variableDepth = 0;
 } // namespace
 
 Value::Value(long constant) : m_constant(static_cast<int32_t>(constant))
@@ -77,7 +83,18 @@ VarValue::~VarValue()
 
 int VarValue::GetValue(Page* page)
 {
-    return page ? page->GetValue(m_name) : 0;
+    if (!page)
+        return 0;
+    if (g_variableDepth >= kMaxVariableDepth) {
+        TraceLog(0).Format(0, "VarValue::GetValue - value %s names itself through %d variables, taken as 0",
+            m_name ? m_name : "", kMaxVariableDepth);
+        return 0;
+    }
+    ++g_variableDepth;
+    struct Leave {
+        ~Leave() { --g_variableDepth; }
+    } leave;
+    return page->GetValue(m_name);
 }
 
 void VarValue::Serialize(CArchive& ar)

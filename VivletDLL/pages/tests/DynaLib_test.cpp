@@ -1,10 +1,13 @@
 #include "pages/DynaLib.h"
 #include "pages/Page.h"
 
+#include "win32/DynamicLibrary.h"
+#include "win32/Gdi.h"
 #include "win32/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -80,6 +83,33 @@ TEST_F(DynaLibTest, MissingAndRefusedLibrariesLeaveAnEmptyList)
     DynaLib::SetDoNotLoad(true);
     DynaLib skipped("SamplePages1.dll");
     EXPECT_EQ(skipped.GetModule(), nullptr);
+}
+
+TEST_F(DynaLibTest, IconsComeFromTheDescriptorsTables)
+{
+    DynaLib library("SamplePages1.dll");
+    HICON icon = library.LoadIconA("SampleIcon");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(library.LoadIconA("sampleicon"), icon) << "icon names compare without case";
+    const auto* image = reinterpret_cast<const BITMAPINFOHEADER*>(icon);
+    EXPECT_EQ(image->biWidth, 1);
+    EXPECT_EQ(image->biBitCount, 32);
+    EXPECT_EQ(library.LoadIconA("Other"), nullptr);
+    EXPECT_EQ(library.LoadIconA(reinterpret_cast<const char*>(uintptr_t(101))), nullptr) << "a resource number";
+    EXPECT_EQ(DynaLib("Missing.dll").LoadIconA("SampleIcon"), nullptr);
+}
+
+// A library without the list export counts as not loaded and is reported, but its module stays
+// until the library object goes.
+TEST_F(DynaLibTest, ALibraryWithoutClassesIsReportedAndKeptLoaded)
+{
+    DynaLib library("NoPageClasses.dll");
+    EXPECT_NE(library.GetModule(), nullptr);
+    EXPECT_EQ(library.GetFirstPageClass(), nullptr);
+    EXPECT_EQ(library.GetPageConstructor("SamplePage"), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Unable to load Library NoPageClasses.dll ", 0), 0u) << boxes[0];
+    EXPECT_NE(GetProcAddress(library.GetModule(), "NoPageClassesHere"), nullptr);
 }
 
 TEST_F(DynaLibTest, TheEngineListHoldsTheBasePageClass)

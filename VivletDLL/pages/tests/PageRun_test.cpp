@@ -276,6 +276,7 @@ TEST_F(PageTick, ATopPageFillsItsSlotAndHasAnchorsAndAScreen)
     EXPECT_EQ(page->GetInitState(), 2);
     ASSERT_NE(page->GetScreen(), nullptr);
     EXPECT_EQ(page->GetScreen()->GetSizeX(), 64);
+    EXPECT_STREQ(page->GetScreen()->GetPageName(), page->GetPageName());
     EXPECT_EQ(project->GetColorMode(), Project::TrueColor);
     EXPECT_NE(page->GetTransformMatrix("$RT"), nullptr);
     int insets[4] = {1, 1, 1, 1};

@@ -106,6 +106,7 @@ TEST_F(PageWindows, TableRowsAndPagesInsideThemGetAMarkedWindowWithTheRowsInsets
         EXPECT_EQ(static_cast<DWORD>(GetWindowLong(hwnd, 12)), c.flags);
         ASSERT_NE(page->GetScreen(), nullptr);
         EXPECT_EQ(page->GetScreen()->GetSizeX(), static_cast<int>(page->GetDynaPage()->GetXSize()));
+        EXPECT_STREQ(page->GetScreen()->GetPageName(), page->GetPageName()) << "a window page's screen too";
         EXPECT_EQ(page->GetAniWindow()->GetWantedWidth(), page->GetScreen()->GetSizeX() - c.insets[0] - c.insets[2]);
         EXPECT_EQ(page->GetAniWindow()->GetWantedHeight(), page->GetScreen()->GetSizeY() - c.insets[1] - c.insets[3]);
     }

@@ -4,6 +4,7 @@
 #include "runtime/LiveScreen16M.h"
 #include "runtime/Sequence.h"
 #include "runtime/SimplePaths.h"
+#include "runtime/TransformMatrix.h"
 
 #include "imaging/PDibPicture.h"
 
@@ -92,6 +93,63 @@ TEST_F(Sprites, ZOrderDecidesDrawingAndHitTesting)
     low->SetFlags(0);
     EXPECT_EQ(screen.GetObjectAt(25, 25), first) << "an object without hit flags is not found";
     EXPECT_EQ(screen.GetAnyObjectAt(25, 25), low) << "unless flags are ignored";
+}
+
+// An object's matrix places it; a timed move starts where the object stands on the screen, taken
+// back through the matrix, so it does not jump by the matrix's offset.
+TEST_F(Sprites, MatricesPlaceObjectsAndTimedMovesStartWhereTheyStand)
+{
+    TransformMatrix shift(10, 5);
+    ActiveObject* mover = Add(1, 2, 3, 70, 4);
+    mover->SetTransformMatrix(&shift);
+    Tick();
+    EXPECT_EQ(At(13, 9), 70) << "drawn at (2, 3) moved by (10, 5)";
+    EXPECT_EQ(At(3, 4), 0);
+    mover->MoveTo(CPoint32{ 40, 30 }, 1);
+    Tick();
+    EXPECT_EQ(At(13, 9), 70) << "the move starts where the object stands";
+    EXPECT_NE(At(23, 14), 70) << "not where its screen position would stand moved once more";
+    mover->SetTransformMatrix(nullptr);
+}
+
+// A hit test against another picture than the one shown, as a button asks of its states; the
+// object keeps showing its own.
+TEST_F(Sprites, HitTestsOfAnotherPictureLeaveTheShownOne)
+{
+    ActiveObject* object = Add(1, 10, 10, 80, 16);
+    PDibPicture small(24, 4, 4, 1, 0);
+    Tick();
+    EXPECT_EQ(object->HitTestOnePicture(20, 20, false, &small), nullptr) << "outside the small picture";
+    EXPECT_EQ(object->HitTestOnePicture(11, 11, false, &small), object);
+    EXPECT_EQ(object->HitTest(20, 20, false), object) << "its own picture again";
+    object->Kill();
+    EXPECT_EQ(object->HitTestOnePicture(11, 11, false, &small), nullptr) << "a dying object is never hit";
+}
+
+// A copy of what the screen shows, into a new picture or one of another size made over.
+TEST_F(Sprites, CopyPictureTakesWhatTheScreenShows)
+{
+    Add(1, 4, 6, 55, 8);
+    Tick();
+    PDibPicture* copy = nullptr;
+    screen.CopyPicture(&copy);
+    ASSERT_NE(copy, nullptr);
+    auto same = [&](PDibPicture* p) {
+        ASSERT_EQ(p->GetXSize(), W);
+        ASSERT_EQ(p->GetYSize(), H);
+        for (int y : { 0, 7, 10, 47 })
+            for (int x : { 0, 5, 11, 63 })
+                EXPECT_EQ(p->GetDataRow(y, x)[0], At(x, y)) << x << "," << y;
+    };
+    same(copy);
+    EXPECT_EQ(copy->GetDataRow(7, 5)[0], 55);
+    auto other = std::make_unique<PDibPicture>(24, 5, 5, 1, 0);
+    PDibPicture* reused = other.get();
+    screen.CopyPicture(&reused);
+    EXPECT_EQ(reused, other.get()) << "made over, not replaced";
+    same(reused);
+    screen.CopyPicture(nullptr);
+    delete copy;
 }
 
 TEST_F(Sprites, KillsAreDeferredAndCallbacksRunOncePerRegistration)

@@ -98,6 +98,30 @@ TEST(ObjectRelativePath, FollowsTheObjectUntilItDies)
     ActiveObject::FlushDeferredDeletes();
 }
 
+// An object never follows itself, directly or round a circle of followers; a circle made
+// behind Follow's back still ends at a bounded depth.
+TEST(ObjectRelativePath, FollowingItselfIsRefusedAndCirclesEnd)
+{
+    LiveScreen16M screen(nullptr, 64, 64, nullptr);
+    auto* a = new ActiveObject(&screen, 0);
+    auto* b = new ActiveObject(&screen, 0);
+    a->SetPath(new ImmediatePath(CPoint32{ 10, 20 }));
+    b->SetPath(new ImmediatePath(CPoint32{ 1, 2 }));
+    EXPECT_FALSE(ObjectRelativePath::Follow(a, 1, 1, a));
+    EXPECT_EQ(a->GetPathPosition(1).x, 10) << "the path it had stays";
+    EXPECT_TRUE(ObjectRelativePath::Follow(b, 5, 5, a));
+    EXPECT_EQ(b->GetPathPosition(1).x, 15);
+    EXPECT_FALSE(ObjectRelativePath::Follow(a, 1, 1, b)) << "a -> b -> a";
+    EXPECT_EQ(a->GetPathPosition(1).y, 20);
+
+    a->SetPath(new ObjectRelativePath(1, 1, b));
+    CPoint32 end = a->GetPathPosition(1);
+    EXPECT_EQ(end.x, 64 * 3 + 1) << "64 steps of the circle, then the last offset alone";
+    delete a;
+    delete b;
+    ActiveObject::FlushDeferredDeletes();
+}
+
 TEST(Sequences, FixedAndEmptySequencesKeepTheirPicturesAndTheSingleton)
 {
     LiveScreen16M screen(nullptr, 64, 64, nullptr);

@@ -1,5 +1,6 @@
 #include "ProjectFixture.h"
 #include "SpriteRecords.h"
+#include "SpriteSetRecords.h"
 
 #include "core/CObString.h"
 #include "core/FilePath.h"
@@ -12,6 +13,9 @@
 #include "runtime/Bubble.h"
 #include "runtime/ProjectLoadLock.h"
 #include "text/TextField.h"
+
+#include "win32/Input.h"
+#include "win32/Window.h"
 
 #include <filesystem>
 #include <unistd.h>
@@ -306,11 +310,27 @@ TEST_F(ProjectFixture, PicturesStripsAndMastersAnswerForTheirSlaves)
     Project* master = Load(Write(WriteProjectArchive(ProjectSpec{}), "master.car"));
     ProjectSpec slaveSpec;
     slaveSpec.bubbles[0].name = "SlaveBubble";
+    slaveSpec.fonts = {"SlaveFont"};
+    slaveSpec.textFields[0].name = "SlaveField";
+    slaveSpec.locStrings = {{"SlaveKey", "Slave text"}};
+    slaveSpec.spriteSets = [](ArchiveWriter& w) {
+        BaseObjectRecord set;
+        set.name = "SlaveSprites";
+        WriteBaseObject(w, set);
+    };
     Project* slave = _AnimateLoad(nullptr, Write(WriteProjectArchive(slaveSpec), "slave.car").c_str(), -1);
     ASSERT_TRUE(master && slave);
     slave->Add2MasterProject(master);
     EXPECT_EQ(master->SearchBubble("SlaveBubble"), slave->SearchBubble("SlaveBubble"));
     EXPECT_NE(slave->SearchBubble("Hello"), nullptr);
+    // The master's lists hold the slave's items beside its own until the slave goes.
+    EXPECT_EQ(master->SearchFont("SlaveFont"), slave->SearchFont("SlaveFont"));
+    EXPECT_NE(master->SearchFont("SlaveFont"), nullptr);
+    EXPECT_NE(master->SearchFont("Title"), nullptr);
+    EXPECT_EQ(master->SearchTextField("SlaveField"), slave->SearchTextField("SlaveField"));
+    EXPECT_NE(master->GetLocString("SlaveKey"), nullptr);
+    EXPECT_NE(master->GetBaseObject("SlaveSprites"), nullptr);
+    EXPECT_EQ(slave->GetMaster(), master);
     slave->AddFilePath("Extra");
     EXPECT_EQ(Texts(*master->GetFilePath()->GetPathList()).back(), "Extra\\");
     EXPECT_EQ(master->StripFilePath("EXTRA\\sub\\x.bmp"), "sub\\x.bmp");
@@ -318,4 +338,65 @@ TEST_F(ProjectFixture, PicturesStripsAndMastersAnswerForTheirSlaves)
     _AnimateUnload(slave);
     EXPECT_EQ(master->SearchBubble("SlaveBubble"), nullptr);
     EXPECT_NE(Texts(*master->GetFilePath()->GetPathList()).back(), "Extra\\");
+    EXPECT_EQ(master->SearchFont("SlaveFont"), nullptr);
+    EXPECT_NE(master->SearchFont("Title"), nullptr);
+    EXPECT_EQ(master->SearchTextField("SlaveField"), nullptr);
+    EXPECT_EQ(master->GetLocString("SlaveKey"), nullptr);
+    EXPECT_EQ(master->GetBaseObject("SlaveSprites"), nullptr);
+    EXPECT_NE(master->GetBaseObject("Sprites"), nullptr);
+}
+
+// Of search folders that nest, the one listed last that matches is taken off, whatever the case.
+TEST_F(ProjectFixture, StripFilePathTakesOffTheLastMatchingFolder)
+{
+    const struct {
+        std::vector<const char*> folders;
+        const char* path;
+        const char* rest;
+    } cases[] = {
+        {{"Pics\\", "PICS\\Sub\\"}, "pics\\sub\\x.bmp", "x.bmp"},
+        {{"PICS\\Sub\\", "Pics\\"}, "pics\\sub\\x.bmp", "sub\\x.bmp"},
+        {{"Pics\\", "Other\\"}, "Other\\Pics\\x.bmp", "Pics\\x.bmp"},
+        {{"Pics\\"}, "Picture.bmp", "Picture.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ProjectSpec spec;
+        spec.folders = c.folders;
+        Project* p = Load(Write(WriteProjectArchive(spec)));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(std::string(p->StripFilePath(c.path)), c.rest);
+        _AnimateUnload(p);
+        loaded.clear();
+    }
+}
+
+// The mouse position is read once per animation cycle, in the client area of the project's
+// window, and kept until the next cycle.
+TEST_F(ProjectFixture, TheMousePositionIsSampledOncePerCycle)
+{
+    Project* p = Load(Write(WriteProjectArchive(ProjectSpec{})));
+    ASSERT_NE(p, nullptr);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "MousePosTest";
+    RegisterClass(&wc);
+    HWND window = CreateWindowEx(0, "MousePosTest", "", WS_POPUP | WS_VISIBLE, 100, 50, 60, 40, nullptr, nullptr,
+        nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    p->SetWindowHandle(window);
+    SetCursorPos(130, 70);
+    POINT point{-1, -1};
+    p->GetMousePos(&point);
+    EXPECT_EQ(point.x, 30);
+    EXPECT_EQ(point.y, 20);
+    SetCursorPos(110, 60);
+    p->GetMousePos(&point);
+    EXPECT_EQ(point.x, 30) << "the same cycle keeps the sample";
+    p->InvalidateMousePos();
+    p->GetMousePos(&point);
+    EXPECT_EQ(point.x, 10);
+    EXPECT_EQ(point.y, 10);
+    p->SetWindowHandle(nullptr);
+    DestroyWindow(window);
 }

@@ -13,6 +13,8 @@
 #include "core/StringPool.h"
 #include "runtime/Project.h"
 
+#include "TraceLogStd.h"
+
 #include "mfc/CException.h"
 #include "mfc/CMemFile.h"
 
@@ -20,6 +22,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -107,6 +110,25 @@ TEST(Value, AVariableIsThePagesValueOfItsName)
     Value shared(99);
     page.SetValue("Speed", &shared, 0);
     EXPECT_EQ(speed.GetValue(&page), 99);
+}
+
+// Variables that name each other round in a circle end at a bounded depth as 0, with a log line
+// naming the variable; a long chain that ends still gives its value.
+TEST(Value, VariablesNamingThemselvesGiveZeroAndALogLine)
+{
+    TestPage page;
+    page.SetValue("Self", new VarValue("Self"), 1);
+    page.SetValue("A", new VarValue("B"), 1);
+    page.SetValue("B", new VarValue("A"), 1);
+    for (int i = 0; i < 20; ++i)
+        page.SetValue(("Link" + std::to_string(i)).c_str(), new VarValue(("Link" + std::to_string(i + 1)).c_str()), 1);
+    page.SetValue("Link20", new Value(7), 1);
+
+    EXPECT_EQ(VarValue("Self").GetValue(&page), 0);
+    EXPECT_NE(std::string(TraceLog::GetLastLogEntry()).find("Self"), std::string::npos);
+    EXPECT_EQ(VarValue("A").GetValue(&page), 0);
+    EXPECT_EQ(VarValue("Link0").GetValue(&page), 7);
+    EXPECT_EQ(VarValue("Self").GetValue(&page), 0) << "the depth is given back after each evaluation";
 }
 
 TEST(Position, EachModeGivesItsCoordinate)

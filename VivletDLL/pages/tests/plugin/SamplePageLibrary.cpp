@@ -6,9 +6,11 @@
 #include "pages/PageClass.h"
 
 #include "mfc/CException.h"
+#include "win32/Gdi.h"
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -140,6 +142,14 @@ const PageClass::Entry<PageClass::ValueProc> kBaseValues[] = {{"Base", Base}, {"
 const PageClass::Entry<PageClass::ValueProc> kValues[] = {{"Answer", Answer}};
 const PageClass::Entry<PageClass::LongCallProc> kLongCalls[] = {{"Wait", Wait}};
 
+// A 1 x 1 true-colour icon.
+struct OnePixelIcon {
+    BITMAPINFOHEADER header;
+    uint32_t pixel;
+};
+const OnePixelIcon kIcon{{sizeof(BITMAPINFOHEADER), 1, 1, 1, 32, 0, 4, 0, 0, 0, 0}, 0x00FF8000u};
+const PageClass::Icon kIcons[] = {{"SampleIcon", &kIcon.header}};
+
 const PageClass* g_first = nullptr;
 
 Page* MakeNavigatorPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
@@ -173,6 +183,8 @@ PageClass g_page = [] {
     cls.base = &g_base;
     cls.valueProcs = {kValues, 1};
     cls.longCallProcs = {kLongCalls, 1};
+    cls.icons = kIcons;
+    cls.iconCount = 1;
     return cls;
 }();
 
