@@ -368,6 +368,36 @@ TEST_F(PageTick, TheEntryPointsPutSpritesAndTextsOnThePageScreen)
     page->Delete();
 }
 
+// A page whose screen cannot be activated goes again before the failure reaches the caller.
+class FailingPage : public PageProject {};
+
+TEST_F(FailingPage, APageWhoseScreenCannotBeActivatedIsDeletedBeforeTheFailureGoesOn)
+{
+    ProjectSpec spec;
+    spec.firstPage = "Start";
+    spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        DynaPageSpec page;
+        page.name = "Start";
+        page.project = project;
+        page.colorMode = 1;
+        page.xSize = 64;
+        page.ySize = 48;
+        page.screenFileName = "missing";
+        WriteDynaPage(w, page);
+    };
+    Project* project = Load(Write(WriteProjectArchive(spec)));
+    ASSERT_NE(project, nullptr);
+    try {
+        MakeTopPage(project, "Start");
+        ADD_FAILURE() << "a screen without its file was activated";
+    } catch (CUserException* e) {
+        CExceptionGuard guard(e);
+    }
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went, and its slot with it";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_NE(boxes.back().find("not available"), std::string::npos) << boxes.back();
+}
+
 TEST(PageStatics, ActiveThreadsNeverCountBelowZero)
 {
     EXPECT_EQ(Page::DecrementActiveThreads(), 0);
