@@ -40,6 +40,13 @@ const std::string& ArchivePath()
 
 } // namespace
 
+// Writing the sample takes a while: it is done before the first input, outside its time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ArchivePath();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string& path = ArchivePath();
