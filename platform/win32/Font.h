@@ -194,15 +194,6 @@ struct ABC {
     int abcC;
 };
 
-struct GLYPHMETRICS {
-    UINT gmBlackBoxX;
-    UINT gmBlackBoxY;
-    POINT gmptGlyphOrigin;
-    SHORT gmCellIncX;
-    SHORT gmCellIncY;
-};
-typedef GLYPHMETRICS* LPGLYPHMETRICS;
-
 struct FIXED {
     WORD fract;
     SHORT value;
