@@ -259,8 +259,8 @@ BITMAPINFOHEADER* ReadDib(Source& in)
         // A compressed size cannot sensibly exceed a literal coding; without one, the codes run
         // to the end of the file.
         const uint64_t limit = 2 * image + 4 * rows + 64;
-        std::vector<uint8_t> codes(h.biSizeImage ? h.biSizeImage : limit);
-        ok = codes.size() <= limit;
+        ok = h.biSizeImage <= limit;
+        std::vector<uint8_t> codes(ok ? (h.biSizeImage ? h.biSizeImage : limit) : 0);
         if (ok && h.biSizeImage)
             ok = in.ReadAll(codes.data(), codes.size());
         else if (ok)

@@ -116,6 +116,12 @@ TEST(DibOpenFile, TestWritersFormsAndDamagedFiles)
         damaged(30, {2, 0, 0, 0}), // 4-bit run-length coding with 8 bits
         damaged(46, {1, 1, 0, 0}), // 257 colours
         damaged(10, {0xFF, 0xFF, 0, 0}), // bits offset past the end
+        [&] { // run-length codes said to be far longer than any coding of the image: refused
+            std::vector<uint8_t> b = ImageFiles::Bmp8(p, true); // before anything is allocated for them
+            const uint8_t size[] = {0x11, 0xFF, 0xFF, 0xFD};
+            std::copy(size, size + 4, b.begin() + 34);
+            return b;
+        }(),
     };
     for (size_t i = 0; i < refused.size(); ++i)
         EXPECT_EQ(DibOpenFile(WriteFile("bad.bmp", refused[i]).c_str()), nullptr) << i;
