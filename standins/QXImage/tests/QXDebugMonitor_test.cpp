@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -24,12 +25,29 @@ std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-// The log file the library's own trace log writes when no settings name a folder.
-std::string LogText()
+// The library's own trace log starts when the library is loaded, in the log folder of the home
+// of that moment (each test gets a fresh home only later).
+const std::string loadedLogs = VivletHome() + "/logs";
+
+// The lengths of the log files of that folder, where the library writes when no settings name
+// another.
+std::map<std::string, size_t> LogLengths()
+{
+    std::map<std::string, size_t> lengths;
+    if (std::filesystem::exists(loadedLogs))
+        for (const auto& entry : std::filesystem::directory_iterator(loadedLogs))
+            lengths[entry.path().string()] = entry.file_size();
+    return lengths;
+}
+
+// What the log files hold beyond the given lengths (all of it without them).
+std::string LogText(const std::map<std::string, size_t>& before = {})
 {
     std::string all;
-    for (const auto& entry : std::filesystem::directory_iterator(VivletHome() + "/logs"))
-        all += ReadAll(entry.path());
+    for (const auto& [path, length] : LogLengths()) {
+        auto known = before.find(path);
+        all += ReadAll(path).substr(known == before.end() ? 0 : std::min(known->second, length));
+    }
     return all;
 }
 
@@ -48,7 +66,9 @@ Output RunMonitor(const char* channelFile, const std::function<void()>& calls)
     if (channelFile)
         std::ofstream(folder + "/QXDebug.txt", std::ios::binary) << channelFile;
     std::string captured = folder + "/stderr.txt";
-    std::filesystem::remove_all(VivletHome() + "/logs");
+    // The library's log runs from its load on, in this process and the child alike: what the
+    // child adds to it is the child's.
+    std::map<std::string, size_t> logged = LogLengths();
     EXPECT_TRUE(RunInChildren(1, [&](int) {
         setenv("VIVLET_PROGRAM_DIR", folder.c_str(), 1);
         setenv("VIVLET_DEBUG_OUTPUT", "1", 1);
@@ -57,10 +77,7 @@ Output RunMonitor(const char* channelFile, const std::function<void()>& calls)
         calls();
         return 0;
     }));
-    Output out{ReadAll(captured), ""};
-    if (std::filesystem::exists(VivletHome() + "/logs"))
-        out.log = LogText();
-    return out;
+    return Output{ReadAll(captured), LogText(logged)};
 }
 
 bool Contains(const std::string& text, const std::string& part)
@@ -100,11 +117,16 @@ TEST(QXDebugMonitor, OnlyListedChannelsReachTheDebuggerAndTheLog)
             << (c.file ? c.file : "no file") << " / " << c.channel;
         EXPECT_EQ(Contains(out.debugger, "\nvalue 7 of seven\n"), c.shown) << c.channel;
         EXPECT_EQ(Contains(out.log, std::string(c.channel) + ": value 7 of seven"), c.shown) << c.channel;
-        if (c.shown) {
-            // Nothing started the library's log: it started itself, in the home's log folder.
-            EXPECT_TRUE(Contains(out.log, "warning calling TraceLog without initializing"));
-        }
+        // The library started its log when it was loaded.
+        EXPECT_FALSE(Contains(out.log, "without initializing")) << c.channel;
     }
+}
+
+TEST(QXDebugMonitor, TheLibrarysLogStartsWhenItIsLoaded)
+{
+    std::string log = LogText();
+    EXPECT_TRUE(Contains(log, "Starting Program/DLL")) << log;
+    EXPECT_TRUE(Contains(log, "QXImage")) << log;
 }
 
 TEST(QXDebugMonitor, CountsOnlyTheFirst499Names)
