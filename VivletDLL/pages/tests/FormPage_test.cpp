@@ -20,6 +20,7 @@
 #include "imaging/BitmapPicture.h"
 #include "imaging/PDibPicture.h"
 #include "imaging/TiledPicture.h"
+#include "pages/MultiLineText.h"
 #include "pages/OnButton.h"
 #include "pages/Page.h"
 #include "pages/PageComponent.h"
@@ -160,6 +161,9 @@ protected:
                 plain("LongText", 10, 45);
                 plain("DateText", 60, 15, "99/99");
                 plain("Status", 60, 5);
+                plain("Line1", 10, 56);
+                plain("Line2", 40, 56);
+                plain("Line3", 70, 56);
                 DynaTextSpec tag;
                 tag.name = "Tag";
                 tag.x = 5, tag.y = 5;
@@ -195,6 +199,12 @@ protected:
                 walker.seqName = "walk";
                 walker.x = 50, walker.y = 50;
                 WriteDynaObject(w, walker);
+                DynaObjectSpec late;
+                late.name = "Late";
+                late.seqName = "ball";
+                late.x = 70, late.y = 30;
+                late.delay = 200;
+                WriteDynaObject(w, late);
             };
             form.edits = [](ArchiveWriter& w) {
                 auto field = [](const char* name, const char* textName, int16_t width) {
@@ -447,6 +457,50 @@ TEST_F(FormPage, ADescribedTextDrawsItsGlyphsOnThePage)
     Tick();
     EXPECT_TRUE(gray(55, 46)) << "and follows it";
     EXPECT_FALSE(gray(35, 36));
+}
+
+TEST_F(FormPage, MultiLineTextBreaksBetweenWordsOverTheNumberedTexts)
+{
+    // A glyph advances 4, so n characters draw 4n - 1 pixels; a line is cut before it reaches 20.
+    auto width = [&](const char* name) { return page->FindTextA(name)->GetLength(); };
+    EXPECT_EQ(SetMultiLineText("Line", 1, 3, "ab cde fg", 20, page), 1);
+    EXPECT_EQ(width("Line1"), 3 * kAdvance - 1) << "ab and its blank";
+    EXPECT_EQ(width("Line2"), 4 * kAdvance - 1) << "cde and its blank";
+    EXPECT_EQ(width("Line3"), 2 * kAdvance - 1) << "fg";
+
+    EXPECT_EQ(SetMultiLineText("Line", 1, 2, "abcd", 20, page), 1);
+    EXPECT_EQ(width("Line1"), 4 * kAdvance - 1);
+    EXPECT_LT(width("Line2"), kAdvance - 1) << "a line the text does not reach is emptied";
+
+    EXPECT_EQ(SetMultiLineText("Line", 1, 2, "ab cde fg hij", 20, page), 0) << "more words than lines";
+    EXPECT_EQ(SetMultiLineText("Line", 3, 2, "ab", 20, page), 0);
+    EXPECT_EQ(SetMultiLineText("Line", 1, 1, "ab", 20, nullptr), 0);
+}
+
+TEST_F(FormPage, ADelayedObjectComesAfterItsDelayAndGoesUnmadeWithItsPage)
+{
+    animSetTime(10000);
+    EXPECT_EQ(page->Object("Late"), nullptr) << "made by the page's timer";
+    Tick();
+    EXPECT_EQ(page->GetAO("Late"), nullptr);
+    animSetTime(10250);
+    for (int i = 0; i < 3 && !page->GetAO("Late"); ++i)
+        Tick();
+    ActiveObject* late = page->GetAO("Late");
+    ASSERT_NE(late, nullptr) << "made once the delay passed";
+    EXPECT_EQ(late->GetCurrentPosition().x, 70);
+
+    page->RemoveObject("Late");
+    Tick();
+    animSetTime(20000);
+    EXPECT_EQ(page->Object("Late"), nullptr);
+    // The page ends while the timer still waits: the waiting creation is dropped with it (the
+    // sanitizers see it freed and never run).
+    page->Delete();
+    page = nullptr;
+    animSetTime(30000);
+    vivlet::test::DispatchPending();
+    ActiveObject::FlushDeferredDeletes();
 }
 
 TEST_F(FormPage, FieldsShowTheirTextAndCaretAndGoWithKillEdit)

@@ -2,6 +2,7 @@
 // that end a waiting into or out-of sequence.
 #include "PageProject.h"
 
+#include "ButtonRecords.h"
 #include "PageElementRecords.h"
 #include "RecordingRunnable.h"
 #include "ScriptRecords.h"
@@ -107,6 +108,36 @@ TEST_F(PageSequences, EnteringOrLeavingAFieldEndsTheOtherSequencesWaitFirst)
     page->DynaOutofEdit(field);
     EXPECT_EQ(g_cancelled, (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"r Run(in) 4", "r Run(out) 4"}));
+}
+
+// A cancel command may carry the whole record of its button, written where the command stands,
+// before the page's own list refers back to it; or it may be the only one that holds it.
+TEST_F(PageProject, AButtonWrittenWholeInsideACancelCommandLoadsOnce)
+{
+    for (bool listed : {true, false}) {
+        SCOPED_TRACE(listed ? "the page lists it" : "only the command holds it");
+        auto held = std::make_shared<ArchiveWriter::Ref>();
+        DynaPageSpec start;
+        start.name = "Start";
+        start.initSeq = [held](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                WriteDynaCancel(w, 2, [&] {
+                    ButtonSpec button;
+                    button.name = "Held";
+                    *held = WriteDynaButton(w, button);
+                });
+            });
+        };
+        if (listed)
+            start.buttons = [held](ArchiveWriter& w) { w.Reference(*held); };
+        Project* project = LoadPages({start});
+        ASSERT_NE(project, nullptr);
+        DynaPage* description = project->GetPage("Start");
+        ASSERT_NE(description, nullptr);
+        EXPECT_EQ(description->SearchButton("Held") != nullptr, listed);
+        Page* page = MakeTopPage(project, "Start");
+        ASSERT_NE(page, nullptr) << "the cancel for the button runs in the page's start";
+    }
 }
 
 } // namespace
