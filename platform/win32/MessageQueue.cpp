@@ -1,14 +1,11 @@
-// Posting, sending, retrieving and dispatching messages; timers; registered messages.
+// Posting, sending, retrieving and dispatching messages; timers.
 #include "win32/Messages.h"
 
 #include "win32/InputState.h"
 #include "win32/LastError.h"
-#include "win32/NoCase.h"
 #include "win32/ThreadQueue.h"
 #include "win32/WindowObject.h"
 
-#include <cctype>
-#include <map>
 #include <string>
 
 using namespace vivlet;
@@ -30,40 +27,6 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace
-
-namespace vivlet {
-
-UINT RegisteredNameNumber(LPCSTR name)
-{
-    if (!name || !*name || std::char_traits<char>::length(name) > 255) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    static std::mutex mutex;
-    static auto* byName = new std::map<std::string, UINT, NoCaseLess>;
-    static auto* byNumber = new std::map<UINT, std::string>;
-    std::lock_guard lock(mutex);
-    if (auto it = byName->find(name); it != byName->end())
-        return it->second;
-    if (byNumber->size() >= 0x4000) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return 0;
-    }
-    // FNV-1a over the upper-cased name: other processes arrive at the same number for the same name.
-    uint32_t hash = 2166136261u;
-    for (const char* p = name; *p; ++p) {
-        hash ^= Upper1252(static_cast<unsigned char>(*p));
-        hash *= 16777619u;
-    }
-    UINT number = 0xC000 + (hash % 0x4000);
-    while (byNumber->count(number))
-        number = number == 0xFFFF ? 0xC000 : number + 1;
-    (*byName)[name] = number;
-    (*byNumber)[number] = name;
-    return number;
-}
-
-} // namespace vivlet
 
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {

@@ -2,6 +2,7 @@
 #include "win32/Window.h"
 
 #include "backends/DisplayBackend.h"
+#include "win32/Broadcast.h"
 #include "win32/CodePage.h"
 #include "win32/Gdi.h"
 #include "win32/Input.h"
@@ -103,6 +104,8 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         cls->windows++;
         AddWindowObject(w);
     }
+    if (!w->IsChild() && !w->messageOnly)
+        ListenForBroadcasts();
     CREATESTRUCT cs { param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
         className, exStyle };
     LPARAM lp = reinterpret_cast<LPARAM>(&cs);

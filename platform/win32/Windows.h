@@ -38,3 +38,5 @@
 #include "win32/Input.h"
 #include "win32/Gdi.h"
 #include "win32/Clipboard.h"
+#include "win32/GlobalAtom.h"
+#include "win32/Broadcast.h"

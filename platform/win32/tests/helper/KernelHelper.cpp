@@ -4,12 +4,61 @@
 //                           print "mapped", then hold it until standard input closes
 //   args FILE ARG...        write each argument on its own line to FILE
 //   exit CODE               end with CODE
+//   atoms NAME...           add a global atom for each name and print its number
+//   register NAME...        print the registered message number of each name
+//   receive NAME MODE       open a top-level window that answers the registered message NAME,
+//                           print "ready", then pump messages until killed. MODE take: print
+//                           "got " and the name of the atom in wParam, delete it, answer 1;
+//                           deny: answer BROADCAST_QUERY_DENY; hang: never answer
 #include "win32/Windows.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+
+namespace {
+
+UINT receivedMessage = 0;
+const char* receiveMode = "";
+
+LRESULT ReceiverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message != receivedMessage || !receivedMessage)
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    if (!strcmp(receiveMode, "deny"))
+        return BROADCAST_QUERY_DENY;
+    if (!strcmp(receiveMode, "hang")) {
+        for (;;)
+            pause();
+    }
+    char name[256] = {};
+    GlobalGetAtomName(static_cast<ATOM>(wParam), name, sizeof name);
+    std::printf("got %s\n", name);
+    std::fflush(stdout);
+    GlobalDeleteAtom(static_cast<ATOM>(wParam));
+    return 1;
+}
+
+int Receive(const char* name, const char* mode)
+{
+    receivedMessage = RegisterWindowMessage(name);
+    receiveMode = mode;
+    WNDCLASS wc {};
+    wc.lpfnWndProc = ReceiverProc;
+    wc.lpszClassName = "KernelHelperReceiver";
+    if (!receivedMessage || !RegisterClass(&wc)
+        || !CreateWindowEx(0, wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr))
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    MSG msg;
+    while (GetMessage(&msg, nullptr, 0, 0) > 0)
+        DispatchMessage(&msg);
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -48,6 +97,13 @@ int main(int argc, char** argv)
         std::fclose(out);
         return 0;
     }
+    if (argc >= 3 && (!strcmp(argv[1], "atoms") || !strcmp(argv[1], "register"))) {
+        for (int i = 2; i < argc; ++i)
+            std::printf("%u\n", argv[1][0] == 'a' ? GlobalAddAtom(argv[i]) : RegisterWindowMessage(argv[i]));
+        return 0;
+    }
+    if (argc >= 4 && !strcmp(argv[1], "receive"))
+        return Receive(argv[2], argv[3]);
     if (argc >= 3 && !strcmp(argv[1], "exit"))
         return std::atoi(argv[2]);
     return 3;

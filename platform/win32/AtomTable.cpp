@@ -1,0 +1,253 @@
+#include "win32/AtomTable.h"
+
+#include "win32/AtomicFile.h"
+#include "win32/LastError.h"
+#include "win32/NoCase.h"
+#include "win32/RuntimeFolder.h"
+
+#include <algorithm>
+#include <set>
+#include <unistd.h>
+
+namespace vivlet {
+
+namespace {
+
+constexpr ATOM kFirst = 0xC000;
+constexpr size_t kMaxEntries = 0x4000;
+constexpr size_t kMaxName = 255;
+// Comfortably above a full table of the longest names.
+constexpr size_t kMaxFile = 16u << 20;
+
+int Nibble(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+bool ParseLine(std::string_view line, AtomEntry& entry)
+{
+    size_t first = line.find(' ');
+    size_t second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+    if (first != 4 || second == std::string_view::npos || second == first + 1 || second - first > 11)
+        return false;
+    unsigned atom = 0;
+    for (char c : line.substr(0, 4)) {
+        if (Nibble(c) < 0)
+            return false;
+        atom = atom << 4 | static_cast<unsigned>(Nibble(c));
+    }
+    unsigned long long count = 0;
+    for (char c : line.substr(first + 1, second - first - 1)) {
+        if (c < '0' || c > '9')
+            return false;
+        count = count * 10 + static_cast<unsigned>(c - '0');
+    }
+    std::string_view hex = line.substr(second + 1);
+    if (atom < kFirst || count == 0 || count > 0xFFFFFFFFull || hex.empty() || hex.size() % 2
+        || hex.size() > 2 * kMaxName)
+        return false;
+    entry.atom = static_cast<ATOM>(atom);
+    entry.count = static_cast<unsigned>(count);
+    entry.name.clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int high = Nibble(hex[i]), low = Nibble(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        entry.name += static_cast<char>(high << 4 | low);
+    }
+    return entry.name.find('\0') == std::string::npos;
+}
+
+bool GoodName(LPCSTR name)
+{
+    if (!name || !*name || std::char_traits<char>::length(name) > kMaxName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    return true;
+}
+
+std::vector<AtomEntry>::iterator ByName(std::vector<AtomEntry>& entries, LPCSTR name)
+{
+    return std::find_if(entries.begin(), entries.end(), [&](const AtomEntry& e) { return EqualNoCase(e.name, name); });
+}
+
+std::vector<AtomEntry>::iterator ByNumber(std::vector<AtomEntry>& entries, ATOM atom)
+{
+    return std::find_if(entries.begin(), entries.end(), [&](const AtomEntry& e) { return e.atom == atom; });
+}
+
+} // namespace
+
+std::vector<AtomEntry> ParseAtomTable(const std::string& contents)
+{
+    std::vector<AtomEntry> entries;
+    std::set<ATOM> numbers;
+    std::set<std::string, NoCaseLess> names;
+    std::string_view rest(contents);
+    while (!rest.empty() && entries.size() < kMaxEntries) {
+        size_t end = rest.find('\n');
+        if (end == std::string_view::npos)
+            break; // a last line without its end was not written whole
+        AtomEntry entry;
+        if (ParseLine(rest.substr(0, end), entry) && !numbers.count(entry.atom) && !names.count(entry.name)) {
+            numbers.insert(entry.atom);
+            names.insert(entry.name);
+            entries.push_back(std::move(entry));
+        }
+        rest.remove_prefix(end + 1);
+    }
+    return entries;
+}
+
+std::string FormatAtomTable(const std::vector<AtomEntry>& entries)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (const AtomEntry& e : entries) {
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += digits[e.atom >> shift & 15];
+        out += ' ' + std::to_string(e.count) + ' ';
+        for (unsigned char c : e.name) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+SharedAtomTable::SharedAtomTable(std::string fileName, bool counted) : fileName_(std::move(fileName)), counted_(counted)
+{
+}
+
+bool SharedAtomTable::FilePath(std::string& path) const
+{
+    std::string folder = RuntimeFolder();
+    path = folder.empty() ? "" : folder + "/" + fileName_;
+    return !folder.empty();
+}
+
+bool SharedAtomTable::Read(std::vector<AtomEntry>& entries, const std::string& path) const
+{
+    std::string contents;
+    bool truncated = false;
+    uid_t owner = 0;
+    DWORD result = ReadWholeFile(path, contents, kMaxFile, truncated, &owner);
+    if (result == ERROR_FILE_NOT_FOUND) {
+        entries.clear();
+        return true;
+    }
+    if (result != ERROR_SUCCESS || owner != geteuid()) {
+        SetLastError(result != ERROR_SUCCESS ? result : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    entries = ParseAtomTable(contents);
+    return true;
+}
+
+ATOM SharedAtomTable::Add(LPCSTR name)
+{
+    if (!GoodName(name))
+        return 0;
+    std::string path;
+    std::vector<AtomEntry> entries;
+    if (!FilePath(path))
+        return 0;
+    AtomicFile file(path);
+    if (file.LockResult() != ERROR_SUCCESS) {
+        SetLastError(file.LockResult());
+        return 0;
+    }
+    if (!Read(entries, path))
+        return 0;
+    auto it = ByName(entries, name);
+    if (it != entries.end()) {
+        if (!counted_ || it->count == 0xFFFFFFFFu)
+            return it->atom;
+        it->count++;
+    } else {
+        if (entries.size() >= kMaxEntries) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        std::set<ATOM> used;
+        for (const AtomEntry& e : entries)
+            used.insert(e.atom);
+        ATOM atom = kFirst;
+        while (used.count(atom))
+            ++atom;
+        entries.push_back({ atom, 1, name });
+        it = entries.end() - 1;
+    }
+    ATOM atom = it->atom;
+    DWORD written = file.Replace(FormatAtomTable(entries), 0600);
+    if (written != ERROR_SUCCESS) {
+        SetLastError(written);
+        return 0;
+    }
+    return atom;
+}
+
+ATOM SharedAtomTable::Find(LPCSTR name)
+{
+    if (!GoodName(name))
+        return 0;
+    std::string path;
+    std::vector<AtomEntry> entries;
+    if (!FilePath(path) || !Read(entries, path))
+        return 0;
+    auto it = ByName(entries, name);
+    if (it == entries.end()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return 0;
+    }
+    return it->atom;
+}
+
+bool SharedAtomTable::Delete(ATOM atom)
+{
+    std::string path;
+    std::vector<AtomEntry> entries;
+    if (!FilePath(path))
+        return false;
+    AtomicFile file(path);
+    if (file.LockResult() != ERROR_SUCCESS) {
+        SetLastError(file.LockResult());
+        return false;
+    }
+    if (!Read(entries, path))
+        return false;
+    auto it = ByNumber(entries, atom);
+    if (it == entries.end() || atom < kFirst) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (!counted_)
+        return true;
+    if (--it->count == 0)
+        entries.erase(it);
+    DWORD written = file.Replace(FormatAtomTable(entries), 0600);
+    if (written != ERROR_SUCCESS) {
+        SetLastError(written);
+        return false;
+    }
+    return true;
+}
+
+bool SharedAtomTable::Name(ATOM atom, std::string& name)
+{
+    std::string path;
+    std::vector<AtomEntry> entries;
+    if (!FilePath(path) || !Read(entries, path))
+        return false;
+    auto it = ByNumber(entries, atom);
+    if (it == entries.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    name = it->name;
+    return true;
+}
+
+} // namespace vivlet

@@ -1,0 +1,53 @@
+// A table of names and numbers that every process of the user shares: a file in the runtime
+// folder, read whole and rewritten whole under its lock (see AtomicFile). Numbers run from
+// 0xC000 to 0xFFFF; names compare without regard to case and hold 1 to 255 characters.
+// A counted table (global atoms) keeps a reference count per name and drops a name whose count
+// reaches 0; an uncounted one (registered message names) keeps every name for good.
+//
+// The file holds one entry a line: the number in four hexadecimal digits, the count in decimal
+// and the name in hexadecimal digits, separated by one blank. A damaged line is skipped; so is a
+// line that repeats a number or a name already read.
+#pragma once
+
+#include "win32/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace vivlet {
+
+struct AtomEntry {
+    ATOM atom = 0;
+    unsigned count = 0;
+    std::string name;
+};
+
+// The entries of a table file's contents, damaged lines left out.
+std::vector<AtomEntry> ParseAtomTable(const std::string& contents);
+std::string FormatAtomTable(const std::vector<AtomEntry>& entries);
+
+class SharedAtomTable {
+public:
+    // fileName: the table's file in the runtime folder.
+    SharedAtomTable(std::string fileName, bool counted);
+
+    // The name's number, entering the name or counting it once more. 0 with the last error
+    // set: ERROR_INVALID_PARAMETER for a bad name, ERROR_NOT_ENOUGH_MEMORY for a full table,
+    // or why the file could not be used.
+    ATOM Add(LPCSTR name);
+    // 0 with ERROR_FILE_NOT_FOUND when the name is not in the table.
+    ATOM Find(LPCSTR name);
+    // Counts the name down once; false with ERROR_INVALID_HANDLE for a number not in use.
+    bool Delete(ATOM atom);
+    // The name of a number; false with ERROR_INVALID_HANDLE when it is not in use.
+    bool Name(ATOM atom, std::string& name);
+
+private:
+    bool FilePath(std::string& path) const;
+    bool Read(std::vector<AtomEntry>& entries, const std::string& path) const;
+
+    std::string fileName_;
+    bool counted_;
+};
+
+} // namespace vivlet

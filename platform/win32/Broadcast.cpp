@@ -1,0 +1,182 @@
+// One broadcast travels as one request frame to each receiving process, which answers with one
+// reply frame. Both are fixed-size, little-endian:
+//   request: magic "BSM1", flags, message, 0 (four 32-bit words), wParam, lParam (64-bit words)
+//   reply:   magic "BSM1", 1 when the message was taken, 0 when a window denied the query
+#include "win32/Broadcast.h"
+
+#include "win32/LastError.h"
+#include "win32/MessageBus.h"
+#include "win32/Messages.h"
+#include "win32/Window.h"
+#include "win32/WindowObject.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kMagic = 0x314D5342; // "BSM1"
+constexpr size_t kRequestSize = 32;
+constexpr size_t kReplySize = 8;
+constexpr int kReplyMillis = 5000;
+constexpr int kRequestMillis = 1000;
+constexpr const char kPrefix[] = "app-";
+
+void Put(unsigned char* at, uint64_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        at[i] = static_cast<unsigned char>(value >> (8 * i));
+}
+
+uint64_t Get(const unsigned char* at, int bytes)
+{
+    uint64_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | at[i];
+    return value;
+}
+
+// Sends the message to this process's top-level windows; false when one denied the query.
+bool DeliverHere(DWORD flags, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::vector<HWND> windows;
+    for (const auto& w : vivlet::AllWindows()) {
+        if (!w->IsChild() && !w->messageOnly && !w->destroying)
+            windows.push_back(w->hwnd);
+    }
+    for (HWND hwnd : windows) {
+        LRESULT result = SendMessage(hwnd, message, wParam, lParam);
+        if ((flags & BSF_QUERY) && result == BROADCAST_QUERY_DENY)
+            return false;
+    }
+    return true;
+}
+
+void Answer(bus::Connection& peer)
+{
+    std::vector<unsigned char> frame;
+    if (peer.Receive(frame, kRequestSize, kRequestMillis) != bus::Connection::Result::Frame
+        || frame.size() != kRequestSize || Get(frame.data(), 4) != kMagic)
+        return;
+    auto flags = static_cast<DWORD>(Get(&frame[4], 4));
+    auto message = static_cast<UINT>(Get(&frame[8], 4));
+    auto wParam = static_cast<WPARAM>(Get(&frame[16], 8));
+    auto lParam = static_cast<LPARAM>(Get(&frame[24], 8));
+    bool taken = message >= WM_USER && DeliverHere(flags, message, wParam, lParam);
+    unsigned char reply[kReplySize];
+    Put(reply, kMagic, 4);
+    Put(reply + 4, taken ? 1 : 0, 4);
+    peer.Send(reply, sizeof reply);
+}
+
+struct Receiver {
+    std::string folder;
+    std::unique_ptr<bus::Listener> listener;
+};
+
+std::mutex receiverMutex;
+Receiver* receiver = nullptr;
+std::string* socketPath = nullptr;
+
+void Serve(std::unique_ptr<Receiver> self)
+{
+    while (auto peer = self->listener->Accept(-1))
+        Answer(*peer);
+}
+
+void RemoveSocket()
+{
+    std::lock_guard lock(receiverMutex);
+    if (socketPath)
+        unlink(socketPath->c_str());
+}
+
+// What one other process answered: 1 taken, 0 denied, -1 no answer in time or not listening.
+int AskProcess(const std::string& name, const unsigned char* request)
+{
+    bool refused = false;
+    auto peer = bus::Connection::Connect(name, &refused);
+    if (!peer) {
+        // A socket left by a process that ended without removing it.
+        long pid = std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
+        if (refused && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            unlink((bus::Folder() + "/" + name).c_str());
+        return -1;
+    }
+    std::vector<unsigned char> reply;
+    if (!peer->Send(request, kRequestSize)
+        || peer->Receive(reply, kReplySize, kReplyMillis) != bus::Connection::Result::Frame
+        || reply.size() != kReplySize || Get(reply.data(), 4) != kMagic)
+        return -1;
+    return Get(&reply[4], 4) ? 1 : 0;
+}
+
+} // namespace
+
+namespace vivlet {
+
+void ListenForBroadcasts()
+{
+    std::string folder = bus::Folder();
+    if (folder.empty())
+        return;
+    std::lock_guard lock(receiverMutex);
+    if (receiver && receiver->folder == folder)
+        return;
+    // Another home: the receiver of the old one stops and removes its socket.
+    if (receiver)
+        receiver->listener->Stop();
+    receiver = nullptr;
+    std::string name = kPrefix + std::to_string(getpid());
+    auto made = std::make_unique<Receiver>();
+    made->folder = folder;
+    made->listener = std::make_unique<bus::Listener>(name);
+    if (!made->listener->Listening())
+        return;
+    receiver = made.get();
+    if (!socketPath) {
+        socketPath = new std::string;
+        std::atexit(RemoveSocket);
+    }
+    *socketPath = folder + "/" + name;
+    std::thread(Serve, std::move(made)).detach();
+}
+
+} // namespace vivlet
+
+long BroadcastSystemMessageA(DWORD flags, LPDWORD recipients, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message < WM_USER) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    DWORD wanted = recipients ? *recipients : BSM_ALLCOMPONENTS;
+    bool applications = wanted == BSM_ALLCOMPONENTS || (wanted & BSM_APPLICATIONS);
+    if (recipients)
+        *recipients = applications ? BSM_APPLICATIONS : 0;
+    if (!applications)
+        return 1;
+    if (!(flags & BSF_IGNORECURRENTTASK) && !DeliverHere(flags, message, wParam, lParam))
+        return 0;
+    if (bus::Folder().empty())
+        return -1;
+    unsigned char request[kRequestSize] = {};
+    Put(request, kMagic, 4);
+    Put(request + 4, flags, 4);
+    Put(request + 8, message, 4);
+    Put(request + 16, static_cast<uint64_t>(wParam), 8);
+    Put(request + 24, static_cast<uint64_t>(lParam), 8);
+    std::vector<std::string> names = bus::Endpoints(kPrefix);
+    std::sort(names.begin(), names.end());
+    std::string own = kPrefix + std::to_string(getpid());
+    for (const std::string& name : names) {
+        if (name != own && AskProcess(name, request) == 0 && (flags & BSF_QUERY))
+            return 0;
+    }
+    return 1;
+}

@@ -1,0 +1,195 @@
+#include "win32/MessageBus.h"
+#include "win32/Windows.h"
+
+#include "HelperChild.h"
+
+#include <atomic>
+#include <filesystem>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+
+namespace {
+
+// A top-level window on a thread of its own that answers the registered message with answer.
+class WindowThread {
+public:
+    WindowThread(UINT message, LRESULT answer)
+    {
+        thread_ = std::thread([this, message, answer] {
+            static std::atomic<int> classes { 0 };
+            std::string cls = "BroadcastTestWindow" + std::to_string(classes++);
+            WNDCLASS wc {};
+            wc.lpfnWndProc = Proc;
+            wc.lpszClassName = cls.c_str();
+            RegisterClass(&wc);
+            HWND hwnd = CreateWindowEx(0, cls.c_str(), "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+            SetWindowLongPtr(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
+            message_ = message;
+            answer_ = answer;
+            threadId_ = GetCurrentThreadId();
+            ready_ = true;
+            MSG msg;
+            while (GetMessage(&msg, nullptr, 0, 0) > 0)
+                DispatchMessage(&msg);
+            DestroyWindow(hwnd);
+        });
+        while (!ready_)
+            std::this_thread::yield();
+    }
+    ~WindowThread()
+    {
+        PostThreadMessage(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    int Calls() const { return calls_; }
+    DWORD ThreadOfCall() const { return callThread_; }
+    DWORD ThreadId() const { return threadId_; }
+
+private:
+    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto* self = reinterpret_cast<WindowThread*>(GetWindowLongPtr(hwnd, GWL_USERDATA));
+        if (!self || message != self->message_)
+            return DefWindowProc(hwnd, message, wParam, lParam);
+        self->calls_++;
+        self->callThread_ = GetCurrentThreadId();
+        return self->answer_;
+    }
+
+    std::thread thread_;
+    std::atomic<bool> ready_ { false };
+    UINT message_ = 0;
+    LRESULT answer_ = 0;
+    DWORD threadId_ = 0;
+    std::atomic<int> calls_ { 0 };
+    std::atomic<DWORD> callThread_ { 0 };
+};
+
+} // namespace
+
+TEST(Broadcast, ReachesThisProcessesWindowsOnTheirThreads)
+{
+    UINT message = RegisterWindowMessage("Broadcast test");
+    WindowThread first(message, 1), second(message, 1);
+    DWORD recipients = BSM_APPLICATIONS;
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, &recipients, message, 1, 2), 1);
+    EXPECT_EQ(recipients, static_cast<DWORD>(BSM_APPLICATIONS));
+    EXPECT_EQ(first.Calls(), 1);
+    EXPECT_EQ(second.Calls(), 1);
+    EXPECT_EQ(first.ThreadOfCall(), first.ThreadId());
+
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY | BSF_IGNORECURRENTTASK, &recipients, message, 1, 2), 1);
+    EXPECT_EQ(first.Calls(), 1);
+    // System messages carry pointers and never travel.
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, &recipients, WM_CLOSE, 0, 0), -1);
+    EXPECT_EQ(first.Calls(), 1);
+}
+
+TEST(Broadcast, ADeniedQueryStopsTheBroadcast)
+{
+    UINT message = RegisterWindowMessage("Broadcast test");
+    WindowThread denier(message, BROADCAST_QUERY_DENY);
+    Child other({ "receive", "Broadcast test", "take" });
+    ASSERT_EQ(other.ReadLine(), "ready");
+    ATOM atom = GlobalAddAtom("untouched");
+    DWORD recipients = BSM_APPLICATIONS;
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, &recipients, message, atom, 0), 0);
+    EXPECT_EQ(denier.Calls(), 1);
+    EXPECT_EQ(GlobalFindAtom("untouched"), atom);
+    // Without the query flag a denial is only an answer.
+    EXPECT_EQ(BroadcastSystemMessage(0, &recipients, message, atom, 0), 1);
+    EXPECT_EQ(other.ReadLine(), "got untouched");
+    EXPECT_EQ(GlobalFindAtom("untouched"), 0);
+}
+
+TEST(Broadcast, OtherProcessesTakeOrDenyAndSilentOnesAreNotWaitedForLong)
+{
+    UINT message = RegisterWindowMessage("Ferrovanta_StartFile ");
+    Child taker({ "receive", "Ferrovanta_StartFile ", "take" });
+    ASSERT_EQ(taker.ReadLine(), "ready");
+    ATOM atom = GlobalAddAtom("Ferrovanta_StartFile /home/u/a.txt");
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, atom, 0), 1);
+    EXPECT_EQ(taker.ReadLine(), "got Ferrovanta_StartFile /home/u/a.txt");
+    EXPECT_EQ(GlobalFindAtom("Ferrovanta_StartFile /home/u/a.txt"), 0);
+
+    // A receiver that never answers counts as one that did not take the message; the others
+    // are still asked.
+    Child hanging({ "receive", "Ferrovanta_StartFile ", "hang" });
+    ASSERT_EQ(hanging.ReadLine(), "ready");
+    atom = GlobalAddAtom("Ferrovanta_StartFile /home/u/b.txt");
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, atom, 0), 1);
+    EXPECT_EQ(taker.ReadLine(), "got Ferrovanta_StartFile /home/u/b.txt");
+    hanging.Kill();
+    taker.Kill();
+
+    Child denier({ "receive", "Ferrovanta_StartFile ", "deny" });
+    ASSERT_EQ(denier.ReadLine(), "ready");
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, 0, 0), 0);
+}
+
+TEST(Broadcast, ReceiversSurviveDamagedRequestsAndDeadOnesAreSweptAway)
+{
+    UINT message = RegisterWindowMessage("Broadcast test");
+    Child taker({ "receive", "Broadcast test", "take" });
+    ASSERT_EQ(taker.ReadLine(), "ready");
+    std::vector<std::string> receivers = bus::Endpoints("app-");
+    ASSERT_EQ(receivers.size(), 1u);
+    for (size_t size : { 1, 31, 33, 4096 }) {
+        auto peer = bus::Connection::Connect(receivers[0]);
+        ASSERT_TRUE(peer);
+        std::vector<unsigned char> junk(size, 0x42);
+        peer->Send(junk.data(), junk.size());
+        std::vector<unsigned char> reply;
+        EXPECT_NE(peer->Receive(reply, 64, 5000), bus::Connection::Result::Frame) << size;
+    }
+
+    // A socket left behind by a process that is gone.
+    std::string stale = bus::Folder() + "/app-999999";
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(stale.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, stale.c_str(), stale.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+
+    ATOM atom = GlobalAddAtom("still served");
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, atom, 0), 1);
+    EXPECT_EQ(taker.ReadLine(), "got still served");
+    EXPECT_FALSE(std::filesystem::exists(stale));
+}
+
+TEST(MessageBus, FramesAreWholeBoundedAndFromThisUserOnly)
+{
+    // A home too deep for a socket address still gets its bus.
+    std::string home = std::getenv("VIVLET_HOME");
+    std::string deep = home + "/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+    setenv("VIVLET_HOME", deep.c_str(), 1);
+    bus::Listener listener("endpoint");
+    ASSERT_TRUE(listener.Listening());
+    EXPECT_EQ(bus::Endpoints("end"), std::vector<std::string> { "endpoint" });
+    EXPECT_FALSE(bus::Connection::Connect("missing"));
+    EXPECT_FALSE(bus::Connection::Connect("../endpoint"));
+
+    auto client = bus::Connection::Connect("endpoint");
+    ASSERT_TRUE(client);
+    auto server = listener.Accept(5000);
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->PeerPid(), getpid());
+    std::vector<unsigned char> frame;
+    EXPECT_EQ(server->Receive(frame, 8, 0), bus::Connection::Result::Timeout);
+    EXPECT_TRUE(client->Send("0123456789", 10));
+    EXPECT_TRUE(client->Send("abc", 3));
+    EXPECT_EQ(server->Receive(frame, 8, 5000), bus::Connection::Result::TooLarge);
+    EXPECT_EQ(server->Receive(frame, 8, 5000), bus::Connection::Result::Frame);
+    EXPECT_EQ(std::string(frame.begin(), frame.end()), "abc");
+    client.reset();
+    EXPECT_EQ(server->Receive(frame, 8, 5000), bus::Connection::Result::Closed);
+
+    std::thread stopper([&] { listener.Stop(); });
+    EXPECT_FALSE(listener.Accept(-1));
+    stopper.join();
+    setenv("VIVLET_HOME", home.c_str(), 1);
+}
