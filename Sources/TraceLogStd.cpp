@@ -16,6 +16,7 @@
 #include "win32/Time.h"
 #include "win32/Wait.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
@@ -45,7 +46,8 @@ struct LogState {
     std::string fileName;
     KwString* folder = nullptr;
     HANDLE mutex = nullptr;
-    bool journal = false;
+    // Written under journalLock; read without it only to choose a path, which Write checks again.
+    std::atomic<bool> journal = false;
     std::thread journalThread;
     bool stopRequest = false;
     std::mutex journalLock;
@@ -239,8 +241,11 @@ void JournalThread()
             lock.lock();
         }
         // The lines queued before the stop request are written first.
-        if (s.stopRequest && (s.queue.empty() || !s.mutex))
+        if (s.stopRequest && (s.queue.empty() || !s.mutex)) {
+            // Writers decide under the same lock, so none queues a line after this.
+            s.journal = false;
             break;
+        }
         s.wake.wait(lock, [&] { return s.stopRequest || !s.queue.empty(); });
     }
     if (file != INVALID_HANDLE_VALUE)
@@ -265,7 +270,10 @@ void LeaveJournalMode()
 void StartJournal()
 {
     LogState& s = State();
-    s.journal = true;
+    {
+        std::lock_guard lock(s.journalLock);
+        s.journal = true;
+    }
     if (!s.journalThread.joinable())
         s.journalThread = std::thread(JournalThread);
 }
@@ -345,12 +353,13 @@ void TraceLog::Write(int level, const char* text, bool stamped)
     if (!text)
         return;
     if (s.journal) {
-        {
-            std::lock_guard lock(s.journalLock);
+        std::unique_lock lock(s.journalLock);
+        if (s.journal) {
             s.queue.push_back(JournalStamp(level) + text);
+            lock.unlock();
+            s.wake.notify_all();
+            return;
         }
-        s.wake.notify_all();
-        return;
     }
     if (!s.mutex || !TakeLock())
         return;
