@@ -60,25 +60,43 @@ void ManualAudio::Drop()
     m_handed = m_finished = 0;
 }
 
+DWORD ManualAudio::NextFinish()
+{
+    std::lock_guard lock(m_mutex);
+    return m_tells && m_handed > m_finished ? 1 : 0xFFFFFFFFu;
+}
+
 size_t ManualAudio::Complete(size_t n)
 {
     size_t done;
+    bool tells;
     {
         std::lock_guard lock(m_mutex);
         done = std::min(n, m_handed - m_finished);
         m_finished += done;
+        tells = m_tells;
     }
-    Wake();
+    if (!tells)
+        Wake();
     return done;
+}
+
+void ManualAudio::TellFinishTimes()
+{
+    std::lock_guard lock(m_mutex);
+    m_tells = true;
 }
 
 void ManualAudio::Advance(DWORD ms)
 {
+    bool tells;
     {
         std::lock_guard lock(m_mutex);
         m_now += ms;
+        tells = m_tells;
     }
-    Wake();
+    if (!tells)
+        Wake();
 }
 
 size_t ManualAudio::Queued()

@@ -21,10 +21,13 @@ public:
     size_t Finished() override;
     void Played(const void* data, size_t bytes) override;
     void Drop() override;
-    DWORD NextFinish() override { return 0xFFFFFFFFu; }
+    DWORD NextFinish() override;
 
     // Finishes up to n of the handed blocks and wakes the owner; returns how many it finished.
     size_t Complete(size_t n);
+    // From now on the device behaves like those that play at their own pace: finishing and the
+    // clock wake nobody, and while a block is handed the next one finishes in 1 ms.
+    void TellFinishTimes();
     void Advance(DWORD ms);
     // Handed and not finished.
     size_t Queued();
@@ -37,6 +40,7 @@ private:
     std::mutex m_mutex;
     DWORD m_now = 1000;
     bool m_open = false;
+    bool m_tells = false;
     int m_opens = 0;
     size_t m_handed = 0;
     size_t m_finished = 0;

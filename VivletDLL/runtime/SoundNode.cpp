@@ -62,6 +62,12 @@ void SoundNodeBase::Start(NodeSequence* sequence, MemoryWave* wave)
     SetNotifyCallBack(voice, nullptr, 0, 0);
 }
 
+Picture* SoundNodeBase::StartCycle(NodeSequence* sequence, unsigned long time)
+{
+    Start(sequence, Prepare(sequence, time));
+    return ProceedToFather(sequence, time);
+}
+
 void SoundNodeBase::SerializeName(CArchive& ar, short& schema)
 {
     Node::Serialize(ar);
@@ -70,12 +76,6 @@ void SoundNodeBase::SerializeName(CArchive& ar, short& schema)
     SchemaVersionRegistry::Read(ar, schema, 2, 2, 3);
     const char* name = Project::LoadPooled(ar);
     m_name = name ? name : "";
-}
-
-Picture* SoundNode::StartCycle(NodeSequence* sequence, unsigned long time)
-{
-    Start(sequence, Prepare(sequence, time));
-    return ProceedToFather(sequence, time);
 }
 
 DWORD SoundNode::Play(MemoryWave* wave)
@@ -100,12 +100,6 @@ void SoundVolNode::Serialize(CArchive& ar)
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
     ar >> m_group;
-}
-
-Picture* StartSoundNode::StartCycle(NodeSequence* sequence, unsigned long time)
-{
-    Start(sequence, Prepare(sequence, time));
-    return ProceedToFather(sequence, time);
 }
 
 DWORD StartSoundNode::Play(MemoryWave* wave)

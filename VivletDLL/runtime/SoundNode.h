@@ -14,6 +14,8 @@ struct MemoryWave;
 class SoundNodeBase : public Node {
 public:
     void RegisterOwnSounds(SoundServer* server) override;
+    // Plays the wave with the class's play operation and goes on with the next node.
+    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
     const char* GetWaveName() const { return m_name; }
 
 protected:
@@ -36,7 +38,6 @@ class SoundNode : public SoundNodeBase {
 public:
     SoundNode() = default;
     explicit SoundNode(CObString* name) : SoundNodeBase(name) {}
-    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
     void Serialize(CArchive& ar) override;
     static short s_schema;
 
@@ -64,7 +65,6 @@ class StartSoundNode : public SoundNodeBase {
 public:
     StartSoundNode() = default;
     explicit StartSoundNode(CObString* name) : SoundNodeBase(name) {}
-    Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
     void Serialize(CArchive& ar) override;
     static short s_schema;
 

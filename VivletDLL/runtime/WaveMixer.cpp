@@ -381,11 +381,9 @@ void FillVoiceByVoice()
         m.nextFill = taken.back()->nextBlock;
 }
 
-void Fill()
+void FillBlocks()
 {
     Mixer& m = M();
-    if (m.fillInProgress || m.startInProgress || m.active == 0 || !HasBlocks())
-        return;
     int free = CountFree();
     if (free == 0)
         return;
@@ -410,6 +408,20 @@ void Fill()
         }
     }
     m.fillInProgress = false;
+}
+
+// Fills the free blocks. Blocks queued by another thread wake the watcher, which may be waiting
+// for nothing but a message because it saw no block queued.
+void Fill()
+{
+    Mixer& m = M();
+    if (m.fillInProgress || m.startInProgress || m.active == 0 || !HasBlocks())
+        return;
+    int queued = CountQueued();
+    FillBlocks();
+    HWND window = m.window.load();
+    if (window && CountQueued() > queued && std::this_thread::get_id() != m.watcher.get_id())
+        PostMessage(window, kWake, 0, 0);
 }
 
 // Mixes the queued blocks again, from the one playing, with every voice set back to where it was
@@ -695,10 +707,14 @@ void WatcherThread(std::promise<HWND>* ready)
         {
             std::lock_guard lock(sound::Mutex());
             if (m.device)
-                wait = waveOutPoll(m.device);
+                waveOutPoll(m.device);
             m.blockFinished.store(false);
             if (g_loadStrategy.load() != 1)
                 Fill();
+            // Asked after the fill: the blocks it just queued finish too, and a device that tells
+            // its finishing times rather than waking the watcher is asked again only then.
+            if (m.device)
+                wait = waveOutPoll(m.device);
             ends = m.pendingEnds > 0;
         }
         if (ends)
@@ -906,6 +922,7 @@ int PlayWave(const char* file)
     m.nextFill = first->nextBlock;
     m.highWater = kBlocks;
     m.active = m.streamingVoices = m.pendingEnds = 0;
+    m.ascending = true;
     m.outputStarted = true;
     return 1;
 }

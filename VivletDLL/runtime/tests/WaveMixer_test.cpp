@@ -109,6 +109,33 @@ TEST_F(SoundTest, VoiceStartedWhileBlocksQueueLandsTwoBlocksAfterThePlayingOne)
     FreeMemoryWave(second);
 }
 
+// A device that plays at its own pace tells the watcher when its next block finishes and wakes
+// nobody. A voice started on an idle output is filled by the watcher, which must then wait for
+// those blocks, not for a message, or the voice stalls and never ends.
+TEST_F(SoundTest, TheWatcherWaitsForTheBlocksItQueuedOnADeviceThatTellsItsTimes)
+{
+    ASSERT_EQ(Complete(1).size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return !device.IsOpen(); })) << "nothing plays: the device closed";
+    device.TellFinishTimes();
+    MemoryWave* wave = MakeWave(std::vector<int16_t>(kBlockSamples * 10, 7));
+    DWORD voice = PlayMemoryWave(wave);
+    ASSERT_NE(voice, 0u);
+    std::atomic<int> ended { 0 };
+    SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+        reinterpret_cast<uintptr_t>(&ended), 0);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    device.Complete(8);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; })) << "the watcher took the blocks back and filled more";
+    device.Complete(8);
+    device.Advance(1000);
+    EXPECT_TRUE(WaitFor([&] { return ended.load() == 1; })) << "the voice ended";
+    auto blocks = device.PlayedBlocks();
+    ASSERT_EQ(blocks.size(), 17u);
+    for (size_t k = 1; k < blocks.size(); ++k)
+        EXPECT_TRUE(All(blocks[k], k <= 10 ? 7 : 0)) << "block " << k;
+    FreeMemoryWave(wave);
+}
+
 TEST_F(SoundTest, VolumeChangeMixesTheQueuedBlocksAgain)
 {
     MemoryWave* tone = MakeWave({ 1000, -1000, 40 });
