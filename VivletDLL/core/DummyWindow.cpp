@@ -1,7 +1,7 @@
 #include "core/DummyWindow.h"
 
 #include "core/DWndClient.h"
-#include "runtime/AniWindow.h"
+#include "core/EngineServices.h"
 #include "win32/Windows.h"
 
 namespace {
@@ -34,14 +34,14 @@ DummyWindow::DummyWindow(DWndClient* client, AniWindow* window) : m_client(clien
     if (!window)
         return;
     Rehook();
-    m_hwnd = window->GetHwnd();
+    m_hwnd = EngineServices::Get().GetWindowHandle(window);
 }
 
 void DummyWindow::Unhook()
 {
     if (!m_aniWindow || !m_hooked)
         return;
-    m_aniWindow->RemoveMessageHandler(this, HookProc, 0, 0, 0);
+    EngineServices::Get().RemoveMessageHandler(m_aniWindow, this, HookProc);
     m_hooked = false;
 }
 
@@ -49,7 +49,7 @@ void DummyWindow::Rehook()
 {
     if (!m_aniWindow || m_hooked)
         return;
-    m_aniWindow->AddMessageHandler(this, HookProc, 0, 0, 0,
+    EngineServices::Get().AddMessageHandler(m_aniWindow, this, HookProc,
         [](void* self, int width, int height) { static_cast<DummyWindow*>(self)->FrameSizeChanged(width, height); });
     m_hooked = true;
 }

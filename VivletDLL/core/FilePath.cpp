@@ -5,7 +5,7 @@
 #include "core/CObString.h"
 #include "core/SchemaVersionRegistry.h"
 
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "mfc/CException.h"
 

@@ -1,8 +1,9 @@
 #include "core/LocString.h"
 
+#include "core/EngineServices.h"
+
 #include "mfc/CArchive.h"
 #include "QXDebugMonitor.h"
-#include "runtime/SoundLanguage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -68,7 +69,7 @@ LocString::~LocString()
 void LocString::SetLanguage(Language language)
 {
     s_language = language;
-    SoundSetLanguage(SoundLetter(language));
+    EngineServices::Get().SetSoundLanguage(SoundLetter(language));
 }
 
 LocString::Language LocString::GetLanguage()

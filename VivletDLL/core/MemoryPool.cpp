@@ -1,10 +1,9 @@
 #include "core/MemoryPool.h"
 
 #include "core/DObject.h"
+#include "core/EngineServices.h"
 
 #include "mfc/CException.h"
-
-#include "runtime/Project.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -205,5 +204,5 @@ int MemoryPool::GetProcessBlockCount()
 
 void MemoryPool::UseMemoryPoolOfProject(Project* project)
 {
-    DObject::UseMemoryPool(project ? project->GetMemoryPool() : nullptr);
+    DObject::UseMemoryPool(project ? EngineServices::Get().GetMemoryPool(project) : nullptr);
 }

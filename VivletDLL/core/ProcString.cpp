@@ -1,10 +1,8 @@
 #include "core/ProcString.h"
 
 #include "core/ArchiveOwnership.h"
+#include "core/EngineServices.h"
 #include "mfc/CArchive.h"
-#include "pages/Page.h"
-#include "pages/PageClass.h"
-#include "runtime/Project.h"
 
 #include <cstring>
 
@@ -78,7 +76,7 @@ void ProcString::Serialize(CArchive& ar)
             m_ownsArgument = false;
         }
     }
-    ar >> m_project;
+    m_project = EngineServices::Get().ReadProject(ar);
 }
 
 CString ProcString::ArgumentText(Page* page, DynaCloneHandler* clone)
@@ -90,27 +88,28 @@ CString ProcString::GetText(Page* page, DynaCloneHandler* clone)
 {
     if (!page)
         return Cloned(m_name, clone);
-    return Evaluate(page, clone, page->GetPageClass());
+    return Evaluate(page, clone, EngineServices::Get().GetPageClass(page));
 }
 
 CString ProcString::Evaluate(Page* page, DynaCloneHandler* clone, const PageClass* pageClass)
 {
     // The runnables and the argument are asked again for every class up the chain, as a
     // procedure may change what they answer.
+    EngineServices& engine = EngineServices::Get();
     int depth = 0;
-    for (const PageClass* cls = pageClass;; cls = cls->base) {
+    for (const PageClass* cls = pageClass;; cls = engine.GetBaseClass(cls)) {
         CString argument = ArgumentText(page, clone);
         char* result = nullptr;
-        if (page->COMFunktionsAufruf(m_name ? m_name : "", argument, &result) == 0)
+        if (engine.CallComponent(page, m_name ? m_name : "", argument, &result) == 0)
             return ResultText(result);
         CString key = Cloned(m_name, clone);
         if (!cls || ++depth > kMaxClassDepth)
             return key;
-        if (const auto* proc = cls->textProcs.Find(key)) {
+        if (EngineServices::TextProc proc = engine.FindTextProc(cls, key)) {
             CString again = ArgumentText(page, clone);
-            return proc->function(page->GetCallbackThis(), again);
+            return proc(engine.GetCallbackThis(page), again);
         }
-        if (!cls->base)
+        if (!engine.GetBaseClass(cls))
             return key;
     }
 }
@@ -154,7 +153,7 @@ int ProcChoiceString::GetChoice(Page* page)
 {
     if (!page)
         return 0;
-    return ComputeChoice(page, nullptr, page->GetPageClass());
+    return ComputeChoice(page, nullptr, EngineServices::Get().GetPageClass(page));
 }
 
 int ProcChoiceString::Bounded(int choice) const
@@ -164,20 +163,21 @@ int ProcChoiceString::Bounded(int choice) const
 
 int ProcChoiceString::ComputeChoice(Page* page, DynaCloneHandler* clone, const PageClass* pageClass)
 {
+    EngineServices& engine = EngineServices::Get();
     int depth = 0;
-    for (const PageClass* cls = pageClass;; cls = cls->base) {
+    for (const PageClass* cls = pageClass;; cls = engine.GetBaseClass(cls)) {
         CString argument = ArgumentText(page, clone);
         CString key = Cloned(m_name, clone);
         int answer = 0;
-        if (page->COMFunktionsAufruf(key, argument, &answer) == 0)
+        if (engine.CallComponent(page, key, argument, &answer) == 0)
             return Bounded(answer);
         if (!cls || ++depth > kMaxClassDepth)
             return 0;
-        if (const auto* proc = cls->choiceProcs.Find(key)) {
+        if (EngineServices::ChoiceProc proc = engine.FindChoiceProc(cls, key)) {
             CString again = ArgumentText(page, clone);
-            return Bounded(proc->function(page->GetCallbackThis(), &m_choices, again));
+            return Bounded(proc(engine.GetCallbackThis(page), &m_choices, again));
         }
-        if (!cls->base)
+        if (!engine.GetBaseClass(cls))
             return 0;
     }
 }

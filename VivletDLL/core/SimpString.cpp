@@ -1,12 +1,12 @@
 #include "core/SimpString.h"
 
 #include "core/ArchiveOwnership.h"
+#include "core/DynaCloneHandler.h"
+#include "core/EngineServices.h"
 #include "core/StringPool.h"
 
 #include "mfc/CArchive.h"
 #include "mfc/CException.h"
-#include "pages/DynaCloneHandler.h"
-#include "runtime/Project.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -57,7 +57,10 @@ void SimpString::Release(SimpString* source)
 
 const char* SimpString::LoadPooled(CArchive& ar)
 {
-    return Project::LoadPooled(ar);
+    StringPool* pool = EngineServices::Get().GetLoadingStringPool();
+    if (!pool)
+        AfxThrowArchiveException(CArchiveException::generic);
+    return pool->Load(ar);
 }
 
 void SimpString::Serialize(CArchive& ar)

@@ -1,8 +1,7 @@
 #include "core/SourceFile.h"
 
+#include "core/EngineServices.h"
 #include "core/SchemaVersionRegistry.h"
-
-#include "runtime/Project.h"
 
 IMPLEMENT_SERIAL(SourceFile, CObject, 1)
 
@@ -18,6 +17,5 @@ void SourceFile::Serialize(CArchive& ar)
     ar >> name;
     m_name = static_cast<const char*>(name);
     // The project the record belongs to; in a project archive, the one being read.
-    Project* project = nullptr;
-    ar >> project;
+    EngineServices::Get().ReadProject(ar);
 }

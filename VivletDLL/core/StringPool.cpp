@@ -1,6 +1,6 @@
 #include "core/StringPool.h"
 
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "mfc/CArchive.h"
 #include "mfc/CArray.h"

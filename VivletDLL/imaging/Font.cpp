@@ -1,7 +1,7 @@
 #include "imaging/Font.h"
 
+#include "imaging/ImagingServices.h"
 #include "imaging/ObjectPicture.h"
-#include "runtime/BaseObject.h"
 
 #include "core/ArchiveOwnership.h"
 #include "core/KwString.h"
@@ -33,7 +33,7 @@ Font::Font() = default;
 
 Font::Font(BaseObject* spriteSet, const char* name, const char* glyphPrefix, short upperCase, short ascent,
     short descent, short lineSpacing)
-    : Font(spriteSet ? spriteSet->GetPictureMap() : nullptr, name, glyphPrefix, upperCase, ascent, descent,
+    : Font(spriteSet ? ImagingServices::Get().GetPictureMap(spriteSet) : nullptr, name, glyphPrefix, upperCase, ascent, descent,
           lineSpacing)
 {
 }

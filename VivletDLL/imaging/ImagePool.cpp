@@ -1,8 +1,8 @@
 #include "imaging/ImagePool.h"
 
+#include "imaging/ImagingServices.h"
 #include "imaging/PDibPicture.h"
 #include "imaging/Picture.h"
-#include "runtime/Project.h"
 
 #include "win32/Time.h"
 
@@ -11,7 +11,7 @@ using Hold = std::lock_guard<std::recursive_mutex>;
 ImagePool::Entry::~Entry()
 {
     if (project)
-        project->RemovePicture(picture);
+        ImagingServices::Get().RemovePicture(project, picture);
     delete picture;
     PDibPicture::DeleteDib(data);
     PDibPicture::DeleteDib(mask);
@@ -59,7 +59,7 @@ bool ImagePool::Add(int timeToLive, BITMAPINFOHEADER* data, BITMAPINFOHEADER* ma
         return true; // the entry frees the picture and its bitmaps
     entry->project = m_project;
     if (m_project)
-        m_project->AddPicture(picture);
+        ImagingServices::Get().AddPicture(m_project, picture);
     m_entries.emplace(key, std::move(entry));
     return false;
 }

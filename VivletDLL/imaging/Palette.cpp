@@ -1,6 +1,6 @@
 #include "imaging/Palette.h"
 
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "mfc/CException.h"
 #include "mfc/CFile.h"

@@ -2,7 +2,7 @@
 
 #include "imaging/IdentityPalette.h"
 
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "QXDebugMonitor.h"
 #include "mfc/CException.h"

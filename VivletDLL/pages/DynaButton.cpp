@@ -2,7 +2,7 @@
 
 #include "core/SimpString.h"
 #include "mfc/CException.h"
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 #include "win32/Input.h"
 
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "pages/DescriptionParts.h"
-#include "pages/DynaCloneHandler.h"
+#include "core/DynaCloneHandler.h"
 #include "pages/DynaElement.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "pages/DynaCancelCommands.h"
 
 #include "pages/DynaButton.h"
-#include "pages/DynaCloneHandler.h"
+#include "core/DynaCloneHandler.h"
 #include "pages/DynaSeq.h"
 #include "pages/Page.h"
 

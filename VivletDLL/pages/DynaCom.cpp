@@ -1,7 +1,7 @@
 #include "pages/DynaCom.h"
 
 #include "core/SchemaVersionRegistry.h"
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "mfc/CException.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
-#include "pages/DynaCloneHandler.h"
+#include "core/DynaCloneHandler.h"
 #include "pages/Page.h"
 
 IMPLEMENT_SERIAL(DynaObjectCom, DynaCom, 1)

@@ -1,7 +1,7 @@
 #include "pages/DynaLib.h"
 
 #include "pages/Page.h"
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "QXDebugMonitor.h"
 #include "TraceLogStd.h"

@@ -5,7 +5,7 @@
 #include "core/SimpString.h"
 #include "pages/Page.h"
 #include "runtime/BaseObject.h"
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 #include "runtime/Project.h"
 
 #include "QXDebugMonitor.h"

@@ -4,7 +4,7 @@
 #include "core/LocString.h"
 #include "core/QXRegistry.h"
 #include "core/SchemaVersionRegistry.h"
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 #include "runtime/EngineRandom.h"
 #include "runtime/Project.h"
 #include "runtime/ProjectLoadLock.h"

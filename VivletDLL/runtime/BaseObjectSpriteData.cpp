@@ -3,7 +3,7 @@
 // checked against what the stream still holds and every write against the store's size.
 #include "runtime/BaseObject.h"
 
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "ImageLoader.h"
 #include "QXDebugMonitor.h"

@@ -1,7 +1,7 @@
 #include "runtime/LiveScreen256.h"
 
 #include "runtime/BaseObject.h"
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 #include "runtime/Project.h"
 #include "runtime/WaveMixer.h"
 

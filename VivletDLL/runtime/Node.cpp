@@ -1,6 +1,6 @@
 #include "runtime/Node.h"
 
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 #include "runtime/NodeSequence.h"
 #include "runtime/Project.h"
 

@@ -4,7 +4,7 @@
 
 #include "pages/Page.h"
 #include "runtime/AniWindow.h"
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 #include "runtime/LiveScreen.h"
 #include "runtime/LiveScreen16M.h"
 #include "runtime/LiveScreen256.h"

@@ -1,5 +1,5 @@
+#include "core/EngineServices.h"
 #include "core/LocString.h"
-#include "runtime/SoundLanguage.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +13,31 @@
 #include <iterator>
 #include <string>
 
-TEST(LocString, LanguagesGiveTheirSoundLetters)
-{
-    struct Case { int language; char letter; } cases[] = {
-        {0, 'E'}, {1, 'F'}, {2, 'G'}, {3, 'I'}, {4, 'S'}, {5, 'P'}, {6, 'D'}, {-1, 'E'}, {7, 'E'}, {-2, 'E'},
-    };
-    for (const auto& c : cases) {
-        SoundSetLanguage('?');
-        LocString::SetLanguage(static_cast<LocString::Language>(c.language));
-        EXPECT_EQ(LocString::GetLanguage(), c.language);
-        EXPECT_EQ(SoundGetLanguage(), c.letter) << c.language;
+// The sound language the engine above is given, and the language stored by then.
+struct SoundLanguageRecorder : EngineServices {
+    void SetSoundLanguage(char letter) override
+    {
+        letters.push_back(letter);
+        storedFirst = storedFirst && LocString::GetLanguage() == language;
     }
+    std::string letters;
+    int language = 0;
+    bool storedFirst = true;
+};
+
+TEST(LocString, LanguagesGiveTheirSoundLettersOnceStored)
+{
+    SoundLanguageRecorder recorder;
+    EngineServices* engine = EngineServices::Provide(&recorder);
+    const int languages[] = {0, 1, 2, 3, 4, 5, 6, -1, 7, -2};
+    for (int language : languages) {
+        recorder.language = language;
+        LocString::SetLanguage(static_cast<LocString::Language>(language));
+        EXPECT_EQ(LocString::GetLanguage(), language);
+    }
+    EngineServices::Provide(engine);
+    EXPECT_EQ(recorder.letters, "EFGISPDEEE");
+    EXPECT_TRUE(recorder.storedFirst);
 }
 
 TEST(LocString, FallsBackByLanguageAndAtLastToTheKey)

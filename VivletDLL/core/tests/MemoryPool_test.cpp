@@ -2,8 +2,6 @@
 #include "core/MemoryPool.h"
 #include "core/SchemaVersionRegistry.h"
 
-#include "runtime/Project.h"
-
 #include "mfc/CException.h"
 #include "mfc/CArchive.h"
 #include "mfc/CMemFile.h"
@@ -204,28 +202,6 @@ TEST(MemoryPool, InstallHoldsTheAllocatorLockUntilUninstall)
     DObject::UseMemoryPool(nullptr);
     other.join();
     EXPECT_TRUE(allocated);
-    EXPECT_EQ(DObject::GetCurrentMemoryPool(), nullptr);
-}
-
-TEST(MemoryPool, ProjectAllocationCreatesAndFreesItsPool)
-{
-    auto* project = new Project;
-    MemoryPool* pool = project->GetMemoryPool();
-    ASSERT_NE(pool, nullptr);
-    EXPECT_EQ(DObject::GetCurrentMemoryPool(), pool);
-    EXPECT_TRUE(pool->Contains(project));
-    Small* member = new Small;
-    EXPECT_TRUE(pool->Contains(member));
-    EXPECT_EQ(pool->GetLiveObjects(), 2);
-    DObject::SetBlockAlloc(0);
-    DObject::UseMemoryPool(nullptr);
-
-    delete member;
-    EXPECT_EQ(pool->GetLiveObjects(), 1);
-    MemoryPool::UseMemoryPoolOfProject(project);
-    EXPECT_EQ(DObject::GetCurrentMemoryPool(), pool);
-    MemoryPool::UseMemoryPoolOfProject(nullptr);
-    delete project;
     EXPECT_EQ(DObject::GetCurrentMemoryPool(), nullptr);
 }
 

@@ -7,12 +7,12 @@
 #include "SpriteReference.h"
 #include "SpriteRecords.h"
 
+#include "core/EngineServices.h"
 #include "core/MemoryPool.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/StringPool.h"
 #include "mfc/CException.h"
 #include "mfc/CMemFile.h"
-#include "runtime/Project.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +20,24 @@
 
 namespace fixture {
 
-// Reads records as a project load does: in the project's arena, with its string pool.
-class ProjectLoad : public ::testing::Test {
+// Reads records as a project load does: in the project's arena, with its string pool (the
+// engine's answer while the fixture stands in for it).
+class ProjectLoad : public ::testing::Test, public EngineServices {
 protected:
     void SetUp() override
     {
         SchemaVersionRegistry::ResetAll();
-        project = new Project;
-        DObject::UseMemoryPool(nullptr);
+        arena = std::make_unique<MemoryPool>(EObject::kProjectBlockSize);
+        arena->SetBlockAlloc(1);
+        engine = EngineServices::Provide(this);
     }
     void TearDown() override
     {
         EndLoad();
-        delete project;
+        EngineServices::Provide(engine);
+        arena.reset();
     }
+    StringPool* GetLoadingStringPool() override { return pool; }
 
     void Load(ArchiveWriter& w)
     {
@@ -43,14 +47,12 @@ protected:
         file = std::make_unique<CMemFile>(bytes.data(), UINT(bytes.size()));
         ar = std::make_unique<CArchive>(file.get(), CArchive::load);
         pool = new StringPool(0);
-        project->SetStringPool(pool);
-        DObject::UseMemoryPool(project->GetMemoryPool());
+        DObject::UseMemoryPool(arena.get());
     }
     void EndLoad()
     {
         if (!pool)
             return;
-        project->SetStringPool(nullptr);
         delete pool;
         pool = nullptr;
         DObject::UseMemoryPool(nullptr);
@@ -68,9 +70,9 @@ protected:
     // goes with it.
     template <class T> const CRuntimeClass* NextFails()
     {
-        MemoryPool arena(EObject::kProjectBlockSize);
+        MemoryPool refused(EObject::kProjectBlockSize);
         DObject::UseMemoryPool(nullptr);
-        DObject::UseMemoryPool(&arena);
+        DObject::UseMemoryPool(&refused);
         DObject::SetBlockAlloc(1);
         const CRuntimeClass* thrown = nullptr;
         try {
@@ -81,13 +83,14 @@ protected:
         }
         DObject::SetBlockAlloc(0);
         DObject::UseMemoryPool(nullptr);
-        EXPECT_EQ(arena.GetLiveObjects(), 1);
-        arena.Free(const_cast<char*>(arena.GetFirstBlock()) + MemoryPool::kAlignment);
-        DObject::UseMemoryPool(project->GetMemoryPool());
+        EXPECT_EQ(refused.GetLiveObjects(), 1);
+        refused.Free(const_cast<char*>(refused.GetFirstBlock()) + MemoryPool::kAlignment);
+        DObject::UseMemoryPool(arena.get());
         return thrown;
     }
 
-    Project* project = nullptr;
+    std::unique_ptr<MemoryPool> arena;
+    EngineServices* engine = nullptr;
     StringPool* pool = nullptr;
     std::vector<BYTE> bytes;
     std::unique_ptr<CMemFile> file;

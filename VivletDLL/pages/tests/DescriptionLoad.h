@@ -35,9 +35,8 @@ protected:
         delete project;
     }
 
-    // The first object of the stream, as T; the archive stays open for more. Every stream has
-    // pooled indexes of its own.
-    template <class T> T* Read(ArchiveWriter& w)
+    // Opens the stream for reading. Every stream has pooled indexes of its own.
+    void Open(ArchiveWriter& w)
     {
         ar.reset();
         project->SetStringPool(nullptr);
@@ -47,6 +46,11 @@ protected:
         bytes = w.Bytes();
         file = std::make_unique<CMemFile>(bytes.data(), UINT(bytes.size()));
         ar = std::make_unique<CArchive>(file.get(), CArchive::load);
+    }
+    // The first object of the stream, as T; the archive stays open for more.
+    template <class T> T* Read(ArchiveWriter& w)
+    {
+        Open(w);
         return Next<T>();
     }
     template <class T> T* Next()

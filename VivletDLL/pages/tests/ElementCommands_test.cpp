@@ -4,7 +4,7 @@
 #include "pages/DynaPageCommands.h"
 
 #include "core/ContextHelpManager.h"
-#include "pages/DynaCloneHandler.h"
+#include "core/DynaCloneHandler.h"
 
 #include "DescriptionLoad.h"
 #include "ElementCommandRecords.h"

@@ -7,6 +7,7 @@
 #include "mfc/CException.h"
 #include "mfc/CMemFile.h"
 #include "runtime/Project.h"
+#include "DescriptionLoad.h"
 #include "TextSourceFixtures.h"
 #include "TextSourceRecords.h"
 
@@ -16,21 +17,18 @@
 
 namespace {
 CString Title(void*, const char* argument) { return CString("title of ") + argument; }
-int Pick(void* self, const std::vector<const char*>*, const char*) { return static_cast<TestPage*>(self)->choice; }
+int Pick(void* self, const std::vector<const char*>*, const char*) { return static_cast<ProcTestPage*>(self)->choice; }
 
 const PageClass::Entry<PageClass::TextProc> kTexts[] = {{"Title", Title}};
 const PageClass::Entry<PageClass::ChoiceProc> kChoices[] = {{"Pick", Pick}};
 }
 
 // Reads text sources inside a project load: the project's arena and its string pool.
-class TextSourceLoad : public ::testing::Test {
+class TextSourceLoad : public DescriptionLoad {
 protected:
     void SetUp() override
     {
-        SchemaVersionRegistry::ResetAll();
-        project = new Project;
-        pool = new StringPool(0);
-        project->SetStringPool(pool);
+        DescriptionLoad::SetUp();
         cls.textProcs = {kTexts, 1};
         cls.choiceProcs = {kChoices, 1};
     }
@@ -39,22 +37,10 @@ protected:
         DObject::UseMemoryPool(nullptr);
         for (SimpString* s : sources)
             delete s;
-        project->SetStringPool(nullptr);
-        delete pool;
-        delete project;
+        DescriptionLoad::TearDown();
     }
 
-    // Every archive has pooled indexes of its own.
-    void Load(ArchiveWriter& w)
-    {
-        project->SetStringPool(nullptr);
-        delete pool;
-        pool = new StringPool(0);
-        project->SetStringPool(pool);
-        bytes = w.Bytes();
-        file = std::make_unique<CMemFile>(bytes.data(), UINT(bytes.size()));
-        ar = std::make_unique<CArchive>(file.get(), CArchive::load);
-    }
+    void Load(ArchiveWriter& w) { Open(w); }
     SimpString* Next()
     {
         SimpString* s = nullptr;
@@ -75,15 +61,9 @@ protected:
         return nullptr;
     }
 
-
-    Project* project = nullptr;
-    StringPool* pool = nullptr;
     PageClass cls;
-    TestPage page{&cls};
+    ProcTestPage page{&cls};
     std::vector<SimpString*> sources;
-    std::vector<BYTE> bytes;
-    std::unique_ptr<CMemFile> file;
-    std::unique_ptr<CArchive> ar;
 };
 
 TEST_F(TextSourceLoad, EveryKindResolvesItsTextForAPage)

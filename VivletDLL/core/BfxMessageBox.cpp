@@ -1,4 +1,4 @@
-#include "runtime/BfxMessageBox.h"
+#include "core/BfxMessageBox.h"
 
 #include "win32/Input.h"
 #include "win32/MessageBox.h"

@@ -2,16 +2,16 @@
 // source tests.
 #pragma once
 
-#include "pages/DynaCloneHandler.h"
+#include "core/DynaCloneHandler.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 
 #include <string>
 #include <vector>
 
-class TestPage : public Page {
+class ProcTestPage : public Page {
 public:
-    explicit TestPage(const PageClass* cls) : m_class(cls) {}
+    explicit ProcTestPage(const PageClass* cls) : m_class(cls) {}
     const PageClass* GetPageClass() override { return m_class; }
 
     // What the procedures were called with, as "name(argument)".

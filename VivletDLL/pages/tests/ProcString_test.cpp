@@ -9,7 +9,7 @@
 #include <vector>
 
 namespace {
-TestPage& Self(void* self) { return *static_cast<TestPage*>(self); }
+ProcTestPage& Self(void* self) { return *static_cast<ProcTestPage*>(self); }
 
 CString Title(void* self, const char* argument)
 {
@@ -62,7 +62,7 @@ protected:
         cls.textProcs = {kTexts, 2};
         return cls;
     }();
-    TestPage page{&derived};
+    ProcTestPage page{&derived};
     TestClone clone;
 };
 
@@ -167,7 +167,7 @@ TEST_F(ProcStringTest, ACircularClassChainEnds)
     PageClass circular;
     circular.name = "Circle";
     circular.base = &circular;
-    TestPage lost{&circular};
+    ProcTestPage lost{&circular};
     EXPECT_STREQ(ProcString("Nowhere", nullptr).Char(&lost, nullptr), "Nowhere");
     ProcChoiceString choice("Nowhere", nullptr);
     choice.AddChoice("a");
