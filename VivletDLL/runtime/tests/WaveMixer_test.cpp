@@ -86,10 +86,13 @@ TEST_F(SoundTest, FirstVoiceIsScaledLaterOnesAddedAndClampedInAlternatingOrder)
     ASSERT_EQ(blocks.size(), 2u);
     // a, b, c: 30000 + (64 x 30000 >> 7) clamps at 32767, then -30000; 100 + (b's 0 skipped) - 50
     // c, b, a: -30000 + 15000 + 30000; -50 + 100
-    const int16_t expected[2][2] = { { 2767, 50 }, { 15000, 50 } };
+    // The order turns on every block for the life of the process: either may come first.
+    const int16_t ascending[2] = { 2767, 50 }, descending[2] = { 15000, 50 };
+    const bool ascendingFirst = blocks[0][0] == ascending[0];
     for (int k = 0; k < 2; ++k)
         for (size_t i = 0; i < kBlockSamples; i += 977)
-            EXPECT_EQ(blocks[k][i], expected[k][i % 2]) << "block " << k << " sample " << i;
+            EXPECT_EQ(blocks[k][i], ((k == 0) == ascendingFirst ? ascending : descending)[i % 2])
+                << "block " << k << " sample " << i;
     for (MemoryWave* wave : { a, b, c })
         FreeMemoryWave(wave);
 }
