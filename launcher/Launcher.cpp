@@ -1,10 +1,120 @@
 #include "Launcher.h"
 
 #include "TraceLogStd.h"
+#include "win32/Broadcast.h"
+#include "win32/GlobalAtom.h"
+#include "win32/KernelObject.h"
+#include "win32/LastError.h"
+#include "win32/Messages.h"
+#include "win32/Module.h"
+#include "win32/Process.h"
+
+#include <unistd.h>
+#include <vector>
+
+namespace launcher {
+
+namespace {
+
+bool IsAbsolute(const std::string& path)
+{
+    return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+}
+
+// Offers the path to a running instance; true when one took it.
+bool HandOver(const std::string& path)
+{
+    std::string first = kStartFilePrefix + path.substr(0, kFirstAtomPath);
+    std::string second = path.size() > kFirstAtomPath ? kStartFilePrefix + path.substr(kFirstAtomPath) : "";
+    UINT message = RegisterWindowMessageA(kStartFilePrefix);
+    // Atoms a launcher that ended halfway left behind.
+    for (const std::string& name : { first, second }) {
+        if (ATOM left = name.empty() ? 0 : GlobalFindAtomA(name.c_str()))
+            GlobalDeleteAtom(left);
+    }
+    ATOM atom1 = GlobalAddAtomA(first.c_str());
+    ATOM atom2 = 0;
+    if (atom1) {
+        if (!second.empty())
+            atom2 = GlobalAddAtomA(second.c_str());
+        DWORD recipients = BSM_APPLICATIONS;
+        long sent = message ? BroadcastSystemMessageA(BSF_QUERY, &recipients, message, atom1, atom2) : -1;
+        if (sent > 0 && !GlobalFindAtomA(first.c_str())) {
+            TraceLog(5).Format(1, "Lumistart: handed \"%s\" over to the running instance", path.c_str());
+            return true;
+        }
+        GlobalDeleteAtom(atom1);
+    }
+    if (atom2)
+        GlobalDeleteAtom(atom2);
+    GlobalAddAtomA(kStartFilePrefix);
+    return false;
+}
+
+bool StartProgram(const std::string& program, const std::string& commandLine)
+{
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(0);
+    STARTUPINFOA startup {};
+    GetStartupInfoA(&startup);
+    PROCESS_INFORMATION process {};
+    if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_SEPARATE_WOW_VDM, nullptr,
+            nullptr, &startup, &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+std::string CurrentFolder()
+{
+    std::vector<char> folder(4096);
+    return getcwd(folder.data(), folder.size()) ? folder.data() : "";
+}
+
+} // namespace
+
+std::string MainProgramCommandLine(const std::string& own)
+{
+    std::string line = std::string(kMainProgram) + " Data\\QXGal.car product=lumistart";
+    return own.empty() ? line : line + " " + own;
+}
+
+bool StartFilePath(const std::string& own, const std::string& currentFolder, std::string& path)
+{
+    size_t at = own.find("file=");
+    if (at == std::string::npos)
+        return false;
+    path = own.substr(at + 5);
+    // The receiver runs in a folder of its own.
+    size_t start = !path.empty() && path[0] == '"' ? 1 : 0;
+    if (path.size() > start && !IsAbsolute(path.substr(start)) && !currentFolder.empty())
+        path.insert(start, currentFolder + "/");
+    return true;
+}
+
+int Launch(const std::string& own, const Starter& start)
+{
+    std::string commandLine = MainProgramCommandLine(own);
+    std::string path;
+    if (StartFilePath(own, CurrentFolder(), path)) {
+        // A path the two atoms cannot carry goes on the command line only.
+        if (!path.empty() && path.size() <= kFirstAtomPath + kSecondAtomPath && HandOver(path))
+            return 0;
+    }
+    std::string program = ProgramFolder() + "/" + kMainProgram;
+    if (!start(program, commandLine)) {
+        TraceLog(5).Format(0, "Lumistart: could not start %s (error %lu)", program.c_str(),
+            static_cast<unsigned long>(GetLastError()));
+        return 1;
+    }
+    TraceLog(5).Format(1, "Lumistart: started %s", commandLine.c_str());
+    return 0;
+}
+
+} // namespace launcher
 
 int LumistartMain(const char* commandLine)
 {
-    TraceLog(5).Format(5, "Lumistart \"%s\": starting the main program and handing files over are not built yet",
-        commandLine ? commandLine : "");
-    return 0;
+    return launcher::Launch(commandLine ? commandLine : "", launcher::StartProgram);
 }

@@ -1,6 +1,39 @@
-// The launcher's entry: what the program Lumistart does with its command line.
+// The launcher's entry: what the program Lumistart does with its command line. With "file=PATH"
+// it first offers PATH to a running main program: two global atoms carry the path, each named
+// with the prefix "Ferrovanta_StartFile " (the registered message's name, 21 characters) and a
+// part of it, and a broadcast of the message asks every top-level window. An instance that takes
+// the file deletes atom 1, and the launcher ends. Otherwise the launcher starts the main program
+// with the data archive and its own command line.
 #pragma once
 
 #include "LumistartExport.h"
+
+#include <functional>
+#include <string>
+
+namespace launcher {
+
+constexpr const char kMainProgram[] = "ZOZodozO.bin";
+constexpr const char kStartFilePrefix[] = "Ferrovanta_StartFile ";
+constexpr size_t kPrefixLength = sizeof kStartFilePrefix - 1;
+// How much of the path each atom carries: a global atom's name holds 255 characters.
+constexpr size_t kFirstAtomPath = 233;
+constexpr size_t kSecondAtomPath = 255 - kPrefixLength;
+
+// The main program's command line: the program, the archive, the product, and the launcher's own
+// command line when there is one.
+LUMISTART_EXPORT std::string MainProgramCommandLine(const std::string& own);
+
+// The path a command line asks to open: the text after its first "file=" (letter case counts),
+// made absolute against currentFolder when it is relative; false without "file=".
+LUMISTART_EXPORT bool StartFilePath(const std::string& own, const std::string& currentFolder, std::string& path);
+
+// Starts the program (an absolute path) with the command line; false when it could not.
+using Starter = std::function<bool(const std::string& program, const std::string& commandLine)>;
+
+// Hands the file over or starts the main program; the launcher's exit code.
+LUMISTART_EXPORT int Launch(const std::string& own, const Starter& start);
+
+} // namespace launcher
 
 extern "C" LUMISTART_EXPORT int LumistartMain(const char* commandLine);

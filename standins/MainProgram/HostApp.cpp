@@ -8,8 +8,10 @@
 #include "mfc/CException.h"
 #include "win32/MessageBox.h"
 #include "win32/Module.h"
+#include "win32/PathMapping.h"
 
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -37,9 +39,10 @@ std::string ExceptionText()
 
 } // namespace
 
-HostApp::HostApp(std::string archive)
+HostApp::HostApp(std::string archive, std::string startFile)
     : CWinApp("ZOZodozO")
     , m_archive(archive.empty() ? SampleArchive() : std::move(archive))
+    , m_startFile(std::move(startFile))
 {
 }
 
@@ -51,11 +54,31 @@ std::string HostApp::SampleArchive()
     return program.substr(0, program.find_last_of('/') + 1) + "Sample/Sample.car";
 }
 
+std::string HostApp::ResolveArchive(const std::string& archive)
+{
+    if (archive.empty())
+        return archive;
+    std::string mapped;
+    if (!MapPath(EnginePath(archive).c_str(), mapped))
+        return archive;
+    std::error_code error;
+    if (mapped[0] == '/' || std::filesystem::exists(mapped, error))
+        return mapped;
+    std::string beside;
+    if (MapPath((EnginePath(ProgramFolder()) + "/" + archive).c_str(), beside) && std::filesystem::exists(beside, error))
+        return beside;
+    return mapped;
+}
+
 BOOL HostApp::InitInstance()
 {
     _AnimateEnableLogging(nullptr);
     m_frame = std::make_unique<HostFrame>(m_pszAppName, kWidth, kHeight);
-    return m_frame->GetHwnd() != nullptr;
+    if (!m_frame->GetHwnd())
+        return FALSE;
+    if (!m_startFile.empty())
+        HostFrame::TakeStartFile(m_startFile);
+    return TRUE;
 }
 
 int HostApp::Run()

@@ -1,5 +1,6 @@
 // The main program's application object: it opens the frame window, loads the project archive
 // through the engine's entry points, runs it, unloads it, and ends with the value the run gave.
+// The file its command line names is taken once the frame is open.
 #pragma once
 
 #include "mfc/CWinApp.h"
@@ -13,7 +14,8 @@ class Project;
 class HostApp : public CWinApp {
 public:
     // archive: the project archive to run; empty for the sample project beside the program.
-    explicit HostApp(std::string archive);
+    // startFile: the file the command line names, or empty.
+    explicit HostApp(std::string archive, std::string startFile = "");
     ~HostApp() override;
 
     BOOL InitInstance() override;
@@ -27,6 +29,8 @@ public:
     const std::string& GetArchive() const { return m_archive; }
     // Where the sample project lies: "Sample/Sample.car" in the program's folder.
     static std::string SampleArchive();
+    // A relative archive (with '\\' or '/') in the current folder, else in the program's folder.
+    static std::string ResolveArchive(const std::string& archive);
 
 private:
     // Tells the user the project could not be loaded (with reason, when there is one); -1.
@@ -34,6 +38,7 @@ private:
     void Unload();
 
     std::string m_archive;
+    std::string m_startFile;
     std::unique_ptr<HostFrame> m_frame;
     Project* m_project = nullptr;
     int m_result = 0;

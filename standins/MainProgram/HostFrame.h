@@ -1,8 +1,13 @@
 // The host's frame window: a top-level window around the animation window the engine draws in.
 // Closing it destroys it, and with it the animation window, which ends a running presentation.
+// It takes the files the launcher hands over: it answers the registered message
+// "Ferrovanta_StartFile " by reading the path from the two atoms the message names (each less the
+// message's name, which starts it), and deletes them.
 #pragma once
 
 #include "win32/WinTypes.h"
+
+#include <string>
 
 class AniWindow;
 
@@ -15,10 +20,14 @@ public:
     HostFrame& operator=(const HostFrame&) = delete;
 
     HWND GetHwnd() const { return m_hwnd; }
+    // Takes a file to open: one pair of enclosing quotes goes, and the program says which file
+    // it received on its standard error and in its trace log.
+    static void TakeStartFile(std::string path);
     AniWindow* GetAniWindow() const { return m_aniWindow; }
 
 private:
     static LRESULT FrameProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT TakeHandedOverFile(WPARAM atom1, LPARAM atom2);
 
     HWND m_hwnd = nullptr;
     AniWindow* m_aniWindow = nullptr;

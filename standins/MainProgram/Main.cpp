@@ -1,6 +1,8 @@
-// The main program: `ZOZodozO.bin [archive]` runs the project archive in a window, the sample
-// project beside the program when none is named. It ends with the value the presentation ended
-// with, or -1 when the project could not be loaded.
+// The main program: `ZOZodozO.bin [archive] [product=NAME] [file=PATH]` runs the project archive in
+// a window, the sample project beside the program when none is named. A relative archive is
+// looked for in the current folder, then in the program's folder. "file=" names a file to open:
+// the rest of the command line. It ends with the value the presentation ended with, or -1 when
+// the project could not be loaded.
 #include "HostApp.h"
 
 #include <cstdio>
@@ -10,18 +12,36 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "usage: ZOZodozO.bin [archive]\n"
-    "Runs the project archive in a window (the sample project when none is named) and ends with\n"
-    "the value the presentation ended with, or -1 when the project could not be loaded.\n";
+    "usage: ZOZodozO.bin [archive] [product=NAME] [file=PATH]\n"
+    "Runs the project archive in a window (the sample project when none is named), takes the file\n"
+    "named by file= and files the launcher hands over, and ends with the value the presentation\n"
+    "ended with, or -1 when the project could not be loaded.\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 2 || (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")))) {
-        std::fputs(kUsage, argc > 2 ? stderr : stdout);
-        return argc > 2 ? 2 : 0;
+    std::string archive, startFile;
+    bool bad = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (arg.rfind("file=", 0) == 0) {
+            startFile = arg.substr(5);
+            while (++i < argc)
+                startFile += std::string(" ") + argv[i];
+        } else if (arg.find('=') == std::string::npos) {
+            bad = bad || !archive.empty();
+            archive = arg;
+        }
     }
-    HostApp app(argc == 2 ? argv[1] : "");
+    if (bad) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    HostApp app(HostApp::ResolveArchive(archive), startFile);
     return AfxWinMain(nullptr, nullptr, nullptr, 0);
 }

@@ -2,6 +2,7 @@
 #include "win32/Windows.h"
 
 #include "HelperChild.h"
+#include "ReceiverWindow.h"
 
 #include <atomic>
 #include <filesystem>
@@ -10,69 +11,11 @@
 #include <sys/un.h>
 #include <thread>
 
-namespace {
-
-// A top-level window on a thread of its own that answers the registered message with answer.
-class WindowThread {
-public:
-    WindowThread(UINT message, LRESULT answer)
-    {
-        thread_ = std::thread([this, message, answer] {
-            static std::atomic<int> classes { 0 };
-            std::string cls = "BroadcastTestWindow" + std::to_string(classes++);
-            WNDCLASS wc {};
-            wc.lpfnWndProc = Proc;
-            wc.lpszClassName = cls.c_str();
-            RegisterClass(&wc);
-            HWND hwnd = CreateWindowEx(0, cls.c_str(), "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-            SetWindowLongPtr(hwnd, GWL_USERDATA, reinterpret_cast<LONG_PTR>(this));
-            message_ = message;
-            answer_ = answer;
-            threadId_ = GetCurrentThreadId();
-            ready_ = true;
-            MSG msg;
-            while (GetMessage(&msg, nullptr, 0, 0) > 0)
-                DispatchMessage(&msg);
-            DestroyWindow(hwnd);
-        });
-        while (!ready_)
-            std::this_thread::yield();
-    }
-    ~WindowThread()
-    {
-        PostThreadMessage(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    int Calls() const { return calls_; }
-    DWORD ThreadOfCall() const { return callThread_; }
-    DWORD ThreadId() const { return threadId_; }
-
-private:
-    static LRESULT Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        auto* self = reinterpret_cast<WindowThread*>(GetWindowLongPtr(hwnd, GWL_USERDATA));
-        if (!self || message != self->message_)
-            return DefWindowProc(hwnd, message, wParam, lParam);
-        self->calls_++;
-        self->callThread_ = GetCurrentThreadId();
-        return self->answer_;
-    }
-
-    std::thread thread_;
-    std::atomic<bool> ready_ { false };
-    UINT message_ = 0;
-    LRESULT answer_ = 0;
-    DWORD threadId_ = 0;
-    std::atomic<int> calls_ { 0 };
-    std::atomic<DWORD> callThread_ { 0 };
-};
-
-} // namespace
-
 TEST(Broadcast, ReachesThisProcessesWindowsOnTheirThreads)
 {
     UINT message = RegisterWindowMessage("Broadcast test");
-    WindowThread first(message, 1), second(message, 1);
+    ReceiverWindow first(message, [](WPARAM, LPARAM) { return 1; });
+    ReceiverWindow second(message, [](WPARAM, LPARAM) { return 1; });
     DWORD recipients = BSM_APPLICATIONS;
     EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, &recipients, message, 1, 2), 1);
     EXPECT_EQ(recipients, static_cast<DWORD>(BSM_APPLICATIONS));
@@ -90,7 +33,7 @@ TEST(Broadcast, ReachesThisProcessesWindowsOnTheirThreads)
 TEST(Broadcast, ADeniedQueryStopsTheBroadcast)
 {
     UINT message = RegisterWindowMessage("Broadcast test");
-    WindowThread denier(message, BROADCAST_QUERY_DENY);
+    ReceiverWindow denier(message, [](WPARAM, LPARAM) { return BROADCAST_QUERY_DENY; });
     Child other({ "receive", "Broadcast test", "take" });
     ASSERT_EQ(other.ReadLine(), "ready");
     ATOM atom = GlobalAddAtom("untouched");

@@ -1,0 +1,172 @@
+// The launcher and the main program as a user runs them, headless: the first launcher starts the
+// sample project, a second hands its file to the running instance.
+#include "Launcher.h"
+
+#include "ReceiverWindow.h"
+#include "win32/MessageBus.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class LumistartRun : public testing::Test {
+protected:
+    std::string home = std::getenv("VIVLET_HOME");
+    std::string errors = home + "/stderr.txt";
+    std::string elsewhere = home + "/elsewhere";
+
+    void SetUp() override
+    {
+        std::filesystem::create_directories(elsewhere);
+        setenv("VIVLET_DISPLAY", "headless", 1);
+    }
+    void TearDown() override
+    {
+        for (const std::string& name : bus::Endpoints("app-")) {
+            pid_t pid = std::atoi(name.c_str() + 4);
+            if (pid != getpid())
+                kill(pid, SIGKILL);
+        }
+    }
+
+    // Runs Lumistart in another folder, its standard error (and its children's) into the file.
+    int Lumistart(const std::vector<std::string>& args)
+    {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, elsewhere.c_str());
+        std::vector<std::string> all { LUMISTART };
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        EXPECT_EQ(posix_spawn(&pid, LUMISTART, &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Waits until cond holds, at most a minute.
+    static bool WaitFor(const std::function<bool()>& cond)
+    {
+        for (int i = 0; i < 600; ++i) {
+            if (cond())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
+    std::vector<std::string> Instances()
+    {
+        std::vector<std::string> others;
+        for (const std::string& name : bus::Endpoints("app-")) {
+            if (name != "app-" + std::to_string(getpid()))
+                others.push_back(name);
+        }
+        return others;
+    }
+
+    size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    }
+
+    std::string Logs(const char* prefix)
+    {
+        std::string all;
+        for (const auto& entry : std::filesystem::directory_iterator(home + "/logs")) {
+            if (entry.path().filename().string().rfind(prefix, 0) == 0)
+                all += ReadFile(entry.path());
+        }
+        return all;
+    }
+
+    void EndInstances()
+    {
+        for (const std::string& name : Instances())
+            kill(std::atoi(name.c_str() + 4), SIGKILL);
+        EXPECT_TRUE(WaitFor([&] {
+            for (const std::string& name : Instances()) {
+                if (kill(std::atoi(name.c_str() + 4), 0) == 0)
+                    return false;
+            }
+            return true;
+        }));
+    }
+};
+
+} // namespace
+
+TEST_F(LumistartRun, HandsAFileToTheRunningInstanceOrStartsOneWithIt)
+{
+    // A new user's start: the sample project under the program folder.
+    EXPECT_EQ(Lumistart({}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Instances().size() == 1; }));
+
+    EXPECT_EQ(Lumistart({ "file=docs/a letter.txt" }), 0);
+    std::string expected = "received file: " + elsewhere + "/docs/a letter.txt\n";
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(errors).find(expected) != std::string::npos; })) << ReadFile(errors);
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u);
+    EXPECT_EQ(Count(Logs("ZOZo"), "received file: " + elsewhere + "/docs/a letter.txt"), 1u);
+    EXPECT_EQ(Count(Logs("ZOZo"), "could not be loaded"), 0u);
+    EndInstances();
+
+    // With no instance running, the file goes on the new instance's command line.
+    EXPECT_EQ(Lumistart({ "file=/tmp/b.txt" }), 0);
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(errors).find("received file: /tmp/b.txt\n") != std::string::npos; }));
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u);
+    EndInstances();
+}
+
+TEST_F(LumistartRun, AReceiverThatNeverAnswersDelaysTheStartOnly)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    {
+        ReceiverWindow silent(RegisterWindowMessage(launcher::kStartFilePrefix), [&](WPARAM, LPARAM) {
+            std::unique_lock lock(mutex);
+            released.wait(lock, [&] { return release; });
+            return LRESULT(1);
+        });
+        EXPECT_EQ(Lumistart({ "file=/tmp/c.txt" }), 0);
+        ASSERT_TRUE(WaitFor([&] { return ReadFile(errors).find("received file: /tmp/c.txt\n") != std::string::npos; }));
+        EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 0u);
+        {
+            std::lock_guard lock(mutex);
+            release = true;
+        }
+        released.notify_all();
+    }
+    EndInstances();
+}
