@@ -9,8 +9,8 @@
 namespace credentials {
 
 // False when there is none for key (or the file is not trustworthy).
-bool Read(const std::string& key, SecretText& password);
+LUMISTART_EXPORT bool Read(const std::string& key, SecretText& password);
 // An empty password removes the entry. False when the file could not be written.
-bool Write(const std::string& key, const std::string& password);
+LUMISTART_EXPORT bool Write(const std::string& key, const std::string& password);
 
 } // namespace credentials
