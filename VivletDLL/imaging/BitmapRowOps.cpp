@@ -30,7 +30,11 @@ template <int Step>
 VIVLET_ROW_CLONES void Blend24WithMask(uint8_t* d, uint8_t* dm, const uint8_t* s, const uint8_t* sm, int w,
                      const AlphaTables*)
 {
-    if (d && dm && s && sm)
+    if (!d || !dm || !s || !sm)
+        return;
+    if constexpr (Step > 0)
+        Blend24MaskForward(d, dm, w, s, sm);
+    else
         Blend24Mask<Step>(d, dm, w, RowSource{s, sm});
 }
 

@@ -81,6 +81,39 @@ template <int Step, class Src>
     }
 }
 
+// The same for a bitmap row drawn left to right, the hot path of drawing onto a picture with a
+// mask: both masks are spread to one byte per colour byte, chunk by chunk, so that weights and
+// blend are one flat loop the vectoriser takes. The quotient is taken in single precision, and stays exact: both sums are integers below
+// 2^24, so exact floats; a true quotient below an integer n <= 255 lies at least 1/65026 under it,
+// more than the spacing of the floats there (at most 2^-16), so the rounded quotient stays under n
+// and truncation gives the same floor as the double quotient above.
+[[gnu::always_inline]] inline void Blend24MaskForward(uint8_t* d, uint8_t* m, int width, const uint8_t* s,
+                                                      const uint8_t* mask)
+{
+    constexpr int kChunk = 128;
+    uint8_t spreadA[3 * kChunk], spreadB[3 * kChunk];
+    for (int first = 0; first < width; first += kChunk) {
+        const int n = width - first < kChunk ? width - first : kChunk;
+        const uint8_t* a = mask + first;
+        uint8_t* b = m + first;
+        for (int i = 0; i < n; ++i) {
+            spreadA[3 * i] = spreadA[3 * i + 1] = spreadA[3 * i + 2] = a[i];
+            spreadB[3 * i] = spreadB[3 * i + 1] = spreadB[3 * i + 2] = b[i];
+        }
+        uint8_t* dd = d + 3 * first;
+        const uint8_t* ss = s + 3 * first;
+        for (int j = 0; j < 3 * n; ++j) {
+            const int ws = 255 * (255 - spreadA[j]);
+            int wd = (255 - spreadB[j]) * spreadA[j];
+            wd += (ws + wd) == 0;
+            const float x = float(ss[j]) * float(ws) + float(dd[j]) * float(wd);
+            dd[j] = static_cast<uint8_t>(static_cast<int>(x / float(ws + wd)));
+        }
+        for (int i = 0; i < n; ++i)
+            b[i] = static_cast<uint8_t>(Div255(unsigned(a[i]) * b[i]));
+    }
+}
+
 // One channel of colour over colour without destination mask: ((255 - a) * s + a * d) / 255, a
 // copy for a = 0 and no change for a = 255. Every step fits 16 bits, which lets the vectoriser use
 // 16-bit lanes.
