@@ -19,6 +19,7 @@ struct FontSpec {
     int weight = 400;
     bool italic = false;
     bool symbolCharSet = false;
+    uint8_t charSet = 0; // the logical font's character set: its code page maps the 8-bit codes
 };
 
 // Metrics of an opened face, in pixels; positions count up from the base line.
@@ -28,6 +29,7 @@ struct FaceMetrics {
     std::string fullName;
     bool scalable = true;
     bool symbol = false;
+    uint8_t charSet = 0; // as requested
     bool fixedPitch = false;
     uint8_t family4 = 0; // FF_ROMAN, FF_SWISS, FF_MODERN or FF_DECORATIVE
     int ppem = 16;

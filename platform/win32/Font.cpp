@@ -31,6 +31,7 @@ std::shared_ptr<FontFace> FaceOfDC(const GdiDC& dc, LOGFONTA* logFont)
         spec.weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
         spec.italic = lf.lfItalic != 0;
         spec.symbolCharSet = lf.lfCharSet == SYMBOL_CHARSET;
+        spec.charSet = lf.lfCharSet;
         font->face = backend.Open(spec);
         font->backend = &backend;
     }
@@ -41,7 +42,8 @@ std::shared_ptr<FontFace> FaceOfDC(const GdiDC& dc, LOGFONTA* logFont)
 
 char32_t CharOf(const FontFace& face, BYTE code)
 {
-    return face.Metrics().symbol ? code : AnsiCodePoint(code);
+    const FaceMetrics& m = face.Metrics();
+    return m.symbol ? code : CharSetCodePoint(m.charSet, code);
 }
 
 const GlyphImage& GlyphOf(FontFace& face, BYTE code)
@@ -97,7 +99,7 @@ void TextMetricsOf(FontFace& face, const LOGFONTA& logFont, TEXTMETRICA& tm)
     // As on Windows, the "fixed pitch" bit marks a variable-pitch font.
     tm.tmPitchAndFamily = static_cast<BYTE>(m.family4 | (m.fixedPitch ? 0 : TMPF_FIXED_PITCH)
         | (m.scalable ? TMPF_VECTOR | TMPF_TRUETYPE : 0));
-    tm.tmCharSet = m.symbol ? SYMBOL_CHARSET : ANSI_CHARSET;
+    tm.tmCharSet = m.symbol ? SYMBOL_CHARSET : CodePageOfCharSet(m.charSet) == 1252 ? ANSI_CHARSET : m.charSet;
 }
 
 } // namespace vivlet
@@ -183,14 +185,37 @@ void PutContour(std::vector<BYTE>& out, std::vector<GlyphOutline::Point> points)
     std::memcpy(out.data() + start, &header, sizeof header);
 }
 
+// Whether a text face serves a character set of another code page: it has every character that
+// the page's upper half (0xC0 to 0xFF, its letters) stands for.
+bool CoversCharSet(const std::string& name, BYTE charSet)
+{
+    int page = CodePageOfCharSet(charSet);
+    if (page == 0 || page == 1252)
+        return false;
+    FontSpec spec;
+    spec.face = name;
+    auto face = Fonts().Open(spec);
+    if (!face)
+        return false;
+    for (int code = 0xC0; code <= 0xFF; ++code) {
+        char32_t ch = CharSetCodePoint(charSet, static_cast<BYTE>(code));
+        if (ch >= 0x80 && !face->HasChar(ch))
+            return false;
+    }
+    return true;
+}
+
 int Enumerate(const std::string& name, BYTE charSet, FONTENUMPROCA proc, LPARAM lParam, int& result)
 {
     FamilyInfo info;
     if (!Fonts().Family(name, info))
         return 0;
     BYTE faceSet = info.symbol ? SYMBOL_CHARSET : ANSI_CHARSET;
-    if (charSet != DEFAULT_CHARSET && charSet != faceSet)
-        return 0;
+    if (charSet != DEFAULT_CHARSET && charSet != faceSet) {
+        if (info.symbol || !CoversCharSet(name, charSet))
+            return 0;
+        faceSet = charSet;
+    }
     int calls = 0;
     for (const FamilyStyle& style : info.styles) {
         ENUMLOGFONTEXA elf {};
@@ -213,6 +238,8 @@ int Enumerate(const std::string& name, BYTE charSet, FONTENUMPROCA proc, LPARAM 
         spec.face = name;
         spec.weight = style.weight;
         spec.italic = style.italic;
+        spec.symbolCharSet = faceSet == SYMBOL_CHARSET;
+        spec.charSet = faceSet;
         if (auto face = Fonts().Open(spec)) {
             TextMetricsOf(*face, lf, ntm);
             lf.lfHeight = ntm.tmHeight;

@@ -58,6 +58,7 @@ public:
         m_.fullName = name + (bold_ || spec.italic ? " " + m_.style : "");
         m_.scalable = family.scalable;
         m_.symbol = family.symbol;
+        m_.charSet = spec.charSet;
         m_.family4 = family.symbol ? 0x50 : 0x20;
         m_.ppem = p;
         m_.ascent = (p * 800 + 999) / 1000;

@@ -255,7 +255,8 @@ public:
 
         std::string name = match.installed ? requested : foundFamily;
         std::string key = path + '\n' + std::to_string(index) + '\n' + std::to_string(spec.height) + '\n'
-            + std::to_string(embolden) + std::to_string(oblique) + std::to_string(spec.weight) + '\n' + name;
+            + std::to_string(embolden) + std::to_string(oblique) + std::to_string(spec.weight) + '\n'
+            + std::to_string(spec.symbolCharSet) + std::to_string(spec.charSet) + '\n' + name;
         if (auto it = faces_.find(key); it != faces_.end())
             if (auto face = it->second.lock())
                 return face;
@@ -428,6 +429,7 @@ private:
             msSymbol = msSymbol || f->charmaps[i]->encoding == FT_ENCODING_MS_SYMBOL;
         bool symbolClass = os2 && os2->version != 0xFFFF && ((os2->sFamilyClass >> 8) == 12 || os2->panose[0] == 5);
         m.symbol = spec.symbolCharSet || msSymbol || symbolClass;
+        m.charSet = spec.charSet;
         int serif = os2 && os2->version != 0xFFFF ? os2->panose[1] : 0;
         m.family4 = m.symbol ? 0x50 : m.fixedPitch ? 0x30 : (serif >= 11 && serif <= 13) ? 0x20 : 0x10;
         m.ppem = ppem;

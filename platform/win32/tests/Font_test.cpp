@@ -2,6 +2,7 @@
 
 #include "backends/FontBackend.h"
 #include "TextSurface.h"
+#include "win32/CodePoint.h"
 
 #include <gtest/gtest.h>
 
@@ -390,4 +391,50 @@ TEST_F(FakeFonts, TextOutAlignsOnItsPointAndDrawsRulesAndBackground)
         EXPECT_EQ(s.Row(20 - 5)[x], 0) << x;
     }
     EXPECT_EQ(s.Row(20 + 2)[30], 255);
+}
+
+TEST(CharSetCodePage, FontCharacterSetsMapTheirUpperHalfThroughTheirWindowsCodePage)
+{
+    struct Case {
+        BYTE charSet;
+        int codePage;
+        BYTE code;
+        char32_t codePoint;
+    } cases[] = {
+        { ANSI_CHARSET, 1252, 0xE8, 0x00E8 }, { ANSI_CHARSET, 1252, 0x80, 0x20AC }, { 238, 1250, 0xE8, 0x010D },
+        { 204, 1251, 0xE8, 0x0438 }, { 161, 1253, 0xE8, 0x03B8 }, { 162, 1254, 0xF0, 0x011F },
+        { 177, 1255, 0xE8, 0x05D8 }, { 178, 1256, 0xC7, 0x0627 }, { 186, 1257, 0xE8, 0x010D },
+        { SYMBOL_CHARSET, 0, 0xB7, 0x00B7 }, { 255, 1252, 0x9C, 0x0153 }, { 204, 1251, 0x41, 0x0041 },
+        { 161, 1253, 0xAA, 0x00AA }, // undefined in the page: stands for itself
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CodePageOfCharSet(c.charSet), c.codePage) << int(c.charSet);
+        EXPECT_EQ(CharSetCodePoint(c.charSet, c.code), c.codePoint) << int(c.charSet) << " " << int(c.code);
+        EXPECT_EQ(CharSetFromCodePoint(c.charSet, c.codePoint), c.code) << int(c.charSet);
+    }
+    EXPECT_EQ(CharSetFromCodePoint(204, 0x010D), -1);
+    EXPECT_EQ(CharSetFromCodePoint(SYMBOL_CHARSET, 0x2022), -1);
+}
+
+TEST_F(RealFonts, ACentralEuropeanFontDrawsItsCodesAsTheirCharacters)
+{
+    auto glyph = [](BYTE charSet, BYTE code) {
+        LOGFONTA lf = LogFont("Arial", -32);
+        lf.lfCharSet = charSet;
+        TextSurface s(8, 8, 8, lf);
+        GLYPHMETRICS gm {};
+        DWORD size = GetGlyphOutlineA(s.dc, code, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &identity);
+        std::vector<BYTE> bits(size);
+        GetGlyphOutlineA(s.dc, code, GGO_GRAY8_BITMAP, &gm, size, bits.data(), &identity);
+        return bits;
+    };
+    // c with caron (0xE8 in 1250) is the c (0x63) with a mark above; e with grave differs from it.
+    std::vector<BYTE> ccaron = glyph(238, 0xE8), egrave = glyph(ANSI_CHARSET, 0xE8), baltic = glyph(186, 0xE8);
+    EXPECT_NE(ccaron, egrave);
+    EXPECT_EQ(ccaron, baltic) << "1250 and 1257 both put U+010D at 0xE8";
+
+    std::vector<LOGFONTA> central = Enumerated("Arial", 238);
+    ASSERT_FALSE(central.empty()) << "the face covers code page 1250";
+    EXPECT_EQ(central[0].lfCharSet, 238);
+    EXPECT_TRUE(Enumerated("Symbol", 238).empty());
 }
