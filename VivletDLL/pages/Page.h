@@ -35,6 +35,8 @@ class DynaButton;
 class CString;
 class DynaCom;
 class DynaCursor;
+class DynaFormattedText;
+class FormattedTextApplication;
 class DynaSeq;
 class PageWaitFlag;
 class PageCollection;
@@ -133,6 +135,9 @@ public:
     virtual int GotoGosubFilter(const char*, const char*) { return 0; }
     virtual void Return(int value);
     virtual void Abort(int value);
+    // The host context of the page's formatted texts: the library's default application unless
+    // a page class gives its own.
+    virtual FormattedTextApplication* GetFormattedTextApplication(DynaFormattedText* text);
     virtual void NotifyChildPageRemoved(Page* child);
     virtual bool IsInDrag() { return m_inDrag != 0; }
     // The display size the page takes for a description size of -1.

@@ -1,0 +1,214 @@
+#include "text/FormattedText.h"
+
+#include "TraceLogStd.h"
+#include "text/FormattedTextApplication.h"
+#include "text/FormattedTextDisplayer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+KwString& ButtonName()
+{
+    static KwString name;
+    return name;
+}
+
+} // namespace
+
+void FormattedText::ReplaceTextExit::SetButtonName(KwString name)
+{
+    ButtonName() = name;
+}
+
+KwString FormattedText::ReplaceTextExit::GetButtonName()
+{
+    return ButtonName();
+}
+
+FormattedText::Absatz::Absatz(const Absatz* format)
+{
+    if (!format)
+        return;
+    alignment = format->alignment;
+    numbering = format->numbering;
+    firstIndent = format->firstIndent;
+    leftIndent = format->leftIndent;
+    rightIndent = format->rightIndent;
+    tabs = format->tabs;
+}
+
+void FormattedText::Absatz::Init()
+{
+    alignment = 0;
+    numbering = 0;
+    firstIndent = leftIndent = rightIndent = 0;
+    tabs.clear();
+}
+
+FormattedText::Absatz::Tab FormattedText::Absatz::GetTabStop(int x) const
+{
+    for (const Tab& tab : tabs)
+        if (tab.pos > x)
+            return tab;
+    return Tab { 0, ((x + 48) / 48) * 48 };
+}
+
+FormattedText::FormattedText(FormattedTextApplication* application) : m_application(application)
+{
+    if (m_application)
+        m_application->AddFormattedText(this);
+    m_paragraphs.push_back(new Absatz(0, 0));
+    SetCursorFromPosition(0, 0);
+}
+
+FormattedText::FormattedText(FormattedTextApplication* application, const char* rtf, bool finish,
+    KwLinkList* links, bool takeLinks, const char* fontName, int size, double factor)
+    : m_application(application)
+{
+    if (m_application)
+        m_application->AddFormattedText(this);
+    m_paragraphs.push_back(new Absatz(0, 0));
+    InitWithRTF(rtf, finish, links, takeLinks, fontName, size, factor);
+}
+
+FormattedText::FormattedText(FormattedTextApplication* application, const char* text, Font font, Absatz* format)
+    : m_application(application)
+{
+    if (m_application)
+        m_application->AddFormattedText(this);
+    const size_t length = text ? std::strlen(text) : 0;
+    AppendFontEntry(font);
+    m_fonts[0].usage = static_cast<int>(length);
+    m_paragraphs.push_back(new Absatz(format));
+    for (size_t i = 0; i < length; ++i) {
+        m_paragraphs.back()->chars.emplace_back(text[i], 0);
+        if (text[i] == 10) {
+            m_paragraphs.push_back(new Absatz(format));
+        }
+    }
+    SetCursorFromPosition(m_markers[0].start.paragraph, m_markers[0].start.index);
+}
+
+FormattedText::~FormattedText()
+{
+    for (Absatz* paragraph : m_paragraphs)
+        delete paragraph;
+    m_paragraphs.clear();
+    m_fonts.clear();
+    if (m_application)
+        m_application->RemoveFormattedText(this);
+}
+
+void FormattedText::InitWithRTF(const char*, bool, KwLinkList*, bool, const char*, int, double)
+{
+    TraceLog(9).Format(9, "FormattedText::InitWithRTF: no RTF reader yet; the document stays empty");
+}
+
+KwString FormattedText::ExtractRTFText()
+{
+    TraceLog(9).Format(9, "FormattedText::ExtractRTFText: no RTF writer yet");
+    return KwString();
+}
+
+KwString FormattedText::ExtractHTMLText(bool, FormattedTextPicture*, int, KwLink*, bool*, bool, int)
+{
+    TraceLog(9).Format(9, "FormattedText::ExtractHTMLText: no HTML writer yet");
+    return KwString();
+}
+
+const char* FormattedText::GetSpecialCharToken(char c)
+{
+    static char tokens[128][5];
+    const auto code = static_cast<unsigned char>(c);
+    switch (code) {
+    case '\\': return "\\\\";
+    case '{': return "\\{";
+    case '}': return "\\}";
+    default: break;
+    }
+    if (code < 0x80)
+        return nullptr;
+    char* token = tokens[code - 0x80];
+    if (!token[0]) {
+        static const char hex[] = "0123456789abcdef";
+        token[0] = '\\';
+        token[1] = '\'';
+        token[2] = hex[code >> 4];
+        token[3] = hex[code & 15];
+        token[4] = 0;
+    }
+    return token;
+}
+
+void FormattedText::AddDisplayer(FormattedTextDisplayer* displayer)
+{
+    m_displayers.push_back(displayer);
+}
+
+void FormattedText::RemoveDisplayer(FormattedTextDisplayer* displayer)
+{
+    m_displayers.remove(displayer);
+}
+
+void FormattedText::LinkAttributesChanged()
+{
+    Tell([](FormattedTextDisplayer* d) { d->LinkAttributesChanged(); });
+}
+
+void FormattedText::BeginUpdate()
+{
+    if (m_updateDepth == 0 && m_notify)
+        Tell([](FormattedTextDisplayer* d) { d->BeginUpdate(); });
+    ++m_updateDepth;
+}
+
+void FormattedText::EndUpdate()
+{
+    if (m_updateDepth <= 0)
+        return;
+    if (--m_updateDepth == 0 && m_notify)
+        Tell([](FormattedTextDisplayer* d) { d->EndUpdate(); });
+}
+
+FormattedText::Absatz* FormattedText::GetPar(int i)
+{
+    return i >= 0 && i < GetNumOfPars() ? m_paragraphs[static_cast<size_t>(i)] : nullptr;
+}
+
+FormattedText::Font* FormattedText::GetFont(int i)
+{
+    return i >= 0 && i < GetNumOfFonts() ? &m_fonts[static_cast<size_t>(i)] : nullptr;
+}
+
+void FormattedText::EnsureLastCR()
+{
+    Absatz* last = m_paragraphs.back();
+    if (!last->chars.empty()) {
+        short font = last->chars.back().font;
+        last->chars.emplace_back('\n', font);
+        if (Font* entry = GetFont(font))
+            entry->AddUsage(1);
+        m_paragraphs.push_back(new Absatz(0, 0));
+    }
+    m_paragraphs.back()->alignment = 0;
+}
+
+void FormattedText::SetNumOfMarkers(int n)
+{
+    Tell([n](FormattedTextDisplayer* d) { d->NumOfMarkersChanging(n); });
+    m_numOfMarkers = std::clamp(n, 0, 2);
+}
+
+void FormattedText::BeginDrag(KwString text, IDataObject* data, int effect)
+{
+    if (m_replaceTextExit)
+        m_replaceTextExit->BeginDrag(text, data, effect);
+}
+
+void FormattedText::EndDrag()
+{
+    if (m_replaceTextExit)
+        m_replaceTextExit->EndDrag();
+}

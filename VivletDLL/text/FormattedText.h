@@ -1,0 +1,409 @@
+// The rich-text document: paragraphs (Absatz) of 4-byte characters (Zeichen), each naming an
+// entry of the document's own font table by a 16-bit index. Beside the content a document keeps
+// two markers (the selection or caret, and the one shown while text is dragged), the caret
+// format that typing takes, the displayers told of every change, and a host hook that may take
+// over replacements, marker moves and drags. Every change is bracketed by BeginUpdate and
+// EndUpdate, so a displayer sees one bracket around a whole edit.
+//
+// Character codes are 8-bit, in the code page of their font's character set; 10 ends a
+// paragraph. Sizes are pixel heights (negative lfHeight); indents and tabs pixels at 96 per inch.
+// UI thread only.
+#pragma once
+
+#include "core/KwString.h"
+#include "text/KwLink.h"
+#include "win32/Font.h"
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class FormattedTextApplication;
+class FormattedTextDisplayer;
+class FormattedTextPicture;
+struct IDataObject;
+
+class FormattedText {
+public:
+    using Alignment = int; // 0 left, 1 centred, 2 right, 3 justified
+    using Language = int;  // a Windows language identifier
+
+    struct Position {
+        Position() = default;
+        Position(int p, int i) : paragraph(p), index(i) { }
+        bool operator==(const Position& o) const { return paragraph == o.paragraph && index == o.index; }
+        bool operator!=(const Position& o) const { return !(*this == o); }
+        bool operator>(const Position& o) const
+        {
+            return paragraph > o.paragraph || (paragraph == o.paragraph && index > o.index);
+        }
+        bool operator>=(const Position& o) const { return !(o > *this); }
+        bool operator<(const Position& o) const { return o > *this; }
+        bool operator<=(const Position& o) const { return !(*this > o); }
+
+        int paragraph = 0;
+        int index = 0;
+    };
+
+    struct Marker {
+        Marker() = default;
+        Marker(Position s, Position e, bool atStart) : start(s), end(e), cursorAtStart(atStart) { }
+        bool Includes(Position p) const { return start <= p && p < end; }
+        bool IsCursor() const { return start == end; }
+        void Swap() { std::swap(start, end); }
+        bool operator==(const Marker& o) const { return start == o.start && end == o.end; }
+        bool operator!=(const Marker& o) const { return !(*this == o); }
+
+        Position start;
+        Position end;
+        bool cursorAtStart = false;
+        int xPos = 0;       // remembered caret x for vertical moves
+        int selectUnit = 0; // 0 exact, 1 whole words, 2 whole paragraphs; SetMarker consumes it
+    };
+
+    class Zeichen {
+    public:
+        enum : unsigned char { InheritPrevious = 0x01, InheritParagraphEnd = 0x02, NoVisibleSelection = 0x04 };
+        Zeichen() = default;
+        Zeichen(char c, short f) : code(static_cast<unsigned char>(c)), font(f) { }
+        bool HasNoVisibleSelection() const { return flags & NoVisibleSelection; }
+        bool IsInherited() const { return flags & (InheritPrevious | InheritParagraphEnd); }
+        bool InheritsPrevious() const { return flags & InheritPrevious; }
+        bool InheritsParagraphEnd() const { return flags & InheritParagraphEnd; }
+        void SetInheritance(unsigned char bits) { flags = static_cast<unsigned char>((flags & ~3) | (bits & 3)); }
+        void SetFont(short f) { font = f; }
+
+        unsigned char code = 0;
+        unsigned char flags = 0;
+        short font = -1;
+    };
+
+    class Absatz {
+    public:
+        using Numbering = int; // 0 none, 1 bulleted
+        struct Tab {
+            int type = 0; // 0 left, 1 right, 2 centred, 3 decimal
+            int pos = 0;  // pixels from the left edge
+        };
+
+        Absatz(Alignment alignment, Numbering numbering) : alignment(alignment), numbering(numbering) { }
+        // The paragraph format of another paragraph, without its characters.
+        explicit Absatz(const Absatz* format);
+
+        void Init();
+        Alignment GetAlignment() const { return alignment; }
+        Numbering GetNumbering() const { return numbering; }
+        int GetFirstIndent() const { return firstIndent; }
+        int GetLeftIndent() const { return leftIndent; }
+        int GetRightIndent() const { return rightIndent; }
+        std::deque<Tab>& GetTabs() { return tabs; }
+        // The first stop right of x, else a left stop at the next multiple of 48 pixels.
+        Tab GetTabStop(int x) const;
+        int GetNumOfChars() const { return static_cast<int>(chars.size()); }
+        Zeichen* GetChar(int i) { return i >= 0 && i < GetNumOfChars() ? &chars[static_cast<size_t>(i)] : nullptr; }
+        std::vector<Zeichen>& GetChars() { return chars; }
+
+        Alignment alignment = 0;
+        Numbering numbering = 0;
+        int firstIndent = 0;
+        int leftIndent = 0;
+        int rightIndent = 0;
+        std::deque<Tab> tabs;
+        std::vector<Zeichen> chars;
+    };
+
+    class Font {
+    public:
+        // Bits of the attributes a character with an inheritance bit takes from elsewhere, and
+        // that IsSameFont leaves out.
+        enum : unsigned long {
+            InheritSize = 0x001,
+            InheritFace = 0x002,
+            InheritColor = 0x004,
+            InheritWeight = 0x008,
+            InheritItalic = 0x010,
+            InheritUnderline = 0x020,
+            InheritStrikeOut = 0x040,
+            InheritLink = 0x080,
+            InheritHostTexts = 0x100,
+            InheritLanguage = 0x200,
+            InheritPatternLine = 0x400,
+            InheritHostFlag = 0x800,
+        };
+        using Inherited = unsigned long;
+
+        // size in points; the face keeps at most 31 characters.
+        Font(int size, const char* face, unsigned long color, unsigned char charSet, bool bold, bool italic,
+            bool underline, bool strikeOut, KwLink* link, KwString hostText1, KwString hostText2, Language language,
+            bool patternLine, bool hostFlag, Inherited inherited);
+        // Copies every field but the usage, which starts at 0; the link is cloned.
+        Font(const Font& other);
+        explicit Font(const Font* other);
+        Font& operator=(const Font& other);
+        ~Font();
+
+        bool IsSameFont(const Font& other) const;
+        // Fills the rest of the description from the installed face and takes ascent and
+        // descent from its glyph font.
+        void MatchInstalledFont();
+        void SetFaceName(const char* face);
+        void SetLink(KwLink* other); // a clone, or none
+
+        void AddUsage(short n);
+        void RemoveUsage(short n);
+        int GetUsage() const { return usage; }
+        void ResetUsage();
+
+        // Pixels per inch of the screen, at most 96, read once.
+        static int ScreenDpi();
+        // -((dpi × points + 36) / 72)
+        static LONG HeightOfPoints(int points, int dpi);
+
+        LOGFONTA logFont {};
+        unsigned long color = 0;
+        int ascent = 0;
+        int descent = 0;
+        KwString hostText1;
+        KwString hostText2;
+        KwLink* link = nullptr;
+        Language language = 1033;
+        Inherited inherited = 0;
+        bool patternLine = false;
+        bool hostFlag = false;
+
+    private:
+        friend class FormattedText;
+        // Subtracts n when the count holds at least n.
+        void Release(int n);
+
+        int usage = 0;
+        // Set on the entries of a document's table, so that an entry whose count falls to 0 is
+        // offered for reuse.
+        FormattedText* table = nullptr;
+        short tableIndex = -1;
+    };
+
+    struct CursorFormat {
+        short font = -1;
+        Alignment alignment = 0;
+        Absatz::Numbering numbering = 0;
+        std::deque<Absatz::Tab> tabs;
+    };
+
+    class TextAttribute {
+    public:
+        explicit TextAttribute(bool valid);
+        TextAttribute(const TextAttribute& other);
+        TextAttribute& operator=(const TextAttribute& other);
+        ~TextAttribute();
+
+        KwString fontName;
+        int charSet = 0;
+        int size = 0; // points
+        unsigned long color = 0;
+        int weight = 0;
+        bool italic = false;
+        bool underline = false;
+        bool strikeOut = false;
+        bool patternLine = false;
+        bool hostFlag = false;
+        KwLink* link = nullptr; // owned
+        KwString hostText1;
+        KwString hostText2;
+        Language language = 1033;
+        int sizeDelta = 0; // points added when applied
+        int ascent = 0;
+        int descent = 0;
+        Alignment alignment = 0;
+        Absatz::Numbering numbering = 0;
+        std::deque<Absatz::Tab> tabs;
+
+        bool hasFontName, hasCharSet, hasSize, hasColor, hasWeight, hasItalic, hasUnderline, hasStrikeOut,
+            hasPatternLine, hasHostFlag, hasLink, hasHostTexts, hasLanguage, hasSizeDelta, hasMetrics,
+            hasAlignment, hasNumbering, hasTabs;
+    };
+
+    // The host hook: receives every replacement, marker move and drag before the model acts.
+    class ReplaceTextExit {
+    public:
+        using Mergeability = int; // passed through to the hook, never interpreted
+
+        virtual void ReplaceText(FormattedText* text, FormattedText* newText, Marker& marker, FormattedText& oldText,
+            Mergeability merge) = 0;
+        virtual void Undo() = 0;
+        virtual void Redo() = 0;
+        virtual void RClick() = 0;
+        virtual void SetMarker(FormattedText* text, Marker marker, int index) = 0;
+        virtual bool CanSplit() = 0;
+        virtual void Split(KwString rtf) = 0;
+        virtual bool PasteFormatted() = 0;
+        virtual bool CanSetAttributes() = 0;
+        virtual void FilterPlainText(KwString& text) = 0;
+        virtual bool InsertChar(char c) = 0;
+        virtual void BeginDrag(KwString text, IDataObject* data, int effect) = 0;
+        virtual void EndDrag() = 0;
+
+        static void SetButtonName(KwString name);
+        static KwString GetButtonName();
+
+    protected:
+        ~ReplaceTextExit() = default;
+    };
+
+    // BeginUpdate now, EndUpdate once: at Release or when the scope is left, also by an exception.
+    class UpdateLock {
+    public:
+        explicit UpdateLock(FormattedText* text) : m_text(text) { m_text->BeginUpdate(); }
+        ~UpdateLock() { Release(); }
+        UpdateLock(const UpdateLock&) = delete;
+        UpdateLock& operator=(const UpdateLock&) = delete;
+        void Release()
+        {
+            if (m_text)
+                std::exchange(m_text, nullptr)->EndUpdate();
+        }
+
+    private:
+        FormattedText* m_text;
+    };
+
+    explicit FormattedText(FormattedTextApplication* application);
+    FormattedText(FormattedTextApplication* application, const char* rtf, bool finish, KwLinkList* links,
+        bool takeLinks, const char* fontName, int size, double factor);
+    FormattedText(FormattedTextApplication* application, const char* text, Font font, Absatz* format);
+    FormattedText(const FormattedText&) = delete;
+    FormattedText& operator=(const FormattedText&) = delete;
+
+    // Virtual operations, in the order hosts know them.
+    virtual ~FormattedText();
+    virtual void AddDisplayer(FormattedTextDisplayer* displayer);
+    // Removes every occurrence.
+    virtual void RemoveDisplayer(FormattedTextDisplayer* displayer);
+    virtual void SetMarkerWithExit(Marker marker, int index);
+    virtual void SetMarker(Marker marker, int index);
+    virtual Marker GetMarker(int index);
+    virtual Marker* GetMarkerArray() { return m_markers; }
+    virtual int GetNumOfMarkers() { return m_numOfMarkers; }
+    virtual void SetNumOfMarkers(int n);
+    virtual void MarkAll();
+    virtual void CopyText(FormattedText& target);
+    using Mergeability = ReplaceTextExit::Mergeability;
+    virtual void ReplaceText(const char* text, Font font, Marker& marker, KwString& oldText, Mergeability merge);
+    virtual void ReplaceText(const char* text, Font font, Marker& marker, FormattedText& oldText,
+        Mergeability merge);
+    virtual void ReplaceText(FormattedText* newText, Marker& marker, FormattedText& oldText, Mergeability merge);
+    virtual int GetNumOfPars() { return static_cast<int>(m_paragraphs.size()); }
+    virtual Absatz* GetPar(int i);
+    virtual int GetNumOfFonts() { return static_cast<int>(m_fonts.size()); }
+    // The effective font of the character at p, inheritance resolved.
+    virtual Font GetFont(Position p);
+    virtual Font* GetFont(int i);
+    virtual KwString ExtractPlainText();
+    virtual KwString ExtractRTFText();
+    virtual KwString ExtractHTMLText(bool full, FormattedTextPicture* picture, int width, KwLink* baseLink,
+        bool* justified, bool tables, int scale);
+    virtual bool IsRTF() { return m_isRTF; }
+    virtual TextAttribute GetTextAttributes();
+    virtual void SetTextAttributes(TextAttribute attributes);
+    virtual TextAttribute GetCursor();
+    virtual void SetCursorFromPosition(int paragraph, int index);
+    virtual void SetCursor(TextAttribute attributes);
+    virtual bool GetAttributeChanged() { return m_attributeChanged; }
+    virtual void InhibitNotifyMarkerChanged() { m_notify = false; }
+    virtual void ResetInhibitNotifyMarkerChanged() { m_notify = true; }
+
+    void InitWithRTF(const char* rtf, bool finish, KwLinkList* links, bool takeLinks, const char* fontName,
+        int size, double factor);
+    // The last paragraph ends up empty, preceded by an end mark.
+    void EnsureLastCR();
+    void BeginUpdate();
+    void EndUpdate();
+    FormattedTextApplication* GetApplication() { return m_application; }
+    void ClearFormattedTextApplication() { m_application = nullptr; }
+    void LinkAttributesChanged();
+    bool GetReadOnly() const { return m_readOnly; }
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    Language GetDefaultLanguage() const { return m_defaultLanguage; }
+    void SetDefaultLanguage(Language language) { m_defaultLanguage = language; }
+    void SetReplaceTextExit(ReplaceTextExit* exit) { m_replaceTextExit = exit; }
+    ReplaceTextExit* GetReplaceTextExit() { return m_replaceTextExit; }
+
+    // Attributes and range formatting.
+    TextAttribute GetRangeAttributes(Marker range);
+    void SetRangeAttributes(Marker range, TextAttribute attributes);
+    void SetAlignment(int paragraph, Alignment alignment);
+    void SetNumbering(int paragraph, Absatz::Numbering numbering, Marker& adjust, bool notify, bool setIndents);
+    // An equal entry, else a reused free one, else a new one; the caller adds the usage.
+    short FindOrAddFont(Font& font);
+    void ReleaseFonts(Marker range);
+
+    // Range editing.
+    void CopyRange(Marker range, FormattedText& target);
+    void InsertText(int paragraph, int index, FormattedText& source, Marker& inserted);
+    void DeleteRange(Marker& range, bool keepFinalParagraph);
+    void CutRange(Marker& range, FormattedText& target, bool keepFinalParagraph);
+    void doReplaceText(FormattedText* newText, Marker& marker, FormattedText& oldText);
+    // A character of this document made valid for the target; cache holds (from, to) for one copy.
+    Zeichen MapCharTo(Zeichen c, FormattedText& target, short cache[2]);
+    KwString ExtractPlainTextOfRange(Marker range);
+
+    // Drags, told to the hook.
+    void BeginDrag(KwString text, IDataObject* data, int effect);
+    void EndDrag();
+
+    // The RTF form of a character that needs one (backslash, braces, codes from 128), else null.
+    static const char* GetSpecialCharToken(char c);
+
+private:
+    template <class Notice>
+    void Tell(Notice notice);
+    void AppendFontEntry(const Font& font);
+    void FontFreed(short index);
+    void IndexFont(short index);
+    void UnindexFont(short index);
+    // The paragraph's characters [first, last) of a range, as the range walks give them.
+    void Span(const Marker& range, int paragraph, int& first, int& last) const;
+    void MoveCaretFont(short font);
+    // Deletes a whole paragraph, giving back its usage, and tells the displayers.
+    void RemoveParagraph(int index);
+    // Removes the characters of [from, to) of a paragraph that show selected; the count removed.
+    int RemoveVisible(int paragraph, int from, int to);
+    // Font (12, "Arial", ...): what a missing font reads as.
+    static Font DefaultFont();
+    // The font values of an entry, without paragraph format, pattern line and host flag.
+    static void FillAttributes(TextAttribute& a, const Font& f);
+    // The valid values of a; only a range takes the size delta, pattern line and host flag.
+    static void ApplyAttributes(Font& f, const TextAttribute& a, bool range);
+
+    FormattedTextApplication* m_application = nullptr;
+    std::deque<Font> m_fonts;
+    std::vector<Absatz*> m_paragraphs;
+    std::list<FormattedTextDisplayer*> m_displayers;
+    bool m_notify = true;
+    CursorFormat m_cursorFormat;
+    Marker m_markers[2];
+    int m_numOfMarkers = 1;
+    int m_updateDepth = 0;
+    bool m_isRTF = false;
+    bool m_attributeChanged = false;
+    bool m_readOnly = false;
+    Language m_defaultLanguage = 1033;
+    ReplaceTextExit* m_replaceTextExit = nullptr;
+
+    // FindOrAddFont's index: entries by a hash of their compared fields, and entries that may be
+    // free (checked when taken).
+    std::unordered_map<size_t, std::vector<short>> m_fontIndex;
+    std::set<short> m_freeFonts;
+    bool m_fontTableFullLogged = false;
+};
+
+template <class Notice>
+void FormattedText::Tell(Notice notice)
+{
+    for (FormattedTextDisplayer* displayer : m_displayers)
+        notice(displayer);
+}

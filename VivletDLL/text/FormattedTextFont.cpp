@@ -1,0 +1,358 @@
+// The font-table entry and the table's find-or-add with its usage counting.
+#include "text/FormattedText.h"
+
+#include "TraceLogStd.h"
+#include "backends/FontBackend.h"
+#include "text/FormattedTextDisplayer.h"
+#include "text/LiveFont.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <tuple>
+
+namespace {
+
+// The installed face found for a face name and character set: the first outline face, else the
+// last raster face, else all zeros. Enumerating costs milliseconds and fonts are made at every
+// format change of an import, so each answer is kept for the process (per font backend).
+LOGFONTA InstalledFace(const LOGFONTA& request)
+{
+    using Key = std::tuple<const void*, std::string, BYTE>;
+    static std::map<Key, LOGFONTA> found;
+    Key key { &vivlet::Fonts(), std::string(request.lfFaceName, strnlen(request.lfFaceName, LF_FACESIZE)),
+        request.lfCharSet };
+    if (auto it = found.find(key); it != found.end())
+        return it->second;
+    LOGFONTA query {};
+    std::memcpy(query.lfFaceName, request.lfFaceName, LF_FACESIZE);
+    query.lfFaceName[LF_FACESIZE - 1] = 0;
+    query.lfCharSet = request.lfCharSet;
+    LOGFONTA result {};
+    HDC dc = CreateCompatibleDC(nullptr);
+    EnumFontFamiliesExA(
+        dc, &query,
+        [](const LOGFONTA* lf, const TEXTMETRICA*, DWORD, LPARAM out) {
+            *reinterpret_cast<LOGFONTA*>(out) = *lf;
+            return lf->lfOutPrecision == 1 && lf->lfQuality == 1 ? 1 : 0;
+        },
+        reinterpret_cast<LPARAM>(&result), 0);
+    DeleteDC(dc);
+    found.emplace(key, result);
+    return result;
+}
+
+bool SameLink(KwLink* a, KwLink* b)
+{
+    if (!a && !b)
+        return true;
+    return (a && a->IsEqual(b)) || (b && b->IsEqual(a));
+}
+
+void Mix(size_t& hash, size_t value)
+{
+    hash ^= value + 0x9E3779B97F4A7C15ull + (hash << 6) + (hash >> 2);
+}
+
+// A hash over what IsSameFont compares, so that equal fonts share it.
+size_t KeyOf(const FormattedText::Font& f)
+{
+    using F = FormattedText::Font;
+    const unsigned long m = f.inherited;
+    const LOGFONTA& l = f.logFont;
+    size_t h = m;
+    if (!(m & F::InheritSize))
+        Mix(h, static_cast<size_t>(l.lfHeight));
+    if (!(m & F::InheritFace)) {
+        Mix(h, static_cast<size_t>(l.lfEscapement) ^ (static_cast<size_t>(l.lfOrientation) << 20));
+        Mix(h, l.lfCharSet | l.lfOutPrecision << 8 | l.lfClipPrecision << 16 | static_cast<size_t>(l.lfQuality) << 24
+                | static_cast<size_t>(l.lfPitchAndFamily) << 32);
+        Mix(h, std::hash<std::string_view>()(std::string_view(l.lfFaceName, strnlen(l.lfFaceName, LF_FACESIZE))));
+    }
+    if (!(m & F::InheritColor))
+        Mix(h, f.color);
+    if (!(m & F::InheritWeight))
+        Mix(h, static_cast<size_t>(l.lfWeight));
+    Mix(h, (m & F::InheritItalic ? 0 : l.lfItalic + 1u) | (m & F::InheritUnderline ? 0 : (l.lfUnderline + 1u) << 4)
+            | (m & F::InheritStrikeOut ? 0 : (l.lfStrikeOut + 1u) << 8)
+            | (m & F::InheritPatternLine ? 0 : (f.patternLine + 1u) << 12)
+            | (m & F::InheritHostFlag ? 0 : (f.hostFlag + 1u) << 16));
+    // Links that lead nowhere equal no link; others are told apart by their target.
+    if (!(m & F::InheritLink) && f.link && !f.link->HasNoLink())
+        Mix(h, std::hash<std::string_view>()(static_cast<const char*>(f.link->GetLink())));
+    if (!(m & F::InheritHostTexts)) {
+        Mix(h, std::hash<std::string_view>()(static_cast<const char*>(f.hostText1)));
+        Mix(h, std::hash<std::string_view>()(static_cast<const char*>(f.hostText2)));
+    }
+    if (!(m & F::InheritLanguage))
+        Mix(h, static_cast<size_t>(f.language));
+    return h;
+}
+
+} // namespace
+
+int FormattedText::Font::ScreenDpi()
+{
+    static const int dpi = [] {
+        HDC dc = CreateCompatibleDC(nullptr);
+        int value = GetDeviceCaps(dc, LOGPIXELSY);
+        DeleteDC(dc);
+        return std::min(value > 0 ? value : 96, 96);
+    }();
+    return dpi;
+}
+
+LONG FormattedText::Font::HeightOfPoints(int points, int dpi)
+{
+    return -((dpi * points + 36) / 72);
+}
+
+FormattedText::Font::Font(int size, const char* face, unsigned long color, unsigned char charSet, bool bold,
+    bool italic, bool underline, bool strikeOut, KwLink* link, KwString hostText1, KwString hostText2,
+    Language language, bool patternLine, bool hostFlag, Inherited inherited)
+    : color(color), hostText1(hostText1), hostText2(hostText2), link(link ? link->Copy() : nullptr),
+      language(language), inherited(inherited), patternLine(patternLine), hostFlag(hostFlag)
+{
+    SetFaceName(face);
+    logFont.lfCharSet = charSet;
+    logFont.lfHeight = HeightOfPoints(size, ScreenDpi());
+    logFont.lfWeight = bold ? 700 : 400;
+    logFont.lfItalic = italic;
+    logFont.lfUnderline = underline;
+    logFont.lfStrikeOut = strikeOut;
+    MatchInstalledFont();
+}
+
+FormattedText::Font::Font(const Font& o)
+    : logFont(o.logFont), color(o.color), ascent(o.ascent), descent(o.descent), hostText1(o.hostText1),
+      hostText2(o.hostText2), link(o.link ? o.link->Copy() : nullptr), language(o.language), inherited(o.inherited),
+      patternLine(o.patternLine), hostFlag(o.hostFlag)
+{
+}
+
+FormattedText::Font::Font(const Font* other) : Font(*other) { }
+
+FormattedText::Font& FormattedText::Font::operator=(const Font& o)
+{
+    if (this == &o)
+        return *this;
+    KwLink* copy = o.link ? o.link->Copy() : nullptr;
+    delete link;
+    link = copy;
+    logFont = o.logFont;
+    color = o.color;
+    ascent = o.ascent;
+    descent = o.descent;
+    hostText1 = o.hostText1;
+    hostText2 = o.hostText2;
+    language = o.language;
+    inherited = o.inherited;
+    patternLine = o.patternLine;
+    hostFlag = o.hostFlag;
+    usage = 0;
+    return *this;
+}
+
+FormattedText::Font::~Font()
+{
+    delete link;
+}
+
+void FormattedText::Font::SetFaceName(const char* face)
+{
+    std::memset(logFont.lfFaceName, 0, LF_FACESIZE);
+    if (face)
+        std::strncpy(logFont.lfFaceName, face, LF_FACESIZE - 1);
+}
+
+void FormattedText::Font::SetLink(KwLink* other)
+{
+    KwLink* copy = other ? other->Copy() : nullptr;
+    delete link;
+    link = copy;
+}
+
+void FormattedText::Font::AddUsage(short n)
+{
+    if (n > 0)
+        usage += n;
+}
+
+void FormattedText::Font::RemoveUsage(short n)
+{
+    Release(n);
+}
+
+void FormattedText::Font::Release(int n)
+{
+    if (n <= 0 || usage < n)
+        return;
+    usage -= n;
+    if (usage == 0 && table)
+        table->FontFreed(tableIndex);
+}
+
+void FormattedText::Font::ResetUsage()
+{
+    usage = 0;
+    if (table)
+        table->FontFreed(tableIndex);
+}
+
+bool FormattedText::Font::IsSameFont(const Font& o) const
+{
+    const unsigned long m = inherited;
+    if (m != o.inherited)
+        return false;
+    const LOGFONTA &a = logFont, &b = o.logFont;
+    if (!(m & InheritSize) && a.lfHeight != b.lfHeight)
+        return false;
+    if (!(m & InheritFace)
+        && (a.lfEscapement != b.lfEscapement || a.lfOrientation != b.lfOrientation || a.lfCharSet != b.lfCharSet
+            || a.lfOutPrecision != b.lfOutPrecision || a.lfClipPrecision != b.lfClipPrecision
+            || a.lfQuality != b.lfQuality || a.lfPitchAndFamily != b.lfPitchAndFamily
+            || strncmp(a.lfFaceName, b.lfFaceName, LF_FACESIZE) != 0))
+        return false;
+    if (!(m & InheritColor) && color != o.color)
+        return false;
+    if (!(m & InheritWeight) && a.lfWeight != b.lfWeight)
+        return false;
+    if (!(m & InheritItalic) && a.lfItalic != b.lfItalic)
+        return false;
+    if (!(m & InheritUnderline) && a.lfUnderline != b.lfUnderline)
+        return false;
+    if (!(m & InheritStrikeOut) && a.lfStrikeOut != b.lfStrikeOut)
+        return false;
+    if (!(m & InheritLink) && !SameLink(link, o.link))
+        return false;
+    if (!(m & InheritHostTexts) && (hostText1.Compare(o.hostText1) != 0 || hostText2.Compare(o.hostText2) != 0))
+        return false;
+    if (!(m & InheritLanguage) && language != o.language)
+        return false;
+    if (!(m & InheritPatternLine) && patternLine != o.patternLine)
+        return false;
+    if (!(m & InheritHostFlag) && hostFlag != o.hostFlag)
+        return false;
+    return true;
+}
+
+void FormattedText::Font::MatchInstalledFont()
+{
+    LOGFONTA face = InstalledFace(logFont);
+    logFont.lfWidth = face.lfWidth;
+    logFont.lfEscapement = face.lfEscapement;
+    logFont.lfOrientation = face.lfOrientation;
+    logFont.lfCharSet = face.lfCharSet;
+    logFont.lfOutPrecision = face.lfOutPrecision;
+    logFont.lfClipPrecision = face.lfClipPrecision;
+    logFont.lfQuality = face.lfQuality;
+    logFont.lfPitchAndFamily = face.lfPitchAndFamily;
+    bool raster = (logFont.lfCharSet == 255 && logFont.lfOutPrecision == 3)
+        || (logFont.lfOutPrecision == 1 && logFont.lfQuality == 1);
+    logFont.lfOutPrecision = raster ? 0 : 4;
+    LiveFont* live = LiveFont::Get(&logFont);
+    ascent = live->GetAscent();
+    descent = live->GetDescent();
+}
+
+void FormattedText::AppendFontEntry(const Font& font)
+{
+    m_fonts.push_back(font);
+    const short index = static_cast<short>(m_fonts.size() - 1);
+    m_fonts.back().table = this;
+    m_fonts.back().tableIndex = index;
+    IndexFont(index);
+    m_freeFonts.insert(index);
+}
+
+void FormattedText::FontFreed(short index)
+{
+    m_freeFonts.insert(index);
+}
+
+void FormattedText::IndexFont(short index)
+{
+    std::vector<short>& bucket = m_fontIndex[KeyOf(m_fonts[static_cast<size_t>(index)])];
+    bucket.insert(std::lower_bound(bucket.begin(), bucket.end(), index), index);
+}
+
+void FormattedText::UnindexFont(short index)
+{
+    auto it = m_fontIndex.find(KeyOf(m_fonts[static_cast<size_t>(index)]));
+    if (it == m_fontIndex.end())
+        return;
+    auto& bucket = it->second;
+    bucket.erase(std::remove(bucket.begin(), bucket.end(), index), bucket.end());
+    if (bucket.empty())
+        m_fontIndex.erase(it);
+}
+
+short FormattedText::FindOrAddFont(Font& font)
+{
+    if (auto it = m_fontIndex.find(KeyOf(font)); it != m_fontIndex.end())
+        for (short index : it->second)
+            if (font.IsSameFont(m_fonts[static_cast<size_t>(index)]))
+                return index;
+    while (!m_freeFonts.empty()) {
+        short index = *m_freeFonts.begin();
+        m_freeFonts.erase(m_freeFonts.begin());
+        Font& entry = m_fonts[static_cast<size_t>(index)];
+        if (entry.usage != 0)
+            continue;
+        UnindexFont(index);
+        entry = font;
+        IndexFont(index);
+        Tell([index](FormattedTextDisplayer* d) { d->FontModified(index); });
+        return index;
+    }
+    if (m_fonts.size() >= 32767) {
+        if (!m_fontTableFullLogged) {
+            m_fontTableFullLogged = true;
+            TraceLog(0).Format(0, "FormattedText::FindOrAddFont: the font table is full; entry 0 stands in");
+        }
+        return 0;
+    }
+    AppendFontEntry(font);
+    const short index = static_cast<short>(m_fonts.size() - 1);
+    Tell([index](FormattedTextDisplayer* d) { d->FontInserted(index); });
+    return index;
+}
+
+void FormattedText::ReleaseFonts(Marker m)
+{
+    short runFont = -1;
+    int runLength = 0;
+    auto flush = [&] {
+        if (runFont != -1 && runLength > 0)
+            m_fonts[static_cast<size_t>(runFont)].Release(runLength);
+        runLength = 0;
+    };
+    for (int p = m.start.paragraph; p <= m.end.paragraph && p < GetNumOfPars(); ++p) {
+        int first, last;
+        Span(m, p, first, last);
+        std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(p)]->chars;
+        for (int i = first; i < last; ++i) {
+            Zeichen& c = chars[static_cast<size_t>(i)];
+            if (c.IsInherited())
+                continue;
+            if (c.font != runFont) {
+                flush();
+                runFont = c.font;
+            }
+            if (runFont >= 0 && runFont < GetNumOfFonts())
+                ++runLength;
+            c.font = -1;
+        }
+    }
+    flush();
+}
+
+void FormattedText::Span(const Marker& m, int p, int& first, int& last) const
+{
+    const int count = static_cast<int>(m_paragraphs[static_cast<size_t>(p)]->chars.size());
+    first = p == m.start.paragraph ? m.start.index : 0;
+    last = p == m.end.paragraph ? m.end.index : count;
+    first = std::clamp(first, 0, count);
+    last = std::clamp(last, first, count);
+}
