@@ -372,6 +372,11 @@ private:
     void RemoveParagraph(int index);
     // Removes the characters of [from, to) of a paragraph that show selected; the count removed.
     int RemoveVisible(int paragraph, int from, int to);
+    // The position inside the text that p stands for: clamped, and behind an end mark moved to
+    // the start of the next paragraph.
+    Position Inside(Position p);
+    // Markers left outside the text by an edit are clamped back into it (no notice).
+    void KeepMarkersInside();
     // Font (12, "Arial", ...): what a missing font reads as.
     static Font DefaultFont();
     // The font values of an entry, without paragraph format, pattern line and host flag.

@@ -404,5 +404,6 @@ void FormattedText::SetNumbering(int i, Absatz::Numbering n, Marker& adjust, boo
             SetCursorFromPosition(m_markers[0].start.paragraph, m_markers[0].start.index);
         }
     }
+    KeepMarkersInside();
     m_attributeChanged = true;
 }

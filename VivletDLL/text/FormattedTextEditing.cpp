@@ -69,9 +69,12 @@ void FormattedText::CopyText(FormattedText& target)
 void FormattedText::InsertText(int a, int x, FormattedText& S, Marker& m)
 {
     UpdateLock lock(this);
-    a = std::clamp(a, 0, GetNumOfPars() - 1);
-    x = std::clamp(x, 0, GetPar(a)->GetNumOfChars());
-    m = Marker(Position(a, x), Position(a, x), false);
+    // Text goes behind a bullet prefix, never into or before it.
+    Position at = Inside(Position(a, x));
+    const std::vector<Zeichen>& target = m_paragraphs[static_cast<size_t>(at.paragraph)]->chars;
+    while (at.index < static_cast<int>(target.size()) && target[static_cast<size_t>(at.index)].HasNoVisibleSelection())
+        ++at.index;
+    m = Marker(at, at, false);
     short cache[2] = { -1, -1 };
     // The characters of Q that enter, mapped into this document; h counts those left out.
     auto mapped = [&](const Absatz* Q, int& h) {
@@ -127,6 +130,7 @@ void FormattedText::InsertText(int a, int x, FormattedText& S, Marker& m)
             Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, p, s, added); });
         }
     }
+    KeepMarkersInside();
 }
 
 void FormattedText::RemoveParagraph(int index)
@@ -164,10 +168,8 @@ void FormattedText::DeleteRange(Marker& m, bool keepFinal)
     if (m.IsCursor())
         return;
     const int lastPar = GetNumOfPars() - 1;
-    for (Position* p : { &m.start, &m.end }) {
-        p->paragraph = std::clamp(p->paragraph, 0, lastPar);
-        p->index = std::clamp(p->index, 0, GetPar(p->paragraph)->GetNumOfChars());
-    }
+    m.start = Inside(m.start);
+    m.end = Inside(m.end);
     if (m.end < m.start)
         std::swap(m.start, m.end);
     if (keepFinal && m.end.paragraph == lastPar && lastPar > 0) {
@@ -216,6 +218,31 @@ void FormattedText::DeleteRange(Marker& m, bool keepFinal)
         const int at = m.start.index, n = m.end.index - m.start.index;
         RemoveVisible(s, at, m.end.index);
         Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, s, at, n); });
+    }
+    KeepMarkersInside();
+}
+
+FormattedText::Position FormattedText::Inside(Position p)
+{
+    const int last = GetNumOfPars() - 1;
+    p.paragraph = std::clamp(p.paragraph, 0, last);
+    const int count = GetPar(p.paragraph)->GetNumOfChars();
+    p.index = std::clamp(p.index, 0, count);
+    // Behind an end mark is the start of the next paragraph.
+    if (p.paragraph < last && p.index == count && count > 0)
+        p = Position(p.paragraph + 1, 0);
+    return p;
+}
+
+void FormattedText::KeepMarkersInside()
+{
+    for (Marker& m : m_markers) {
+        for (Position* p : { &m.start, &m.end }) {
+            p->paragraph = std::clamp(p->paragraph, 0, GetNumOfPars() - 1);
+            p->index = std::clamp(p->index, 0, GetPar(p->paragraph)->GetNumOfChars());
+        }
+        if (m.end < m.start)
+            m.end = m.start;
     }
 }
 

@@ -392,3 +392,30 @@ TEST_F(FormattedTextTest, AFullFontTableAnswersEntryZero)
     f.color = 0xABCDEF;
     EXPECT_EQ(t.FindOrAddFont(f), 500) << "a freed entry is reused";
 }
+
+TEST_F(FormattedTextTest, EditsStayOutOfPrefixesAndBehindEndMarksAndKeepTheMarkersInside)
+{
+    auto t = Doc("ab\ncd\n");
+    Marker none;
+    t->SetNumbering(1, 1, none, false, true);
+    auto x = Doc("x");
+    Marker inserted;
+    t->InsertText(1, 0, *x, inserted);
+    EXPECT_EQ(Shown(*t), "ab/|*>xcd/|") << "a caret before the bullet types behind it";
+    EXPECT_EQ(inserted, Range(1, 2, 1, 3));
+
+    // (0, 3) is behind paragraph 0's end mark: the start of paragraph 1.
+    t->InsertText(0, 3, *x, inserted);
+    EXPECT_EQ(Shown(*t), "ab/|*>xxcd/|");
+    Marker behind = Range(0, 3, 1, 3);
+    t->DeleteRange(behind, true);
+    EXPECT_EQ(Shown(*t), "ab/|*>xcd/|");
+
+    t->SetMarker(Range(1, 5, 1, 6), 0);
+    t->SetMarker(Range(1, 6, 1, 6), 1);
+    Marker tail = Range(1, 2, 1, 6);
+    t->DeleteRange(tail, false);
+    EXPECT_EQ(Shown(*t), "ab/|*>");
+    EXPECT_EQ(t->GetMarker(0), Range(1, 2, 1, 2));
+    EXPECT_EQ(t->GetMarker(1), Range(1, 2, 1, 2));
+}

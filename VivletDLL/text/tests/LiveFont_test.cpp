@@ -2,6 +2,7 @@
 
 #include "backends/FontBackend.h"
 #include "imaging/ShapePicture.h"
+#include "text/FormattedText.h"
 
 #include <gtest/gtest.h>
 
@@ -224,4 +225,30 @@ TEST_F(LiveFonts, BitmapFontsMeasureByExtentsAndQuarterScaledOnesDrawFourPhases)
         for (int q = 0; q < p; ++q)
             EXPECT_NE(phases[p], phases[q]);
     }
+}
+
+TEST(LiveFontsInstalled, ArialIsInstalledAndACentralEuropeanFontDrawsItsLetters)
+{
+    ASSERT_TRUE(vivlet::UseFontBackend("freetype"));
+    struct Flush {
+        ~Flush() { LiveFont::FlushCache(); }
+    } flush;
+    FormattedText::Font central(32, "Arial", 0, 238, false, false, false, false, nullptr, KwString(), KwString(), 1029,
+        false, false, 0);
+    EXPECT_EQ(central.logFont.lfCharSet, 238);
+    EXPECT_EQ(central.logFont.lfOutPrecision, 4);
+    EXPECT_NE(central.logFont.lfPitchAndFamily, 0) << "the installed face gives pitch and family";
+    EXPECT_GT(central.ascent, 0);
+    FormattedText::Font missing(12, "No Such Face Anywhere", 0, 238, false, false, false, false, nullptr, KwString(),
+        KwString(), 1033, false, false, 0);
+    EXPECT_EQ(missing.logFont.lfCharSet, 0) << "a face that is not installed";
+    EXPECT_EQ(missing.logFont.lfPitchAndFamily, 0);
+
+    auto shape = [](BYTE charSet) {
+        LOGFONTA lf = Describe("Arial", -43, 4, charSet);
+        return Values(LiveFont::Get(&lf)->GetGlyph(0xE8)->GetPicture(0));
+    };
+    auto ccaron = shape(238);
+    EXPECT_EQ(ccaron, shape(186)) << "both pages put U+010D at 0xE8";
+    EXPECT_NE(ccaron, shape(0)) << "e with grave in code page 1252";
 }
