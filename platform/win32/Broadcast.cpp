@@ -76,12 +76,14 @@ void Answer(bus::Connection& peer)
 
 struct Receiver {
     std::string folder;
+    pid_t pid = 0;
     std::unique_ptr<bus::Listener> listener;
 };
 
 std::mutex receiverMutex;
 Receiver* receiver = nullptr;
 std::string* socketPath = nullptr;
+pid_t socketOwner = 0;
 
 void Serve(std::unique_ptr<Receiver> self)
 {
@@ -89,10 +91,11 @@ void Serve(std::unique_ptr<Receiver> self)
         Answer(*peer);
 }
 
+// At exit; a forked child that exits leaves its parent's socket alone.
 void RemoveSocket()
 {
     std::lock_guard lock(receiverMutex);
-    if (socketPath)
+    if (socketPath && socketOwner == getpid())
         unlink(socketPath->c_str());
 }
 
@@ -126,15 +129,17 @@ void ListenForBroadcasts()
     if (folder.empty())
         return;
     std::lock_guard lock(receiverMutex);
-    if (receiver && receiver->folder == folder)
+    if (receiver && receiver->folder == folder && receiver->pid == getpid())
         return;
-    // Another home: the receiver of the old one stops and removes its socket.
-    if (receiver)
+    // Another home: the receiver of the old one stops and removes its socket. A forked child
+    // has no receiver thread: it listens on its own socket.
+    if (receiver && receiver->pid == getpid())
         receiver->listener->Stop();
     receiver = nullptr;
     std::string name = kPrefix + std::to_string(getpid());
     auto made = std::make_unique<Receiver>();
     made->folder = folder;
+    made->pid = getpid();
     made->listener = std::make_unique<bus::Listener>(name);
     if (!made->listener->Listening())
         return;
@@ -144,6 +149,7 @@ void ListenForBroadcasts()
         std::atexit(RemoveSocket);
     }
     *socketPath = folder + "/" + name;
+    socketOwner = getpid();
     std::thread(Serve, std::move(made)).detach();
 }
 
