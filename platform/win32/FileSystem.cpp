@@ -135,6 +135,24 @@ BOOL DeleteFileA(LPCSTR name)
     return TRUE;
 }
 
+BOOL MoveFileA(LPCSTR existing, LPCSTR newName)
+{
+    std::string from, to;
+    if (!MapPath(existing, from) || !MapPath(newName, to))
+        return FALSE;
+    // A hard link fails when the name exists, where rename would replace it.
+    if (link(from.c_str(), to.c_str()) != 0) {
+        SetLastErrorFromErrno(errno);
+        return FALSE;
+    }
+    if (unlink(from.c_str()) != 0) {
+        SetLastErrorFromErrno(errno);
+        unlink(to.c_str());
+        return FALSE;
+    }
+    return TRUE;
+}
+
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists)
 {
     std::string from, to;

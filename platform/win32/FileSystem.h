@@ -32,6 +32,10 @@ BOOL DeleteFileA(LPCSTR name);
 #define DeleteFile DeleteFileA
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists);
 #define CopyFile CopyFileA
+// Renames a file in one step; fails with ERROR_ALREADY_EXISTS when the new name exists, as on
+// Windows, so that nothing is ever replaced.
+BOOL MoveFileA(LPCSTR existing, LPCSTR newName);
+#define MoveFile MoveFileA
 DWORD GetFileAttributesA(LPCSTR name);
 #define GetFileAttributes GetFileAttributesA
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES attributes);

@@ -137,6 +137,11 @@ TEST_F(Files, ReadWriteSeekAndCopy)
     EXPECT_TRUE(CopyFile("Q:\\Data\\LOG.txt", "Q:\\Data\\copy.txt", TRUE));
     EXPECT_FALSE(CopyFile("Q:\\Data\\log.txt", "Q:\\Data\\copy.txt", TRUE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_FALSE(MoveFile("Q:\\Data\\copy.txt", "Q:\\Data\\log.txt")) << "a move replaces nothing";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_EXISTS));
+    EXPECT_TRUE(MoveFile("Q:\\Data\\copy.txt", "Q:\\Data\\moved.txt"));
+    EXPECT_EQ(GetFileAttributes("Q:\\Data\\copy.txt"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(MoveFile("Q:\\Data\\moved.txt", "Q:\\Data\\copy.txt"));
     EXPECT_TRUE(DeleteFile("Q:\\Data\\COPY.TXT"));
     EXPECT_FALSE(DeleteFile("Q:\\Data\\copy.txt"));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));

@@ -1,0 +1,174 @@
+#include "SqlDatabase.h"
+
+#include "win32/PathMapping.h"
+
+namespace {
+
+// The gallery tables: the galleries with their folders, images with their cache, the design
+// and site files imported from setup, the installation record and the database's variables.
+constexpr const char* kStructure[] = {
+    "CREATE TABLE IF NOT EXISTS Galleries(id INTEGER PRIMARY KEY, name TEXT NOT NULL, folder INTEGER NOT NULL,"
+    " description TEXT, kind TEXT, published INTEGER, shared INTEGER, project INTEGER, layout INTEGER,"
+    " ftp TEXT, pubtime INTEGER)",
+    "CREATE TABLE IF NOT EXISTS Dirs(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE)",
+    "CREATE TABLE IF NOT EXISTS Images(id INTEGER PRIMARY KEY, name TEXT NOT NULL, source TEXT, gallery INTEGER,"
+    " external INTEGER NOT NULL DEFAULT 0, exif BLOB, iptc BLOB)",
+    "CREATE TABLE IF NOT EXISTS ImageQueue(position INTEGER PRIMARY KEY, image INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS ImageCache(image INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL,"
+    " original INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0)",
+    "CREATE TABLE IF NOT EXISTS Designs(gallery INTEGER NOT NULL, file TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS Sites(id INTEGER PRIMARY KEY, name TEXT NOT NULL, number INTEGER NOT NULL,"
+    " file TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS Install(id INTEGER PRIMARY KEY CHECK(id = 0), newInstalled INTEGER NOT NULL,"
+    " date INTEGER)",
+    "CREATE TABLE IF NOT EXISTS Variables(name TEXT PRIMARY KEY, value TEXT)",
+};
+
+} // namespace
+
+std::string NativePathOf(const char* enginePath)
+{
+    std::string native;
+    if (!enginePath || !MapPath(enginePath, native))
+        return std::string();
+    return native;
+}
+
+SqlDatabase::SqlDatabase(const char* enginePath, Mode mode) : m_path(NativePathOf(enginePath))
+{
+    if (m_path.empty())
+        return;
+    int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+}
+
+SqlDatabase::~SqlDatabase()
+{
+    sqlite3_close(m_db);
+}
+
+bool SqlDatabase::Exec(const char* sql)
+{
+    return m_db && sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool SqlDatabase::IsSound()
+{
+    if (!m_db)
+        return false;
+    SqlStatement check(*this, "PRAGMA quick_check");
+    return check.IsValid() && check.Step() && check.Text(0) == "ok";
+}
+
+bool SqlDatabase::CreateStructure()
+{
+    if (!Exec("BEGIN IMMEDIATE"))
+        return false;
+    for (const char* sql : kStructure)
+        if (!Exec(sql)) {
+            Exec("ROLLBACK");
+            return false;
+        }
+    return Exec("COMMIT");
+}
+
+bool SqlDatabase::CopyTo(const std::string& nativePath)
+{
+    sqlite3* target = nullptr;
+    if (!m_db || sqlite3_open_v2(nativePath.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK) {
+        sqlite3_close(target);
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(target, "main", m_db, "main");
+    bool ok = backup && sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+    if (backup)
+        ok = sqlite3_backup_finish(backup) == SQLITE_OK && ok;
+    ok = sqlite3_close(target) == SQLITE_OK && ok;
+    return ok;
+}
+
+SqlStatement::SqlStatement(SqlDatabase& db, const char* sql)
+{
+    if (db.IsOpen() && sqlite3_prepare_v2(db.Handle(), sql, -1, &m_statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(m_statement);
+        m_statement = nullptr;
+    }
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+SqlStatement& SqlStatement::Bind(int index, int64_t value)
+{
+    if (m_statement)
+        sqlite3_bind_int64(m_statement, index, value);
+    return *this;
+}
+
+SqlStatement& SqlStatement::Bind(int index, const char* text)
+{
+    if (m_statement) {
+        if (text)
+            sqlite3_bind_text(m_statement, index, text, -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(m_statement, index);
+    }
+    return *this;
+}
+
+SqlStatement& SqlStatement::Bind(int index, const void* bytes, int length)
+{
+    if (m_statement)
+        sqlite3_bind_blob(m_statement, index, bytes, length, SQLITE_TRANSIENT);
+    return *this;
+}
+
+bool SqlStatement::Step()
+{
+    if (!m_statement || m_done)
+        return false;
+    int result = sqlite3_step(m_statement);
+    m_done = result != SQLITE_ROW;
+    return result == SQLITE_ROW;
+}
+
+bool SqlStatement::Run()
+{
+    if (!m_statement)
+        return false;
+    int result;
+    while ((result = sqlite3_step(m_statement)) == SQLITE_ROW) {
+    }
+    m_done = true;
+    return result == SQLITE_DONE;
+}
+
+int64_t SqlStatement::Int(int column) const
+{
+    return m_statement ? sqlite3_column_int64(m_statement, column) : 0;
+}
+
+std::string SqlStatement::Text(int column) const
+{
+    const unsigned char* text = m_statement ? sqlite3_column_text(m_statement, column) : nullptr;
+    return text ? std::string(reinterpret_cast<const char*>(text)) : std::string();
+}
+
+const void* SqlStatement::Blob(int column, int* length) const
+{
+    *length = m_statement ? sqlite3_column_bytes(m_statement, column) : 0;
+    return m_statement ? sqlite3_column_blob(m_statement, column) : nullptr;
+}
+
+bool SqlStatement::IsNull(int column) const
+{
+    return !m_statement || sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}

@@ -1,0 +1,148 @@
+// The gallery database as the import tool uses it: galleries and folders, repair state,
+// repair passes, backup and restore.
+#include "GalleryTables.h"
+#include "QXDB.h"
+#include "Settings.h"
+#include "SplashScreenPage.h"
+#include "SqlDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class GalleryDatabase : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        home = std::getenv("VIVLET_HOME");
+        db = home + "/Gals.mdb";
+        Settings::SetDBFileName(db.c_str());
+    }
+    void Garble(const std::string& path)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(4096, 'x');
+    }
+    bool Exists(const std::string& path) { return std::filesystem::exists(path); }
+
+    std::string home, db;
+};
+
+TEST_F(GalleryDatabase, GalleriesTakeIdsFromZeroAndOneNamePerFolder)
+{
+    GalleriesDB galleries;
+    EXPECT_TRUE(galleries.GetGalName(0).IsEmpty());
+    EXPECT_EQ(galleries.NewGal("Invalid", -1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(galleries.NewGal("Classic", 3, nullptr, "Designset", false, false, -1, -1, nullptr, nullptr, nullptr), 1);
+    EXPECT_EQ(galleries.NewGal("Classic", 3, nullptr, "Designset", false, false, -1, -1, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(galleries.NewGal("Classic", 4, nullptr, "Designset", false, false, -1, -1, nullptr, nullptr, nullptr), 2);
+    EXPECT_STREQ(galleries.GetGalName(1), "Classic");
+    EXPECT_EQ(galleries.GetGalIDFromName(4, "Classic", false), 2);
+    EXPECT_EQ(galleries.GetGalIDFromName(5, "Classic", false), -1);
+    EXPECT_EQ(galleries.GetGalIDFromName(5, "Classic", true), 1);
+    EXPECT_EQ(galleries.GetGalIDFromName(3, "x' OR '1'='1", true), -1) << "values never become SQL";
+
+    SetDirsDB dirs;
+    EXPECT_EQ(dirs.GetDirIDFromName("Basic\\", false), -1);
+    int basic = dirs.GetDirIDFromName("Basic\\", true);
+    EXPECT_GE(basic, 0);
+    EXPECT_EQ(dirs.GetDirIDFromName("BASIC\\", true), basic) << "folder names ignore letter case";
+}
+
+TEST_F(GalleryDatabase, RepairStatusComesFromTheSideTableAndTheFile)
+{
+    int state = -5, count = -5;
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), -1);
+    EXPECT_EQ(state, 0);
+    ASSERT_TRUE(Nv5Database::CheckFullStructure(db.c_str()));
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 0);
+
+    QXDB::SetDatabaseRepairStatus(db.c_str(), 3, 10, 0, -1);
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 3);
+    EXPECT_EQ(count, 10);
+    QXDB::SetDatabaseRepairStatus(db.c_str(), 0, 0, 0, -1);
+    QXDB::SetDatabaseToBeRepaired(db.c_str());
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 1);
+
+    QXDB::Engine engine;
+    EXPECT_TRUE(engine.TryRepairDatabase(db.c_str()));
+    EXPECT_TRUE(engine.CleanupAfterRepair(db.c_str()));
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 0);
+    QXDB::SetSearchOrphantsFlag(db.c_str(), 1);
+    EXPECT_EQ(QXDB::GetSearchOrphantsFlag(db.c_str()), 1);
+}
+
+TEST_F(GalleryDatabase, AGarbledFileIsMarkedNeverRebuiltAndEachPassCounts)
+{
+    Garble(db);
+    EXPECT_FALSE(Nv5Database::CheckFullStructure(db.c_str()));
+    int state = 0, count = 0;
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 2);
+    QXDB::Engine engine;
+    for (int pass = 1; pass <= 3; ++pass) {
+        EXPECT_FALSE(engine.TryRepairDatabase(db.c_str()));
+        QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count);
+        EXPECT_EQ(state, 2);
+        EXPECT_EQ(count, pass);
+    }
+    EXPECT_EQ(std::filesystem::file_size(db), 4096u) << "the damaged file stays as it was";
+    EXPECT_TRUE(GalleriesDB().GetGalName(0).IsEmpty());
+    EXPECT_EQ(GalleriesDB().NewGal("A", 0, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(std::filesystem::file_size(db), 4096u);
+}
+
+TEST_F(GalleryDatabase, RestoreTakesTheBackupPlusTheJournal)
+{
+    GalleriesDB galleries;
+    galleries.NewGal("Before", 1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SplashScreenPage::staticSaveBackup(nullptr));
+    galleries.NewGal("After", 1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr);
+    Garble(db);
+    EXPECT_FALSE(SplashScreenPage::staticSaveBackup(nullptr)) << "a damaged file never replaces the backup";
+
+    QXDB::Engine engine;
+    ASSERT_TRUE(engine.RestoreFromBackupPlusJournal(db.c_str(), nullptr, false, nullptr));
+    EXPECT_TRUE(Exists(db + ".damaged"));
+    EXPECT_STREQ(galleries.GetGalName(0), "Before");
+    EXPECT_STREQ(galleries.GetGalName(1), "After");
+    int state = 0, count = 0;
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus((db + ".backup").c_str(), &state, &count), 0);
+}
+
+TEST_F(GalleryDatabase, RestoreFromAnUnsoundBackupLeavesTheDatabase)
+{
+    ASSERT_TRUE(Nv5Database::CheckFullStructure(db.c_str()));
+    Garble(db + ".backup");
+    QXDB::Engine engine;
+    EXPECT_FALSE(engine.RestoreFromBackupPlusJournal(db.c_str(), nullptr, false, nullptr));
+    SqlDatabase still(db.c_str(), SqlDatabase::Mode::Existing);
+    EXPECT_TRUE(still.IsSound());
+    EXPECT_FALSE(Exists(db + ".damaged"));
+    std::filesystem::remove(db);
+    EXPECT_FALSE(engine.RestoreFromBackupPlusJournal(db.c_str(), nullptr, true, nullptr));
+    EXPECT_FALSE(Exists(db));
+}
+
+TEST_F(GalleryDatabase, InstallMarkVariablesAndCleanEnd)
+{
+    InstallDB install;
+    EXPECT_EQ(install.GetNewInstalledFlag(), 0);
+    EXPECT_TRUE(install.SetNewInstalledFlag(1));
+    EXPECT_TRUE(install.SetDate(1234));
+    EXPECT_EQ(install.GetNewInstalledFlag(), 1);
+    ImageDB images;
+    EXPECT_TRUE(images.CreateStandardVariables());
+    EXPECT_STREQ(GlobalsDB().GetValue("DatabaseVersion"), "3");
+    GalleriesDB().NewGal("A", 0, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(images.UpdateSystemFlags());
+    EXPECT_STREQ(GlobalsDB().GetValue("GalleryCount"), "1");
+    EXPECT_FALSE(QXWasTerminatedCorrectly());
+    QXTerminatedCorrectly();
+    EXPECT_TRUE(QXWasTerminatedCorrectly());
+}
+
+} // namespace
