@@ -1,5 +1,6 @@
 // Focus, activation, capture, key state, the pointer and its cursor, and system metrics.
 #include "win32/Input.h"
+#include "win32/LogSink.h"
 
 #include "backends/DisplayBackend.h"
 #include "win32/InputState.h"
@@ -279,6 +280,13 @@ UINT GetDoubleClickTime()
 BOOL MessageBeep(UINT)
 {
     // The system never sounds a beep: nothing here may play sound unasked.
+    return TRUE;
+}
+
+BOOL Beep(DWORD frequency, DWORD duration)
+{
+    LayerLog(LayerLogLevel::Debug, "Beep of %lu Hz for %lu ms", static_cast<unsigned long>(frequency),
+        static_cast<unsigned long>(duration));
     return TRUE;
 }
 

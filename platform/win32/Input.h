@@ -99,6 +99,8 @@ BOOL GetCursorPos(LPPOINT point);
 BOOL SetCursorPos(int x, int y);
 UINT GetDoubleClickTime();
 BOOL MessageBeep(UINT type);
+// The tone is told to the layer's log at debug level, never played.
+BOOL Beep(DWORD frequency, DWORD duration);
 
 // Cursors: the standard shapes only; a program's own cursor resources do not exist here.
 #define IDC_ARROW (reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(32512)))

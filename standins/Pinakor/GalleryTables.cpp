@@ -21,6 +21,8 @@ auto OnCurrent(Work work, decltype(work(std::declval<SqlDatabase&>())) failed)
     SqlDatabase db(path.c_str(), SqlDatabase::Mode::Create);
     if (!gallery::OpenCurrent(db)) {
         TraceLog(1).Format(1, "Gallery database \"%s\" cannot be opened", path.c_str());
+        if (g_messageBoxOnCreate && !gallery::FileExists(path))
+            MessageBoxA(nullptr, "The gallery database cannot be created.", "Gallery", MB_OK);
         return failed;
     }
     return work(db);
@@ -45,14 +47,14 @@ bool Nv5Database::IsMessageBoxOnCreateDB()
 
 bool Nv5Database::CheckFullStructure(const char* path)
 {
-    bool existed = gallery::FileExists(path);
-    SqlDatabase db(path, SqlDatabase::Mode::Create);
-    if ((existed && !db.IsSound()) || !db.CreateStructure()) {
+    // A missing file is created by the first table that needs it; creating it here would make
+    // an empty database look like one that exists (and be backed up over a good backup).
+    if (!gallery::FileExists(path))
+        return false;
+    SqlDatabase db(path, SqlDatabase::Mode::Existing);
+    if (!db.IsSound() || !db.CreateStructure()) {
         TraceLog(1).Format(1, "Gallery database \"%s\" has no sound structure", path);
-        if (existed)
-            QXDB::SetDatabaseToBeRepaired(path);
-        else if (g_messageBoxOnCreate)
-            MessageBoxA(nullptr, "The gallery database cannot be created.", "Gallery", MB_OK);
+        QXDB::SetDatabaseToBeRepaired(path);
         return false;
     }
     return true;

@@ -16,8 +16,8 @@ public:
     virtual ~Nv5Database() = default;
     static void NoMessageBoxOnCreateDB();
     static bool IsMessageBoxOnCreateDB();
-    // Creates the file with every table, or adds the missing tables; a file that is no sound
-    // database is marked for repair and left as it is.
+    // Adds the missing tables to a sound database; a file that is no sound database is marked
+    // for repair and left as it is; a missing file stays missing (false).
     static bool CheckFullStructure(const char* path);
 };
 

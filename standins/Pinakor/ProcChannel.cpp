@@ -46,16 +46,24 @@ bool Address(const std::string& path, sockaddr_un& address)
     return true;
 }
 
-// Every open channel, closed at process exit before the statics they post into go.
+// Every open channel, closed at process exit before the statics they post into go. The list
+// itself is never destroyed, so that the exit handler finds it whatever the order of exit.
+struct LiveChannels {
+    std::mutex lock;
+    std::set<ProcChannel*> channels;
+};
+LiveChannels& LiveList()
+{
+    static LiveChannels* live = new LiveChannels;
+    return *live;
+}
 std::mutex& LiveLock()
 {
-    static std::mutex lock;
-    return lock;
+    return LiveList().lock;
 }
 std::set<ProcChannel*>& Live()
 {
-    static std::set<ProcChannel*> live;
-    return live;
+    return LiveList().channels;
 }
 void CloseAllAtExit()
 {

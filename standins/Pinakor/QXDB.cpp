@@ -12,8 +12,10 @@ namespace QXDB {
 
 namespace {
 
-// Below this state a file that does not open as a sound database is never reported.
-constexpr int kUnreadableState = 2;
+// A file that does not open as a sound database reports at least the marked state; a pass
+// that cannot repair it raises the state to failed.
+constexpr int kMarkedState = 1;
+constexpr int kFailedState = 2;
 
 bool IsSoundFile(const char* path)
 {
@@ -32,7 +34,7 @@ int GetDatabaseRepairStatus(const char* path, int* state, int* count)
     *state = record.state;
     *count = record.count;
     if (!IsSoundFile(path))
-        *state = std::max(*state, kUnreadableState);
+        *state = std::max(*state, kMarkedState);
     return *state;
 }
 
@@ -118,7 +120,7 @@ bool Engine::TryRepairDatabase(const char* path)
         record.state = 0;
         record.count = 0;
     } else {
-        record.state = std::max(record.state, kUnreadableState);
+        record.state = std::max(record.state, kFailedState);
         ++record.count;
     }
     gallery::WriteRepairRecord(path, record);

@@ -1,6 +1,7 @@
 // The gallery database's health: each database file has a repair state (0: sound) and a
 // count of repair passes, kept in a side table beside it ("<file>.repair") so that they
-// survive a file that no longer opens; a file that is no sound database has at least state 2.
+// survive a file that no longer opens. A file that is no sound database has at least state 1
+// (marked), and at least state 2 once a repair pass failed on it.
 // The engine repairs, cleans up after a repair and restores from the backup ("<file>.backup")
 // plus the journal of what was written since ("<file>.journal").
 #pragma once

@@ -1,5 +1,6 @@
 #include "SqlDatabase.h"
 
+#include "core/DirectoryTree.h"
 #include "win32/PathMapping.h"
 
 namespace {
@@ -38,6 +39,15 @@ SqlDatabase::SqlDatabase(const char* enginePath, Mode mode) : m_path(NativePathO
 {
     if (m_path.empty())
         return;
+    if (mode == Mode::Create) {
+        // A new database gets its folder too.
+        std::string folder = enginePath;
+        size_t cut = folder.find_last_of("\\/");
+        if (cut != std::string::npos) {
+            folder.resize(cut + 1);
+            CreateFolderPath(folder.data());
+        }
+    }
     int flags = SQLITE_OPEN_READWRITE | (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(m_path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(m_db);

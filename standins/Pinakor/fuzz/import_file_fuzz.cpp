@@ -1,5 +1,5 @@
 // Import files as setup's "Imports" folder may hold them: any bytes parse or are refused.
-#include "ImportFile.h"
+#include "../ImportFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Frames as another process may send them: each is taken whole, waited for, or refused.
-#include "ProcChannel.h"
+#include "../ProcChannel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -58,6 +58,9 @@ TEST_F(GalleryDatabase, RepairStatusComesFromTheSideTableAndTheFile)
     int state = -5, count = -5;
     EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), -1);
     EXPECT_EQ(state, 0);
+    EXPECT_FALSE(Nv5Database::CheckFullStructure(db.c_str()));
+    EXPECT_FALSE(Exists(db)) << "the check creates nothing";
+    ImageDB().CreateStandardVariables();
     ASSERT_TRUE(Nv5Database::CheckFullStructure(db.c_str()));
     EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 0);
 
@@ -81,7 +84,8 @@ TEST_F(GalleryDatabase, AGarbledFileIsMarkedNeverRebuiltAndEachPassCounts)
     Garble(db);
     EXPECT_FALSE(Nv5Database::CheckFullStructure(db.c_str()));
     int state = 0, count = 0;
-    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 2);
+    EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 1);
+    EXPECT_EQ(count, 0);
     QXDB::Engine engine;
     for (int pass = 1; pass <= 3; ++pass) {
         EXPECT_FALSE(engine.TryRepairDatabase(db.c_str()));
@@ -115,7 +119,7 @@ TEST_F(GalleryDatabase, RestoreTakesTheBackupPlusTheJournal)
 
 TEST_F(GalleryDatabase, RestoreFromAnUnsoundBackupLeavesTheDatabase)
 {
-    ASSERT_TRUE(Nv5Database::CheckFullStructure(db.c_str()));
+    ImageDB().CreateStandardVariables();
     Garble(db + ".backup");
     QXDB::Engine engine;
     EXPECT_FALSE(engine.RestoreFromBackupPlusJournal(db.c_str(), nullptr, false, nullptr));

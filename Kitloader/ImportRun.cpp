@@ -1,0 +1,329 @@
+#include "ImportRun.h"
+
+#include "COProcDispatcher.h"
+#include "Exports.h"
+#include "GalleryHeaderParts.h"
+#include "GalleryTables.h"
+#include "Settings.h"
+#include "SetupProgressBar.h"
+#include "SetupStatusClient.h"
+#include "TraceLogStd.h"
+#include "commonobject/COEvent.h"
+#include "win32/FileSystem.h"
+#include "win32/KernelObject.h"
+#include "win32/LastError.h"
+#include "win32/Module.h"
+#include "win32/Mutex.h"
+#include "win32/PathMapping.h"
+#include "win32/Wait.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The files of the Imports folder that match the pattern, as full paths, in listing order.
+std::vector<KwString> ImportFiles(const KwString& root, const char* pattern)
+{
+    std::vector<KwString> files;
+    WIN32_FIND_DATAA found;
+    HANDLE find = FindFirstFileA(root + "Imports\\" + pattern, &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.push_back(root + "Imports\\" + found.cFileName);
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    return files;
+}
+
+// The file name of a path, with its extension.
+KwString FileNameOf(const KwString& path)
+{
+    int cut = std::max(path.ReverseFind('\\'), path.ReverseFind('/'));
+    return path.Mid(cut + 1);
+}
+
+// Runs one import; false when it threw, whatever it threw.
+template <typename Import>
+bool Survives(Import import)
+{
+    try {
+        import();
+        return true;
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+    } catch (...) {
+    }
+    return false;
+}
+
+struct SiteEntry {
+    int number = 0;
+    KwString name;
+    ExportSite site;
+};
+
+struct ByteOrder {
+    bool operator()(const KwString& a, const KwString& b) const { return std::strcmp(a, b) < 0; }
+};
+
+} // namespace
+
+ImportRun::ImportRun(const char* arguments) : m_arguments(arguments ? arguments : "")
+{
+}
+
+ImportRun::~ImportRun()
+{
+    ReleaseCompressionMutex();
+    for (HANDLE handle : {m_compressionMutex, m_storageMutex, m_databaseMutex})
+        if (handle)
+            CloseHandle(handle);
+}
+
+KwString ImportRun::DefaultSetArgument(const char* arguments)
+{
+    KwString text = arguments ? arguments : "";
+    if (text.GetLength() < 3)
+        return KwString();
+    text = text.Mid(2);
+    text.TrimLeft();
+    text.TrimRight();
+    text.MakeLower();
+    return text;
+}
+
+KwString ImportRun::ImportRoot()
+{
+    char folder[256] = {};
+    DWORD length = GetCurrentDirectoryA(sizeof folder, folder);
+    if (length > 0 && length < sizeof folder) {
+        KwString root = KwString(folder) + "\\";
+        if (!ImportFiles(root, "*").empty())
+            return root;
+    }
+    return KwString(EnginePath(ProgramFolder()).c_str()) + "\\";
+}
+
+void ImportRun::WriteLogLine(const char* line)
+{
+    TraceLog(1).Write(line);
+}
+
+void ImportRun::GuardedLog(int sourceLine, const char* format, ...)
+{
+    try {
+        char line[4096];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(line, sizeof line, format, args);
+        va_end(args);
+        WriteLogLine(line);
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+        TraceLog(1).Format(0, "Exception in logging %d,%s", sourceLine, __FILE__);
+    } catch (...) {
+        TraceLog(1).Format(0, "Exception in logging %d,%s", sourceLine, __FILE__);
+    }
+}
+
+void ImportRun::ReleaseCompressionMutex()
+{
+    if (m_holdsCompressionMutex) {
+        ReleaseMutex(m_compressionMutex);
+        m_holdsCompressionMutex = false;
+    }
+}
+
+void ImportRun::SendReturnValue(SetupStatusClient& client)
+{
+    auto block = m_status.Encode();
+    client.Send(EVT_KITLDR_RETURNVALUE, block.data(), ImportStatus::kSize);
+}
+
+ImportRun::Outcome ImportRun::Cancel(SetupStatusClient& client, const char* message, const char* shortMessage)
+{
+    client.SendCancel();
+    if (message)
+        client.ShowMessage(message, shortMessage);
+    ReleaseCompressionMutex();
+    TraceLog(1).Format(1, "Import cancelled%s%s", message ? ": " : "", message ? message : "");
+    return Outcome::Cancel;
+}
+
+int ImportRun::Run()
+{
+    InitTraceLog(nullptr, true, false, KwString());
+    TraceLog log(1);
+
+    m_compressionMutex = CreateMutexA(nullptr, FALSE, "QXDatabaseCompressionMutex");
+    DWORD waited = m_compressionMutex ? WaitForSingleObject(m_compressionMutex, kMutexWait) : WAIT_FAILED;
+    m_holdsCompressionMutex = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
+    if (!m_holdsCompressionMutex) {
+        log.Format(0, "The database compression mutex was not free within %lu ms: import cancelled",
+            static_cast<unsigned long>(kMutexWait));
+        SetupStatusClient client;
+        Cancel(client);
+        return 1;
+    }
+
+    SetupProgressBar progress;
+    Nv5Database::NoMessageBoxOnCreateDB();
+    Settings::IgnoreImgArchiveMaxImages(true);
+    SetupProgressBar::CreateProcessDispatcher();
+    m_storageMutex = CreateMutexA(nullptr, FALSE, "QXStorageServerMutex");
+    m_databaseMutex = CreateMutexA(nullptr, FALSE, "QXDatabaseServerMutex");
+
+    m_importRoot = ImportRoot();
+    MigrateDatabase();
+
+    SetupStatusClient client;
+    if (CheckDatabase(client) == Outcome::Cancel)
+        return 1;
+    SetUpDatabase(client);
+    ImportAll(client, progress);
+    Finish(client);
+    return 0;
+}
+
+void ImportRun::SetUpDatabase(SetupStatusClient& client)
+{
+    ImageDB standard;
+    standard.CreateStandardVariables();
+    GalleriesDB galleries;
+    if (galleries.GetGalName(0).IsEmpty()) {
+        ProjectDB project;
+        FtpDB ftp;
+        PubTimeDB pubTime;
+        galleries.NewGal("This Gallery is not valid", -1, nullptr, "This Gallery is not valid", false, false, -1, -1,
+            &project, &ftp, &pubTime);
+    }
+    m_status.dbReady = 1;
+    SendReturnValue(client);
+    TraceLog(1).Write("Sent EVT_KITLDR_RETURNVALUE Event: Inizialization of Database completed");
+}
+
+void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
+{
+    ExportImages countImages(true);
+    ExportDesign countDesign(-1);
+    std::map<KwString, std::unique_ptr<SiteEntry>, ByteOrder> sites;
+    for (const KwString& path : ImportFiles(m_importRoot, "*.qx?")) {
+        KwString ending = path.Right(4);
+        ending.MakeUpper();
+        if (ending == ".QXI") {
+            countImages.ImportCountWork(path, &progress, false, nullptr, nullptr, nullptr, false, nullptr);
+        } else if (ending == ".QXD") {
+            countDesign.ImportCountWork(path, &progress, false);
+        } else if (ending == ".QXS") {
+            auto entry = std::make_unique<SiteEntry>();
+            entry->site.UsedFromSetup(true);
+            bool known = false, present = false, newer = false;
+            CList<int, int> ids;
+            entry->site.ImportScan(path, &known, &present, &newer, &entry->number, &entry->name, &ids);
+            if (!(known && present))
+                sites[path] = std::move(entry);
+        }
+    }
+    progress.SendCounts(100, 0);
+    progress.SendVerb("IMPORTING_DONE");
+    progress.SendHeader("IMPORTING_GRAPHIC");
+    bool firstDefault = true;
+    KwString defaultSet = DefaultSetArgument(m_arguments);
+
+    for (const KwString& path : ImportFiles(m_importRoot, "*.qxi"))
+        if (!Survives([&] { countImages.Import(path, &progress, true, -1); })) {
+            ++m_status.failedQxi;
+            SendReturnValue(client);
+            GuardedLog(__LINE__, "Sent EVT_KITLDR_RETURNVALUE Event: Failed to import QXI(%d) - '%s'", m_status.failedQxi,
+                static_cast<const char*>(path));
+        }
+
+    GalleriesDB galleries;
+    for (const KwString& path : ImportFiles(m_importRoot, "*.qxd")) {
+        ExportDesign design(-1);
+        if (!design.ImportCountWork(path, nullptr, true))
+            continue;
+        bool survived = Survives([&] {
+            GiPtr items(design.GetItems());
+            KwString name = static_cast<const char*>(items.GetItem("Name").GetValueText());
+            KwString folder = static_cast<const char*>(items.GetItem("Path").GetValueText());
+            GuardedLog(__LINE__, "ImportDesign: Name \"%s\", Path \"%s\"", static_cast<const char*>(name),
+                static_cast<const char*>(folder));
+            if (folder.IsEmpty())
+                folder = "Basic\\";
+            int folderId = SetDirsDB().GetDirIDFromName(folder, true);
+            ProjectDB project;
+            FtpDB ftp;
+            PubTimeDB pubTime;
+            int gallery = galleries.NewGal(name, folderId, nullptr, "Designset", false, false, -1, -1, &project, &ftp,
+                &pubTime);
+            if (gallery == -1) {
+                if (folder.Find("\\\\") < 0 && folder.Find("\\/") < 0) {
+                    GuardedLog(__LINE__, "ImportDesign: Skipped importing \"%s\" (non-system)", static_cast<const char*>(name));
+                    return;
+                }
+                gallery = galleries.GetGalIDFromName(folderId, name, false);
+            }
+            if (!design.Import(path, gallery, &progress, true, true)) {
+                DWORD error = GetLastError();
+                if (error == ERROR_DISK_FULL)
+                    GuardedLog(__LINE__, "ImportDesign: \"%s\" -> Import Failed with error 'Disk Full' on \"%s\"!",
+                        static_cast<const char*>(path), static_cast<const char*>(Settings::GetRootDir()));
+                else
+                    GuardedLog(__LINE__, "ImportDesign: \"%s\" -> Import Failed with error code %d!",
+                        static_cast<const char*>(path), static_cast<int>(error));
+                return; // a set that did not import never becomes the default
+            }
+            KwString file = FileNameOf(path);
+            file.MakeLower();
+            if ((!defaultSet.IsEmpty() && defaultSet.Find(file) >= 0)
+                || (firstDefault && defaultSet.IsEmpty() && Settings::GetDefaultDesignset() < 0)) {
+                Settings::SetDefaultDesignset(gallery);
+                firstDefault = false;
+            }
+        });
+        if (!survived) {
+            ++m_status.failedQxd;
+            SendReturnValue(client);
+            GuardedLog(__LINE__, "Sent EVT_KITLDR_RETURNVALUE Event: Failed to import QXD(%d) - '%s'", m_status.failedQxd,
+                static_cast<const char*>(path));
+        }
+    }
+
+    for (const KwString& path : ImportFiles(m_importRoot, "*.qxs")) {
+        auto entry = sites.find(path);
+        if (entry == sites.end())
+            continue;
+        SiteEntry& site = *entry->second;
+        if (!Survives([&] { site.site.Import(path, 0, site.name, site.number, &progress, true, nullptr, -1); })) {
+            ++m_status.failedQxs;
+            SendReturnValue(client);
+            GuardedLog(__LINE__, "Sent EVT_KITLDR_RETURNVALUE Event: Failed to import QXS(%d) - '%s'", m_status.failedQxs,
+                static_cast<const char*>(path));
+        }
+    }
+}
+
+void ImportRun::Finish(SetupStatusClient& client)
+{
+    TraceLog log(1);
+    InstallDB install;
+    install.SetNewInstalledFlag(1);
+    install.SetDate(std::time(nullptr));
+    log.Write("Set 'NEW INSTALLED' Flag to Database");
+    ImageDB().UpdateSystemFlags();
+    Settings::IgnoreImgArchiveMaxImages(false);
+    ReleaseCompressionMutex();
+    client.Send(EVT_KITLDR_COMPLETED, nullptr, 0);
+    log.Write("Sent EVT_KITLDR_COMPLETED Event");
+    QXTerminatedCorrectly();
+    HandRootToNetworkShare();
+}

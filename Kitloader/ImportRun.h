@@ -1,0 +1,62 @@
+// The import tool's one run: it migrates and checks the gallery database, repairs or restores
+// it with the user's consent (asked through setup), creates its standard entries, imports the
+// design sets, images and sites of the "Imports" folder, marks the installation as new and
+// tells setup that it has finished. Run gives 0 for a completed run, 1 for a cancelled one.
+#pragma once
+
+#include "ImportStatus.h"
+#include "core/KwString.h"
+#include "win32/WinTypes.h"
+
+class SetupStatusClient;
+class SetupProgressBar;
+
+class ImportRun {
+public:
+    static constexpr DWORD kMutexWait = 10 * 60 * 1000;
+    static constexpr int kMaxRepairPasses = 20;
+
+    // `arguments`: the program's arguments (its command line after the program name).
+    explicit ImportRun(const char* arguments);
+    virtual ~ImportRun();
+    ImportRun(const ImportRun&) = delete;
+    ImportRun& operator=(const ImportRun&) = delete;
+
+    int Run();
+
+    // The design-set file name the arguments ask to make the default: from their third
+    // character on, trimmed, in lower case.
+    static KwString DefaultSetArgument(const char* arguments);
+    // The first folder that holds "Imports\*": the current folder, else the program folder.
+    static KwString ImportRoot();
+
+protected:
+    // One log line of the import phases; a test may make it fail.
+    virtual void WriteLogLine(const char* line);
+
+private:
+    enum class Outcome { Go, Cancel };
+
+    void MigrateDatabase();
+    Outcome CheckDatabase(SetupStatusClient& client);
+    Outcome RestoreDatabase(SetupStatusClient& client);
+    Outcome RepairLoop(SetupStatusClient& client, int state, int count, const char* giveUp, const char* giveUpShort);
+    Outcome Cancel(SetupStatusClient& client, const char* message = nullptr, const char* shortMessage = nullptr);
+    void SetUpDatabase(SetupStatusClient& client);
+    void ImportAll(SetupStatusClient& client, SetupProgressBar& progress);
+    void Finish(SetupStatusClient& client);
+    void SendReturnValue(SetupStatusClient& client);
+    // Formats and writes one line of the import phases inside its guard.
+    void GuardedLog(int sourceLine, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void ReleaseCompressionMutex();
+    void HandRootToNetworkShare();
+
+    KwString m_arguments;
+    KwString m_importRoot;
+    KwString m_database;
+    ImportStatus m_status;
+    HANDLE m_compressionMutex = nullptr;
+    bool m_holdsCompressionMutex = false;
+    HANDLE m_storageMutex = nullptr;
+    HANDLE m_databaseMutex = nullptr;
+};

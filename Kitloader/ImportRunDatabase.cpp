@@ -1,0 +1,186 @@
+// The database steps of the run: migration to the current file name, the check with repair or
+// restore, and the repair loop.
+#include "ImportRun.h"
+
+#include "GalleryTables.h"
+#include "QXDB.h"
+#include "Settings.h"
+#include "SetupStatusClient.h"
+#include "SplashScreenPage.h"
+#include "TraceLogStd.h"
+#include "core/DirectoryTree.h"
+#include "core/Util.h"
+#include "win32/File.h"
+#include "win32/FileSystem.h"
+#include "win32/Input.h"
+#include "win32/KernelObject.h"
+#include "win32/LastError.h"
+
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+constexpr const char* kCurrentName = "Ferrovanta3";
+constexpr DWORD kCopyBlock = 262144;
+
+bool Exists(const char* path)
+{
+    return _access(path, 0) == 0;
+}
+
+// Copies in blocks of 256 KB to the target, which must not exist yet; false on any file error.
+bool CopyFileBlocks(const char* source, const char* target)
+{
+    HANDLE in = CreateFileA(source, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (in == INVALID_HANDLE_VALUE)
+        return false;
+    HANDLE out = CreateFileA(target, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) {
+        CloseHandle(in);
+        return false;
+    }
+    std::vector<unsigned char> block(kCopyBlock);
+    bool ok = true;
+    for (;;) {
+        DWORD got = 0, written = 0;
+        if (!ReadFile(in, block.data(), kCopyBlock, &got, nullptr)) {
+            ok = false;
+            break;
+        }
+        if (got && (!WriteFile(out, block.data(), got, &written, nullptr) || written != got)) {
+            ok = false;
+            break;
+        }
+        if (got < kCopyBlock)
+            break;
+    }
+    ok = FlushFileBuffers(out) && ok;
+    CloseHandle(out);
+    CloseHandle(in);
+    return ok;
+}
+
+} // namespace
+
+void ImportRun::MigrateDatabase()
+{
+    m_database = Settings::GetDBFileName();
+    int cut = std::max(m_database.ReverseFind('\\'), m_database.ReverseFind('/'));
+    KwString name = m_database.Mid(cut + 1);
+    if (strncasecmp(name, kCurrentName, 8) == 0)
+        return;
+
+    TraceLog log(1);
+    KwString folder = Settings::GetDataRoot(m_database) + "DataBase\\";
+    CreateFolderPath(folder.GetBuffer(folder.GetLength()));
+    folder.ReleaseBuffer();
+    KwString target = folder + kCurrentName + ".mdb";
+    // The copy is made under a temporary name and renamed when it is complete, so that the
+    // settings only ever name a whole database, and an existing file is never replaced.
+    if (Exists(target)) {
+        log.Format(1, "Migration: \"%s\" exists already; the database stays \"%s\"", static_cast<const char*>(target),
+            static_cast<const char*>(m_database));
+        return;
+    }
+    if (!Exists(m_database)) {
+        // Nothing to copy: the database will be created under its current name.
+        log.Format(1, "Migration: \"%s\" does not exist; the database is \"%s\"", static_cast<const char*>(m_database),
+            static_cast<const char*>(target));
+        Settings::SetDBFileName(target);
+        m_database = target;
+        return;
+    }
+    KwString temporary = target + ".copying";
+    DeleteFileA(temporary);
+    if (!CopyFileBlocks(m_database, temporary) || !MoveFileA(temporary, target)) {
+        Beep(1999, 199);
+        DeleteFileA(temporary);
+        log.Format(1, "Migration: \"%s\" could not be copied to \"%s\" (error %lu); the database stays where it is",
+            static_cast<const char*>(m_database), static_cast<const char*>(target),
+            static_cast<unsigned long>(GetLastError()));
+        return;
+    }
+    log.Format(1, "Migration: \"%s\" copied to \"%s\"", static_cast<const char*>(m_database),
+        static_cast<const char*>(target));
+    Settings::SetDBFileName(target);
+    m_database = target;
+}
+
+ImportRun::Outcome ImportRun::CheckDatabase(SetupStatusClient& client)
+{
+    KwString backup = m_database + ".backup";
+    bool databaseExists = Exists(m_database);
+    bool backupExists = Exists(backup);
+    Nv5Database::CheckFullStructure(m_database);
+    if (!databaseExists)
+        return backupExists ? RestoreDatabase(client) : Outcome::Go;
+
+    int state = 0, count = 0;
+    QXDB::GetDatabaseRepairStatus(m_database, &state, &count);
+    if (state == 0)
+        return Outcome::Go;
+    if (client.Ask("DBREP_REPAIR_NOW", "COMMON_YES", "COMMON_NO", nullptr) == SetupStatusClient::kNo || client.PeerLost())
+        return Cancel(client);
+    client.Ask("DBREP_RESTART_IF_FAIL", "SPELLCHECK_START", nullptr, nullptr);
+    if (client.PeerLost())
+        return Cancel(client);
+    SplashScreenPage::staticSaveBackup(nullptr);
+
+    bool restoreTried = false;
+    if (backupExists && state == 1 && count == 0) {
+        restoreTried = true;
+        int backupState = 0, backupCount = 0;
+        if (QXDB::GetDatabaseRepairStatus(backup, &backupState, &backupCount) == 0) {
+            QXDB::SetDatabaseToBeRepaired(backup);
+            bool restored = QXDB::Engine().RestoreFromBackupPlusJournal(m_database, nullptr, false, nullptr);
+            utilSleep(100);
+            if (restored) {
+                QXDB::SetDatabaseRepairStatus(backup, 0, 0, 0, -1);
+                return RepairLoop(client, 1, count, "DBREP_RECOVER_FAILED_REPAIR_FAILED",
+                    "DBREP_RECOVER_FAILED_REPAIR_FAILED_SHORT");
+            }
+        }
+    }
+    if (restoreTried)
+        return RepairLoop(client, state, count, "DBREP_RECOVER_FAILED_REPAIR_FAILED",
+            "DBREP_RECOVER_FAILED_REPAIR_FAILED_SHORT");
+    return RepairLoop(client, state, count, "DBREP_REPAIR_FAILED_NO_BACKUP", "DBREP_REPAIR_FAILED_NO_BACKUP_SHORT");
+}
+
+ImportRun::Outcome ImportRun::RestoreDatabase(SetupStatusClient& client)
+{
+    if (client.Ask("DBREP_RESTORE_NOW", "COMMON_YES", "COMMON_NO", nullptr) == SetupStatusClient::kNo || client.PeerLost())
+        return Cancel(client);
+    SplashScreenPage::staticSaveBackup(nullptr);
+    bool restored = QXDB::Engine().RestoreFromBackupPlusJournal(m_database, nullptr, true, nullptr);
+    utilSleep(100);
+    if (!restored) {
+        client.ShowMessage("DBREP_RESTORE_FAILED", "DBREP_RESTORE_FAILED_SHORT");
+        return client.PeerLost() ? Cancel(client) : Outcome::Go;
+    }
+    return RepairLoop(client, 1, 0, "DBREP_RESTORE_FAILED", "DBREP_RESTORE_FAILED_SHORT");
+}
+
+ImportRun::Outcome ImportRun::RepairLoop(SetupStatusClient& client, int state, int count, const char* giveUp,
+    const char* giveUpShort)
+{
+    int previousState = 0, previousCount = 0;
+    for (int passes = 0; state != 0; ++passes) {
+        bool stalled = state <= previousState && count <= previousCount + 2;
+        if (passes >= kMaxRepairPasses
+            || (stalled
+                && (client.Ask("DBREP_REPAIR_FAILED", "COMMON_YES", "COMMON_NO", nullptr) == SetupStatusClient::kNo
+                    || client.PeerLost())))
+            return Cancel(client, giveUp, giveUpShort);
+        previousState = state;
+        previousCount = count;
+        QXDB::Engine().TryRepairDatabase(m_database);
+        utilSleep(100);
+        QXDB::Engine().CleanupAfterRepair(m_database);
+        utilSleep(100);
+        QXDB::GetDatabaseRepairStatus(m_database, &state, &count);
+    }
+    QXDB::SetSearchOrphantsFlag(m_database, 1);
+    return Outcome::Go;
+}

@@ -1,0 +1,259 @@
+// Whole runs: Setup starts the import tool over a home prepared for each case and prints the
+// events it receives; each case checks those events in order, the exit code and what the
+// gallery database and the settings hold afterwards.
+#include "QXDB.h"
+#include "SetupRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kReady = "RETURNVALUE 1 0 0 0";
+
+struct Scenario {
+    const char* name;
+    std::function<void(SetupRun&)> arrange;
+    std::vector<std::string> answers;
+    std::vector<std::string> arguments;
+    std::vector<std::string> events;
+    int exitCode;
+    std::function<void(SetupRun&)> check;
+};
+
+class ImportScenarios : public SetupRun, public testing::WithParamInterface<Scenario> {
+public:
+
+    std::vector<std::string> Galleries() { return Query(Database(), "SELECT name FROM Galleries ORDER BY id"); }
+    std::string GalleryId(const char* name)
+    {
+        std::vector<std::string> rows = Query(Database(), (std::string("SELECT id FROM Galleries WHERE name = '") + name + "'").c_str());
+        return rows.empty() ? "none" : rows[0];
+    }
+    // A first run without imports, which provisions the home and creates the database.
+    void Installed()
+    {
+        Result first = Run({});
+        ASSERT_EQ(first.exitCode, 0);
+    }
+    // An installation whose settings name the database by its old name, then the sample imports;
+    // the database under the current name stays too when `keepCurrent`.
+    void InstalledUnderTheOldName(bool keepCurrent)
+    {
+        Installed();
+        fs::create_directories(home + "/Data/Galleries");
+        fs::copy_file(Database(), home + "/Data/Galleries/Gals.mdb");
+        if (!keepCurrent)
+            fs::remove(Database());
+        SetIniValue("Locations", "DB", (home + "/Data/Galleries\\Gals.mdb").c_str());
+        CopySampleImports();
+    }
+};
+
+std::vector<std::string> Repeated(const std::string& event, int times)
+{
+    return std::vector<std::string>(static_cast<size_t>(times), event);
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const auto& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const Scenario kScenarios[] = {
+    {"FreshHome",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).CopySampleImports(); },
+        {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries(), (std::vector<std::string>{"This Gallery is not valid", "Classic", "Modern"}));
+            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Classic"));
+            EXPECT_EQ(t.Query(t.Database(), "SELECT count(*) FROM Images")[0], "3");
+            EXPECT_EQ(t.Query(t.Database(), "SELECT name, number FROM Sites")[0], "Welcome|1");
+            EXPECT_EQ(t.Query(t.Database(), "SELECT newInstalled FROM Install")[0], "1");
+            EXPECT_EQ(t.Query(t.Database(), "SELECT value FROM Variables WHERE name = 'TerminatedCorrectly'")[0], "1");
+            EXPECT_NE(t.IniValue("Locations", "DB").find("DataBase\\Ferrovanta3.mdb"), std::string::npos);
+            std::ifstream druvix(t.home + "/Druvix.txt");
+            std::string line;
+            std::getline(druvix, line);
+            EXPECT_EQ(line, "Druvix 0 " + t.home + "/Data/Web") << "the root without its last character";
+            std::string setupLog = t.SetupLog();
+            for (const char* progress : {"COUNTS 100 0", "VERB IMPORTING_DONE", "HEADER IMPORTING_GRAPHIC"})
+                EXPECT_NE(setupLog.find(progress), std::string::npos) << progress;
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
+    {"DatabaseNeedingMigration",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(false); },
+        {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries().size(), 3u);
+            EXPECT_TRUE(fs::exists(t.home + "/Data/Galleries/Gals.mdb")) << "the old file stays";
+            EXPECT_NE(t.IniValue("Locations", "DB").find("Ferrovanta3.mdb"), std::string::npos);
+        }},
+    {"ExistingTargetIsNeverOverwritten",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(true); },
+        {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries().size(), 1u) << "the existing target is left as it was";
+            EXPECT_EQ(t.Query(t.home + "/Data/Galleries/Gals.mdb", "SELECT count(*) FROM Galleries")[0], "3");
+            EXPECT_NE(t.IniValue("Locations", "DB").find("Gals.mdb"), std::string::npos);
+            EXPECT_NE(t.ToolLog().find("exists already"), std::string::npos);
+        }},
+    {"DatabaseNeedingRepair",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            QXDB::SetDatabaseRepairStatus(t.Database().c_str(), 1, 0, 0, -1);
+        },
+        {}, {}, {"QUESTION DBREP_REPAIR_NOW", "QUESTION DBREP_RESTART_IF_FAIL", kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            int state = -1, count = -1;
+            EXPECT_EQ(QXDB::GetDatabaseRepairStatus(t.Database().c_str(), &state, &count), 0);
+            EXPECT_EQ(QXDB::GetSearchOrphantsFlag(t.Database().c_str()), 1);
+            EXPECT_TRUE(fs::exists(t.Database() + ".backup")) << "a sound database is backed up first";
+        }},
+    {"CorruptBeyondRepairAndNoToGoOn",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            t.Garble(t.Database());
+        },
+        {"yes", "yes", "no"}, {},
+        {"QUESTION DBREP_REPAIR_NOW", "QUESTION DBREP_RESTART_IF_FAIL", "QUESTION DBREP_REPAIR_FAILED", "CANCEL",
+            "MESSAGE DBREP_REPAIR_FAILED_NO_BACKUP"},
+        1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(fs::file_size(t.Database()), 5000u) << "the damaged file is kept";
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
+    {"CorruptBeyondRepairGivesUpAfterTwentyPasses",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            t.Garble(t.Database());
+        },
+        {}, {},
+        Join({{"QUESTION DBREP_REPAIR_NOW", "QUESTION DBREP_RESTART_IF_FAIL"}, Repeated("QUESTION DBREP_REPAIR_FAILED", 18),
+            {"CANCEL", "MESSAGE DBREP_REPAIR_FAILED_NO_BACKUP"}}),
+        1, [](SetupRun& s) { EXPECT_TRUE(static_cast<ImportScenarios&>(s).CompressionMutexFree()); }},
+    {"SetupCancels",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            t.Garble(t.Database());
+        },
+        {"no"}, {}, {"QUESTION DBREP_REPAIR_NOW", "CANCEL"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.ToolLog().find("Sent EVT_KITLDR_COMPLETED"), t.ToolLog().rfind("Sent EVT_KITLDR_COMPLETED"))
+                << "only the first run completed";
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
+    {"MissingDatabaseRestoredFromItsBackup",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.CopySampleImports();
+            t.Installed();
+            fs::rename(t.Database(), t.Database() + ".backup");
+        },
+        {}, {}, {"QUESTION DBREP_RESTORE_NOW", kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries().size(), 3u);
+            EXPECT_NE(t.ToolLog().find("Skipped importing \"Classic\" (non-system)"), std::string::npos);
+        }},
+    {"ImportsThatThrowAreCountedAtOnce",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.WriteImport("bad.qxi", "Image=x.jpg\nfail=exception\n");
+            t.WriteImport("bad.qxd", "Name=Bad\nPath=Basic\\Bad\\\nfail=exception\n");
+            t.WriteImport("bad.qxs", "Name=Bad\nfail=exception\n");
+            t.WriteImport("good.qxd", "Name=Good\nPath=Basic\\Good\\\nFile=a.html\n");
+        },
+        {}, {}, {kReady, "RETURNVALUE 1 1 0 0", "RETURNVALUE 1 1 1 0", "RETURNVALUE 1 1 1 1", "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Good"));
+            EXPECT_NE(t.ToolLog().find("Failed to import QXD(1) - '"), std::string::npos);
+        }},
+    {"ImportsThatFailAreLoggedNotCounted",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.WriteImport("full.qxd", "Name=Full\nPath=Basic\\Full\\\nfail=false\nerror=112\n");
+            t.WriteImport("other.qxd", "Name=Other\nPath=Basic\\Other\\\nfail=false\nerror=5\n");
+        },
+        {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            std::string log = t.ToolLog();
+            EXPECT_NE(log.find("full.qxd\" -> Import Failed with error 'Disk Full' on \"" + t.home + "/Data/Web\\\"!"),
+                std::string::npos);
+            EXPECT_NE(log.find("other.qxd\" -> Import Failed with error code 5!"), std::string::npos);
+            EXPECT_EQ(t.Galleries().size(), 3u) << "their galleries stay";
+            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), "-1") << "a failed set is never the default";
+        }},
+    {"DesignSetWithoutPath",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).WriteImport("nopath.qxd", "Name=NoPath\nFile=a.html\n"); },
+        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "COMPLETED"}, 0,
+        [](SetupRun& s) { EXPECT_EQ(static_cast<ImportScenarios&>(s).Galleries().size(), 1u); }},
+    {"NoImportsFolder", [](SetupRun&) {}, {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries(), std::vector<std::string>{"This Gallery is not valid"});
+        }},
+    {"ArgumentNamesTheDefaultSet",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).CopySampleImports(); },
+        {}, {"-dMODERN.qxd"}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Modern"));
+        }},
+};
+
+void PrintTo(const Scenario& scenario, std::ostream* out)
+{
+    *out << scenario.name;
+}
+
+class Scenarios : public ImportScenarios {
+};
+
+TEST_P(Scenarios, EventsExitCodeAndDatabase)
+{
+    const Scenario& scenario = GetParam();
+    scenario.arrange(*this);
+    if (HasFatalFailure())
+        return;
+    Result result = Run(scenario.answers, scenario.arguments);
+    EXPECT_EQ(result.events, scenario.events);
+    EXPECT_EQ(result.exitCode, scenario.exitCode);
+    scenario.check(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, Scenarios, testing::ValuesIn(kScenarios),
+    [](const testing::TestParamInfo<Scenario>& info) { return std::string(info.param.name); });
+
+class KilledSetup : public SetupRun {
+};
+
+TEST_F(KilledSetup, EndsTheToolWithACancelAndFreesTheMutex)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    Garble(Database());
+    Result result = Run({"wait"}, {}, true);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_TRUE(CompressionMutexFree());
+    EXPECT_NE(ToolLog().find("Import cancelled"), std::string::npos);
+}
+
+} // namespace

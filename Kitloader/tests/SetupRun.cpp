@@ -1,0 +1,188 @@
+#include "SetupRun.h"
+
+#include "win32/KernelObject.h"
+#include "win32/Mutex.h"
+#include "win32/Profile.h"
+#include "win32/Wait.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string LogOf(const std::string& home, const char* prefix)
+{
+    std::string all;
+    // The first run logs into the home's log folder, later ones into the one the settings name.
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.is_regular_file() && entry.path().filename().string().rfind(prefix, 0) == 0
+            && entry.path().extension() == ".log")
+            all += ReadFile(entry.path());
+    return all;
+}
+
+} // namespace
+
+void SetupRun::SetUp()
+{
+    home = std::getenv("VIVLET_HOME");
+    program = home + "/program";
+    fs::create_directories(program);
+    fs::create_symlink(PROGRAM_DIR "/Kitloader", program + "/Kitloader");
+    fs::copy_file(PROGRAM_DIR "/Zelko.inf", program + "/Zelko.inf");
+    setenv("VIVLET_PROGRAM_DIR", program.c_str(), 1);
+    setenv("VIVLET_PLUGIN_DIR", PROGRAM_DIR "/plugins", 1);
+    // Orphans of a killed Setup come to this process, which can then see how they ended.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+void SetupRun::WriteImport(const std::string& name, const std::string& text)
+{
+    fs::create_directories(program + "/Imports");
+    std::ofstream(program + "/Imports/" + name, std::ios::binary) << text;
+}
+
+void SetupRun::CopySampleImports()
+{
+    fs::copy(PROGRAM_DIR "/Imports", program + "/Imports", fs::copy_options::recursive);
+}
+
+SetupRun::Result SetupRun::Run(const std::vector<std::string>& answers, const std::vector<std::string>& toolArguments,
+    bool killAtQuestion)
+{
+    std::string answerFile = home + "/answers.txt", output = home + "/setup-output.txt";
+    {
+        std::ofstream file(answerFile);
+        for (const std::string& answer : answers)
+            file << answer << "\n";
+    }
+    std::vector<std::string> arguments{PROGRAM_DIR "/Setup", "--answers", answerFile};
+    if (!toolArguments.empty()) {
+        arguments.push_back("--");
+        arguments.insert(arguments.end(), toolArguments.begin(), toolArguments.end());
+    }
+    pid_t setup = fork();
+    if (setup == 0) {
+        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(out, 1);
+        std::vector<char*> argv;
+        for (std::string& a : arguments)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Result result;
+    int status = 0;
+    if (killAtQuestion) {
+        for (int i = 0; i < 3000 && ReadFile(output).find("QUESTION") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_NE(ReadFile(output).find("QUESTION"), std::string::npos) << "no question came";
+        EXPECT_FALSE(CompressionMutexFree()) << "held while the question is open";
+        HANDLE storage = OpenMutexA(SYNCHRONIZE, FALSE, "QXStorageServerMutex");
+        HANDLE database = OpenMutexA(SYNCHRONIZE, FALSE, "QXDatabaseServerMutex");
+        EXPECT_NE(storage, nullptr);
+        EXPECT_NE(database, nullptr);
+        CloseHandle(storage);
+        CloseHandle(database);
+        kill(setup, SIGKILL);
+        waitpid(setup, &status, 0);
+        // The tool, now this process's child, ends by itself.
+        pid_t tool = waitpid(-1, &status, 0);
+        EXPECT_GT(tool, 0);
+    } else {
+        waitpid(setup, &status, 0);
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.events = Lines(ReadFile(output));
+    return result;
+}
+
+std::vector<std::string> SetupRun::Query(const std::string& database, const char* sql) const
+{
+    std::vector<std::string> rows;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+                const unsigned char* text = sqlite3_column_text(statement, c);
+                row += (c ? "|" : "") + std::string(text ? reinterpret_cast<const char*>(text) : "");
+            }
+            rows.push_back(row);
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+std::string SetupRun::IniValue(const char* section, const char* key) const
+{
+    char value[512] = {};
+    GetPrivateProfileStringA((std::string("VURuzided_#_") + section).c_str(), key, "", value, sizeof value, DataIni().c_str());
+    return value;
+}
+
+void SetupRun::SetIniValue(const char* section, const char* key, const char* value) const
+{
+    WritePrivateProfileStringA((std::string("VURuzided_#_") + section).c_str(), key, value, DataIni().c_str());
+}
+
+std::string SetupRun::ToolLog() const
+{
+    return LogOf(home, "Kitl");
+}
+
+std::string SetupRun::SetupLog() const
+{
+    return LogOf(home, "Setu");
+}
+
+bool SetupRun::CompressionMutexFree() const
+{
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, "QXDatabaseCompressionMutex");
+    DWORD got = WaitForSingleObject(mutex, 0);
+    bool free = got == WAIT_OBJECT_0 || got == WAIT_ABANDONED;
+    if (free)
+        ReleaseMutex(mutex);
+    CloseHandle(mutex);
+    return free;
+}
+
+void SetupRun::Garble(const std::string& path) const
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(5000, '\x5a');
+}

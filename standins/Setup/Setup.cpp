@@ -1,0 +1,233 @@
+// The setup program's stand-in: `Setup [--answers FILE] [-- KITLOADER-ARGUMENTS]`.
+//
+// When the home has no product settings yet ("IniFilePath"), it provisions them: the product
+// INI file in VIVLET_HOME with one datapath, VIVLET_HOME/Data/Main.ini. Then it starts
+// Kitloader from the program folder, in the program folder, and follows its setup status
+// events: each one is printed on standard output, one a line (QUESTION key, MESSAGE key,
+// TEXTQUESTION key, RETURNVALUE dbReady failedQxi failedQxd failedQxs, CANCEL, COMPLETED).
+// Questions are answered from FILE, one answer a line ("yes", "no" or a button number; a text
+// for a text question; "wait" leaves the question open), yes when none is left; a message is
+// acknowledged at once. Progress
+// events go to the trace log (COUNTS total done, VERB key, HEADER key). Setup ends with the
+// tool's exit code, or 2 when the tool could not be started.
+#include "COProcDispatcher.h"
+#include "SetupProgressBar.h"
+#include "TraceLogStd.h"
+#include "commonobject/CommonObjectBase.h"
+#include "commonobject/CommonObjectEventManager.h"
+#include "core/DirectoryTree.h"
+#include "core/QXRegistry.h"
+#include "win32/CommandLine.h"
+#include "win32/KernelObject.h"
+#include "win32/Module.h"
+#include "win32/PathMapping.h"
+#include "win32/Process.h"
+#include "win32/RuntimeFolder.h"
+#include "win32/Time.h"
+#include "win32/Wait.h"
+
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kStatus = "ProcessSetupStatusDispatcher";
+constexpr const char* kApplication = "VURuzided";
+constexpr int kBlock = 672;
+
+void Provision()
+{
+    QXRegistry machine(kApplication, nullptr);
+    char folder[256] = {};
+    if (machine.GetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", folder, sizeof folder) == 0 && folder[0])
+        return;
+    std::string home = EnginePath(VivletHome());
+    machine.SetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", home.c_str(), false);
+    std::string data = home + "/Data/";
+    CreateFolderPath(data.data());
+    QXRegistry product(kApplication, nullptr);
+    product.SetInt("Datapaths", "Path#", 1);
+    product.SetString("Datapaths", "Path0", (data + "Main.ini").c_str());
+    product.SetInt("Datapaths", "NextActivePath", 0);
+    product.SetInt("Setup", "Setup", 0);
+    TraceLog(1).Format(1, "Provisioned the settings of \"%s\"", home.c_str());
+}
+
+std::string Field(const COEvent* e, int offset, int size)
+{
+    if (e->length != kBlock || !e->Pointer())
+        return "?";
+    const char* text = static_cast<const char*>(e->Pointer()) + offset;
+    return std::string(text, strnlen(text, static_cast<size_t>(size)));
+}
+
+class SetupListener : public CommonObjectBase {
+public:
+    explicit SetupListener(std::deque<std::string> answers) : m_answers(std::move(answers))
+    {
+        Request(kStatus);
+        Request(SetupProgressBar::kDispatcher);
+    }
+    ~SetupListener() override
+    {
+        Unrequest(kStatus);
+        Unrequest(SetupProgressBar::kDispatcher);
+    }
+
+    bool HandleEvent(COEvent* e) override
+    {
+        switch (e->code) {
+        case EVT_KITLDR_QUESTION:
+        {
+            Print("QUESTION " + Field(e, 0, 576));
+            std::string answer = NextAnswer();
+            if (answer != "wait")
+                Answer(ButtonOf(answer));
+            return true;
+        }
+        case EVT_KITLDR_MESSAGE:
+            Print("MESSAGE " + Field(e, 0, 576));
+            Answer(0);
+            return true;
+        case EVT_KITLDR_TEXTQUESTION: {
+            Print("TEXTQUESTION " + Field(e, 0, kBlock));
+            std::string text = NextAnswer();
+            CommonObjectEventManager::staticSendEvent(0, Dispatcher(), EVT_KITLDR_TEXTANSWER, text.data(),
+                static_cast<int>(text.size() + 1), 0);
+            return true;
+        }
+        case EVT_KITLDR_CANCEL:
+            Print("CANCEL");
+            return true;
+        case EVT_KITLDR_COMPLETED:
+            Print("COMPLETED");
+            return true;
+        case EVT_KITLDR_RETURNVALUE:
+            Print(e->length == 16 ? ReturnValue(static_cast<const unsigned char*>(e->Pointer())) : "RETURNVALUE ?");
+            return true;
+        case EVT_SETUP_PROGRESS_COUNTS:
+            if (e->length == 8) {
+                const unsigned char* b = static_cast<const unsigned char*>(e->Pointer());
+                TraceLog(1).Format(1, "COUNTS %d %d", Int(b), Int(b + 4));
+            }
+            return true;
+        case EVT_SETUP_PROGRESS_VERB:
+        case EVT_SETUP_PROGRESS_HEADER:
+            if (e->length > 0) {
+                const char* text = static_cast<const char*>(e->Pointer());
+                TraceLog(1).Format(1, "%s %.*s", e->code == EVT_SETUP_PROGRESS_VERB ? "VERB" : "HEADER",
+                    static_cast<int>(strnlen(text, static_cast<size_t>(e->length))), text);
+            }
+            return true;
+        default:
+            return false; // our own answers, on their way out
+        }
+    }
+
+private:
+    static int Int(const unsigned char* b) { return static_cast<int>(b[0] | b[1] << 8 | b[2] << 16 | static_cast<unsigned>(b[3]) << 24); }
+    static long Dispatcher() { return CommonObjectEventManager::staticGetDispatcher(kStatus); }
+    static std::string ReturnValue(const unsigned char* b)
+    {
+        return "RETURNVALUE " + std::to_string(b[0]) + " " + std::to_string(Int(b + 4)) + " " + std::to_string(Int(b + 8))
+            + " " + std::to_string(Int(b + 12));
+    }
+    static int ButtonOf(const std::string& answer)
+    {
+        if (answer == "no")
+            return 1;
+        if (!answer.empty() && answer.find_first_not_of("0123456789") == std::string::npos && answer.size() < 6)
+            return std::stoi(answer);
+        return 0;
+    }
+    std::string NextAnswer()
+    {
+        if (m_answers.empty())
+            return "yes";
+        std::string answer = m_answers.front();
+        m_answers.pop_front();
+        return answer;
+    }
+    void Answer(int button)
+    {
+        CommonObjectEventManager::staticSendEvent(0, Dispatcher(), EVT_KITLDR_ANSWER,
+            reinterpret_cast<void*>(static_cast<intptr_t>(button)), 0, 0);
+    }
+    static void Print(const std::string& line)
+    {
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+    }
+
+    std::deque<std::string> m_answers;
+};
+
+int Usage()
+{
+    std::fputs("usage: Setup [--answers FILE] [-- KITLOADER-ARGUMENTS]\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::deque<std::string> answers;
+    std::vector<std::string> toolArguments{"Kitloader"};
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i];
+        if (argument == "--answers" && i + 1 < argc) {
+            std::ifstream file(argv[++i]);
+            if (!file)
+                return Usage();
+            for (std::string line; std::getline(file, line);) {
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                answers.push_back(line);
+            }
+        } else if (argument == "--") {
+            toolArguments.insert(toolArguments.end(), argv + i + 1, argv + argc);
+            break;
+        } else {
+            return Usage();
+        }
+    }
+
+    InitTraceLog(nullptr, true, false, KwString());
+    Provision();
+    CommonObjectEventManager manager(nullptr);
+    auto* status = new COProcDispatcher(kStatus);
+    auto* progress = new COProcDispatcher(SetupProgressBar::kDispatcher);
+    int code = 2;
+    {
+        SetupListener listener(std::move(answers));
+        std::string folder = EnginePath(ProgramFolder());
+        std::string program = folder + "/Kitloader";
+        std::string commandLine = JoinCommandLine(toolArguments);
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
+                &startup, &process)) {
+            while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT)
+                CommonObjectEventManager::staticDispatchEvents(0);
+            // The tool's last frames are read once its end of the channel shows.
+            for (int i = 0; i < 100 && (status->HasPeer() || progress->HasPeer()); ++i)
+                Sleep(20);
+            CommonObjectEventManager::staticDispatchEvents(0);
+            DWORD exitCode = 2;
+            GetExitCodeProcess(process.hProcess, &exitCode);
+            code = static_cast<int>(exitCode);
+            CloseHandle(process.hProcess);
+        } else {
+            TraceLog(1).Format(0, "Kitloader could not be started from \"%s\"", program.c_str());
+        }
+    }
+    delete progress;
+    delete status;
+    return code;
+}
