@@ -1,18 +1,16 @@
 #include "ProcChannel.h"
 
 #include "TraceLogStd.h"
-#include "win32/RuntimeFolder.h"
+#include "win32/MessageBus.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <set>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,48 +27,23 @@ uint32_t GetU32(const unsigned char* in)
     return in[0] | in[1] << 8 | in[2] << 16 | static_cast<uint32_t>(in[3]) << 24;
 }
 
-bool SameUser(int fd)
-{
-    struct ucred peer {};
-    socklen_t size = sizeof peer;
-    return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == getuid();
-}
-
-bool Address(const std::string& path, sockaddr_un& address)
-{
-    std::memset(&address, 0, sizeof address);
-    address.sun_family = AF_UNIX;
-    if (path.empty() || path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, path.c_str(), path.size());
-    return true;
-}
-
 // Every open channel, closed at process exit before the statics they post into go. The list
 // itself is never destroyed, so that the exit handler finds it whatever the order of exit.
 struct LiveChannels {
     std::mutex lock;
     std::set<ProcChannel*> channels;
 };
-LiveChannels& LiveList()
+LiveChannels& Live()
 {
     static LiveChannels* live = new LiveChannels;
     return *live;
-}
-std::mutex& LiveLock()
-{
-    return LiveList().lock;
-}
-std::set<ProcChannel*>& Live()
-{
-    return LiveList().channels;
 }
 void CloseAllAtExit()
 {
     std::set<ProcChannel*> channels;
     {
-        std::lock_guard<std::mutex> hold(LiveLock());
-        channels = Live();
+        std::lock_guard<std::mutex> hold(Live().lock);
+        channels = Live().channels;
     }
     for (ProcChannel* channel : channels)
         channel->Close();
@@ -80,37 +53,37 @@ void CloseAllAtExit()
 
 struct ProcChannel::State {
     std::string name;
-    std::string path;
     Receiver receive;
-    int listener = -1;
+    std::unique_ptr<bus::Listener> listener;
     int wake[2] = {-1, -1};
     mutable std::mutex lock; // guards peers and every write
-    std::vector<int> peers;
-    std::thread thread;
+    std::vector<std::shared_ptr<bus::Connection>> peers;
+    std::thread reader;
+    std::thread acceptor;
     std::atomic<bool> stopping{false};
 
-    void Run();
-    void DropPeer(int fd)
+    void Read();
+    void Accept();
+    void Wake()
+    {
+        char one = 1;
+        (void)!write(wake[1], &one, 1);
+    }
+    void DropPeer(const std::shared_ptr<bus::Connection>& peer)
     {
         std::lock_guard<std::mutex> hold(lock);
-        peers.erase(std::remove(peers.begin(), peers.end(), fd), peers.end());
-        close(fd);
+        peers.erase(std::remove(peers.begin(), peers.end(), peer), peers.end());
     }
 };
 
-std::string ProcChannel::SocketPath(const std::string& name)
+std::string ProcChannel::EndpointName(const std::string& name)
 {
-    std::string folder = RuntimeFolder();
-    if (folder.empty())
-        return std::string();
     uint64_t hash = 1469598103934665603ULL;
     for (unsigned char c : name)
         hash = (hash ^ c) * 1099511628211ULL;
-    char file[40];
-    std::snprintf(file, sizeof file, "/pd-%016llx.sock", static_cast<unsigned long long>(hash));
-    sockaddr_un address;
-    std::string path = folder + file;
-    return Address(path, address) ? path : std::string();
+    char endpoint[40];
+    std::snprintf(endpoint, sizeof endpoint, "procdisp-%016llx", static_cast<unsigned long long>(hash));
+    return endpoint;
 }
 
 std::vector<unsigned char> ProcChannel::Encode(uint32_t code, const void* block, int length, int64_t value)
@@ -153,48 +126,33 @@ ProcChannel::ProcChannel(const std::string& name, Receiver receive) : m_state(st
     State& s = *m_state;
     s.name = name;
     s.receive = std::move(receive);
-    s.path = SocketPath(name);
-    sockaddr_un address;
-    if (!Address(s.path, address) || pipe2(s.wake, O_CLOEXEC) != 0) {
-        TraceLog(1).Format(1, "Channel \"%s\": no socket in the runtime folder", name.c_str());
+    if (pipe2(s.wake, O_CLOEXEC) != 0)
         return;
-    }
-    for (int attempt = 0; attempt < 3 && s.peers.empty() && s.listener < 0; ++attempt) {
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
-            break;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            if (SameUser(fd))
-                s.peers.push_back(fd);
-            else
-                close(fd);
+    std::string endpoint = EndpointName(name);
+    // The first process serves the name, later ones join it; two that start together settle it
+    // on the second try.
+    for (int attempt = 0; attempt < 2 && s.peers.empty() && !s.listener; ++attempt) {
+        if (std::unique_ptr<bus::Connection> server = bus::Connection::Connect(endpoint)) {
+            s.peers.push_back(std::move(server));
             break;
         }
-        int error = errno;
-        close(fd);
-        if (error != ECONNREFUSED && error != ENOENT)
-            break;
-        // Nobody serves the name: a stale socket goes, and this process serves it.
-        if (error == ECONNREFUSED)
-            unlink(s.path.c_str());
-        fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 8) == 0) {
-            s.listener = fd;
-        } else if (fd >= 0) {
-            close(fd);
-        }
+        auto listener = std::make_unique<bus::Listener>(endpoint);
+        if (listener->Listening())
+            s.listener = std::move(listener);
     }
-    if (s.peers.empty() && s.listener < 0) {
+    if (s.peers.empty() && !s.listener) {
         TraceLog(1).Format(1, "Channel \"%s\" could neither be joined nor served", name.c_str());
         return;
     }
     {
-        std::lock_guard<std::mutex> hold(LiveLock());
+        std::lock_guard<std::mutex> hold(Live().lock);
         static bool registered = (std::atexit(CloseAllAtExit), true);
         (void)registered;
-        Live().insert(this);
+        Live().channels.insert(this);
     }
-    s.thread = std::thread([state = m_state] { state->Run(); });
+    s.reader = std::thread([state = m_state] { state->Read(); });
+    if (s.listener)
+        s.acceptor = std::thread([state = m_state] { state->Accept(); });
 }
 
 ProcChannel::~ProcChannel()
@@ -205,25 +163,22 @@ ProcChannel::~ProcChannel()
 void ProcChannel::Close()
 {
     {
-        std::lock_guard<std::mutex> hold(LiveLock());
-        Live().erase(this);
+        std::lock_guard<std::mutex> hold(Live().lock);
+        Live().channels.erase(this);
     }
     State& s = *m_state;
-    if (s.thread.joinable()) {
-        s.stopping = true;
-        char one = 1;
-        (void)!write(s.wake[1], &one, 1);
-        s.thread.join();
+    s.stopping = true;
+    if (s.listener)
+        s.listener->Stop();
+    if (s.acceptor.joinable())
+        s.acceptor.join();
+    if (s.reader.joinable()) {
+        s.Wake();
+        s.reader.join();
     }
     std::lock_guard<std::mutex> hold(s.lock);
-    for (int fd : s.peers)
-        close(fd);
     s.peers.clear();
-    if (s.listener >= 0) {
-        close(s.listener);
-        unlink(s.path.c_str());
-        s.listener = -1;
-    }
+    s.listener.reset();
     for (int& fd : s.wake)
         if (fd >= 0) {
             close(fd);
@@ -233,7 +188,7 @@ void ProcChannel::Close()
 
 bool ProcChannel::IsOpen() const
 {
-    return m_state->thread.joinable();
+    return m_state->reader.joinable();
 }
 
 int ProcChannel::PeerCount() const
@@ -249,75 +204,62 @@ bool ProcChannel::Send(uint32_t code, const void* block, int length, int64_t val
     std::vector<unsigned char> frame = Encode(code, block, length, value);
     std::lock_guard<std::mutex> hold(m_state->lock);
     bool sent = false;
-    for (int fd : m_state->peers) {
-        size_t done = 0;
-        while (done < frame.size()) {
-            ssize_t n = send(fd, frame.data() + done, frame.size() - done, MSG_NOSIGNAL);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        // A peer that failed is dropped by the reader when its end shows.
-        sent = sent || done == frame.size();
-    }
+    // A peer that failed is dropped by the reader when its end shows.
+    for (const auto& peer : m_state->peers)
+        sent = peer->Send(frame.data(), frame.size()) || sent;
     return sent;
 }
 
-void ProcChannel::State::Run()
+void ProcChannel::State::Accept()
 {
-    std::vector<std::pair<int, std::vector<unsigned char>>> buffers;
-    while (!stopping) {
-        std::vector<pollfd> fds{{wake[0], POLLIN, 0}};
-        if (listener >= 0)
-            fds.push_back({listener, POLLIN, 0});
+    while (std::unique_ptr<bus::Connection> peer = listener->Accept(-1)) {
         {
             std::lock_guard<std::mutex> hold(lock);
-            for (int fd : peers)
-                fds.push_back({fd, POLLIN, 0});
+            peers.push_back(std::move(peer));
         }
+        Wake();
+    }
+}
+
+void ProcChannel::State::Read()
+{
+    while (!stopping) {
+        std::vector<std::shared_ptr<bus::Connection>> watched;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            watched = peers;
+        }
+        std::vector<pollfd> fds{{wake[0], POLLIN, 0}};
+        for (const auto& peer : watched)
+            fds.push_back({peer->Descriptor(), POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
-        if (fds[0].revents)
-            break;
+        if (fds[0].revents) {
+            char drained[16];
+            (void)!read(wake[0], drained, sizeof drained);
+            continue;
+        }
         for (size_t i = 1; i < fds.size(); ++i) {
             if (!fds[i].revents)
                 continue;
-            int fd = fds[i].fd;
-            if (fd == listener) {
-                int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-                if (peer >= 0 && SameUser(peer)) {
-                    std::lock_guard<std::mutex> hold(lock);
-                    peers.push_back(peer);
-                } else if (peer >= 0) {
-                    close(peer);
-                }
+            const auto& peer = watched[i - 1];
+            std::vector<unsigned char> bytes;
+            bus::Connection::Result got = peer->Receive(bytes, 16 + kMaxData, 0);
+            if (got == bus::Connection::Result::Timeout)
+                continue;
+            Frame frame;
+            // Each message of the bus is one whole frame; anything else ends the connection.
+            bool whole = got == bus::Connection::Result::Frame && Decode(bytes, frame) == 1 && bytes.empty();
+            if (whole) {
+                receive(frame);
                 continue;
             }
-            auto buffer = std::find_if(buffers.begin(), buffers.end(), [fd](const auto& b) { return b.first == fd; });
-            if (buffer == buffers.end())
-                buffer = buffers.insert(buffers.end(), {fd, {}});
-            unsigned char chunk[4096];
-            ssize_t n = recv(fd, chunk, sizeof chunk, 0);
-            bool drop = n <= 0 && !(n < 0 && errno == EINTR);
-            if (n > 0) {
-                buffer->second.insert(buffer->second.end(), chunk, chunk + n);
-                Frame frame;
-                int taken;
-                while ((taken = Decode(buffer->second, frame)) == 1)
-                    receive(frame);
-                drop = taken < 0;
-                if (drop)
-                    TraceLog(1).Format(1, "Channel \"%s\": a malformed frame ends the connection", name.c_str());
-            }
-            if (drop) {
-                buffers.erase(buffer);
-                DropPeer(fd);
-            }
+            if (got != bus::Connection::Result::Closed)
+                TraceLog(1).Format(1, "Channel \"%s\": a malformed frame ends the connection", name.c_str());
+            DropPeer(peer);
         }
     }
 }

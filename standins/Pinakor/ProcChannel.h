@@ -1,10 +1,11 @@
-// One named channel between the processes of this user and VIVLET_HOME: a Unix socket in the
-// runtime folder. The first process to open a name serves it, later ones connect; a frame sent
-// goes to every connected peer. Only peers of the same uid are accepted.
+// One named channel between the processes of this user and VIVLET_HOME, over the runtime
+// folder's message bus. The first process to open a name serves it as an endpoint, later ones
+// connect to it; a frame sent goes to every connected peer. The bus accepts only peers of the
+// same uid.
 //
-// Frame, little-endian: magic "QPD1" (u32 0x31445051), event code (u32), length (i32), zero
-// (u32); then `length` data bytes (0 to kMaxData), or for length -1 a 64-bit data word.
-// Anything else ends the connection.
+// Frame, one bus message, little-endian: magic "QPD1" (u32 0x31445051), event code (u32),
+// length (i32), zero (u32); then `length` data bytes (0 to kMaxData), or for length -1 a 64-bit
+// data word. Anything else ends the connection.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,8 @@ public:
     // Stops the thread and closes every connection.
     void Close();
 
-    // The socket path of a name, empty when the runtime folder is unusable or the path too long.
-    static std::string SocketPath(const std::string& name);
+    // The bus endpoint of a name.
+    static std::string EndpointName(const std::string& name);
     static std::vector<unsigned char> Encode(uint32_t code, const void* block, int length, int64_t value);
     // Takes one frame from the front of the buffer: 1 taken, 0 incomplete, -1 malformed.
     static int Decode(std::vector<unsigned char>& buffer, Frame& frame);
