@@ -27,8 +27,11 @@ void PutText(char* block, int offset, int size, const char* text)
 SetupStatusClient::SetupStatusClient()
 {
     EnsureEventManager();
+    // The dispatcher stays for the rest of the process; this process keeps its pointer.
+    static COProcDispatcher* dispatcher = nullptr;
     if (!CommonObjectEventManager::staticGetDispatcher(kDispatcher))
-        new COProcDispatcher(kDispatcher); // registered on the bus, which keeps it
+        dispatcher = new COProcDispatcher(kDispatcher);
+    (void)dispatcher;
     Request(kDispatcher);
 }
 

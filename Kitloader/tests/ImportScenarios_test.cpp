@@ -218,6 +218,13 @@ const Scenario kScenarios[] = {
             auto& t = static_cast<ImportScenarios&>(s);
             EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Modern"));
         }},
+    {"ALaterMatchOverridesAnEarlierOne",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).CopySampleImports(); },
+        {}, {"-dclassic.qxd,modern.qxd"}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Modern"));
+        }},
 };
 
 void PrintTo(const Scenario& scenario, std::ostream* out)

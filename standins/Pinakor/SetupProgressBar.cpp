@@ -7,8 +7,11 @@
 
 void SetupProgressBar::CreateProcessDispatcher()
 {
+    // The dispatcher stays for the rest of the process; this process keeps its pointer.
+    static COProcDispatcher* dispatcher = nullptr;
     if (!CommonObjectEventManager::staticGetDispatcher(kDispatcher))
-        new COProcDispatcher(kDispatcher); // registered on the bus, which keeps it
+        dispatcher = new COProcDispatcher(kDispatcher);
+    (void)dispatcher;
 }
 
 void SetupProgressBar::SendCounts(int total, int done)
