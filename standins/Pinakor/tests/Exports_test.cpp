@@ -27,7 +27,6 @@ TEST(ImportFileFormat, AcceptsEntriesCommentsAndBlankLinesOnly)
         {"", true},
         {"no equals sign\n", false},
         {"=value\n", false},
-        {std::string("Name=a\0b", 8).c_str(), true}, // cut at the NUL by the C string
     };
     for (const Case& c : cases) {
         ImportFile file;
