@@ -1,6 +1,17 @@
 #include "CursorDialogRadioRecords.h"
 
+#include "ScriptRecords.h"
 #include "TextSourceRecords.h"
+
+namespace {
+void SourceOrNull(ArchiveWriter& w, const char* text)
+{
+    if (text)
+        WriteSimpString(w, text);
+    else
+        w.Null();
+}
+} // namespace
 
 void WriteDynaCursor(ArchiveWriter& w, const DynaCursorSpec& s)
 {
@@ -23,10 +34,7 @@ void WriteDynaRadio(ArchiveWriter& w, const DynaRadioSpec& s)
     w.Object("DynaRadio");
     w.Schema("DynaRadio", s.version, 2);
     w.Pooled(s.name);
-    if (s.selected)
-        WriteSimpString(w, s.selected);
-    else
-        w.Null();
+    SourceOrNull(w, s.selected);
     for (const char* button : s.buttons)
         w.Pooled(button);
     w.Pooled(nullptr);
@@ -43,4 +51,23 @@ void WriteDynaDialog(ArchiveWriter& w, const DynaDialogSpec& s)
     for (const char* object : s.objects)
         w.Pooled(object);
     w.Pooled(nullptr);
+}
+
+void WriteDynaBubble(ArchiveWriter& w, const DynaBubbleSpec& s)
+{
+    w.Object("DynaBubble");
+    w.Schema("DynaBubble", s.version, 3);
+    if (s.version >= 6)
+        SourceOrNull(w, s.spare);
+    if (s.version >= 2 && s.version <= 6) {
+        if (s.sequence)
+            WriteDynaSeq(w, [] {});
+        else
+            w.Null();
+    }
+    w.Pooled(s.name);
+    SourceOrNull(w, s.bubble);
+    w.Short(s.x).Short(s.y).Short(s.z);
+    if (s.version <= 4)
+        w.Short(0);
 }

@@ -1,4 +1,4 @@
-// Record writers of cursor, dialog and radio-group descriptions, on top of ArchiveWriter.
+// Record writers of cursor, bubble, dialog and radio-group descriptions, on top of ArchiveWriter.
 #pragma once
 
 #include "ArchiveWriter.h"
@@ -34,3 +34,15 @@ struct DynaDialogSpec {
     std::vector<const char*> objects;
 };
 void WriteDynaDialog(ArchiveWriter& w, const DynaDialogSpec& spec);
+
+struct DynaBubbleSpec {
+    short version = 7;
+    const char* name = "Bubble";
+    // Plain text sources, or the null reference.
+    const char* bubble = "Hello";
+    const char* spare = nullptr;
+    // Versions 2 to 6 carry a sequence: an empty one, or the null reference.
+    bool sequence = false;
+    short x = 0, y = 0, z = 0;
+};
+void WriteDynaBubble(ArchiveWriter& w, const DynaBubbleSpec& spec);

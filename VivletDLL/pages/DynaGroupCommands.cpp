@@ -3,10 +3,10 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
+#include "pages/DynaBubble.h"
 #include "pages/DynaPage.h"
 #include "pages/Page.h"
 
-#include "TraceLogStd.h"
 
 IMPLEMENT_SERIAL(DynaDialogCom, DynaCom, 1)
 IMPLEMENT_SERIAL(DynaKillDialogCom, DynaCom, 1)
@@ -33,17 +33,6 @@ const SchemaVersionRegistry g_killRadio(&DynaKillRadioCom::s_schema);
 const SchemaVersionRegistry g_bubbleLine(&DynaBubbleComLine::s_schema);
 const SchemaVersionRegistry g_bubble(&DynaBubbleCom::s_schema);
 const SchemaVersionRegistry g_killBubble(&DynaKillBubbleCom::s_schema);
-
-using Search = CObject* (DynaPage::*)(const char*) const;
-
-// Bubbles come with their own descriptions; until then a command that
-// finds its element only notes that it has nothing to do it with.
-void Pending(Page* page, Search search, const char* what, const char* name)
-{
-    DynaPage* description = page->GetDynaPage();
-    if (description && (description->*search)(name))
-        TraceLog(9).Format(9, "%s %s: not built yet", what, name ? name : "(null)");
-}
 
 } // namespace
 
@@ -136,7 +125,9 @@ void DynaBubbleCom::Serialize(CArchive& ar)
 
 void DynaBubbleCom::Execute(Page* page, DynaCloneHandler*)
 {
-    Pending(page, &DynaPage::SearchBubble, "DynaBubbleCom", GetName(page));
+    DynaPage* description = page->GetDynaPage();
+    if (auto* bubble = description ? static_cast<DynaBubble*>(description->SearchBubble(GetName(page))) : nullptr)
+        bubble->Activate(page, &m_lines);
 }
 
 void DynaKillBubbleCom::Serialize(CArchive& ar)
@@ -147,5 +138,7 @@ void DynaKillBubbleCom::Serialize(CArchive& ar)
 
 void DynaKillBubbleCom::Execute(Page* page, DynaCloneHandler* clone)
 {
-    Pending(page, &DynaPage::SearchBubble, "DynaKillBubbleCom", Name(page, clone));
+    DynaPage* description = page->GetDynaPage();
+    if (auto* bubble = description ? static_cast<DynaBubble*>(description->SearchBubble(Name(page, clone))) : nullptr)
+        bubble->Deactivate(page);
 }

@@ -170,6 +170,17 @@ void OnButton::AttachObject(ActiveObject* object)
     object->SetPoschangeCallback(ObjectMoved, this);
 }
 
+void OnButton::ReleaseObject()
+{
+    if (!m_object)
+        return;
+    m_object->ClearKillCallback(ObjectKilled, this);
+    m_object->ClearPoschangeCallback(ObjectMoved, this);
+    m_object->SetOnButton(nullptr);
+    m_object = nullptr;
+    m_currentEntry = nullptr;
+}
+
 void OnButton::ObjectKilled(void* self, ActiveObject* dying, bool, void*)
 {
     auto* button = static_cast<OnButton*>(self);

@@ -169,6 +169,9 @@ public:
     DynaRadio* GetDynaRadio() const { return m_radio; }
     short GetZOrder() const { return m_z; }
     bool IsHidden() const { return m_state == Hidden; }
+    // States in which the left (right) mouse button holds the button: 5, 6, 9, 10 (7 to 10).
+    static bool IsPressedState(int state);
+    static bool IsRPressedState(int state);
     bool IsActive() const { return m_state == Active || m_state == RLActive; }
     bool IsRActive() const { return m_state == RActive || m_state == RLActive; }
     void SetDynaButton(DynaButton* description) { m_description = description; }
@@ -209,6 +212,11 @@ public:
     bool HasNameEntry() const { return m_hasNameEntry; }
 
 protected:
+    // Lets go of the sprite without killing it: the sprite belongs to someone else.
+    void ReleaseObject();
+    // The drag data of the left or right mouse button, to hide it for a while.
+    DragData*& DragSlot(bool right) { return right ? m_rDrag : m_drag; }
+    Page* GetTopPage() const { return m_topPage; }
     void Refresh();
     // The page's recorded press was this button's, at the present mouse position, recently.
     bool IsDoubleClick(POINT press, DWORD time, OnButton* last);

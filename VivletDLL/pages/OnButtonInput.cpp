@@ -14,18 +14,17 @@
 #include "win32/Window.h"
 
 
+bool OnButton::IsPressedState(int state)
+{
+    return state == Active || state == ActiveAway || state == RLActive || state == RLActiveAway;
+}
+
+bool OnButton::IsRPressedState(int state)
+{
+    return state >= RActive && state <= RLActiveAway;
+}
+
 namespace {
-bool IsPressedState(int state)
-{
-    return state == OnButton::Active || state == OnButton::ActiveAway || state == OnButton::RLActive ||
-           state == OnButton::RLActiveAway;
-}
-
-bool IsRPressedState(int state)
-{
-    return state >= OnButton::RActive && state <= OnButton::RLActiveAway;
-}
-
 HWND TopLevel(HWND window)
 {
     while (window && GetParent(window))

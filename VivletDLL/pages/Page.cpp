@@ -1,5 +1,6 @@
 #include "pages/Page.h"
 
+#include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "pages/PageClass.h"
@@ -142,6 +143,14 @@ Page::~Page()
         long dispatcher = CommonObjectEventManager::staticGetDispatcher("PageEventDispatcher");
         if (dispatcher)
             CommonObjectEventManager::staticPostEvent(0, dispatcher, EVT_PAGE_DESTROYED, nullptr, 0, 0);
+    }
+
+    // The showing button forgets the page and leaves the mother with the end of its tick.
+    if (auto* button = static_cast<ChildPageOnButton*>(m_myOnButton)) {
+        m_myOnButton = nullptr;
+        button->ForgetPage();
+        if (m_mother && m_madeByFactory)
+            m_mother->RemoveButton(button);
     }
 
     for (Page*& child : m_children) {
@@ -352,4 +361,26 @@ int Page::GetValue(const char* name)
 void Page::DeletePicOnPageDestruct(Picture* picture)
 {
     m_picturesToDelete.push_back(picture);
+}
+
+Page* Page::FindChildPage(const char* name, Page* after)
+{
+    auto it = m_children.begin();
+    if (after) {
+        auto at = std::find(m_children.begin(), m_children.end(), after);
+        if (at == m_children.end())
+            return nullptr;
+        it = std::next(at);
+    }
+    for (; it != m_children.end(); ++it) {
+        Page* child = *it;
+        if (!child)
+            continue;
+        if (!name)
+            return child;
+        DynaPage* description = child->GetDynaPage();
+        if (description && std::strcmp(description->GetPageName(), name) == 0)
+            return child;
+    }
+    return nullptr;
 }

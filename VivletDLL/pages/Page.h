@@ -31,6 +31,8 @@ class ActiveObject;
 class AniWindow;
 struct IDataObject;
 class CallBackSerializer;
+class DynaBubble;
+struct DynaBubbleShown;
 class DynaButton;
 class CString;
 class DynaCom;
@@ -297,7 +299,24 @@ public:
     // after kMaxPageDepth steps).
     Page* GetOutermostPage();
     static constexpr int kMaxPageDepth = 64;
+    // The button that shows this child page on its mother; null for other pages.
     OnButton* GetMyOnButton() const { return m_myOnButton; }
+    // The showing button is going.
+    void ForgetMyOnButton(OnButton* button)
+    {
+        if (m_myOnButton == button)
+            m_myOnButton = nullptr;
+    }
+    // A window child page's position in its mother, as its button was moved.
+    void SetPagePosition(int x, int y)
+    {
+        m_x = x;
+        m_y = y;
+    }
+    // The first child page after `after` (from the first without it) whose description has that
+    // page name, or the first at all for a null name; null when none, or when `after` is given
+    // and is not a child of this page.
+    Page* FindChildPage(const char* name, Page* after);
     LiveScreen* GetScreen() const { return m_screen; }
     CommonObjectEventManager* GetEventManager() const { return m_eventManager; }
     PageCollection* GetRootCollection() const { return m_rootCollection; }
@@ -383,6 +402,11 @@ public:
 
     void DeletePicOnPageDestruct(Picture* picture);
 
+    // What the page shows of a bubble description (made empty on first use); null from
+    // FindBubbleShown when the page never showed it.
+    DynaBubbleShown& BubbleShown(const DynaBubble* bubble);
+    DynaBubbleShown* FindBubbleShown(const DynaBubble* bubble);
+
     // The description's dialog or radio group of that name shown or removed; nothing for a name
     // not found (PageGroups.cpp).
     void Dialog(const char* name);
@@ -466,6 +490,13 @@ public:
     ActiveMenu* FindMenu(const char* name);
     void AddVisibleButton(OnButton* button);
     void AddEnteredButton(OnButton* button, bool exclusive);
+    // The leave test of the mouse-over poll: every entered button, from the last, that answers
+    // CheckOut at (x, y) leaves the entered buttons.
+    void CheckOutEntered(int x, int y);
+    // Every entered button is forced out and the list emptied.
+    void ForceOutEntered();
+    // The enter test: the visible buttons from the topmost down are asked CheckIn at (x, y).
+    void CheckInVisible(int x, int y);
     // Once per tick: which button is under the mouse, and which one is held.
     void PollMouseOver();
     void TrackPressedButtons();
@@ -604,6 +635,9 @@ private:
     PageCursorState m_cursor;
     // The page's mouse position for a mouse message.
     void TakeMousePosition(LPARAM lParam, bool right);
+    // A page shown by a button with a sprite takes its mouse position from its mother's; false
+    // for other pages.
+    bool TakeMotherMousePosition();
     // The topmost enabled button under the mouse that takes presses of that mouse button.
     OnButton* ButtonForPress(bool right);
     // A press over the popup window of a window-like child page shown by one of the buttons goes

@@ -55,6 +55,46 @@ void Page::AddEnteredButton(OnButton* button, bool exclusive)
         entered.push_back(button);
 }
 
+void Page::CheckOutEntered(int x, int y)
+{
+    auto& entered = m_buttons.entered;
+    for (size_t i = entered.size(); i-- > 0;) {
+        // A leaving button's script may have emptied the list meanwhile.
+        if (i >= entered.size())
+            continue;
+        OnButton* button = entered[i];
+        if (button->CheckOut(x, y)) {
+            auto at = std::find(entered.begin(), entered.end(), button);
+            if (at != entered.end())
+                entered.erase(at);
+        }
+    }
+}
+
+void Page::ForceOutEntered()
+{
+    std::vector<OnButton*> entered;
+    entered.swap(m_buttons.entered);
+    for (OnButton* button : entered)
+        button->CheckOut(OnButton::kAway, OnButton::kAway);
+}
+
+void Page::CheckInVisible(int x, int y)
+{
+    Page* top = GetOutermostPage();
+    const bool oleDrag = top && top->IsInDrag();
+    const std::vector<OnButton*> visible = m_buttons.visible;
+    for (size_t i = visible.size(); i-- > 0;) {
+        OnButton* button = visible[i];
+        if (!button->CheckIn(x, y))
+            continue;
+        const bool buttonDrags = button->IsDragging();
+        AddEnteredButton(button, !(oleDrag && buttonDrags));
+        if (!(oleDrag && buttonDrags))
+            break;
+    }
+}
+
 bool Page::PollWindowChildren()
 {
     POINT mouse{GetMousePosX(), 0};
@@ -82,13 +122,7 @@ bool Page::PollWindowChildren()
         }
         if (shower && shower->GetState() == OnButton::Focus)
             shower->SetState(OnButton::Inactive);
-        auto& entered = child->m_buttons.entered;
-        for (size_t i = entered.size(); i-- > 0;)
-            if (i < entered.size() && entered[i]->CheckOut(-1, -1)) {
-                auto at = std::find(entered.begin(), entered.end(), entered[i]);
-                if (at != entered.end())
-                    entered.erase(at);
-            }
+        child->CheckOutEntered(-1, -1);
         if (!taken)
             child->PollMouseOver();
     }
@@ -111,33 +145,13 @@ void Page::PollMouseOver()
     DynaCursor* leaveCursor = nullptr;
     DynaCursor* enterCursor = nullptr;
     if (oleDrag || !dragging) {
-        auto& entered = m_buttons.entered;
-        for (size_t i = entered.size(); i-- > 0;) {
-            if (i >= entered.size())
-                continue;
-            OnButton* button = entered[i];
-            if (button->CheckOut(x, y)) {
-                auto at = std::find(entered.begin(), entered.end(), button);
-                if (at != entered.end())
-                    entered.erase(at);
-            }
-        }
+        CheckOutEntered(x, y);
         leaveCursor = m_cursor.buttonCursor;
         m_cursor.buttonCursor = nullptr;
         POINT cursor{0, 0};
         GetCursorPos(&cursor);
-        if (WindowFromPoint(cursor) == GetPageWindow()) {
-            const std::vector<OnButton*> visible = m_buttons.visible;
-            for (size_t i = visible.size(); i-- > 0;) {
-                OnButton* button = visible[i];
-                if (!button->CheckIn(x, y))
-                    continue;
-                const bool buttonDrags = button->IsDragging();
-                AddEnteredButton(button, !(oleDrag && buttonDrags));
-                if (!(oleDrag && buttonDrags))
-                    break;
-            }
-        }
+        if (WindowFromPoint(cursor) == GetPageWindow())
+            CheckInVisible(x, y);
         enterCursor = m_cursor.buttonCursor;
     }
     ShowPollCursor(enterCursor, leaveCursor);

@@ -2,6 +2,7 @@
 // into being, and the page's initialisation from its description.
 #include "pages/Page.h"
 
+#include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
 #include "pages/Keyboard.h"
 #include "pages/PageNames.h"
@@ -296,14 +297,17 @@ void Page::CreateChildScreen(int width, int height)
     auto* screen =
         new LiveScreenChild(m_project, width, height, this, true, m_mother->GetScreen(), m_x, m_y, m_zOrder);
     m_screen = screen;
+    auto* button = new ChildPageOnButton(static_cast<ActiveObject*>(screen), m_mother, this);
+    m_myOnButton = button;
+    m_mother->SetOnButton(button);
+    if (m_first)
+        static_cast<ActiveObject*>(screen)->SetTransformMatrix(m_first);
     if (m_previous) {
         screen->AddBaseObjects(&m_baseObjects, nullptr);
         DeactivatePrevious(GetSoundServer());
     } else {
         screen->AddBaseObjects(&m_baseObjects, GetSoundServer());
     }
-    // The button that shows the child page on its mother comes with the child-page buttons.
-    TraceLog(9).Format(9, "Page::InitWithSubclass: no showing button for child page %s", GetPageName());
 }
 
 void Page::CreateWindowedScreen(int width, int height)
@@ -315,14 +319,25 @@ void Page::CreateWindowedScreen(int width, int height)
     if (screen->Activate(&m_baseObjects, m_dataName.c_str(), GetSoundServer()) != 0)
         TraceLog(9).Format(0, "Page::InitWithSubclass: screen %s of page %s not available", m_dataName.c_str(),
             GetPageName());
+    WinChildPageOnButton* button = nullptr;
+    if (m_mother) {
+        button = new WinChildPageOnButton(static_cast<ActiveObject*>(screen), m_mother, this);
+        m_myOnButton = button;
+        static_cast<ActiveObject*>(screen)->SetTransformMatrix(m_first);
+        button->SetState(OnButton::Inactive);
+    }
     int left = 0, top = 0, right = 0, bottom = 0;
     IsWinWinPage(&left, &top, &right, &bottom);
     if (m_aniWindow)
         m_aniWindow->SetSize(std::max(-1, width - (left + right)), std::max(-1, height - (top + bottom)));
-    // The button that shows the window on its mother comes with the child-page buttons.
-    TraceLog(9).Format(9, "Page::InitWithSubclass: no showing button for window page %s", GetPageName());
-    if (!Named(GetPageName(), PageNames::kInfoScroll) && m_hwnd)
-        SetFocus(m_hwnd);
+    if (button)
+        m_mother->SetOnButton(button);
+    if (!Named(GetPageName(), PageNames::kInfoScroll)) {
+        if (button)
+            button->Down();
+        if (m_hwnd)
+            SetFocus(m_hwnd);
+    }
     if (m_window) {
         m_window->SetOnMessage<Page>(WM_ERASEBKGND, &Page::OnEraseBackground);
         m_window->SetOnMessage<Page>(kSingleStepMessage, &Page::PerformSingleStep);
@@ -389,6 +404,11 @@ Page* Page::ChildPage(const char* pageName, const char* parameter, int x, int y,
         second = new TransformMatrix(0, 0);
         first = new TransformMatrix(second, matrix);
         AddTransformMatrix(second);
+        AddTransformMatrix(first);
+    } else if (OnButton::DragData* drag = m_myOnButton ? m_myOnButton->GetDragData() : nullptr) {
+        // A child of a dragged child page moves along with the drag.
+        second = drag->matrix;
+        first = new TransformMatrix(0, 0);
         AddTransformMatrix(first);
     }
     Page* page = CreatePage(m_aniWindow, project, this, x, y, zOrder, first, second, pageName, parameter,

@@ -1,6 +1,7 @@
 // The page's edit fields and the keyboard focus of the window.
 #include "pages/Page.h"
 
+#include "pages/ChildPageOnButton.h"
 #include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
 #include "pages/DynaSeq.h"
@@ -246,7 +247,6 @@ void Page::SetEditText(const char* name, const char* text)
     g_settingEditText = false;
 }
 
-// Child-page buttons that take no focus are not built yet, so every page here takes the focus.
 void Page::SetActivePage(Page* page)
 {
     Page* top = GetTopPage();
@@ -254,21 +254,30 @@ void Page::SetActivePage(Page* page)
         top->SetActivePageField(nullptr);
         return;
     }
+    // A child page whose button takes no focus leaves the focus where it is.
+    auto* shower = page ? dynamic_cast<ChildPageOnButton*>(page->GetMyOnButton()) : nullptr;
+    const bool noFocus = shower && shower->GetNoFocus();
     PageElementState& keyboard = top->Elements();
     Page* old = top->GetActivePage();
     if (page != old) {
-        if (old) {
+        if (old && !noFocus) {
             top->SetActivePageField(nullptr);
             old->RunNoFocusSequences(old->GetDynaPage());
-            if ((!page || !page->Elements().focusedEditor) && keyboard.keyboardEditor) {
+        }
+        if (old && (!page || !page->Elements().focusedEditor) && keyboard.keyboardEditor) {
+            if (noFocus) {
+                keyboard.keyboardEditor->RunNoFocusSequence();
+            } else {
                 keyboard.keyboardEditor->SetInactive();
                 keyboard.keyboardEditor = nullptr;
                 keyboard.keyboardDescription = nullptr;
             }
         }
-        top->SetActivePageField(page);
-        if (page)
-            page->RunFocusSequences(page->GetDynaPage());
+        if (!noFocus) {
+            top->SetActivePageField(page);
+            if (page)
+                page->RunFocusSequences(page->GetDynaPage());
+        }
     }
     PageElementState& state = (page ? page : this)->Elements();
     if (page && state.focusedEditor) {
@@ -277,6 +286,8 @@ void Page::SetActivePage(Page* page)
             page->Edit(state.focusedEditor);
         return;
     }
+    if (page && noFocus)
+        return;
     keyboard.keyboardDescription = state.focusedDescription;
     keyboard.keyboardEditor = state.focusedEditor;
     keyboard.keyboardHasFocus = state.hasFocus;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "mfc/CString.h"
+#include "pages/DynaBubble.h"
 
 #include <list>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +56,8 @@ struct PageElementState {
     DynaEdit* keyboardDescription = nullptr;
     TextEdit* keyboardEditor = nullptr;
     bool keyboardHasFocus = false;
+    // The bubbles shown on the page, by description.
+    std::map<const DynaBubble*, std::unique_ptr<DynaBubbleShown>> bubbles;
     // The page is going: its objects' ends change nothing any more.
     bool closing = false;
 };

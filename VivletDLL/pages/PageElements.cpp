@@ -69,6 +69,8 @@ void Page::CloseElements()
             object->Kill();
     }
     m_elements->watched.clear();
+    for (auto& [description, shown] : m_elements->bubbles)
+        DynaBubble::PageClosing(this, *shown);
     std::list<PageElementState::EditEntry> edits;
     edits.swap(m_elements->edits);
     m_elements->focusedEditor = m_elements->keyboardEditor = nullptr;
@@ -76,6 +78,22 @@ void Page::CloseElements()
         delete entry.editor;
     // The fields' click buttons wait there.
     FlushKilledButtons();
+}
+
+DynaBubbleShown& Page::BubbleShown(const DynaBubble* bubble)
+{
+    std::unique_ptr<DynaBubbleShown>& shown = Elements().bubbles[bubble];
+    if (!shown)
+        shown = std::make_unique<DynaBubbleShown>();
+    return *shown;
+}
+
+DynaBubbleShown* Page::FindBubbleShown(const DynaBubble* bubble)
+{
+    if (!m_elements)
+        return nullptr;
+    auto it = m_elements->bubbles.find(bubble);
+    return it == m_elements->bubbles.end() ? nullptr : it->second.get();
 }
 
 Page* Page::GetTopPage()

@@ -80,8 +80,8 @@ void ToKeyboardEditor(Page* page, UINT message, WPARAM wParam, LPARAM lParam, bo
 
 void Page::TakeMousePosition(LPARAM lParam, bool right)
 {
-    if (m_myOnButton && m_myOnButton->GetCurrentActObj())
-        return; // kept relative to the mother by ActualizeMousePosition
+    if (TakeMotherMousePosition())
+        return;
     if (IsForwarded(lParam) || (right && IsWinWinPage()))
         return; // the stored position
     int x = short(LOWORD(DWORD(lParam)));

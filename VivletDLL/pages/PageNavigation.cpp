@@ -5,6 +5,7 @@
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "pages/PageNames.h"
+#include "runtime/ActiveObject.h"
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
 #include "runtime/Project.h"
@@ -109,8 +110,21 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
 // that the page that stays current does not repeat them, and the exception goes on.
 Page* Page::CreateNavigated(const NavigationRequest& request, size_t index)
 {
+    // A page shown by a dragged button hands its place on to the next page.
+    int x = 0, y = 0;
+    short z = 0;
+    TransformMatrix* first = nullptr;
+    TransformMatrix* second = nullptr;
+    OnButton* button = m_myOnButton;
+    if (button && button->GetCurrentActObj() && button->GetDragData()) {
+        button->GetXY(&x, &y);
+        z = button->GetZOrder();
+        first = button->GetCurrentActObj()->GetTransformMatrix();
+        second = button->GetDragData()->matrix;
+        button->SetState(OnButton::Hidden);
+    }
     try {
-        return CreatePage(m_aniWindow, m_project, m_mother, 0, 0, 0, nullptr, nullptr, request.page.c_str(),
+        return CreatePage(m_aniWindow, m_project, m_mother, x, y, z, first, second, request.page.c_str(),
             request.parameter.c_str(), m_slot, this, true);
     } catch (...) {
         m_navigation.erase(m_navigation.begin(), m_navigation.begin() + std::ptrdiff_t(index) + 1);

@@ -2,6 +2,7 @@
 // the unlocked end that carries out deletions and navigation.
 #include "pages/Page.h"
 
+#include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "pages/PageElementState.h"
@@ -293,9 +294,35 @@ void Page::AnimationCycle(unsigned long time)
     TransformMatrix::GlobalResetChanged();
 }
 
+bool Page::TakeMotherMousePosition()
+{
+    ActiveObject* sprite = m_myOnButton ? m_myOnButton->GetCurrentActObj() : nullptr;
+    if (!sprite || !m_mother)
+        return false;
+    if (m_hwnd == m_mother->m_hwnd) {
+        const CPoint32 at = sprite->GetCurrentPosition();
+        m_mouseX = static_cast<short>(m_mother->m_mouseX - at.x);
+        m_mouseY = static_cast<short>(m_mother->m_mouseY - at.y);
+        return true;
+    }
+    if (!m_hwnd || !m_mother->m_hwnd)
+        return true;
+    RECT client{0, 0, 0, 0};
+    GetClientRect(m_mother->m_hwnd, &client);
+    POINT point{m_mother->m_mouseX, client.bottom - m_mother->m_mouseY - 1};
+    ClientToScreen(m_mother->m_hwnd, &point);
+    ScreenToClient(m_hwnd, &point);
+    GetClientRect(m_hwnd, &client);
+    m_mouseX = static_cast<short>(point.x);
+    m_mouseY = static_cast<short>(client.bottom - point.y - 1);
+    return true;
+}
+
 void Page::ActualizeMousePosition()
 {
-    if (m_screen && m_hwnd) {
+    if (TakeMotherMousePosition()) {
+        // Taken from the mother's.
+    } else if (m_screen && m_hwnd) {
         POINT cursor{0, 0};
         GetCursorPos(&cursor);
         ScreenToClient(m_hwnd, &cursor);
@@ -310,9 +337,8 @@ void Page::ActualizeMousePosition()
 void Page::Redraw(HDC dc)
 {
     Page* outermost = GetOutermostPage();
-    if (m_mother && m_hwnd != outermost->m_hwnd) {
-        // A page in a window of its own that no button shows yet draws its own screen there.
-        if (!m_myOnButton || m_myOnButton->IsWinChildPage() || m_hwnd == m_mother->m_hwnd) {
+    if (m_mother && m_hwnd != outermost->m_hwnd && m_myOnButton) {
+        if (m_myOnButton->IsWinChildPage() || m_hwnd == m_mother->m_hwnd) {
             if (m_screen)
                 m_screen->Redraw(m_hwnd, dc);
         } else {
@@ -345,6 +371,8 @@ void Page::SetSize(int width, int height)
             child->FrameSizeChanged(m_screen->GetSizeX(), m_screen->GetSizeY());
     if (!m_mother && m_aniWindow)
         m_aniWindow->SetSize(m_screen->GetSizeX(), m_screen->GetSizeY());
+    if (m_myOnButton && m_myOnButton->IsWinChildPage())
+        static_cast<WinChildPageOnButton*>(m_myOnButton)->ResetDisplayBox();
 }
 
 void Page::FrameSizeChanged(int, int)

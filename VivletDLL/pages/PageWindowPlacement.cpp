@@ -2,6 +2,7 @@
 #include "pages/Page.h"
 
 #include "pages/DynaPage.h"
+#include "pages/OnButton.h"
 #include "pages/PageNames.h"
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
@@ -19,6 +20,7 @@ constexpr int kPlacementLimit = 8000;
 constexpr int kMinVisible = 70;
 constexpr int kTopBandExtra = 19;
 constexpr int kProgressBarLift = 7;
+constexpr int kParked = 9000;
 
 using PageNames::Named;
 
@@ -73,6 +75,8 @@ void Page::PlaceWindow()
         width = 1;
         height = 1;
     }
+    // A page whose showing button is hidden waits off the display.
+    const bool parked = m_myOnButton && m_myOnButton->GetState() == OnButton::Hidden;
     if (Named(name, PageNames::kProgressBarKlein))
         y = std::max(y, band + kProgressBarLift);
     else if (Named(name, PageNames::kInfoScroll))
@@ -83,6 +87,8 @@ void Page::PlaceWindow()
     if (!m_trackWindow || !IsWindowVisible(m_hwnd) || IsZoomed(m_hwnd))
         return;
     RECT wanted{x, reference - y - height, x + width, reference - y};
+    if (parked)
+        wanted = RECT{kParked, kParked, kParked + width, kParked + height};
     if (std::memcmp(&wanted, &m_windowRect, sizeof wanted) == 0)
         return;
     MoveWindow(m_hwnd, wanted.left, wanted.top, width, height, TRUE);

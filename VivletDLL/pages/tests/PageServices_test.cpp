@@ -139,9 +139,11 @@ public:
 TEST_F(PageServices, CharactersTypedInAWindowPageGoToItsMothersField)
 {
     auto* field = new CharField;
-    page->Edit(field);
     Page* about = page->ChildPage("AboutPage", "", 30, 200, 0, nullptr, project, true);
     ASSERT_NE(about, nullptr);
+    // The window page took the focus as it opened; the field takes it back.
+    page->SetActivePage(page);
+    page->Edit(field);
     SendMessage(about->GetPageWindow(), WM_CHAR, 'x', 0);
     EXPECT_EQ(std::string(field->text), "x");
 }

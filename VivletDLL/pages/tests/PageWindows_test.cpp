@@ -222,6 +222,9 @@ TEST_F(PageWindows, AWindowPageWhoseWindowGetsTheFocusBecomesTheActivePage)
     std::vector<std::string> calls;
     RecordingRunnable runnable(calls, "r");
     about->COMAddAnimRunnable("recorder", &runnable);
+    // The page took the focus as it opened; the top page takes it back.
+    EXPECT_EQ(top->GetActivePage(), about);
+    top->SetActivePage(top);
     PostMessage(about->GetPageWindow(), WM_SETFOCUS, 0, 0);
     top->PumpMessages(false);
     EXPECT_EQ(top->GetActivePage(), about);

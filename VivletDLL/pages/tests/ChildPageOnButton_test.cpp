@@ -1,0 +1,364 @@
+// Child pages on their mother: the button that shows each one passes the mouse on to the child's
+// own buttons, drags the whole child page from an empty spot of it, brings it to the front and
+// hands it the input focus; window child pages are hit in their whole window and wait off the
+// display while their button is hidden.
+#include "PageProject.h"
+
+#include "ButtonRecords.h"
+#include "DisplayInput.h"
+
+#include "imaging/PDibPicture.h"
+#include "pages/ChildPageOnButton.h"
+#include "pages/DynaPage.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/LiveScreen.h"
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int W = 200, H = 150;
+
+DynaPageSpec Described(const char* name, short width, short height, std::vector<ButtonSpec> buttons = {})
+{
+    DynaPageSpec page;
+    page.name = name;
+    page.xSize = width;
+    page.ySize = height;
+    page.buttons = [buttons](ArchiveWriter& w) {
+        for (const ButtonSpec& b : buttons)
+            WriteDynaButton(w, b);
+    };
+    return page;
+}
+
+ButtonSpec Knob(short drag = 0)
+{
+    ButtonSpec b;
+    b.name = "Inner";
+    b.x = 10, b.y = 10, b.z = 5;
+    b.inactive = "knob";
+    if (drag)
+        b.drag[0] = -drag, b.drag[1] = -drag, b.drag[2] = drag, b.drag[3] = drag;
+    return b;
+}
+
+std::pair<int, int> Position(OnButton* button)
+{
+    int x = 0, y = 0;
+    button->GetXY(&x, &y);
+    return {x, y};
+}
+
+class ChildPages : public PageProject {
+protected:
+    void SetUp() override
+    {
+        PageProject::SetUp();
+        ShowWindow(frame, SW_SHOW);
+        project = LoadPages({Described("Start", W, H), Described("Child", 60, 40, {Knob()}),
+            Described("DragKnob", 60, 40, {Knob(100)}), Described("Outer", 80, 60), Described("Plain", 60, 40),
+            Described("AboutPage", 338, 100)});
+        ASSERT_NE(project, nullptr);
+        for (auto [name, width, height] : {std::tuple{"bg", 60, 40}, {"knob", 16, 16}, {"small", 20, 10}}) {
+            auto picture = std::make_unique<PDibPicture>(24, width, height, 1, 0);
+            picture->SetName(name);
+            project->AddPicture(picture.get());
+            pictures.push_back(std::move(picture));
+        }
+        top = MakeTopPage(project, "Start");
+        ASSERT_NE(top, nullptr);
+    }
+
+    // A child page at (x, y) of the mother with its background and its description's button.
+    Page* Child(Page* mother, const char* name, int x, int y, const char* background = "bg")
+    {
+        Page* child = mother->ChildPage(name, "", x, y, 0, nullptr, project, true);
+        if (!child)
+            return nullptr;
+        if (background)
+            child->AddObject(background, background, 0, 0, nullptr, 0, 0, 0, 0, nullptr);
+        if (child->GetDynaPage()->SearchButton("Inner"))
+            child->Button("Inner");
+        return child;
+    }
+    static ChildPageOnButton* Shower(Page* child)
+    {
+        return dynamic_cast<ChildPageOnButton*>(child->GetMyOnButton());
+    }
+
+    // Positions on the top page (y upward).
+    void Move(int x, int y)
+    {
+        vivlet::test::MoveMouse(top->GetPageWindow(), x, H - 1 - y);
+        Tick();
+    }
+    void Press(int x, int y, bool down)
+    {
+        vivlet::test::MoveMouse(top->GetPageWindow(), x, H - 1 - y);
+        vivlet::test::PressMouse(top->GetPageWindow(), x, H - 1 - y, SDL_BUTTON_LEFT, down);
+        Tick();
+    }
+    void Tick()
+    {
+        top->DuringRunLoop(0);
+        top->FlushKilledButtons();
+    }
+
+    Project* project = nullptr;
+    Page* top = nullptr;
+    std::vector<std::unique_ptr<PDibPicture>> pictures;
+};
+
+TEST_F(ChildPages, APressOverAChildsButtonPressesThatButtonAndLeavesTheChildPageButtonAsItWas)
+{
+    Page* child = Child(top, "Child", 50, 50);
+    ASSERT_NE(child, nullptr);
+    ChildPageOnButton* shower = Shower(child);
+    ASSERT_NE(shower, nullptr);
+    EXPECT_FALSE(shower->IsWinChildPage());
+    OnButton* inner = child->GetOnButton("Inner");
+    ASSERT_NE(inner, nullptr);
+    Tick();
+    Move(65, 65);
+    const OnButton::State before = shower->GetState();
+    Press(65, 65, true);
+    EXPECT_EQ(child->GetNumberOfLDowns(), 1);
+    EXPECT_EQ(child->GetLPressedButton(), inner);
+    EXPECT_EQ(inner->GetState(), OnButton::Active);
+    EXPECT_EQ(shower->GetState(), before) << "the child-page button itself is not pressed";
+    Press(65, 65, false);
+    EXPECT_EQ(child->GetLPressedButton(), nullptr);
+    EXPECT_EQ(inner->GetState(), OnButton::Focus) << "released over the button";
+    EXPECT_EQ(top->GetActivePage(), child);
+}
+
+TEST_F(ChildPages, APressOnAnEmptySpotDragsTheWholeChildPageAndAHeldChildButtonDragsOnlyItself)
+{
+    Page* child = Child(top, "DragKnob", 50, 50);
+    ASSERT_NE(child, nullptr);
+    ChildPageOnButton* shower = Shower(child);
+    shower->SetDragMinMax(-100, -100, 100, 100);
+    OnButton* inner = child->GetOnButton("Inner");
+    Tick();
+
+    // The knob at (60, 60) .. (75, 75) is held: moving drags it, the page stays.
+    Press(65, 65, true);
+    ASSERT_EQ(child->GetLPressedButton(), inner);
+    EXPECT_TRUE(shower->IsDragging()) << "the held child button's drag";
+    Press(85, 75, false);
+    EXPECT_EQ(Position(inner), std::make_pair(20, 10));
+    EXPECT_EQ(Position(shower), std::make_pair(50, 50));
+
+    // An empty spot of the background: the child-page button is pressed and drags the page.
+    Press(100, 55, true);
+    EXPECT_EQ(shower->GetState(), OnButton::Active);
+    EXPECT_EQ(child->GetLPressedButton(), nullptr);
+    Press(130, 75, false);
+    EXPECT_EQ(Position(shower), std::make_pair(30, 20));
+    EXPECT_EQ(shower->GetCurrentActObj()->GetPathPosition(0).x, 30) << "the child screen moved with it";
+}
+
+TEST_F(ChildPages, APressedChildComesToTheFrontUnlessItsButtonKeepsItsZOrder)
+{
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keeps its z-order" : "comes to the front");
+        Page* back = Child(top, "Plain", 50, 50);
+        Page* front = Child(top, "Plain", 80, 60);
+        ASSERT_TRUE(back && front);
+        Shower(back)->SetKeepZOrder(keep);
+        Tick();
+        Press(55, 55, true);
+        Press(55, 55, false);
+        // Where the two overlap.
+        Press(90, 70, true);
+        EXPECT_EQ(top->GetLPressedButton(), keep ? Shower(front) : Shower(back));
+        Press(90, 70, false);
+        back->Abort(0);
+        front->Abort(0);
+        top->ProcessNavigation();
+        Tick();
+    }
+}
+
+TEST_F(ChildPages, APressInsideANestedChildLeavesTheActivePageToTheInnerChild)
+{
+    Page* outer = Child(top, "Outer", 50, 50, nullptr);
+    ASSERT_NE(outer, nullptr);
+    outer->AddObject("bg", "bg", 0, 0, nullptr, 0, 0, 0, 0, nullptr);
+    Page* nested = Child(outer, "Child", 10, 10);
+    ASSERT_NE(nested, nullptr);
+    top->SetActivePage(outer);
+    Tick();
+    // The nested knob: outer (50, 50) + nested (10, 10) + knob (10, 10).
+    Press(75, 75, true);
+    EXPECT_EQ(outer->GetLPressedButton(), Shower(nested));
+    EXPECT_EQ(nested->GetLPressedButton(), nested->GetOnButton("Inner"));
+    Press(75, 75, false);
+    EXPECT_EQ(top->GetActivePage(), nested);
+}
+
+TEST_F(ChildPages, TheDisplayBoxFramesWhatTheChildPageDrew)
+{
+    Page* child = Child(top, "Plain", 50, 50, "small");
+    ASSERT_NE(child, nullptr);
+    child->MoveObjectTo("small", 5, 3);
+    Tick();
+    Tick();
+    Press(60, 58, true);
+    const CRect2 box = Shower(child)->GetLastDisplayRect();
+    EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}), (std::vector<int>{55, 62, 74, 53}));
+    Press(60, 58, false);
+}
+
+TEST_F(ChildPages, TheNoFocusFlagKeepsTheActivePage)
+{
+    Page* first = Child(top, "Plain", 10, 10);
+    Page* second = Child(top, "Plain", 100, 10);
+    ASSERT_TRUE(first && second);
+    top->SetActivePage(first);
+    Shower(second)->SetNoFocus(true);
+    top->SetActivePage(second);
+    EXPECT_EQ(top->GetActivePage(), first);
+    Shower(second)->SetNoFocus(false);
+    top->SetActivePage(second);
+    EXPECT_EQ(top->GetActivePage(), second);
+}
+
+TEST_F(ChildPages, ChildAndButtonEachOutliveTheOtherSafely)
+{
+    // The child returns while its button is held.
+    Page* child = Child(top, "Plain", 50, 50);
+    Shower(child)->SetDragMinMax(-100, -100, 100, 100);
+    Tick();
+    Press(60, 60, true);
+    ASSERT_EQ(top->GetLPressedButton(), Shower(child));
+    child->Return(0);
+    top->ProcessNavigation();
+    EXPECT_EQ(top->GetLPressedButton(), nullptr);
+    EXPECT_TRUE(top->GetChildPages().empty());
+    Press(70, 70, false);
+    Tick();
+
+    // The mother removes the button; the child page stays and runs on without it.
+    child = Child(top, "Plain", 50, 50);
+    top->RemoveButton(child->GetMyOnButton());
+    Tick();
+    EXPECT_EQ(child->GetMyOnButton(), nullptr);
+    Press(60, 60, true);
+    Press(60, 60, false);
+
+    // The mother ends with a child open and its button held.
+    ASSERT_NE(Child(top, "Child", 100, 80), nullptr);
+    Tick();
+    Press(105, 85, true);
+    top->Delete();
+    top = nullptr;
+}
+
+TEST_F(ChildPages, FindChildPageWalksTheChildrenByName)
+{
+    Page* first = Child(top, "Child", 0, 0);
+    Page* other = Child(top, "Plain", 0, 0);
+    Page* last = Child(top, "Child", 0, 0);
+    ASSERT_TRUE(first && other && last);
+    // Children of one z-order: the newest stands first.
+    EXPECT_EQ(top->FindChildPage("Child", nullptr), last);
+    EXPECT_EQ(top->FindChildPage("Child", last), first);
+    EXPECT_EQ(top->FindChildPage("Child", first), nullptr);
+    EXPECT_EQ(top->FindChildPage(nullptr, last), other);
+    EXPECT_EQ(top->FindChildPage("Missing", nullptr), nullptr);
+    EXPECT_EQ(top->FindChildPage("Child", top), nullptr) << "after a page that is not a child";
+}
+
+class WindowChildPages : public ChildPages {
+protected:
+    // "AboutPage" (a popup of 300 x 52) with its top-left corner at (100, 100) of the display.
+    Page* About()
+    {
+        const int y = GetSystemMetrics(SM_CYSCREEN) - 100 - 52;
+        Page* about = top->ChildPage("AboutPage", "", 100, y, 0, nullptr, project, true);
+        if (about)
+            about->DuringRunLoop(0);
+        return about;
+    }
+    static RECT Rect(Page* page)
+    {
+        RECT rect{};
+        GetWindowRect(page->GetPageWindow(), &rect);
+        return rect;
+    }
+    // A point of the display in the top page's coordinates.
+    std::pair<int, int> OnTop(int x, int y)
+    {
+        POINT point{x, y};
+        ScreenToClient(top->GetPageWindow(), &point);
+        RECT client{};
+        GetClientRect(top->GetPageWindow(), &client);
+        return {point.x, client.bottom - point.y - 1};
+    }
+};
+
+TEST_F(WindowChildPages, AWindowChildPageIsHitAnywhereInItsWindow)
+{
+    Page* about = About();
+    ASSERT_NE(about, nullptr);
+    ChildPageOnButton* shower = Shower(about);
+    ASSERT_NE(shower, nullptr);
+    EXPECT_TRUE(shower->IsWinChildPage());
+    const RECT rect = Rect(about);
+    for (auto [x, y] : {std::pair{rect.left, rect.top}, {rect.right, rect.bottom}, {rect.left + 150, rect.top + 20}}) {
+        auto [px, py] = OnTop(x, y);
+        EXPECT_EQ(shower->IsAt(px, py), 1) << x << ", " << y;
+        EXPECT_EQ(shower->IsAtAndEnabled(px, py), 1);
+    }
+    auto [px, py] = OnTop(rect.right + 40, rect.bottom + 40);
+    EXPECT_EQ(shower->IsAt(px, py), 0);
+}
+
+TEST_F(WindowChildPages, AHiddenShowingButtonParksTheWindowOffTheDisplay)
+{
+    Page* about = About();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(Rect(about).left, 100);
+    Shower(about)->SetState(OnButton::Hidden);
+    about->DuringRunLoop(0);
+    EXPECT_EQ(Rect(about).left, 9000);
+    EXPECT_EQ(Rect(about).top, 9000);
+    Shower(about)->SetState(OnButton::Inactive);
+    about->DuringRunLoop(0);
+    EXPECT_EQ(Rect(about).left, 100) << "back where its position says";
+}
+
+TEST_F(WindowChildPages, ANewSizeGivesTheButtonTheWholeNewPicture)
+{
+    Page* about = About();
+    ASSERT_NE(about, nullptr);
+    ChildPageOnButton* shower = Shower(about);
+    about->SetSize(200, 90);
+    const CRect2 box = shower->GetLastDisplayRect();
+    EXPECT_EQ(box.right - box.left, 200);
+    EXPECT_EQ(box.top - box.bottom, 90);
+    EXPECT_EQ(shower->GetPicture(OnButton::StateSet0, OnButton::Inactive), about->GetScreen()->GetPicture());
+    Tick();
+}
+
+TEST_F(WindowChildPages, TheMouseOverPollLightsTheButtonOfTheWindowUnderTheMouse)
+{
+    Page* about = About();
+    ASSERT_NE(about, nullptr);
+    ChildPageOnButton* shower = Shower(about);
+    const RECT rect = Rect(about);
+    auto [ix, iy] = OnTop(rect.left + 20, rect.top + 20);
+    Move(ix, iy);
+    EXPECT_EQ(shower->GetState(), OnButton::Focus);
+    auto [ox, oy] = OnTop(rect.left + 20, rect.bottom + 60);
+    Move(ox, oy);
+    EXPECT_EQ(shower->GetState(), OnButton::Inactive);
+}
+
+} // namespace
