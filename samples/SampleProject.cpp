@@ -1,9 +1,11 @@
 #include "SampleProject.h"
 
+#include "SamplePanel.h"
 #include "SamplePictures.h"
 #include "SampleTexts.h"
 
 #include "ButtonRecords.h"
+#include "CursorDialogRadioRecords.h"
 #include "ElementCommandRecords.h"
 #include "NodeRecords.h"
 #include "PageElementRecords.h"
@@ -54,6 +56,8 @@ std::vector<Image> Pictures(int width, int height)
         images.push_back(Ball(("bubble" + std::to_string(i)).c_str(), 28, 0x39B6FF, double(i) / kBallFrames));
     for (int i = 0; i < kStarFrames; ++i)
         images.push_back(Star(("star" + std::to_string(i)).c_str(), 44, 0xFFC21A, i * 72.0 / kStarFrames));
+    images.push_back(Gradient("panel_back", kPanelWidth, kPanelHeight, 0x24324F, 0x4F6FA8));
+    images.push_back(ButtonFace("speech", 200, 60, 0xF4F1E8, 0));
     for (const ButtonLook& look : kButtons) {
         images.push_back(ButtonFace(look.name, 168, 44, look.rgb, 0));
         images.push_back(ButtonFace(look.over, 168, 44, look.rgb, 1));
@@ -262,6 +266,8 @@ std::vector<PageObject> PageObjects(const std::string& page, int width, int heig
         return {{"Sky", "sky_finale", cx, cy, 0}, {"Bubbles1", "Bubble1", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2},
             {"StarLeft", "Twinkle", cx - 150, cy + 60, 4, 1200}, {"StarRight", "Twinkle", cx + 150, cy + 60, 4, 2400},
             {"Spinner", "Spinner", cx, cy + 40, 5}};
+    if (page == kPanel)
+        return {{"PanelBack", "panel_back", kPanelWidth / 2, kPanelHeight / 2, 0}};
     if (page == "Farewell")
         return {{"Sky", "sky_farewell", cx, cy, 0}, {"Bubbles0", "Bubble0", 0, 0, 2}, {"Bubbles2", "Bubble2", 0, 0, 2},
             {"Bubbles4", "Bubble4", 0, 0, 2}, {"StarLeft", "Twinkle", cx - 200, cy, 4},
@@ -280,7 +286,9 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
     spec.name = "Sample";
     spec.firstPage = kPages[0];
     spec.libraryNames = {kPageLibrary};
-    spec.bubbles.clear();
+    // Welcome's bubble: the speech picture, without lines.
+    spec.bubbles = {BubbleSpec{"Speech", "speech", "", 0, {}}};
+    spec.bubbleFont = nullptr;
     spec.locStrings.clear();
     spec.textFields.clear();
     spec.fonts.clear();
@@ -295,8 +303,10 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         auto finish = [](int value) {
             return [text = std::to_string(value)](ArchiveWriter& aw) { WriteDynaCall(aw, "Finish", text.c_str()); };
         };
-        WriteDynaPage(w, Page("Welcome", project, width, height,
+        DynaPageSpec welcome = Page("Welcome", project, width, height,
             {Button(0, right, bottom, "Next", go("DynaGoto", "Garden"))}, fonts, [&](ArchiveWriter& aw) {
+                WriteDynaCall(aw, "OpenPanel", kPanel);
+                WriteDynaBubbleCom(aw, kBubble, {});
                 WriteDynaStartSound(aw, kChime);
                 Say(aw, "Title", "Welcome");
                 Say(aw, "Caption", "Sprites spin, roll and rise along their paths");
@@ -304,7 +314,16 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
                 Say(aw, "Caption", "Next comes the garden");
                 WriteDynaWait(aw, kPageMillis - kPageMillis / 2);
                 go("DynaGoto", "Garden")(aw);
-            }));
+            });
+        welcome.className = kWelcomeClass;
+        welcome.bubbles = [](ArchiveWriter& aw) {
+            WriteDynaBubble(aw, DynaBubbleSpec{7, kBubble, "Speech", nullptr, false, kBubbleX, kBubbleY, 30});
+        };
+        WriteDynaPage(w, welcome);
+        // The panel that Welcome opens: its button writes on the panel's title line.
+        WriteDynaPage(w, Page(kPanel, project, kPanelWidth, kPanelHeight,
+            {Button(2, kPingX, kPingY, "Ping", [](ArchiveWriter& aw) { Say(aw, "Title", "Pressed"); })}, fonts,
+            [](ArchiveWriter& aw) { Say(aw, "Title", "Panel"); }));
         WriteDynaPage(w, Page("Garden", project, width, height,
             {Button(1, 110, bottom, "Back", go("DynaGoto", "Welcome")),
                 Button(2, width / 2, bottom, "Finale", go("DynaGosub", "Finale")),

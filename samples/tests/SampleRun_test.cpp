@@ -3,6 +3,7 @@
 #include "SampleRunFixture.h"
 
 #include "DisplayInput.h"
+#include "SamplePanel.h"
 
 #include "runtime/AniWindow.h"
 
@@ -220,6 +221,62 @@ TEST_F(HeadlessSampleRun, ClicksOnTheButtonsGoToTheNextPagesAndEndTheRunWithTheR
     EXPECT_GT(SkyShare(tour.shown["Farewell"], 640, 0x0B1D3A), 0.8);
     // The button under the click carries its label.
     EXPECT_GT(TextPixels(tour.shown["Welcome"], 640, 425, 455, kTitleColour), 50);
+}
+
+// Presses the button of Welcome's panel (a child page) once the panel shows, holds it a moment and
+// lets it go, keeping the frames before, while held and after.
+class PanelTour : public SampleTour {
+public:
+    explicit PanelTour(std::string archive) : SampleTour(std::move(archive), "", std::chrono::milliseconds(3000)) { }
+    BOOL OnIdle(LONG count) override
+    {
+        SampleTour::OnIdle(count);
+        Page* page = GetProject() ? GetProject()->GetCurrentPage() : nullptr;
+        Page* panel = page ? page->FindChildPage(Sample::kPanel, nullptr) : nullptr;
+        if (!panel || step > 2)
+            return FALSE;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - since < std::chrono::milliseconds(400))
+            return FALSE;
+        since = now;
+        HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
+        vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), frames[step], width, height);
+        // The button's centre on the page, in the window's rows (the page's y axis points up).
+        const int x = Sample::kPanelX + Sample::kPingX, y = 479 - (Sample::kPanelY + Sample::kPingY);
+        if (step == 0) {
+            vivlet::test::MoveMouse(hwnd, x, y);
+            vivlet::test::PressMouse(hwnd, x, y, SDL_BUTTON_LEFT, true);
+        } else if (step == 1) {
+            heldInPanel = panel->GetLPressedButton() != nullptr;
+            vivlet::test::PressMouse(hwnd, x, y, SDL_BUTTON_LEFT, false);
+        }
+        ++step;
+        return FALSE;
+    }
+    int step = 0;
+    std::chrono::steady_clock::time_point since{};
+    bool heldInPanel = false;
+    std::vector<uint32_t> frames[3];
+    int width = 0;
+    int height = 0;
+};
+
+TEST_F(HeadlessSampleRun, AClickOnAButtonOfWelcomesPanelPressesItThereAndWritesOnThePanel)
+{
+    PanelTour tour(archive);
+    ASSERT_TRUE(tour.InitInstance());
+    tour.Run();
+    ASSERT_EQ(tour.step, 3) << "the panel showed long enough";
+    ASSERT_EQ(tour.width, 640);
+    EXPECT_TRUE(tour.heldInPanel) << "the panel's own button holds the press";
+    // Near the button's left edge, clear of its label.
+    const size_t face =
+        size_t(479 - (Sample::kPanelY + Sample::kPingY)) * 640 + (Sample::kPanelX + Sample::kPingX - 70);
+    EXPECT_NE(tour.frames[0][face], tour.frames[1][face]) << "the button shows its pressed face";
+    // The panel's title line (white), which the click rewrote.
+    const int titleRow = 479 - (Sample::kPanelY + Sample::kPanelHeight - 70);
+    EXPECT_NE(TextPixels(tour.frames[1], 640, titleRow - 30, titleRow + 10, kTitleColour),
+        TextPixels(tour.frames[2], 640, titleRow - 30, titleRow + 10, kTitleColour));
 }
 
 TEST_F(HeadlessSampleRun, TheFirstPageRunsInTheFrameAndClosingTheWindowEndsTheRunWithZero)
