@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 PDibPicture::PDibPicture(int depth, int width, int height, int withData, int withMask)
 {
@@ -58,6 +59,29 @@ void PDibPicture::ReleaseBuffer()
 void PDibPicture::ReallocateBuffer()
 {
     Reinit(Is24Bit() ? 24 : 8, m_width, m_height, !(m_flags & kMaskOnly), !(m_flags & kNoAlpha), 0);
+}
+
+void PDibPicture::SwapContents(PDibPicture& other)
+{
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    std::swap(m_hotX, other.m_hotX);
+    std::swap(m_hotY, other.m_hotY);
+    std::swap(m_origWidth, other.m_origWidth);
+    std::swap(m_origHeight, other.m_origHeight);
+    std::swap(m_origHotX, other.m_origHotX);
+    std::swap(m_origHotY, other.m_origHotY);
+    uint32_t mine = m_flags & kFiltered, theirs = other.m_flags & kFiltered;
+    std::swap(m_flags, other.m_flags);
+    m_flags = (m_flags & ~kFiltered) | mine;
+    other.m_flags = (other.m_flags & ~kFiltered) | theirs;
+    std::swap(m_dataRows, other.m_dataRows);
+    std::swap(m_maskRows, other.m_maskRows);
+    std::swap(m_paletteScreen, other.m_paletteScreen);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_buffer, other.m_buffer);
+    std::swap(m_dataDib, other.m_dataDib);
+    std::swap(m_maskDib, other.m_maskDib);
 }
 
 void PDibPicture::SetSize(int width, int height)

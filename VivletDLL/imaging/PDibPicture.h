@@ -34,6 +34,9 @@ public:
     void ReleaseBuffer();
     // A fresh packed buffer for the current size and parts.
     void ReallocateBuffer();
+    // Exchanges pixels, buffers and geometry with another picture; names, change counters and
+    // the filtered flag stay where they are.
+    void SwapContents(PDibPicture& other);
 
     BITMAPINFOHEADER* GetPic() const { return m_dataDib; }
     BITMAPINFOHEADER* GetMask() const { return m_maskDib; }

@@ -187,6 +187,15 @@ void Picture::BlitPiece(BitmapPicture* dst, const Span& s, bool mirrored, void* 
         param);
 }
 
+void Picture::BlitPieceOf(Picture* shown, BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width,
+    int rows, void* param, bool mirrored)
+{
+    if (mirrored)
+        shown->BlitInv_(dst, dstX, dstY, srcX, srcY, width, rows, param);
+    else
+        shown->Blit_(dst, dstX, dstY, srcX, srcY, width, rows, param);
+}
+
 void Picture::BlitToArea(BitmapPicture* dst, int x, int y, void* param, CRectWithZOrder* area, bool mirrored)
 {
     Span span;

@@ -98,6 +98,9 @@ protected:
 
     // Puts the change counter back, for work that does not count as a change.
     void RestoreVersion(int version);
+    // The pixel routine of another picture, for pictures that show one in place of their own.
+    static void BlitPieceOf(Picture* shown, BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width,
+        int rows, void* param, bool mirrored);
 
     int32_t m_width = 0;
     int32_t m_height = 0;

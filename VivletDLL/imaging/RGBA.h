@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// One colour in that packing, as filters and text drawing pass it.
+typedef uint32_t ColorRGBA;
+
 inline long RGBA(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 {
     return static_cast<long>(static_cast<uint32_t>(a) << 24 | static_cast<uint32_t>(r) << 16

@@ -3,6 +3,7 @@
 // schema words, locks, tables) and is destroyed before any of them.
 #include "QXImage.h"
 #include "TraceLogStd.h"
+#include "commonobject/ComFilterPicture.h"
 #include "com/Unknown.h"
 #include "mfc/CDynLinkLibrary.h"
 #include "win32/LogSink.h"
@@ -35,6 +36,8 @@ BOOL DllMain(HMODULE module, DWORD reason, LPVOID)
         new CDynLinkLibrary(extensionModule);
         writer.Write("Init instance of the Vivlet32C.DLL with success");
     } else if (reason == DLL_PROCESS_DETACH) {
+        // No filtered picture is calculated once the library goes.
+        ComFilterPicture::JobThread::Stop(nullptr, nullptr);
         if (oleInitialised)
             OleUninitialize();
         QXDebugMonitor("DLL_Attach_Detach", "VivletDLL/libmain DllMain - DLL_PROCESS_DETACH");

@@ -1,0 +1,494 @@
+#include "commonobject/ComFilterJobs.h"
+
+#include "commonobject/ComFilterPicture.h"
+#include "commonobject/CommonObjectEventManager.h"
+#include "core/Util.h"
+#include "pages/Page.h"
+
+#include "QXDebugMonitor.h"
+#include "TraceLogStd.h"
+#include "com/Unknown.h"
+#include "win32/Messages.h"
+#include "win32/Process.h"
+#include "win32/Thread.h"
+#include "win32/Time.h"
+#include "win32/Wait.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Jobs {
+    std::mutex lock;
+    // Pictures in states 1 and 4, highest priority first.
+    std::list<ComFilterPicture*> queue;
+    ComFilterPicture* current = nullptr;
+    std::condition_variable wake;
+    bool wakeRequested = false;
+    int threadLocks = 0;
+    // Threads waiting for a job state to change, woken through their thread waits.
+    int waiters = 0;
+    std::thread worker;
+    std::thread::id workerId;
+    bool created = false;
+    bool running = false;
+    bool stop = false;
+    std::condition_variable ended;
+    void (*callback)(void*) = nullptr;
+    void* callbackArg = nullptr;
+    std::string busyDispatcher;
+    unsigned short busyStart = 0;
+    unsigned short busyStop = 0;
+    std::atomic<unsigned long> pauseUntil = 0;
+};
+
+// Never destroyed: the worker may outlive the statics of a process that ends without unloading.
+Jobs& J()
+{
+    static Jobs* jobs = new Jobs;
+    return *jobs;
+}
+
+bool OnWorker()
+{
+    return std::this_thread::get_id() == J().workerId;
+}
+
+void WakeWaiters(bool any)
+{
+    if (any)
+        WakeThreadWait(0);
+}
+
+// Waits, the job lock released, until `done` holds. Messages other threads send to this thread
+// run meanwhile, so a handler on the worker that sends here cannot block the worker's progress.
+void WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done)
+{
+    Jobs& j = J();
+    ++j.waiters;
+    while (!done()) {
+        lock.unlock();
+        WaitWake wake;
+        wake.arrived = [&] {
+            MSG msg;
+            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            std::lock_guard hold(j.lock);
+            return done();
+        };
+        WaitForObjectsOrWake(0, nullptr, FALSE, INFINITE, wake);
+        lock.lock();
+    }
+    --j.waiters;
+}
+
+} // namespace
+
+int& ComFilterJobs::JobState(ComFilterPicture* picture)
+{
+    return picture->m_jobState;
+}
+
+void ComFilterJobs::TakeJobLock()
+{
+    J().lock.lock();
+}
+
+void ComFilterJobs::ReleaseJobLock()
+{
+    J().lock.unlock();
+}
+
+void ComFilterJobs::InsertFromTail(ComFilterPicture* picture)
+{
+    auto& q = J().queue;
+    for (auto it = q.end(); it != q.begin();) {
+        --it;
+        if ((*it)->m_priority >= picture->m_priority) {
+            q.insert(std::next(it), picture);
+            return;
+        }
+    }
+    q.push_front(picture);
+}
+
+void ComFilterJobs::InsertFromHead(ComFilterPicture* picture)
+{
+    auto& q = J().queue;
+    auto it = std::find_if(q.begin(), q.end(), [&](ComFilterPicture* p) { return p->m_priority < picture->m_priority; });
+    q.insert(it, picture);
+}
+
+void ComFilterJobs::Remove(ComFilterPicture* picture)
+{
+    J().queue.remove(picture);
+}
+
+void ComFilterJobs::AbortCalculation(ComFilterPicture* picture)
+{
+    picture->m_abortRequested = true;
+    if (IAnimFilterSource* stage = picture->m_sourceStage.load())
+        stage->Abort(true);
+}
+
+void ComFilterJobs::Preempt(int priority)
+{
+    ComFilterPicture* current = J().current;
+    if (current && current->m_priority < priority)
+        AbortCalculation(current);
+}
+
+void ComFilterJobs::StartWorker()
+{
+    Jobs& j = J();
+    if (!j.created) {
+        j.created = true;
+        j.running = true;
+        j.worker = std::thread(&ComFilterJobs::Work);
+        j.workerId = j.worker.get_id();
+        // Before the statics made until now (the event bus) go, so the worker's last events still
+        // find them.
+        std::atexit([] { Stop(nullptr, nullptr); });
+    }
+    j.wakeRequested = true;
+    j.wake.notify_all();
+}
+
+ComFilterPicture* ComFilterJobs::TakeNext()
+{
+    Jobs& j = J();
+    auto it = std::find_if(j.queue.begin(), j.queue.end(), [](ComFilterPicture* p) { return p->m_jobState == 1; });
+    if (it == j.queue.end())
+        return nullptr;
+    ComFilterPicture* job = *it;
+    j.queue.erase(it);
+    job->m_jobState = 2;
+    job->m_abortRequested = false;
+    job->m_changedWhileCalculating = false;
+    j.current = job;
+    return job;
+}
+
+void ComFilterJobs::Finish(ComFilterPicture* job)
+{
+    if (job->m_changedWhileCalculating && !job->m_detaching) {
+        Requeue(job);
+        return;
+    }
+    job->m_jobState = job->m_jobState == 5 ? 3 : 0;
+    if (IAnimFilterSource* stage = job->m_sourceStage.load())
+        stage->Abort(false);
+    job->m_targetChanged = false;
+    J().current = nullptr;
+}
+
+void ComFilterJobs::Requeue(ComFilterPicture* job)
+{
+    bool locked = job->m_jobState == 5;
+    if (job->m_detaching) {
+        job->m_jobState = locked ? 3 : 0;
+    } else {
+        job->m_jobState = locked ? 4 : 1;
+        InsertFromHead(job);
+    }
+    if (IAnimFilterSource* stage = job->m_sourceStage.load())
+        stage->Abort(false);
+    J().current = nullptr;
+}
+
+void ComFilterJobs::Changed(ComFilterPicture* picture)
+{
+    Jobs& j = J();
+    std::lock_guard lock(j.lock);
+    if (picture->m_detaching)
+        return;
+    Preempt(picture->m_priority);
+    int& state = picture->m_jobState;
+    if (state == 0 || state == 3) {
+        state = state == 0 ? 1 : 4;
+        InsertFromTail(picture);
+        if (state == 1)
+            StartWorker();
+    } else if (state == 2 || state == 5) {
+        picture->m_changedWhileCalculating = true;
+    }
+}
+
+int ComFilterJobs::State(ComFilterPicture* picture)
+{
+    std::lock_guard lock(J().lock);
+    return picture->m_jobState;
+}
+
+int ComFilterJobs::Priority(ComFilterPicture* picture)
+{
+    std::lock_guard lock(J().lock);
+    return picture->m_priority;
+}
+
+void ComFilterJobs::Lock(ComFilterPicture* picture)
+{
+    Jobs& j = J();
+    std::unique_lock lock(j.lock);
+    ++picture->m_lockCount;
+    int& state = picture->m_jobState;
+    if (state == 0 || state == 3) {
+        state = 3;
+    } else if (state == 1 || state == 4) {
+        state = 4;
+    } else {
+        state = 5;
+        AbortCalculation(picture);
+        // A handler on the worker that locks the picture being calculated cannot wait for itself.
+        if (!OnWorker())
+            WaitUntil(lock, [&] { return state != 2 && state != 5; });
+    }
+}
+
+void ComFilterJobs::Unlock(ComFilterPicture* picture, int check)
+{
+    Jobs& j = J();
+    bool queued;
+    {
+        std::lock_guard lock(j.lock);
+        if (picture->m_lockCount == 0)
+            return;
+        if (picture->m_lockCount > 1) {
+            --picture->m_lockCount;
+            return;
+        }
+        queued = picture->m_jobState == 4;
+    }
+    // The check may push geometry, which sends events: never under the job lock.
+    if (check && queued) {
+        if (IAnimFilterSource* stage = picture->m_sourceStage.load()) {
+            bool changed = false;
+            int generation = -1;
+            stage->DetectChanges(&changed, &generation, false);
+        }
+    }
+    std::lock_guard lock(j.lock);
+    if (picture->m_lockCount == 0 || --picture->m_lockCount > 0)
+        return;
+    int& state = picture->m_jobState;
+    if (state == 4) {
+        state = 1;
+        StartWorker();
+    } else if (state == 3) {
+        state = 0;
+    }
+}
+
+void ComFilterJobs::SetPriority(ComFilterPicture* picture, int priority)
+{
+    std::lock_guard lock(J().lock);
+    picture->m_priority = priority;
+    int state = picture->m_jobState;
+    if (state == 1 || state == 4) {
+        Remove(picture);
+        InsertFromHead(picture);
+        Preempt(priority);
+    }
+}
+
+void ComFilterJobs::Detach(ComFilterPicture* picture)
+{
+    Jobs& j = J();
+    std::unique_lock lock(j.lock);
+    picture->m_detaching = true;
+    int& state = picture->m_jobState;
+    if (state == 2 || state == 5) {
+        AbortCalculation(picture);
+        if (OnWorker())
+            TraceLog(1).Format(0, "ComFilterPicture %s deleted by its own calculation", picture->GetName());
+        else
+            WaitUntil(lock, [&] { return state != 2 && state != 5; });
+    }
+    if (state == 1 || state == 4)
+        Remove(picture);
+    state = 0;
+}
+
+void ComFilterJobs::LockThread()
+{
+    Jobs& j = J();
+    std::unique_lock lock(j.lock);
+    ++j.threadLocks;
+    if (j.current)
+        AbortCalculation(j.current);
+    if (!OnWorker())
+        WaitUntil(lock, [&] { return j.current == nullptr; });
+}
+
+void ComFilterJobs::UnlockThread()
+{
+    Jobs& j = J();
+    std::lock_guard lock(j.lock);
+    if (j.threadLocks > 0 && --j.threadLocks == 0) {
+        j.wakeRequested = true;
+        j.wake.notify_all();
+    }
+}
+
+void ComFilterJobs::Pause(unsigned long ms)
+{
+    J().pauseUntil = ms ? std::max<unsigned long>(timeGetTime() + ms, 1) : 0;
+}
+
+void ComFilterJobs::SetBusyEvents(const char* dispatcherName, unsigned short startEvent, unsigned short stopEvent)
+{
+    Jobs& j = J();
+    std::lock_guard lock(j.lock);
+    j.busyDispatcher = dispatcherName ? dispatcherName : "";
+    j.busyStart = startEvent;
+    j.busyStop = stopEvent;
+}
+
+void ComFilterJobs::Stop(void (*callback)(void*), void* arg)
+{
+    Jobs& j = J();
+    std::unique_lock lock(j.lock);
+    j.callback = callback;
+    j.callbackArg = arg;
+    if (!j.running)
+        return;
+    j.stop = true;
+    j.wakeRequested = true;
+    j.wake.notify_all();
+    if (OnWorker())
+        return;
+    j.ended.wait(lock, [&] { return !j.running; });
+    std::thread worker = std::move(j.worker);
+    lock.unlock();
+    if (worker.joinable())
+        worker.join();
+}
+
+void ComFilterJobs::SendBusy(bool start)
+{
+    Jobs& j = J();
+    std::string name;
+    unsigned short code;
+    {
+        std::lock_guard lock(j.lock);
+        name = j.busyDispatcher;
+        code = start ? j.busyStart : j.busyStop;
+    }
+    if (code)
+        CommonObjectEventManager::staticSendEvent(0, name.c_str(), code, nullptr, 0, 0);
+}
+
+void ComFilterJobs::PauseIfAsked()
+{
+    Jobs& j = J();
+    unsigned long until = j.pauseUntil;
+    if (!until)
+        return;
+    long left = static_cast<long>(until - timeGetTime());
+    for (long step = 0; left > 0 && step <= left / 50 && j.pauseUntil != 0; ++step)
+        utilSleep(50);
+    j.pauseUntil = 0;
+}
+
+void ComFilterJobs::Unfinished(ComFilterPicture* job, long result)
+{
+    Jobs& j = J();
+    bool aborted;
+    {
+        std::lock_guard lock(j.lock);
+        aborted = job->m_abortRequested || job->m_detaching;
+    }
+    // Only an aborted calculation comes back by itself; a failing one waits for the next trigger.
+    if (!aborted)
+        TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed (%ld), waiting for a change",
+            job->GetName(), result);
+    bool waited;
+    {
+        std::lock_guard lock(j.lock);
+        if (aborted)
+            Requeue(job);
+        else
+            Finish(job);
+        waited = j.waiters > 0;
+    }
+    WakeWaiters(waited);
+}
+
+void ComFilterJobs::Finished(ComFilterPicture* job)
+{
+    job->SetChanged();
+    job->SendCalculated();
+    job->ApplyDeferredRelease();
+    QXDebugMonitor("ComFilterPicture_JobThread", "picture successfull calculated: %s", job->GetName());
+    Jobs& j = J();
+    bool waited;
+    {
+        std::lock_guard lock(j.lock);
+        Finish(job);
+        waited = j.waiters > 0;
+    }
+    WakeWaiters(waited);
+}
+
+void ComFilterJobs::Work()
+{
+    try {
+        TraceLog(1).Write(-1, "ComFilterPicture::JobThread::Execute thread starting.", true);
+    } catch (...) {
+        TraceLog(0).Format(0, "Exception in logging %d,%s", __LINE__, "ComFilterPicture");
+    }
+    CoInitialize(nullptr);
+    CommonObjectEventManager::SendSimpleEvent(
+        CommonObjectEventManager::staticGetDispatcher("ComFilterPictureEvents"), EVT_CO_FILTER_THREAD, 1);
+    Jobs& j = J();
+    for (;;) {
+        ComFilterPicture* job = nullptr;
+        {
+            std::unique_lock lock(j.lock);
+            if (j.stop)
+                break;
+            if (j.threadLocks == 0)
+                job = TakeNext();
+            if (!job) {
+                j.wake.wait_for(lock, std::chrono::milliseconds(3000), [&] { return j.stop || j.wakeRequested; });
+                j.wakeRequested = false;
+                continue;
+            }
+        }
+        Page::IncrementActiveThreads();
+        SendBusy(true);
+        long result = job->SyncBlit();
+        if (result != 0)
+            Unfinished(job, result);
+        else
+            Finished(job);
+        WaitForInputIdle(GetCurrentProcess(), 3000);
+        PauseIfAsked();
+        SendBusy(false);
+        Page::DecrementActiveThreads();
+    }
+    CommonObjectEventManager::SendSimpleEvent(
+        CommonObjectEventManager::staticGetDispatcher("ComFilterPictureEvents"), EVT_CO_FILTER_THREAD, 0);
+    CoUninitialize();
+    void (*callback)(void*);
+    void* arg;
+    {
+        std::lock_guard lock(j.lock);
+        callback = j.callback;
+        arg = j.callbackArg;
+    }
+    if (callback)
+        callback(arg);
+    std::lock_guard lock(j.lock);
+    j.stop = false;
+    j.running = false;
+    j.ended.notify_all();
+}

@@ -1,0 +1,602 @@
+// The filtered picture's object model: construction, identity, its two COM faces, the source
+// setters and the events it sends. Rendering and drawing are in ComFilterPictureRender.cpp, the
+// job stack in ComFilterJobs.cpp.
+#include "commonobject/ComFilterPicture.h"
+
+#include "commonobject/ComFilterJobs.h"
+#include "commonobject/ComFilterPictureEvents.h"
+#include "commonobject/ComFilterSourceView.h"
+#include "commonobject/CommonObjectEventManager.h"
+
+#include <algorithm>
+#include <cstring>
+
+// The destroying delete of the event object frees the whole picture through its own base.
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+
+ComFilterPicture::ComFilterPicture(int imageId, Picture* source, const char* name, const char* dispatcherName,
+    unsigned short reloadEvent, unsigned short calculatedEvent, void* userParm, int galleryId)
+    : PDibPicture(24, 1, 1, 1, 1)
+{
+    Init(imageId, name, dispatcherName, reloadEvent, calculatedEvent, userParm, galleryId);
+    m_source = source;
+}
+
+ComFilterPicture::ComFilterPicture(int imageId, int width, int height, const char* name, const char* dispatcherName,
+    unsigned short reloadEvent, unsigned short calculatedEvent, int origWidth, int origHeight, int hotX, int hotY,
+    void* userParm)
+    : PDibPicture(24, 1, 1, 1, 1)
+{
+    Init(imageId, name, dispatcherName, reloadEvent, calculatedEvent, userParm, -1);
+    m_remembered = { width, height, hotX, hotY, origWidth ? origWidth : width, origHeight ? origHeight : height };
+}
+
+void ComFilterPicture::Init(int imageId, const char* name, const char* dispatcherName, unsigned short reloadEvent,
+    unsigned short calculatedEvent, void* userParm, int galleryId)
+{
+    m_flags |= kFiltered;
+    m_imageId = imageId;
+    m_name = name ? name : "";
+    SetName(name);
+    m_dispatcherName = dispatcherName ? dispatcherName : "";
+    m_reloadEvent = reloadEvent;
+    m_calculatedEvent = calculatedEvent;
+    m_userParm = userParm;
+    m_galleryId = galleryId;
+    m_view = new SourceView;
+    m_target = this;
+    m_sourceStage = this;
+}
+
+ComFilterPicture::~ComFilterPicture()
+{
+    Detach();
+    std::set<std::string> requested;
+    {
+        std::lock_guard lock(m_blitLock);
+        if (!m_keepSource)
+            delete m_source;
+        m_source = nullptr;
+        requested.swap(m_requestedDispatchers);
+    }
+    for (const std::string& name : requested)
+        Unrequest(name.c_str());
+    if (IAnimFilterSource* stage = m_sourceStage.exchange(nullptr))
+        stage->Release();
+    if (IAnimFilterPicture* target = m_target.exchange(nullptr))
+        target->Release();
+    delete m_back;
+    for (BackBuffer* retired : m_retired)
+        delete retired;
+    delete m_view;
+}
+
+void ComFilterPicture::Detach()
+{
+    ComFilterJobs::Detach(this);
+}
+
+int ComFilterPicture::GetVersionNr()
+{
+    std::lock_guard lock(m_blitLock);
+    return m_versionNr;
+}
+
+void ComFilterPicture::SetVersionNr(int version)
+{
+    std::lock_guard lock(m_blitLock);
+    m_versionNr = version;
+}
+
+unsigned short ComFilterPicture::SetSizeChangedCallback(unsigned short event, void* param)
+{
+    std::lock_guard lock(m_blitLock);
+    m_sizeChangedEvent = event;
+    m_sizeChangedParam = param;
+    m_sizeChangedPending = false;
+    return event;
+}
+
+// Source.
+
+void ComFilterPicture::SetSrcPic(Picture* source, bool checkChanges)
+{
+    if (!source)
+        return;
+    std::lock_guard lock(m_blitLock);
+    if (source != m_source && !m_keepSource)
+        delete m_source;
+    m_source = source;
+    m_sourceStamp = -1;
+    m_reloadOnNextBlit = false;
+    m_reloadRefused = false;
+    m_saveMemory = false;
+    m_checkSource = checkChanges;
+    // A linked picture shows its source whole, so it takes the source's geometry at once.
+    if (!checkChanges)
+        Link();
+}
+
+Picture* ComFilterPicture::GetSrcPicPtr()
+{
+    std::lock_guard lock(m_blitLock);
+    return m_source;
+}
+
+Picture* ComFilterPicture::GetLastSrcPicPtr()
+{
+    std::lock_guard lock(m_blitLock);
+    return m_delivered;
+}
+
+void ComFilterPicture::KeepSrc(bool keep)
+{
+    std::lock_guard lock(m_blitLock);
+    m_keepSource = keep;
+}
+
+bool ComFilterPicture::GetKeepSrc()
+{
+    std::lock_guard lock(m_blitLock);
+    return m_keepSource;
+}
+
+void ComFilterPicture::ReloadPicOnNextBlit()
+{
+    std::lock_guard lock(m_blitLock);
+    m_reloadOnNextBlit = true;
+    m_reloadRefused = false;
+}
+
+void ComFilterPicture::SetIgnoresOrigSizeOfSource(bool ignore)
+{
+    std::lock_guard lock(m_blitLock);
+    m_ignoresOrigSize = ignore;
+}
+
+void ComFilterPicture::SetImageBankSrcChanged(bool)
+{
+    SetVersionNr(0);
+}
+
+void ComFilterPicture::RememberSource()
+{
+    m_remembered = SourceGeometry();
+}
+
+void ComFilterPicture::ReleasePicture()
+{
+    ComFilterJobs::WithState(this, [&](int state) {
+        std::lock_guard lock(m_blitLock);
+        m_reloadRefused = false;
+        if (state == 1 || state == 2 || state == 4 || state == 5) {
+            m_releaseDeferred = true;
+        } else if (m_source) {
+            RememberSource();
+            if (!m_keepSource)
+                delete m_source;
+            m_source = nullptr;
+            m_reloadOnNextBlit = true;
+            m_sourceStamp = -1;
+        }
+    });
+    ForceIsChanged();
+}
+
+void ComFilterPicture::ReleasePicture(int width, int height, int origWidth, int origHeight, int hotX, int hotY)
+{
+    ComFilterJobs::WithState(this, [&](int state) {
+        std::lock_guard lock(m_blitLock);
+        m_reloadRefused = false;
+        if (state == 0 || state == 3) {
+            m_remembered = { width, height, hotX, hotY, origWidth, origHeight };
+            m_reloadOnNextBlit = true;
+            m_sourceStamp = -1;
+        } else {
+            m_releaseDeferred = true;
+        }
+    });
+}
+
+void ComFilterPicture::ApplyDeferredRelease()
+{
+    std::lock_guard lock(m_blitLock);
+    if (m_source && m_releaseDeferred) {
+        RememberSource();
+        m_reloadOnNextBlit = true;
+        m_sourceStamp = -1;
+        m_releaseDeferred = false;
+    }
+}
+
+void ComFilterPicture::SaveMemory(bool on)
+{
+    std::lock_guard lock(m_blitLock);
+    if (on && !m_linked) {
+        if (m_source)
+            RememberSource();
+        if (!m_keepSource)
+            delete m_source;
+        m_source = nullptr;
+        m_reloadOnNextBlit = true;
+        m_reloadRefused = false;
+    }
+    m_saveMemory = on;
+}
+
+void ComFilterPicture::QuickScaleOnResize(bool on)
+{
+    std::lock_guard lock(m_blitLock);
+    m_quickScaleOnResize = on;
+}
+
+void ComFilterPicture::SetForceSize(int width, int height)
+{
+    std::lock_guard lock(m_blitLock);
+    m_forceSize[0] = width;
+    m_forceSize[1] = height;
+}
+
+// Chain.
+
+void ComFilterPicture::SetFilterChain(IAnimFilterChain* chain)
+{
+    LockChain();
+    m_chain = chain;
+    UnlockChain(1);
+}
+
+IAnimFilterChain* ComFilterPicture::QueryFilterChain()
+{
+    return m_chain;
+}
+
+void ComFilterPicture::IgnoreScaleFilter(bool ignore)
+{
+    std::lock_guard lock(m_blitLock);
+    m_ignoreScaleFilter = ignore;
+}
+
+void ComFilterPicture::SetImageBasePreviewFilterMode()
+{
+    std::lock_guard lock(m_blitLock);
+    m_previewFilterMode = true;
+}
+
+// Calculation steering.
+
+void ComFilterPicture::CancelBlit()
+{
+    if (IAnimFilterSource* stage = m_sourceStage.load())
+        stage->Abort(true);
+    m_blitCancelled = true;
+}
+
+HRESULT ComFilterPicture::LockChain()
+{
+    ComFilterJobs::Lock(this);
+    return 0;
+}
+
+HRESULT ComFilterPicture::UnlockChain()
+{
+    UnlockChain(1);
+    return 0;
+}
+
+void ComFilterPicture::UnlockChain(int check)
+{
+    ComFilterJobs::Unlock(this, check);
+}
+
+void ComFilterPicture::SetCalculatePriority(int priority)
+{
+    ComFilterJobs::SetPriority(this, priority);
+}
+
+int ComFilterPicture::GetCalculatePriority()
+{
+    return ComFilterJobs::Priority(this);
+}
+
+int ComFilterPicture::GetJobState()
+{
+    return ComFilterJobs::State(this);
+}
+
+void ComFilterPicture::LockThread()
+{
+    ComFilterJobs::LockThread();
+}
+
+void ComFilterPicture::UnlockThread()
+{
+    ComFilterJobs::UnlockThread();
+}
+
+void ComFilterPicture::PauseCalculating(unsigned long ms)
+{
+    ComFilterJobs::Pause(ms);
+}
+
+void ComFilterPicture::SetLEDEvents(CString dispatcherName, unsigned short startEvent, unsigned short stopEvent)
+{
+    ComFilterJobs::SetBusyEvents(dispatcherName, startEvent, stopEvent);
+}
+
+void ComFilterPicture::JobStack::LockPicture(ComFilterPicture* picture)
+{
+    ComFilterJobs::Lock(picture);
+}
+
+void ComFilterPicture::JobStack::UnlockPicture(ComFilterPicture* picture, int check)
+{
+    ComFilterJobs::Unlock(picture, check);
+}
+
+void ComFilterPicture::JobThread::Stop(void (*callback)(void*), void* arg)
+{
+    ComFilterJobs::Stop(callback, arg);
+}
+
+ComFilterPicture::BlitLocker::BlitLocker(ComFilterPicture* picture)
+    : m_held(picture ? &picture->m_blitLock : &m_own)
+{
+    m_held->lock();
+}
+
+ComFilterPicture::BlitLocker::~BlitLocker()
+{
+    m_held->unlock();
+}
+
+// Own operations.
+
+int ComFilterPicture::ForwardChainParamA(int a, int b)
+{
+    {
+        std::lock_guard lock(m_blitLock);
+        m_chainA[0] = a;
+        m_chainA[1] = b;
+    }
+    if (IAnimFilterPicture* target = m_target.load())
+        target->SetChainParamA(a, b);
+    return 0;
+}
+
+int ComFilterPicture::ForwardChainFactor(double factor)
+{
+    {
+        std::lock_guard lock(m_blitLock);
+        m_chainFactor = factor;
+    }
+    if (IAnimFilterPicture* target = m_target.load())
+        target->SetChainFactor(factor);
+    return 0;
+}
+
+int ComFilterPicture::ForwardChainParamB(int32_t a, int32_t b)
+{
+    if (IAnimFilterPicture* target = m_target.load())
+        target->SetChainParamB(a, b);
+    return 0;
+}
+
+int ComFilterPicture::ForwardGetChainParamC(int* a, int* b)
+{
+    if (IAnimFilterPicture* target = m_target.load())
+        target->GetChainParamC(a, b);
+    return 0;
+}
+
+bool ComFilterPicture::IsInReload()
+{
+    return m_inReload;
+}
+
+void ComFilterPicture::TransformColorThroughChain(ColorRGBA& color)
+{
+    if (IAnimFilterSource* stage = m_sourceStage.load())
+        stage->TransformColor(&color);
+}
+
+bool ComFilterPicture::HandleBusEvent(COEvent* e)
+{
+    if (IAnimFilterSource* stage = m_sourceStage.load())
+        stage->HandleEvent(e);
+    return false;
+}
+
+// The faces.
+
+HRESULT ComFilterPicture::QueryInterface(REFIID iid, void** object)
+{
+    if (!object)
+        return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IAnimFilterPicture) {
+        *object = static_cast<IAnimFilterPicture*>(this);
+    } else if (iid == IID_IAnimFilterSource) {
+        *object = static_cast<IAnimFilterSource*>(this);
+    } else {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    return S_OK;
+}
+
+HRESULT ComFilterPicture::SetChainParamA(int a, int b)
+{
+    std::lock_guard lock(m_blitLock);
+    m_chainA[0] = a;
+    m_chainA[1] = b;
+    return 0;
+}
+
+HRESULT ComFilterPicture::GetForceSize(int* width, int* height)
+{
+    std::lock_guard lock(m_blitLock);
+    if (width)
+        *width = m_forceSize[0];
+    if (height)
+        *height = m_forceSize[1];
+    return 0;
+}
+
+HRESULT ComFilterPicture::GetChainParamC(int* a, int* b)
+{
+    if (a)
+        *a = 0;
+    if (b)
+        *b = 0;
+    return 0;
+}
+
+HRESULT ComFilterPicture::SetSource(IUnknown* stage)
+{
+    IAnimFilterSource* previous;
+    {
+        std::lock_guard lock(m_blitLock);
+        previous = m_sourceStage.exchange(nullptr);
+        IAnimFilterSource* next = nullptr;
+        if (stage)
+            stage->QueryInterface(IID_IAnimFilterSource, reinterpret_cast<void**>(&next));
+        m_sourceStage = next;
+    }
+    if (previous)
+        previous->Release();
+    return 0;
+}
+
+HRESULT ComFilterPicture::NotifyGallery(int a, int b)
+{
+    ComFilterGalleryNotice notice = { m_galleryId >= 0 ? m_galleryId : m_imageId, GetName(), a, b };
+    CommonObjectEventManager::staticSendEvent(0, "GalleryPage", ComFilterGalleryNotice::kCode, &notice, 0, 0);
+    return 0;
+}
+
+HRESULT ComFilterPicture::GetDPI(double* dpi)
+{
+    if (dpi)
+        *dpi = m_dpi;
+    return 0;
+}
+
+HRESULT ComFilterPicture::SendEvent(const char* dispatcherName, unsigned code, void* data)
+{
+    CommonObjectEventManager::staticSendEvent(0, dispatcherName, code, data, 0, 0);
+    return 0;
+}
+
+HRESULT ComFilterPicture::RequestDispatcher(const char* name)
+{
+    if (!name)
+        return E_POINTER;
+    std::lock_guard lock(m_blitLock);
+    if (m_requestedDispatchers.insert(name).second)
+        Request(name);
+    return 0;
+}
+
+HRESULT ComFilterPicture::UnrequestDispatcher(const char* name)
+{
+    if (!name)
+        return E_POINTER;
+    std::lock_guard lock(m_blitLock);
+    Unrequest(name);
+    m_requestedDispatchers.erase(name);
+    return 0;
+}
+
+HRESULT ComFilterPicture::Abort(bool)
+{
+    m_inReload = false;
+    return 0;
+}
+
+HRESULT ComFilterPicture::GetSourceInfo(int* width, int* height, int* hotX, int* hotY, int* origWidth,
+    int* origHeight)
+{
+    Geometry g;
+    {
+        std::lock_guard lock(m_blitLock);
+        g = SourceGeometry();
+    }
+    for (auto [out, value] : { std::pair { width, g.width }, { height, g.height }, { hotX, g.hotX },
+             { hotY, g.hotY }, { origWidth, g.origWidth }, { origHeight, g.origHeight } })
+        if (out)
+            *out = value;
+    return 0;
+}
+
+ComFilterPicture::Geometry ComFilterPicture::SourceGeometry()
+{
+    if (!m_source)
+        return m_remembered;
+    return { m_source->GetXSize(), m_source->GetYSize(), m_source->GetHotX(), m_source->GetHotY(),
+        m_source->GetOrigXSize(), m_source->GetOrigYSize() };
+}
+
+// Events.
+
+void ComFilterPicture::SendSizeChangedIfPending()
+{
+    ComFilterSizeChanged record = {};
+    unsigned short event;
+    {
+        std::lock_guard lock(m_blitLock);
+        if (!m_sizeChangedPending || m_rendering)
+            return;
+        m_sizeChangedPending = false;
+        event = m_sizeChangedEvent;
+        record.param = m_sizeChangedParam;
+    }
+    if (!event)
+        return;
+    record.picture = this;
+    std::strncpy(record.name, m_name, ComFilterSizeChanged::kNameSize - 1);
+    CommonObjectEventManager::staticSendEvent(0, m_dispatcherName, event, &record, 0, 0);
+}
+
+void ComFilterPicture::SendCalculated()
+{
+    ComFilterPicture* self = this;
+    ComFilterCalculated record = { &self, m_name, m_userParm };
+    CommonObjectEventManager::staticSendEvent(0, m_dispatcherName, m_calculatedEvent, &record, 0, 0);
+}
+
+// The copy that ignores the size.
+
+DummyComFilterPicture::DummyComFilterPicture(int imageId, Picture* source, const char* name,
+    const char* dispatcherName, unsigned short reloadEvent, unsigned short calculatedEvent, void* userParm)
+    : ComFilterPicture(imageId, source, name, dispatcherName, reloadEvent, calculatedEvent, userParm, -1)
+{
+}
+
+DummyComFilterPicture::DummyComFilterPicture(int imageId, int width, int height, const char* name,
+    const char* dispatcherName, unsigned short reloadEvent, unsigned short calculatedEvent, int origWidth,
+    int origHeight, int hotX, int hotY, void* userParm)
+    : ComFilterPicture(imageId, width, height, name, dispatcherName, reloadEvent, calculatedEvent, origWidth,
+          origHeight, hotX, hotY, userParm)
+{
+}
+
+DummyComFilterPicture::~DummyComFilterPicture()
+{
+    Detach();
+}
+
+HRESULT DummyComFilterPicture::SetSize(int width, int height)
+{
+    bool changed = false;
+    {
+        std::lock_guard lock(m_blitLock);
+        PDibPicture& target = GeometryTarget();
+        if (target.GetXSize() != width || target.GetYSize() != height) {
+            SetSizeOnly(target, width, height);
+            changed = true;
+        }
+    }
+    if (changed)
+        SetChanged();
+    return 0;
+}

@@ -1,0 +1,677 @@
+// How a filtered picture notices changes, obtains its source, renders through its chain, resizes
+// and draws, and the symbols drawn into the corner of unlinked pictures.
+#include "commonobject/ComFilterJobs.h"
+#include "commonobject/ComFilterPicture.h"
+#include "commonobject/ComFilterPictureEvents.h"
+#include "commonobject/ComFilterSourceView.h"
+#include "commonobject/CommonObjectEventManager.h"
+#include "imaging/PicQuickScale.h"
+
+#include "mfc/CException.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+std::mutex& GenerationLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Link, copy and resize symbols, shared by every filtered picture.
+struct Symbols {
+    std::recursive_mutex lock;
+    PDibPicture* pictures[3] = {};
+};
+
+Symbols& TheSymbols()
+{
+    static Symbols* symbols = new Symbols;
+    return *symbols;
+}
+
+void SetSymbol(int index, Picture* picture)
+{
+    if (!picture)
+        return;
+    Symbols& s = TheSymbols();
+    std::lock_guard lock(s.lock);
+    PDibPicture*& symbol = s.pictures[index];
+    if (symbol)
+        symbol->Reinit(24, picture->GetXSize(), picture->GetYSize(), 1, 1, 0);
+    else
+        symbol = new PDibPicture(24, picture->GetXSize(), picture->GetYSize(), 1, 1);
+    symbol->BitmapPicture::Clear(0, 0, 0, 255);
+    picture->Blit(symbol, picture->GetHotX(), picture->GetHotY(), nullptr);
+}
+
+// Copies the rows of one 24-bit picture with mask into another of at least its size.
+void CopyPixels(PDibPicture& from, PDibPicture& to)
+{
+    int width = std::min(from.GetXSize(), to.GetXSize());
+    int height = std::min(from.GetYSize(), to.GetYSize());
+    for (int y = 0; y < height; ++y) {
+        if (uint8_t* row = to.GetDataRow(y); row && from.GetDataRow(y))
+            std::memcpy(row, from.GetDataRow(y), static_cast<size_t>(width) * 3);
+        if (uint8_t* row = to.GetMaskRow(y); row && from.GetMaskRow(y))
+            std::memcpy(row, from.GetMaskRow(y), static_cast<size_t>(width));
+    }
+}
+
+} // namespace
+
+// Geometry.
+
+PDibPicture& ComFilterPicture::GeometryTarget()
+{
+    if (m_rendering)
+        return *m_back;
+    return *this;
+}
+
+PDibPicture& ComFilterPicture::ReplaceableTarget()
+{
+    if (!m_rendering)
+        return *this;
+    BackBuffer* fresh = new BackBuffer;
+    fresh->Picture::SetHotspot(m_back->GetHotX(), m_back->GetHotY());
+    fresh->Picture::SetOrigSize(m_back->GetOrigXSize(), m_back->GetOrigYSize());
+    m_retired.push_back(m_back);
+    m_back = fresh;
+    return *m_back;
+}
+
+void ComFilterPicture::SetSizeOnly(PDibPicture& target, int width, int height)
+{
+    if (&target == this) {
+        m_width = width;
+        m_height = height;
+    } else {
+        static_cast<BackBuffer&>(target).SetSizeOnly(width, height);
+    }
+}
+
+void ComFilterPicture::TakeSourceGeometry()
+{
+    Geometry g = SourceGeometry();
+    m_width = g.width;
+    m_height = g.height;
+    m_hotX = g.hotX;
+    m_hotY = g.hotY;
+    m_origWidth = g.origWidth;
+    m_origHeight = g.origHeight;
+}
+
+void ComFilterPicture::Link()
+{
+    m_linked = true;
+    Reinit(24, 1, 1, 1, 1, 0);
+    TakeSourceGeometry();
+}
+
+void ComFilterPicture::Unlink()
+{
+    Geometry g = { m_width, m_height, m_hotX, m_hotY, m_origWidth, m_origHeight };
+    m_linked = false;
+    Reinit(24, g.width, g.height, 1, 1, 0);
+    BitmapPicture::Clear(0, 0, 0, 255);
+    Picture::SetHotspot(g.hotX, g.hotY);
+    Picture::SetOrigSize(g.origWidth, g.origHeight);
+    // Placed by its hot spot, so the source's own pixel (0, 0) lands on ours.
+    if (m_source)
+        m_source->Blit(this, m_source->GetHotX(), m_source->GetHotY(), nullptr);
+}
+
+void ComFilterPicture::Resize(PDibPicture& target, int width, int height)
+{
+    std::unique_ptr<PDibPicture> scaled;
+    if (m_quickScaleOnResize && width > 0 && height > 0 && m_width > 0 && m_height > 0) {
+        PDibPicture* result = nullptr;
+        PicQuickScale().Scale(this, &result, width, height);
+        scaled.reset(result);
+    }
+    target.Reinit(24, width, height, 1, 1, 0);
+    target.BitmapPicture::Clear(0, 0, 0, 255);
+    if (scaled)
+        CopyPixels(*scaled, target);
+}
+
+void ComFilterPicture::PushGeometry(IAnimFilterPicture* target, const Geometry& g)
+{
+    target->SetSize(g.width, g.height);
+    target->SetOrigSize(g.origWidth, g.origHeight);
+    target->SetHotspot(g.hotX, g.hotY);
+}
+
+HRESULT ComFilterPicture::SetSize(int width, int height)
+{
+    {
+        std::lock_guard lock(m_blitLock);
+        PDibPicture& current = GeometryTarget();
+        if (current.GetXSize() == width && current.GetYSize() == height)
+            return 0;
+        if (m_linked && !m_rendering) {
+            Reinit(24, 1, 1, 1, 1, 0);
+            m_width = width;
+            m_height = height;
+        } else {
+            Resize(ReplaceableTarget(), width, height);
+        }
+        m_sizeChangedPending = true;
+    }
+    SendSizeChangedIfPending();
+    SetChanged();
+    return 0;
+}
+
+HRESULT ComFilterPicture::SetHotspot(int x, int y)
+{
+    std::lock_guard lock(m_blitLock);
+    if (m_previewFilterMode)
+        x = y = 0;
+    GeometryTarget().Picture::SetHotspot(x, y);
+    return 0;
+}
+
+HRESULT ComFilterPicture::SetOrigSizeFromChain(int width, int height)
+{
+    {
+        std::lock_guard lock(m_blitLock);
+        PDibPicture& target = GeometryTarget();
+        if (m_previewFilterMode) {
+            width = target.GetXSize();
+            height = target.GetYSize();
+        } else if (m_ignoresOrigSize) {
+            width = target.GetOrigXSize();
+            height = target.GetOrigYSize();
+        }
+        if (target.GetOrigXSize() != width || target.GetOrigYSize() != height) {
+            target.Picture::SetOrigSize(width, height);
+            m_sizeChangedPending = true;
+        }
+    }
+    SendSizeChangedIfPending();
+    return 0;
+}
+
+// The own stage.
+
+HRESULT ComFilterPicture::SetTarget(IUnknown* target)
+{
+    IAnimFilterPicture* previous;
+    IAnimFilterPicture* next = nullptr;
+    Geometry g;
+    {
+        std::lock_guard lock(m_blitLock);
+        if (target)
+            target->QueryInterface(IID_IAnimFilterPicture, reinterpret_cast<void**>(&next));
+        previous = m_target.exchange(next);
+        m_targetChanged = true;
+        g = SourceGeometry();
+    }
+    if (previous)
+        previous->Release();
+    if (next)
+        PushGeometry(next, g);
+    return 0;
+}
+
+HRESULT ComFilterPicture::DetectChanges(bool* changed, int* generation, bool consume)
+{
+    bool c = m_targetChanged;
+    Geometry g;
+    {
+        std::lock_guard lock(m_blitLock);
+        if (m_source) {
+            int local = -1;
+            int& stamp = consume ? m_sourceStamp : local;
+            unsigned int wait = 0;
+            if (m_source->Changed(stamp, wait) != Unchanged)
+                c = true;
+        } else if (!m_saveMemory && !m_reloadRefused) {
+            // A source refused by the host is asked for again only after a trigger.
+            c = true;
+        }
+        g = SourceGeometry();
+    }
+    IAnimFilterPicture* target = m_target.load();
+    if (c && target)
+        PushGeometry(target, g);
+    if (generation) {
+        std::lock_guard lock(GenerationLock());
+        if (c && *generation == m_ownGeneration)
+            ++m_ownGeneration;
+        if (*generation != m_ownGeneration) {
+            c = true;
+            *generation = m_ownGeneration;
+        }
+    }
+    if (changed)
+        *changed = *changed || c;
+    return 0;
+}
+
+bool ComFilterPicture::ObtainSource()
+{
+    m_inReload = true;
+    Geometry remembered;
+    int version;
+    double factor;
+    bool ask;
+    {
+        std::lock_guard lock(m_blitLock);
+        ask = !m_source || (m_reloadOnNextBlit && m_reloadEvent != 0);
+        if (ask && m_reloadRefused)
+            return false;
+        if (ask)
+            m_delivered = nullptr;
+        remembered = m_remembered;
+        version = m_versionNr;
+        factor = m_chainFactor;
+    }
+    if (ask) {
+        // The host answers through the record's pointers, during the send and on this thread.
+        Picture* answer = nullptr;
+        bool inReload = true;
+        ComFilterReloadRequest request
+            = { &answer, m_name, m_userParm, remembered.width, remembered.height, &version, &inReload, &factor };
+        CommonObjectEventManager::staticSendEvent(0, m_dispatcherName, m_reloadEvent, &request, 0, 0);
+        std::lock_guard lock(m_blitLock);
+        m_versionNr = version;
+        m_chainFactor = factor;
+        m_delivered = answer;
+        if (!answer) {
+            m_reloadRefused = true;
+            return false;
+        }
+        m_inReload = inReload;
+        if (answer != m_source && !m_keepSource)
+            delete m_source;
+        m_keepSource = false;
+        m_source = answer;
+        m_reloadOnNextBlit = false;
+    }
+    if (IAnimFilterPicture* target = m_target.load())
+        target->SetChainFactor(factor);
+    m_inReload = false;
+    return true;
+}
+
+HRESULT ComFilterPicture::RenderRegion(int dstX, int dstY, int srcX, int srcY, int width, int height,
+    void* dataRows, void* maskRows)
+{
+    if (!ObtainSource())
+        return 1;
+    std::lock_guard lock(m_blitLock);
+    Picture* source = m_source;
+    if (!source || (!dataRows && !maskRows) || width <= 0 || height <= 0 || dstX < 0 || dstY < 0)
+        return 0;
+    int sourceWidth = source->GetXSize(), sourceHeight = source->GetYSize();
+    if (sourceWidth <= 0 || sourceHeight <= 0)
+        return 0;
+    m_view->Point(dstX + width, dstY + height, static_cast<uint8_t**>(dataRows), static_cast<uint8_t**>(maskRows));
+    m_view->Clear();
+    // Only what lies inside the source is copied.
+    int copyX = dstX, copyY = dstY, copyWidth = width, copyHeight = height;
+    if (srcX < 0) {
+        copyX -= srcX;
+        copyWidth += srcX;
+        srcX = 0;
+    }
+    if (srcY < 0) {
+        copyY -= srcY;
+        copyHeight += srcY;
+        srcY = 0;
+    }
+    copyWidth = std::min(copyWidth, sourceWidth - srcX);
+    copyHeight = std::min(copyHeight, sourceHeight - srcY);
+    if (copyWidth > 0 && copyHeight > 0)
+        BlitPieceOf(source, m_view, copyX, copyY, srcX, srcY, copyWidth, copyHeight, nullptr, false);
+    m_view->Forget();
+    m_targetChanged = false;
+    return 0;
+}
+
+// Calculation.
+
+void ComFilterPicture::DetectChanges()
+{
+    IAnimFilterSource* stage = m_sourceStage.load();
+    if (!stage)
+        return;
+    int state = ComFilterJobs::State(this);
+    if (state == 0 || state == 1) {
+        bool changed = false, check;
+        {
+            std::lock_guard lock(m_blitLock);
+            check = m_checkSource;
+        }
+        if (check)
+            stage->DetectChanges(&changed, &m_seenGeneration, true);
+        if (changed) {
+            int count = -1;
+            if (IAnimFilterChain* chain = m_chain.load())
+                chain->GetFilterCount(&count);
+            bool linked = false;
+            {
+                std::lock_guard lock(m_blitLock);
+                m_reloadRefused = false;
+                if (m_ignoreScaleFilter && count == 1)
+                    count = 0;
+                if (count == 0 && m_source) {
+                    if (!m_linked || m_width != m_source->GetXSize() || m_height != m_source->GetYSize())
+                        Link();
+                    linked = true;
+                } else if (m_linked) {
+                    Unlink();
+                }
+            }
+            if (linked) {
+                SyncBlit();
+                SetChanged();
+            }
+            ComFilterJobs::Changed(this);
+        }
+    }
+    SendSizeChangedIfPending();
+}
+
+long ComFilterPicture::SyncBlit()
+{
+    std::lock_guard render(m_renderLock);
+    int width, height;
+    uint8_t** dataRows;
+    uint8_t** maskRows;
+    {
+        std::lock_guard lock(m_blitLock);
+        if (m_linked) {
+            m_targetChanged = false;
+            return 0;
+        }
+        if (!m_back)
+            m_back = new BackBuffer;
+        width = m_width;
+        height = m_height;
+        m_back->Reinit(24, width, height, 1, 1, 0);
+        m_back->BitmapPicture::Clear(0, 0, 0, 255);
+        m_back->Picture::SetHotspot(m_hotX, m_hotY);
+        m_back->Picture::SetOrigSize(m_origWidth, m_origHeight);
+        dataRows = m_back->GetDataRowTable();
+        maskRows = m_back->GetMaskRowTable();
+        m_rendering = true;
+    }
+    long result = 1;
+    auto end = [&] {
+        std::lock_guard lock(m_blitLock);
+        m_rendering = false;
+        if (result == 0)
+            SwapContents(*m_back);
+        for (BackBuffer* retired : m_retired)
+            delete retired;
+        m_retired.clear();
+        DrawSymbols(true);
+    };
+    try {
+        if (IAnimFilterSource* stage = m_sourceStage.load())
+            result = stage->RenderRegion(0, 0, 0, 0, width, height, dataRows, maskRows);
+    } catch (...) {
+        result = 1;
+        end();
+        throw;
+    }
+    end();
+    SendSizeChangedIfPending();
+    return result;
+}
+
+int ComFilterPicture::ForceCalc()
+{
+    m_blitCancelled = false;
+    {
+        std::lock_guard lock(m_blitLock);
+        m_reloadRefused = false;
+    }
+    if (IAnimFilterSource* stage = m_sourceStage.load()) {
+        try {
+            bool changed = false;
+            stage->DetectChanges(&changed, &m_seenGeneration, true);
+            SyncBlit();
+            SetChanged();
+        } catch (CException* e) {
+            CExceptionGuard guard(e);
+        } catch (...) {
+        }
+    }
+    return m_blitCancelled ? 0 : 1;
+}
+
+bool ComFilterPicture::ForceIsChanged()
+{
+    bool changed = false;
+    if (IAnimFilterSource* stage = m_sourceStage.load()) {
+        int generation = -1;
+        stage->DetectChanges(&changed, &generation, false);
+    }
+    return changed;
+}
+
+// Drawing.
+
+Picture::eChanged ComFilterPicture::Changed(int& lastVersion, unsigned int& msToNextChange)
+{
+    DetectChanges();
+    return Picture::Changed(lastVersion, msToNextChange);
+}
+
+void ComFilterPicture::Blit(BitmapPicture* dst, int x, int y, void* param)
+{
+    std::lock_guard lock(m_blitLock);
+    Picture::Blit(dst, x, y, param);
+}
+
+void ComFilterPicture::Blit(BitmapPicture* dst, int x, int y, void* param, CRectWithZOrder* area)
+{
+    std::lock_guard lock(m_blitLock);
+    Picture::Blit(dst, x, y, param, area);
+}
+
+void ComFilterPicture::Blit(BitmapPicture* dst, int x, int y, void* param, short z, UpdateRectList* list,
+    CRect2* clip)
+{
+    std::lock_guard lock(m_blitLock);
+    Picture::Blit(dst, x, y, param, z, list, clip);
+}
+
+void ComFilterPicture::BlitInv(BitmapPicture* dst, int x, int y, void* param)
+{
+    std::lock_guard lock(m_blitLock);
+    Picture::BlitInv(dst, x, y, param);
+}
+
+void ComFilterPicture::BlitInv(BitmapPicture* dst, int x, int y, void* param, CRectWithZOrder* area)
+{
+    std::lock_guard lock(m_blitLock);
+    Picture::BlitInv(dst, x, y, param, area);
+}
+
+void ComFilterPicture::BlitInv(BitmapPicture* dst, int x, int y, void* param, short z, UpdateRectList* list,
+    CRect2* clip)
+{
+    std::lock_guard lock(m_blitLock);
+    Picture::BlitInv(dst, x, y, param, z, list, clip);
+}
+
+void ComFilterPicture::Blit_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows,
+    void* param)
+{
+    if (m_inReload)
+        return;
+    std::lock_guard lock(m_blitLock);
+    if (!m_linked && !m_drawingSymbols)
+        DrawSymbols(false);
+    BlitLocked(dst, dstX, dstY, srcX, srcY, width, rows, param, false);
+}
+
+void ComFilterPicture::BlitInv_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows,
+    void* param)
+{
+    std::lock_guard lock(m_blitLock);
+    BlitLocked(dst, dstX, dstY, srcX, srcY, width, rows, param, true);
+}
+
+void ComFilterPicture::BlitLocked(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows,
+    void* param, bool mirrored)
+{
+    // The piece was cut to the size of the moment; what is drawn now is cut to the pixels there are.
+    Picture* shown = m_linked ? m_source : this;
+    if (!shown || srcX < 0 || srcY < 0)
+        return;
+    int haveWidth = shown->GetXSize(), haveHeight = shown->GetYSize();
+    if (!m_linked) {
+        BITMAPINFOHEADER* dib = GetPic() ? GetPic() : GetMask();
+        haveWidth = dib ? std::min<int>(haveWidth, dib->biWidth) : 0;
+        haveHeight = dib ? std::min<int>(haveHeight, std::abs(dib->biHeight)) : 0;
+    }
+    width = std::min(width, haveWidth - srcX);
+    rows = std::min(rows, haveHeight - srcY);
+    if (width <= 0 || rows <= 0)
+        return;
+    if (m_linked)
+        BlitPieceOf(m_source, dst, dstX, dstY, srcX, srcY, width, rows, param, mirrored);
+    else if (mirrored)
+        BitmapPicture::BlitInv_(dst, dstX, dstY, srcX, srcY, width, rows, param);
+    else
+        BitmapPicture::Blit_(dst, dstX, dstY, srcX, srcY, width, rows, param);
+}
+
+void ComFilterPicture::Clear()
+{
+    Clear(0, 0, 0, 255);
+}
+
+void ComFilterPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency)
+{
+    std::lock_guard lock(m_blitLock);
+    if (!m_linked && m_source)
+        BitmapPicture::Clear(r, g, b, transparency);
+}
+
+void ComFilterPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, CRectWithZOrder* rect)
+{
+    std::lock_guard lock(m_blitLock);
+    if (!m_linked && m_source)
+        BitmapPicture::Clear(r, g, b, transparency, rect);
+}
+
+void ComFilterPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, UpdateRectList* list)
+{
+    std::lock_guard lock(m_blitLock);
+    if (!m_linked && m_source)
+        BitmapPicture::Clear(r, g, b, transparency, list);
+}
+
+bool ComFilterPicture::IsAllocated()
+{
+    std::lock_guard lock(m_blitLock);
+    return !m_linked;
+}
+
+PDibPicture* ComFilterPicture::GetPDibPicture()
+{
+    std::lock_guard lock(m_blitLock);
+    if (!m_linked)
+        return this;
+    return m_source ? m_source->GetPDibPicture() : nullptr;
+}
+
+int ComFilterPicture::IsPointWithinPixels(int x, int y, long mirror, CRect2* clip)
+{
+    std::lock_guard lock(m_blitLock);
+    if (m_linked && m_source)
+        return m_source->IsPointWithinPixels(x, y, mirror, clip);
+    return BitmapPicture::IsPointWithinPixels(x, y, mirror, clip);
+}
+
+bool ComFilterPicture::ParametricResize(int width, int height)
+{
+    {
+        std::lock_guard lock(m_blitLock);
+        if (!m_linked || !m_source || !m_source->ParametricResize(width, height))
+            return false;
+        Reinit(24, 1, 1, 1, 1, 0);
+        TakeSourceGeometry();
+    }
+    SyncBlit();
+    SetChanged();
+    return true;
+}
+
+// Symbols.
+
+void ComFilterPicture::SetLinkPic(Picture* picture)
+{
+    SetSymbol(0, picture);
+}
+
+void ComFilterPicture::SetCopyPic(Picture* picture)
+{
+    SetSymbol(1, picture);
+}
+
+void ComFilterPicture::SetResizePic(Picture* picture)
+{
+    SetSymbol(2, picture);
+}
+
+void ComFilterPicture::DeleteLinkPic()
+{
+    Symbols& s = TheSymbols();
+    std::lock_guard lock(s.lock);
+    for (PDibPicture*& symbol : s.pictures) {
+        delete symbol;
+        symbol = nullptr;
+    }
+}
+
+void ComFilterPicture::SetSymbols(bool link, bool copy, bool resize)
+{
+    std::lock_guard lock(m_blitLock);
+    m_symbols[0] = link;
+    m_symbols[1] = copy;
+    m_symbols[2] = resize;
+}
+
+// Under the blit lock. Symbols go into the picture's own pixels only, never into a linked
+// source, and the picture grows for them only after a render.
+void ComFilterPicture::DrawSymbols(bool mayEnlarge)
+{
+    int count = m_symbols[0] + m_symbols[1] + m_symbols[2];
+    if (!count || m_linked)
+        return;
+    Symbols& s = TheSymbols();
+    std::lock_guard lock(s.lock);
+    PDibPicture* link = s.pictures[0];
+    if (!link)
+        return;
+    m_drawingSymbols = true;
+    int needWidth = link->GetXSize() * 2 * count, needHeight = link->GetYSize() * 2 * count;
+    int width = m_width, height = m_height;
+    if (mayEnlarge && (width < needWidth || height < needHeight)) {
+        PDibPicture copy(24, width, height, 1, 1);
+        CopyPixels(*this, copy);
+        Reinit(24, std::max(width, needWidth), std::max(height, needHeight), 1, 1, 0);
+        BitmapPicture::Clear(0, 0, 0, 255);
+        copy.Blit(this, std::max(0, needWidth - width), std::max(0, needHeight - height), nullptr);
+    }
+    int x = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (m_symbols[i] && s.pictures[i]) {
+            s.pictures[i]->Blit(this, x, 0, nullptr);
+            x += s.pictures[i]->GetXSize();
+        }
+    }
+    m_drawingSymbols = false;
+}

@@ -1,0 +1,33 @@
+// Internal pictures of a filtered picture: the view through which its source is drawn into a
+// chain's rows, and the back buffer a render fills.
+#pragma once
+
+#include "commonobject/ComFilterPicture.h"
+#include "imaging/BitmapPicture.h"
+
+// Owns no pixels: it shows the row tables a filter hands in, for the length of one render call.
+class ComFilterPicture::SourceView : public BitmapPicture {
+public:
+    SourceView() { m_flags = kFiltered; }
+    void Point(int width, int height, uint8_t** dataRows, uint8_t** maskRows)
+    {
+        m_width = m_origWidth = width;
+        m_height = m_origHeight = height;
+        m_hotX = m_hotY = 0;
+        m_dataRows = dataRows;
+        m_maskRows = maskRows;
+        m_flags = kFiltered | k24Bit | (maskRows ? 0u : kNoAlpha) | (dataRows ? 0u : kMaskOnly);
+    }
+    void Forget() { Point(0, 0, nullptr, nullptr); }
+    void Clear() override { BitmapPicture::Clear(); }
+};
+
+class ComFilterPicture::BackBuffer : public PDibPicture {
+public:
+    BackBuffer() : PDibPicture(24, 1, 1, 1, 1) {}
+    void SetSizeOnly(int width, int height)
+    {
+        m_width = width;
+        m_height = height;
+    }
+};

@@ -1,0 +1,323 @@
+// The worker thread that calculates queued filtered pictures, and the ways the host steers it.
+#include "FilterPictureFixtures.h"
+#include "ForkedProcesses.h"
+
+#include "pages/Page.h"
+#include "win32/Time.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits for a condition another thread makes true; false when it never came.
+template <typename F>
+bool Eventually(F done, std::chrono::milliseconds limit = 20s)
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+// A picture whose stage is a FakeStage; `blocking` renders wait at the latch until opened or aborted.
+struct StagedPicture {
+    explicit StagedPicture(const char* name) : picture(FilteredPicture(Painted(4, 4).release(), name))
+    {
+        picture->SetSource(static_cast<IAnimFilterSource*>(&stage));
+        picture->SetSize(4, 4);
+    }
+    void Block(Latch& latch)
+    {
+        stage.render = [&latch, this](int width, int height, uint8_t** data, uint8_t** mask) -> HRESULT {
+            if (!latch.Wait(stage.aborted)) {
+                stage.aborted = false;
+                return 1;
+            }
+            FakeStage::Fill(width, height, data, mask, stage.colour);
+            return 0;
+        };
+    }
+    void Unblock() { stage.render = nullptr; }
+    // Queues it as a change would.
+    void Change()
+    {
+        stage.dirty = true;
+        picture->DetectChanges();
+    }
+
+    FakeStage stage;
+    std::unique_ptr<ComFilterPicture> picture;
+};
+
+class ComFilterWorker : public testing::Test {
+protected:
+    CommonObjectEventManager manager { nullptr };
+    FakeHost host;
+};
+
+TEST_F(ComFilterWorker, EqualPrioritiesRunInQueueOrder)
+{
+    ComFilterPicture::LockThread();
+    StagedPicture a("a"), b("b"), c("c");
+    for (StagedPicture* p : { &b, &a, &c })
+        p->Change();
+    EXPECT_EQ(a.picture->GetJobState(), 1);
+    ComFilterPicture::UnlockThread();
+    ASSERT_TRUE(host.WaitCalculated(3));
+    EXPECT_EQ(host.Calculated(),
+        (std::vector<ComFilterPicture*> { b.picture.get(), a.picture.get(), c.picture.get() }));
+    EXPECT_TRUE(Eventually([&] { return c.picture->GetJobState() == 0; }));
+    EXPECT_EQ(PixelAt(*a.picture, 1, 1), (Pixel { 0x40, 0x40, 0x40, 0 }));
+}
+
+TEST_F(ComFilterWorker, RaisingAQueuedPictureAbortsTheLowerCalculationWhichComesBackLater)
+{
+    Latch latch;
+    StagedPicture low("low"), high("high");
+    low.Block(latch);
+    low.Change();
+    latch.WaitEntered();
+    high.Change();
+    EXPECT_EQ(low.stage.aborts, 0) << "equal priorities wait their turn";
+    high.picture->SetCalculatePriority(5);
+    ASSERT_TRUE(host.WaitCalculated(1));
+    EXPECT_GE(low.stage.aborts, 1);
+    latch.Open();
+    ASSERT_TRUE(host.WaitCalculated(2));
+    EXPECT_EQ(host.Calculated(), (std::vector<ComFilterPicture*> { high.picture.get(), low.picture.get() }));
+    EXPECT_EQ(low.stage.renders, 2) << "aborted once, then calculated";
+}
+
+TEST_F(ComFilterWorker, LockChainOnTheCalculatingPictureWaitsUntilTheWorkerLetsGo)
+{
+    Latch latch;
+    StagedPicture p("p");
+    p.Block(latch);
+    p.Change();
+    latch.WaitEntered();
+    ASSERT_EQ(p.picture->GetJobState(), 2);
+    int during = Page::IncrementActiveThreads();
+    Page::DecrementActiveThreads();
+    EXPECT_EQ(during, 2) << "the calculating worker counts as an active thread of the page loop";
+
+    p.picture->LockChain();
+    EXPECT_EQ(p.picture->GetJobState(), 4) << "aborted and back in the queue, locked";
+    EXPECT_EQ(host.Calculated().size(), 0u);
+    p.Unblock();
+    p.picture->UnlockChain(0);
+    ASSERT_TRUE(host.WaitCalculated(1));
+}
+
+TEST_F(ComFilterWorker, ALockedThreadIdlesUntilUnlocked)
+{
+    ComFilterPicture::LockThread();
+    StagedPicture p("p");
+    p.Change();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(p.picture->GetJobState(), 1);
+    EXPECT_EQ(p.stage.renders, 0);
+    ComFilterPicture::UnlockThread();
+    EXPECT_TRUE(host.WaitCalculated(1));
+}
+
+TEST_F(ComFilterWorker, ClearingThePauseEndsIt)
+{
+    StagedPicture first("first"), second("second");
+    ComFilterPicture::PauseCalculating(600000);
+    first.Change();
+    ASSERT_TRUE(host.WaitCalculated(1));
+    second.Change();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(second.stage.renders, 0) << "the worker pauses after each picture";
+    ComFilterPicture::PauseCalculating(0);
+    EXPECT_TRUE(host.WaitCalculated(2));
+}
+
+TEST_F(ComFilterWorker, AFailingCalculationIsNotRetriedUntilATrigger)
+{
+    auto picture = FilteredPicture(nullptr, "sourceless");
+    picture->DetectChanges();
+    ASSERT_TRUE(Eventually([&] { return host.Reloads() == 1 && picture->GetJobState() == 0; }));
+    for (int i = 0; i < 5; ++i)
+        picture->DetectChanges();
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(host.Reloads(), 1u);
+    EXPECT_EQ(picture->GetJobState(), 0);
+
+    host.deliver = [] { return Painted(3, 3).release(); };
+    picture->ReloadPicOnNextBlit();
+    picture->DetectChanges();
+    ASSERT_TRUE(host.WaitCalculated(1));
+    EXPECT_EQ(host.Reloads(), 2u);
+}
+
+TEST_F(ComFilterWorker, AReleaseOfAQueuedPictureAppliesAfterItsCalculation)
+{
+    ComFilterPicture::LockThread();
+    StagedPicture p("p");
+    p.Change();
+    p.picture->ReleasePicture();
+    ComFilterPicture::UnlockThread();
+    ASSERT_TRUE(host.WaitCalculated(1));
+    ASSERT_TRUE(Eventually([&] { return p.picture->GetJobState() == 0; }));
+    EXPECT_NE(p.picture->GetSrcPicPtr(), nullptr);
+    host.deliver = [] { return Painted(4, 4).release(); };
+    EXPECT_EQ(p.picture->RenderRegion(0, 0, 0, 0, 1, 1, nullptr, nullptr), 0);
+    EXPECT_EQ(host.Reloads(), 1u) << "the next render asks for the source";
+}
+
+TEST_F(ComFilterWorker, DrawingDuringALongCalculationShowsThePreviousPixels)
+{
+    Latch latch;
+    StagedPicture p("p");
+    p.Change();
+    ASSERT_TRUE(host.WaitCalculated(1));
+    ASSERT_TRUE(Eventually([&] { return p.picture->GetJobState() == 0; }));
+    p.stage.colour = 0x90;
+    p.Block(latch);
+    p.Change();
+    latch.WaitEntered();
+    auto drawn = Drawn(*p.picture, 4, 4);
+    EXPECT_EQ(PixelAt(*drawn, 2, 2), (Pixel { 0x40, 0x40, 0x40, 0 }));
+    latch.Open();
+    ASSERT_TRUE(host.WaitCalculated(2));
+    auto after = Drawn(*p.picture, 4, 4);
+    EXPECT_EQ(PixelAt(*after, 2, 2), (Pixel { 0x90, 0x90, 0x90, 0 }));
+}
+
+TEST_F(ComFilterWorker, APictureDeletedWhileCalculatingIsNeverTouchedAgain)
+{
+    Latch latch;
+    auto p = std::make_unique<StagedPicture>("doomed");
+    StagedPicture other("other");
+    p->Block(latch);
+    p->Change();
+    latch.WaitEntered();
+    other.Change();
+    FakeStage& stage = p->stage;
+    int before = stage.renders;
+    p->picture.reset();
+    EXPECT_GE(stage.aborts, 1);
+    ASSERT_TRUE(host.WaitCalculated(1));
+    EXPECT_EQ(host.Calculated()[0], other.picture.get());
+    EXPECT_EQ(stage.renders, before);
+}
+
+// Once stopped, the worker never comes back in the process: these run in a child of their own.
+TEST(ComFilterStop, StartAndStopEventsEncloseTheBusyEvents)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        CommonObjectEventManager manager { nullptr };
+        FakeHost host;
+        std::mutex lock;
+        std::vector<std::pair<unsigned, long>> seen;
+        RecordingObject listener;
+        listener.Request("ComFilterPictureEvents");
+        listener.Request("Busy");
+        listener.handler = [&](COEvent* e) {
+            std::lock_guard hold(lock);
+            seen.push_back({ e->code, e->code == EVT_CO_FILTER_THREAD ? static_cast<long>(e->data) : 0 });
+            return true;
+        };
+        ComFilterPicture::SetLEDEvents("Busy", 0x6001, 0x6002);
+        StagedPicture p("p");
+        p.Change();
+        if (!host.WaitCalculated(1))
+            return 1;
+        bool called = false;
+        ComFilterPicture::JobThread::Stop([](void* flag) { *static_cast<bool*>(flag) = true; }, &called);
+        std::lock_guard hold(lock);
+        std::vector<std::pair<unsigned, long>> expected
+            = { { EVT_CO_FILTER_THREAD, 1 }, { 0x6001, 0 }, { 0x6002, 0 }, { EVT_CO_FILTER_THREAD, 0 } };
+        if (seen != expected || !called)
+            return 2;
+        p.Change();
+        std::this_thread::sleep_for(50ms);
+        return p.stage.renders == 1 ? 0 : 3;
+    }));
+}
+
+TEST(ComFilterStop, StoppingBeforeAnyCalculationReturnsAtOnceWithoutTheCallback)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        bool called = false;
+        ComFilterPicture::JobThread::Stop([](void* flag) { *static_cast<bool*>(flag) = true; }, &called);
+        return called ? 1 : 0;
+    }));
+}
+
+// The page's thread draws, changes sources, priorities and locks and deletes pictures while
+// the worker renders chains that resize the picture they render.
+TEST(ComFilterStress, TheUiThreadSteersPicturesWhileTheWorkerRendersThem)
+{
+    CommonObjectEventManager manager { nullptr };
+    FakeHost host;
+    std::vector<std::unique_ptr<StagedPicture>> pictures;
+    auto make = [&](int i) {
+        auto p = std::make_unique<StagedPicture>("stress");
+        IAnimFilterPicture* face = p->picture.get();
+        FakeStage& stage = p->stage;
+        stage.render = [face, &stage, i](int width, int height, uint8_t** data, uint8_t** mask) -> HRESULT {
+            face->SetSize(4 + (stage.renders + i) % 5, 4);
+            face->SetHotspot(1, 1);
+            FakeStage::Fill(width, height, data, mask, 0x20);
+            return 0;
+        };
+        return p;
+    };
+    for (int i = 0; i < 4; ++i)
+        pictures.push_back(make(i));
+    PDibPicture canvas(24, 16, 16, 1, 1);
+    for (int round = 0; round < 300; ++round) {
+        StagedPicture& p = *pictures[round % pictures.size()];
+        p.Change();
+        p.picture->Blit(&canvas, 8, 8, nullptr);
+        switch (round % 6) {
+        case 0:
+            p.picture->SetCalculatePriority(round % 3);
+            break;
+        case 1:
+            p.picture->LockChain();
+            p.picture->UnlockChain(1);
+            break;
+        case 2:
+            p.picture->SetSrcPic(Painted(3, 3).release(), true);
+            break;
+        case 3: {
+            ComFilterPicture::BlitLocker hold(p.picture.get());
+            EXPECT_GE(p.picture->GetXSize(), 1);
+            break;
+        }
+        case 4:
+            pictures[round % pictures.size()] = make(round);
+            break;
+        default:
+            ComFilterPicture::LockThread();
+            ComFilterPicture::UnlockThread();
+        }
+    }
+    for (auto& p : pictures)
+        p->Change();
+    ASSERT_TRUE(Eventually([&] {
+        for (auto& p : pictures)
+            if (p->picture->GetJobState() != 0)
+                return false;
+        return true;
+    }));
+    EXPECT_FALSE(host.Calculated().empty());
+    for (auto& p : pictures) {
+        ComFilterPicture::BlitLocker hold(p->picture.get());
+        EXPECT_EQ(p->picture->GetYSize(), 4) << "the size the chain set, published with its pixels";
+        EXPECT_EQ(p->picture->GetHotX(), 1);
+    }
+}
+
+} // namespace
