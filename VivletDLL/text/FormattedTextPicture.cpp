@@ -1,0 +1,487 @@
+#include "text/FormattedTextPicture.h"
+
+#include "TraceLogStd.h"
+#include "commonobject/ComFilterPicture.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/AnimTime.h"
+#include "text/LiveFont.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+void ClearBinding(void* user, ActiveObject* dying, bool, void*)
+{
+    auto* picture = static_cast<FormattedTextPicture*>(user);
+    if (picture->GetActiveObject() == dying)
+        picture->SetActiveObject(nullptr);
+}
+
+} // namespace
+
+FormattedTextPicture::FormattedTextPicture(FormattedTextApplication* application)
+{
+    Init();
+    m_text = new FormattedText(application);
+    m_ownsText = true;
+    m_text->AddDisplayer(this);
+    Relayout();
+    SetChanged();
+}
+
+FormattedTextPicture::FormattedTextPicture(FormattedText* text, int width, int height, Align align,
+    bool allowSpecialBreaks, int maximumLines)
+{
+    Init();
+    Picture::SetOrigSize(width, height);
+    m_align = align;
+    m_allowSpecialBreaks = allowSpecialBreaks;
+    m_maximumLines = maximumLines;
+    m_text = text;
+    if (m_text)
+        m_text->AddDisplayer(this);
+    Relayout();
+    SetChanged();
+}
+
+void FormattedTextPicture::Init()
+{
+    Picture::SetOrigSize(100, 100);
+    m_width = m_height = 100;
+}
+
+FormattedTextPicture::~FormattedTextPicture()
+{
+    FreeLayout();
+    CRectWithZOrder::KillAll(&m_dirtyRects);
+    if (m_text)
+        m_text->RemoveDisplayer(this);
+    SetActiveObject(nullptr);
+    if (m_ownsText)
+        delete m_text;
+    delete m_unscaledText;
+}
+
+void FormattedTextPicture::SetActiveObject(ActiveObject* object)
+{
+    if (m_activeObject)
+        m_activeObject->ClearKillCallback(ClearBinding, this);
+    m_activeObject = object;
+    if (m_activeObject)
+        m_activeObject->SetKillCallback(ClearBinding, this);
+}
+
+void FormattedTextPicture::ReplaceText(FormattedText* text, FormattedText* unscaled)
+{
+    if (m_text) {
+        m_text->RemoveDisplayer(this);
+        if (m_ownsText)
+            delete m_text;
+    }
+    delete m_unscaledText;
+    m_unscaledText = unscaled;
+    m_text = text;
+    m_ownsText = true;
+    m_scaleCorrection = 1.0;
+    m_widestLine = 0;
+    m_text->AddDisplayer(this);
+    m_addedLastCR = false;
+    // An editor needs the empty last paragraph it types into.
+    if (m_displaysCursors) {
+        FormattedText::Absatz* last = m_text->GetPar(m_text->GetNumOfPars() - 1);
+        m_addedLastCR = last && last->GetNumOfChars() > 0;
+        m_text->EnsureLastCR();
+    }
+    Relayout();
+    SetChanged();
+}
+
+void FormattedTextPicture::SetText(const char* rtf, bool finish, const char* fontName, int size, double sizeFactor)
+{
+    FormattedTextApplication* application = m_text ? m_text->GetApplication() : nullptr;
+    auto* text = new FormattedText(application, rtf, finish, nullptr, false, fontName, size, sizeFactor);
+    FormattedText* unscaled = nullptr;
+    m_sizeFactor = 1.0;
+    if (sizeFactor > 0 && sizeFactor != 1.0) {
+        unscaled = new FormattedText(application, rtf, finish, nullptr, false, fontName, size, 1.0);
+        m_sizeFactor = sizeFactor;
+    }
+    ReplaceText(text, unscaled);
+}
+
+void FormattedTextPicture::SetText(const char* text, FormattedText::Font font, FormattedText::Absatz* format)
+{
+    FormattedTextApplication* application = m_text ? m_text->GetApplication() : nullptr;
+    m_sizeFactor = 1.0;
+    ReplaceText(new FormattedText(application, text, font, format), nullptr);
+}
+
+KwString FormattedTextPicture::GetText()
+{
+    if (!m_text)
+        return KwString();
+    FormattedText::Marker saved = m_text->GetMarker(0);
+    m_text->InhibitNotifyMarkerChanged();
+    m_text->MarkAll();
+    const bool rtf = m_text->IsRTF();
+    KwString out = rtf ? m_text->ExtractRTFText() : m_text->ExtractPlainText();
+    m_text->SetMarker(saved, 0);
+    m_text->ResetInhibitNotifyMarkerChanged();
+    if (!rtf && m_addedLastCR) {
+        FormattedText::Absatz* last = m_text->GetPar(m_text->GetNumOfPars() - 1);
+        const int length = out.GetLength();
+        if (last && last->GetNumOfChars() == 0 && length > 0 && out[length - 1] == '\n')
+            out = out.Left(length - 1);
+    }
+    return out;
+}
+
+void FormattedTextPicture::SetOrigSize(int width, int height)
+{
+    const int oldWidth = m_origWidth, oldHeight = m_origHeight;
+    Picture::SetOrigSize(width, height);
+    Relayout();
+    if (m_origWidth != oldWidth || m_origHeight != oldHeight)
+        SetChanged();
+}
+
+void FormattedTextPicture::AllowSpecialCharsAsWordBreaks(bool allow)
+{
+    if (allow == m_allowSpecialBreaks)
+        return;
+    m_allowSpecialBreaks = allow;
+    Relayout();
+    SetChanged();
+}
+
+void FormattedTextPicture::SetSpecialCharsAsWordBreaks(const char* characters)
+{
+    const char* given = characters ? characters : "";
+    if (std::strncmp(given, m_wordBreakChars, sizeof m_wordBreakChars - 1) == 0)
+        return;
+    std::strncpy(m_wordBreakChars, given, sizeof m_wordBreakChars - 1);
+    m_wordBreakChars[sizeof m_wordBreakChars - 1] = 0;
+    Relayout();
+    SetChanged();
+}
+
+void FormattedTextPicture::SetDisplaysCursors(bool displays)
+{
+    m_displaysCursors = displays;
+    if (displays)
+        Relayout();
+}
+
+void FormattedTextPicture::SetGlobalLink(bool global)
+{
+    if (global == m_globalLink)
+        return;
+    m_globalLink = global;
+    SetChanged();
+}
+
+void FormattedTextPicture::SetMinimumHeight(int height)
+{
+    m_minimumHeight = height;
+    Reshape(-m_hotX, m_width, m_height - m_heightPad);
+}
+
+void FormattedTextPicture::Reshape(int left, int width, int height)
+{
+    const int oldHotX = m_hotX, oldHotY = m_hotY, oldWidth = m_width, oldHeight = m_height;
+    m_width = std::max(width, 1);
+    m_height = std::max(height, 1);
+    m_heightPad = 0;
+    if (m_height < m_minimumHeight) {
+        m_heightPad = m_minimumHeight - m_height;
+        m_height = m_minimumHeight;
+    }
+    UpdateHotspot(left);
+    if (m_height != oldHeight) {
+        Picture::SetOrigSize(m_origWidth, m_height);
+        // Recorded areas follow the rows they cover, which count from the bottom.
+        const int shift = m_height - oldHeight;
+        for (POSITION pos = m_dirtyRects.GetHeadPosition(); pos;) {
+            CRectWithZOrder* r = m_dirtyRects.GetNext(pos);
+            r->bottom += shift;
+            r->top += shift;
+        }
+    }
+    // The old box in the new rows. When the text moved on the screen everything is redrawn,
+    // else only what the old box held beyond the new one.
+    const int dy = m_hotY - oldHotY;
+    CRectWithZOrder old(-oldHotX, dy, -oldHotX + oldWidth - 1, dy + oldHeight - 1, 0);
+    CRectWithZOrder now(-m_hotX, 0, -m_hotX + m_width - 1, m_height - 1, 0);
+    if (m_height - m_hotY != oldHeight - oldHotY) {
+        InvalidateRows(std::min(old.left, now.left), std::min(old.bottom, now.bottom), std::max(old.right, now.right),
+            std::max(old.top, now.top));
+    } else {
+        CRectWithZOrder pieces[4];
+        const int n = old.PiecesOutside(now, pieces);
+        for (int i = 0; i < n; ++i)
+            InvalidateRows(pieces[i].left, pieces[i].bottom, pieces[i].right, pieces[i].top);
+    }
+    if (m_height == oldHeight)
+        return;
+    if (m_updateDepth > 0)
+        m_sizeChangePending = true;
+    else
+        Tell(&MarkerChangeListener::OnSizeChanged);
+}
+
+void FormattedTextPicture::Tell(void (MarkerChangeListener::*what)())
+{
+    // A listener may remove itself while it is told.
+    std::list<MarkerChangeListener*> listeners = m_listeners;
+    for (MarkerChangeListener* listener : listeners)
+        (listener->*what)();
+}
+
+LiveFont* FormattedTextPicture::FontOfEntry(FormattedText* text, int index)
+{
+    FormattedText::Font* font = text ? text->GetFont(index) : nullptr;
+    if (!font || font->inherited != 0)
+        return nullptr;
+    return LiveFont::Get(&font->logFont);
+}
+
+void FormattedTextPicture::LoadFonts()
+{
+    m_fonts.clear();
+    m_unscaledFonts.clear();
+    for (int i = 0; m_text && i < m_text->GetNumOfFonts(); ++i)
+        m_fonts.push_back(FontOfEntry(m_text, i));
+    for (int i = 0; m_unscaledText && i < m_unscaledText->GetNumOfFonts(); ++i)
+        m_unscaledFonts.push_back(FontOfEntry(m_unscaledText, i));
+}
+
+void FormattedTextPicture::FreeLayout()
+{
+    for (ParagraphLayout* p : m_paragraphs)
+        delete p;
+    m_paragraphs.clear();
+}
+
+bool FormattedTextPicture::FilterMakesOpaque(ColorRGBA color)
+{
+    if (!m_filterPicture)
+        return false;
+    ColorRGBA transformed = color;
+    m_filterPicture->TransformColorThroughChain(transformed);
+    return RGBA_A(static_cast<long>(transformed)) < 255;
+}
+
+void FormattedTextPicture::Extent(int& left, int& width)
+{
+    left = m_origWidth;
+    int right = FilterMakesOpaque(0xFF000000u) ? m_origWidth : 0;
+    for (const ParagraphLayout* p : m_paragraphs) {
+        left = std::min(left, p->minLeft);
+        right = std::max(right, p->maxRight);
+    }
+    if (right < left) {
+        left = 0;
+        width = 1;
+    } else {
+        width = right - left;
+    }
+}
+
+void FormattedTextPicture::Relayout()
+{
+    m_caretVisible = true;
+    m_blinkStart = static_cast<uint32_t>(animTimeGetTime());
+    m_dirtyReported = false;
+    m_dirtyBaseVersion = -1;
+    LoadFonts();
+    FreeLayout();
+    int height = 0, lines = 0;
+    const int paragraphs = m_text ? m_text->GetNumOfPars() : 0;
+    for (int i = 0; i < paragraphs; ++i) {
+        ParagraphLayout* layout = LayoutParagraph(i, m_maximumLines > 0 ? m_maximumLines - lines : 0);
+        layout->top = height;
+        height += layout->height;
+        m_paragraphs.push_back(layout);
+        lines += static_cast<int>(layout->lines.size());
+        if (m_maximumLines > 0 && lines >= m_maximumLines)
+            break;
+    }
+    int left;
+    Extent(left, m_width);
+    m_width = std::max(m_width, 1);
+    m_heightPad = 0;
+    m_height = std::max(height, 1);
+    if (m_height < m_minimumHeight) {
+        m_heightPad = m_minimumHeight - m_height;
+        m_height = m_minimumHeight;
+    }
+    Picture::SetOrigSize(m_origWidth, m_height);
+    UpdateHotspot(left);
+}
+
+void FormattedTextPicture::UpdateHotspot(int left)
+{
+    int hotY = m_hotY;
+    switch (m_align) {
+    case 0:
+        hotY = m_height - 1;
+        break;
+    case 1:
+        if (!m_paragraphs.empty() && !m_paragraphs.front()->lines.empty()) {
+            hotY = m_height - m_paragraphs.front()->lines.front().ascent;
+            break;
+        }
+        hotY = 0;
+        break;
+    case 2:
+        hotY = 0;
+        break;
+    default:
+        break;
+    }
+    SetHotspot(-left, hotY);
+    SetOrigHotspot(-left, hotY);
+}
+
+// Document reactions.
+
+void FormattedTextPicture::BeginUpdate()
+{
+    if (m_updateDepth == 0)
+        Tell(&MarkerChangeListener::OnBeginUpdate);
+    ++m_updateDepth;
+}
+
+void FormattedTextPicture::EndUpdate()
+{
+    for (size_t i = 0; i < m_paragraphs.size(); ++i) {
+        ParagraphLayout* p = m_paragraphs[i];
+        if (p->pendingShift != 0) {
+            InvalidateBand(static_cast<int>(i));
+            p->top += p->pendingShift;
+            p->pendingShift = 0;
+            InvalidateBand(static_cast<int>(i));
+        } else if (p->needsRedraw) {
+            InvalidateBand(static_cast<int>(i));
+        }
+        p->needsRedraw = false;
+    }
+    if (m_updateDepth > 0)
+        --m_updateDepth;
+    if (m_updateDepth == 0) {
+        if (m_sizeChangePending) {
+            m_sizeChangePending = false;
+            Tell(&MarkerChangeListener::OnSizeChanged);
+        }
+        Tell(&MarkerChangeListener::OnEndUpdate);
+    }
+}
+
+void FormattedTextPicture::ParagraphInserted(int index)
+{
+    if (index < 0 || index > static_cast<int>(m_paragraphs.size()) || !m_text || index >= m_text->GetNumOfPars())
+        return;
+    ParagraphLayout* layout = LayoutParagraph(index, 0);
+    if (index > 0) {
+        const ParagraphLayout* before = m_paragraphs[static_cast<size_t>(index - 1)];
+        // Its own top, shifts that wait included, so that it lands where a relayout puts it.
+        layout->top = before->top + before->pendingShift + before->height;
+    }
+    m_paragraphs.insert(m_paragraphs.begin() + index, layout);
+    for (size_t i = static_cast<size_t>(index) + 1; i < m_paragraphs.size(); ++i)
+        m_paragraphs[i]->pendingShift += layout->height;
+    const int left = std::min(layout->minLeft, -m_hotX);
+    Reshape(left, std::max(layout->maxRight, m_width - m_hotX) - left, m_height + layout->height - m_heightPad);
+    InvalidateBand(index);
+    Tell(&MarkerChangeListener::OnTextChanged);
+}
+
+bool FormattedTextPicture::WasEdge(const ParagraphLayout& layout) const
+{
+    return -layout.minLeft == m_hotX || layout.maxRight - layout.minLeft == m_width;
+}
+
+void FormattedTextPicture::ParagraphDeleted(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_paragraphs.size()))
+        return;
+    ParagraphLayout* layout = m_paragraphs[static_cast<size_t>(index)];
+    InvalidateBand(index);
+    m_paragraphs.erase(m_paragraphs.begin() + index);
+    for (size_t i = static_cast<size_t>(index); i < m_paragraphs.size(); ++i)
+        m_paragraphs[i]->pendingShift -= layout->height;
+    int left = -m_hotX, width = m_width;
+    if (WasEdge(*layout))
+        Extent(left, width);
+    const int height = m_height - layout->height - m_heightPad;
+    delete layout;
+    Reshape(left, width, height);
+    Tell(&MarkerChangeListener::OnTextChanged);
+}
+
+void FormattedTextPicture::ParagraphModified(ParagraphModifiedKind kind, int paragraph, int, int)
+{
+    if (paragraph < 0 || paragraph >= static_cast<int>(m_paragraphs.size()) || paragraph >= m_text->GetNumOfPars())
+        return;
+    InvalidateBand(paragraph);
+    ParagraphLayout*& slot = m_paragraphs[static_cast<size_t>(paragraph)];
+    ParagraphLayout* old = slot;
+    ParagraphLayout* layout = LayoutParagraph(paragraph, 0);
+    layout->top = old->top;
+    layout->pendingShift = old->pendingShift;
+    slot = layout;
+    const int change = layout->height - old->height;
+    if (change != 0)
+        for (size_t i = static_cast<size_t>(paragraph) + 1; i < m_paragraphs.size(); ++i)
+            m_paragraphs[i]->pendingShift += change;
+    int left, width;
+    if (WasEdge(*old)) {
+        Extent(left, width);
+    } else {
+        left = std::min(layout->minLeft, -m_hotX);
+        width = std::max(layout->maxRight, m_width - m_hotX) - left;
+    }
+    delete old;
+    Reshape(left, width, m_height - m_heightPad + change);
+    InvalidateBand(paragraph);
+    Tell(kind == FormatChanged ? &MarkerChangeListener::OnParagraphFormatChanged : &MarkerChangeListener::OnTextChanged);
+}
+
+void FormattedTextPicture::ParagraphRedraw(int paragraph)
+{
+    if (paragraph >= 0 && paragraph < static_cast<int>(m_paragraphs.size()))
+        m_paragraphs[static_cast<size_t>(paragraph)]->needsRedraw = true;
+}
+
+void FormattedTextPicture::FontInserted(short)
+{
+    // Entries are appended; the lists catch up with the tables.
+    while (m_text && static_cast<int>(m_fonts.size()) < m_text->GetNumOfFonts())
+        m_fonts.push_back(FontOfEntry(m_text, static_cast<int>(m_fonts.size())));
+    while (m_unscaledText && static_cast<int>(m_unscaledFonts.size()) < m_unscaledText->GetNumOfFonts())
+        m_unscaledFonts.push_back(FontOfEntry(m_unscaledText, static_cast<int>(m_unscaledFonts.size())));
+}
+
+void FormattedTextPicture::FontModified(short index)
+{
+    FontInserted(index);
+    if (index >= 0 && static_cast<size_t>(index) < m_fonts.size())
+        m_fonts[static_cast<size_t>(index)] = FontOfEntry(m_text, index);
+}
+
+// Changed areas.
+
+void FormattedTextPicture::InvalidateRows(int left, int bottom, int right, int top)
+{
+    SetChanged(CRectWithZOrder(left, bottom, right, top, 0));
+}
+
+void FormattedTextPicture::InvalidateBand(int paragraph)
+{
+    const ParagraphLayout* p = GetParagraphLayout(paragraph);
+    if (!p || p->height <= 0)
+        return;
+    InvalidateRows(std::min(p->minLeft, 0), m_height - p->top - p->height, std::max(p->maxRight, m_origWidth),
+        m_height - p->top - 1);
+}

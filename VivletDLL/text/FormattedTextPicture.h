@@ -1,0 +1,238 @@
+// The picture that shows a formatted text. It breaks the paragraphs into lines, places every
+// character at a quarter-pixel x, sizes itself to the laid-out text and, as the document's
+// displayer, re-lays out only the paragraphs a change concerns and records the areas to redraw.
+//
+// Layout x is 0 at the layout origin (the paragraph box's left edge before indents) and lies at
+// the picture's hotspot; positions and line widths are quarter pixels, everything vertical is
+// pixels. The picture is bottom-up: a paragraph whose top lies `top` rows below the top edge and
+// that is `height` rows tall covers rows H - top - height to H - top - 1 (its band, across from
+// min(minLeft, 0) to max(maxRight, design width)). UI thread only.
+#pragma once
+
+#include "imaging/Picture.h"
+#include "imaging/RGBA.h"
+#include "text/FormattedText.h"
+#include "text/FormattedTextDisplayer.h"
+
+#include <cstdint>
+#include <deque>
+#include <list>
+#include <vector>
+
+class ActiveObject;
+class BitmapPicture;
+class ComFilterPicture;
+class CRect2;
+class FormattedTextApplication;
+class LiveFont;
+
+struct tagPOINT32 {
+    int32_t x = 0;
+    int32_t y = 0;
+};
+
+class FormattedTextPicture : public Picture, public FormattedTextDisplayer {
+public:
+    using Align = int32_t; // vertical anchor: 0 top row, 1 baseline of the first line, 2 bottom row
+
+    struct LineLayout {
+        int32_t width = 0;  // quarter pixels, without trailing spaces
+        int32_t ascent = 0;
+        int32_t descent = 0;
+        int32_t top = 0;    // rows below the paragraph's top
+        int32_t trailingSpaces = 0;
+        int32_t first = 0;
+        int32_t last = -1;
+        int32_t unscaledWidth = 0;
+        // Pen x of each character, then the pen after the last one (quarter pixels).
+        std::vector<int32_t> positions;
+    };
+
+    struct ParagraphLayout {
+        int32_t height = 0;
+        int32_t top = 0;
+        int32_t pendingShift = 0; // change of top that waits for the last EndUpdate
+        std::deque<LineLayout> lines;
+        int32_t minLeft = 0;
+        int32_t maxRight = 0;
+        bool needsRedraw = false;
+    };
+
+    class MarkerChangeListener {
+    public:
+        virtual void OnMarkerChanged() = 0;
+        virtual void OnParagraphFormatChanged() = 0;
+        virtual void OnTextChanged() = 0;
+        virtual void OnBeginUpdate() = 0;
+        virtual void OnEndUpdate() = 0;
+        // Outside an update bracket at once, inside it at the last EndUpdate.
+        virtual void OnSizeChanged() = 0;
+
+    protected:
+        ~MarkerChangeListener() = default;
+    };
+
+    // An empty text of its own for the application.
+    explicit FormattedTextPicture(FormattedTextApplication* application);
+    // Shows a text it does not own.
+    FormattedTextPicture(FormattedText* text, int width, int height, Align align, bool allowSpecialBreaks,
+        int maximumLines);
+    FormattedTextPicture(const FormattedTextPicture&) = delete;
+    FormattedTextPicture& operator=(const FormattedTextPicture&) = delete;
+    ~FormattedTextPicture() override;
+
+    // Picture.
+    eChanged Changed(int& lastVersion, unsigned int& msToNextChange) override;
+    void SetChanged() override;
+    void SetRects(UpdateRectList* list, UpdateRectList* ownRects, CRect2* placed, CPoint32 position, short z,
+        CRect2* clip, eChanged change) override;
+    void Clear() override { }
+    void SetOrigSize(int width, int height) override;
+    int IsPointWithinPixels(int x, int y, long mirror, CRect2* clip) override;
+
+    // Own operations, in the order hosts know them.
+    virtual KwString GetText();
+    virtual double GetScaleCorrection() { return m_scaleCorrection; }
+    virtual void SetShowSpecial(bool show) { m_showSpecial = show; }
+    virtual void SetGlobalLink(bool global);
+    virtual void SetHollowMarker(bool hollow);
+    virtual FormattedText::Position GetPositionFromOffset(int x, int y, bool stopAtLineEnd);
+    virtual tagPOINT32 GetOffsetFromPosition(FormattedText::Position position);
+    virtual void SetActive();
+    virtual void SetInactive();
+    virtual bool IsActive() { return m_active; }
+    virtual void SetChanged(const CRectWithZOrder& area);
+
+    // The document's displayer.
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void MarkerChanged(FormattedText::Marker old, bool notify) override;
+    void NumOfMarkersChanging(int count) override;
+    void FontDeleted(short) override { }
+    void FontInserted(short index) override;
+    void FontModified(short index) override;
+    void ParagraphDeleted(int index) override;
+    void ParagraphInserted(int index) override;
+    void ParagraphModified(ParagraphModifiedKind kind, int paragraph, int position, int count) override;
+    void ParagraphRedraw(int paragraph) override;
+    void LinkAttributesChanged() override { SetChanged(); }
+
+    // Replaces the text by one read from RTF; a factor above 0 other than 1 keeps a copy at
+    // factor 1 whose widths decide the line breaks.
+    void SetText(const char* rtf, bool finish, const char* fontName, int size, double sizeFactor);
+    // Replaces the text by a plain text in one font and paragraph format.
+    void SetText(const char* text, FormattedText::Font font, FormattedText::Absatz* format);
+    FormattedText* GetFormattedText() { return m_text; }
+
+    void AllowSpecialCharsAsWordBreaks(bool allow);
+    void SetSpecialCharsAsWordBreaks(const char* characters);
+    void SetMinimumHeight(int height);
+    void SetMaximumLines(int lines) { m_maximumLines = lines; }
+    void SetAlign(Align align) { m_align = align; }
+    void SetNoWrap(bool noWrap) { m_noWrap = noWrap; }
+    void SetDisplaysCursors(bool displays);
+    bool GetDisplaysCursors() const { return m_displaysCursors; }
+    void SetComFilterPicture(ComFilterPicture* filter) { m_filterPicture = filter; }
+    void SetActiveObject(ActiveObject* object);
+    ActiveObject* GetActiveObject() { return m_activeObject; }
+
+    // Hit tests and caret moves.
+    int GetLineIndex(FormattedText::Position position);
+    int GetParagraphHeight(int paragraph);
+    FormattedText::Marker GetLineMarker(FormattedText::Position position);
+    void SetXPosOfMarker(FormattedText::Marker& marker);
+    FormattedText::Position CursorUp(FormattedText::Marker marker);
+    FormattedText::Position CursorDown(FormattedText::Marker marker);
+
+    void SetMarkerChangeCallback(MarkerChangeListener* listener) { m_listeners.push_back(listener); }
+    void ClearMarkerChangeCallback(MarkerChangeListener* listener) { m_listeners.remove(listener); }
+
+    // For readers of the layout (the HTML writer, tests).
+    int GetNumOfParagraphLayouts() const { return static_cast<int>(m_paragraphs.size()); }
+    const ParagraphLayout* GetParagraphLayout(int i) const
+    {
+        return i >= 0 && i < GetNumOfParagraphLayouts() ? m_paragraphs[static_cast<size_t>(i)] : nullptr;
+    }
+    int GetHeightPad() const { return m_heightPad; }
+    const UpdateRectList& GetDirtyRects() const { return m_dirtyRects; }
+
+protected:
+    void Blit_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows,
+        void* param) override;
+    void BlitInv_(BitmapPicture*, int, int, int, int, int, int, void*) override { }
+
+private:
+    void Init();
+    void Relayout();
+    void FreeLayout();
+    void LoadFonts();
+    LiveFont* FontOfEntry(FormattedText* text, int index);
+    ParagraphLayout* LayoutParagraph(int paragraph, int linesAllowed);
+    // The horizontal extent over every laid-out paragraph (left edge and width).
+    void Extent(int& left, int& width);
+    // Whether a paragraph's layout held the picture's left edge or its whole width.
+    bool WasEdge(const ParagraphLayout& layout) const;
+    bool FilterMakesOpaque(ColorRGBA color);
+    void UpdateHotspot(int left);
+    // New geometry after a change (height without pad): pads to the minimum height, keeps the
+    // picture at least one pixel, sets the hotspot, lets the design height follow, records
+    // what the old box showed beyond the new one and reports a changed height.
+    void Reshape(int left, int width, int height);
+    void ReplaceText(FormattedText* text, FormattedText* unscaled);
+    // The effective font of a character: its table entry, or for an inheriting entry the
+    // resolved font (kept in scratch).
+    const FormattedText::Font* FontAt(int paragraph, int index, FormattedText::Font& scratch);
+    LiveFont* LiveFontAt(int paragraph, int index);
+    LiveFont* UnscaledFontAt(int paragraph, int index, LiveFont* displayed);
+    bool IsBreakChar(unsigned char c, bool afterBreak) const;
+
+    void InvalidateBand(int paragraph);
+    void InvalidateRows(int left, int bottom, int right, int top);
+    void InvalidateMarker(const FormattedText::Marker& marker, int lastParagraph);
+    CRectWithZOrder CaretRect(FormattedText::Position position);
+    const LineLayout* LineOf(FormattedText::Position position, int* lineIndex = nullptr);
+    void Tell(void (MarkerChangeListener::*what)());
+    void Blink(unsigned int& wait);
+    ColorRGBA Filtered(ColorRGBA color);
+    int HalfGlyphWidth(int paragraph, int index, int position);
+    int TargetInLine(int paragraph, const LineLayout& line, int xPos);
+
+    FormattedText* m_text = nullptr;
+    bool m_ownsText = false;
+    FormattedText* m_unscaledText = nullptr;
+    std::deque<ParagraphLayout*> m_paragraphs;
+    std::deque<LiveFont*> m_fonts;
+    std::deque<LiveFont*> m_unscaledFonts;
+    Align m_align = 2;
+    std::list<MarkerChangeListener*> m_listeners;
+    int32_t m_dirtyBaseVersion = -1;
+    UpdateRectList m_dirtyRects { 10 };
+    bool m_showSpecial = false;
+    bool m_dirtyReported = false;
+    double m_sizeFactor = 1.0;
+    double m_scaleCorrection = 1.0;
+    int32_t m_widestLine = 0;
+    bool m_active = false;
+    bool m_caretVisible = false;
+    uint32_t m_blinkStart = 0;
+    ActiveObject* m_activeObject = nullptr;
+    bool m_globalLink = false;
+    bool m_hollowMarker = false;
+    bool m_noWrap = false;
+    bool m_displaysCursors = false;
+    int32_t m_updateDepth = 0;
+    bool m_sizeChangePending = false;
+    int32_t m_minimumHeight = -1;
+    int32_t m_heightPad = 0;
+    int32_t m_maximumLines = 0;
+    bool m_allowSpecialBreaks = false;
+    char m_wordBreakChars[256] = {};
+    ComFilterPicture* m_filterPicture = nullptr;
+
+    // The last filter transform, reused while the colour repeats.
+    ColorRGBA m_filterIn = 0;
+    ColorRGBA m_filterOut = 0;
+    bool m_filterCached = false;
+    // GetText leaves out the end mark that EnsureLastCR added for an editor.
+    bool m_addedLastCR = false;
+};
