@@ -184,11 +184,14 @@ void FormattedTextPicture::SetGlobalLink(bool global)
 void FormattedTextPicture::SetMinimumHeight(int height)
 {
     m_minimumHeight = height;
-    Reshape(-m_hotX, m_width, m_height - m_heightPad);
+    Reshape(-m_hotX, m_width);
 }
 
-void FormattedTextPicture::Reshape(int left, int width, int height)
+void FormattedTextPicture::Reshape(int left, int width)
 {
+    int height = 0;
+    for (const ParagraphLayout* p : m_paragraphs)
+        height += p->height;
     const int oldHotX = m_hotX, oldHotY = m_hotY, oldWidth = m_width, oldHeight = m_height;
     m_width = std::max(width, 1);
     m_height = std::max(height, 1);
@@ -392,7 +395,7 @@ void FormattedTextPicture::ParagraphInserted(int index)
     for (size_t i = static_cast<size_t>(index) + 1; i < m_paragraphs.size(); ++i)
         m_paragraphs[i]->pendingShift += layout->height;
     const int left = std::min(layout->minLeft, -m_hotX);
-    Reshape(left, std::max(layout->maxRight, m_width - m_hotX) - left, m_height + layout->height - m_heightPad);
+    Reshape(left, std::max(layout->maxRight, m_width - m_hotX) - left);
     InvalidateBand(index);
     Tell(&MarkerChangeListener::OnTextChanged);
 }
@@ -414,16 +417,22 @@ void FormattedTextPicture::ParagraphDeleted(int index)
     int left = -m_hotX, width = m_width;
     if (WasEdge(*layout))
         Extent(left, width);
-    const int height = m_height - layout->height - m_heightPad;
     delete layout;
-    Reshape(left, width, height);
+    Reshape(left, width);
     Tell(&MarkerChangeListener::OnTextChanged);
 }
 
 void FormattedTextPicture::ParagraphModified(ParagraphModifiedKind kind, int paragraph, int, int)
 {
-    if (paragraph < 0 || paragraph >= static_cast<int>(m_paragraphs.size()) || paragraph >= m_text->GetNumOfPars())
+    if (!LayOutAgain(paragraph))
         return;
+    Tell(kind == FormatChanged ? &MarkerChangeListener::OnParagraphFormatChanged : &MarkerChangeListener::OnTextChanged);
+}
+
+bool FormattedTextPicture::LayOutAgain(int paragraph)
+{
+    if (paragraph < 0 || paragraph >= static_cast<int>(m_paragraphs.size()) || paragraph >= m_text->GetNumOfPars())
+        return false;
     InvalidateBand(paragraph);
     ParagraphLayout*& slot = m_paragraphs[static_cast<size_t>(paragraph)];
     ParagraphLayout* old = slot;
@@ -443,14 +452,16 @@ void FormattedTextPicture::ParagraphModified(ParagraphModifiedKind kind, int par
         width = std::max(layout->maxRight, m_width - m_hotX) - left;
     }
     delete old;
-    Reshape(left, width, m_height - m_heightPad + change);
+    Reshape(left, width);
     InvalidateBand(paragraph);
-    Tell(kind == FormatChanged ? &MarkerChangeListener::OnParagraphFormatChanged : &MarkerChangeListener::OnTextChanged);
+    return true;
 }
 
 void FormattedTextPicture::ParagraphRedraw(int paragraph)
 {
-    if (paragraph >= 0 && paragraph < static_cast<int>(m_paragraphs.size()))
+    // The fonts of its characters changed, and with them their widths: the paragraph is laid
+    // out again, not only redrawn.
+    if (LayOutAgain(paragraph))
         m_paragraphs[static_cast<size_t>(paragraph)]->needsRedraw = true;
 }
 

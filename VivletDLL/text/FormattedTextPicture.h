@@ -168,16 +168,19 @@ private:
     void LoadFonts();
     LiveFont* FontOfEntry(FormattedText* text, int index);
     ParagraphLayout* LayoutParagraph(int paragraph, int linesAllowed);
+    // Replaces a paragraph's layout by a new one, shifting the paragraphs below; false when it
+    // is not laid out.
+    bool LayOutAgain(int paragraph);
     // The horizontal extent over every laid-out paragraph (left edge and width).
     void Extent(int& left, int& width);
     // Whether a paragraph's layout held the picture's left edge or its whole width.
     bool WasEdge(const ParagraphLayout& layout) const;
     bool FilterMakesOpaque(ColorRGBA color);
     void UpdateHotspot(int left);
-    // New geometry after a change (height without pad): pads to the minimum height, keeps the
-    // picture at least one pixel, sets the hotspot, lets the design height follow, records
-    // what the old box showed beyond the new one and reports a changed height.
-    void Reshape(int left, int width, int height);
+    // New geometry after a change: the height of the laid-out paragraphs, padded to the
+    // minimum height; at least one pixel each way; the hotspot set again; the design height
+    // following; what the old box showed beyond the new one recorded; a changed height told.
+    void Reshape(int left, int width);
     void ReplaceText(FormattedText* text, FormattedText* unscaled);
     // The effective font of a character: its table entry, or for an inheriting entry the
     // resolved font (kept in scratch).

@@ -1,5 +1,6 @@
 // Random edits of random documents, checking after every step what every document keeps true.
 #include "FormattedTextFixture.h"
+#include "RandomEdits.h"
 #include "RecordingDisplayer.h"
 
 #include <random>
@@ -10,58 +11,6 @@ using Marker = FormattedText::Marker;
 using Position = FormattedText::Position;
 
 namespace {
-
-class Edits {
-public:
-    Edits(unsigned seed) : random(seed) { }
-
-    int Below(int n) { return n <= 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(n)); }
-
-    std::string Text(int maxLength)
-    {
-        static const char letters[] = "abc de\xE4\n  fg\n";
-        std::string s;
-        for (int n = Below(maxLength + 1); n > 0; --n)
-            s += letters[Below(sizeof letters - 1)];
-        return s;
-    }
-
-    FormattedText::Font AnyFont()
-    {
-        return PlainFont(8 + Below(3) * 4, Below(2) == 1, static_cast<unsigned long>(Below(3)) * 0x404040);
-    }
-
-    Position AnyPosition(FormattedText& t)
-    {
-        int p = Below(t.GetNumOfPars());
-        return Position(p, Below(t.GetPar(p)->GetNumOfChars() + 1));
-    }
-
-    Marker AnyRange(FormattedText& t)
-    {
-        Position a = AnyPosition(t), b = AnyPosition(t);
-        return a > b ? Marker(b, a, false) : Marker(a, b, false);
-    }
-
-    // A document of several fonts, some paragraphs bulleted.
-    std::unique_ptr<FormattedText> Document()
-    {
-        auto t = Doc(Text(40).c_str(), AnyFont());
-        for (int pieces = Below(4); pieces > 0; --pieces) {
-            auto piece = Doc(Text(12).c_str(), AnyFont());
-            Position at = AnyPosition(*t);
-            Marker inserted;
-            t->InsertText(at.paragraph, at.index, *piece, inserted);
-        }
-        Marker none;
-        for (int p = 0; p < t->GetNumOfPars(); ++p)
-            if (Below(3) == 0)
-                t->SetNumbering(p, 1, none, false, true);
-        return t;
-    }
-
-    std::mt19937 random;
-};
 
 // What holds after every operation; the empty string when all does.
 std::string Broken(FormattedText& t)
@@ -134,58 +83,8 @@ void EditAtRandom(unsigned seed, int steps, bool withExit)
         t->SetReplaceTextExit(&exit);
     ASSERT_EQ(Broken(*t), "") << "seed " << seed << " built " << Shown(*t);
     for (int step = 0; step < steps; ++step) {
-        std::string before = Shown(*t), what;
-        switch (e.Below(6)) {
-        case 0: {
-            Marker m = e.AnyRange(*t);
-            t->SetMarker(m, 0);
-            std::string text = e.Text(6);
-            Marker out;
-            KwString old;
-            t->ReplaceText(text.c_str(), e.AnyFont(), out, old, 1);
-            what = "replace with '" + text + "'";
-            break;
-        }
-        case 1: {
-            Marker m = e.AnyRange(*t);
-            t->DeleteRange(m, e.Below(2) == 0);
-            what = "delete";
-            break;
-        }
-        case 2: {
-            auto piece = e.Below(2) ? Doc(e.Text(10).c_str(), e.AnyFont()) : e.Document();
-            Position at = e.AnyPosition(*t);
-            Marker inserted;
-            t->InsertText(at.paragraph, at.index, *piece, inserted);
-            what = "insert";
-            break;
-        }
-        case 3: {
-            FormattedText::TextAttribute a(false);
-            a.weight = e.Below(2) ? 700 : 400;
-            a.hasWeight = true;
-            a.sizeDelta = e.Below(5) - 2;
-            a.hasSizeDelta = true;
-            a.numbering = e.Below(2);
-            a.hasNumbering = e.Below(3) == 0;
-            t->SetRangeAttributes(e.AnyRange(*t), a);
-            what = "attributes";
-            break;
-        }
-        case 4: {
-            Marker adjust = e.AnyRange(*t);
-            t->SetNumbering(e.Below(t->GetNumOfPars()), e.Below(2), adjust, e.Below(2) == 0, true);
-            what = "numbering";
-            break;
-        }
-        default: {
-            Marker m = e.AnyRange(*t);
-            m.selectUnit = e.Below(3);
-            t->SetMarkerWithExit(m, e.Below(2));
-            what = "marker";
-            break;
-        }
-        }
+        std::string before = Shown(*t);
+        const std::string what = e.Step(*t);
         std::string broken = Broken(*t);
         ASSERT_EQ(broken, "") << "seed " << seed << " step " << step << " (" << what << ") on " << before
                               << " gave " << Shown(*t);

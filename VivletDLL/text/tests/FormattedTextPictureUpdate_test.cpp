@@ -1,0 +1,216 @@
+// A picture follows its document's edits paragraph by paragraph; what it ends with must be what
+// a fresh layout of the same text gives, and what it records for redrawing must stay in the
+// bands the edit touched.
+#include "RandomEdits.h"
+#include "TextPictureFixture.h"
+
+#include "imaging/CRect2.h"
+#include "runtime/AnimTime.h"
+
+#include <sstream>
+
+using namespace vivlet::test;
+using Marker = FormattedText::Marker;
+using Position = FormattedText::Position;
+
+namespace {
+
+struct Settings {
+    int width;
+    int align;
+    bool displaysCursors;
+    int minimumHeight;
+    bool specialBreaks;
+};
+
+std::unique_ptr<FormattedTextPicture> Make(FormattedText& text, const Settings& s)
+{
+    auto picture = PictureOf(text, s.width, s.align, s.specialBreaks);
+    if (s.displaysCursors)
+        picture->SetDisplaysCursors(true);
+    if (s.minimumHeight >= 0)
+        picture->SetMinimumHeight(s.minimumHeight);
+    return picture;
+}
+
+std::string Geometry(const FormattedTextPicture& p)
+{
+    std::ostringstream out;
+    out << p.GetXSize() << "x" << p.GetYSize() << " hot " << p.GetHotX() << "," << p.GetHotY() << " design "
+        << p.GetOrigXSize() << "x" << p.GetOrigYSize() << " pad " << p.GetHeightPad() << " | " << LayoutOf(p);
+    return out.str();
+}
+
+struct Recorder : FormattedTextPicture::MarkerChangeListener {
+    void OnMarkerChanged() override { log += "m"; }
+    void OnParagraphFormatChanged() override { log += "f"; }
+    void OnTextChanged() override { log += "t"; }
+    void OnBeginUpdate() override { log += "("; }
+    void OnEndUpdate() override { log += ")"; }
+    void OnSizeChanged() override { log += "s"; }
+    std::string log;
+};
+
+class TextPictureUpdates : public FormattedTextTest { };
+
+} // namespace
+
+TEST_F(TextPictureUpdates, RandomEditsEndWhereAFreshLayoutDoes)
+{
+    const Settings settings[] = {
+        { 60, 0, false, -1, false },
+        { 45, 1, true, -1, false },
+        { 80, 2, false, 90, false },
+        { 30, 0, true, 40, true },
+    };
+    for (unsigned seed = 1; seed <= 120; ++seed) {
+        const Settings& s = settings[seed % 4];
+        Edits e(seed);
+        auto text = e.Document();
+        e.quietNumbering = false;
+        auto picture = Make(*text, s);
+        for (int step = 0; step < 40; ++step) {
+            const std::string before = Shown(*text);
+            std::string what;
+            {
+                // Some steps run several edits in one bracket: shifts wait for its end.
+                FormattedText::UpdateLock bracket(text.get());
+                for (int n = e.Below(3) == 0 ? 3 : 1; n > 0; --n)
+                    what += e.Step(*text) + ";";
+            }
+            auto fresh = Make(*text, s);
+            text->RemoveDisplayer(fresh.get());
+            ASSERT_EQ(Geometry(*picture), Geometry(*fresh))
+                << "seed " << seed << " step " << step << " (" << what << ") on " << before << " gave "
+                << Shown(*text);
+        }
+    }
+}
+
+TEST_F(TextPictureUpdates, ListenersHearEachChangeAndTheSizeAtTheBracketsEnd)
+{
+    auto text = Doc("aa\nbb");
+    auto picture = PictureOf(*text, 100);
+    Recorder r;
+    picture->SetMarkerChangeCallback(&r);
+    picture->SetMarkerChangeCallback(&r);
+    picture->ClearMarkerChangeCallback(&r);
+    EXPECT_TRUE(r.log.empty());
+    picture->SetMarkerChangeCallback(&r);
+
+    Marker m(Position(1, 0), Position(1, 0), false);
+    KwString old;
+    text->SetMarker(m, 0);
+    r.log.clear();
+    text->ReplaceText("x", PlainFont(), m, old, 0);
+    EXPECT_EQ(r.log, "(tm)") << "typing inside a line keeps the size";
+
+    text->SetMarker(Marker(Position(1, 3), Position(1, 3), false), 0);
+    r.log.clear();
+    text->ReplaceText("\ncc", PlainFont(), m, old, 0);
+    EXPECT_EQ(r.log.front(), '(');
+    EXPECT_EQ(r.log.substr(r.log.size() - 2), "s)") << "the new height is told once, at the end: " << r.log;
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), 's'), 1);
+
+    r.log.clear();
+    text->SetAlignment(0, 1);
+    EXPECT_NE(r.log.find('f'), std::string::npos) << r.log;
+
+    r.log.clear();
+    picture->SetMinimumHeight(200);
+    EXPECT_EQ(r.log, "s") << "outside a bracket at once";
+    picture->ClearMarkerChangeCallback(&r);
+}
+
+TEST_F(TextPictureUpdates, ShiftsWaitForTheBracketAndApplyOnce)
+{
+    auto text = Doc("aa\nbb\ncc");
+    auto picture = PictureOf(*text, 100);
+    {
+        FormattedText::UpdateLock bracket(text.get());
+        Marker m(Position(0, 0), Position(0, 0), false);
+        text->SetMarker(m, 0);
+        KwString old;
+        text->ReplaceText("x\ny\n", PlainFont(), m, old, 0);
+        EXPECT_EQ(picture->GetParagraphLayout(3)->top, 17) << "the old top waits";
+        EXPECT_EQ(picture->GetParagraphLayout(3)->pendingShift, 34);
+        text->SetMarker(Marker(Position(1, 0), Position(1, 0), false), 0);
+        text->ReplaceText("z\n", PlainFont(), m, old, 0);
+        EXPECT_EQ(picture->GetParagraphLayout(4)->pendingShift, 51);
+    }
+    EXPECT_EQ(picture->GetParagraphLayout(4)->top, 68);
+    EXPECT_EQ(picture->GetParagraphLayout(4)->pendingShift, 0);
+    EXPECT_EQ(picture->GetParagraphLayout(5)->top, 85);
+    EXPECT_EQ(picture->GetYSize(), 102);
+}
+
+TEST_F(TextPictureUpdates, ChangedAnswersAreasOnlyAfterTheirBaseWasSeen)
+{
+    auto text = Doc("aa\nbb\ncc");
+    auto picture = PictureOf(*text, 100, 0);
+    int seen = 0;
+    unsigned int wait = ~0u;
+    EXPECT_EQ(picture->Changed(seen, wait), Picture::ChangedWhole);
+    EXPECT_EQ(picture->Changed(seen, wait), Picture::Unchanged);
+
+    text->SetMarker(Marker(Position(1, 1), Position(1, 1), false), 0);
+    EXPECT_EQ(picture->Changed(seen, wait), Picture::ChangedInParts);
+
+    int stale = seen - 1;
+    picture->SetChanged(CRectWithZOrder(0, 0, 3, 3, 0));
+    EXPECT_EQ(picture->Changed(stale, wait), Picture::ChangedWhole) << "a viewer that missed the base";
+    picture->SetChanged(CRectWithZOrder(5, 5, 6, 6, 0));
+    ASSERT_EQ(picture->GetDirtyRects().GetCount(), 1) << "the areas reported before are dropped";
+    EXPECT_EQ(picture->GetDirtyRects().GetHead()->left, 5);
+
+    picture->SetOrigSize(101, 100);
+    int after = picture->GetCurrentVersion() - 1;
+    EXPECT_EQ(picture->Changed(after, wait), Picture::ChangedWhole);
+    picture->SetShowSpecial(true);
+    picture->SetDisplaysCursors(true); // a relayout without a full change
+    picture->SetChanged(CRectWithZOrder(0, 0, 1, 1, 0));
+    int current = picture->GetCurrentVersion() - 1;
+    EXPECT_EQ(picture->Changed(current, wait), Picture::ChangedWhole) << "no areas after a relayout";
+}
+
+TEST_F(TextPictureUpdates, TypingRecordsOnlyItsParagraphsBandAndSetRectsPlacesIt)
+{
+    auto text = Doc("aa\nbb\ncc");
+    auto picture = PictureOf(*text, 100, 0);
+    Marker m(Position(1, 2), Position(1, 2), false);
+    text->SetMarker(m, 0);
+    int seen = 0;
+    unsigned int wait = ~0u;
+    picture->Changed(seen, wait);
+    KwString old;
+    text->ReplaceText("b", PlainFont(), m, old, 0);
+    ASSERT_EQ(picture->Changed(seen, wait), Picture::ChangedInParts);
+    const int H = picture->GetYSize();
+    for (POSITION pos = picture->GetDirtyRects().GetHeadPosition(); pos;) {
+        const CRectWithZOrder* r = picture->GetDirtyRects().GetNext(pos);
+        EXPECT_GE(r->bottom, H - 34);
+        EXPECT_LE(r->top, H - 18);
+    }
+
+    UpdateRectList list;
+    CRect2 placed;
+    CRect2 clip(0, 1000, 1000, 0);
+    picture->SetRects(&list, nullptr, &placed, CPoint32 { 200, 300 }, 5, &clip, Picture::ChangedInParts);
+    EXPECT_EQ(placed.left, 200);
+    EXPECT_EQ(placed.top, 300);
+    ASSERT_FALSE(list.IsEmpty());
+    for (POSITION pos = list.GetHeadPosition(); pos;) {
+        const CRectWithZOrder* r = list.GetNext(pos);
+        EXPECT_GE(r->left, placed.left);
+        EXPECT_LE(r->right, placed.right) << "areas stay inside the picture's box";
+        EXPECT_GE(r->bottom, 300 - (H - 1) + H - 34);
+        EXPECT_LE(r->top, 300 - (H - 1) + H - 18);
+        EXPECT_EQ(r->z, CRectWithZOrder::kBackground);
+    }
+    CRectWithZOrder::KillAll(&list);
+
+    CRect2 away(2000, 3000, 2100, 2900);
+    picture->SetRects(&list, nullptr, &placed, CPoint32 { 200, 300 }, 5, &away, Picture::ChangedInParts);
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_TRUE(placed.IsEmpty());
+}
