@@ -1,10 +1,14 @@
 // Typing into a document as the editor does: one character at a time through ReplaceText, the
 // caret set behind it, with a recording displayer attached, in the middle of a document of
 // 80-character paragraphs. The time per character should not grow with the document.
+// Then a ten-page document shown in a picture: laid out and drawn, laid out again whole, and
+// laid out after one key, which should cost a small part of the whole.
 #include "RecordingDisplayer.h"
 
 #include "backends/FontBackend.h"
+#include "imaging/PDibPicture.h"
 #include "text/FormattedText.h"
+#include "text/FormattedTextPicture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +85,100 @@ void BM_TypeIntoDocument(benchmark::State& state, size_t bytes)
 
 BENCHMARK_CAPTURE(BM_TypeIntoDocument, 10KB, size_t(10) << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TypeIntoDocument, 1MB, size_t(1) << 20)->Unit(benchmark::kMicrosecond);
+
+// Ten pages: 300 paragraphs of 240 characters, three to four lines each at 500 pixels.
+constexpr int kPageWidth = 500;
+
+std::unique_ptr<FormattedText> TenPages()
+{
+    std::string text;
+    const std::string sentence = "The quick brown fox jumps over the lazy dog, and then some more words follow. ";
+    for (int p = 0; p < 300; ++p) {
+        for (int s = 0; s < 3; ++s)
+            text += sentence;
+        text.back() = '\n';
+    }
+    auto doc = std::make_unique<FormattedText>(nullptr, text.c_str(), TextFont(), nullptr);
+    doc->EnsureLastCR();
+    return doc;
+}
+
+std::unique_ptr<FormattedTextPicture> Shown(FormattedText& doc)
+{
+    return std::make_unique<FormattedTextPicture>(&doc, kPageWidth, 100, 0, false, 0);
+}
+
+bool LaidOutWhole(FormattedText& doc, FormattedTextPicture& picture)
+{
+    if (picture.GetNumOfParagraphLayouts() != doc.GetNumOfPars())
+        return false;
+    for (int p = 0; p + 1 < doc.GetNumOfPars(); ++p) {
+        const auto* layout = picture.GetParagraphLayout(p);
+        if (layout->lines.size() < 3 || layout->lines.back().last != doc.GetPar(p)->GetNumOfChars() - 1)
+            return false;
+    }
+    return true;
+}
+
+void BM_LayoutDraw(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    auto doc = TenPages();
+    std::unique_ptr<FormattedTextPicture> picture = Shown(*doc);
+    if (!LaidOutWhole(*doc, *picture)) {
+        state.SkipWithError("the document is not laid out whole");
+        return;
+    }
+    PDibPicture page(24, picture->GetXSize(), picture->GetYSize(), 1, 0);
+    for (auto _ : state) {
+        picture = Shown(*doc);
+        picture->Blit(&page, picture->GetHotX(), picture->GetHotY(), nullptr);
+    }
+    picture.reset();
+}
+
+void BM_Layout(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    auto doc = TenPages();
+    auto picture = Shown(*doc);
+    for (auto _ : state)
+        picture->SetOrigSize(kPageWidth, 100);
+    if (!LaidOutWhole(*doc, *picture))
+        state.SkipWithError("the document is not laid out whole");
+}
+
+// A key typed in the middle of the document and taken back: two edits per iteration.
+void BM_RelayoutAfterKey(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    auto doc = TenPages();
+    auto picture = Shown(*doc);
+    const FormattedText::Font font = TextFont();
+    const Position middle(doc->GetNumOfPars() / 2, 120);
+    auto key = [&] {
+        doc->SetMarker(Marker(middle, middle, false), 0);
+        Marker inserted;
+        KwString old;
+        doc->ReplaceText("x", font, inserted, old, 1);
+        Marker typed(middle, inserted.end, false);
+        doc->DeleteRange(typed, true);
+    };
+    key();
+    auto fresh = Shown(*doc);
+    doc->RemoveDisplayer(fresh.get());
+    if (!LaidOutWhole(*doc, *picture) || picture->GetYSize() != fresh->GetYSize()) {
+        state.SkipWithError("a key left the layout unlike a fresh one");
+        return;
+    }
+    for (auto _ : state)
+        key();
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
+}
+
+BENCHMARK(BM_LayoutDraw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutAfterKey)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -289,6 +289,10 @@ TEST_F(TextDrawing, HitTestsFindCharactersLinesAndCaretTargets)
 namespace {
 
 // Turns black into red and the transparent background into opaque blue, counting its calls.
+// gcc takes the deleting destructor that goes through the bus's destroying delete for a free of
+// a pointer into the object.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 class RecolouringFilter : public ComFilterPicture {
 public:
     RecolouringFilter() : ComFilterPicture(1, 4, 4, "recolour", "TextFilterHost", 0, 0, 4, 4, 0, 0, nullptr) { }
@@ -302,6 +306,7 @@ public:
     }
     int calls = 0;
 };
+#pragma GCC diagnostic pop
 
 } // namespace
 
