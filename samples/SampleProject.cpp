@@ -149,6 +149,11 @@ void FrameCtrls(ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>& written
         n.Define(name, one(SeqNodeRecord(std::move(rise))));
     }
 
+    // Garden's background tone, looped by the sprite that twinkles beside the page's edge: it goes
+    // with the sprite, and so with the page.
+    n.Define("Hum", one(SeqNodeRecord({SoundVolNodeRecord("StartSoundNode", kTone, kToneGroup),
+                        Forever(Cycle(pics, "star", kStarFrames, 120))})));
+
     std::vector<NodeRecord> parade{StartNodeRecord(Beside(-70, 0), "Twinkle", 0),
         StartNodeRecord(Beside(70, 0), "Twinkle", 0), StartNodeRecord(Beside(0, 60), "Twinkle", 0),
         PathNodeRecord(Route("parade", {At(width - mx, height / 2), At(mx, height / 2)}, 90)),
@@ -191,8 +196,8 @@ std::string LabelOf(const ButtonSpec& button)
 
 constexpr int kTitleFont = 0, kBodyFont = 1;
 
-// The page's script: it shows the page's sprites, buttons and their labels, then runs the steps
-// given. Every page has a title and a caption line, which the steps fill.
+// The page's script: it chimes, shows the page's sprites, buttons and their labels, then runs the
+// steps given. Every page has a title and a caption line, which the steps fill.
 DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<SampleButton> buttons,
     std::vector<SampleFont>& fonts, std::function<void(ArchiveWriter&)> steps)
 {
@@ -230,6 +235,7 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
         shown.push_back(o.name);
     page.initSeq = [shown, buttons, steps](ArchiveWriter& w) {
         WriteDynaSeq(w, [&] {
+            WriteDynaStartSound(w, kChime);
             for (const std::string& object : shown)
                 WriteSourceNameCommand(w, "DynaObjectCom", object.c_str(), 3, 2);
             for (const SampleButton& b : buttons) {
@@ -261,7 +267,8 @@ std::vector<PageObject> PageObjects(const std::string& page, int width, int heig
     if (page == "Garden")
         return {{"Sky", "sky_garden", cx, cy, 0}, {"Bubbles0", "Bubble0", 0, 0, 2}, {"Bubbles1", "Bubble1", 0, 0, 2},
             {"Bubbles2", "Bubble2", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2}, {"Bubbles4", "Bubble4", 0, 0, 2},
-            {"Leader", "Parade", width / 8, cy, 10, 800}, {"Tourist", "Tour", width / 8, height / 5, 12}};
+            {"Leader", "Parade", width / 8, cy, 10, 800}, {"Tourist", "Tour", width / 8, height / 5, 12},
+            {"Hum", "Hum", width - 40, cy + 100, 4}};
     if (page == "Finale")
         return {{"Sky", "sky_finale", cx, cy, 0}, {"Bubbles1", "Bubble1", 0, 0, 2}, {"Bubbles3", "Bubble3", 0, 0, 2},
             {"StarLeft", "Twinkle", cx - 150, cy + 60, 4, 1200}, {"StarRight", "Twinkle", cx + 150, cy + 60, 4, 2400},
@@ -307,7 +314,6 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
             {Button(0, right, bottom, "Next", go("DynaGoto", "Garden"))}, fonts, [&](ArchiveWriter& aw) {
                 WriteDynaCall(aw, "OpenPanel", kPanel);
                 WriteDynaBubbleCom(aw, kBubble, {});
-                WriteDynaStartSound(aw, kChime);
                 Say(aw, "Title", "Welcome");
                 Say(aw, "Caption", "Sprites spin, roll and rise along their paths");
                 WriteDynaWait(aw, kPageMillis / 2);
@@ -329,8 +335,6 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
                 Button(2, width / 2, bottom, "Finale", go("DynaGosub", "Finale")),
                 Button(0, right, bottom, "Next", go("DynaGoto", "Farewell"))},
             fonts, [&](ArchiveWriter& aw) {
-                WriteDynaStartSound(aw, kChime);
-                WriteDynaStartSound(aw, kTone, 1);
                 Say(aw, "Title", "Garden");
                 Say(aw, "Caption", "Stars follow their leader");
                 WriteDynaWait(aw, kPageMillis);
@@ -342,7 +346,6 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
             }));
         WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom, "Done", back)}, fonts,
             [&](ArchiveWriter& aw) {
-                WriteDynaStartSound(aw, kChime);
                 Say(aw, "Title", "Finale");
                 Say(aw, "Caption", "Two stars come out, then back to the garden");
                 WriteDynaWait(aw, kPageMillis);
@@ -350,7 +353,6 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
             }));
         DynaPageSpec farewell = Page("Farewell", project, width, height,
             {Button(3, right, bottom, "Done", finish(kDoneResult))}, fonts, [&](ArchiveWriter& aw) {
-                WriteDynaStartSound(aw, kChime);
                 Say(aw, "Title", "Thank you");
                 std::string values = "Left alone, this page returns " + std::to_string(kLeftAloneResult) + "; Done returns "
                     + std::to_string(kDoneResult);

@@ -3,7 +3,7 @@
 // their hover and pressed faces, and a last page, of a class from the sample's page-class
 // library, that returns a value to the host. It is written into a folder as "Sample.car" with its
 // sprite data "sample.KWC" beside it, and its sound: a chime as each page starts, a tone looping
-// while Garden shows, a click on every button, in the wave collection "Sample.kwv", with the wave
+// from a sprite of Garden while that page lasts, a click on every button, in the wave collection "Sample.kwv", with the wave
 // file "format.wav" that gives the host the output format (44.1 kHz, 16-bit, stereo).
 #pragma once
 
@@ -23,6 +23,8 @@ constexpr const char kSoundCollection[] = "Sample.kwv";
 constexpr const char kChime[] = "Chime";
 constexpr const char kTone[] = "Tone";
 constexpr const char kClick[] = "Click";
+// The volume group of Garden's tone.
+constexpr int kToneGroup = 2;
 // The pages, in the order the presentation first shows them.
 constexpr const char* kPages[] = {"Welcome", "Garden", "Finale", "Farewell"};
 // How long each page shows itself before its script moves on.

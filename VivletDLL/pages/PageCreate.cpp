@@ -231,6 +231,8 @@ void Page::InitWithSubclass()
     if (windowed || !m_mother)
         RegisterWindowMessages();
     RegisterInputMessages();
+    if (!menuPage)
+        TraceLog(9).Format(-1, "Starting Page %s", name);
     RunInitSequences(m_description);
     if (windowed || !m_mother) {
         if (m_window)

@@ -81,10 +81,7 @@ ActiveObject::ActiveObject(LiveScreen* screen, short z)
 
 ActiveObject::~ActiveObject()
 {
-    LiveScreen* screen = m_screen;
-    m_screen = nullptr;
-    StopSounds();
-    m_screen = screen;
+    StopSoundsAtOnce();
 
     m_newPicture = nullptr;
     delete m_path;
@@ -155,6 +152,14 @@ void ActiveObject::StopSounds()
 {
     if (m_sequence)
         m_sequence->StopSounds();
+}
+
+void ActiveObject::StopSoundsAtOnce()
+{
+    LiveScreen* screen = m_screen;
+    m_screen = nullptr;
+    StopSounds();
+    m_screen = screen;
 }
 
 CPoint32 ActiveObject::GetPathPosition(unsigned long time)

@@ -96,6 +96,9 @@ public:
 
     void Continue();
     void StopSounds();
+    // Stops them with the screen link cleared, so that the queued blocks are mixed again without
+    // them and they end at once.
+    void StopSoundsAtOnce();
 
     // Speed 0 jumps; otherwise a straight line from the last position at that many pixels per
     // second, starting now.

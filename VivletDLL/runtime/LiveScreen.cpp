@@ -26,8 +26,9 @@ LiveScreen::~LiveScreen()
 {
     delete m_picture;
     m_picture = nullptr;
+    // The screen's sounds end with it, not a second of queued blocks later.
     for (auto& [z, object] : m_objects)
-        object->StopSounds();
+        object->StopSoundsAtOnce();
     m_killList.RemoveAll();
     m_resortList.clear();
     m_redrawList.clear();

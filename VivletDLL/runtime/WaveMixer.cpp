@@ -919,6 +919,8 @@ int PlayWave(const char* file)
     Silence(first);
     if (!WriteBlock(first))
         return 0;
+    // The moment the output's first block starts: where a recording of the output begins.
+    TraceLog(9).Format(-1, "Sound: output started, %lu bytes per second", static_cast<unsigned long>(format.nAvgBytesPerSec));
     m.nextFill = first->nextBlock;
     m.highWater = kBlocks;
     m.active = m.streamingVoices = m.pendingEnds = 0;

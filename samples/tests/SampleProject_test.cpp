@@ -95,7 +95,7 @@ TEST_F(SampleProject, HoldsItsPagesPicturesAndNodeTrees)
     for (const char* picture : {"sky_welcome", "sky_garden", "sky_finale", "ball0", "ball7", "bubble3", "star5",
              "next", "next_over", "next_down", "done_down"})
         EXPECT_NE(set->Pic(picture), nullptr) << picture;
-    for (const char* tree : {"Spinner", "Twinkle", "Tour", "Bubble0", "Bubble4", "Parade"})
+    for (const char* tree : {"Spinner", "Twinkle", "Tour", "Bubble0", "Bubble4", "Parade", "Hum"})
         EXPECT_NE(set->Frames(tree), nullptr) << tree;
 }
 

@@ -7,11 +7,20 @@
 
 #include "runtime/AniWindow.h"
 
+#include "core/QXRegistry.h"
+
+#include "TraceLogStd.h"
+
+#include "backends/null/AudioNull.h"
 #include "win32/MessageBox.h"
+#include "win32/Time.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -61,6 +70,16 @@ int TextPixels(const std::vector<uint32_t>& pixels, int width, int from, int to,
 }
 constexpr uint32_t kTitleColour = 0xFFFFFF, kCaptionColour = 0xFFE9A8;
 
+constexpr int kLeft = 110, kRight = 530;
+
+// Milliseconds since midnight, local time, as the log stamps its lines.
+long DayMillis()
+{
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return ((t.wHour * 60L + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+}
+
 // Keeps what each page shows at the moment its picture is taken.
 class WatchingTour : public SampleTour {
 public:
@@ -79,16 +98,21 @@ public:
         HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
         vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), shown[page], width, height);
         inOrder.push_back(shown[page]);
-        if (click) {
-            // The page's y axis points up: the button sits 40 pixels above the bottom edge.
-            vivlet::test::MoveMouse(hwnd, 530, 440);
-            vivlet::test::PressMouse(hwnd, 530, 440, SDL_BUTTON_LEFT, true);
-            vivlet::test::PressMouse(hwnd, 530, 440, SDL_BUTTON_LEFT, false);
+        if (!presses.empty()) {
+            // The page's y axis points up: the buttons sit 40 pixels above the bottom edge.
+            int x = presses.front();
+            presses.erase(presses.begin());
+            vivlet::test::MoveMouse(hwnd, x, 440);
+            pressedAt.push_back(DayMillis());
+            vivlet::test::PressMouse(hwnd, x, 440, SDL_BUTTON_LEFT, true);
+            vivlet::test::PressMouse(hwnd, x, 440, SDL_BUTTON_LEFT, false);
         }
         return FALSE;
     }
-    // Clicks the button at the bottom right of each page once its picture is taken.
-    bool click = false;
+    // Once a page's picture is taken, presses the button at the next of these places across the
+    // bottom, and notes when.
+    std::vector<int> presses;
+    std::vector<long> pressedAt;
     std::vector<std::string> visited;
     // What each page showed, the last time it was shown, and every picture in the order taken.
     std::map<std::string, std::vector<uint32_t>> shown;
@@ -132,79 +156,190 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndTheLastPageReturnsI
         TextPixels(tour.inOrder[3], 640, 80, 116, kCaptionColour));
 }
 
-// The sound track of an unattended run, written by the WAV sound device: 16-bit stereo samples
-// from the first block on, at their times.
+// The sound track of a run, written by the WAV sound device: the left channel of the 16-bit
+// stereo output, from the output's first block on, each sample at its time.
 std::vector<int16_t> SoundTrack(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> samples;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 2)
-        samples.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | bytes[at + 1] << 8));
-    return samples;
+    std::vector<int16_t> left;
+    for (size_t at = 44; at + 1 < bytes.size(); at += 4)
+        left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | bytes[at + 1] << 8));
+    return left;
 }
 
-// Sample indexes where the level rises above the threshold after a quarter second below it.
-std::vector<size_t> Onsets(const std::vector<int16_t>& samples, int threshold)
+constexpr double kFramesPerMs = 44.1;
+// A block of the mixer: 8192 bytes of 16-bit stereo.
+constexpr long kBlock = 2048;
+
+// The amplitude of one frequency over frames [from, from + count) (Goertzel).
+double Level(const std::vector<int16_t>& track, long from, long count, double hertz)
 {
-    std::vector<size_t> onsets;
-    size_t quiet = 22050 * 2;
-    for (size_t i = 0; i < samples.size(); ++i) {
-        if (std::abs(samples[i]) > threshold) {
-            if (quiet >= 22050 * 2)
-                onsets.push_back(i);
-            quiet = 0;
-        } else {
-            ++quiet;
+    double k = 2 * std::cos(2 * M_PI * hertz / 44100), s1 = 0, s2 = 0;
+    for (long i = from; i < from + count && i < long(track.size()); ++i) {
+        double s0 = track[size_t(i)] + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(count);
+}
+
+// The first frame in [from, to) where the frequency sounds above the level, in steps of 64
+// frames; -1 when it never does.
+long Onset(const std::vector<int16_t>& track, long from, long to, double hertz, double level)
+{
+    for (long at = std::max(from, 0L); at + 256 <= std::min(to, long(track.size())); at += 64)
+        if (Level(track, at, 256, hertz) > level)
+            return at;
+    return -1;
+}
+
+// What the run's log says, in frames of the track: where the output started (frame 0), and
+// where each page started and closed, in order.
+struct RunLog {
+    long originMs = -1; // since midnight
+    std::vector<std::pair<std::string, long>> starts;
+    std::vector<std::pair<std::string, long>> closes;
+};
+
+RunLog ReadRunLog(const std::string& home)
+{
+    std::vector<std::pair<long, std::string>> lines;
+    for (const auto& file : std::filesystem::directory_iterator(home + "/logs")) {
+        std::ifstream in(file.path());
+        for (std::string line; std::getline(in, line);) {
+            int h, m, sec, ms;
+            if (std::sscanf(line.c_str(), "%2d:%2d:%2d.%3d", &h, &m, &sec, &ms) == 4)
+                lines.emplace_back(((h * 60L + m) * 60 + sec) * 1000 + ms, line);
         }
     }
-    return onsets;
+    RunLog log;
+    long& origin = log.originMs;
+    auto named = [](const std::string& line, const char* what) {
+        size_t at = line.find(what);
+        if (at == std::string::npos)
+            return std::string();
+        std::string rest = line.substr(at + std::strlen(what));
+        return rest.substr(0, rest.find_first_of(" \r"));
+    };
+    for (const auto& [ms, line] : lines) {
+        if (line.find("Sound: output started") != std::string::npos)
+            origin = ms;
+        if (origin < 0)
+            continue;
+        long frame = std::lround((ms - origin) * kFramesPerMs);
+        if (std::string page = named(line, "Starting Page "); !page.empty())
+            log.starts.emplace_back(page, frame);
+        if (std::string page = named(line, "Closing Page "); !page.empty())
+            log.closes.emplace_back(page, frame);
+    }
+    return log;
 }
 
-int PeakBetween(const std::vector<int16_t>& samples, size_t from, size_t to)
-{
-    int peak = 0;
-    for (size_t i = from; i < std::min(to, samples.size()); ++i)
-        peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
-    return peak;
-}
+// The pages' sounds, as the sample makes them: a chime of 880 Hz at 12000, Garden's tone of 220
+// Hz at 3000, here in a group the settings turn down to half, and a click of 1760 Hz at 9000.
+constexpr double kChimeHz = 880, kToneHz = 220, kClickHz = 1760;
+constexpr double kToneLevel = 1500;
 
-// The sound track of a whole unattended run, which must end with the value of a run left alone.
-std::vector<int16_t> RecordTour(const std::string& archive, const std::string& folder)
+// A run of the sample through the main program's application with the WAV sound device, the
+// collection in a sound folder of its own that the settings name, and Garden's tone group at half
+// volume in the settings.
+struct RecordedRun {
+    std::vector<int16_t> track;
+    RunLog log;
+    std::vector<long> pressedAt; // frames
+};
+
+RecordedRun RecordRun(const std::string& archive, const std::string& folder, std::vector<int> presses, int result)
 {
-    std::string track = std::string(std::getenv("VIVLET_HOME")) + "/track.wav";
-    setenv("VIVLET_AUDIO", ("wav:" + track).c_str(), 1);
+    std::string home = std::getenv("VIVLET_HOME");
+    std::string sounds = home + "/sounds";
+    std::filesystem::create_directories(sounds);
+    std::filesystem::rename(home + "/" + Sample::kSoundCollection, sounds + "/" + Sample::kSoundCollection);
+    QXRegistry settings("VURuzided", nullptr);
+    settings.SetString("Locations", "Sound", sounds.c_str());
+    settings.SetInt("Sound", "Sound2", 64);
+    vivlet::AudioWav device(home + "/track.wav");
+    vivlet::UseAudioBackend(&device);
     WatchingTour tour(archive, folder);
+    tour.presses = std::move(presses);
     EXPECT_TRUE(tour.InitInstance());
-    EXPECT_EQ(tour.Run(), Sample::kLeftAloneResult);
-    return SoundTrack(track);
+    // The log has started: from now on it keeps the lines of pages starting and closing.
+    TraceLog::SetLogLevel(10);
+    EXPECT_EQ(tour.Run(), result);
+    vivlet::UseAudioBackend(nullptr);
+    TraceLog::SetLogLevel(5);
+    RecordedRun run{SoundTrack(home + "/track.wav"), ReadRunLog(home), {}};
+    EXPECT_GE(run.log.originMs, 0) << "the log tells when the output started";
+    // The presses were timed by the clock that stamps the log's lines.
+    for (long ms : tour.pressedAt)
+        run.pressedAt.push_back(std::lround((ms - run.log.originMs) * kFramesPerMs));
+    return run;
+}
+
+// Every page start has its chime, beginning within 3 blocks of it.
+void ExpectChimesAtPageStarts(const RecordedRun& run, const std::vector<std::string>& pages)
+{
+    std::vector<std::string> started;
+    for (const auto& [page, frame] : run.log.starts) {
+        started.push_back(page);
+        long onset = Onset(run.track, frame - 4 * kBlock, frame + 8 * kBlock, kChimeHz, 4000);
+        EXPECT_GE(onset, frame - 3 * kBlock) << page << " chimes as it starts";
+        EXPECT_LE(onset, frame + 3 * kBlock) << page << " chimes as it starts";
+    }
+    EXPECT_EQ(started, pages) << "the log names each page start";
+}
+
+// Garden's tone sounds from its start to its close, at the volume of its group, and is gone
+// 3 blocks after each close, up to Garden's next start.
+void ExpectToneWhileGardenLasts(const RecordedRun& run)
+{
+    std::vector<long> starts, closes;
+    for (const auto& [page, frame] : run.log.starts)
+        if (page == "Garden")
+            starts.push_back(frame);
+    for (const auto& [page, frame] : run.log.closes)
+        if (page == "Garden")
+            closes.push_back(frame);
+    ASSERT_FALSE(starts.empty());
+    ASSERT_EQ(starts.size(), closes.size()) << "every Garden closed";
+    for (size_t i = 0; i < starts.size(); ++i) {
+        // A slow machine may let the output run dry for a moment: that is silence, not the tone.
+        int blocks = 0, sounding = 0;
+        for (long at = starts[i] + 8 * kBlock; at + 2 * kBlock < closes[i]; at += kBlock, ++blocks) {
+            double level = Level(run.track, at, kBlock, kToneHz);
+            sounding += level > kToneLevel * 0.8;
+            ASSERT_LT(level, kToneLevel * 1.2) << "the tone at the volume the settings give its group, at frame " << at;
+        }
+        EXPECT_GT(blocks, 10);
+        EXPECT_GE(sounding, blocks * 9 / 10) << "the tone sounds while Garden lasts";
+        long until = i + 1 < starts.size() ? starts[i + 1] : long(run.track.size());
+        for (long at = closes[i] + 3 * kBlock; at + kBlock <= std::min(until, long(run.track.size())); at += kBlock / 4)
+            ASSERT_LT(Level(run.track, at, kBlock, kToneHz), 150) << "the tone went with Garden, at frame " << at;
+    }
 }
 
 TEST_F(HeadlessSampleRun, TheSoundTrackChimesAtEachPageStartAndHumsWhileGardenRuns)
 {
-    std::vector<int16_t> samples = RecordTour(archive, folder);
-    // The chime peaks at 12000, the tone at 3000: every chime rises above 5000. A slow run may
-    // break a chime with an underrun, which makes two onsets of it.
-    std::vector<size_t> chimes = Onsets(samples, 5000);
-    ASSERT_GE(chimes.size(), 4u) << "Welcome, Garden, Finale and Farewell each start with a chime";
-    const size_t second = 88200;
-    bool toneAlone = false;
-    for (size_t at = 0; at + second / 2 < samples.size() && !toneAlone; at += second / 10) {
-        int peak = PeakBetween(samples, at, at + second / 2);
-        toneAlone = peak > 2500 && peak < 3200;
-    }
-    EXPECT_TRUE(toneAlone) << "Garden hums between the chimes";
+    RecordedRun run = RecordRun(archive, folder, {}, Sample::kLeftAloneResult);
+    ASSERT_GT(run.track.size(), 10 * 44100u) << "the track covers the run";
+    ExpectChimesAtPageStarts(run, {"Welcome", "Garden", "Finale", "Farewell"});
+    ExpectToneWhileGardenLasts(run);
 }
 
-// Disabled: on a loaded machine Garden's tone sometimes outlives the page to the end of the run;
-// the cause is not found yet.
-TEST_F(HeadlessSampleRun, DISABLED_TheToneEndsWithGarden)
+// Garden left by its Back button: the tone is gone while Welcome shows again, and every press
+// clicks.
+TEST_F(HeadlessSampleRun, TheToneEndsWithGardenAndEveryPressClicks)
 {
-    std::vector<int16_t> samples = RecordTour(archive, folder);
-    const size_t second = 88200;
-    ASSERT_GT(samples.size(), second / 5);
-    EXPECT_LT(PeakBetween(samples, samples.size() - second / 5, samples.size()), 100)
-        << "the tone went with Garden, before the run ended";
+    RecordedRun run = RecordRun(archive, folder, {kRight, kLeft, kRight, kRight}, Sample::kLeftAloneResult);
+    ExpectChimesAtPageStarts(run, {"Welcome", "Garden", "Welcome", "Garden", "Farewell"});
+    ExpectToneWhileGardenLasts(run);
+    ASSERT_EQ(run.pressedAt.size(), 4u);
+    for (long press : run.pressedAt) {
+        long onset = Onset(run.track, press - kBlock, press + 6 * kBlock, kClickHz, 3000);
+        EXPECT_GE(onset, press - kBlock) << "a click at the press at frame " << press;
+        EXPECT_LE(onset, press + 3 * kBlock) << "a click at the press at frame " << press;
+    }
 }
 
 // Welcome's button goes to Garden, Garden's button at the same place to Farewell, and Farewell's
@@ -212,7 +347,7 @@ TEST_F(HeadlessSampleRun, DISABLED_TheToneEndsWithGarden)
 TEST_F(HeadlessSampleRun, ClicksOnTheButtonsGoToTheNextPagesAndEndTheRunWithTheReturnedValue)
 {
     WatchingTour tour(archive, folder);
-    tour.click = true;
+    tour.presses = {kRight, kRight, kRight};
     ASSERT_TRUE(tour.InitInstance());
     EXPECT_EQ(tour.Run(), Sample::kDoneResult);
     EXPECT_EQ(tour.visited, (std::vector<std::string>{"Welcome", "Garden", "Farewell"}));

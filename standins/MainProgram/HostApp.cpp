@@ -5,6 +5,8 @@
 #include "runtime/AnimateEntryPoints.h"
 #include "runtime/WaveCollection.h"
 
+#include "core/QXRegistry.h"
+
 #include "mfc/CException.h"
 #include "win32/MessageBox.h"
 #include "win32/Module.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
+// The settings the host reads, named in the information file beside the program.
+constexpr const char kSettingsName[] = "VURuzided";
+constexpr const char kSoundCollection[] = "Sample.kwv";
 
 // What an exception that ended the load or the run says about itself.
 std::string ExceptionText()
@@ -84,11 +89,17 @@ BOOL HostApp::InitInstance()
 int HostApp::Run()
 {
     // The project's sound: the output in the format of the wave file beside the archive, the waves
-    // from the collection beside it. Without them the project runs silent.
+    // from the sample's collection in the sound folder of the settings ("Locations"/"Sound", the
+    // archive's folder when they name none), the groups' volumes from their "Sound" section.
+    // Without the files the project runs silent.
     std::string folder = m_archive.substr(0, m_archive.find_last_of('/') + 1);
+    QXRegistry settings(kSettingsName, nullptr);
+    KwString sound;
+    settings.GetPath("Locations", "Sound", folder.empty() ? "." : folder.substr(0, folder.size() - 1).c_str(), sound);
     InitSound(0);
     PlayWave((folder + "format.wav").c_str());
-    SetWaveCollection((folder + "Sample.kwv").c_str(), nullptr);
+    SetWaveCollection((std::string(sound) + kSoundCollection).c_str(), nullptr);
+    InitSoundGroups("Sound", &settings);
     // A damaged archive ends the load, or the run, with an exception: the user learns that the
     // project could not be loaded and why, and the program ends with -1.
     try {

@@ -1,5 +1,6 @@
 #include "NodeFixture.h"
 
+#include "runtime/MemoryWave.h"
 #include "runtime/Project.h"
 #include "runtime/SoundServer.h"
 #include "runtime/WaveCollection.h"
@@ -7,7 +8,9 @@
 #include "ManualAudio.h"
 #include "WaveFiles.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <thread>
 
@@ -115,6 +118,37 @@ TEST_F(SoundNodes, StartSoundLoopsInItsGroupUntilAStopSoundNode)
     EXPECT_FALSE(device.IsOpen()) << "the stop node stopped the hum, whatever its own name: no voice is left";
     EXPECT_EQ(project->GetSoundServer()->GetDuration("Hum"), 1000u) << "a length value of 0 counts as a second";
     EXPECT_EQ(project->GetSoundServer()->GetDuration("Bell"), 2500u);
+}
+
+// A sprite's loop ends with its screen at once: the blocks already queued are mixed again without
+// it, and a voice of someone else plays on alone.
+TEST_F(SoundNodes, ASpritesLoopEndsWithItsScreenFromTheQueuedBlocksToo)
+{
+    Prepare([](const Pics& p) { return SeqNodeRecord({ SoundNodeRecord("StartSoundNode", "Hum"), Pic(p, A, 5000) }); });
+    auto* other = new MemoryWave;
+    other->samples.assign(4 + 20, 0);
+    const int16_t two[2] = { 1000, 1000 };
+    std::memcpy(other->samples.data(), two, 4);
+    other->header.dwBufferLength = other->loadedCopy = other->totalLength = 4;
+    ASSERT_NE(PlayMemoryWaveLooped(other), 0u);
+    Sprite("main");
+    Tick(1000);
+    ASSERT_TRUE(WaitForQueued(8));
+    device.Complete(1);
+    for (int i = 0; i < 2000 && device.PlayedBlocks().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(WaitForQueued(8));
+    screen.reset();
+    size_t before = device.PlayedBlocks().size();
+    device.Complete(8);
+    for (int i = 0; i < 2000 && device.PlayedBlocks().size() < before + 8; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto blocks = device.PlayedBlocks();
+    ASSERT_GE(blocks.size(), before + 8);
+    for (size_t k = before; k < before + 8; ++k)
+        EXPECT_TRUE(std::all_of(blocks[k].begin(), blocks[k].end(), [](int16_t v) { return v == 1000; })) << "block " << k;
+    StopAllSounds();
+    FreeMemoryWave(other);
 }
 
 } // namespace

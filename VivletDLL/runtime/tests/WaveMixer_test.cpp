@@ -2,6 +2,8 @@
 
 #include "runtime/SoundServer.h"
 
+#include "core/QXRegistry.h"
+
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
@@ -154,6 +156,53 @@ TEST_F(SoundTest, VolumeChangeMixesTheQueuedBlocksAgain)
         for (int16_t s : block)
             ASSERT_EQ(s, halved[n++ % 3]) << "sample " << n - 1;
     FreeMemoryWave(tone);
+}
+
+// Group volumes kept in the settings: read with their defaults (and the queued blocks mixed again
+// at once), written back as they stand.
+TEST_F(SoundTest, SoundGroupsComeFromTheSettingsAndGoBackToThem)
+{
+    QXRegistry store("VURuzided", nullptr);
+    store.SetInt("Groups", "SoundGroups", 3);
+    store.SetInt("Groups", "Sound0", 64);
+    store.SetInt("Groups", "Sound1", 200);
+    store.SetInt("Groups", "Sound3", 5);
+    SetGroupVolume(90, 2);
+    SetGroupVolume(77, 3);
+    MemoryWave* wave = MakeWave({ 1000 });
+    ASSERT_NE(PlayMemoryWaveLooped(wave), 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    InitSoundGroups("Groups", &store);
+    EXPECT_EQ(GetVolume(0), 64);
+    EXPECT_EQ(GetVolume(1), 128) << "above 120 is unity";
+    EXPECT_EQ(GetVolume(2), 128) << "a group without a value takes the default";
+    EXPECT_EQ(GetVolume(3), 77) << "beyond the count nothing is read";
+    auto blocks = Complete(8);
+    ASSERT_EQ(blocks.size(), 8u);
+    for (size_t k = 0; k < blocks.size(); ++k)
+        EXPECT_TRUE(All(blocks[k], 500)) << "the queued block " << k << " was mixed again at half volume";
+
+    SetGroupVolume(33, 1);
+    UpdateSoundGroups("Groups", &store);
+    const struct {
+        const char* key;
+        int expected;
+    } written[] = { { "Sound0", 64 }, { "Sound1", 33 }, { "Sound2", 128 }, { "Sound3", 5 } };
+    for (const auto& w : written) {
+        int value = 0;
+        store.GetInt("Groups", w.key, -1, value);
+        EXPECT_EQ(value, w.expected) << w.key;
+    }
+
+    // At most 256 groups; without a store nothing happens.
+    store.SetInt("Groups", "SoundGroups", 100000);
+    store.SetInt("Groups", "Sound255", 12);
+    InitSoundGroups("Groups", &store);
+    EXPECT_EQ(GetVolume(255), 12);
+    InitSoundGroups("Groups", nullptr);
+    UpdateSoundGroups("Groups", nullptr);
+    EXPECT_EQ(GetVolume(255), 12);
+    FreeMemoryWave(wave);
 }
 
 TEST_F(SoundTest, StopAllSoundsFadesTheQueuedBlocksAndEndsTheVoices)
