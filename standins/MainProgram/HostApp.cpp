@@ -92,7 +92,7 @@ int HostApp::Run()
     // from the sample's collection in the sound folder of the settings ("Locations"/"Sound", the
     // archive's folder when they name none), the groups' volumes from their "Sound" section.
     // Without the files the project runs silent.
-    std::string folder = m_archive.substr(0, m_archive.find_last_of('/') + 1);
+    std::string folder = m_archive.substr(0, m_archive.find_last_of("/\\") + 1);
     QXRegistry settings(kSettingsName, nullptr);
     KwString sound;
     settings.GetPath("Locations", "Sound", folder.empty() ? "." : folder.substr(0, folder.size() - 1).c_str(), sound);
