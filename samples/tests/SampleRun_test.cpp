@@ -277,11 +277,14 @@ RecordedRun RecordRun(const std::string& archive, const std::string& folder, std
     return run;
 }
 
-// Every page start has its chime, beginning within 3 blocks of it.
+// Every page start has its chime, beginning within 3 blocks of it; the panel Welcome opens is a
+// child page of Welcome's and starts without one.
 void ExpectChimesAtPageStarts(const RecordedRun& run, const std::vector<std::string>& pages)
 {
     std::vector<std::string> started;
     for (const auto& [page, frame] : run.log.starts) {
+        if (page == Sample::kPanel)
+            continue;
         started.push_back(page);
         long onset = Onset(run.track, frame - 4 * kBlock, frame + 8 * kBlock, kChimeHz, 4000);
         EXPECT_GE(onset, frame - 3 * kBlock) << page << " chimes as it starts";
