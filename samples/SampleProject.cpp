@@ -15,6 +15,7 @@
 #include "ScriptRecords.h"
 #include "SpriteSetRecords.h"
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -196,7 +197,7 @@ std::string LabelOf(const ButtonSpec& button)
 
 constexpr int kTitleFont = 0, kBodyFont = 1;
 
-// The page's script: it chimes, shows the page's sprites, buttons and their labels, then runs the
+// The page's script: it chimes (but for the panel), shows the page's sprites, buttons and their labels, then runs the
 // steps given. Every page has a title and a caption line, which the steps fill.
 DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int height, std::vector<SampleButton> buttons,
     std::vector<SampleFont>& fonts, std::function<void(ArchiveWriter&)> steps)
@@ -233,9 +234,12 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
     std::vector<std::string> shown;
     for (const PageObject& o : PageObjects(name, width, height))
         shown.push_back(o.name);
-    page.initSeq = [shown, buttons, steps](ArchiveWriter& w) {
+    // The panel opens with Welcome, whose chime stands for both.
+    const bool chimes = std::strcmp(name, kPanel) != 0;
+    page.initSeq = [shown, buttons, steps, chimes](ArchiveWriter& w) {
         WriteDynaSeq(w, [&] {
-            WriteDynaStartSound(w, kChime);
+            if (chimes)
+                WriteDynaStartSound(w, kChime);
             for (const std::string& object : shown)
                 WriteSourceNameCommand(w, "DynaObjectCom", object.c_str(), 3, 2);
             for (const SampleButton& b : buttons) {

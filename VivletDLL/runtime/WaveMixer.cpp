@@ -998,9 +998,12 @@ int StopPlayingMemoryWave(DWORD handle, int remix)
             continue;
         bool finished = voice->position >= voice->totalLength;
         Remove(slot);
-        Release(voice);
         if (remix && !finished)
             Remix();
+        // Where a recording of the output loses the voice: stopped at once, it sounds in no block
+        // after the two that may stay queued.
+        TraceLog(9).Format(-1, remix ? "Sound: %s stopped at once" : "Sound: %s stopped", voice->name);
+        Release(voice);
         m.voiceStopped = true;
     }
     LowerHighWater();

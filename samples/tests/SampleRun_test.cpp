@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -172,16 +174,20 @@ constexpr double kFramesPerMs = 44.1;
 // A block of the mixer: 8192 bytes of 16-bit stereo.
 constexpr long kBlock = 2048;
 
-// The amplitude of one frequency over frames [from, from + count) (Goertzel).
+// The amplitude of one frequency over frames [from, from + count) (Goertzel, through a Hann
+// window: without it a loud chime leaks into a low frequency's measure as much as a tenth of the
+// tone there would give).
 double Level(const std::vector<int16_t>& track, long from, long count, double hertz)
 {
-    double k = 2 * std::cos(2 * M_PI * hertz / 44100), s1 = 0, s2 = 0;
-    for (long i = from; i < from + count && i < long(track.size()); ++i) {
-        double s0 = track[size_t(i)] + k * s1 - s2;
+    double k = 2 * std::cos(2 * M_PI * hertz / 44100), s1 = 0, s2 = 0, weights = 0;
+    for (long i = 0; i < count && from + i < long(track.size()); ++i) {
+        double weight = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(count));
+        double s0 = weight * track[size_t(from + i)] + k * s1 - s2;
         s2 = s1;
         s1 = s0;
+        weights += weight;
     }
-    return 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / double(count);
+    return weights > 0 ? 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / weights : 0;
 }
 
 // The first frame in [from, to) where the frequency sounds above the level, in steps of 64
@@ -194,15 +200,28 @@ long Onset(const std::vector<int16_t>& track, long from, long to, double hertz, 
     return -1;
 }
 
-// What the run's log says, in frames of the track: where the output started (frame 0), and
-// where each page started and closed, in order.
+// What the run's log says, in frames of the track: each page's start and close, and each sound
+// stopped at once, in the log's order.
+struct RunEvent {
+    enum Kind { kStart, kClose, kStop } kind;
+    std::string name;
+    long frame;
+};
 struct RunLog {
-    long originMs = -1; // since midnight
-    std::vector<std::pair<std::string, long>> starts;
-    std::vector<std::pair<std::string, long>> closes;
+    std::vector<RunEvent> events;
+    std::vector<std::pair<std::string, long>> Of(RunEvent::Kind kind) const
+    {
+        std::vector<std::pair<std::string, long>> found;
+        for (const RunEvent& e : events)
+            if (e.kind == kind)
+                found.emplace_back(e.name, e.frame);
+        return found;
+    }
 };
 
-RunLog ReadRunLog(const std::string& home)
+// The log stamps its lines with the local time, in milliseconds since midnight; `originMs` is
+// the track's first frame on that clock.
+RunLog ReadRunLog(const std::string& home, double originMs)
 {
     std::vector<std::pair<long, std::string>> lines;
     for (const auto& file : std::filesystem::directory_iterator(home + "/logs")) {
@@ -214,7 +233,6 @@ RunLog ReadRunLog(const std::string& home)
         }
     }
     RunLog log;
-    long& origin = log.originMs;
     auto named = [](const std::string& line, const char* what) {
         size_t at = line.find(what);
         if (at == std::string::npos)
@@ -223,15 +241,13 @@ RunLog ReadRunLog(const std::string& home)
         return rest.substr(0, rest.find_first_of(" \r"));
     };
     for (const auto& [ms, line] : lines) {
-        if (line.find("Sound: output started") != std::string::npos)
-            origin = ms;
-        if (origin < 0)
-            continue;
-        long frame = std::lround((ms - origin) * kFramesPerMs);
+        long frame = std::lround((double(ms) - originMs) * kFramesPerMs);
         if (std::string page = named(line, "Starting Page "); !page.empty())
-            log.starts.emplace_back(page, frame);
+            log.events.push_back({RunEvent::kStart, page, frame});
         if (std::string page = named(line, "Closing Page "); !page.empty())
-            log.closes.emplace_back(page, frame);
+            log.events.push_back({RunEvent::kClose, page, frame});
+        if (std::string sound = named(line, "Sound: "); line.find(" stopped at once") != std::string::npos)
+            log.events.push_back({RunEvent::kStop, sound, frame});
     }
     return log;
 }
@@ -269,11 +285,15 @@ RecordedRun RecordRun(const std::string& archive, const std::string& folder, std
     EXPECT_EQ(tour.Run(), result);
     vivlet::UseAudioBackend(nullptr);
     TraceLog::SetLogLevel(5);
-    RecordedRun run{SoundTrack(home + "/track.wav"), ReadRunLog(home), {}};
-    EXPECT_GE(run.log.originMs, 0) << "the log tells when the output started";
-    // The presses were timed by the clock that stamps the log's lines.
+    // The device placed each block at its time on the steady clock since its first sample; the
+    // log and the presses went by the local time. One reading of both clocks maps the one onto the
+    // other.
+    EXPECT_NE(device.Origin().time_since_epoch().count(), 0) << "the output played";
+    auto since = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - device.Origin());
+    double originMs = double(DayMillis()) - since.count();
+    RecordedRun run{SoundTrack(home + "/track.wav"), ReadRunLog(home, originMs), {}};
     for (long ms : tour.pressedAt)
-        run.pressedAt.push_back(std::lround((ms - run.log.originMs) * kFramesPerMs));
+        run.pressedAt.push_back(std::lround((double(ms) - originMs) * kFramesPerMs));
     return run;
 }
 
@@ -282,7 +302,7 @@ RecordedRun RecordRun(const std::string& archive, const std::string& folder, std
 void ExpectChimesAtPageStarts(const RecordedRun& run, const std::vector<std::string>& pages)
 {
     std::vector<std::string> started;
-    for (const auto& [page, frame] : run.log.starts) {
+    for (const auto& [page, frame] : run.log.Of(RunEvent::kStart)) {
         if (page == Sample::kPanel)
             continue;
         started.push_back(page);
@@ -293,19 +313,31 @@ void ExpectChimesAtPageStarts(const RecordedRun& run, const std::vector<std::str
     EXPECT_EQ(started, pages) << "the log names each page start";
 }
 
-// Garden's tone sounds from its start to its close, at the volume of its group, and is gone
-// 3 blocks after each close, up to Garden's next start.
+// Garden's tone sounds from its start to its close, at the volume of its group; closing Garden
+// stops it at once, and it is gone 3 blocks after that stop (the mixer may leave it in the two
+// blocks after the one playing), up to Garden's next start.
 void ExpectToneWhileGardenLasts(const RecordedRun& run)
 {
-    std::vector<long> starts, closes;
-    for (const auto& [page, frame] : run.log.starts)
-        if (page == "Garden")
-            starts.push_back(frame);
-    for (const auto& [page, frame] : run.log.closes)
-        if (page == "Garden")
-            closes.push_back(frame);
+    std::vector<long> starts, closes, stops;
+    const std::vector<RunEvent>& events = run.log.events;
+    for (size_t i = 0; i < events.size(); ++i) {
+        if (events[i].name != "Garden")
+            continue;
+        if (events[i].kind == RunEvent::kStart)
+            starts.push_back(events[i].frame);
+        if (events[i].kind != RunEvent::kClose)
+            continue;
+        closes.push_back(events[i].frame);
+        // The tone's stop belongs to Garden's close: it comes before any page starts again.
+        for (size_t j = i + 1; j < events.size() && events[j].kind != RunEvent::kStart; ++j)
+            if (events[j].kind == RunEvent::kStop && events[j].name == Sample::kTone) {
+                stops.push_back(events[j].frame);
+                break;
+            }
+    }
     ASSERT_FALSE(starts.empty());
     ASSERT_EQ(starts.size(), closes.size()) << "every Garden closed";
+    ASSERT_EQ(stops.size(), closes.size()) << "each close of Garden stopped its tone at once";
     for (size_t i = 0; i < starts.size(); ++i) {
         // A slow machine may let the output run dry for a moment: that is silence, not the tone.
         int blocks = 0, sounding = 0;
@@ -317,7 +349,7 @@ void ExpectToneWhileGardenLasts(const RecordedRun& run)
         EXPECT_GT(blocks, 10);
         EXPECT_GE(sounding, blocks * 9 / 10) << "the tone sounds while Garden lasts";
         long until = i + 1 < starts.size() ? starts[i + 1] : long(run.track.size());
-        for (long at = closes[i] + 3 * kBlock; at + kBlock <= std::min(until, long(run.track.size())); at += kBlock / 4)
+        for (long at = stops[i] + 3 * kBlock; at + kBlock <= std::min(until, long(run.track.size())); at += kBlock / 4)
             ASSERT_LT(Level(run.track, at, kBlock, kToneHz), 150) << "the tone went with Garden, at frame " << at;
     }
 }
@@ -338,10 +370,15 @@ TEST_F(HeadlessSampleRun, TheToneEndsWithGardenAndEveryPressClicks)
     ExpectChimesAtPageStarts(run, {"Welcome", "Garden", "Welcome", "Garden", "Farewell"});
     ExpectToneWhileGardenLasts(run);
     ASSERT_EQ(run.pressedAt.size(), 4u);
+    // Each press clicks, then goes to another page: its click starts between the press and 3
+    // blocks after that page's start.
+    std::vector<std::pair<std::string, long>> starts = run.log.Of(RunEvent::kStart);
     for (long press : run.pressedAt) {
-        long onset = Onset(run.track, press - kBlock, press + 6 * kBlock, kClickHz, 3000);
+        auto next = std::find_if(starts.begin(), starts.end(), [&](const auto& start) { return start.second >= press; });
+        ASSERT_NE(next, starts.end()) << "the press at frame " << press << " went to a page";
+        long onset = Onset(run.track, press - kBlock, next->second + 6 * kBlock, kClickHz, 3000);
         EXPECT_GE(onset, press - kBlock) << "a click at the press at frame " << press;
-        EXPECT_LE(onset, press + 3 * kBlock) << "a click at the press at frame " << press;
+        EXPECT_LE(onset, next->second + 3 * kBlock) << "a click at the press at frame " << press;
     }
 }
 

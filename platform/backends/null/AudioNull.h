@@ -51,6 +51,9 @@ public:
     const char* Name() const override { return "wav"; }
     bool Open(const AudioFormat& format) override;
     void Played(const void* data, size_t bytes) override;
+    // When the file's first sample played, on the steady clock; the epoch while nothing played.
+    // Read once the output has ended.
+    Clock::time_point Origin() const { return m_origin; }
 
 private:
     void WriteHeader();
@@ -58,7 +61,7 @@ private:
     std::string m_path;
     FILE* m_file = nullptr;
     bool m_started = false;
-    Clock::time_point m_origin; // when the first block began to play
+    Clock::time_point m_origin {};
     uint64_t m_written = 0;
 };
 
