@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+class FormattedTextPicture;
 class Page;
 class SimpString;
 
@@ -24,6 +25,13 @@ public:
 
     void Serialize(CArchive& ar) override;
     const char* GetElementName() override { return m_name; }
+
+    // Creates the page's picture of this text, shown by a sprite at the description's place, and
+    // registers it under the name.
+    FormattedTextPicture* Activate(Page* page);
+    // Puts a text into the page's picture (made first when the page has none): RTF, or plain in
+    // the description's font.
+    void SetText(Page* page, const char* text);
 
     const char* GetTextName() const { return m_name; }
     // The low 16 bits of each coordinate, sign-extended.

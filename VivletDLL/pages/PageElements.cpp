@@ -7,6 +7,7 @@
 #include "core/LocString.h"
 #include "imaging/TiledPicture.h"
 #include "pages/DynaEdit.h"
+#include "pages/DynaFormattedText.h"
 #include "pages/DynaObject.h"
 #include "pages/DynaPage.h"
 #include "pages/DynaSeq.h"
@@ -17,6 +18,7 @@
 #include "runtime/LiveScreen.h"
 #include "runtime/Project.h"
 #include "runtime/TransformMatrix.h"
+#include "text/FormattedTextPicture.h"
 #include "text/TextEdit.h"
 #include "text/TextObject.h"
 
@@ -44,6 +46,8 @@ template <class T> void Forget(std::vector<T*>& list, T* item)
 
 PageElementState::~PageElementState()
 {
+    for (auto& [name, picture] : formattedTexts)
+        delete picture;
     for (auto& [object, picture] : tiledPictures)
         delete picture;
     for (DeadObject& record : dead)
@@ -69,6 +73,12 @@ void Page::CloseElements()
             object->Kill();
     }
     m_elements->watched.clear();
+    // The sprites of the formatted texts go with the page; their pictures with its elements.
+    for (auto& [name, picture] : m_elements->formattedTexts)
+        if (ActiveObject* sprite = picture->GetActiveObject()) {
+            picture->SetActiveObject(nullptr);
+            sprite->Kill();
+        }
     for (auto& [description, shown] : m_elements->bubbles)
         DynaBubble::PageClosing(this, *shown);
     std::list<PageElementState::EditEntry> edits;
@@ -275,8 +285,8 @@ void Page::Text(const char* name, const char* text)
         static_cast<DynaText*>(found)->SetText(this, text);
         return;
     }
-    if (description && description->SearchFormattedText(name)) {
-        TraceLog(9).Format(9, "Page::Text %s: formatted texts are not built yet", name);
+    if (DynaFormattedText* formatted = description ? description->SearchFormattedText(name) : nullptr) {
+        formatted->SetText(this, text);
         return;
     }
     QXDebugMonitor("VivletDLL_Page", "Page::Text - \"%s\" text/formattedtext not found", name ? name : "(null)");
@@ -323,8 +333,8 @@ CString Page::GetText(const char* name)
     if (!name)
         return CString();
     PageElementState& state = Elements();
-    if (state.formattedTexts.count(name))
-        TraceLog(9).Format(9, "Page::GetText %s: formatted texts are not built yet", name);
+    if (FormattedTextPicture* picture = FindFormattedText(name))
+        return CString(static_cast<const char*>(picture->GetText()));
     auto it = state.textVariables.find(name);
     return it == state.textVariables.end() ? CString() : it->second;
 }

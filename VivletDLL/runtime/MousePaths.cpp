@@ -1,9 +1,10 @@
 #include "runtime/MousePaths.h"
 
 #include "runtime/ActIPath.h"
+#include "text/FormattedTextApplication.h"
+#include "text/FormattedTextPicture.h"
 
-#include "TraceLogStd.h"
-
+#include <cstdio>
 #include <cstdlib>
 
 bool MouseGridPath::s_honorCtrl = false;
@@ -118,24 +119,54 @@ CPoint32 MouseGridPath::PositionAt(ActIPath& path, unsigned long)
     return m_lastPoint;
 }
 
-void MousePathWithPosDispl::MousePosDispl::GetDisplayText(FormattedTextPicture*, int x, int y)
+void MousePathWithPosDispl::MousePosDispl::GetDisplayText(FormattedTextPicture* picture, int x, int y)
 {
-    TraceLog(4).Format(-1, "MousePosDispl: %d,%d not shown, formatted texts cannot be laid out yet", x, y);
+    if (!picture)
+        return;
+    char text[32];
+    std::snprintf(text, sizeof text, "%d,%d", x, y);
+    picture->SetText(text,
+        FormattedText::Font(8, "Arial", 0, 0, false, false, false, false, nullptr, KwString(), KwString(), 1033,
+            false, false, 0),
+        nullptr);
 }
 
 MousePathWithPosDispl::MousePathWithPosDispl(MousePosDispl* display, short dx, short dy)
-    : MouseIPath(dx, dy), m_display(display)
+    : MouseIPath(dx, dy), m_display(display), m_application(std::make_unique<FormattedTextApplication>()),
+      m_picture(std::make_unique<FormattedTextPicture>(m_application.get()))
 {
     static MousePosDispl s_defaultDisplay;
     if (!m_display)
         m_display = &s_defaultDisplay;
-    TraceLog(4).Format(-1, "MousePathWithPosDispl: no position display until formatted texts can be laid out");
+}
+
+// The picture and its text go before the application they were made for.
+MousePathWithPosDispl::~MousePathWithPosDispl()
+{
+    m_picture.reset();
+}
+
+void MousePathWithPosDispl::Init(ActIPath* path, ActiveObject* object)
+{
+    IPath::Init(path, object);
+    m_lastMouse = CPoint32{};
 }
 
 CPoint32 MousePathWithPosDispl::PositionAt(ActIPath& path, unsigned long)
 {
     CPoint32 mouse;
-    if (GetMousePosition(path, mouse)) {
+    if (!m_running && GetMousePosition(path, mouse)) {
+        m_running = true;
+        if (mouse.x != m_lastMouse.x || mouse.y != m_lastMouse.y) {
+            m_lastMouse = mouse;
+            try {
+                m_display->GetDisplayText(m_picture.get(), mouse.x, mouse.y);
+            } catch (...) {
+                m_running = false;
+                throw;
+            }
+        }
+        m_running = false;
         path.x = mouse.x + m_dx;
         path.y = mouse.y + m_dy;
     }

@@ -5,8 +5,10 @@
 
 #include "runtime/MouseIPath.h"
 
+#include <memory>
 #include <vector>
 
+class FormattedTextApplication;
 class FormattedTextPicture;
 
 // At the mouse; with Ctrl held, on the axis through the anchor nearer to the mouse.
@@ -65,26 +67,31 @@ private:
     static bool s_honorCtrl;
 };
 
-// At the mouse plus an offset, with a picture of the coordinates beside the object. The picture
-// needs formatted-text layout, which the engine does not have yet: until then the path shows no
-// display.
+// At the mouse plus an offset, with a picture of the mouse's coordinates that the host shows
+// beside the object; the display writes the text whenever the mouse has moved.
 class MousePathWithPosDispl : public MouseIPath {
 public:
     class MousePosDispl {
     public:
         virtual ~MousePosDispl() = default;
-        // Writes the text of the mouse position into the picture.
+        // Writes the text of the mouse position into the picture: "x,y" in Arial, 8 points.
         virtual void GetDisplayText(FormattedTextPicture* picture, int x, int y);
     };
 
     // Without a display the default one is used; a given one is not owned.
     MousePathWithPosDispl(MousePosDispl* display, short dx, short dy);
+    ~MousePathWithPosDispl() override;
 
+    void Init(ActIPath* path, ActiveObject* object) override;
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
-    // The coordinate picture; none yet.
-    FormattedTextPicture* GetPicture() const { return nullptr; }
+    // The coordinate picture, owned by the path.
+    FormattedTextPicture* GetPicture() const { return m_picture.get(); }
     MousePosDispl* GetDisplay() const { return m_display; }
 
 private:
     MousePosDispl* m_display;
+    CPoint32 m_lastMouse;
+    std::unique_ptr<FormattedTextApplication> m_application;
+    std::unique_ptr<FormattedTextPicture> m_picture;
+    bool m_running = false;
 };

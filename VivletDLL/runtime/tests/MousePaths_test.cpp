@@ -2,6 +2,7 @@
 #include "IPathFixture.h"
 
 #include "runtime/MousePaths.h"
+#include "text/FormattedTextPicture.h"
 
 #include "win32/Input.h"
 #include "win32/Windows.h"
@@ -137,22 +138,31 @@ TEST_F(MousePathTest, AGridPathHonoursCtrlOnlyWhenAsked)
     EXPECT_POINT(path.GetLastPoint(), 130, 100);
 }
 
-TEST_F(MousePathTest, APositionDisplayPathFollowsTheMouseWithItsOffset)
+TEST_F(MousePathTest, APositionDisplayPathFollowsTheMouseWithItsOffsetAndWritesItsCoordinates)
 {
     struct Display : MousePathWithPosDispl::MousePosDispl {
-        void GetDisplayText(FormattedTextPicture*, int, int) override { ++calls; }
+        void GetDisplayText(FormattedTextPicture* picture, int x, int y) override
+        {
+            ++calls;
+            MousePosDispl::GetDisplayText(picture, x, y);
+        }
         int calls = 0;
     } display;
     MousePathWithPosDispl path(&display, 4, -4);
     EXPECT_EQ(path.GetDisplay(), &display);
     ActiveObject* object = Run(&path);
     EXPECT_POINT(MouseAt(object, 30, 40), 34, 36);
+    EXPECT_EQ(std::string(path.GetPicture()->GetText()), "30,40");
     EXPECT_POINT(MouseAt(object, 31, 40), 35, 36);
-    EXPECT_EQ(path.GetPicture(), nullptr);
-    EXPECT_EQ(display.calls, 0) << "no display until texts can be laid out";
+    EXPECT_EQ(std::string(path.GetPicture()->GetText()), "31,40");
+    const int calls = display.calls;
+    EXPECT_POINT(MouseAt(object, 31, 40), 35, 36);
+    EXPECT_EQ(display.calls, calls) << "a mouse that stays writes nothing";
+    EXPECT_GT(path.GetPicture()->GetYSize(), 1) << "the text is laid out";
 
     MousePathWithPosDispl plain(nullptr, 0, 0);
     EXPECT_NE(plain.GetDisplay(), nullptr) << "the default display";
+    EXPECT_NE(plain.GetPicture(), nullptr);
 }
 
 } // namespace
