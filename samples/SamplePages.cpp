@@ -1,13 +1,22 @@
 // The sample project's page-class library: the class of its first page, whose script function
 // "OpenPanel" opens the child page it names where the sample puts its panel, and the class of its
 // last page, whose script function "Finish" ends the presentation with the number it is given, so
-// the page returns that value to the host. It is loaded from the plugin folder beside the engine.
+// the page returns that value to the host, and which shows the project's photograph through the
+// main program's filter chain, scaled and turned by the filter worker. It is loaded from the plugin
+// folder beside the engine.
+#include "SampleFilterChain.h"
+#include "SampleProject.h"
+
+#include "commonobject/ComFilterPicture.h"
+#include "imaging/DibRoutines.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
+#include "runtime/Project.h"
 
 #include "SamplePanel.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -52,10 +61,77 @@ PageClass& WelcomeClass()
     return cls;
 }
 
+// The photograph with an opaque mask, so the filters keep every pixel of it.
+PDibPicture* PhotographOf(BITMAPINFOHEADER* dib)
+{
+    if (dib->biBitCount != 24 || dib->biWidth <= 0 || dib->biHeight <= 0)
+        return nullptr;
+    int width = dib->biWidth, height = dib->biHeight;
+    size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+    uint8_t* bits = DibBits(dib);
+    auto* photo = new PDibPicture(24, width, height, 1, 1);
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(photo->GetDataRow(y), bits + stride * y, static_cast<size_t>(width) * 3);
+        std::memset(photo->GetMaskRow(y), 0, static_cast<size_t>(width));
+    }
+    return photo;
+}
+
 class FarewellPage : public Page {
 public:
     using Page::Page;
+    ~FarewellPage() override
+    {
+        if (m_chain)
+            m_chain->Release();
+    }
     const PageClass* GetPageClass() override { return &FarewellClass(); }
+    void PostInitHook() override
+    {
+        Page::PostInitHook();
+        ShowPhotograph();
+    }
+
+private:
+    // The filtered picture goes with the page; the chain with the picture's last reference.
+    void ShowPhotograph()
+    {
+        CString path;
+        Project* project = GetProject();
+        if (!project || project->SearchFile(Sample::kPhotograph, path) != 0)
+            return;
+        BITMAPINFOHEADER* dib = DibOpenFile(path);
+        PDibPicture* photo = dib ? PhotographOf(dib) : nullptr;
+        DibFree(dib);
+        if (!photo)
+            return;
+        if (CoCreateInstance(CLSID_SampleFilterChain, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                reinterpret_cast<void**>(&m_chain)) != S_OK) {
+            delete photo;
+            return;
+        }
+        auto* picture = new ComFilterPicture(1, photo, Sample::kPhotographName, "SamplePhotograph", 0, 0, nullptr);
+        IAnimFilterPicture* first = nullptr;
+        IAnimFilterSource* last = nullptr;
+        IAnimFilterChain* chain = nullptr;
+        m_chain->QueryInterface(IID_IAnimFilterPicture, reinterpret_cast<void**>(&first));
+        m_chain->QueryInterface(IID_IAnimFilterSource, reinterpret_cast<void**>(&last));
+        m_chain->QueryInterface(IID_IAnimFilterChain, reinterpret_cast<void**>(&chain));
+        first->SetSource(static_cast<IAnimFilterSource*>(picture));
+        last->SetTarget(static_cast<IAnimFilterPicture*>(picture));
+        picture->SetTarget(first);
+        picture->SetSource(last);
+        picture->SetFilterChain(chain);
+        first->Release();
+        last->Release();
+        chain->Release();
+        project->AddPicture(picture);
+        DeletePicOnPageDestruct(picture);
+        AddObject("Photograph", Sample::kPhotographName, Sample::kPhotographX, Sample::kPhotographY, nullptr,
+            Sample::kPhotographZ, 0, 0, 0, nullptr);
+    }
+
+    IUnknown* m_chain = nullptr;
 };
 
 Page* MakeFarewellPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,

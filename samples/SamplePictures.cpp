@@ -256,4 +256,41 @@ ScreenDataFiles::KwcRecord KwcOf(const Image& image, uint32_t& storeBytes)
     return record;
 }
 
+ImageFiles::Pixels Photograph(int width, int height)
+{
+    ImageFiles::Pixels p;
+    p.width = width;
+    p.height = height;
+    p.bgr.resize(static_cast<size_t>(width) * height * 3);
+    uint32_t grain = 0x2545F491;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double u = static_cast<double>(x) / width, v = static_cast<double>(y) / height;
+            double hill = 0.55 + 0.08 * std::sin(u * 7.0) + 0.05 * std::sin(u * 17.0 + 1.3);
+            double r, g, b;
+            if (v < hill) {
+                double sun = std::hypot(u - 0.72, v - 0.22);
+                r = 120 + 100 * v, g = 160 + 70 * v, b = 235 - 30 * v;
+                if (sun < 0.09)
+                    r = 255, g = 236, b = 150;
+                else if (sun < 0.2)
+                    r += (255 - r) * (0.2 - sun) * 4, g += (230 - g) * (0.2 - sun) * 4;
+            } else if (v < 0.8) {
+                double shade = (v - hill) / (0.8 - hill);
+                r = 60 + 40 * shade, g = 130 - 50 * shade, b = 50 + 10 * shade;
+            } else {
+                double ripple = 0.5 + 0.5 * std::sin(x * 0.4 + y * 1.7);
+                r = 40 + 20 * ripple, g = 90 + 30 * ripple, b = 150 + 40 * ripple;
+            }
+            grain = grain * 1103515245 + 12345;
+            int noise = static_cast<int>((grain >> 16) % 13) - 6;
+            uint8_t* px = p.At(x, y);
+            px[0] = static_cast<uint8_t>(std::clamp(static_cast<int>(b) + noise, 0, 255));
+            px[1] = static_cast<uint8_t>(std::clamp(static_cast<int>(g) + noise, 0, 255));
+            px[2] = static_cast<uint8_t>(std::clamp(static_cast<int>(r) + noise, 0, 255));
+        }
+    }
+    return p;
+}
+
 } // namespace Sample

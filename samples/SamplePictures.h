@@ -2,6 +2,7 @@
 // Each becomes a frame record of the sprite set and a record of its ".KWC" sprite data.
 #pragma once
 
+#include "ImageFiles.h"
 #include "ScreenDataFiles.h"
 #include "SpriteRecords.h"
 
@@ -54,6 +55,9 @@ struct GlyphSet {
 // font; no glyphs when no such font can be read.
 GlyphSet Glyphs(const std::string& prefix, int pixelSize);
 std::string GlyphName(const std::string& prefix, unsigned char c);
+
+// A photograph-like landscape: sky, sun, hills and a lake, with fine grain.
+ImageFiles::Pixels Photograph(int width, int height);
 
 // The frame record and the sprite-data record of an image, and the bytes it takes in the store.
 ObjectPictureRecord FrameOf(const Image& image);

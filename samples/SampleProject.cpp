@@ -397,6 +397,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
             records.push_back(KwcOf(font.GetGlyphs()[i], storeBytes));
     return Save(folder + "/" + kSpriteData, ScreenDataFiles::Kwc(storeBytes, records))
         && Save(folder + "/" + kFormatWave, FormatWave()) && Save(folder + "/" + kSoundCollection, SoundCollection())
+        && Save(folder + "/" + kPhotograph, ImageFiles::Bmp24(Photograph(kPhotographWidth, kPhotographHeight)))
         && Save(folder + "/" + kArchiveName, archive);
 }
 

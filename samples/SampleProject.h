@@ -39,6 +39,16 @@ constexpr int kFarewellMillis = 4000;
 constexpr int kLeftAloneResult = 1;
 constexpr int kDoneResult = 2;
 
+// The photograph the last page shows through the main program's filter chain, and where: its
+// centre at (x, y), in front of the page's other sprites.
+constexpr const char kPhotograph[] = "photograph.bmp";
+constexpr const char kPhotographName[] = "SamplePhotograph";
+constexpr int kPhotographWidth = 200;
+constexpr int kPhotographHeight = 150;
+constexpr int kPhotographX = 130;
+constexpr int kPhotographY = 200;
+constexpr short kPhotographZ = 30;
+
 // The fonts of the sprite texts: glyphs rendered pixelSize pixels high, named prefix + the
 // character's code in hex.
 struct FontLook {

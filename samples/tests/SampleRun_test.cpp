@@ -4,7 +4,11 @@
 
 #include "DisplayInput.h"
 #include "SamplePanel.h"
+#include "SamplePictures.h"
 
+#include "imaging/PDibPicture.h"
+#include "imaging/PicRotate.h"
+#include "imaging/PicScale.h"
 #include "runtime/AniWindow.h"
 
 #include "core/QXRegistry.h"
@@ -82,6 +86,43 @@ long DayMillis()
     return ((t.wHour * 60L + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
 }
 
+// Share of the opaque pixels of the photograph, scaled to half its size with quality and turned
+// by 30 degrees, that the frame shows in their colours around the photograph's place.
+double PhotographShare(const std::vector<uint32_t>& frame, int width, int height)
+{
+    ImageFiles::Pixels pixels = Sample::Photograph(Sample::kPhotographWidth, Sample::kPhotographHeight);
+    PDibPicture photo(24, pixels.width, pixels.height, 1, 1);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            std::memcpy(photo.GetDataRow(y, x), pixels.At(x, pixels.height - 1 - y), 3);
+            *photo.GetMaskRow(y, x) = 0;
+        }
+    PDibPicture* scaled = nullptr;
+    PicScale().Scale(&photo, &scaled, Sample::kPhotographWidth / 2, (Sample::kPhotographHeight + 1) / 2);
+    std::unique_ptr<PDibPicture> keepScaled(scaled);
+    PDibPicture* turned = nullptr;
+    if (!scaled || PicRotate().Rotate(scaled, &turned, 30.0) != 0 || !turned)
+        return 0;
+    std::unique_ptr<PDibPicture> expected(turned);
+    int left = Sample::kPhotographX - expected->GetXSize() / 2;
+    int bottom = Sample::kPhotographY - expected->GetYSize() / 2;
+    int opaque = 0, same = 0;
+    for (int y = 0; y < expected->GetYSize(); ++y)
+        for (int x = 0; x < expected->GetXSize(); ++x) {
+            if (*expected->GetMaskRow(y, x) != 0)
+                continue;
+            int column = left + x, row = height - 1 - (bottom + y);
+            if (column < 0 || column >= width || row < 0 || row >= height)
+                continue;
+            ++opaque;
+            const uint8_t* bgr = expected->GetDataRow(y, x);
+            uint32_t shown = frame[size_t(row) * width + column];
+            same += std::abs(int(shown & 0xFF) - bgr[0]) <= 2 && std::abs(int((shown >> 8) & 0xFF) - bgr[1]) <= 2
+                && std::abs(int((shown >> 16) & 0xFF) - bgr[2]) <= 2;
+        }
+    return opaque > 1000 ? double(same) / opaque : 0;
+}
+
 // Keeps what each page shows at the moment its picture is taken.
 class WatchingTour : public SampleTour {
 public:
@@ -144,6 +185,9 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndTheLastPageReturnsI
     EXPECT_LT(SkyShare(tour.shown["Garden"], 640, 0x1B2A6B), 0.1);
     EXPECT_GT(SkyShare(tour.shown["Finale"], 640, 0x2B0F3D), 0.8);
     EXPECT_GT(SkyShare(tour.shown["Farewell"], 640, 0x0B1D3A), 0.8);
+    // The last page shows the photograph through the main program's chain, calculated by the
+    // filter worker before its picture was taken.
+    EXPECT_GT(PhotographShare(tour.shown["Farewell"], 640, 480), 0.98);
     // Garden's stars are sprites of a frame controller, started by its node tree.
     EXPECT_GT(StarPixels(tour.shown["Garden"]), 200);
     // Every page shows its title and its caption, in the texts' colours; the title sits in the

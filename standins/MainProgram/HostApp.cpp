@@ -1,6 +1,7 @@
 #include "HostApp.h"
 
 #include "HostFrame.h"
+#include "SampleFilterChain.h"
 
 #include "runtime/AnimateEntryPoints.h"
 #include "runtime/WaveCollection.h"
@@ -78,6 +79,7 @@ std::string HostApp::ResolveArchive(const std::string& archive)
 BOOL HostApp::InitInstance()
 {
     _AnimateEnableLogging(nullptr);
+    SampleFilterChain::Register();
     m_frame = std::make_unique<HostFrame>(m_pszAppName, kWidth, kHeight);
     if (!m_frame->GetHwnd())
         return FALSE;

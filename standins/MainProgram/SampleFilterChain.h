@@ -1,0 +1,20 @@
+// The filter chain the main program offers its projects: the picture scaled with quality to half
+// its size, then turned by 30 degrees. Pages create it by its class id. The chain answers for its
+// first stage's picture face and its last stage's source face, which the page links between the
+// filtered picture's own stage and the picture.
+#pragma once
+
+#include "com/Unknown.h"
+
+inline constexpr CLSID CLSID_SampleFilterChain
+    = { 0x5B2E7C10, 0x4A8D, 0x4F61, { 0x8E, 0x3B, 0x27, 0xC4, 0x90, 0x1D, 0x6A, 0x55 } };
+
+namespace SampleFilterChain {
+
+constexpr double kScale = 0.5;
+constexpr double kAngle = 30.0;
+
+// Makes the chain's class known to CoCreateInstance; the registration lasts for the process.
+void Register();
+
+} // namespace SampleFilterChain
