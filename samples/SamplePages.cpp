@@ -110,7 +110,8 @@ private:
             delete photo;
             return;
         }
-        auto* picture = new ComFilterPicture(1, photo, Sample::kPhotographName, "SamplePhotograph", 0, 0, nullptr);
+        auto* picture = new ComFilterPicture(1, photo, Sample::kPhotographName, Sample::kPhotographName, 0,
+            Sample::kPhotographCalculated, nullptr);
         IAnimFilterPicture* first = nullptr;
         IAnimFilterSource* last = nullptr;
         IAnimFilterChain* chain = nullptr;

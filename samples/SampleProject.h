@@ -43,6 +43,8 @@ constexpr int kDoneResult = 2;
 // centre at (x, y), in front of the page's other sprites.
 constexpr const char kPhotograph[] = "photograph.bmp";
 constexpr const char kPhotographName[] = "SamplePhotograph";
+// What the photograph sends, to the dispatcher of its name, each time the worker has calculated it.
+constexpr unsigned short kPhotographCalculated = 0x5301;
 constexpr int kPhotographWidth = 200;
 constexpr int kPhotographHeight = 150;
 constexpr int kPhotographX = 130;

@@ -131,7 +131,11 @@ public:
             return 1;
         auto** data = static_cast<uint8_t**>(dataRows);
         auto** mask = static_cast<uint8_t**>(maskRows);
+        if (srcX < 0 || srcY < 0 || dstX < 0 || dstY < 0)
+            return 1;
         int w = std::min(width, result->GetXSize() - srcX), h = std::min(height, result->GetYSize() - srcY);
+        if (w <= 0 || h <= 0)
+            return 0;
         for (int y = 0; y < h; ++y) {
             if (data && result->GetDataRow(srcY + y, srcX))
                 std::memcpy(data[dstY + y] + dstX * 3, result->GetDataRow(srcY + y, srcX), static_cast<size_t>(w) * 3);
