@@ -101,17 +101,6 @@ FormattedText::~FormattedText()
         m_application->RemoveFormattedText(this);
 }
 
-void FormattedText::InitWithRTF(const char*, bool, KwLinkList*, bool, const char*, int, double)
-{
-    TraceLog(9).Format(9, "FormattedText::InitWithRTF: no RTF reader yet; the document stays empty");
-}
-
-KwString FormattedText::ExtractRTFText()
-{
-    TraceLog(9).Format(9, "FormattedText::ExtractRTFText: no RTF writer yet");
-    return KwString();
-}
-
 KwString FormattedText::ExtractHTMLText(bool, FormattedTextPicture*, int, KwLink*, bool*, bool, int)
 {
     TraceLog(9).Format(9, "FormattedText::ExtractHTMLText: no HTML writer yet");

@@ -359,6 +359,8 @@ public:
     static const char* GetSpecialCharToken(char c);
 
 private:
+    friend class FormattedTextRTFReader; // appends the paragraphs it reads
+
     template <class Notice>
     void Tell(Notice notice);
     void AppendFontEntry(const Font& font);

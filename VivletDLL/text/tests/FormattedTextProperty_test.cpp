@@ -74,7 +74,8 @@ std::string Broken(FormattedText& t)
 void EditAtRandom(unsigned seed, int steps, bool withExit)
 {
     Edits e(seed);
-    auto t = e.Document();
+    // A third of the documents are read from RTF.
+    auto t = e.Below(3) == 0 ? e.RtfDocument() : e.Document();
     RecordingDisplayer d;
     d.keep = 64;
     t->AddDisplayer(&d);

@@ -44,6 +44,23 @@ public:
         return a > b ? Marker(b, a, false) : Marker(a, b, false);
     }
 
+    // A document read from RTF of random pieces: groups, styles, sizes, faces, colours, bullets,
+    // paragraph properties and links.
+    std::unique_ptr<FormattedText> RtfDocument()
+    {
+        static const char* const pieces[] = { "ab", " c", "\\'e4", "\\par ", "\\line ", "{\\b ", "{\\i ", "}",
+            "\\ul ", "\\ulnone ", "\\b0 ", "\\fs16 ", "\\fs32 ", "\\f1 ", "\\f0 ", "\\cf1 ", "\\plain ",
+            "\\tab ", "\\pard ", "\\qc ", "\\li720 ", "\\fi-360 ", "\\tqr\\tx2880 ",
+            "{\\*\\pn\\pnlvlblt\\pnf2\\pnindent0{\\pntxtb\\'B7}}", "{\\pntext\\f2\\'B7\\tab}",
+            "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt ",
+            "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt\\f2}}" };
+        std::string rtf = "{\\rtf1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\fswiss Box Gasp;}{\\f2\\ftech Symbol;}}"
+                          "{\\colortbl;\\red64\\green64\\blue64;}";
+        for (int n = Below(30); n > 0; --n)
+            rtf += pieces[Below(sizeof pieces / sizeof pieces[0])];
+        return std::make_unique<FormattedText>(nullptr, (rtf + "}").c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    }
+
     // A document of several fonts, some paragraphs bulleted.
     std::unique_ptr<FormattedText> Document()
     {

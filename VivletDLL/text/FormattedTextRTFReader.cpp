@@ -1,0 +1,431 @@
+#include "text/FormattedTextRTFReader.h"
+
+#include "imaging/RGBA.h"
+#include "text/FormattedTextApplication.h"
+#include "win32/CodePoint.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int kMaxIndent = 32767; // pixels, either way
+constexpr size_t kMaxInstruction = 4096;
+
+int PixelsOfTwips(int twips)
+{
+    const long long pixels = static_cast<long long>(twips) * 96 / 1440;
+    return static_cast<int>(std::clamp<long long>(pixels, -kMaxIndent, kMaxIndent));
+}
+
+bool IsWhiteSpace(int c)
+{
+    return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// The control word of a token text ("\uc1" gives "uc") and where its parameter starts.
+std::string WordOf(const char* text, const char** rest)
+{
+    std::string word;
+    const char* p = text + 1;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))
+        word += *p++;
+    *rest = p;
+    return word;
+}
+
+} // namespace
+
+RTFCharacterState::RTFCharacterState(const RTFCharacterState& o)
+    : bold(o.bold), italic(o.italic), strikeOut(o.strikeOut), underline(o.underline),
+      link(o.link ? o.link->Copy() : nullptr), language(o.language), fontNumber(o.fontNumber), size(o.size),
+      colorNumber(o.colorNumber), fontIndex(o.fontIndex), unicodeSkip(o.unicodeSkip)
+{
+}
+
+RTFCharacterState& RTFCharacterState::operator=(const RTFCharacterState& o)
+{
+    if (this == &o)
+        return *this;
+    delete link;
+    link = o.link ? o.link->Copy() : nullptr;
+    bold = o.bold;
+    italic = o.italic;
+    strikeOut = o.strikeOut;
+    underline = o.underline;
+    language = o.language;
+    fontNumber = o.fontNumber;
+    size = o.size;
+    colorNumber = o.colorNumber;
+    fontIndex = o.fontIndex;
+    unicodeSkip = o.unicodeSkip;
+    return *this;
+}
+
+RTFCharacterState::~RTFCharacterState()
+{
+    delete link;
+}
+
+FormattedTextRTFReader::FormattedTextRTFReader(FormattedText* text, const char* rtf, KwLinkList* links,
+    bool takeLinks, const char* fontName, int size, double factor)
+    : m_text(text), m_links(links), m_takeLinks(takeLinks), m_fontName(fontName), m_size(size), m_factor(factor)
+{
+    if (m_links)
+        m_nextLink = m_links->begin();
+    m_state.size = m_size >= 0 ? m_size : 12;
+    SetInput(rtf);
+    while (GetToken() != EndOfInput)
+        RouteToken();
+}
+
+FormattedTextRTFReader::~FormattedTextRTFReader() = default;
+
+FormattedText::Absatz* FormattedTextRTFReader::LastParagraph()
+{
+    return m_text->GetPar(m_text->GetNumOfPars() - 1);
+}
+
+short FormattedTextRTFReader::CurrentFont()
+{
+    if (m_state.fontIndex != -1)
+        return m_state.fontIndex;
+    unsigned long color = 0;
+    if (const ColorEntry* c = FindColor(m_state.colorNumber); c && c->red != -1 && c->green != -1 && c->blue != -1)
+        color = static_cast<unsigned long>(RGBA(static_cast<uint8_t>(c->red), static_cast<uint8_t>(c->green),
+            static_cast<uint8_t>(c->blue), 0));
+    const FontEntry* entry = FindFont(m_state.fontNumber);
+    // A font the table lacks reads like a nameless entry of it: an empty face could not be written
+    // back, as a nameless entry reads as "Arial".
+    const char* face = entry ? static_cast<const char*>(entry->name) : "Arial";
+    FormattedText::Font font(m_state.size, face, color, entry ? entry->charSet : 0, m_state.bold, m_state.italic,
+        m_state.underline, m_state.strikeOut, m_state.link, KwString(), KwString(), m_state.language, false, false, 0);
+    if (entry && entry->charSet != 0 && font.logFont.lfCharSet == 0 && font.logFont.lfPitchAndFamily == 0) {
+        // The face is not installed for that character set: it shows in its own set, as a second
+        // reading of the same text would find it.
+        font.logFont.lfCharSet = DEFAULT_CHARSET;
+        font.MatchInstalledFont();
+    }
+    m_state.fontIndex = m_text->FindOrAddFont(font);
+    return m_state.fontIndex;
+}
+
+void FormattedTextRTFReader::Insert(int c)
+{
+    c &= 0xFF;
+    if (c == 0)
+        return; // a zero character cannot be carried
+    const short font = CurrentFont();
+    LastParagraph()->chars.emplace_back(static_cast<char>(c), font);
+    if (FormattedText::Font* entry = m_text->GetFont(font))
+        entry->AddUsage(1);
+}
+
+void FormattedTextRTFReader::OnText(int c)
+{
+    Insert(c);
+}
+
+void FormattedTextRTFReader::OnGroupBegin()
+{
+    m_stack.push_back(m_state);
+}
+
+void FormattedTextRTFReader::OnGroupEnd()
+{
+    if (m_symbolArmed) {
+        Insert(m_pendingSymbol);
+        m_pendingSymbol = -1;
+        m_symbolArmed = false;
+    }
+    if (m_stack.empty())
+        return;
+    m_state = m_stack.back();
+    m_stack.pop_back();
+}
+
+void FormattedTextRTFReader::ParagraphBreak()
+{
+    Insert(10);
+    FormattedText::Absatz* finished = LastParagraph();
+    if (const int numbering = finished->numbering) {
+        finished->numbering = 0;
+        FormattedText::Marker none;
+        m_text->SetNumbering(m_text->GetNumOfPars() - 1, numbering, none, false, false);
+    }
+    m_text->m_paragraphs.push_back(new FormattedText::Absatz(LastParagraph()));
+}
+
+void FormattedTextRTFReader::OnSpecialCharacter(int minor)
+{
+    switch (minor) {
+    case MinorNoBreakSpace: Insert(32); break;
+    case MinorNoBreakHyphen: Insert(45); break;
+    case MinorLine:
+    case MinorPar: ParagraphBreak(); break;
+    case MinorTab: Insert(9); break;
+    case MinorCell: Insert(32); break;
+    case MinorEndash: Insert(150); break;
+    case MinorEmdash: Insert(151); break;
+    case MinorBullet: Insert(149); break;
+    case MinorLquote: Insert(145); break;
+    case MinorRquote: Insert(146); break;
+    case MinorLdblquote: Insert(147); break;
+    case MinorRdblquote: Insert(148); break;
+    case MinorOptionalDestination:
+        PeekToken();
+        if (Current().minor == MinorFldinst || Current().minor == MinorPn)
+            return;
+        SkipGroup();
+        RouteToken();
+        break;
+    default: break;
+    }
+}
+
+template <class T>
+void FormattedTextRTFReader::Change(T& field, T value)
+{
+    if (field != value) {
+        field = value;
+        m_state.fontIndex = -1;
+    }
+}
+
+void FormattedTextRTFReader::SetFlag(bool& field, bool on)
+{
+    Change(field, on);
+}
+
+void FormattedTextRTFReader::OnStyleProperty(int minor)
+{
+    if (minor == MinorLang)
+        Change(m_state.language, Current().parameter);
+}
+
+void FormattedTextRTFReader::OnDocumentProperty(int minor)
+{
+    if (minor != MinorDeflang)
+        return;
+    Change(m_state.language, Current().parameter);
+    m_text->SetDefaultLanguage(Current().parameter);
+}
+
+void FormattedTextRTFReader::OnParagraphProperty(int minor)
+{
+    FormattedText::Absatz* p = LastParagraph();
+    const int value = Current().parameter;
+    switch (minor) {
+    case MinorPard: p->Init(); break;
+    case MinorQl: p->alignment = 0; break;
+    case MinorQc: p->alignment = 1; break;
+    case MinorQr: p->alignment = 2; break;
+    case MinorQj: p->alignment = 3; break;
+    case MinorFi: p->firstIndent = PixelsOfTwips(value); break;
+    case MinorLi: p->leftIndent = PixelsOfTwips(value); break;
+    case MinorRi: p->rightIndent = PixelsOfTwips(value); break;
+    case MinorTqr: m_pendingTabType = 1; break;
+    case MinorTqc: m_pendingTabType = 2; break;
+    case MinorTqdec: m_pendingTabType = 3; break;
+    case MinorTx:
+        p->tabs.push_back(FormattedText::Absatz::Tab { m_pendingTabType, PixelsOfTwips(value) });
+        m_pendingTabType = 0;
+        break;
+    default: break;
+    }
+}
+
+void FormattedTextRTFReader::OnCharacterProperty(int minor)
+{
+    // Only a parameter of 0 switches a property off.
+    const int value = Current().parameter;
+    const bool on = value != 0;
+    switch (minor) {
+    case MinorPlain: {
+        m_state.bold = m_state.italic = m_state.strikeOut = m_state.underline = false;
+        m_state.language = m_text->GetDefaultLanguage();
+        m_state.fontNumber = 0;
+        m_state.size = m_size >= 0 ? m_size : 12;
+        m_state.colorNumber = 0;
+        m_state.fontIndex = -1;
+        break;
+    }
+    case MinorBold: SetFlag(m_state.bold, on); break;
+    case MinorItalic: SetFlag(m_state.italic, on); break;
+    case MinorStrike: SetFlag(m_state.strikeOut, on); break;
+    case MinorUnderline: SetFlag(m_state.underline, on); break;
+    case MinorUlnone: SetFlag(m_state.underline, false); break;
+    case MinorFont: Change(m_state.fontNumber, value); break;
+    case MinorCf: Change(m_state.colorNumber, value); break;
+    case MinorFontSize: {
+        if (value == NoParameter)
+            break;
+        double size = m_size >= 0 ? m_size : value / 2;
+        if (m_factor != 1.0) {
+            size = static_cast<double>(static_cast<long long>(std::clamp(size * m_factor, -1e9, 1e9)));
+            if (size == 0)
+                size = 1;
+        }
+        Change(m_state.size, static_cast<int>(std::clamp(size, 1.0, 288.0)));
+        break;
+    }
+    default: break;
+    }
+}
+
+void FormattedTextRTFReader::OnNumberingProperty(int minor)
+{
+    switch (minor) {
+    case MinorPntxtb:
+    case MinorPntext:
+        SkipGroup();
+        RouteToken();
+        break;
+    case MinorPnlvlblt: LastParagraph()->numbering = 1; break;
+    default: break;
+    }
+}
+
+void FormattedTextRTFReader::SetLink(KwLink* link)
+{
+    delete m_state.link;
+    m_state.link = link;
+    m_state.fontIndex = -1;
+}
+
+void FormattedTextRTFReader::OnFldinst()
+{
+    static const char hyperlink[] = "HYPERLINK ";
+    static const char symbol[] = "SYMBOL ";
+    std::string instruction;
+    int level = 1;
+    int acceptedLevel = 0;
+    bool collecting = true;
+    auto matches = [&instruction](const char* word) {
+        const size_t n = std::min(instruction.size(), std::strlen(word));
+        return instruction.compare(0, n, word, n) == 0;
+    };
+    while (GetToken() != EndOfInput) {
+        if (IsGroupBegin()) {
+            ++level;
+        } else if (IsGroupEnd()) {
+            if (--level < acceptedLevel)
+                collecting = false;
+            if (level < 1)
+                break;
+        } else if (Current().tokenClass == Text && collecting) {
+            const int c = Current().major;
+            if (instruction.empty() && IsWhiteSpace(c))
+                continue;
+            if ((matches(hyperlink) || matches(symbol)) && instruction.size() < kMaxInstruction) {
+                instruction += static_cast<char>(c);
+                acceptedLevel = level;
+            }
+        }
+    }
+    RouteToken();
+    while (!instruction.empty() && instruction.back() == ' ')
+        instruction.pop_back();
+
+    if (instruction.compare(0, 10, hyperlink) == 0 && instruction.size() >= 10) {
+        FormattedTextApplication* application = m_text->GetApplication();
+        std::unique_ptr<FormattedTextApplication> temporary;
+        if (!application) {
+            temporary = std::make_unique<FormattedTextApplication>();
+            application = temporary.get();
+        }
+        KwLink* link = application->ImportLinkRTF(KwString(instruction.c_str() + 10));
+        if (m_links) {
+            if (m_takeLinks) {
+                if (m_nextLink != m_links->end()) {
+                    KwLink* replacement = *m_nextLink++;
+                    if (replacement) {
+                        delete link;
+                        link = replacement->Copy();
+                    }
+                }
+            } else if (link) {
+                m_links->push_back(link->Copy());
+            }
+        }
+        SetLink(link);
+    } else if (instruction.compare(0, 7, symbol) == 0 && instruction.size() >= 7) {
+        const char* p = instruction.c_str() + 7;
+        while (*p == ' ')
+            ++p;
+        int code = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            code = std::min(code * 10 + (*p - '0'), 100000);
+        m_pendingSymbol = code;
+    }
+}
+
+void FormattedTextRTFReader::OnFldrslt()
+{
+    if (m_pendingSymbol != -1)
+        m_symbolArmed = true;
+}
+
+void FormattedTextRTFReader::OnFontName(KwString& name)
+{
+    if (m_fontName)
+        name = m_fontName;
+}
+
+void FormattedTextRTFReader::OnUnrecognized(int, int)
+{
+    const char* rest = nullptr;
+    const std::string word = WordOf(Current().text, &rest);
+    const int value = Current().parameter;
+    if (Current().text[0] != '\\' || value == NoParameter)
+        return;
+    if (word == "uc") {
+        m_state.unicodeSkip = std::max(value, 0);
+    } else if (word == "u" && m_state.unicodeSkip == 0) {
+        // No replacement follows: the character itself, where the ANSI page has it.
+        const char32_t codePoint = static_cast<char32_t>(value < 0 ? value + 65536 : value);
+        const int byte = CharSetFromCodePoint(0, codePoint);
+        Insert(byte > 0 ? byte : '?');
+    }
+}
+
+void FormattedText::InitWithRTF(const char* rtf, bool finish, KwLinkList* links, bool takeLinks,
+    const char* fontName, int size, double factor)
+{
+    m_isRTF = true;
+    {
+        FormattedTextRTFReader reader(this, rtf, links, takeLinks, fontName, size, factor);
+    }
+    Marker& m = m_markers[0];
+    if (finish) {
+        // The last paragraph read has its numbering but not yet its prefix; a finished document
+        // shows it like every other bulleted paragraph.
+        const int last = GetNumOfPars() - 1;
+        EnsureLastCR();
+        if (const int numbering = GetPar(last)->numbering) {
+            GetPar(last)->numbering = 0;
+            Marker none;
+            SetNumbering(last, numbering, none, false, false);
+        }
+        if (GetPar(0)->GetNumOfChars() > 0) {
+            for (;;) {
+                Absatz* p = GetPar(m.start.paragraph);
+                const Zeichen* z = p ? p->GetChar(m.start.index) : nullptr;
+                if (!z || !z->HasNoVisibleSelection())
+                    break;
+                if (m.start.index + 1 < p->GetNumOfChars()) {
+                    ++m.start.index;
+                } else if (m.start.paragraph + 1 < GetNumOfPars()
+                    && GetPar(m.start.paragraph + 1)->GetNumOfChars() > 0) {
+                    m.start = Position(m.start.paragraph + 1, 0);
+                } else {
+                    break;
+                }
+            }
+        }
+    }
+    m.end = m.start;
+    SetCursorFromPosition(m.start.paragraph, m.start.index);
+}

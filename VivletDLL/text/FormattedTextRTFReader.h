@@ -1,0 +1,78 @@
+// The RTF import: an RTF reader whose handlers append the text, paragraphs and fonts of an RTF
+// text to a FormattedText. It does all its work in its constructor. Characters are stored as the
+// bytes the RTF gives, in the character set of their font; paragraph properties carry over to
+// the next paragraph until "\pard"; "{\*\pn...\pnlvlblt}" makes paragraphs bulleted; HYPERLINK
+// fields give their result text a link, SYMBOL fields insert their character at the end of the
+// result. Styles, tables, pictures and page layout are skipped.
+#pragma once
+
+#include "text/FormattedText.h"
+#include "text/RTFReader.h"
+
+#include <deque>
+
+// The character format that RTF groups save and restore.
+struct RTFCharacterState {
+    RTFCharacterState() = default;
+    RTFCharacterState(const RTFCharacterState& other);
+    RTFCharacterState& operator=(const RTFCharacterState& other);
+    ~RTFCharacterState();
+
+    bool bold = false;
+    bool italic = false;
+    bool strikeOut = false;
+    bool underline = false;
+    KwLink* link = nullptr; // owned
+    FormattedText::Language language = 1033;
+    int fontNumber = 0;
+    int size = 12; // points
+    int colorNumber = 0;
+    short fontIndex = -1; // the document's font entry of this state; -1 = not yet made
+    int unicodeSkip = 1;  // "\uc": how many replacement characters follow "\u"
+};
+
+class FormattedTextRTFReader : public RTFReader {
+public:
+    // size below 0: no forced size; fontName null: no forced face; factor 1.0: no scaling.
+    FormattedTextRTFReader(FormattedText* text, const char* rtf, KwLinkList* links, bool takeLinks,
+        const char* fontName, int size, double factor);
+    ~FormattedTextRTFReader() override;
+
+    void OnText(int c) override;
+    void OnGroupBegin() override;
+    void OnGroupEnd() override;
+    void OnSpecialCharacter(int minor) override;
+    void OnStyleProperty(int minor) override;
+    void OnDocumentProperty(int minor) override;
+    void OnParagraphProperty(int minor) override;
+    void OnCharacterProperty(int minor) override;
+    void OnNumberingProperty(int minor) override;
+    void OnField() override { }
+    void OnFldinst() override;
+    void OnFldrslt() override;
+    void OnFontName(KwString& name) override;
+    void OnUnrecognized(int major, int minor) override;
+
+private:
+    short CurrentFont();
+    void Insert(int c);
+    void ParagraphBreak();
+    FormattedText::Absatz* LastParagraph();
+    void SetFlag(bool& field, bool on);
+    template <class T>
+    void Change(T& field, T value);
+    void SetLink(KwLink* link);
+
+    std::deque<RTFCharacterState> m_stack;
+    RTFCharacterState m_state;
+    int m_pendingTabType = 0;
+    FormattedText* m_text;
+    int m_pendingSymbol = -1;
+    bool m_symbolArmed = false;
+    KwLinkList* m_links;
+    KwLinkList::iterator m_nextLink;
+    bool m_takeLinks;
+    const char* m_fontName;
+    int m_size;
+    double m_factor;
+};

@@ -1,0 +1,90 @@
+// rtf_dump: the JSON it prints and its failures.
+#include "FormattedTextFixture.h"
+#include "RtfJson.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+
+namespace vivlet::test {
+
+// Runs rtf_dump on the fake fonts; its standard output and exit code.
+inline std::string RunRtfDump(const std::string& arguments, int& exitCode)
+{
+    const std::string command = std::string("VIVLET_FONTS=fake '") + RTF_DUMP + "' " + arguments + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    if (!pipe) {
+        exitCode = -1;
+        return out;
+    }
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, n);
+    const int status = pclose(pipe);
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+namespace {
+
+std::string WriteTemporary(const std::string& name, const std::string& content)
+{
+    const std::string path = std::string(std::getenv("VIVLET_HOME")) + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+}
+
+class RTFDumpTest : public FormattedTextTest { };
+
+TEST_F(RTFDumpTest, PrintsTheDocument)
+{
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset238 Box Gasp;}}"
+                            "{\\colortbl;\\red255\\green0\\blue0;}\\qc\\f0\\fs24 A{\\b\\cf1 b}\\tab"
+                            "{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt \\i\\ul c}}\\par\\pard"
+                            "\\f1\\fs20 \\'e8\"}";
+    const std::string path = WriteTemporary("doc.rtf", rtf);
+    int code = 0;
+    const std::string json = RunRtfDump("'" + path + "'", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(json,
+        "{\"paragraphs\": [\n"
+        "  {\"text\": \"Ab\\tc\", \"align\": \"center\", \"runs\": ["
+        "{\"text\": \"A\", \"bold\": false, \"italic\": false, \"underline\": false, \"font\": \"Arial\", "
+        "\"size_pt\": 12, \"color\": \"#000000\", \"link\": null}, "
+        "{\"text\": \"b\", \"bold\": true, \"italic\": false, \"underline\": false, \"font\": \"Arial\", "
+        "\"size_pt\": 12, \"color\": \"#ff0000\", \"link\": null}, "
+        "{\"text\": \"\\t\", \"bold\": false, \"italic\": false, \"underline\": false, \"font\": \"Arial\", "
+        "\"size_pt\": 12, \"color\": \"#000000\", \"link\": null}, "
+        "{\"text\": \"c\", \"bold\": false, \"italic\": true, \"underline\": true, \"font\": \"Arial\", "
+        "\"size_pt\": 12, \"color\": \"#000000\", \"link\": \"http://x\"}]},\n"
+        "  {\"text\": \"\xc3\xa8\\\"\", \"align\": \"left\", \"runs\": ["
+        "{\"text\": \"\xc3\xa8\\\"\", \"bold\": false, \"italic\": false, \"underline\": false, \"font\": \"Box Gasp\", "
+        "\"size_pt\": 10, \"color\": \"#000000\", \"link\": null}]},\n"
+        "  {\"text\": \"\", \"align\": \"left\", \"runs\": []}\n"
+        "]}\n");
+
+    const std::string again = RunRtfDump("--rtf '" + path + "'", code);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(again.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u) << again;
+    const std::string reexported = WriteTemporary("again.rtf", again);
+    EXPECT_EQ(RunRtfDump("'" + reexported + "'", code), json) << "the export reads back as the same document";
+}
+
+TEST_F(RTFDumpTest, FailsOnFilesItCannotRead)
+{
+    int code = 0;
+    RunRtfDump("'" + std::string(std::getenv("VIVLET_HOME")) + "/missing.rtf'", code);
+    EXPECT_EQ(code, 1);
+    RunRtfDump("'" + WriteTemporary("plain.txt", "just text") + "'", code);
+    EXPECT_EQ(code, 1);
+    RunRtfDump("", code);
+    EXPECT_EQ(code, 1);
+}
+
+} // namespace
+} // namespace vivlet::test
