@@ -130,7 +130,15 @@ void BitmapPicture::BlitRows(BitmapPicture* dst, int dstX, int dstY, int srcX, i
     rows = std::min({rows, m_height - srcY, dst->m_height - dstY});
     if (width <= 0 || rows <= 0)
         return;
+    // The rows are known to be inside both pictures: their starts come straight from the row
+    // tables, and a picture without colour or mask rows passes null for every row.
+    const size_t dstStep = dst->PixelBytes(), srcStep = PixelBytes();
+    uint8_t* const* dstData = dst->m_dataRows && dst->m_dataRows[0] ? dst->m_dataRows : nullptr;
+    uint8_t* const* dstMask = dst->m_maskRows && dst->m_maskRows[0] ? dst->m_maskRows : nullptr;
+    uint8_t* const* srcData = m_dataRows && m_dataRows[0] ? m_dataRows : nullptr;
+    uint8_t* const* srcMask = m_maskRows && m_maskRows[0] ? m_maskRows : nullptr;
     for (int i = 0; i < rows; ++i)
-        op(dst->GetDataRow(dstY + i, dstX), dst->GetMaskRow(dstY + i, dstX), GetDataRow(srcY + i, srcX),
-            GetMaskRow(srcY + i, srcX), width, m_paletteScreen);
+        op(dstData ? dstData[dstY + i] + dstStep * dstX : nullptr, dstMask ? dstMask[dstY + i] + dstX : nullptr,
+            srcData ? srcData[srcY + i] + srcStep * srcX : nullptr, srcMask ? srcMask[srcY + i] + srcX : nullptr,
+            width, m_paletteScreen);
 }

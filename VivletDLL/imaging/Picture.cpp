@@ -26,6 +26,7 @@ struct Picture::Span {
     long long x0, y0, x1, y1;
 
     bool IsEmpty() const { return x1 <= x0 || y1 <= y0; }
+    long long Area() const { return IsEmpty() ? 0 : (x1 - x0) * (y1 - y0); }
     void CutTo(long long left, long long bottom, long long right, long long top)
     {
         x0 = std::max(x0, left);
@@ -246,12 +247,25 @@ void Picture::BlitToList(BitmapPicture* dst, int x, int y, void* param, short z,
         span.CutTo(clip->left, clip->bottom, clip->right, clip->top);
     if (span.IsEmpty())
         return;
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-        const CRectWithZOrder* e = list->GetNext(pos);
-        if (e->z > z)
-            continue;
-        Span piece = span;
-        piece.CutTo(e->left, e->bottom, e->right, e->top);
-        BlitPiece(dst, piece, mirrored, param);
-    }
+    // The entries of an update list never overlap (AddRectWithZOrder keeps them apart). When the
+    // pieces of the span add up to its whole area they tile it, and the span is drawn in one go:
+    // the same pixels, with rows as long as the picture's instead of cut at every entry's edge.
+    auto eachPiece = [&](auto use) {
+        for (POSITION pos = list->GetHeadPosition(); pos;) {
+            const CRectWithZOrder* e = list->GetNext(pos);
+            if (e->z > z)
+                continue;
+            Span piece = span;
+            piece.CutTo(e->left, e->bottom, e->right, e->top);
+            use(piece);
+        }
+    };
+    long long covered = 0;
+    eachPiece([&](const Span& piece) { covered += piece.Area(); });
+    if (covered == 0)
+        return;
+    if (covered == span.Area())
+        BlitPiece(dst, span, mirrored, param);
+    else
+        eachPiece([&](const Span& piece) { BlitPiece(dst, piece, mirrored, param); });
 }

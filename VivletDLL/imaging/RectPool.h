@@ -1,13 +1,15 @@
 // The free-list pool behind the class-level allocation of the update rectangles.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <mutex>
 #include <new>
+#include <thread>
 
 // Entries are handed out from blocks of `PerBlock` entries, each block also holding the link of
 // the block chain. Released entries go onto a free list and are reused; blocks are returned only
-// when the pool itself goes at library unload.
+// when the pool itself goes at library unload. A screen takes and gives back thousands of entries
+// per frame, each in a few instructions: a spin lock guards them, cheaper than a mutex's calls.
 template <size_t Size, size_t PerBlock>
 class RectPool {
 public:
@@ -22,7 +24,7 @@ public:
 
     void* Take()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Guard lock(busy_);
         if (!free_)
             Grow();
         Entry* e = free_;
@@ -35,7 +37,7 @@ public:
     {
         if (!p)
             return;
-        std::lock_guard<std::mutex> lock(mutex_);
+        Guard lock(busy_);
         Entry* e = static_cast<Entry*>(p);
         e->next = free_;
         free_ = e;
@@ -44,11 +46,29 @@ public:
 
     size_t InUse()
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Guard lock(busy_);
         return inUse_;
     }
 
 private:
+    class Guard {
+    public:
+        explicit Guard(std::atomic_flag& busy) : busy_(busy)
+        {
+            while (busy_.test_and_set(std::memory_order_acquire))
+                std::this_thread::yield();
+        }
+        ~Guard()
+        {
+            busy_.clear(std::memory_order_release);
+        }
+        Guard(const Guard&) = delete;
+        Guard& operator=(const Guard&) = delete;
+
+    private:
+        std::atomic_flag& busy_;
+    };
+
     union Entry {
         Entry* next;
         alignas(void*) unsigned char bytes[Size];
@@ -69,7 +89,7 @@ private:
         }
     }
 
-    std::mutex mutex_;
+    std::atomic_flag busy_;
     Entry* free_ = nullptr;
     Block* blocks_ = nullptr;
     size_t inUse_ = 0;

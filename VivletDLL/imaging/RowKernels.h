@@ -9,6 +9,7 @@
 #include "imaging/AlphaTables.h"
 
 #include <cstdint>
+#include <cstring>
 
 // Row operations that blend are built for several instruction sets and picked when the library
 // loads; the kernels below are written so that the compiler vectorises them. Clang takes no clones
@@ -135,9 +136,9 @@ template <int Step, class Src>
     }
 }
 
-// The same for a bitmap row drawn left to right, the hot path of every frame: the mask is first
-// spread to one byte per colour byte, chunk by chunk, so that the blend is one flat byte loop.
-[[gnu::always_inline]] inline void Blend24Forward(uint8_t* d, int width, const uint8_t* s, const uint8_t* mask)
+// Blends a stretch of a bitmap row drawn left to right: the mask is first spread to one byte per
+// colour byte, chunk by chunk, so that the blend is one flat byte loop the vectoriser takes.
+[[gnu::always_inline]] inline void Blend24Stretch(uint8_t* d, int width, const uint8_t* s, const uint8_t* mask)
 {
     constexpr int kChunk = 128;
     uint8_t spread[3 * kChunk];
@@ -151,6 +152,42 @@ template <int Step, class Src>
         for (int j = 0; j < 3 * n; ++j)
             dd[j] = Blend24Channel(ss[j], dd[j], spread[j]);
     }
+}
+
+// The same for a whole row drawn left to right, the hot path of every frame. Sprites have wide
+// fully transparent and fully opaque parts: a group of eight pixels whose mask bytes are all 255
+// is left as it is, one whose bytes are all 0 is copied (both give exactly what the blend gives),
+// and each run of other groups is blended as one stretch.
+[[gnu::always_inline]] inline void Blend24Forward(uint8_t* d, int width, const uint8_t* s, const uint8_t* mask)
+{
+    constexpr uint64_t kClear = ~uint64_t{0};
+    auto group = [mask](int i) {
+        uint64_t bytes;
+        std::memcpy(&bytes, mask + i, 8);
+        return bytes;
+    };
+    int i = 0;
+    while (i + 8 <= width) {
+        const uint64_t g = group(i);
+        if (g == kClear) {
+            i += 8;
+            continue;
+        }
+        if (g == 0) {
+            std::memcpy(d + 3 * i, s + 3 * i, 24);
+            i += 8;
+            continue;
+        }
+        int end = i + 8;
+        while (end + 8 <= width && group(end) != kClear && group(end) != 0)
+            end += 8;
+        if (end + 8 > width)
+            end = width;
+        Blend24Stretch(d + 3 * i, end - i, s + 3 * i, mask + i);
+        i = end;
+    }
+    if (i < width)
+        Blend24Stretch(d + 3 * i, width - i, s + 3 * i, mask + i);
 }
 
 template <int Step, class Src>

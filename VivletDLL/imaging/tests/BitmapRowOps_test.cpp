@@ -171,6 +171,32 @@ TEST(BitmapRowOps, RandomRowsMatchReferenceInBothDirections)
     }
 }
 
+// Sprite rows: runs of opaque, clear and translucent mask bytes of every length and alignment,
+// which the blend copies, skips and blends by groups, against the reference.
+TEST(BitmapRowOps, Blend24OverRunsOfOpaqueAndClearPixelsMatchesReference)
+{
+    const ref::Tables tables(16);
+    std::mt19937 rng(64);
+    for (int round = 0; round < 400; ++round) {
+        const int w = 1 + static_cast<int>(rng() % 150);
+        std::vector<uint8_t> s(3 * w), sm, d(3 * (w + 2 * kGuard)), dm(w + 2 * kGuard);
+        while (static_cast<int>(sm.size()) < w) {
+            const unsigned kind = rng() % 3, length = 1 + rng() % 20;
+            for (unsigned k = 0; k < length; ++k)
+                sm.push_back(kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(rng()));
+        }
+        ref::Randomize(s, rng);
+        ref::Randomize(d, rng);
+        for (bool mirrored : {false, true}) {
+            std::vector<uint8_t> got = d, want = d, mask = dm;
+            BitmapRowOp op = mirrored ? BitmapRowOps::Mirrored(20) : BitmapRowOps::Forward(20);
+            op(got.data() + 3 * (kGuard + (mirrored ? w - 1 : 0)), nullptr, s.data(), sm.data(), w, &tables.tables);
+            ReferenceRow(20, mirrored, want.data() + 3 * kGuard, mask.data() + kGuard, s.data(), sm.data(), w, tables);
+            ASSERT_EQ(got, want) << "round " << round << " width " << w << " mirrored " << mirrored;
+        }
+    }
+}
+
 // An operation that lacks a pointer it needs leaves the destination alone.
 TEST(BitmapRowOps, MissingRowsDrawNothing)
 {

@@ -99,6 +99,29 @@ TEST(Picture, UpdateListBlitSkipsEntriesInFrontOfThePicture)
     CRectWithZOrder::KillAll(&list);
 }
 
+// Entries that tile the picture's whole area let it draw in one piece; entries that leave a part
+// of it uncovered cut it into their own pieces, so nothing outside them is drawn.
+TEST(Picture, UpdateListBlitDrawsATiledAreaInOnePiece)
+{
+    PDibPicture dst(24, 30, 30, 1, 1);
+    RecordingPicture p(10, 8);
+    UpdateRectList list;
+    for (auto [l, b, r, t] : {std::tuple{0, 0, 3, 29}, {4, 0, 29, 2}, {4, 3, 29, 29}})
+        CRectWithZOrder::AddRectWithZOrder(&list, new CRectWithZOrder(l, b, r, t, CRectWithZOrder::kBackground));
+    p.Blit(&dst, 1, 1, nullptr, 5, &list, nullptr);
+    p.BlitInv(&dst, 1, 1, nullptr, 5, &list, nullptr);
+    EXPECT_EQ(p.pieces, (std::vector<Piece>{{false, 1, 1, 0, 0, 10, 8}, {true, 10, 1, 0, 0, 10, 8}}));
+    CRectWithZOrder::KillAll(&list);
+
+    p.pieces.clear();
+    CRectWithZOrder::AddRectWithZOrder(&list, new CRectWithZOrder(0, 0, 4, 29, CRectWithZOrder::kBackground));
+    CRectWithZOrder::AddRectWithZOrder(&list, new CRectWithZOrder(6, 0, 29, 29, CRectWithZOrder::kBackground));
+    p.Blit(&dst, 1, 1, nullptr, 5, &list, nullptr);
+    EXPECT_EQ(p.pieces, (std::vector<Piece>{{false, 1, 1, 0, 0, 4, 8}, {false, 6, 1, 5, 0, 5, 8}}))
+        << "column 5 lies in no entry";
+    CRectWithZOrder::KillAll(&list);
+}
+
 TEST(Picture, SetRectsAddsTheAreaAtTheDepthItsTransparencyAllows)
 {
     struct Case {
