@@ -252,6 +252,19 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
     return page;
 }
 
+// The RTF of Finale's note, its colours from the sample's constants.
+std::string NoteText()
+{
+    auto colour = [](uint32_t rgb) {
+        return "\\red" + std::to_string(rgb >> 16) + "\\green" + std::to_string((rgb >> 8) & 0xFF) + "\\blue"
+            + std::to_string(rgb & 0xFF) + ";";
+    };
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Symbol;}}{\\colortbl;" + colour(kNoteColour)
+        + colour(kNoteGold) + colour(kNoteLink) + "}\\f0\\fs32\\cf1 The finale in {\\b bold}, in {\\cf2 gold}, with a "
+        + "{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}{\\fldrslt\\cf3 link}}.\\par"
+        + "\\pard\\fi-360\\li360{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}{\\pntext\\'b7\\tab}and a line with a bullet}";
+}
+
 bool Save(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -348,13 +361,26 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
                 WriteDynaWait(aw, kPageMillis + kBackMillis);
                 go("DynaGoto", "Farewell")(aw);
             }));
-        WriteDynaPage(w, Page("Finale", project, width, height, {Button(3, width / 2, bottom, "Done", back)}, fonts,
+        DynaPageSpec finale = Page("Finale", project, width, height, {Button(3, width / 2, bottom, "Done", back)}, fonts,
             [&](ArchiveWriter& aw) {
                 Say(aw, "Title", "Finale");
                 Say(aw, "Caption", "Two stars come out, then back to the garden");
+                WriteDynaTextCom(aw, kNote, NoteText().c_str());
                 WriteDynaWait(aw, kPageMillis);
                 WriteDynaReturn(aw);
-            }));
+            });
+        finale.formattedTexts = [](ArchiveWriter& aw) {
+            DynaFormattedTextSpec note;
+            note.name = kNote;
+            note.fontName = "Arial";
+            note.x = kNoteX;
+            note.y = kNoteY;
+            note.maxwidth = kNoteWidth;
+            note.zOrder = 30;
+            note.rtf = 1;
+            WriteDynaFormattedText(aw, note);
+        };
+        WriteDynaPage(w, finale);
         DynaPageSpec farewell = Page("Farewell", project, width, height,
             {Button(3, right, bottom, "Done", finish(kDoneResult))}, fonts, [&](ArchiveWriter& aw) {
                 Say(aw, "Title", "Thank you");

@@ -38,6 +38,12 @@ constexpr int kFarewellMillis = 4000;
 // The values the last page returns to the host: left alone, and after its Done button.
 constexpr int kLeftAloneResult = 1;
 constexpr int kDoneResult = 2;
+// Finale's note: a formatted text the page's script writes in RTF, with a bold word, a gold
+// word, a link of its own colour and a bulleted line, laid out 300 pixels wide with its top left
+// corner at (170, 200).
+constexpr const char kNote[] = "Note";
+constexpr uint32_t kNoteColour = 0x78DCFF, kNoteGold = 0xFFD640, kNoteLink = 0xFFFFFF;
+constexpr int kNoteX = 170, kNoteY = 200, kNoteWidth = 300;
 
 // The photograph the last page shows through the main program's filter chain, and where: its
 // centre at (x, y), in front of the page's other sprites.

@@ -238,6 +238,13 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndTheLastPageReturnsI
     // Garden's script changed its caption right after its gosub, while Finale ran.
     EXPECT_NE(TextPixels(tour.inOrder[1], 640, 80, 116, kCaptionColour),
         TextPixels(tour.inOrder[3], 640, 80, 116, kCaptionColour));
+    // Finale's note, written in RTF by its script: its own colour, the gold word and the link.
+    const int noteTop = 480 - 1 - Sample::kNoteY;
+    const std::vector<uint32_t>& finale = tour.shown["Finale"];
+    EXPECT_GT(TextPixels(finale, 640, noteTop, noteTop + 100, Sample::kNoteColour), 300);
+    EXPECT_GT(TextPixels(finale, 640, noteTop, noteTop + 100, Sample::kNoteGold), 60);
+    EXPECT_GT(TextPixels(finale, 640, noteTop, noteTop + 100, Sample::kNoteLink), 20);
+    EXPECT_EQ(TextPixels(tour.shown["Garden"], 640, noteTop, noteTop + 100, Sample::kNoteGold), 0);
 }
 
 // The sound track of a run, written by the WAV sound device: the left channel of the 16-bit

@@ -197,3 +197,52 @@ TEST(TextLayoutRealFonts, LaysOutInstalledFaces)
     LiveFont::FlushCache();
     ASSERT_TRUE(vivlet::UseFontBackend("fake"));
 }
+
+namespace {
+
+const char kWords[] = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 aa bb cc dd ee ff gg hh ii jj\\par "
+                      "{\\b kk ll} mm}";
+
+// The first and last character of every line.
+std::string Breaks(const FormattedTextPicture& picture)
+{
+    std::string out;
+    for (int p = 0; p < picture.GetNumOfParagraphLayouts(); ++p)
+        for (const auto& line : picture.GetParagraphLayout(p)->lines)
+            out += std::to_string(p) + ":" + std::to_string(line.first) + "-" + std::to_string(line.last) + " ";
+    return out;
+}
+
+} // namespace
+
+TEST_F(TextLayout, ATextSetWithASizeFactorBreaksWhereItsUnscaledCopyDoes)
+{
+    FormattedTextPicture plain(FormattedTextApplication::GetDefault());
+    plain.SetOrigSize(60, 100);
+    plain.SetText(kWords, true, nullptr, -1, 1.0);
+    FormattedTextPicture scaled(FormattedTextApplication::GetDefault());
+    scaled.SetOrigSize(90, 100);
+    scaled.SetText(kWords, true, nullptr, -1, 1.5);
+    ASSERT_GT(plain.GetNumOfParagraphLayouts(), 1);
+    EXPECT_EQ(Breaks(scaled), Breaks(plain));
+    EXPECT_EQ(plain.GetScaleCorrection(), 1.0);
+    // 18-point letters are 14 or 16 pixels where 12-point ones times 1.5 give 15 or 16.5.
+    EXPECT_NE(scaled.GetScaleCorrection(), 1.0);
+    EXPECT_GT(scaled.GetScaleCorrection(), 0.8);
+    EXPECT_LT(scaled.GetScaleCorrection(), 1.2);
+    EXPECT_GT(scaled.GetYSize(), plain.GetYSize()) << "drawn at the larger size";
+}
+
+TEST_F(TextLayout, GetTextAnswersRTFForAnRTFText)
+{
+    FormattedTextPicture picture(FormattedTextApplication::GetDefault());
+    picture.SetText(kWords, true, nullptr, -1, 1.0);
+    ASSERT_TRUE(picture.GetFormattedText()->IsRTF());
+    const std::string rtf(picture.GetText());
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+    EXPECT_NE(rtf.find("\\b"), std::string::npos);
+    FormattedTextPicture again(FormattedTextApplication::GetDefault());
+    again.SetText(rtf.c_str(), true, nullptr, -1, 1.0);
+    EXPECT_EQ(Shown(*again.GetFormattedText()), Shown(*picture.GetFormattedText())) << "it reads back";
+    EXPECT_EQ(picture.GetFormattedText()->GetMarker(0), FormattedText::Marker()) << "the selection is kept";
+}
