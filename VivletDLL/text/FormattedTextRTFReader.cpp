@@ -376,10 +376,12 @@ void FormattedTextRTFReader::OnFontName(KwString& name)
 
 void FormattedTextRTFReader::OnUnrecognized(int, int)
 {
+    if (Current().text[0] != '\\' || Current().text[1] != 'u')
+        return;
     const char* rest = nullptr;
     const std::string word = WordOf(Current().text, &rest);
     const int value = Current().parameter;
-    if (Current().text[0] != '\\' || value == NoParameter)
+    if (value == NoParameter)
         return;
     if (word == "uc") {
         m_state.unicodeSkip = std::max(value, 0);

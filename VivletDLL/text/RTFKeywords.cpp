@@ -1,6 +1,8 @@
 #include "text/RTFKeywords.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -121,6 +123,14 @@ int HashOf(const char* name)
     return hash;
 }
 
+constexpr int kCount = static_cast<int>(sizeof g_table / sizeof g_table[0]) - 1;
+constexpr int kMaxHash = 4096; // above every name's sum
+
+// The entries of each hash value in table order: the first, and after each the next; -1 ends.
+// Walking them visits exactly the entries a scan of the whole table would compare names at.
+int g_firstOfHash[kMaxHash];
+int g_nextOfHash[kCount];
+
 } // namespace
 
 const RTFKeyword* RTFKeywordTable()
@@ -134,8 +144,18 @@ const RTFKeyword* RTFKeywordTable()
             if (k->minor >= 0)
                 taken[k->minor] = true;
         int next = 0;
+        std::fill(std::begin(g_firstOfHash), std::end(g_firstOfHash), -1);
+        std::fill(std::begin(g_nextOfHash), std::end(g_nextOfHash), -1);
+        int lastOfHash[kMaxHash];
+        std::fill(std::begin(lastOfHash), std::end(lastOfHash), -1);
         for (RTFKeyword* k = g_table; k->name; ++k) {
             k->hash = HashOf(k->name);
+            const int i = static_cast<int>(k - g_table);
+            if (lastOfHash[k->hash] == -1)
+                g_firstOfHash[k->hash] = i;
+            else
+                g_nextOfHash[lastOfHash[k->hash]] = i;
+            lastOfHash[k->hash] = i;
             if (k->minor != RTFKeyword::AutoMinor)
                 continue;
             while (next <= RTFKeyword::MaxMinor && taken[next])
@@ -151,13 +171,17 @@ const RTFKeyword* RTFKeywordTable()
 const RTFKeyword* FindRTFKeyword(const char* name)
 {
     const int hash = HashOf(name);
-    for (const RTFKeyword* k = RTFKeywordTable(); k->name; ++k)
-        if (k->hash == hash && std::strcmp(k->name, name) == 0)
-            return k;
+    const RTFKeyword* table = RTFKeywordTable();
+    if (hash < 0 || hash >= kMaxHash)
+        return nullptr;
+    // In table order; names are compared only where the hashes are equal.
+    for (int i = g_firstOfHash[hash]; i != -1; i = g_nextOfHash[i])
+        if (std::strcmp(table[i].name, name) == 0)
+            return &table[i];
     return nullptr;
 }
 
 int RTFKeywordCount()
 {
-    return static_cast<int>(sizeof g_table / sizeof g_table[0]) - 1;
+    return kCount;
 }

@@ -12,10 +12,10 @@
 
 namespace vivlet::test {
 
-// Runs rtf_dump on the fake fonts; its standard output and exit code.
-inline std::string RunRtfDump(const std::string& arguments, int& exitCode)
+// Runs rtf_dump on the font backend; its standard output and exit code.
+std::string RunRtfDump(const std::string& arguments, int& exitCode, const char* fonts)
 {
-    const std::string command = std::string("VIVLET_FONTS=fake '") + RTF_DUMP + "' " + arguments + " 2>/dev/null";
+    const std::string command = std::string("VIVLET_FONTS=") + fonts + " '" + RTF_DUMP + "' " + arguments + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
     std::string out;
     if (!pipe) {
@@ -49,7 +49,7 @@ TEST_F(RTFDumpTest, PrintsTheDocument)
                             "\\f1\\fs20 \\'e8\"}";
     const std::string path = WriteTemporary("doc.rtf", rtf);
     int code = 0;
-    const std::string json = RunRtfDump("'" + path + "'", code);
+    const std::string json = RunRtfDump("'" + path + "'", code, "fake");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(json,
         "{\"paragraphs\": [\n"
@@ -68,21 +68,21 @@ TEST_F(RTFDumpTest, PrintsTheDocument)
         "  {\"text\": \"\", \"align\": \"left\", \"runs\": []}\n"
         "]}\n");
 
-    const std::string again = RunRtfDump("--rtf '" + path + "'", code);
+    const std::string again = RunRtfDump("--rtf '" + path + "'", code, "fake");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(again.rfind("{\\rtf1\\ansi\\ansicpg1252", 0), 0u) << again;
     const std::string reexported = WriteTemporary("again.rtf", again);
-    EXPECT_EQ(RunRtfDump("'" + reexported + "'", code), json) << "the export reads back as the same document";
+    EXPECT_EQ(RunRtfDump("'" + reexported + "'", code, "fake"), json) << "the export reads back as the same document";
 }
 
 TEST_F(RTFDumpTest, FailsOnFilesItCannotRead)
 {
     int code = 0;
-    RunRtfDump("'" + std::string(std::getenv("VIVLET_HOME")) + "/missing.rtf'", code);
+    RunRtfDump("'" + std::string(std::getenv("VIVLET_HOME")) + "/missing.rtf'", code, "fake");
     EXPECT_EQ(code, 1);
-    RunRtfDump("'" + WriteTemporary("plain.txt", "just text") + "'", code);
+    RunRtfDump("'" + WriteTemporary("plain.txt", "just text") + "'", code, "fake");
     EXPECT_EQ(code, 1);
-    RunRtfDump("", code);
+    RunRtfDump("", code, "fake");
     EXPECT_EQ(code, 1);
 }
 

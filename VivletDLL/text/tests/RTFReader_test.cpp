@@ -140,6 +140,13 @@ TEST(RTFReaderTest, KeywordTable)
         }
     }
     EXPECT_EQ(unnumbered, 4);
+    // Every name finds its first entry in table order.
+    for (const RTFKeyword* k = table; k->name; ++k) {
+        const RTFKeyword* first = table;
+        while (std::string(first->name) != k->name)
+            ++first;
+        EXPECT_EQ(FindRTFKeyword(k->name), first) << k->name;
+    }
     const RTFKeyword* cgrid = FindRTFKeyword("cgrid");
     ASSERT_NE(cgrid, nullptr);
     EXPECT_EQ(cgrid->keywordClass, 14);

@@ -1,0 +1,146 @@
+// RTF written by real word processors, each file generated from the source document beside it in
+// rtf_corpus/ (see rtf_corpus/generate). The expected documents follow from the sources and the
+// import's rules: words the reader does not know are dropped, "\uN" keeps the replacement that
+// follows it ("?" for every letter outside the page), the list text of newer list words stays
+// text, and paragraph properties are the indents and tab stops the RTF states.
+#include "FormattedTextFixture.h"
+#include "RtfJson.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace vivlet::test {
+
+std::string RunRtfDump(const std::string& arguments, int& exitCode, const char* fonts);
+
+namespace {
+
+struct Run {
+    const char* text;
+    const char* style = ""; // "b", "i", "u" in any order
+    const char* font = "Arial";
+    int size = 12;
+    const char* color = "#000000";
+    const char* link = nullptr;
+};
+
+struct Paragraph {
+    std::vector<Run> runs;
+    int leftIndent = 0;
+    int firstIndent = 0;
+    std::vector<FormattedText::Absatz::Tab> tabs = {};
+};
+
+std::string Load(const std::string& name)
+{
+    std::ifstream in(std::string(RTF_CORPUS) + "/" + name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+JsonRun Expected(const Run& r)
+{
+    JsonRun j;
+    j.text = r.text;
+    const std::string style = r.style;
+    j.bold = style.find('b') != std::string::npos;
+    j.italic = style.find('i') != std::string::npos;
+    j.underline = style.find('u') != std::string::npos;
+    j.font = r.font;
+    j.sizePt = r.size;
+    j.color = r.color;
+    j.hasLink = r.link != nullptr;
+    j.link = r.link ? r.link : "";
+    return j;
+}
+
+std::string Describe(const JsonRun& r)
+{
+    return "\"" + r.text + "\" " + (r.bold ? "b" : "") + (r.italic ? "i" : "") + (r.underline ? "u" : "") + " " + r.font
+        + " " + std::to_string(r.sizePt) + " " + r.color + " " + (r.hasLink ? r.link : "-");
+}
+
+// The document against the expected paragraphs (and the empty last one), and rtf_dump's JSON
+// against the JSON of that document.
+void Check(const char* file, const std::vector<Paragraph>& expected)
+{
+    ASSERT_TRUE(UseFontBackend("freetype"));
+    const std::string rtf = Load(file);
+    ASSERT_FALSE(rtf.empty()) << file;
+    FormattedText t(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    ASSERT_EQ(t.GetNumOfPars(), static_cast<int>(expected.size()) + 1) << file;
+    for (size_t p = 0; p < expected.size(); ++p) {
+        const Paragraph& e = expected[p];
+        FormattedText::Absatz* par = t.GetPar(static_cast<int>(p));
+        const std::string where = std::string(file) + " paragraph " + std::to_string(p);
+        EXPECT_EQ(par->numbering, 0) << where;
+        EXPECT_EQ(par->leftIndent, e.leftIndent) << where;
+        EXPECT_EQ(par->firstIndent, e.firstIndent) << where;
+        ASSERT_EQ(par->tabs.size(), e.tabs.size()) << where;
+        for (size_t i = 0; i < e.tabs.size(); ++i) {
+            EXPECT_EQ(par->tabs[i].type, e.tabs[i].type) << where;
+            EXPECT_EQ(par->tabs[i].pos, e.tabs[i].pos) << where;
+        }
+        std::vector<std::string> got, want;
+        for (const JsonRun& r : RunsOf(t, static_cast<int>(p)))
+            got.push_back(Describe(r));
+        for (const Run& r : e.runs)
+            want.push_back(Describe(Expected(r)));
+        EXPECT_EQ(got, want) << where;
+        for (const auto& z : par->chars)
+            EXPECT_EQ(t.GetFont(z.font)->logFont.lfCharSet, 0) << where;
+    }
+    EXPECT_EQ(t.GetPar(t.GetNumOfPars() - 1)->GetNumOfChars(), 0) << file;
+
+    int code = 0;
+    const std::string json = RunRtfDump("'" + std::string(RTF_CORPUS) + "/" + file + "'", code, "freetype");
+    EXPECT_EQ(code, 0) << file;
+    EXPECT_EQ(json, DocumentJson(t)) << file;
+}
+
+class RTFCorpusTest : public FormattedTextTest { };
+
+TEST_F(RTFCorpusTest, WordProcessorLetter)
+{
+    const char* serif = "Times New Roman";
+    const char* mono = "Courier New";
+    Check("letter.rtf",
+        {
+            { { { "Plain, " }, { "bold", "b" }, { ", " }, { "italic", "i" }, { " and " }, { "underlined", "u" },
+                { " words." } } },
+            { { { "Faces: " }, { "serif", "", serif }, { " and " }, { "mono", "", mono }, { "; " },
+                { "large", "", "Arial", 16 }, { " and " }, { "red", "", "Arial", 12, "#ff0000" }, { "." } } },
+            { { { "See " }, { "the site", "u", "Arial", 12, "#000080", "http://example.org/" }, { " for more." } } },
+            // The list text of the newer list words is read as text, after its \plain in the first face.
+            { { { " \xe2\x80\xa2\t", "", serif }, { "First item" } }, 48, -24 },
+            { { { " \xe2\x80\xa2\t", "", serif }, { "Second item" } }, 48, -24 },
+            { { { "Name\tValue" } }, 0, 0, { { 0, 192 } } },
+            { { { "Za?\xc3\xb3?? g??l? ja??." } } },
+            { { { "????? ?? ??? ???? ?????? ??????????? ?????.", "", serif } } },
+        });
+}
+
+TEST_F(RTFCorpusTest, MarkdownConverterNotes)
+{
+    const char* face = "Helvetica";
+    Check("notes.rtf",
+        {
+            { { { "Plain, ", "", face }, { "bold", "b", face }, { " and ", "", face }, { "italic", "i", face },
+                { " words.", "", face } } },
+            { { { "See ", "", face }, { "the site", "u", face, 12, "#000000", "http://example.org/" },
+                { " for more.", "", face } } },
+            { { { "\xe2\x80\xa2\tFirst item", "", face } }, 24, -24, { { 0, 24 } } },
+            { { { "\xe2\x80\xa2\tSecond item", "", face } }, 24, -24, { { 0, 24 } } },
+            { { { "Za???? g??l? ja??.", "", face } } },
+            { { { "????? ?? ??? ???? ?????? ??????????? ?????.", "", face } } },
+        });
+}
+
+} // namespace
+} // namespace vivlet::test
