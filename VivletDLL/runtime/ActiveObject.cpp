@@ -15,6 +15,7 @@
 #include "pages/Page.h"
 #include "win32/Window.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -430,7 +431,13 @@ void ActiveObject::PrepareDraw(UpdateRectList* list, int width, int height)
     if (m_changed || pictureChange) {
         m_previousZ = m_z;
         Copy(m_lastClip, clip);
-        if (m_changed || pictureChange == 1)
+        const bool addOld = m_changed || pictureChange == 1;
+        // A moved picture's old and new areas are handed over together (AddMovedArea), so the
+        // old area waits when it is a single rectangle and the picture is shown again.
+        const bool together = addOld && m_ownRects->IsEmpty() && !m_displayRect.IsEmpty() && m_newPicture
+            && !m_newPicture->IsMaskOnly() && !clip.IsEmpty();
+        const CRect2 oldArea = m_displayRect;
+        if (addOld && !together)
             AddOldAreaToUpdateList(list);
         auto flag = static_cast<Picture::eChanged>(m_changed ? 1 : pictureChange);
         if (!m_newPicture) {
@@ -441,6 +448,12 @@ void ActiveObject::PrepareDraw(UpdateRectList* list, int width, int height)
                 m_newPicture->SetRects(list, m_ownRects, &m_buttonRect, m_newPosition, m_z, &clip, flag);
         } else if (clip.IsEmpty()) {
             m_displayRect.SetEmpty();
+        } else if (together) {
+            UpdateRectList added;
+            m_newPicture->SetRects(&added, m_ownRects, &m_displayRect, m_newPosition, m_z, &clip, flag);
+            AddMovedArea(list, oldArea, &added);
+            if (!move && !m_displayRect.IsEmpty())
+                m_screen->AddToRedrawList(this);
         } else {
             m_newPicture->SetRects(list, m_ownRects, &m_displayRect, m_newPosition, m_z, &clip, flag);
             if (!move && !m_displayRect.IsEmpty())
@@ -454,6 +467,40 @@ void ActiveObject::PrepareDraw(UpdateRectList* list, int width, int height)
         if (!shown.IsEmpty())
             m_onButton->RegisterVisible();
     }
+}
+
+void ActiveObject::AddMovedArea(UpdateRectList* list, const CRect2& oldArea, UpdateRectList* added)
+{
+    // A picture that moved a little repaints the box around its old and new areas as one entry:
+    // both areas repaint their background and everything in them, so the few pixels the box adds
+    // are drawn again as they were, and the update list gets one entry where it had two to cut.
+    if (added->GetCount() == 1 && added->GetHead()->z == CRectWithZOrder::kBackground) {
+        CRectWithZOrder* n = added->GetHead();
+        auto area = [](long long l, long long b, long long r, long long t) {
+            return r < l || t < b ? 0 : (r - l + 1) * (t - b + 1);
+        };
+        const long long left = std::min<long long>(oldArea.left, n->left);
+        const long long right = std::max<long long>(oldArea.right, n->right);
+        const long long bottom = std::min<long long>(oldArea.bottom, n->bottom);
+        const long long top = std::max<long long>(oldArea.top, n->top);
+        const long long both = area(oldArea.left, oldArea.bottom, oldArea.right, oldArea.top)
+            + area(n->left, n->bottom, n->right, n->top)
+            - area(std::max<long long>(oldArea.left, n->left), std::max<long long>(oldArea.bottom, n->bottom),
+                std::min<long long>(oldArea.right, n->right), std::min<long long>(oldArea.top, n->top));
+        if (area(left, bottom, right, top) - both <= both / 8) {
+            added->RemoveAll();
+            n->left = static_cast<int32_t>(left);
+            n->bottom = static_cast<int32_t>(bottom);
+            n->right = static_cast<int32_t>(right);
+            n->top = static_cast<int32_t>(top);
+            CRectWithZOrder::AddRectWithZOrder(list, n);
+            return;
+        }
+    }
+    CRectWithZOrder::AddRectWithZOrder(list, new CRectWithZOrder(oldArea.left, oldArea.bottom, oldArea.right,
+        oldArea.top, CRectWithZOrder::kBackground));
+    while (!added->IsEmpty())
+        CRectWithZOrder::AddRectWithZOrder(list, added->RemoveHead());
 }
 
 void ActiveObject::AddOldAreaToUpdateList(UpdateRectList* list)

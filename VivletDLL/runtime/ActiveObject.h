@@ -141,6 +141,7 @@ public:
     void PrepareDraw(UpdateRectList* list, int width, int height);
     void Draw(UpdateRectList* list, BitmapPicture* destination);
     void AddOldAreaToUpdateList(UpdateRectList* list);
+    void AddMovedArea(UpdateRectList* list, const CRect2& oldArea, UpdateRectList* added);
 
 protected:
     // What the constructor inserts into the screen's list (a child screen's sprite part is

@@ -73,6 +73,39 @@ TEST_F(Sprites, AMoveRedrawsTheOldAndTheNewAreaAndWhatLiesBelow)
     EXPECT_TRUE(Tick().empty());
 }
 
+// A translucent picture that moves a little repaints the box around its old and new areas; one
+// that jumps repaints the two areas alone. Either way the frame shows what lies below again.
+TEST_F(Sprites, ASmallMoveRepaintsTheBoxAroundBothAreasAndAJumpOnlyTheAreas)
+{
+    Add(1, 20, 20, 40, 30);
+    auto& p = pictures.emplace_back(std::make_unique<PDibPicture>(24, 10, 10, 1, 1));
+    p->BitmapPicture::Clear(90, 90, 90, 0);
+    auto* mover = new ActiveObject(&screen, 2);
+    mover->SetSequence(new FixedSequence(p.get(), mover));
+    mover->MoveTo(CPoint32{ 10, 10 }, 0);
+    Tick();
+    Tick();
+    ASSERT_TRUE(Tick().empty()) << "settled";
+    auto box = [](int l, int b, int r, int t) {
+        std::set<std::pair<int, int>> cells;
+        for (int x = l; x <= r; ++x)
+            for (int y = b; y <= t; ++y)
+                cells.insert({ x, y });
+        return cells;
+    };
+    mover->MoveTo(CPoint32{ 12, 11 }, 0);
+    EXPECT_EQ(Tick(), box(10, 10, 21, 20)) << "the box around (10..19, 10..19) and (12..21, 11..20)";
+    EXPECT_EQ(At(12, 11), 90);
+    EXPECT_EQ(At(10, 10), 255) << "the background shows again where the picture left";
+    mover->MoveTo(CPoint32{ 40, 30 }, 0);
+    auto both = box(12, 11, 21, 20);
+    both.merge(box(40, 30, 49, 39));
+    EXPECT_EQ(Tick(), both);
+    EXPECT_EQ(At(21, 20), 40) << "the object below shows again";
+    EXPECT_EQ(At(13, 12), 255) << "the background shows again";
+    EXPECT_EQ(At(45, 35), 90);
+}
+
 TEST_F(Sprites, ZOrderDecidesDrawingAndHitTesting)
 {
     ActiveObject* low = Add(3, 20, 20, 10);
