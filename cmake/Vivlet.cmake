@@ -1,11 +1,13 @@
 # Helpers every folder uses to declare its tests, fuzz targets and benchmarks.
 
-# vivlet_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [THREADS <gtest filter>])
+# vivlet_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [THREADS <gtest filter>] [SERIAL <gtest filter>])
 # A GoogleTest program; each test case becomes its own ctest case, run with a fresh VIVLET_HOME
 # by the shared test main. The cases THREADS names cross threads: they carry the label `threads`,
 # which the tsan preset builds and runs alone (a program labelled `threads` crosses threads whole).
+# The cases SERIAL names play or record sound in real time: ctest runs each of them while no other
+# test runs, so the machine keeps pace with the sound (not with THREADS).
 function(vivlet_test name)
-  cmake_parse_arguments(T "" "THREADS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "THREADS;SERIAL" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE VivletTestMain ${T_LIBS} GTest::gmock GTest::gtest Threads::Threads)
   set(whole_threads OFF)
@@ -23,8 +25,10 @@ function(vivlet_test name)
     file(WRITE ${CMAKE_BINARY_DIR}/threads-targets.txt "${lines}\n")
   endif()
   set(props "")
+  set(T_LABELS_PROPERTY "")
   if(T_LABELS)
     set(props PROPERTIES LABELS "${T_LABELS}")
+    set(T_LABELS_PROPERTY LABELS "${T_LABELS}")
   endif()
   if(T_THREADS AND NOT whole_threads)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
@@ -33,6 +37,11 @@ function(vivlet_test name)
       gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         TEST_FILTER "-${T_THREADS}" ${props})
     endif()
+  elseif(T_SERIAL AND NOT VIVLET_TSAN)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${T_SERIAL}" PROPERTIES RUN_SERIAL TRUE ${T_LABELS_PROPERTY})
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${T_SERIAL}" ${props})
   elseif(NOT VIVLET_TSAN OR whole_threads)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
   endif()
@@ -85,9 +94,10 @@ endfunction()
 # vivlet_folder_tests(<name> [LIBS ...] [LABELS ...] [THREADS <gtest filter>])
 # One test program per folder from its tests/*_test.cpp.
 function(vivlet_folder_tests name)
-  cmake_parse_arguments(T "" "THREADS" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "THREADS;SERIAL" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(sources)
-    vivlet_test(${name} SOURCES ${sources} LIBS ${T_LIBS} LABELS ${T_LABELS} THREADS "${T_THREADS}")
+    vivlet_test(${name} SOURCES ${sources} LIBS ${T_LIBS} LABELS ${T_LABELS} THREADS "${T_THREADS}"
+      SERIAL "${T_SERIAL}")
   endif()
 endfunction()
