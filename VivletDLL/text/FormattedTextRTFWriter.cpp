@@ -9,9 +9,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
-#include <vector>
+#include <tuple>
+#include <unordered_map>
 
 namespace {
 
@@ -53,11 +55,8 @@ public:
     KwString Write();
 
 private:
-    struct FontKey {
-        unsigned char pitchAndFamily;
-        std::string face;
-        unsigned char charSet;
-    };
+    // Face, pitch-and-family byte and character set.
+    using FontKey = std::tuple<std::string, unsigned char, unsigned char>;
     struct Run {
         LONG height = -1;
         long long color = -1;
@@ -81,8 +80,9 @@ private:
     std::string m_fontTable;
     std::string m_colorTable;
     std::string m_body;
-    std::vector<FontKey> m_fonts;
-    std::vector<unsigned long> m_colors;
+    // The numbers given so far; a document may use many fonts and colours.
+    std::map<FontKey, int> m_fonts;
+    std::unordered_map<unsigned long, int> m_colors;
     int m_bulletFont = -1;
     // The last written paragraph properties.
     int m_alignment = 0, m_numbering = 0, m_first = 0, m_left = 0, m_right = 0;
@@ -93,21 +93,21 @@ private:
 
 int RtfWriter::FontNumber(const FormattedText::Font& f)
 {
-    const FontKey key { f.logFont.lfPitchAndFamily, f.logFont.lfFaceName, f.logFont.lfCharSet };
-    for (size_t i = 0; i < m_fonts.size(); ++i)
-        if (m_fonts[i].face == key.face && m_fonts[i].pitchAndFamily == key.pitchAndFamily
-            && m_fonts[i].charSet == key.charSet)
-            return static_cast<int>(i);
-    const int n = static_cast<int>(m_fonts.size());
-    m_fonts.push_back(key);
-    m_fontTable += Format("{\\f%d\\f", n) + FamilyWord(key.pitchAndFamily);
-    if ((key.pitchAndFamily & 3) == 1 || (key.pitchAndFamily & 3) == 2)
-        m_fontTable += Format("\\fprq%d", key.pitchAndFamily & 3);
-    if (key.charSet)
-        m_fontTable += Format("\\fcharset%d", key.charSet);
+    const unsigned char pitchAndFamily = f.logFont.lfPitchAndFamily;
+    const unsigned char charSet = f.logFont.lfCharSet;
+    const std::string face = f.logFont.lfFaceName;
+    const auto [it, added] = m_fonts.emplace(FontKey { face, pitchAndFamily, charSet }, static_cast<int>(m_fonts.size()));
+    const int n = it->second;
+    if (!added)
+        return n;
+    m_fontTable += Format("{\\f%d\\f", n) + FamilyWord(pitchAndFamily);
+    if ((pitchAndFamily & 3) == 1 || (pitchAndFamily & 3) == 2)
+        m_fontTable += Format("\\fprq%d", pitchAndFamily & 3);
+    if (charSet)
+        m_fontTable += Format("\\fcharset%d", charSet);
     m_fontTable += ' ';
     // ";" ends a name, so it cannot stand in one; control characters would end it too.
-    for (char c : key.face) {
+    for (char c : face) {
         if (c == ';')
             continue;
         if (const char* token = FormattedText::GetSpecialCharToken(c))
@@ -123,13 +123,12 @@ int RtfWriter::FontNumber(const FormattedText::Font& f)
 
 int RtfWriter::ColorNumber(unsigned long color)
 {
-    for (size_t i = 0; i < m_colors.size(); ++i)
-        if (m_colors[i] == color)
-            return static_cast<int>(i);
-    m_colors.push_back(color);
+    const auto [it, added] = m_colors.emplace(color, static_cast<int>(m_colors.size()));
+    if (!added)
+        return it->second;
     const long c = static_cast<long>(color);
     m_colorTable += Format("\\red%d", RGBA_R(c)) + Format("\\green%d", RGBA_G(c)) + Format("\\blue%d;", RGBA_B(c));
-    return static_cast<int>(m_colors.size() - 1);
+    return it->second;
 }
 
 int RtfWriter::BulletFont()

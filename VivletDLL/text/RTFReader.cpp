@@ -87,6 +87,8 @@ void RTFReader::Reset()
 {
     m_fonts.clear();
     m_colors.clear();
+    m_fontByNumber.clear();
+    m_colorByNumber.clear();
     m_styles.clear();
     m_token.tokenClass = -1;
     m_saved.tokenClass = -1;
@@ -398,12 +400,18 @@ Entry* FindNumbered(std::vector<Entry>& list, int number)
 
 RTFReader::FontEntry* RTFReader::FindFont(int number)
 {
-    return FindNumbered(m_fonts, number);
+    if (number == -1)
+        return FindNumbered(m_fonts, number);
+    auto it = m_fontByNumber.find(number);
+    return it == m_fontByNumber.end() ? nullptr : &m_fonts[it->second];
 }
 
 RTFReader::ColorEntry* RTFReader::FindColor(int number)
 {
-    return FindNumbered(m_colors, number);
+    if (number == -1)
+        return FindNumbered(m_colors, number);
+    auto it = m_colorByNumber.find(number);
+    return it == m_colorByNumber.end() ? nullptr : &m_colors[it->second];
 }
 
 RTFReader::StyleEntry* RTFReader::FindStyle(int number)
@@ -520,6 +528,7 @@ void RTFReader::ReadFontTable()
         } else {
             OnFontName(entry.name);
         }
+        m_fontByNumber[entry.number] = m_fonts.size();
         m_fonts.push_back(entry);
         if (IsEnd())
             return;
@@ -595,6 +604,7 @@ void RTFReader::ReadColorTable()
                 entry.blue = m_token.parameter;
             GetToken();
         }
+        m_colorByNumber[entry.number] = m_colors.size();
         m_colors.push_back(entry);
         if (m_token.tokenClass != Text || m_token.major != ';') {
             Error("CTErr - malformed entry");

@@ -13,6 +13,8 @@
 
 #include "core/KwString.h"
 
+#include <cstddef>
+#include <unordered_map>
 #include <vector>
 
 class RTFReader {
@@ -210,5 +212,8 @@ private:
     // Newest last; lookups search from the back.
     std::vector<FontEntry> m_fonts;
     std::vector<ColorEntry> m_colors;
+    // The newest entry of each number, so that a long table costs no scan per character.
+    std::unordered_map<int, std::size_t> m_fontByNumber;
+    std::unordered_map<int, std::size_t> m_colorByNumber;
     std::vector<StyleEntry> m_styles;
 };
