@@ -167,6 +167,13 @@ TEST_F(RTFExportTest, WriterTable)
                 return t;
             },
             {}, { " Odd\\{Name\\}\\'e9;}", "{\\f1\\f\\fprq1 Arial;}" }, { "Odd;" } },
+        { "control characters in face names",
+            [] {
+                auto t = Doc("a");
+                Apply(*t, Range(0, 0, 0, 1), [](TextAttribute& a) { a.fontName = "Tab\tName", a.hasFontName = true; });
+                return t;
+            },
+            {}, { " Tab\\'09Name;}" }, { "\t" } },
     };
     for (const auto& c : cases) {
         auto t = c.make();
