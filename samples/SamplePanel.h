@@ -11,8 +11,12 @@ constexpr int kPanelX = 40, kPanelY = 150, kPanelZ = 40;
 constexpr int kPanelWidth = 240, kPanelHeight = 130;
 // The panel's button, centred at this point of the panel.
 constexpr int kPingX = 120, kPingY = 30;
-// The bubble Welcome shows, centred at this point of the page.
+// The bubble Welcome shows, centred at this point of the page, and its two lines of white text,
+// centred on the bubble's middle, their baselines this far above it (y upward).
 constexpr const char kBubble[] = "Hint";
 constexpr int kBubbleX = 460, kBubbleY = 220;
+constexpr int kBubbleWidth = 200, kBubbleHeight = 60;
+constexpr const char* kBubbleLines[] = {"Hello there!", "Try the Ping"};
+constexpr short kBubbleLineY[] = {4, -20};
 
 } // namespace Sample

@@ -58,7 +58,7 @@ std::vector<Image> Pictures(int width, int height)
     for (int i = 0; i < kStarFrames; ++i)
         images.push_back(Star(("star" + std::to_string(i)).c_str(), 44, 0xFFC21A, i * 72.0 / kStarFrames));
     images.push_back(Gradient("panel_back", kPanelWidth, kPanelHeight, 0x24324F, 0x4F6FA8));
-    images.push_back(ButtonFace("speech", 200, 60, 0xF4F1E8, 0));
+    images.push_back(ButtonFace("speech", kBubbleWidth, kBubbleHeight, 0x2B3A67, 0));
     for (const ButtonLook& look : kButtons) {
         images.push_back(ButtonFace(look.name, 168, 44, look.rgb, 0));
         images.push_back(ButtonFace(look.over, 168, 44, look.rgb, 1));
@@ -310,9 +310,12 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
     spec.name = "Sample";
     spec.firstPage = kPages[0];
     spec.libraryNames = {kPageLibrary};
-    // Welcome's bubble: the speech picture, without lines.
-    spec.bubbles = {BubbleSpec{"Speech", "speech", "", 0, {}}};
+    // Welcome's bubble: the speech picture with two centred lines in the body font. The bubbles
+    // come first in the archive, so the font and its glyphs are written in the first line, and the
+    // pages' texts, the sprite set and the font list refer back to them.
+    spec.bubbles = {BubbleSpec{"Speech", "speech", "", 0, {{0, kBubbleLineY[0], 1, 0}, {0, kBubbleLineY[1], 1, 0}}}};
     spec.bubbleFont = nullptr;
+    spec.bubbleLineFont = [&](ArchiveWriter& w) { fonts[kBodyFont].Write(w); };
     spec.locStrings.clear();
     spec.textFields.clear();
     spec.fonts.clear();
@@ -330,7 +333,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         DynaPageSpec welcome = Page("Welcome", project, width, height,
             {Button(0, right, bottom, "Next", go("DynaGoto", "Garden"))}, fonts, [&](ArchiveWriter& aw) {
                 WriteDynaCall(aw, "OpenPanel", kPanel);
-                WriteDynaBubbleCom(aw, kBubble, {});
+                WriteDynaBubbleCom(aw, kBubble, {{kBubbleLines[0], 0, 0}, {kBubbleLines[1], 0, 0}});
                 Say(aw, "Title", "Welcome");
                 Say(aw, "Caption", "Sprites spin, roll and rise along their paths");
                 WriteDynaWait(aw, kPageMillis / 2);

@@ -7,11 +7,13 @@
 
 namespace {
 
-// The font of a bubble line, written where the line refers to it.
+// The font of a bubble line, written where the line refers to it: by `writer` for every line when
+// it is set, else the font `name` in the first line only.
 struct LineFont {
     const char* name = nullptr;
     ArchiveWriter::Ref ref{};
     bool written = false;
+    std::function<void(ArchiveWriter&)> writer;
 };
 
 void WriteBubbleWithFont(ArchiveWriter& w, const BubbleSpec& bubble, LineFont* lineFont)
@@ -27,7 +29,9 @@ void WriteBubbleWithFont(ArchiveWriter& w, const BubbleSpec& bubble, LineFont* l
     for (const auto& line : bubble.lines) {
         w.Object("BubbleLine");
         w.Schema("BubbleLine", 2, 1);
-        if (lineFont && lineFont->name && !lineFont->written) {
+        if (lineFont && lineFont->writer) {
+            lineFont->writer(w);
+        } else if (lineFont && lineFont->name && !lineFont->written) {
             lineFont->ref = WriteFont(w, {6, 9, 3, 14, false, 0, lineFont->name}, [&](int) { w.Null(); });
             lineFont->written = true;
         } else {
@@ -113,7 +117,7 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     if (p.version >= 20)
         strings(p.libraryListB);
     strings(p.stringListC);
-    LineFont lineFont{p.bubbleFont};
+    LineFont lineFont{p.bubbleFont, {}, false, p.bubbleLineFont};
     for (const auto& bubble : p.bubbles)
         WriteBubbleWithFont(w, bubble, &lineFont);
     w.Null();

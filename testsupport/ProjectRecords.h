@@ -36,6 +36,9 @@ struct ProjectSpec {
     std::vector<BubbleSpec> bubbles{BubbleSpec{"Hello", "in", "out", 250, {{1, 2, 0, 80}, {3, 4, 2, 0}}}};
     // The font of the first bubble's first line, written there; the font list refers back to it.
     const char* bubbleFont = "Body";
+    // When set, writes the font of every bubble line in place of bubbleFont: the bubbles come first
+    // in the archive, so the first line writes the font object and later places refer back to it.
+    std::function<void(ArchiveWriter&)> bubbleLineFont;
     // Item 7 of versions below 18: frames named so. The first text field entry refers back to the
     // first of them.
     std::vector<const char*> objectPictures{"OldFrame"};

@@ -225,7 +225,9 @@ void OnButton::Refresh()
         object->SetFlags(ActiveObject::kHitTest | ActiveObject::kHitTestPixels);
         AttachObject(object);
     }
-    if (m_state == Hidden) {
+    // A child page with a window of its own shows there: its sprite among the mother's stays
+    // empty, or the mother would draw the child's picture where the sprite stands.
+    if (m_state == Hidden || IsWinChildPage()) {
         m_object->SetSequence(EmptySequence::GetTheEmptySequence());
         m_currentEntry = nullptr;
         return;

@@ -64,12 +64,17 @@ int StarPixels(const std::vector<uint32_t>& pixels)
     return hits;
 }
 
-// Pixels near a colour in rows [from, to): the glyphs of a sprite text in that colour. Texts stand
-// in front of the sprites, so nothing moving hides them.
-int TextPixels(const std::vector<uint32_t>& pixels, int width, int from, int to, uint32_t rgb)
+// Pixels near a colour in rows [from, to), columns [left, right) (all when not given): the glyphs
+// of a sprite text in that colour. Texts stand in front of the sprites, so nothing moving hides
+// them.
+int TextPixels(const std::vector<uint32_t>& pixels, int width, int from, int to, uint32_t rgb, int left = 0,
+    int right = -1)
 {
     int hits = 0;
     for (size_t i = size_t(from) * width; i < size_t(to) * width && i < pixels.size(); ++i) {
+        int column = int(i % size_t(width));
+        if (column < left || (right >= 0 && column >= right))
+            continue;
         bool near = true;
         for (int shift : {0, 8, 16})
             near = near && std::abs(int((pixels[i] >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= 6;
@@ -226,6 +231,16 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndTheLastPageReturnsI
     // Once the filter worker has calculated it, the last page shows the photograph through the
     // main program's chain, at its place.
     EXPECT_GT(tour.photographShare, 0.98);
+    // Welcome's bubble shows its two lines of white text, one in each half of the bubble (its face
+    // alone has no white).
+    const int bubbleTop = 479 - (Sample::kBubbleY + Sample::kBubbleHeight / 2);
+    const int bubbleLeft = Sample::kBubbleX - Sample::kBubbleWidth / 2;
+    for (int half : {0, 1})
+        EXPECT_GT(TextPixels(tour.shown["Welcome"], 640, bubbleTop + half * Sample::kBubbleHeight / 2,
+                      bubbleTop + (half + 1) * Sample::kBubbleHeight / 2, kTitleColour, bubbleLeft,
+                      bubbleLeft + Sample::kBubbleWidth),
+            100)
+            << "line " << half + 1 << " of the bubble";
     // Garden's stars are sprites of a frame controller, started by its node tree.
     EXPECT_GT(StarPixels(tour.shown["Garden"]), 200);
     // Every page shows its title and its caption, in the texts' colours; the title sits in the

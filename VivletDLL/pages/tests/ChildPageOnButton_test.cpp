@@ -10,9 +10,11 @@
 #include "imaging/PDibPicture.h"
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
+#include "backends/DisplayBackend.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -303,6 +305,43 @@ protected:
     }
 };
 
+// A popup over a drawn mother: each draws its own backdrop in its own window, and the popup's
+// screen, a sprite among the mother's, puts none of its pixels on the mother.
+TEST_F(WindowChildPages, APopupOverADrawnMotherShowsOnlyInItsOwnWindow)
+{
+    constexpr uint32_t kMother = 0x3060C0, kPopup = 0x20A040;
+    auto solid = [&](const char* name, int width, int height, uint32_t rgb) {
+        auto picture = std::make_unique<PDibPicture>(24, width, height, 1, 0);
+        picture->SetName(name);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = picture->GetDataRow(y, x);
+                p[0] = uint8_t(rgb), p[1] = uint8_t(rgb >> 8), p[2] = uint8_t(rgb >> 16);
+            }
+        project->AddPicture(picture.get());
+        pictures.push_back(std::move(picture));
+    };
+    solid("mother_bg", W, H, kMother);
+    solid("about_bg", 338, 100, kPopup);
+    top->AddObject("Back", "mother_bg", 0, 0, nullptr, 0, 0, 0, 0, nullptr);
+    Page* about = About();
+    ASSERT_NE(about, nullptr);
+    about->AddObject("Back", "about_bg", 0, 0, nullptr, 0, 0, 0, 0, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        Tick();
+        about->DuringRunLoop(0);
+    }
+    auto shown = [](HWND hwnd, uint32_t rgb) {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), pixels, width, height));
+        return std::count_if(pixels.begin(), pixels.end(), [&](uint32_t p) { return (p & 0xFFFFFF) == rgb; });
+    };
+    EXPECT_EQ(shown(top->GetPageWindow(), kMother), W * H) << "the mother's backdrop, whole";
+    EXPECT_EQ(shown(top->GetPageWindow(), kPopup), 0) << "nothing of the popup on the mother";
+    EXPECT_EQ(shown(about->GetPageWindow(), kPopup), 300 * 52) << "the popup's window, filled by its page";
+}
+
 TEST_F(WindowChildPages, AWindowChildPageIsHitAnywhereInItsWindow)
 {
     Page* about = About();
@@ -362,3 +401,4 @@ TEST_F(WindowChildPages, TheMouseOverPollLightsTheButtonOfTheWindowUnderTheMouse
 }
 
 } // namespace
+
