@@ -184,11 +184,13 @@ void FormattedTextPicture::SetGlobalLink(bool global)
 void FormattedTextPicture::SetMinimumHeight(int height)
 {
     m_minimumHeight = height;
-    Reshape(-m_hotX, m_width);
+    Reshape();
 }
 
-void FormattedTextPicture::Reshape(int left, int width)
+void FormattedTextPicture::Reshape()
 {
+    int left, width;
+    Extent(left, width);
     int height = 0;
     for (const ParagraphLayout* p : m_paragraphs)
         height += p->height;
@@ -394,15 +396,9 @@ void FormattedTextPicture::ParagraphInserted(int index)
     m_paragraphs.insert(m_paragraphs.begin() + index, layout);
     for (size_t i = static_cast<size_t>(index) + 1; i < m_paragraphs.size(); ++i)
         m_paragraphs[i]->pendingShift += layout->height;
-    const int left = std::min(layout->minLeft, -m_hotX);
-    Reshape(left, std::max(layout->maxRight, m_width - m_hotX) - left);
+    Reshape();
     InvalidateBand(index);
     Tell(&MarkerChangeListener::OnTextChanged);
-}
-
-bool FormattedTextPicture::WasEdge(const ParagraphLayout& layout) const
-{
-    return -layout.minLeft == m_hotX || layout.maxRight - layout.minLeft == m_width;
 }
 
 void FormattedTextPicture::ParagraphDeleted(int index)
@@ -414,11 +410,8 @@ void FormattedTextPicture::ParagraphDeleted(int index)
     m_paragraphs.erase(m_paragraphs.begin() + index);
     for (size_t i = static_cast<size_t>(index); i < m_paragraphs.size(); ++i)
         m_paragraphs[i]->pendingShift -= layout->height;
-    int left = -m_hotX, width = m_width;
-    if (WasEdge(*layout))
-        Extent(left, width);
     delete layout;
-    Reshape(left, width);
+    Reshape();
     Tell(&MarkerChangeListener::OnTextChanged);
 }
 
@@ -444,15 +437,8 @@ bool FormattedTextPicture::LayOutAgain(int paragraph)
     if (change != 0)
         for (size_t i = static_cast<size_t>(paragraph) + 1; i < m_paragraphs.size(); ++i)
             m_paragraphs[i]->pendingShift += change;
-    int left, width;
-    if (WasEdge(*old)) {
-        Extent(left, width);
-    } else {
-        left = std::min(layout->minLeft, -m_hotX);
-        width = std::max(layout->maxRight, m_width - m_hotX) - left;
-    }
     delete old;
-    Reshape(left, width);
+    Reshape();
     InvalidateBand(paragraph);
     return true;
 }

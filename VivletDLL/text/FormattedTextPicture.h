@@ -173,14 +173,13 @@ private:
     bool LayOutAgain(int paragraph);
     // The horizontal extent over every laid-out paragraph (left edge and width).
     void Extent(int& left, int& width);
-    // Whether a paragraph's layout held the picture's left edge or its whole width.
-    bool WasEdge(const ParagraphLayout& layout) const;
     bool FilterMakesOpaque(ColorRGBA color);
     void UpdateHotspot(int left);
-    // New geometry after a change: the height of the laid-out paragraphs, padded to the
-    // minimum height; at least one pixel each way; the hotspot set again; the design height
-    // following; what the old box showed beyond the new one recorded; a changed height told.
-    void Reshape(int left, int width);
+    // New geometry after a change: the extent and the height of the laid-out paragraphs, the
+    // height padded to the minimum; at least one pixel each way; the hotspot set again; the
+    // design height following; what the old box showed beyond the new one recorded; a changed
+    // height told.
+    void Reshape();
     void ReplaceText(FormattedText* text, FormattedText* unscaled);
     // The effective font of a character: its table entry, or for an inheriting entry the
     // resolved font (kept in scratch).

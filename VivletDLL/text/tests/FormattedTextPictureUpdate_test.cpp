@@ -68,6 +68,10 @@ TEST_F(TextPictureUpdates, RandomEditsEndWhereAFreshLayoutDoes)
         Edits e(seed);
         auto text = e.Document();
         e.quietNumbering = false;
+        // Centred, right-aligned and justified paragraphs hold the edges in other places.
+        if (seed % 2)
+            for (int p = 0; p < text->GetNumOfPars(); ++p)
+                text->SetAlignment(p, e.Below(4));
         auto picture = Make(*text, s);
         for (int step = 0; step < 40; ++step) {
             const std::string before = Shown(*text);
