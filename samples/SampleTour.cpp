@@ -87,8 +87,12 @@ void SampleTour::KeepPicture()
     std::vector<uint8_t> png = ImageFiles::Png(image);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (out.flush())
+    if (out.flush()) {
+        m_lastPage = m_pageName;
+        m_lastFrame = m_frame;
+        m_lastWidth = m_width;
+        m_lastHeight = m_height;
         m_pictures.push_back(path);
-    else
+    } else
         std::fprintf(stderr, "the picture %s cannot be written\n", path.c_str());
 }

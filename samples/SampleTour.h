@@ -22,6 +22,12 @@ public:
 
     // The pictures written, in the order the pages came.
     const std::vector<std::string>& GetPictures() const { return m_pictures; }
+    // The page of the last picture kept and its frame (0xRRGGBB pixels, rows from the top), which
+    // a watcher reads once the picture count grows: by then another page may be showing.
+    const std::string& GetLastPicturePage() const { return m_lastPage; }
+    const std::vector<uint32_t>& GetLastPictureFrame() const { return m_lastFrame; }
+    int GetLastPictureWidth() const { return m_lastWidth; }
+    int GetLastPictureHeight() const { return m_lastHeight; }
     int GetResult() const { return m_runResult; }
     int Run() override;
 
@@ -44,5 +50,9 @@ private:
     int m_width = 0;
     int m_height = 0;
     std::vector<std::string> m_pictures;
+    std::string m_lastPage;
+    std::vector<uint32_t> m_lastFrame;
+    int m_lastWidth = 0;
+    int m_lastHeight = 0;
     int m_runResult = 0;
 };

@@ -173,11 +173,15 @@ public:
         if (GetPictures().size() == m_seen)
             return FALSE;
         m_seen = GetPictures().size();
-        std::string page = GetProject()->GetCurrentPage()->GetPageName();
+        // The picture's own page and frame: a page that went before its picture was due keeps
+        // its last frame, and the next page is already showing.
+        const std::string& page = GetLastPicturePage();
         visited.push_back(page);
-        HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
-        vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(hwnd), shown[page], width, height);
+        shown[page] = GetLastPictureFrame();
+        width = GetLastPictureWidth();
+        height = GetLastPictureHeight();
         inOrder.push_back(shown[page]);
+        HWND hwnd = GetFrame()->GetAniWindow()->GetHwnd();
         if (!presses.empty()) {
             // The page's y axis points up: the buttons sit 40 pixels above the bottom edge.
             int x = presses.front();
