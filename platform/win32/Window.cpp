@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 using namespace vivlet;
 
@@ -25,9 +27,38 @@ constexpr int defaultWidth = 640;
 constexpr int defaultHeight = 480;
 std::atomic<uintptr_t> nextHandle { 0x10010 };
 
+std::mutex& GoneHooksLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+std::vector<void (*)(HWND)>& GoneHooks()
+{
+    static auto* hooks = new std::vector<void (*)(HWND)>;
+    return *hooks;
+}
+
+void CallWindowGoneHooks(HWND hwnd)
+{
+    std::vector<void (*)(HWND)> hooks;
+    {
+        std::lock_guard lock(GoneHooksLock());
+        hooks = GoneHooks();
+    }
+    for (auto hook : hooks)
+        hook(hwnd);
+}
+
 } // namespace
 
 namespace vivlet {
+
+void AddWindowGoneHook(void (*hook)(HWND hwnd))
+{
+    std::lock_guard lock(GoneHooksLock());
+    GoneHooks().push_back(hook);
+}
 
 LRESULT CallWindowProcOf(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -46,6 +77,7 @@ void ForgetThreadWindows(DWORD threadId)
 {
     for (const auto& w : AllWindows()) {
         if (w->queue && w->queue->threadId == threadId) {
+            CallWindowGoneHooks(w->hwnd);
             std::lock_guard lock(WindowLock());
             CloseSurface(*w);
             w->cls->windows--;
@@ -169,6 +201,7 @@ BOOL DestroyWindow(HWND hwnd)
         if (!t)
             continue;
         t->queue->ForgetWindow(*it);
+        CallWindowGoneHooks(*it);
         std::lock_guard lock(WindowLock());
         CloseSurface(*t);
         t->cls->windows--;

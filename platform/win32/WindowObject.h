@@ -89,6 +89,9 @@ std::vector<std::shared_ptr<WindowObject>> AllWindows();
 // Visible top-level windows with a surface, topmost first.
 std::vector<HWND> TopLevelOrder();
 HWND WindowFromSurface(uint32_t surface);
+// Called for every window as it is destroyed, after its last message; for the layer's own
+// tables that remember windows.
+void AddWindowGoneHook(void (*hook)(HWND hwnd));
 // The top-level window a window belongs to and the window's client origin inside it.
 HWND TopLevelOf(HWND hwnd, POINT* originInTop = nullptr);
 bool IsVisibleOnScreen(HWND hwnd);
