@@ -105,6 +105,7 @@ Page::Page(AniWindow* window, Project* project, Page* mother, int x, int y, shor
         m_component.runnable->Release();
         m_component.runnable = nullptr;
     }
+    EnableDragAndDrop();
 }
 
 const char* Page::GetPageName() const
@@ -124,6 +125,7 @@ Page::~Page()
         CommonObjectEventManager::staticSendEvent(0, m_rootCollection->GetID(), EVT_PAGE_RELEASE_PICTURES, nullptr,
             0, 0);
     m_initState = 0;
+    RevokeDragAndDrop();
     if (s_destroyedPage == this)
         s_destroyedPage = nullptr;
     m_component.Release();

@@ -15,6 +15,7 @@
 #include "pages/PageButtonLists.h"
 #include "pages/PageCursorState.h"
 #include "pages/PageComponent.h"
+#include "pages/PageDropTarget.h"
 #include "text/TextObjectNS.h"
 #include "win32/WinTypes.h"
 
@@ -73,7 +74,9 @@ struct NavigationRequest {
     int result;
 };
 
-class Page : public DWndClient {
+class COAnimPage;
+
+class Page : public DWndClient, public IUnknown {
 public:
     // Thrown when a page's window is destroyed: with rethrow set the project's run loop deletes
     // the current page and throws on; otherwise Project::Run returns result.
@@ -142,6 +145,27 @@ public:
     virtual FormattedTextApplication* GetFormattedTextApplication(DynaFormattedText* text);
     virtual void NotifyChildPageRemoved(Page* child);
     virtual bool IsInDrag() { return m_inDrag != 0; }
+
+    // The page's IUnknown (PageDragDrop.cpp): its drop target and drop source. The count never
+    // frees the page, whose life navigation governs.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override;
+    ULONG STDMETHODCALLTYPE AddRef() override;
+    ULONG STDMETHODCALLTYPE Release() override;
+    // Registers the page's window for drops once; a child in its mother's window asks the
+    // mother. Always 1.
+    int EnableDragAndDrop();
+    // Hooks for page classes, called by the page's drop target; 1.
+    virtual int DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect);
+    virtual int DragLeave();
+    PageDropTarget& GetDropTarget() { return m_dropTarget; }
+    PageDropSource& GetDropSource() { return m_dropSource; }
+    // The COM face handed to the page's component; weak: the face tells the page when it goes.
+    COAnimPage* GetAnimPage() const { return m_animPage; }
+    void ForgetAnimPage(COAnimPage* face)
+    {
+        if (m_animPage == face)
+            m_animPage = nullptr;
+    }
     // The display size the page takes for a description size of -1.
     virtual int GetDisplaySizeX(HWND hwnd);
     virtual int GetDisplaySizeY(HWND hwnd);
@@ -548,8 +572,9 @@ public:
     void DynaKeyDown(UINT key, LONG lParam, bool& handled);
     // A wheel turn goes to the window's keyboard editor.
     void DynaMouseWheel(UINT wParam, LONG lParam, bool& handled);
-    // An OLE drag of the page's data: refused (logged); the page still gets the release of the
-    // left button, so its pressed button lets go.
+    // An OLE drag of the page's data while the left (or, for a right drag, the right) button is
+    // down; the top page is in a drag meanwhile. Afterwards the page gets the release of the
+    // button, so its pressed button lets go. Without a button down: DRAGDROP_S_CANCEL.
     DWORD DoDragDrop(IDataObject* data, DWORD okEffects, DWORD* effect);
     // The page's key sequences for a key the other handlers left alone.
     virtual void DynaKeyDown(UINT wParam, LONG lParam, bool& handled, int translatedKey);
@@ -728,6 +753,13 @@ private:
     int m_rDowns = 0;
     int m_dragRegistered = 0;
     int m_inDrag = 0;
+    // The window registered for drops; revoked by LeavePage and by the destructor.
+    HWND m_dropWindow = nullptr;
+    ULONG m_refs = 0;
+    PageDropTarget m_dropTarget{this};
+    PageDropSource m_dropSource{this};
+    COAnimPage* m_animPage = nullptr;
+    void RevokeDragAndDrop();
     std::vector<Value*> m_ownedValues;
     std::map<std::string, Value*> m_values;
     struct NodeCallbackRecord {

@@ -231,6 +231,7 @@ void Page::RemoveOnButtonFromLists(OnButton* button)
     for (OnButton** slot : {&b.lPressed, &b.rPressed, &b.lastLPressed, &b.lastRPressed})
         if (*slot == button)
             *slot = nullptr;
+    m_dropTarget.ForgetButton(button);
     for (auto it = b.byZOrder.begin(); it != b.byZOrder.end(); ++it)
         if (it->second == button) {
             b.byZOrder.erase(it);

@@ -433,14 +433,3 @@ bool Page::HasKeySequences() const
     return false;
 }
 
-DWORD Page::DoDragDrop(IDataObject*, DWORD, DWORD* effect)
-{
-    // Drags out of the page through OLE are refused until the page's drop source exists; drags
-    // inside the page are the buttons' own and need none of this.
-    QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: OLE drag and drop refused");
-    if (effect)
-        *effect = 0;
-    if (m_hwnd)
-        SendMessage(m_hwnd, WM_LBUTTONUP, 0, 0);
-    return DWORD(DRAGDROP_S_CANCEL);
-}

@@ -58,6 +58,7 @@ void Page::Abort(int value)
 
 void Page::LeavePage()
 {
+    RevokeDragAndDrop();
     if (!IsWindowed())
         return;
     ShowWindow(m_hwnd, SW_HIDE);
@@ -97,13 +98,14 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
     for (Page* child : m_children)
         if (child)
             child->Reactivate(nullptr, nullptr);
-    if (!m_screen)
-        return;
-    m_screen->UnparkBaseObjects(server, oldScreen);
-    if (!m_mother && m_aniWindow)
-        m_aniWindow->SetSize(m_screen->GetSizeX(), m_screen->GetSizeY());
-    if (server && m_myOnButton)
-        m_myOnButton->SetState(OnButton::Inactive);
+    if (m_screen) {
+        m_screen->UnparkBaseObjects(server, oldScreen);
+        if (!m_mother && m_aniWindow)
+            m_aniWindow->SetSize(m_screen->GetSizeX(), m_screen->GetSizeY());
+        if (server && m_myOnButton)
+            m_myOnButton->SetState(OnButton::Inactive);
+    }
+    EnableDragAndDrop();
 }
 
 // A page that throws while it is made is gone again; the requests up to its own are done with, so

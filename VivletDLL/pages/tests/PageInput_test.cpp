@@ -330,20 +330,6 @@ TEST_F(PageInput, DisabledButtonsTakeNoPresses)
     Press(15, 15, SDL_BUTTON_LEFT, false);
 }
 
-TEST_F(PageInput, AnOleDragIsRefusedAndThePressedButtonLetsGo)
-{
-    ASSERT_NE(Start({PlayButton()}, {"play", "play_on"}), nullptr);
-    OnButton* play = page->Button("Play");
-    Tick();
-    Press(15, 15, SDL_BUTTON_LEFT, true);
-    ASSERT_EQ(page->GetLPressedButton(), play);
-    DWORD effect = 7;
-    EXPECT_EQ(page->DoDragDrop(nullptr, 1, &effect), DWORD(DRAGDROP_S_CANCEL));
-    EXPECT_EQ(effect, 0u);
-    EXPECT_EQ(page->GetLPressedButton(), nullptr);
-    EXPECT_NE(play->GetState(), OnButton::Active);
-}
-
 TEST_F(PageInput, AButtonWidgetByNameActivatesTheButtonAndItsDumpNamesIt)
 {
     ASSERT_NE(Start({PlayButton()}, {"play", "play_on"}), nullptr);

@@ -1,0 +1,101 @@
+// The page's IUnknown, its registration for drops and the drags it starts.
+#include "pages/Page.h"
+
+#include "QXDebugMonitor.h"
+
+#include "com/DragDrop.h"
+#include "win32/Input.h"
+#include "win32/Window.h"
+
+HRESULT Page::QueryInterface(REFIID iid, void** object)
+{
+    QXDebugMonitor("VivletDLL_Page_IUNK", "In Page::QueryInterface");
+    if (!object)
+        return E_POINTER;
+    *object = nullptr;
+    if (iid == IID_IUnknown) {
+        AddRef();
+        *object = static_cast<IUnknown*>(this);
+    } else if (iid == IID_IDropTarget) {
+        m_dropTarget.AddRef();
+        *object = static_cast<IDropTarget*>(&m_dropTarget);
+    } else if (iid == IID_IDropSource) {
+        m_dropSource.AddRef();
+        *object = static_cast<IDropSource*>(&m_dropSource);
+    } else {
+        return E_NOINTERFACE;
+    }
+    return S_OK;
+}
+
+ULONG Page::AddRef()
+{
+    QXDebugMonitor("VivletDLL_Page_IUNK", "In Page::AddRef");
+    return ++m_refs;
+}
+
+ULONG Page::Release()
+{
+    QXDebugMonitor("VivletDLL_Page_IUNK", "In Page::Release");
+    return --m_refs;
+}
+
+int Page::EnableDragAndDrop()
+{
+    if (m_mother && !IsWinWinPage())
+        return m_mother->EnableDragAndDrop();
+    if (m_dragRegistered || !m_hwnd || !IsWindow(m_hwnd))
+        return 1;
+    if (SUCCEEDED(RegisterDragDrop(m_hwnd, &m_dropTarget))) {
+        CoLockObjectExternal(&m_dropTarget, TRUE, FALSE);
+        m_dropWindow = m_hwnd;
+        m_dragRegistered = 1;
+    }
+    return 1;
+}
+
+void Page::RevokeDragAndDrop()
+{
+    if (!m_dragRegistered)
+        return;
+    CoLockObjectExternal(&m_dropTarget, FALSE, FALSE);
+    // The window may be gone already, and its registration with it.
+    RevokeDragDrop(m_dropWindow);
+    m_dropWindow = nullptr;
+    m_dragRegistered = 0;
+}
+
+int Page::DragEnter(IDataObject*, DWORD, POINTL, DWORD*)
+{
+    return 1;
+}
+
+int Page::DragLeave()
+{
+    return 1;
+}
+
+DWORD Page::DoDragDrop(IDataObject* data, DWORD okEffects, DWORD* effect)
+{
+    Page* top = GetOutermostPage();
+    top->m_inDrag = 1;
+    HRESULT result = DRAGDROP_S_CANCEL;
+    const bool left = GetKeyState(VK_LBUTTON) < 0;
+    const bool right = !left && GetKeyState(VK_RBUTTON) < 0;
+    if (left || right) {
+        m_dropSource.SetDragButton(left ? MK_LBUTTON : MK_RBUTTON);
+        DWORD unused = DROPEFFECT_NONE;
+        result = ::DoDragDrop(data, &m_dropSource, okEffects, effect ? effect : &unused);
+    } else {
+        QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: no mouse button is down, no drag");
+        if (effect)
+            *effect = DROPEFFECT_NONE;
+    }
+    if (m_hwnd) {
+        SendMessage(m_hwnd, WM_LBUTTONUP, 0, 0);
+        if (right)
+            SendMessage(m_hwnd, WM_RBUTTONUP, 0, 0);
+    }
+    top->m_inDrag = 0;
+    return DWORD(result);
+}

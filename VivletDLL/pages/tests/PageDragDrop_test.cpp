@@ -1,0 +1,441 @@
+#include "../../runtime/tests/ProjectFixture.h"
+
+#include "DisplayInput.h"
+#include "PageFrame.h"
+#include "PageRecords.h"
+
+#include "imaging/PDibPicture.h"
+#include "pages/CDataXferObj.h"
+#include "pages/OnButton.h"
+#include "pages/Page.h"
+#include "runtime/Project.h"
+
+#include "com/DragDrop.h"
+#include "win32/Clipboard.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int W = 80, H = 48;
+
+std::vector<std::string> g_log;
+
+// A button that starts a drag of a text when it begins a left or right drag, and writes what the
+// page's drop target asks of it. Its hooks act on the drag as it goes.
+class DragButton : public OnButton {
+public:
+    DragButton(Page* page, std::string name_, int x, Picture* const pictures[kEntries])
+        : OnButton(page, x, 10, 5, nullptr, nullptr, pictures, nullptr, Callbacks{}, false), name(std::move(name_))
+    {
+    }
+    bool DoesBeginDrag() override { return starts; }
+    bool DoesBeginRDrag() override { return starts; }
+    void BeginDrag() override { Start(); }
+    void BeginRDrag() override { Start(); }
+    int ExecCheckDragDropFunc(IDataObject*, DWORD, POINTL, DWORD* effect) override
+    {
+        g_log.push_back("check " + name);
+        *effect = accepts ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+        inDrag = GetPage()->GetOutermostPage()->IsInDrag();
+        if (onCheck)
+            onCheck();
+        return 1;
+    }
+    void ExecLeaveDragDropFunc() override { g_log.push_back("leave " + name); }
+    int ExecDoDragDropFunc(IDataObject* data, DWORD keyState, POINTL, DWORD* effect) override
+    {
+        FORMATETC format{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        std::string text = "(none)";
+        if (data && SUCCEEDED(data->GetData(&format, &medium))) {
+            text = static_cast<const char*>(GlobalLock(medium.hGlobal));
+            GlobalUnlock(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+        }
+        g_log.push_back("drop " + name + " " + text + " keys " + std::to_string(keyState));
+        *effect = DROPEFFECT_COPY;
+        return 1;
+    }
+
+    void Start()
+    {
+        CDataXferObj* data = CDataXferObj::Create();
+        data->AddRef();
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 6);
+        std::memcpy(GlobalLock(block), "hello", 6);
+        GlobalUnlock(block);
+        FORMATETC format{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM medium{};
+        medium.tymed = TYMED_HGLOBAL;
+        medium.hGlobal = block;
+        data->SetData(&format, &medium, TRUE);
+        result = GetPage()->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+        afterDrag = GetPage()->GetOutermostPage()->IsInDrag();
+        data->Release();
+    }
+
+    std::string name;
+    bool starts = false;
+    bool accepts = true;
+    std::function<void()> onCheck;
+    DWORD result = 0;
+    DWORD effect = 99;
+    bool inDrag = false;
+    bool afterDrag = true;
+};
+
+// A shown top page with three buttons side by side: A (which starts drags), B and C.
+class PageDrag : public ProjectFixture {
+public:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        frame = std::make_unique<PageFrame>("PageDragFrame", true);
+        DynaPageSpec description;
+        description.name = "Start";
+        description.colorMode = 2;
+        description.xSize = W;
+        description.ySize = H;
+        ProjectSpec spec;
+        spec.firstPage = "Start";
+        spec.pages = [description](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec page = description;
+            page.project = project;
+            WriteDynaPage(w, page);
+        };
+        project = Load(Write(WriteProjectArchive(spec)));
+        ASSERT_NE(project, nullptr);
+        page = MakePage(frame->window);
+        Picture* set[OnButton::kEntries] = {};
+        set[OnButton::EInactive] = &square;
+        a = Add(page, "A", 2, set);
+        b = Add(page, "B", 26, set);
+        c = Add(page, "C", 50, set);
+        a->starts = true;
+        Tick();
+        g_log.clear();
+    }
+    void TearDown() override
+    {
+        vivlet::test::PressMouse(page ? page->GetPageWindow() : frame->frame, 0, 0, SDL_BUTTON_LEFT, false);
+        vivlet::test::PressMouse(page ? page->GetPageWindow() : frame->frame, 0, 0, SDL_BUTTON_RIGHT, false);
+        vivlet::test::PressKey(frame->frame, SDLK_ESCAPE, false);
+        vivlet::test::DispatchPending();
+        if (page)
+            page->Delete();
+        ProjectFixture::TearDown();
+        frame.reset();
+    }
+    Page* MakePage(AniWindow* window)
+    {
+        return Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+            project->GetCurrentPageSlot(), nullptr, true);
+    }
+    static DragButton* Add(Page* on, const char* name, int x, Picture* const set[OnButton::kEntries])
+    {
+        return static_cast<DragButton*>(on->SetOnButton(new DragButton(on, name, x, set)));
+    }
+    void Tick()
+    {
+        page->DuringRunLoop(0);
+        page->FlushKilledButtons();
+    }
+    // Page coordinates (y upward) of the page's window.
+    void Press(int x, int y, Uint8 button, bool down)
+    {
+        vivlet::test::PressMouse(page->GetPageWindow(), x, H - 1 - y, button, down);
+    }
+    void Move(int x, int y) { vivlet::test::MoveMouse(page->GetPageWindow(), x, H - 1 - y); }
+    // Presses A with the button and moves onto B: A begins its drag in that tick.
+    void DragFromAOntoB(Uint8 button)
+    {
+        Move(8, 15);
+        Press(8, 15, button, true);
+        Tick();
+        Move(32, 15);
+        Tick();
+    }
+
+    std::unique_ptr<PageFrame> frame;
+    Project* project = nullptr;
+    Page* page = nullptr;
+    PDibPicture square{24, 16, 16, 1, 0};
+    DragButton* a = nullptr;
+    DragButton* b = nullptr;
+    DragButton* c = nullptr;
+};
+
+} // namespace
+
+TEST_F(PageDrag, ADragFromAAcrossBToCLeavesBBeforeCheckingCAndDropsTheTextOnC)
+{
+    // Each event waits for the drag to have seen the one before.
+    b->onCheck = [this] {
+        if (g_log.size() == 1)
+            Move(56, 15);
+    };
+    c->onCheck = [this] { Press(56, 15, SDL_BUTTON_LEFT, false); };
+    DragFromAOntoB(SDL_BUTTON_LEFT);
+    EXPECT_TRUE(b->inDrag) << "the top page is in a drag while it runs";
+    EXPECT_FALSE(a->afterDrag);
+    EXPECT_EQ(a->result, DWORD(DRAGDROP_S_DROP));
+    EXPECT_EQ(a->effect, DWORD(DROPEFFECT_COPY));
+    ASSERT_GE(g_log.size(), 4u);
+    EXPECT_EQ(g_log.front(), "check B");
+    auto leave = std::find(g_log.begin(), g_log.end(), "leave B");
+    auto checkC = std::find(g_log.begin(), g_log.end(), "check C");
+    EXPECT_LT(leave, checkC) << "B is left before C is asked";
+    EXPECT_EQ(g_log.back(), "drop C hello keys 1");
+    EXPECT_EQ(page->GetLPressedButton(), nullptr) << "the page had the release of the left button";
+}
+
+TEST_F(PageDrag, ARightButtonDragDropsWithTheRightButtonBit)
+{
+    c->onCheck = [this] { Press(56, 15, SDL_BUTTON_RIGHT, false); };
+    b->onCheck = [this] { Move(56, 15); };
+    DragFromAOntoB(SDL_BUTTON_RIGHT);
+    EXPECT_EQ(a->result, DWORD(DRAGDROP_S_DROP));
+    EXPECT_EQ(g_log.back(), "drop C hello keys 2");
+    EXPECT_EQ(page->GetRPressedButton(), nullptr) << "the page had the release of the right button";
+}
+
+TEST_F(PageDrag, EscapeCancelsAndLeavesTheButtonUnderTheDrag)
+{
+    b->onCheck = [this] { vivlet::test::PressKey(frame->frame, SDLK_ESCAPE, true); };
+    DragFromAOntoB(SDL_BUTTON_LEFT);
+    EXPECT_EQ(a->result, DWORD(DRAGDROP_S_CANCEL));
+    EXPECT_EQ(a->effect, DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(g_log.back(), "leave B");
+    EXPECT_EQ(page->GetLPressedButton(), nullptr);
+}
+
+TEST_F(PageDrag, TheTargetPagesTimersFireWhileTheDragRests)
+{
+    static PageDrag* self;
+    self = this;
+    page->SetTimerDirect(120, [](unsigned long) {
+        g_log.push_back("timer");
+        self->Press(32, 15, SDL_BUTTON_LEFT, false);
+    }, 0, nullptr);
+    DragFromAOntoB(SDL_BUTTON_LEFT);
+    ASSERT_NE(std::find(g_log.begin(), g_log.end(), "timer"), g_log.end());
+    EXPECT_EQ(g_log.back(), "drop B hello keys 1");
+}
+
+TEST_F(PageDrag, AButtonRemovedUnderTheDragByATimerIsForgottenAndItsSuccessorTakesTheDrop)
+{
+    static PageDrag* self;
+    self = this;
+    page->SetTimerDirect(120, [](unsigned long) {
+        self->page->RemoveButton(self->b);
+        Picture* set[OnButton::kEntries] = {};
+        set[OnButton::EInactive] = &self->square;
+        DragButton* d = Add(self->page, "D", 26, set);
+        d->onCheck = [] { self->Press(32, 15, SDL_BUTTON_LEFT, false); };
+        self->b = nullptr;
+    }, 0, nullptr);
+    DragFromAOntoB(SDL_BUTTON_LEFT);
+    EXPECT_EQ(a->result, DWORD(DRAGDROP_S_DROP));
+    EXPECT_EQ(g_log.back(), "drop D hello keys 1");
+    EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "leave B"), g_log.end()) << "a removed button hears nothing";
+}
+
+TEST_F(PageDrag, ThePageRegistersItsWindowOnceAndNoTargetOutlivesIt)
+{
+    HWND window = page->GetPageWindow();
+    auto registered = [window]() -> IDropTarget* {
+        IDropTarget* target = FindDropTarget(window);
+        if (target)
+            target->Release();
+        return target;
+    };
+    EXPECT_EQ(registered(), &page->GetDropTarget()) << "registered at construction";
+    EXPECT_EQ(page->EnableDragAndDrop(), 1);
+    EXPECT_EQ(registered(), &page->GetDropTarget());
+    page->LeavePage();
+    EXPECT_EQ(registered(), nullptr);
+    page->Reactivate(nullptr, nullptr);
+    EXPECT_EQ(registered(), &page->GetDropTarget());
+    page->Delete();
+    page = nullptr;
+    EXPECT_EQ(registered(), nullptr) << "a page that ends without leaving revokes its window";
+}
+
+TEST_F(PageDrag, WithoutAMouseButtonDownNoDragRuns)
+{
+    DWORD effect = 7;
+    EXPECT_EQ(page->DoDragDrop(nullptr, DROPEFFECT_COPY, &effect), DWORD(DRAGDROP_S_CANCEL));
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
+    EXPECT_FALSE(page->IsInDrag());
+}
+
+TEST(PageFaces, TheUnknownAnswersItsDropTargetAndSourceAndNeverFreesThePage)
+{
+    Page* page = new Page(nullptr, nullptr, nullptr, 0, 0, 0, nullptr, "", nullptr, nullptr, nullptr, nullptr);
+    void* out = &out;
+    EXPECT_EQ(page->QueryInterface(IID_IDropTarget, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IDropTarget*>(&page->GetDropTarget()));
+    EXPECT_EQ(page->QueryInterface(IID_IDropSource, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IDropSource*>(&page->GetDropSource()));
+    EXPECT_EQ(page->QueryInterface(IID_IUnknown, &out), S_OK);
+    EXPECT_EQ(out, static_cast<IUnknown*>(page));
+    EXPECT_EQ(page->QueryInterface(IID_IDataObject, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(page->AddRef(), 4u) << "the parts count on the page";
+    for (ULONG left = 3; left > 0; --left)
+        EXPECT_EQ(page->GetDropTarget().Release(), left);
+    EXPECT_EQ(page->Release(), 0u);
+    EXPECT_EQ(page->Release(), ULONG(-1)) << "the count never frees the page";
+    page->Delete();
+}
+
+TEST(PageFaces, TheEntryEffectFollowsModifiersAllowedEffectsAndAcceptance)
+{
+    struct Case {
+        DWORD keys, allowed;
+        bool moveCopy, link;
+        DWORD effect;
+    } cases[] = {
+        {0, DROPEFFECT_COPY, true, false, DROPEFFECT_COPY},
+        {0, DROPEFFECT_LINK, true, false, DROPEFFECT_NONE},
+        {0, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, false, DROPEFFECT_MOVE},
+        {0, DROPEFFECT_LINK, true, true, DROPEFFECT_LINK},
+        {MK_CONTROL, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, false, DROPEFFECT_COPY},
+        {MK_SHIFT, DROPEFFECT_COPY | DROPEFFECT_MOVE, true, false, DROPEFFECT_MOVE},
+        {MK_SHIFT, DROPEFFECT_COPY, true, false, DROPEFFECT_NONE},
+        {MK_CONTROL | MK_SHIFT, DROPEFFECT_LINK | DROPEFFECT_COPY, true, false, DROPEFFECT_NONE},
+        {MK_CONTROL | MK_SHIFT, DROPEFFECT_LINK, true, true, DROPEFFECT_LINK},
+        {0, DROPEFFECT_COPY, false, false, DROPEFFECT_NONE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PageDropTarget::EffectFor(c.keys, c.allowed, c.moveCopy, c.link), c.effect)
+            << "keys " << c.keys << " allowed " << c.allowed;
+}
+
+namespace {
+
+// A release owner that counts its releases.
+struct CountingOwner : IUnknown {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ++releases;
+        return --refs;
+    }
+    ULONG refs = 1;
+    int releases = 0;
+};
+
+FORMATETC Format(CLIPFORMAT format)
+{
+    return FORMATETC{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+}
+
+STGMEDIUM Block(const char* text, IUnknown* owner = nullptr)
+{
+    STGMEDIUM medium{};
+    medium.tymed = TYMED_HGLOBAL;
+    medium.hGlobal = GlobalAlloc(GMEM_MOVEABLE, std::strlen(text) + 1);
+    std::strcpy(static_cast<char*>(GlobalLock(medium.hGlobal)), text);
+    GlobalUnlock(medium.hGlobal);
+    medium.pUnkForRelease = owner;
+    return medium;
+}
+
+std::string Text(const STGMEDIUM& medium)
+{
+    std::string text = static_cast<const char*>(GlobalLock(medium.hGlobal));
+    GlobalUnlock(medium.hGlobal);
+    return text;
+}
+
+} // namespace
+
+TEST(DataXfer, EntriesAnswerInOrderAndOwnedMediaAreReleasedOnceWithTheObject)
+{
+    CountingOwner owner;
+    CDataXferObj* data = CDataXferObj::Create();
+    EXPECT_EQ(data->AddRef(), 1u);
+    FORMATETC text = Format(CF_TEXT), other = Format(CF_HDROP);
+    STGMEDIUM first = Block("first", &owner), second = Block("second");
+    HGLOBAL firstBlock = first.hGlobal;
+    EXPECT_EQ(data->SetData(&text, &first, TRUE), S_OK);
+    EXPECT_EQ(data->SetData(&text, &second, TRUE), S_OK);
+    STGMEDIUM kept = Block("kept");
+    EXPECT_EQ(data->SetData(&other, &kept, FALSE), S_OK);
+    ReleaseStgMedium(&kept); // the caller frees its own block: the entry has a copy
+
+    STGMEDIUM got{};
+    ASSERT_EQ(data->GetData(&text, &got), S_OK);
+    EXPECT_EQ(Text(got), "first") << "the first entry of a format wins";
+    EXPECT_EQ(got.pUnkForRelease, static_cast<IUnknown*>(data));
+    STGMEDIUM copy{};
+    ASSERT_EQ(data->GetData(&other, &copy), S_OK);
+    EXPECT_EQ(Text(copy), "kept");
+    EXPECT_EQ(data->SetData(&other, &copy, TRUE), S_OK) << "our own medium back: only its reference goes";
+    ReleaseStgMedium(&got); // releases the data object, not the block
+    EXPECT_EQ(Text(STGMEDIUM{TYMED_HGLOBAL, {firstBlock}, nullptr}), "first");
+
+    FORMATETC missing = Format(CF_DIB);
+    EXPECT_EQ(data->QueryGetData(&text), S_OK);
+    EXPECT_EQ(data->QueryGetData(&missing), DV_E_FORMATETC);
+    EXPECT_EQ(data->GetData(&missing, &got), DV_E_FORMATETC);
+    EXPECT_EQ(data->GetDataHere(&text, &got), DV_E_FORMATETC);
+    FORMATETC canonical = text;
+    canonical.ptd = reinterpret_cast<DVTARGETDEVICE*>(&canonical);
+    EXPECT_EQ(data->GetCanonicalFormatEtc(&text, &canonical), E_NOTIMPL);
+    EXPECT_EQ(canonical.ptd, nullptr);
+    EXPECT_EQ(data->DAdvise(&text, 0, nullptr, nullptr), OLE_E_ADVISENOTSUPPORTED);
+    EXPECT_EQ(owner.releases, 0);
+    EXPECT_EQ(data->Release(), 0u);
+    EXPECT_EQ(owner.releases, 1) << "the owned medium went once, with the object";
+}
+
+TEST(DataXfer, TheEnumeratorWalksCopiesOfTheFormats)
+{
+    CDataXferObj* data = CDataXferObj::Create();
+    data->AddRef();
+    IEnumFORMATETC* formats = nullptr;
+    EXPECT_EQ(data->EnumFormatEtc(DATADIR_SET, &formats), E_NOTIMPL);
+    for (CLIPFORMAT f : {CLIPFORMAT(CF_TEXT), CLIPFORMAT(CF_HDROP), CLIPFORMAT(CF_DIB)}) {
+        FORMATETC format = Format(f);
+        STGMEDIUM medium = Block("x");
+        data->SetData(&format, &medium, TRUE);
+    }
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    data->Release(); // the enumerator holds copies, not the object
+    FORMATETC out[5] = {};
+    ULONG fetched = 9;
+    EXPECT_EQ(formats->Next(2, out, nullptr), E_POINTER);
+    EXPECT_EQ(formats->Next(1, out, &fetched), S_OK);
+    EXPECT_EQ(out[0].cfFormat, CF_TEXT);
+    IEnumFORMATETC* clone = nullptr;
+    ASSERT_EQ(formats->Clone(&clone), S_OK);
+    EXPECT_EQ(formats->Next(5, out, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 2u) << "five asked, two left";
+    EXPECT_EQ(out[1].cfFormat, CF_DIB);
+    EXPECT_EQ(formats->Next(1, out, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+    EXPECT_EQ(clone->Next(1, out, nullptr), S_OK) << "the clone goes on from where it was made";
+    EXPECT_EQ(out[0].cfFormat, CF_HDROP);
+    EXPECT_EQ(clone->Skip(5), S_FALSE);
+    EXPECT_EQ(clone->Reset(), S_OK);
+    EXPECT_EQ(clone->Skip(3), S_OK);
+    clone->Release();
+    EXPECT_EQ(formats->Release(), 0u);
+}
