@@ -9,6 +9,7 @@
 #include "pages/DynaSeq.h"
 #include "pages/OnButton.h"
 #include "pages/Page.h"
+#include "pages/PageElementState.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen16M.h"
 #include "runtime/Project.h"
@@ -24,6 +25,7 @@ public:
     static void SetScreen(Page& page, LiveScreen* screen) { page.m_screen = screen; }
     static void SetProject(Page& page, Project* project) { page.m_project = project; }
     static PageButtonLists& Lists(Page& page) { return page.m_buttons; }
+    static PageElementState& Elements(Page& page) { return page.Elements(); }
 };
 
 class ButtonTestPage : public Page {

@@ -1,5 +1,6 @@
 #include "pages/Page.h"
 
+#include "pages/COAnimPage.h"
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
@@ -96,9 +97,12 @@ Page::Page(AniWindow* window, Project* project, Page* mother, int x, int y, shor
     m_mouseX = static_cast<short>(x + cursor.x);
     m_mouseY = static_cast<short>(height + y - cursor.y - 1);
 
-    // The page's COM face comes later; until then the component's host interface gets none.
-    if (description)
-        m_component = PageComponent::Create(description->GetComponentName(), nullptr);
+    // The component receives the page's COM face; the page keeps a weak link to it.
+    const char* component = description ? description->GetComponentName() : nullptr;
+    if (component && *component) {
+        m_animPage = new COAnimPage(nullptr, this, false);
+        m_component = PageComponent::Create(component, static_cast<IUnknown*>(m_animPage));
+    }
     // The component's runnable lives among the page's runnables under the component's name.
     if (m_component.runnable) {
         COMAddAnimRunnable(description->GetComponentName(), m_component.runnable);
@@ -126,6 +130,10 @@ Page::~Page()
             0, 0);
     m_initState = 0;
     RevokeDragAndDrop();
+    if (COAnimPage* face = m_animPage) {
+        m_animPage = nullptr;
+        face->PageGoes();
+    }
     if (s_destroyedPage == this)
         s_destroyedPage = nullptr;
     m_component.Release();
@@ -362,7 +370,8 @@ int Page::GetValue(const char* name)
 
 void Page::DeletePicOnPageDestruct(Picture* picture)
 {
-    m_picturesToDelete.push_back(picture);
+    if (picture && std::find(m_picturesToDelete.begin(), m_picturesToDelete.end(), picture) == m_picturesToDelete.end())
+        m_picturesToDelete.push_back(picture);
 }
 
 Page* Page::FindChildPage(const char* name, Page* after)

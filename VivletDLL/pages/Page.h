@@ -19,6 +19,7 @@
 #include "text/TextObjectNS.h"
 #include "win32/WinTypes.h"
 
+#include <array>
 #include <atomic>
 #include <initializer_list>
 #include <list>
@@ -397,6 +398,7 @@ public:
 
 
     // Calls offered to the page's runnables.
+    // The text answer lives in the page's buffer until the page's next such call.
     int COMFunktionsAufruf(const char* name, const char* argument, char** result);
     int COMFunktionsAufruf(const char* name, const char* argument, int* result);
     // The same with a long result, preset to -1.
@@ -760,6 +762,8 @@ private:
     PageDropSource m_dropSource{this};
     COAnimPage* m_animPage = nullptr;
     void RevokeDragAndDrop();
+    // The text answers of the page's runnables.
+    std::array<char, 1024> m_functionText{};
     std::vector<Value*> m_ownedValues;
     std::map<std::string, Value*> m_values;
     struct NodeCallbackRecord {

@@ -12,9 +12,6 @@
 
 namespace {
 
-// The text answers of runnables go into one buffer shared by every page.
-char s_functionText[1024];
-
 // 0 when a runnable answered, else -1.
 int AskRunnables(Page& page, const char* name, const char* argument, void* data, int size)
 {
@@ -88,8 +85,12 @@ int Page::COMFunktionsAufruf(const char* name, const char* argument, int* result
 
 int Page::COMFunktionsAufruf(const char* name, const char* argument, char** result)
 {
-    *result = s_functionText;
-    return AskRunnables(*this, name, argument, s_functionText, sizeof s_functionText);
+    // The page's own buffer, cleared for each call; whatever a runnable writes ends in a zero.
+    m_functionText.fill(0);
+    const int answer = AskRunnables(*this, name, argument, m_functionText.data(), int(m_functionText.size()));
+    m_functionText.back() = 0;
+    *result = m_functionText.data();
+    return answer;
 }
 
 int Page::COMFunktionsAufruf(const char* name, const char* argument, int)
@@ -129,10 +130,10 @@ void Page::COMTimerCallback(unsigned long data)
     if (m_runnables.empty())
         return;
     int answer = -1;
-    // Hosts that set this timer pass the address of the argument text as the data; the component
-    // sees 4 bytes of it.
+    // The value goes as its decimal text and as 4 bytes of data; it is never taken for a pointer.
     auto value = static_cast<std::int32_t>(data);
-    COMCallFunction("TimerCallback", reinterpret_cast<const char*>(data), &value, 4, &answer);
+    const std::string text = std::to_string(data);
+    COMCallFunction("TimerCallback", text.c_str(), &value, 4, &answer);
 }
 
 int Page::CallValueFunc(const char* name, const char* argument)

@@ -1,0 +1,345 @@
+#include "PageProject.h"
+
+#include "ButtonFixture.h"
+#include "ButtonRecords.h"
+#include "FakeTextEdit.h"
+#include "FakeCommonObjects.h"
+#include "PageElementRecords.h"
+
+#include "commonobject/COEvent.h"
+#include "commonobject/CommonObjectEventManager.h"
+#include "imaging/PDibPicture.h"
+#include "pages/COAnimPage.h"
+#include "pages/DynaPage.h"
+#include "pages/OnButton.h"
+#include "pages/PageComponent.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/AnimTime.h"
+#include "runtime/Project.h"
+
+#include "QXDebugMonitor.h"
+#include "TraceLogStd.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr CLSID kFaceClass = {0x6B1E2C88, 0x52C4, 0x4A1F, {0x8D, 0x3E, 0x21, 0x88, 0x4C, 0x6F, 0x77, 0x12}};
+constexpr const char kFaceClassText[] = "{6B1E2C88-52C4-4A1F-8D3E-21884C6F7712}";
+
+// A page component that keeps the page's COM face it is handed (with one reference of its own)
+// and writes down the calls its runnable gets.
+class FaceComponent : public IAnimPageHost, public IAnimRunnable {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        *out = nullptr;
+        if (iid == IID_IUnknown || iid == IID_IAnimPageHost)
+            *out = static_cast<IAnimPageHost*>(this);
+        else if (iid == IID_IAnimNamedComponent)
+            *out = static_cast<IAnimRunnable*>(this);
+        else
+            return E_NOINTERFACE;
+        ++refs;
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE SetAnimPage(IUnknown* animPage, IUnknown**) override
+    {
+        face = animPage;
+        face->AddRef();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DuringRunLoopBefore(unsigned long) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE DuringRunLoopAfter(unsigned long) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Reserved1() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Reserved2() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EventKey(UINT) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE CallFunction(const char* function, const char* argument, void* data, int size,
+                                           int*) override
+    {
+        std::string line = std::string(function) + "(" + (argument ? argument : "") + ") " + std::to_string(size);
+        if (size == 4 && data)
+            line += " " + std::to_string(*static_cast<int32_t*>(data));
+        calls.push_back(line);
+        return S_OK;
+    }
+    template <class I>
+    I* Face(REFIID iid)
+    {
+        I* out = nullptr;
+        face->QueryInterface(iid, reinterpret_cast<void**>(&out));
+        if (out)
+            out->Release(); // the face lives on the component's reference
+        return out;
+    }
+
+    ULONG refs = 0;
+    IUnknown* face = nullptr;
+    std::vector<std::string> calls;
+};
+
+class Factory : public IClassFactory {
+public:
+    explicit Factory(FaceComponent& made_) : made(made_) { }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == IID_IUnknown || iid == IID_IClassFactory ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown*, REFIID iid, void** out) override
+    {
+        return made.QueryInterface(iid, out);
+    }
+    HRESULT STDMETHODCALLTYPE LockServer(BOOL) override { return S_OK; }
+    FaceComponent& made;
+};
+
+// A page whose description names the component, with a button, an edit field and a picture.
+class PageFace : public PageProject {
+protected:
+    void SetUp() override
+    {
+        PageProject::SetUp();
+        ASSERT_EQ(CoRegisterClassObject(kFaceClass, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookie), S_OK);
+    }
+    void TearDown() override
+    {
+        if (component.face && component.refs)
+            component.face->Release();
+        PageProject::TearDown();
+        CoRevokeClassObject(cookie);
+    }
+    Page* Start(const char* parameter = "")
+    {
+        DynaPageSpec description;
+        description.name = "Face";
+        description.component = kFaceClassText;
+        description.xSize = 80;
+        description.ySize = 60;
+        description.buttons = [](ArchiveWriter& w) {
+            ButtonSpec button;
+            button.name = "Play";
+            button.x = 10, button.y = 10, button.z = 5;
+            button.inactive = "square";
+            WriteDynaButton(w, button);
+        };
+        description.edits = [](ArchiveWriter& w) {
+            DynaEditSpec edit;
+            edit.name = "Name";
+            edit.textName = "NameText";
+            WriteDynaEdit(w, edit);
+        };
+        Project* project = LoadPages({description});
+        if (!project)
+            return nullptr;
+        square.SetName("square");
+        project->AddPicture(&square);
+        page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Face", parameter,
+            project->GetCurrentPageSlot(), nullptr, true);
+        return page;
+    }
+
+    FaceComponent component;
+    Factory factory{component};
+    DWORD cookie = 0;
+    Page* page = nullptr;
+    PDibPicture square{24, 16, 16, 1, 0};
+};
+
+} // namespace
+
+
+TEST_F(PageFace, TheComponentGetsTheFaceAtCreationAndItsMethodsActOnThePage)
+{
+    ASSERT_NE(Start(), nullptr);
+    ASSERT_NE(component.face, nullptr) << "handed over through the host interface";
+    auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+    auto* main = component.Face<IAnimPage>(IID_IAnimPage);
+    ASSERT_TRUE(objects && main);
+
+    EXPECT_EQ(page->GetOnButton("Play"), nullptr);
+    EXPECT_EQ(objects->ShowButton("Play"), S_OK);
+    OnButton* play = page->GetOnButton("Play");
+    ASSERT_NE(play, nullptr) << "ShowButton shows the description's button";
+    page->DuringRunLoop(0);
+    EXPECT_NE(play->GetCurrentActObj(), nullptr) << "and the screen draws it";
+    int state = -7;
+    EXPECT_EQ(objects->ButtonGetState("Play", &state), S_OK);
+    EXPECT_EQ(state, int(play->GetState()));
+    state = -7;
+    EXPECT_EQ(objects->ButtonGetState("Nothing", &state), S_OK);
+    EXPECT_EQ(state, -7) << "an unknown button leaves the int";
+    EXPECT_EQ(objects->ButtonSetState("Play", OnButton::Focus), S_OK);
+    EXPECT_EQ(play->GetState(), OnButton::Focus);
+    TraceLog(0).Write(0, "before", false);
+    EXPECT_EQ(objects->ButtonSetStateSet("Nothing", 1), S_OK);
+    EXPECT_EQ(objects->KillButton("Play"), S_OK);
+    EXPECT_EQ(page->GetOnButton("Play"), nullptr);
+
+    int enabled = 5;
+    EXPECT_EQ(objects->IsEditEnabled("Nothing", &enabled), S_OK);
+    EXPECT_EQ(enabled, 0);
+    // An editor of the description, as its activation would list it.
+    auto* field = new FakeTextEdit;
+    field->text = "Hello world";
+    PageButtonsTestAccess::Elements(*page).edits.push_back({page->GetDynaPage()->SearchEdit("Name"), field});
+    EXPECT_EQ(objects->IsEditEnabled("Name", &enabled), S_OK);
+    EXPECT_EQ(enabled, 1);
+    EXPECT_EQ(objects->DisableEdit("Name"), S_OK);
+    EXPECT_EQ(objects->IsEditEnabled("Name", &enabled), S_OK);
+    EXPECT_EQ(enabled, 0);
+    char buffer[16];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_EQ(objects->GetEditText("Name", buffer, 6), S_OK);
+    EXPECT_STREQ(buffer, "Hello") << "cut to the size given, with its zero";
+    EXPECT_EQ(buffer[6], 'x');
+    EXPECT_EQ(objects->GetEditText("Name", buffer, 0), E_POINTER);
+    EXPECT_EQ(objects->GetEditText("Name", nullptr, 6), E_POINTER);
+
+    char name[8];
+    EXPECT_EQ(main->MakeUniqueName(name, sizeof name), S_OK);
+    EXPECT_STREQ(name, "U_0001_");
+    EXPECT_EQ(main->MakeUniqueName(name, 0), E_POINTER);
+
+    animSetTime(1000);
+    EXPECT_EQ(main->SetTimer(10, 0, 123), S_OK);
+    page->DuringRunLoop(0);
+    animSetTime(1100);
+    page->DuringRunLoop(0);
+    animSetTime(0);
+    EXPECT_EQ(component.calls, std::vector<std::string>{"TimerCallback(123) 4 123"}) << "the value as text and as data";
+    Page* got = nullptr;
+    EXPECT_EQ(main->GetPage(&got), S_OK);
+    EXPECT_EQ(got, page);
+}
+
+TEST_F(PageFace, NotifyCropFilterSendsOneEventToTheCropDispatcher)
+{
+    ASSERT_NE(Start("QXFilter.Crop.1"), nullptr);
+    RecordingObject listener;
+    listener.Request("CropFilterDispatcher");
+    EXPECT_EQ(component.Face<IAnimPage>(IID_IAnimPage)->NotifyCropFilter(), S_OK);
+    ASSERT_EQ(listener.seen.size(), 1u);
+    EXPECT_EQ(listener.seen[0].code, 0xE03Au);
+    listener.Unrequest("CropFilterDispatcher");
+}
+
+TEST_F(PageFace, EventsTravelBetweenTheDispatcherPartTheBusAndTheSink)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto* dispatcher = component.Face<IAnimMessageDispatcher>(IID_IAnimMessageDispatcher);
+    ASSERT_NE(dispatcher, nullptr);
+    RecordingObject widget;
+    widget.answers = {0x7001};
+    long result = 0;
+    EXPECT_EQ(dispatcher->SendEventValue(widget.GetID(), 0x7001, 42, &result), S_OK);
+    EXPECT_EQ(result, widget.GetID()) << "the answer of the object that took it";
+    EXPECT_EQ(dispatcher->PostEventXY(widget.GetID(), 0x7002, 3, 4), S_OK);
+    CommonObjectEventManager::staticDispatchEvents(0);
+    ASSERT_EQ(widget.seen.size(), 2u);
+    const long receiver = widget.seen[0].sender;
+    EXPECT_NE(receiver, 0) << "the page's COM receiver sends";
+    EXPECT_EQ(widget.seen[1].code, 0x7002u);
+
+    // A sink hears the events sent to the receiver, and answers for it.
+    struct Sink : IAnimMessageSink {
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+        {
+            *out = iid == IID_IAnimMessageSink || iid == IID_IUnknown ? this : nullptr;
+            if (*out)
+                ++refs;
+            return *out ? S_OK : E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+        ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+        HRESULT STDMETHODCALLTYPE HandleEvent(COEvent* e, bool* handled) override
+        {
+            codes.push_back(e->code);
+            *handled = true;
+            return S_OK;
+        }
+        ULONG refs = 0;
+        std::vector<unsigned> codes;
+    } sink;
+    EXPECT_EQ(dispatcher->SetMessageSink(&sink), S_OK);
+    EXPECT_EQ(sink.refs, 1u);
+    EXPECT_EQ(CommonObjectEventManager::staticSendEvent(0, receiver, 0x7003, nullptr, 0, 0), receiver)
+        << "taken by the receiver, as the sink answered";
+    EXPECT_EQ(sink.codes, std::vector<unsigned>{0x7003});
+    EXPECT_EQ(dispatcher->SetMessageSink(nullptr), S_OK);
+    EXPECT_EQ(sink.refs, 0u) << "a sink replaced is released";
+}
+
+TEST_F(PageFace, AnAggregatedFaceDelegatesItsPartsToTheOuterObject)
+{
+    ASSERT_NE(Start(), nullptr);
+    struct Outer : IUnknown {
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+        {
+            *out = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+        ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+        ULONG refs = 1;
+    } outer;
+    auto* inner = new COAnimPage(&outer, page, false);
+    inner->AddRef();
+    IAnimPageObjects* objects = nullptr;
+    ASSERT_EQ(inner->QueryInterface(IID_IAnimPageObjects, reinterpret_cast<void**>(&objects)), S_OK);
+    EXPECT_EQ(outer.refs, 2u) << "the part's reference is the outer object's";
+    objects->Release();
+    EXPECT_EQ(outer.refs, 1u);
+    void* none = &none;
+    EXPECT_EQ(inner->QueryInterface(IID_IDropTarget, &none), E_NOINTERFACE);
+    EXPECT_EQ(none, nullptr);
+    inner->Release();
+}
+
+TEST_F(PageFace, AFaceOutlivingItsPageAnswersErrorsAndAFaceReleasedFirstIsForgotten)
+{
+    ASSERT_NE(Start(), nullptr);
+    // Released before the page ends: the page forgets it.
+    auto* early = new COAnimPage(nullptr, page, false);
+    early->AddRef();
+    early->Release();
+
+    auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+    objects->AddRef();
+    page->Delete();
+    page = nullptr;
+    EXPECT_EQ(objects->ShowButton("Play"), E_UNEXPECTED);
+    auto* dispatcher = component.Face<IAnimMessageDispatcher>(IID_IAnimMessageDispatcher);
+    long id = 0;
+    EXPECT_EQ(dispatcher->GetDispatcher("Any", &id), E_UNEXPECTED);
+    objects->Release();
+    component.face->Release();
+    component.face = nullptr;
+}
+
+TEST_F(PageFace, ARemovedPictureLeavesTheNamesAtOnceAndItsSpritesKeepDrawing)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto* main = component.Face<IAnimPage>(IID_IAnimPage);
+    auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+    PDibPicture source(24, 8, 8, 1, 0);
+    EXPECT_EQ(main->AddPictureFromDIB("made", source.GetPic(), nullptr, 1, 2), S_OK);
+    Picture* made = page->GetProject()->Pic("made", nullptr, 0);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->GetHotX(), 1);
+    ActiveObject* sprite = page->CreateObjectOf("made", 5, 5, 3);
+    ASSERT_NE(sprite, nullptr);
+    page->DuringRunLoop(0);
+    EXPECT_EQ(objects->RemovePicture("made"), S_OK);
+    EXPECT_EQ(page->GetProject()->Pic("made", nullptr, 0), nullptr);
+    for (int i = 0; i < 3; ++i)
+        page->DuringRunLoop(0);
+}
