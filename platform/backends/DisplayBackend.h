@@ -35,7 +35,8 @@ public:
     // What the surface shows, in the same pixel form; false when the surface does not exist.
     virtual bool ReadFrame(uint32_t id, std::vector<uint32_t>& pixels, int& width, int& height) = 0;
 
-    // Takes the next pending input event; false when there is none.
+    // Takes the next pending input event; false when there is none. The text of a drop event
+    // belongs to the backend and stays valid until the next call.
     virtual bool PollEvent(SDL_Event& event) = 0;
     // Blocks until input is pending, Wake is called or the time-out (milliseconds, -1 for none)
     // passes. Only the thread that pumps the backend waits here.
@@ -53,6 +54,11 @@ public:
     virtual bool SetClipboardText(const std::string& utf8) = 0;
     virtual bool GetClipboardText(std::string& utf8) = 0;
 };
+
+inline bool IsDrop(uint32_t type)
+{
+    return type == SDL_DROPFILE || type == SDL_DROPTEXT || type == SDL_DROPBEGIN || type == SDL_DROPCOMPLETE;
+}
 
 // The process's display backend, made on first use.
 DisplayBackend& Display();

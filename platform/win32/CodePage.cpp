@@ -128,6 +128,19 @@ std::string Utf8ToAnsi(std::string_view utf8)
     return out;
 }
 
+bool Utf8ToAnsiStrict(std::string_view utf8, std::string& ansi)
+{
+    ansi.clear();
+    ansi.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+        int mapped = AnsiFromCodePoint(NextUtf8(utf8, i));
+        if (mapped < 0)
+            return false;
+        ansi += static_cast<char>(mapped);
+    }
+    return true;
+}
+
 BOOL CharToOemA(LPCSTR source, LPSTR destination)
 {
     Convert(source, destination, [](unsigned char c) { return OemFromCodePoint(AnsiCodePoint(c)); });

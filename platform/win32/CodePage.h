@@ -12,6 +12,9 @@
 std::string AnsiToUtf8(std::string_view ansi);
 // Characters without a Windows-1252 form, and malformed UTF-8, become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
+// False, with a partial result, when a character has no Windows-1252 form or the UTF-8 is
+// malformed.
+bool Utf8ToAnsiStrict(std::string_view utf8, std::string& ansi);
 // The Windows-1252 byte of a code point, or -1.
 int AnsiFromCodePoint(char32_t codePoint);
 

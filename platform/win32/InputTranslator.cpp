@@ -2,6 +2,8 @@
 // expect: mouse messages go to the capture or the window under the pointer, keys and characters
 // to the focus, and the close button asks the top-level window to close.
 #include "backends/DisplayBackend.h"
+#include "com/DesktopDrop.h"
+#include "win32/Clipboard.h"
 #include "win32/CodePage.h"
 #include "win32/InputState.h"
 #include "win32/ThreadQueue.h"
@@ -9,6 +11,9 @@
 #include "win32/WindowObject.h"
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace vivlet;
 
@@ -58,8 +63,16 @@ void SetCursorFor(HWND target, UINT mouseMessage)
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, mouseMessage));
 }
 
+// Where the pointer was last seen on each surface: drops carry no position of their own.
+std::map<uint32_t, POINT>& LastPointer()
+{
+    static auto* last = new std::map<uint32_t, POINT>;
+    return *last;
+}
+
 void OnMotion(const SDL_MouseMotionEvent& e)
 {
+    LastPointer()[e.windowID] = { e.x, e.y };
     POINT client;
     HWND target = MouseTarget(e.windowID, e.x, e.y, client);
     if (!target)
@@ -81,6 +94,7 @@ void OnButton(const SDL_MouseButtonEvent& e)
             continue;
         bool down = e.state == SDL_PRESSED;
         SetKeyDown(b.vk, down);
+        LastPointer()[e.windowID] = { e.x, e.y };
         POINT client;
         HWND target = MouseTarget(e.windowID, e.x, e.y, client);
         if (!target)
@@ -207,6 +221,66 @@ void OnWindow(const SDL_WindowEvent& e)
     }
 }
 
+// The names of a drop between its begin and complete events.
+struct DropBatch {
+    bool open = false;
+    uint32_t surface = 0;
+    std::vector<std::string> names;
+};
+DropBatch g_batch;
+
+// The window under the last pointer position of the surface, and that position on the screen.
+HWND DropTarget(uint32_t surface, POINT& screen)
+{
+    HWND top = WindowFromSurface(surface);
+    if (!top)
+        return nullptr;
+    auto seen = LastPointer().find(surface);
+    POINT at = seen != LastPointer().end() ? seen->second : POINT { 0, 0 };
+    RECT r {};
+    GetWindowRect(top, &r);
+    screen = { r.left + at.x, r.top + at.y };
+    return ChildFromClientPoint(top, at);
+}
+
+void DeliverFiles(uint32_t surface, const std::vector<std::string>& names)
+{
+    POINT screen {};
+    HWND target = DropTarget(surface, screen);
+    if (!target)
+        return;
+    POINT client = screen;
+    ScreenToClient(target, &client);
+    DeliverDesktopDrop(target, screen, CF_HDROP, MakeDropFiles(names, client));
+}
+
+void OnDrop(const SDL_DropEvent& e)
+{
+    std::string text = e.file ? e.file : "";
+    switch (e.type) {
+    case SDL_DROPBEGIN:
+        g_batch = DropBatch { true, e.windowID, {} };
+        break;
+    case SDL_DROPFILE:
+        if (g_batch.open && g_batch.surface == e.windowID && g_batch.names.size() < kMaxDropNames)
+            g_batch.names.push_back(std::move(text));
+        else if (!g_batch.open)
+            DeliverFiles(e.windowID, { text });
+        break;
+    case SDL_DROPTEXT: {
+        POINT screen {};
+        if (HWND target = DropTarget(e.windowID, screen))
+            DeliverDesktopDrop(target, screen, CF_TEXT, MakeDropText(text));
+        break;
+    }
+    case SDL_DROPCOMPLETE:
+        if (g_batch.open && !g_batch.names.empty())
+            DeliverFiles(g_batch.surface, g_batch.names);
+        g_batch = DropBatch {};
+        break;
+    }
+}
+
 } // namespace
 
 namespace vivlet {
@@ -235,6 +309,12 @@ void PumpDisplay()
             break;
         case SDL_WINDOWEVENT:
             OnWindow(e.window);
+            break;
+        case SDL_DROPBEGIN:
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+        case SDL_DROPCOMPLETE:
+            OnDrop(e.drop);
             break;
         }
     }

@@ -126,6 +126,10 @@ bool DisplayHeadless::PollEvent(SDL_Event& event)
     }
     event = events_.front();
     events_.pop_front();
+    dropText_ = std::move(dropTexts_.front());
+    dropTexts_.pop_front();
+    if (IsDrop(event.type))
+        event.drop.file = event.drop.file ? dropText_.data() : nullptr;
     return true;
 }
 
@@ -203,6 +207,7 @@ void DisplayHeadless::Inject(const SDL_Event& event)
                 mouse_ = { it->second.rect.left + x, it->second.rect.top + y };
         }
         events_.push_back(event);
+        dropTexts_.push_back(IsDrop(event.type) && event.drop.file ? std::string(event.drop.file) : std::string());
     }
     wake_.notify_all();
     Signal(eventFd_);

@@ -48,7 +48,7 @@ public:
     bool GetClipboardText(std::string& utf8) override;
 
     // For tests: queue an input event as SDL would deliver it (mouse coordinates relative to the
-    // surface); a motion event also moves the pointer.
+    // surface); a motion event also moves the pointer, a drop's text is copied.
     void Inject(const SDL_Event& event);
     // For tests: a copy of a surface's state; false when it does not exist.
     bool SurfaceState(uint32_t id, Surface& out);
@@ -62,6 +62,9 @@ private:
     std::condition_variable wake_;
     bool wakePending_ = false;
     std::deque<SDL_Event> events_;
+    // Copies of the drop texts of the events, and the text of the drop taken last.
+    std::deque<std::string> dropTexts_;
+    std::string dropText_;
     std::map<uint32_t, Surface> surfaces_;
     uint32_t nextId_ = 1;
     POINT mouse_ {};

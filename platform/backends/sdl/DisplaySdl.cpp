@@ -113,11 +113,17 @@ public:
 
     bool PollEvent(SDL_Event& event) override
     {
+        if (dropText_) {
+            SDL_free(dropText_);
+            dropText_ = nullptr;
+        }
         while (held_ || SDL_PollEvent(&event)) {
             if (held_) {
                 event = heldEvent_;
                 held_ = false;
             }
+            if (IsDrop(event.type))
+                dropText_ = event.drop.file;
             if (event.type != wakeEvent_)
                 return true;
             wakePending_ = false;
@@ -216,6 +222,8 @@ private:
     Uint32 wakeEvent_ = 0;
     SDL_Event heldEvent_ {};
     bool held_ = false;
+    // The text of the drop event taken last, freed at the next poll.
+    char* dropText_ = nullptr;
     std::atomic<bool> wakePending_ { false };
     SDL_Cursor* cursors_[9] = {};
 };

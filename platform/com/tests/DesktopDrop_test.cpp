@@ -1,0 +1,169 @@
+#include "com/DesktopDrop.h"
+#include "com/DragDrop.h"
+
+#include "DisplayInput.h"
+#include "backends/headless/DisplayHeadless.h"
+
+#include "win32/Clipboard.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+using namespace vivlet;
+
+namespace {
+
+// The names of a CF_HDROP block, read within its size.
+std::vector<std::string> Names(HGLOBAL block)
+{
+    std::vector<std::string> names;
+    const SIZE_T size = GlobalSize(block);
+    auto* bytes = static_cast<const char*>(GlobalLock(block));
+    DROPFILES header;
+    std::memcpy(&header, bytes, sizeof header);
+    for (SIZE_T at = header.pFiles; at < size && bytes[at];) {
+        names.emplace_back(bytes + at);
+        at += names.back().size() + 1;
+    }
+    GlobalUnlock(block);
+    return names;
+}
+
+// Takes the dropped block's content in the format it was asked for.
+class Receiver : public IDropTarget {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD keys, POINTL, DWORD* effect) override
+    {
+        log.push_back("enter " + std::to_string(keys));
+        *effect &= accepted;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
+    {
+        *effect &= accepted;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override
+    {
+        log.push_back("leave");
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL at, DWORD*) override
+    {
+        FORMATETC format { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
+        STGMEDIUM medium {};
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            for (const std::string& name : Names(medium.hGlobal))
+                log.push_back("file " + name);
+            ReleaseStgMedium(&medium);
+        }
+        format.cfFormat = CF_TEXT;
+        if (SUCCEEDED(data->GetData(&format, &medium))) {
+            log.push_back(std::string("text ") + static_cast<const char*>(GlobalLock(medium.hGlobal)));
+            GlobalUnlock(medium.hGlobal);
+            ReleaseStgMedium(&medium);
+        }
+        log.push_back("at " + std::to_string(at.x) + "," + std::to_string(at.y));
+        return S_OK;
+    }
+    ULONG refs = 0;
+    DWORD accepted = DROPEFFECT_COPY;
+    std::vector<std::string> log;
+};
+
+LRESULT Plain(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+struct DesktopDrop : testing::Test {
+    void SetUp() override
+    {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = Plain;
+        wc.lpszClassName = "DesktopDropTest";
+        RegisterClass(&wc);
+        window = CreateWindowEx(0, "DesktopDropTest", "", WS_POPUP | WS_VISIBLE, 100, 50, 200, 100, nullptr, nullptr,
+            nullptr, nullptr);
+        ASSERT_EQ(RegisterDragDrop(window, &receiver), S_OK);
+        test::MoveMouse(window, 30, 40);
+        test::DispatchPending();
+    }
+    void TearDown() override
+    {
+        DestroyWindow(window);
+        UnregisterClass("DesktopDropTest", nullptr);
+    }
+    void Drop(SDL_EventType type, const char* text)
+    {
+        SDL_Event e {};
+        e.type = type;
+        e.drop.windowID = DisplaySurfaceOf(window);
+        e.drop.file = const_cast<char*>(text);
+        HeadlessDisplay()->Inject(e);
+    }
+    HWND window = nullptr;
+    Receiver receiver;
+};
+
+} // namespace
+
+TEST_F(DesktopDrop, AFileDropsAtTheLastPointerPositionAsWindows1252Names)
+{
+    Drop(SDL_DROPFILE, "/home/user/Ma photo \xC3\xA9t\xC3\xA9.jpg");
+    test::DispatchPending();
+    EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "file /home/user/Ma photo \xE9t\xE9.jpg", "at 130,90" }));
+}
+
+TEST_F(DesktopDrop, ANameWithoutAWindows1252FormIsLeftOutOfItsDrop)
+{
+    Drop(SDL_DROPBEGIN, nullptr);
+    Drop(SDL_DROPFILE, "/tmp/\xE6\x97\xA5\xE6\x9C\xAC.txt");
+    Drop(SDL_DROPFILE, "/tmp/plain.txt");
+    Drop(SDL_DROPFILE, "/tmp/bad\xFF.txt");
+    Drop(SDL_DROPCOMPLETE, nullptr);
+    Drop(SDL_DROPFILE, "/tmp/\xE6\x97\xA5.txt");
+    test::DispatchPending();
+    EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "file /tmp/plain.txt", "at 130,90" }))
+        << "one drop for the batch, none for a drop whose only name does not convert";
+}
+
+TEST_F(DesktopDrop, ATextDropsAsTextAndARefusingTargetIsLeft)
+{
+    Drop(SDL_DROPTEXT, "caf\xC3\xA9 \xE2\x82\xAC");
+    test::DispatchPending();
+    EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "text caf\xE9 \x80", "at 130,90" }));
+    receiver.log.clear();
+    receiver.accepted = DROPEFFECT_NONE;
+    Drop(SDL_DROPTEXT, "no");
+    test::DispatchPending();
+    EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "leave" }));
+}
+
+TEST(DesktopDropBlocks, NamesAreCheckedBeforeTheyEnterTheBlock)
+{
+    const std::string longest(kMaxDropName, 'a');
+    HGLOBAL block = MakeDropFiles({ "", longest, longest + "b", std::string("x\0y", 3), "ok" }, POINT { 1, 2 });
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Names(block), (std::vector<std::string> { longest, "ok" }));
+    DROPFILES header;
+    std::memcpy(&header, GlobalLock(block), sizeof header);
+    GlobalUnlock(block);
+    EXPECT_EQ(header.fWide, 0);
+    EXPECT_EQ(header.pt.y, 2);
+    GlobalFree(block);
+    EXPECT_EQ(MakeDropFiles({ "" }, POINT {}), nullptr);
+    EXPECT_EQ(MakeDropText(std::string(kMaxDropText + 1, 'a')), nullptr);
+}
