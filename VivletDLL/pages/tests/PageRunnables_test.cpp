@@ -129,7 +129,9 @@ TEST_F(PageRunnables, FunctionFormsPassTheirResultAndTellWhetherItWasAnswered)
     EXPECT_STREQ(text, "a");
     char* again = nullptr;
     EXPECT_EQ(other.COMFunktionsAufruf("Answer", "", &again), -1);
-    EXPECT_EQ(again, text);
+    EXPECT_NE(again, text) << "each page answers in a buffer of its own";
+    EXPECT_STREQ(again, "");
+    EXPECT_STREQ(text, "a") << "another page's call leaves this page's answer";
 }
 
 TEST_F(PageRunnables, ValueFunctionsComeFromRunnablesThenTheClassChain)
@@ -178,8 +180,8 @@ TEST_F(PageRunnables, RunLoopHooksAndTimerCallbackReachEveryRunnable)
     page.COMAddAnimRunnable("b", &b);
     page.COMDuringRunLoopBefore(10);
     page.COMDuringRunLoopAfter(11);
-    static const char argument[] = "arg";
-    page.COMTimerCallback(reinterpret_cast<unsigned long>(argument));
+    page.COMTimerCallback(77);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"a before 10", "b before 10", "a after 11", "b after 11",
-                           "a TimerCallback(arg) 4", "b TimerCallback(arg) 4"}));
+                           "a TimerCallback(77) 4", "b TimerCallback(77) 4"}))
+        << "the value as its text, never as a pointer";
 }
