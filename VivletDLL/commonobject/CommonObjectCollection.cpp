@@ -80,7 +80,8 @@ POINT CommonObjectCollection::GetPos()
 
 void CommonObjectCollection::SetPos(int x, int y)
 {
-    POINT present = GetPos();
+    // The position of the children, also where a derived class shows another (a window's).
+    POINT present = CommonObjectCollection::GetPos();
     if (present.x == x && present.y == y)
         return;
     int dx = x - present.x, dy = y - present.y;
@@ -116,15 +117,17 @@ void CommonObjectCollection::SetHeight(int height)
         m_layout->SetHeight(height);
 }
 
+// The collection's own size: a derived class whose SetWidth means something else (a window) still
+// sets its content here.
 void CommonObjectCollection::SetViewWidth(int width)
 {
-    SetWidth(width);
+    CommonObjectCollection::SetWidth(width);
     m_width = width;
 }
 
 void CommonObjectCollection::SetViewHeight(int height)
 {
-    SetHeight(height);
+    CommonObjectCollection::SetHeight(height);
     m_height = height;
 }
 

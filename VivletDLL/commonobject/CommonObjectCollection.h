@@ -58,6 +58,8 @@ protected:
     bool OnChildKilled(long child) override;
     COLayout* GetLayout() const { return m_layout; }
     bool InArrange() const { return m_inArrange; }
+    void SetInArrange(bool on) { m_inArrange = on; }
+    TransformMatrix* GetGroupMatrix() const { return m_matrix; }
 
 private:
     int m_x = 0;

@@ -2,22 +2,11 @@
 
 #include "commonobject/CommonObjectEventManager.h"
 #include "commonobject/OnButtonWithClick.h"
+#include "commonobject/WidgetPictures.h"
 #include "imaging/EmptyPicture.h"
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/TransformMatrix.h"
-
-namespace {
-void DeletePicture(void* picture, ActiveObject*, bool, void*)
-{
-    delete static_cast<EmptyPicture*>(picture);
-}
-
-void DeletePictureWithButton(void* picture, OnButton*)
-{
-    delete static_cast<EmptyPicture*>(picture);
-}
-}
 
 CommonObjectMask::CommonObjectMask(CommonObjectEventManager* manager) : CommonObjectButton(manager) {}
 
@@ -54,14 +43,7 @@ CommonObjectMask::~CommonObjectMask()
     OnButton* button = GetOnButton();
     EmptyPicture* picture = m_hitPicture;
     m_hitPicture = nullptr;
-    if (picture) {
-        if (ActiveObject* sprite = button ? button->GetCurrentActObj() : nullptr)
-            sprite->SetKillCallback(DeletePicture, picture);
-        else if (button)
-            button->SetKillCallback(DeletePictureWithButton, picture);
-        else
-            delete picture;
-    }
+    DeletePictureAfter(picture, button, button ? button->GetCurrentActObj() : nullptr);
     ReleaseButton();
 }
 

@@ -68,11 +68,14 @@ bool CommonObjectObject::RequestKilledEvents(ActiveObject* sprite)
     return true;
 }
 
+// A button's sprite is the button's: its position callback then reports to this widget in place
+// of the button's own, which does nothing for the buttons widgets take over.
 bool CommonObjectObject::RequestPosChangedEvents()
 {
-    if (!m_sprite)
+    ActiveObject* sprite = GetActiveObject();
+    if (!sprite)
         return false;
-    m_sprite->SetPoschangeCallback(CommonObjectEventManager::staticPosChangeCallback, reinterpret_cast<void*>(GetID()));
+    sprite->SetPoschangeCallback(CommonObjectEventManager::staticPosChangeCallback, reinterpret_cast<void*>(GetID()));
     return true;
 }
 

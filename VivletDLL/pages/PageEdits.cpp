@@ -162,7 +162,7 @@ void Page::KillEdit(TextEdit* editor)
                 forget(child);
     };
     forget(GetTopPage());
-    if (!editor->DeleteWhenIdle())
+    if (editor->IsOwnedByPage() && !editor->DeleteWhenIdle())
         delete editor;
 }
 

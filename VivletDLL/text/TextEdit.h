@@ -47,4 +47,7 @@ public:
     // The page lets the field go. A field whose own handling runs (a script it started killed it)
     // answers true and deletes itself when that handling ends; otherwise the caller deletes it.
     virtual bool DeleteWhenIdle() { return false; }
+    // A field that belongs to someone else (a widget tree) answers false: the page forgets it
+    // when it lets it go or closes, and never deletes it.
+    virtual bool IsOwnedByPage() { return true; }
 };
