@@ -19,9 +19,12 @@
 #include "runtime/AnimTime.h"
 #include "runtime/LiveScreen.h"
 
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct Rgb {
@@ -35,6 +38,9 @@ inline std::ostream& operator<<(std::ostream& out, const Rgb& c)
 }
 
 class WidgetPage : public ProjectFixture {
+public:
+    using Legend = std::vector<std::pair<char, Rgb>>;
+
 protected:
     static constexpr int W = 200, H = 150;
 
@@ -151,6 +157,11 @@ protected:
         Move(fromX, fromY);
         Press(fromX, fromY, true);
         Move(toX, toY);
+        // The page steps a held button's drag only once the button has been held for a while.
+        // Then a tick moves it, the next draws it there and the one after delivers the news.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        for (int i = 0; i < 3; ++i)
+            Tick();
         Press(toX, toY, false);
     }
     Rgb Pixel(int x, int y)
@@ -158,7 +169,6 @@ protected:
         const uint8_t* p = page->GetScreen()->GetPicture()->GetDataRow(y, x);
         return p ? Rgb{p[2], p[1], p[0]} : Rgb{0, 0, 0};
     }
-    using Legend = std::vector<std::pair<char, Rgb>>;
     // The colours of the pixels from (x0, y0) on, `count` steps of (dx, dy), a letter per pixel
     // through the legend ('.' for any other colour).
     std::string Letters(int x0, int y0, int dx, int dy, int count, const Legend& legend)
