@@ -33,6 +33,7 @@
 #include "text/TextObject.h"
 
 #include "com/HResult.h"
+#include "commonobject/CommonObjectScrollCollection.h"
 #include "win32/Input.h"
 #include "win32/Window.h"
 
@@ -850,6 +851,44 @@ TEST_F(FormPage, ScriptsShowAndRemoveTheElementsOfThePage)
     EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
     EXPECT_EQ(page->GetOnButton("Go"), nullptr);
     EXPECT_EQ(play->GetState(), OnButton::DisabledAll) << "enabled again, then all disabled";
+}
+
+TEST_F(FormPage, AScrollListTabsAlongTheFieldChainPastDisabledFieldsAndStopsAfterOneRound)
+{
+    for (const char* name : {"Date", "Name", "Year"})
+        ASSERT_NE(page->Edit(name), nullptr);
+    CommonObjectScrollCollection list(page->GetEventManager(), 10, 10, 40, 30);
+    list.SetNextField(CString("Year"));
+    list.SetPrevField(CString("Name"));
+    auto focusList = [&] { ASSERT_NE(page->Edit(static_cast<TextEdit*>(&list)), nullptr); };
+    auto shiftTab = [&] {
+        bool handled = false;
+        list.DispatchKeyboardMessage(WM_CHAR, '\t', -2, handled);
+        Tick();
+    };
+    focusList();
+    Type("\t");
+    EXPECT_EQ(page->GetKeyboardEditor(), page->SearchEdit("Year")) << "the next field by name";
+    focusList();
+    shiftTab();
+    EXPECT_EQ(page->GetKeyboardEditor(), page->SearchEdit("Name")) << "Shift+Tab: the previous field";
+
+    Field("Year")->Disable();
+    focusList();
+    Type("\t");
+    EXPECT_EQ(page->GetKeyboardEditor(), page->SearchEdit("Name")) << "past the disabled Year to its next field";
+
+    Field("Name")->Disable();
+    focusList();
+    Type("\t");
+    EXPECT_EQ(page->GetKeyboardEditor(), static_cast<TextEdit*>(&list)) << "a round of disabled fields ends the walk";
+    shiftTab();
+    EXPECT_EQ(page->GetKeyboardEditor(), static_cast<TextEdit*>(&list)) << "Name's previous field Year is disabled too";
+
+    list.SetNextField(CString("Nowhere"));
+    list.SetNextField(Field("Date"));
+    Type("\t");
+    EXPECT_EQ(page->GetKeyboardEditor(), page->SearchEdit("Date")) << "no field of the name: the one given by pointer";
 }
 
 } // namespace
