@@ -55,6 +55,9 @@ protected:
                 {"Down", 180, 10},   {"Multi", 10, 10},    {"Multi2", 10, 40}};
     }
     virtual void Describe(DynaPageSpec&) {}
+    virtual void DescribeProject(ProjectSpec&) {}
+    // Once the project is loaded, before the page is made.
+    virtual void BeforePage() {}
 
     void SetUp() override
     {
@@ -104,10 +107,12 @@ protected:
             Describe(description);
             WriteDynaPage(w, description);
         };
+        DescribeProject(spec);
         Project* project = Load(Write(WriteProjectArchive(spec)));
         if (!project)
             return nullptr;
         AddPicture("knob", 4, 4, {1, 1, 1});
+        BeforePage();
         page = Page::CreatePage(window->window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
                                 project->GetCurrentPageSlot(), nullptr, true);
         return page;

@@ -1,7 +1,16 @@
 // A page-class library for the tests: a base class with a call and a value, a page class
 // derived from it, and a navigating page that follows a script and records what happens to it.
-// Built twice, with SAMPLE_TAG 1 and 2, so that two libraries register the same class names with
+// The base class's "MakeWidget" builds the widgets a page script describes. Built twice, with SAMPLE_TAG 1 and 2, so that two libraries register the same class names with
 // different answers.
+#include "commonobject/CommonObjectClip.h"
+#include "commonobject/CommonObjectFastMultiPic.h"
+#include "commonobject/CommonObjectFrame.h"
+#include "commonobject/CommonObjectMultiButton.h"
+#include "commonobject/CommonObjectPicture.h"
+#include "commonobject/CommonObjectScrollCollection.h"
+#include "commonobject/CommonObjectScroller.h"
+#include "commonobject/CommonObjectTiledObject.h"
+#include "pages/DynaPage.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 
@@ -16,6 +25,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,6 +116,8 @@ private:
 class SamplePage : public Page {
 public:
     using Page::Page;
+    // The descriptor of the class its description names: scripts find its functions there.
+    const PageClass* GetPageClass() override;
     int rings = 0;
 };
 
@@ -120,6 +132,108 @@ Page* MakeSamplePage(AniWindow* window, Project* project, Page* mother, int x, i
 void Ring(void* self, const char*)
 {
     ++static_cast<SamplePage*>(self)->rings;
+}
+
+// Nine picture names of the words that follow, "-" for none.
+std::vector<std::string> NineNames(std::istringstream& words, const char* names[9])
+{
+    std::vector<std::string> kept(9);
+    for (int i = 0; i < 9; ++i) {
+        words >> kept[i];
+        names[i] = kept[i].empty() || kept[i] == "-" ? nullptr : kept[i].c_str();
+    }
+    return kept;
+}
+
+// Builds one widget on the page, which owns it from then on. The argument is its name, which
+// the bus finds it by, then its description:
+//   frame9 HSTEP VSTEP X Y W H NAME*9     a nine-piece frame of the project's pictures
+//   multi h|v BUTTON LENGTH NAME*9        a multi-state button over the page's button
+//   clip X Y W H R G B CX CY CW CH        a clip around an area of one colour
+//   frame X Y W H R G B                   a frame around an area of one colour
+//   tiled NAME X Y W H                    the picture tiled over the area
+//   picture X Y W H RRGGBB                a picture widget of one colour
+//   hotspot BUTTON                        a hot-spot button over the page's button
+//   list X Y W H LINES BUTTON SX SY SH NAME*9
+//                                         a scroll list of LINES lines of 10 pixels (red 10, 20, ...)
+//                                         in a clip, a focus scroller on BUTTON at (SX, SY) over SH
+//                                         pixels; the list takes the page's keyboard
+void MakeWidget(void* self, const char* argument)
+{
+    Page* page = static_cast<Page*>(self);
+    CommonObjectEventManager* manager = page->GetEventManager();
+    std::istringstream words(argument ? argument : "");
+    std::string name, kind;
+    words >> name >> kind;
+    CommonObjectBase* made = nullptr;
+    int x = 0, y = 0, w = 0, h = 0, r = 0, g = 0, b = 0;
+    if (kind == "frame9") {
+        int hStep = 0, vStep = 0;
+        words >> hStep >> vStep >> x >> y >> w >> h;
+        const char* names[9];
+        std::vector<std::string> kept = NineNames(words, names);
+        made = new CommonObjectFastMultiPic(manager, names, 3, hStep, vStep, x, y, w, h);
+    } else if (kind == "multi") {
+        std::string direction, button;
+        int length = 0;
+        words >> direction >> button >> length;
+        const char* names[9];
+        std::vector<std::string> kept = NineNames(words, names);
+        const bool horizontal = direction == "h";
+        auto* multi = new CommonObjectMultiButton(manager, horizontal, button.c_str(), 0, names, false, false);
+        made = multi;
+        if (horizontal)
+            multi->SetWidth(length);
+        else
+            multi->SetHeight(length);
+    } else if (kind == "clip") {
+        int cx = 0, cy = 0, cw = 0, ch = 0;
+        words >> x >> y >> w >> h >> r >> g >> b >> cx >> cy >> cw >> ch;
+        auto* clip = new CommonObjectClip(manager, x, y, w, h, true);
+        clip->AddObject(new CommonObjectTiledObject(manager, 4, cx, cy, cw, ch, uint8_t(r), uint8_t(g), uint8_t(b), 0));
+        made = clip;
+    } else if (kind == "frame") {
+        words >> x >> y >> w >> h >> r >> g >> b;
+        made = new CommonObjectFrame(manager,
+            new CommonObjectTiledObject(manager, 6, 0, 0, 10, 10, uint8_t(r), uint8_t(g), uint8_t(b), 0), x, y, w, h);
+    } else if (kind == "tiled") {
+        std::string picture;
+        words >> picture >> x >> y >> w >> h;
+        made = new CommonObjectTiledObject(manager, 3, picture.c_str(), x, y, w, h);
+    } else if (kind == "picture") {
+        long colour = 0;
+        words >> x >> y >> w >> h >> std::hex >> colour;
+        auto* picture = new CommonObjectPicture(manager, 4, w, h, false, colour);
+        picture->SetPos(x, y);
+        made = picture;
+    } else if (kind == "hotspot") {
+        std::string button;
+        words >> button;
+        made = new CommonObjectHotSpotButton(manager, KwString(button.c_str()));
+    } else if (kind == "list") {
+        int lines = 0, sx = 0, sy = 0, sh = 0;
+        std::string button;
+        words >> x >> y >> w >> h >> lines >> button >> sx >> sy >> sh;
+        const char* names[9];
+        std::vector<std::string> kept = NineNames(words, names);
+        auto* clip = new CommonObjectClip(manager, x, y, w, h, true);
+        auto* list = new CommonObjectScrollCollection(manager, x, y, w, h);
+        clip->AddObject(list);
+        for (int i = 0; i < lines && i < 1000; ++i)
+            list->AddObject(new CommonObjectTiledObject(manager, 4, x, y + h - 10 * (i + 1), w, 10, uint8_t(10 * (i + 1)),
+                0, 0, 0));
+        list->Recalc();
+        list->Scroll();
+        auto* scroller = new CommonObjectFocusScroller(manager, false, true, button.c_str(), 0, names, 0);
+        scroller->SetPos(sx, sy);
+        scroller->SetHeight(sh);
+        scroller->SetNotifyID(list->GetID());
+        list->ScrollToY(0, true);
+        page->Edit(static_cast<TextEdit*>(list));
+        made = list;
+    }
+    if (made)
+        made->SetCOName(KwString(name.c_str()));
 }
 
 int Base(void*, const char*)
@@ -137,7 +251,7 @@ long Wait(void*, const char*)
     return 50;
 }
 
-const PageClass::Entry<PageClass::CallProc> kBaseCalls[] = {{"Ring", Ring}};
+const PageClass::Entry<PageClass::CallProc> kBaseCalls[] = {{"Ring", Ring}, {"MakeWidget", MakeWidget}};
 const PageClass::Entry<PageClass::ValueProc> kBaseValues[] = {{"Base", Base}, {"Answer", Base}};
 const PageClass::Entry<PageClass::ValueProc> kValues[] = {{"Answer", Answer}};
 const PageClass::Entry<PageClass::LongCallProc> kLongCalls[] = {{"Wait", Wait}};
@@ -171,7 +285,7 @@ PageClass g_base = [] {
     PageClass cls;
     cls.name = "SampleBase";
     cls.factory = MakeSamplePage;
-    cls.callProcs = {kBaseCalls, 1};
+    cls.callProcs = {kBaseCalls, 2};
     cls.valueProcs = {kBaseValues, 2};
     return cls;
 }();
@@ -192,6 +306,15 @@ PageClass g_page = [] {
 const PageClassRegistration g_navigatorRegistration(g_navigator, g_first);
 const PageClassRegistration g_baseRegistration(g_base, g_first);
 const PageClassRegistration g_pageRegistration(g_page, g_first);
+
+const PageClass* SamplePage::GetPageClass()
+{
+    const char* name = GetDynaPage() ? GetDynaPage()->GetClassNameA() : nullptr;
+    for (const PageClass* cls = g_first; name && cls; cls = cls->next)
+        if (std::string(cls->name) == name)
+            return cls;
+    return Page::GetPageClass();
+}
 
 } // namespace
 
