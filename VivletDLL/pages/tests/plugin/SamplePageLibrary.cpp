@@ -14,13 +14,16 @@
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 
+#include "com/DataObject.h"
 #include "mfc/CException.h"
+#include "win32/GlobalMemory.h"
 #include "win32/Gdi.h"
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <sstream>
@@ -236,6 +239,41 @@ void MakeWidget(void* self, const char* argument)
         made->SetCOName(KwString(name.c_str()));
 }
 
+// A drop check: a block of file names is welcome.
+int AcceptFiles(void*, const char*, IDataObject* data, DWORD, POINTL, DWORD* effect)
+{
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    *effect = data && data->QueryGetData(&format) == S_OK ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return 1;
+}
+
+// A drop: records "files <argument>:" and the dropped names, each followed by '|'.
+int TakeFiles(void*, const char* argument, IDataObject* data, DWORD, POINTL, DWORD* effect)
+{
+    FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    if (!data || FAILED(data->GetData(&format, &medium)))
+        return 0;
+    std::string event = std::string("files ") + argument + ":";
+    const size_t size = GlobalSize(medium.hGlobal);
+    const char* bytes = static_cast<const char*>(GlobalLock(medium.hGlobal));
+    DROPFILES header{};
+    if (bytes && size >= sizeof header) {
+        std::memcpy(&header, bytes, sizeof header);
+        for (size_t at = header.pFiles; at < size && bytes[at];) {
+            const size_t length = strnlen(bytes + at, size - at);
+            event.append(bytes + at, length);
+            event += '|';
+            at += length + 1;
+        }
+    }
+    GlobalUnlock(medium.hGlobal);
+    ReleaseStgMedium(&medium);
+    Record(event);
+    *effect = DROPEFFECT_COPY;
+    return 1;
+}
+
 int Base(void*, const char*)
 {
     return 100 + SAMPLE_TAG;
@@ -255,6 +293,7 @@ const PageClass::Entry<PageClass::CallProc> kBaseCalls[] = {{"Ring", Ring}, {"Ma
 const PageClass::Entry<PageClass::ValueProc> kBaseValues[] = {{"Base", Base}, {"Answer", Base}};
 const PageClass::Entry<PageClass::ValueProc> kValues[] = {{"Answer", Answer}};
 const PageClass::Entry<PageClass::LongCallProc> kLongCalls[] = {{"Wait", Wait}};
+const PageClass::Entry<PageClass::DropProc> kDrops[] = {{"AcceptFiles", AcceptFiles}, {"TakeFiles", TakeFiles}};
 
 // A 1 x 1 true-colour icon.
 struct OnePixelIcon {
@@ -297,6 +336,7 @@ PageClass g_page = [] {
     cls.base = &g_base;
     cls.valueProcs = {kValues, 1};
     cls.longCallProcs = {kLongCalls, 1};
+    cls.dropProcs = {kDrops, 2};
     cls.icons = kIcons;
     cls.iconCount = 1;
     return cls;
