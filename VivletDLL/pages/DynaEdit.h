@@ -60,6 +60,12 @@ public:
     static short s_schema;
 
 private:
+    // A FormattedTextEdit over the page's picture of the formatted text the text name names.
+    TextEdit* ActivateFormatted(Page* page);
+    // The focus chain's names and the sequences, on either kind of editor.
+    template <class Editor>
+    void ApplyChainAndSequences(Page* page, Editor* editor);
+
     CString m_ownName;
     const char* m_name = nullptr; // pooled, or m_ownName's text
     int16_t m_maxwidth = 0;

@@ -1,16 +1,18 @@
 // An edit-field description on its page: a plain editor over the page's text object, with its
-// caret and edit-mark sprites. Formatted fields come with the formatted-text editor.
+// caret and edit-mark sprites, or a formatted editor over the page's formatted-text picture.
 #include "pages/DynaEdit.h"
 
+#include "pages/DynaFormattedText.h"
 #include "pages/DynaObject.h"
 #include "pages/DynaPage.h"
 #include "pages/DynaText.h"
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
+#include "text/FormattedTextEdit.h"
+#include "text/FormattedTextPicture.h"
 #include "text/PlainTextEdit.h"
 
 #include "QXDebugMonitor.h"
-#include "TraceLogStd.h"
 
 namespace {
 
@@ -35,12 +37,23 @@ ActiveObject* MakeSprite(Page* page, DynaObject* description, long x, long y, co
 
 } // namespace
 
+template <class Editor>
+void DynaEdit::ApplyChainAndSequences(Page* page, Editor* editor)
+{
+    if (m_nextEntryField)
+        editor->SetNextField(GetNextEntryField(page));
+    if (m_prevEntryField)
+        editor->SetPrevField(GetPrevEntryField(page));
+    if (m_changedSeq)
+        editor->SetChangedSequence(m_changedSeq);
+    if (m_nofocusSeq)
+        editor->SetNofocusSequence(m_nofocusSeq);
+}
+
 TextEdit* DynaEdit::Activate(Page* page)
 {
-    if (m_formatted) {
-        TraceLog(9).Format(9, "DynaEdit::Activate %s: formatted fields are not built yet", m_name ? m_name : "(null)");
-        return nullptr;
-    }
+    if (m_formatted)
+        return ActivateFormatted(page);
     DynaPage* pageDescription = page->GetDynaPage();
     if (!m_textName || !m_caretName || !pageDescription)
         return nullptr;
@@ -65,16 +78,31 @@ TextEdit* DynaEdit::Activate(Page* page)
     editor->SetFlow(m_flow1, m_flow2);
     if (m_startWithInsert)
         editor->StartWithInsert();
-    if (m_nextEntryField)
-        editor->SetNextField(GetNextEntryField(page));
-    if (m_prevEntryField)
-        editor->SetPrevField(GetPrevEntryField(page));
+    ApplyChainAndSequences(page, editor);
     if (mark)
         editor->SetEditmarkAO(mark);
-    if (m_changedSeq)
-        editor->SetChangedSequence(m_changedSeq);
-    if (m_nofocusSeq)
-        editor->SetNofocusSequence(m_nofocusSeq);
     editor->SetMaxChars(m_maxChars);
+    return editor;
+}
+
+TextEdit* DynaEdit::ActivateFormatted(Page* page)
+{
+    DynaPage* pageDescription = page->GetDynaPage();
+    if (!m_textName || !pageDescription)
+        return nullptr;
+    DynaFormattedText* text = pageDescription->SearchFormattedText(GetTextName(page));
+    if (!text)
+        return nullptr;
+    FormattedTextPicture* picture = page->FindFormattedText(text->GetTextName());
+    if (!picture)
+        picture = text->Activate(page);
+    if (!picture)
+        return nullptr;
+    const CPoint at = text->GetPosition();
+    auto* editor = new FormattedTextEdit(page, picture, at.x, at.y, text->GetZOrder(), text->GetRTF());
+    editor->SetActive();
+    if (m_startWithInsert)
+        editor->StartWithInsert();
+    ApplyChainAndSequences(page, editor);
     return editor;
 }

@@ -177,6 +177,7 @@ public:
     void SetDynaButton(DynaButton* description) { m_description = description; }
     void SetDynaRadio(DynaRadio* radio) { m_radio = radio; }
     void* GetUserData() const { return m_userData; }
+    void SetUserData(void* data) { m_userData = data; }
 
     void ChangeZOrder(short z);
     void ChangeZOrderWithoutSort(short z);

@@ -88,13 +88,19 @@ void FormattedTextPicture::ReplaceText(FormattedText* text, FormattedText* unsca
     m_text->AddDisplayer(this);
     m_addedLastCR = false;
     // An editor needs the empty last paragraph it types into.
-    if (m_displaysCursors) {
-        FormattedText::Absatz* last = m_text->GetPar(m_text->GetNumOfPars() - 1);
-        m_addedLastCR = last && last->GetNumOfChars() > 0;
-        m_text->EnsureLastCR();
-    }
+    if (m_displaysCursors)
+        EnsureLastCR();
     Relayout();
     SetChanged();
+}
+
+void FormattedTextPicture::EnsureLastCR()
+{
+    if (!m_text)
+        return;
+    FormattedText::Absatz* last = m_text->GetPar(m_text->GetNumOfPars() - 1);
+    m_addedLastCR = m_addedLastCR || (last && last->GetNumOfChars() > 0);
+    m_text->EnsureLastCR();
 }
 
 void FormattedTextPicture::SetText(const char* rtf, bool finish, const char* fontName, int size, double sizeFactor)

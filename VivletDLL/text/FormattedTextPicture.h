@@ -130,6 +130,9 @@ public:
     void SetMaximumLines(int lines) { m_maximumLines = lines; }
     void SetAlign(Align align) { m_align = align; }
     void SetNoWrap(bool noWrap) { m_noWrap = noWrap; }
+    // Gives the text the empty final paragraph an editor types into, without a relayout; GetText
+    // of a plain text leaves out the end mark added here.
+    void EnsureLastCR();
     void SetDisplaysCursors(bool displays);
     bool GetDisplaysCursors() const { return m_displaysCursors; }
     void SetComFilterPicture(ComFilterPicture* filter) { m_filterPicture = filter; }

@@ -1,0 +1,144 @@
+// The keyboard editor of a formatted text shown on a page. It moves the caret and the selection
+// (marker 0), types, overwrites and deletes, cuts, copies and pastes through the clipboard,
+// toggles bold, italic, underline and letter case, and splits the text for the host. Every change
+// goes through the document's ReplaceText and SetMarker, so a host hook sees it, with a
+// mergeability that tells which consecutive changes may form one undo step:
+//   0 formatting and case, 1 a typed letter or digit, 2 any other typed character, a deletion,
+//   a cut, a paste, a drop or a language change, 9 the removal made by Split.
+// The editor hands the page a FormattedTextOnButton over the same picture for the mouse and OLE
+// drag and drop. UI thread only.
+#pragma once
+
+#include "text/TextEdit.h"
+
+#include "core/KwString.h"
+#include "mfc/CString.h"
+#include "text/FormattedText.h"
+
+class DynaSeq;
+class FormattedTextOnButton;
+class FormattedTextPicture;
+class OnButton;
+
+class FormattedTextEdit : public TextEdit {
+public:
+    // Kept only inside the editor: InsertChar decides 1 or 2 from the character.
+    static constexpr FormattedText::Mergeability kByCharacter = 10;
+
+    // Shows the picture's caret and selection and registers a FormattedTextOnButton at (x, y +
+    // the picture's height - 1) with the page, which owns it.
+    FormattedTextEdit(Page* page, FormattedTextPicture* picture, int x, int y, short zOrder, bool rich);
+    ~FormattedTextEdit() override;
+
+    void Kill() override;
+    int DispatchKeyboardMessage(unsigned int message, unsigned int key, long data, bool& handled) override;
+    int DispatchMouseWheelMessage(unsigned int, long, bool&) override { return 0; }
+    CString GetText() override;
+    void SetActive() override;
+    void SetInactive() override;
+    void SetText(const char*) override { }
+    Page* GetPage() override { return m_page; }
+    void Disable() override;
+    void Enable() override;
+    bool IsEnabled() override { return m_enabled; }
+    CString GetNextField() override { return m_nextField; }
+    CString GetPrevField() override { return m_prevField; }
+    // False with nothing selected or when the clipboard cannot be opened; Cut and Paste also on a
+    // read-only document, Paste when the clipboard holds none of the formats it takes.
+    bool Cut() override;
+    bool Copy() override;
+    bool Paste() override;
+    bool SelectAll(bool all) override;
+    bool Split() override;
+    bool ToggleCase() override;
+    void RunNoFocusSequence() override { }
+
+    virtual bool Paste(const char* text);
+    virtual void SetToBold();
+    virtual void SetToItalic();
+    virtual void SetToUnderline();
+    virtual void SetLanguage(FormattedText::Language language);
+    virtual void SetNextField(CString name) { m_nextField = name; }
+    virtual void SetPrevField(CString name) { m_prevField = name; }
+
+    FormattedTextPicture* GetPic() { return m_picture; }
+    FormattedTextOnButton* GetOnButton() { return m_onButton; }
+    FormattedText* GetFormattedText();
+    int GetKeysEntered() const { return m_keysEntered; }
+    void IncrementKeysEntered() { ++m_keysEntered; }
+    void SetChangedSequence(DynaSeq* sequence) { m_changedSequence = sequence; }
+    void SetNofocusSequence(DynaSeq* sequence) { m_noFocusSequence = sequence; }
+    void StartWithInsert() { }
+    bool GetInsertMode() const { return m_insertMode; }
+    static int ISspace(int c);
+
+    // The clipboard and drag formats of formatted text, registered when the library loads.
+    enum TextFormat { PrivateText, RtfText, PlainText };
+    static UINT PrivateFormat();
+    static UINT RtfFormat();
+    // A document of a block's text as a paste takes it: RTF through the hook's PasteFormatted
+    // (standard RTF with the application's paste font overrides), else plain in the caret format
+    // after the hook's FilterPlainText. The caller owns it.
+    FormattedText* DocumentOf(TextFormat kind, const char* content);
+    // Plain text in the caret format, language 1033, with the format of marker 0's paragraph.
+    FormattedText* PlainDocument(const KwString& text);
+    // A font made from the caret format of a text, as typing makes it.
+    static FormattedText::Font CaretFont(FormattedText* text);
+    // Replaces marker 0 by the document, places the caret behind it and counts the stroke.
+    void InsertDocument(FormattedText* inserted);
+    // The button goes before the editor: the editor forgets it.
+    void ForgetOnButton() { m_onButton = nullptr; }
+
+protected:
+    FormattedText::Position Left(FormattedText::Marker marker, int count);
+    FormattedText::Position WordLeft(FormattedText::Marker marker, int count);
+    FormattedText::Position Right(FormattedText::Marker marker, int count, bool extend);
+    FormattedText::Position WordRight(FormattedText::Marker marker, int count, bool extend);
+    void InsertChar(char c, unsigned short count, FormattedText::Mergeability merge);
+    void ReplaceChar(char c, unsigned short count);
+
+private:
+    using Position = FormattedText::Position;
+    using Marker = FormattedText::Marker;
+
+    void KeyDown(unsigned int key, int count, bool shift, bool ctrl, bool& handled);
+    void MoveCaret(unsigned int key, int count, bool shift, bool ctrl);
+    void Character(unsigned int code, int count, unsigned short typed, bool shift, bool ctrl);
+    void Type(char c, unsigned short count);
+    void TabKey(unsigned short count, bool shift, bool ctrl);
+    void DeleteBackward(int count, bool ctrl);
+    void DeleteForward(int count, bool ctrl);
+    bool PutSelectionOnClipboard();
+    bool PasteFromClipboard();
+    void SetAttribute(void (*set)(FormattedText::TextAttribute& made, const FormattedText::TextAttribute& current,
+                                  int value),
+                      int value, FormattedText::Mergeability merge, bool language);
+
+    // Positions of the document.
+    int FinalParagraph();
+    int BeforeFinal();
+    Position EndPosition(int paragraph);
+    bool IsHidden(Position p);
+    bool IsWordStart(Position p);
+    bool StepBack(Position& p);
+    // 0 stepped, 1 the text ends, 2 stepped onto an empty paragraph (the walk ends there).
+    int StepForward(Position& p);
+    Position SkipHidden(Position p, bool stopAtFinal);
+    // Where a forward step starts: without extend, an end in the final paragraph comes back to
+    // the end position of the paragraph before.
+    Marker ForwardFrom(Marker m, bool extend);
+    void CaretAt(Marker& m, Position p);
+    static void ExtendTo(Marker& m, Position p, bool atStart);
+
+    Page* m_page;
+    bool m_enabled = true;
+    bool m_rich;
+    bool m_insertMode = true;
+    int m_keysEntered = 0;
+    FormattedTextOnButton* m_onButton = nullptr;
+    FormattedTextPicture* m_picture;
+    CString m_nextField;
+    CString m_prevField;
+    DynaSeq* m_changedSequence = nullptr;
+    DynaSeq* m_noFocusSequence = nullptr;
+};

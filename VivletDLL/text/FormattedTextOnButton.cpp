@@ -1,0 +1,494 @@
+#include "text/FormattedTextOnButton.h"
+
+#include "core/KwClipboard.h"
+#include "core/Parameter.h"
+#include "pages/CDataXferObj.h"
+#include "pages/Page.h"
+#include "runtime/ActiveObject.h"
+#include "text/FormattedTextApplication.h"
+#include "text/FormattedTextEdit.h"
+#include "text/FormattedTextPicture.h"
+
+#include "com/DataObject.h"
+#include "win32/Clipboard.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Input.h"
+#include "win32/Time.h"
+#include "win32/Window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+bool Held(int key)
+{
+    return (GetKeyState(key) & 0xFF00) != 0;
+}
+
+Picture* const* TextPictures(FormattedTextPicture* picture)
+{
+    static thread_local Picture* pictures[OnButton::kEntries];
+    std::fill(std::begin(pictures), std::end(pictures), nullptr);
+    pictures[OnButton::EInactive] = picture;
+    return pictures;
+}
+
+HGLOBAL DragBlock(const KwString& text)
+{
+    const auto length = static_cast<size_t>(text.GetLength());
+    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, length + 1);
+    if (block) {
+        std::memcpy(GlobalLock(block), static_cast<const char*>(text), length);
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+// Where a position lands once the range before it has gone.
+FormattedText::Position AfterRemoval(FormattedText::Position p, const FormattedText::Marker& removed)
+{
+    if (p.paragraph == removed.end.paragraph)
+        return FormattedText::Position(removed.start.paragraph, removed.start.index + p.index - removed.end.index);
+    return FormattedText::Position(p.paragraph - (removed.end.paragraph - removed.start.paragraph), p.index);
+}
+
+} // namespace
+
+FormattedTextOnButton::FormattedTextOnButton(Page* page, int x, int y, short zOrder, FormattedTextPicture* picture,
+                                             FormattedTextEdit* edit)
+    : OnButton(page, x, y, zOrder, picture ? picture->GetActiveObject() : nullptr, nullptr, TextPictures(picture),
+               nullptr, Callbacks{}, false),
+      m_picture(picture), m_edit(edit)
+{
+    KwClipboard::RegisterFormatHGlobal(&m_colorFormat, "KwFarbwahl");
+    KwClipboard::RegisterFormatHGlobal(&m_fontFormat, "KwFontauswahl");
+    KwClipboard::RegisterFormatHGlobal(&m_hyperlinkFormat, "KwHyperlink");
+    KwClipboard::RegisterFormatHGlobal(&m_variableFormat, "KwVariableField");
+    KwClipboard::SetFormatHGlobal(&m_textFormat, CF_TEXT);
+    KwClipboard::RegisterFormatHGlobal(&m_rtfFormat, "Rich Text Format");
+    KwClipboard::RegisterFormatHGlobal(&m_privateFormat, "KwQXRtfText");
+}
+
+// The sprite shows the page's formatted text, which keeps it when the button goes.
+FormattedTextOnButton::~FormattedTextOnButton()
+{
+    ReleaseObject();
+}
+
+void FormattedTextOnButton::SetFuncParm(void* parameter)
+{
+    SetUserData(parameter);
+}
+
+FormattedText* FormattedTextOnButton::Text()
+{
+    return m_picture ? m_picture->GetFormattedText() : nullptr;
+}
+
+void FormattedTextOnButton::PointerOffset(int& x, int& y)
+{
+    Page* page = GetPage();
+    CPoint32 origin{0, 0};
+    if (ActiveObject* object = GetCurrentActObj())
+        origin = object->GetNextPosition(0);
+    HWND window = page ? page->GetPageWindow() : nullptr;
+    if (window) {
+        const auto marker = static_cast<DWORD>(GetWindowLong(window, GWL_USERDATA));
+        if (marker == Page::PageWindowMarker || marker == Page::HostWindowMarker) {
+            origin.x -= LOWORD(static_cast<DWORD>(GetWindowLong(window, 4)));
+            origin.y -= HIWORD(static_cast<DWORD>(GetWindowLong(window, 8)));
+        }
+    }
+    x = (page ? page->GetMousePosX() : 0) - origin.x;
+    y = m_picture->GetHotY() + (page ? page->GetMousePosY() : 0) - origin.y;
+}
+
+int FormattedTextOnButton::IsAt(int x, int y)
+{
+    return GetState() == Active ? 1 : OnButton::IsAt(x, y);
+}
+
+bool FormattedTextOnButton::CheckOut(int x, int y)
+{
+    return GetState() == Active ? false : OnButton::CheckOut(x, y);
+}
+
+void FormattedTextOnButton::DownOrDoubleClick()
+{
+    OnButton::Down();
+}
+
+void FormattedTextOnButton::Click()
+{
+    OnButton::Click();
+    if (m_edit && GetPage())
+        GetPage()->Edit(m_edit);
+}
+
+void FormattedTextOnButton::RClick()
+{
+    OnButton::RClick();
+    FormattedText* text = Text();
+    if (!text)
+        return;
+    int x = 0, y = 0;
+    PointerOffset(x, y);
+    const Position p = m_picture->GetPositionFromOffset(x, y, true);
+    const Marker m = text->GetMarker(0);
+    if (p < m.start || p > m.end) {
+        Marker caret(p, p, false);
+        caret.xPos = x;
+        text->SetMarkerWithExit(caret, 0);
+    }
+    if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit())
+        hook->RClick();
+    if (m_edit && GetPage())
+        GetPage()->Edit(m_edit);
+}
+
+void FormattedTextOnButton::SetActive()
+{
+    const State state = GetState();
+    FormattedText* text = Text();
+    Page* page = GetPage();
+    if (state == Hidden || !text || !page) {
+        OnButton::SetActive();
+        return;
+    }
+    int x = 0, y = 0;
+    PointerOffset(x, y);
+    if (state == Active) {
+        // The press point stops at a line end; a pointer that has moved may select past it.
+        const bool stop = x == m_lastX && y == m_lastY;
+        if (!stop)
+            m_lastX = m_lastY = -10000;
+        const Position p = m_picture->GetPositionFromOffset(x, y, stop);
+        Marker m = p > m_anchor ? Marker(m_anchor, p, false) : Marker(p, m_anchor, true);
+        m.xPos = x;
+        m.selectUnit = m_clickCount;
+        text->SetMarkerWithExit(m, 0);
+        OnButton::SetActive();
+        return;
+    }
+    Position p = m_picture->GetPositionFromOffset(x, y, true);
+    Marker caret(p, p, false);
+    const Marker m = text->GetMarker(0);
+    const bool again = IsDoubleClick(page->GetLClickedMousePos(), page->GetLClickedTime(), page->GetLastLClickedButton());
+    m_clickCount = again && !m_dragging ? std::min(m_clickCount + 1, 2) : 0;
+    if (!again && !m_dragging && !m.IsCursor() && m.start <= p && p <= m.end && state != Inactive) {
+        StartDrag(m, p, x);
+        return;
+    }
+    if (!m_dragging && state != Inactive) {
+        if (Held(VK_CONTROL))
+            m_clickCount = 1;
+        if (Held(VK_SHIFT)) {
+            const Position fixed = m.cursorAtStart ? m.end : m.start;
+            caret = p > fixed ? Marker(fixed, p, false) : Marker(p, fixed, true);
+            p = fixed;
+        }
+    }
+    m_pressTime = timeGetTime();
+    caret.xPos = x;
+    caret.selectUnit = m_clickCount;
+    text->SetMarkerWithExit(caret, 0);
+    m_anchor = p;
+    m_lastX = x;
+    m_lastY = y;
+    OnButton::SetActive();
+}
+
+void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
+{
+    FormattedText* text = Text();
+    Page* page = GetPage();
+    m_clickCount = 0;
+    m_sourceSaved = true;
+    text->SetNumOfMarkers(2);
+    text->SetMarker(selection, 1);
+    m_dragging = true;
+
+    CDataXferObj* data = CDataXferObj::Create();
+    data->AddRef();
+    const KwString rtf = text->ExtractRTFText();
+    const KwString plain = text->ExtractPlainText();
+    FORMATETC* formats[3] = {&m_privateFormat, &m_rtfFormat, &m_textFormat};
+    HGLOBAL blocks[3] = {DragBlock(rtf), DragBlock(rtf), DragBlock(plain)};
+    for (int i = 0; i < 3; ++i) {
+        STGMEDIUM medium{};
+        medium.tymed = TYMED_HGLOBAL;
+        medium.hGlobal = blocks[i];
+        if (blocks[i])
+            data->SetData(formats[i], &medium, FALSE);
+    }
+    text->BeginDrag(rtf, data, m_picture->GetOrigXSize());
+    DWORD effect = DROPEFFECT_NONE;
+    page->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    text = Text();
+    text->EndDrag();
+    Page* top = page;
+    while (top->GetMother())
+        top = top->GetMother();
+    top->IncreaseNumberOfLDowns();
+    // Another target took the text: it leaves here.
+    if (effect == DROPEFFECT_MOVE) {
+        text->SetMarker(selection, 0);
+        Marker removed;
+        FormattedText old(text->GetApplication());
+        text->ReplaceText("", FormattedTextEdit::CaretFont(text), removed, old, 2);
+    }
+    // No drop or leave restored the selection: the press ended inside it, and places the caret.
+    if (m_sourceSaved && GetState() != Hidden) {
+        m_sourceSaved = false;
+        text->SetNumOfMarkers(1);
+        Marker caret(at, at, false);
+        caret.xPos = x;
+        caret.selectUnit = m_clickCount;
+        text->SetMarkerWithExit(caret, 0);
+    }
+    for (HGLOBAL block : blocks)
+        if (block)
+            GlobalFree(block);
+    data->Release();
+    SetState(Inactive);
+    m_dragging = false;
+}
+
+void FormattedTextOnButton::RestoreSource()
+{
+    if (!m_sourceSaved)
+        return;
+    m_sourceSaved = false;
+    FormattedText* text = Text();
+    text->SetMarker(text->GetMarker(1), 0);
+    text->SetNumOfMarkers(1);
+}
+
+void FormattedTextOnButton::ExecLeaveDragDropFunc()
+{
+    if (Text())
+        RestoreSource();
+}
+
+bool FormattedTextOnButton::Offers(IDataObject* data, FORMATETC& format)
+{
+    return data && data->QueryGetData(&format) == S_OK;
+}
+
+bool FormattedTextOnButton::ReadBlock(IDataObject* data, FORMATETC& format, KwString& text)
+{
+    STGMEDIUM medium{};
+    if (!data || FAILED(data->GetData(&format, &medium)))
+        return false;
+    bool read = false;
+    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
+        if (const auto* p = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
+            text = KwString(p, static_cast<int>(strnlen(p, GlobalSize(medium.hGlobal))));
+            GlobalUnlock(medium.hGlobal);
+            read = true;
+        }
+    }
+    ReleaseStgMedium(&medium);
+    return read;
+}
+
+int FormattedTextOnButton::ExecCheckDragDropFunc(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
+{
+    FormattedText* text = Text();
+    if (!m_edit || !text || text->GetReadOnly())
+        return 0;
+    const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
+    if (Offers(data, m_colorFormat) || Offers(data, m_fontFormat) || Offers(data, m_hyperlinkFormat)) {
+        *effect = DROPEFFECT_COPY;
+        return 1;
+    }
+    if (Offers(data, m_variableFormat)) {
+        KwString block;
+        if (!ReadBlock(data, m_variableFormat, block))
+            return 1;
+        if (Parameter(block).GetInt("VarCount", 0) == 1)
+            *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+        return 1;
+    }
+    if (Offers(data, m_privateFormat) || Offers(data, m_rtfFormat) || Offers(data, m_textFormat)) {
+        if (m_dragging)
+            *effect = ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+        else
+            *effect = shift ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+        // A press in the idle state places marker 0 at the drop point.
+        SetState(Inactive);
+        SetActive();
+        SetState(Inactive);
+        return 1;
+    }
+    *effect = DROPEFFECT_NONE;
+    return OnButton::ExecCheckDragDropFunc(data, keyState, point, effect);
+}
+
+int FormattedTextOnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
+{
+    FormattedTextEdit* edit = m_edit;
+    if (!edit || !Text())
+        return 0;
+    if (Offers(data, m_privateFormat) || Offers(data, m_rtfFormat) || Offers(data, m_textFormat))
+        return DropText(data, edit, effect);
+    if (Offers(data, m_variableFormat))
+        return DropVariable(data, edit, effect);
+    if (Offers(data, m_colorFormat) || Offers(data, m_fontFormat) || Offers(data, m_hyperlinkFormat))
+        return DropAttributes(data);
+    return OnButton::ExecDoDragDropFunc(data, keyState, point, effect);
+}
+
+void FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted)
+{
+    FormattedText* text = Text();
+    text->SetMarker(drop, 0);
+    Marker range;
+    FormattedText old(text->GetApplication());
+    text->ReplaceText(inserted, range, old, 2);
+    drop = Marker(range.end, range.end, false);
+    m_picture->SetXPosOfMarker(drop);
+    text->SetMarker(drop, 0);
+}
+
+int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, DWORD* effect)
+{
+    FormattedText* text = Text();
+    FORMATETC* formats[3] = {&m_privateFormat, &m_rtfFormat, &m_textFormat};
+    const FormattedTextEdit::TextFormat kinds[3] = {FormattedTextEdit::PrivateText, FormattedTextEdit::RtfText,
+                                                    FormattedTextEdit::PlainText};
+    int which = 0;
+    while (which < 2 && !Offers(data, *formats[which]))
+        ++which;
+    KwString content;
+    if (!ReadBlock(data, *formats[which], content))
+        return 1;
+    std::unique_ptr<FormattedText> inserted(edit->DocumentOf(kinds[which], content));
+    const Marker drop = text->GetMarker(0);
+    RestoreSource();
+    const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
+    if (m_dragging && ctrl) {
+        *effect = DROPEFFECT_COPY;
+    } else if (m_dragging) {
+        // The text moves within this document; the drag source removes nothing more.
+        const Marker source = text->GetMarker(0);
+        auto removeSource = [&] {
+            text->SetMarker(source, 0);
+            Marker removed;
+            FormattedText old(text->GetApplication());
+            text->ReplaceText("", FormattedTextEdit::CaretFont(text), removed, old, 2);
+        };
+        *effect = DROPEFFECT_NONE;
+        if (drop.start > source.end) {
+            text->SetMarker(drop, 0);
+            Marker range;
+            FormattedText old(text->GetApplication());
+            text->ReplaceText(inserted.get(), range, old, 2);
+            removeSource();
+            const Position end = AfterRemoval(range.end, source);
+            Marker caret(end, end, false);
+            m_picture->SetXPosOfMarker(caret);
+            text->SetMarker(caret, 0);
+        } else if (source.start > drop.start) {
+            removeSource();
+            InsertAt(drop, inserted.get());
+        } else {
+            text->SetMarker(drop, 0);
+            text->EndDrag();
+            return 1;
+        }
+    } else {
+        *effect = shift ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+    }
+    if (*effect == DROPEFFECT_COPY || *effect == DROPEFFECT_MOVE)
+        InsertAt(drop, inserted.get());
+    edit->IncrementKeysEntered();
+    text->EndDrag();
+    return 1;
+}
+
+int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect)
+{
+    FormattedText* text = Text();
+    const bool shift = Held(VK_SHIFT);
+    KwString block;
+    if (!ReadBlock(data, m_variableFormat, block))
+        return 1;
+    const Parameter variable(block);
+    if (variable.GetInt("VarCount", 0) != 1)
+        return 1;
+    KwString value = variable.GetString("VarContent_0");
+    if (shift) {
+        value = "%%";
+        value += variable.GetString("VarName_0");
+        value += "%%";
+    }
+    std::unique_ptr<FormattedText> inserted(edit->DocumentOf(FormattedTextEdit::PlainText, value));
+    const Marker drop = text->GetMarker(0);
+    RestoreSource();
+    *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+    InsertAt(drop, inserted.get());
+    edit->IncrementKeysEntered();
+    text->EndDrag();
+    return 1;
+}
+
+int FormattedTextOnButton::DropAttributes(IDataObject* data)
+{
+    FormattedText* text = Text();
+    KwString colour, font, link;
+    const bool hasColour = ReadBlock(data, m_colorFormat, colour);
+    const bool hasFont = ReadBlock(data, m_fontFormat, font);
+    const bool hasLink = ReadBlock(data, m_hyperlinkFormat, link);
+    if (!hasColour && !hasFont && !hasLink)
+        return 1;
+    const bool caret = text->GetMarker(0).IsCursor();
+    FormattedText copy(text->GetApplication());
+    FormattedText::TextAttribute a(false);
+    if (caret) {
+        a = text->GetCursor();
+    } else {
+        text->CopyText(copy);
+        copy.MarkAll();
+        a = copy.GetTextAttributes();
+    }
+    if (hasLink) {
+        FormattedTextApplication* application = text->GetApplication();
+        if (!application)
+            application = FormattedTextApplication::GetDefault();
+        delete a.link;
+        a.link = application ? application->ImportLinkRTF(link) : nullptr;
+        a.hasLink = true;
+    } else if (hasFont) {
+        const Parameter choice(font);
+        a.weight = choice.GetInt("BOLD", 0);
+        a.hasWeight = choice.GetBool("BOLDVAL");
+        a.italic = choice.GetInt("ITALIC", 0) != 0;
+        a.hasItalic = choice.GetBool("ITALICVAL");
+        a.underline = choice.GetInt("UNDERLINE", 0) != 0;
+        a.hasUnderline = choice.GetBool("UNDERLINEVAL");
+        a.fontName = choice.GetString("FONT");
+        a.hasFontName = choice.GetBool("FONTVAL");
+        a.charSet = choice.GetInt("CHARSET", 0) & 0xFF;
+        a.hasCharSet = choice.GetBool("CHARVAL");
+        a.size = choice.GetInt("SIZE", 0);
+        a.hasSize = choice.GetBool("SIZEVAL");
+        a.color = static_cast<unsigned long>(choice.GetInt("COLOR", 0));
+        a.hasColor = choice.GetBool("COLVAL");
+    } else {
+        const Parameter choice(colour);
+        a.color = static_cast<unsigned long>(choice.GetInt("COLOR", 0));
+        a.hasColor = choice.GetBool("COLVAL");
+    }
+    if (caret) {
+        text->SetCursor(a);
+        return 1;
+    }
+    copy.SetTextAttributes(a);
+    Marker range;
+    FormattedText old(text->GetApplication());
+    text->ReplaceText(&copy, range, old, 0);
+    return 1;
+}

@@ -1,0 +1,382 @@
+// The formatted editor on a shown page: keys typed through the headless display move the caret,
+// type, delete, toggle case and split, the hook sees every replacement with its mergeability,
+// the clipboard carries three formats, and the page reads the edited text back.
+#include "FormattedEditPage.h"
+
+#include "RecordingDisplayer.h"
+
+#include "win32/Clipboard.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Window.h"
+#include "win32/Input.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace vivlet::test;
+
+namespace {
+
+struct KeyRow {
+    const char* name;
+    const char* text;   // set on Field (plain) before the strokes
+    FormattedText::Marker start;
+    const char* strokes;
+    const char* shown;  // the document after them, '/' an end mark, '|' between paragraphs
+    const char* marker; // marker 0 after them
+    int keys;           // keysEntered
+    const char* hook;   // the replacements the hook saw
+};
+
+FormattedText::Marker At(int p, int i)
+{
+    return Range(p, i, p, i);
+}
+
+const KeyRow kKeyRows[] = {
+    {"typing over a selection", "ab\ncd", Range(1, 0, 1, 1), "'x'", "ab/|xd/|", "1.1-1.1", 1, "1@1.0-1.1 "},
+    {"letters merge, blanks and marks do not", "", At(0, 0), "'a' '_' ',' '9'", "a ,9", "0.4-0.4", 4,
+     "1@0.0-0.0 2@0.1-0.1 2@0.2-0.2 1@0.3-0.3 "},
+    {"backspace and delete go out as 2", "abc", At(0, 1), "Back Del", "c/|", "0.0-0.0", 2, "2@0.0-0.1 2@0.0-0.1 "},
+    {"backspace over a selection with count 2 takes only it", "abcd", Range(0, 1, 0, 3), "Back*2", "ad/|",
+     "0.1-0.1", 1, "2@0.1-0.3 "},
+    {"backspace over a selection with count 3 takes one more", "abcd", Range(0, 1, 0, 3), "Back*3", "d/|",
+     "0.0-0.0", 1, "2@0.0-0.3 "},
+    {"delete over a selection with count 2 takes only it", "abcd", Range(0, 1, 0, 3), "Del*2", "ad/|", "0.1-0.1", 1,
+     "2@0.1-0.3 "},
+    {"delete over a selection with count 3 takes one more", "abcd", Range(0, 1, 0, 3), "Del*3", "a/|", "0.1-0.1", 1,
+     "2@0.1-0.4 "},
+    {"ctrl+backspace takes the word", "one two", At(0, 7), "C-Back", "one /|", "0.4-0.4", 1, "2@0.4-0.7 "},
+    {"right from the end of the text stays", "ab", At(0, 2), "Right", "ab/|", "0.2-0.2", 0, ""},
+    {"shift+right there reaches the final paragraph", "ab", At(0, 2), "S-Right", "ab/|", "0.2-1.0", 0, ""},
+    {"ctrl+end before the final end mark", "ab\ncd", At(0, 0), "C-End", "ab/|cd/|", "1.2-1.2", 0, ""},
+    {"ctrl+shift+end into the final paragraph", "ab\ncd", At(0, 1), "CS-End", "ab/|cd/|", "0.1-2.0", 0, ""},
+    {"down on the last line stays", "ab\ncd", At(1, 1), "Down", "ab/|cd/|", "1.1-1.1", 0, ""},
+    {"shift+down there extends into the final paragraph", "ab\ncd", At(1, 1), "S-Down", "ab/|cd/|", "1.1-2.0", 0,
+     ""},
+    {"ctrl+left stops at word starts and paragraph starts", "zz\none, two", At(1, 8), "C-Left", "zz/|one, two/|",
+     "1.5-1.5", 0, ""},
+    {"ctrl+left twice", "zz\none, two", At(1, 8), "C-Left C-Left", "zz/|one, two/|", "1.3-1.3", 0, ""},
+    {"ctrl+left three times", "zz\none, two", At(1, 8), "C-Left C-Left C-Left", "zz/|one, two/|", "1.0-1.0", 0, ""},
+    {"ctrl+left into the paragraph before", "zz\none, two", At(1, 8), "C-Left C-Left C-Left C-Left",
+     "zz/|one, two/|", "0.0-0.0", 0, ""},
+    {"ctrl+right to the next word", "one two", At(0, 0), "C-Right", "one two/|", "0.4-0.4", 0, ""},
+    {"shift+left then shift+right", "abc", At(0, 2), "S-Left S-Left S-Right", "abc/|", "0.1-0.2", 0, ""},
+    {"home and end of the line", "abc", At(0, 1), "End", "abc/|", "0.3-0.3", 0, ""},
+    {"shift+home selects to the line start", "abc", At(0, 2), "S-Home", "abc/|", "0.0-0.2", 0, ""},
+    {"up keeps the column of the last move", "ab\ncd", At(1, 0), "Right Up", "ab/|cd/|", "0.1-0.1", 0, ""},
+    {"ctrl+down to the next paragraph start", "ab\ncd\nef", At(0, 1), "C-Down", "ab/|cd/|ef/|", "1.0-1.0", 0, ""},
+    {"enter over the final end mark changes nothing", "ab", Range(0, 2, 1, 0), "Enter", "ab/|", "0.2-1.0", 1, ""},
+    {"enter splits the paragraph", "abcd", At(0, 2), "Enter", "ab/|cd/|", "1.0-1.0", 1, "2@0.2-0.2 "},
+    {"overwrite replaces the character", "abc", At(0, 1), "Ins 'x'", "axc/|", "0.2-0.2", 1, "1@0.1-0.2 "},
+    {"overwrite at a paragraph end inserts", "ab\ncd", At(0, 2), "Ins 'x'", "abx/|cd/|", "0.3-0.3", 1,
+     "1@0.2-0.2 "},
+    {"tab without a next field types a tab", "ab", At(0, 1), "Tab", "a>b/|", "0.2-0.2", 1, "2@0.1-0.1 "},
+    {"ctrl+tab types nothing", "ab", At(0, 1), "C-Tab", "ab/|", "0.1-0.1", 0, ""},
+    {"ctrl with a letter drops its control code", "ab", At(0, 1), "C-g C-k C-#1", "ab/|", "0.1-0.1", 0, ""},
+    {"ctrl+shift+a capitalises lower-case words", "hello world", Range(0, 0, 0, 11), "CS-a", "Hello World/|",
+     "0.0-0.11", 0, "0@0.0-0.11 "},
+    {"ctrl+shift+a twice raises every letter", "hello world", Range(0, 0, 0, 11), "CS-a CS-a", "HELLO WORLD/|",
+     "0.0-0.11", 0, "0@0.0-0.11 0@0.0-0.11 "},
+    {"ctrl+shift+a three times lowers again", "hello world", Range(0, 0, 0, 11), "CS-a CS-a CS-a",
+     "hello world/|", "0.0-0.11", 0, "0@0.0-0.11 0@0.0-0.11 0@0.0-0.11 "},
+    {"ctrl+shift+a at a caret changes its word", "hello world", At(0, 8), "CS-a", "hello World/|", "0.6-0.11", 0,
+     "0@0.6-0.11 "},
+    {"split at the text start changes nothing", "ab\ncd", At(0, 0), "C-j", "ab/|cd/|", "0.0-0.0", 0, ""},
+    {"split at the text end changes nothing", "ab\ncd", At(1, 2), "C-j", "ab/|cd/|", "1.2-1.2", 0, ""},
+    {"split inside a paragraph", "abcd\nef", At(0, 2), "C-j", "ab/|", "0.2-0.2", 1, "9@0.2-1.2 "},
+    {"split at a paragraph end hands over from the next paragraph", "ab\ncd", At(0, 2), "C-j", "ab/|",
+     "0.2-0.2", 1, "9@0.2-1.2 "},
+    {"split at a paragraph start keeps the end mark before", "ab\ncd", At(1, 0), "C-j", "ab/|", "0.2-0.2", 1,
+     "9@0.2-1.2 "},
+    {"page up is left to the page", "ab", At(0, 1), "PgUp F5", "ab/|", "0.1-0.1", 0, ""},
+};
+
+void PrintTo(const KeyRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class FormattedEditKeys : public FormattedEditPage, public testing::WithParamInterface<KeyRow> { };
+
+} // namespace
+
+TEST_P(FormattedEditKeys, Row)
+{
+    const KeyRow& row = GetParam();
+    FormattedTextEdit* editor = Open("Field", row.text);
+    ASSERT_NE(editor, nullptr);
+    RecordingHook& hook = hooks["Field"];
+    Doc(editor)->SetMarker(row.start, 0);
+    Do(row.strokes);
+    EXPECT_EQ(Shown(*Doc(editor)), row.shown);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), row.marker);
+    EXPECT_EQ(editor->GetKeysEntered(), row.keys);
+    EXPECT_EQ(hook.log, row.hook);
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormattedEditKeys, testing::ValuesIn(kKeyRows),
+                         [](const testing::TestParamInfo<KeyRow>& info) {
+                             std::string name;
+                             for (const char* c = info.param.name; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
+
+namespace {
+
+std::string ClipboardText(UINT format)
+{
+    std::string text = "(none)";
+    if (!OpenClipboard(nullptr))
+        return "(closed)";
+    if (HANDLE block = GetClipboardData(format)) {
+        const auto* p = static_cast<const char*>(GlobalLock(block));
+        text = std::string(p, strnlen(p, GlobalSize(block)));
+        EXPECT_EQ(GlobalSize(block), text.size() + 1) << "a block of the text's length + 1";
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+}
+
+void PutOnClipboard(UINT format, const char* text)
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    const size_t size = std::strlen(text) + 1;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(block), text, size);
+    GlobalUnlock(block);
+    SetClipboardData(format, block);
+    CloseClipboard();
+}
+
+} // namespace
+
+TEST_F(FormattedEditPage, TypingIntoAFieldSetByThePageIsWhatThePageReadsBack)
+{
+    page->SetEditText("Field", "ab\ncd");
+    auto* editor = static_cast<FormattedTextEdit*>(page->SearchEdit("Field"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(page->GetKeyboardEditor(), editor);
+    EXPECT_EQ(Shown(*Doc(editor)), "ab/|cd/|") << "the editor's empty final paragraph";
+    Doc(editor)->SetMarker(Range(1, 0, 1, 1), 0);
+    Do("'x'");
+    EXPECT_EQ(page->GetText("Story"), "ab\nxd") << "without the end mark the editor added";
+    EXPECT_EQ(page->GetEditText("Field"), "ab\nxd");
+}
+
+TEST_F(FormattedEditPage, AnRtfFieldAnswersRtfAfterTyping)
+{
+    FormattedTextEdit* memo = Open("Memo", "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 one\\par}");
+    ASSERT_NE(memo, nullptr);
+    Doc(memo)->SetMarker(Range(0, 3, 0, 3), 0);
+    Do("'s' S-Left C-b");
+    const std::string rtf = static_cast<const char*>(page->GetText("Note"));
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u) << rtf;
+    FormattedText back(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    EXPECT_EQ(Shown(back).substr(0, 4), "ones");
+    EXPECT_EQ(back.GetFont(FormattedText::Position(0, 3)).logFont.lfWeight, 700) << "the bold s";
+    EXPECT_EQ(back.GetFont(FormattedText::Position(0, 2)).logFont.lfWeight, 400);
+}
+
+TEST_F(FormattedEditPage, KeyAnswersFollowTheFieldsActivity)
+{
+    FormattedTextEdit* editor = Open("Field", "ab");
+    ASSERT_NE(editor, nullptr);
+    bool handled = false;
+    EXPECT_EQ(editor->DispatchKeyboardMessage(WM_KEYDOWN, VK_PRIOR, 1, handled), 1);
+    EXPECT_FALSE(handled) << "page keys go to the page";
+    handled = false;
+    EXPECT_EQ(editor->DispatchKeyboardMessage(WM_KEYDOWN, 0x74 /* F5 */, 1, handled), 1);
+    EXPECT_TRUE(handled) << "a key the table does not list is still taken";
+    editor->SetInactive();
+    handled = false;
+    EXPECT_EQ(editor->DispatchKeyboardMessage(WM_KEYDOWN, VK_LEFT, 1, handled), 0);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(editor->DispatchMouseWheelMessage(0, 0, handled), 0);
+    editor->SetActive();
+    EXPECT_TRUE(editor->SelectAll(false)) << "selects everything whatever the argument";
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.0-1.0");
+}
+
+TEST_F(FormattedEditPage, EscapeReleasesTheFocusUnlessShiftIsHeld)
+{
+    FormattedTextEdit* editor = Open("Field", "ab");
+    Do("S-Esc");
+    EXPECT_EQ(page->GetKeyboardEditor(), editor);
+    Do("Esc");
+    EXPECT_EQ(page->GetKeyboardEditor(), nullptr);
+    EXPECT_FALSE(editor->GetPic()->IsActive());
+}
+
+TEST_F(FormattedEditPage, TabFollowsTheChainPastDisabledFieldsAndTypesATabAtItsEnd)
+{
+    FormattedTextEdit* aside = Open("Aside", "zz");
+    FormattedTextEdit* memo = Open("Memo", "memo");
+    FormattedTextEdit* field = Open("Field", "ab");
+    field->SetNextField("Memo");
+    memo->SetNextField("Aside");
+    aside->SetNextField("Memo");
+
+    memo->Disable();
+    Do("Tab");
+    EXPECT_EQ(page->GetKeyboardEditor(), aside) << "the disabled field is passed over";
+    EXPECT_EQ(MarkerText(Doc(aside)->GetMarker(0)), "0.0-1.0") << "the next field selects all";
+
+    page->Edit("Field");
+    aside->Disable();
+    Doc(field)->SetMarker(At(0, 1), 0);
+    Do("Tab");
+    EXPECT_EQ(page->GetKeyboardEditor(), field) << "Memo and Aside lead round each other";
+    EXPECT_EQ(Shown(*Doc(field)), "a>b/|");
+
+    memo->SetNextField("Field");
+    Do("Tab");
+    EXPECT_EQ(page->GetKeyboardEditor(), field) << "the chain leads back here";
+    EXPECT_EQ(Shown(*Doc(field)), "a>>b/|");
+
+    field->SetPrevField("Nowhere");
+    Do("S-Tab");
+    EXPECT_EQ(page->GetKeyboardEditor(), field) << "a name without a field keeps the focus";
+    EXPECT_EQ(field->GetKeysEntered(), 2);
+}
+
+TEST_F(FormattedEditPage, ALeftStepOverABulletsHiddenPrefixReachesTheParagraphBefore)
+{
+    FormattedTextEdit* editor = Open("Field", "zz\nyy");
+    FormattedText::Marker adjust;
+    Doc(editor)->SetNumbering(1, 1, adjust, true, true);
+    ASSERT_TRUE(Doc(editor)->GetPar(1)->GetChar(0)->HasNoVisibleSelection());
+    const int prefix = 2;
+    Doc(editor)->SetMarker(At(1, prefix), 0);
+    Do("Left");
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.2-0.2");
+}
+
+TEST_F(FormattedEditPage, TheHookTakesUndoRedoFormattingAndTheSplitText)
+{
+    FormattedTextEdit* editor = Open("Field", "ab\ncd");
+    RecordingHook& hook = hooks["Field"];
+    Do("C-z C-y C-z");
+    EXPECT_EQ(hook.undos, 2);
+    EXPECT_EQ(hook.redos, 1);
+    Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+    Do("C-b C-i C-u");
+    EXPECT_EQ(hook.log, "0@0.0-0.2 0@0.0-0.2 0@0.0-0.2 ");
+    FormattedText::Font font = Doc(editor)->GetFont(FormattedText::Position(0, 1));
+    EXPECT_EQ(font.logFont.lfWeight, 700);
+    EXPECT_TRUE(font.logFont.lfItalic);
+    EXPECT_TRUE(font.logFont.lfUnderline);
+    Do("C-b");
+    EXPECT_EQ(Doc(editor)->GetFont(FormattedText::Position(0, 1)).logFont.lfWeight, 400) << "bold toggles off";
+    hook.log.clear();
+    editor->SetLanguage(1031);
+    editor->SetLanguage(1031);
+    EXPECT_EQ(hook.log, "2@0.0-0.2 ") << "the same language again does nothing";
+
+    Doc(editor)->SetMarker(At(0, 1), 0);
+    Do("C-b 'x'");
+    EXPECT_EQ(Doc(editor)->GetFont(FormattedText::Position(0, 1)).logFont.lfWeight, 700)
+        << "at a caret only the caret format changes";
+    EXPECT_EQ(Doc(editor)->GetFont(FormattedText::Position(0, 2)).logFont.lfWeight, 400);
+
+    hook.log.clear();
+    Do("C-j");
+    EXPECT_NE(hook.split.find("b"), std::string::npos) << hook.split;
+    EXPECT_NE(hook.split.find("cd"), std::string::npos) << hook.split;
+    EXPECT_EQ(Shown(*Doc(editor)), "ax/|");
+    hook.canSplit = false;
+    EXPECT_FALSE(editor->Split());
+}
+
+TEST_F(FormattedEditPage, ASplitWhoseHookThrowsLeavesMarkerNoticesOn)
+{
+    struct ThrowingHook : RecordingHook {
+        void Split(KwString) override { throw 7; }
+    } hook;
+    FormattedTextEdit* editor = Open("Field", "abcd");
+    Doc(editor)->SetReplaceTextExit(&hook);
+    Doc(editor)->SetMarker(At(0, 2), 0);
+    EXPECT_THROW(editor->Split(), int);
+    RecordingDisplayer seen;
+    Doc(editor)->AddDisplayer(&seen);
+    Doc(editor)->SetMarker(At(0, 1), 0);
+    Doc(editor)->RemoveDisplayer(&seen);
+    EXPECT_TRUE(std::any_of(seen.notices.begin(), seen.notices.end(),
+                            [](const std::string& n) { return n.rfind("Marker", 0) == 0; }))
+        << "the marker move is told";
+}
+
+TEST_F(FormattedEditPage, ReadOnlyDocumentsRefuseChangesButCountStrokes)
+{
+    FormattedTextEdit* editor = Open("Field", "abc");
+    Doc(editor)->SetReadOnly(true);
+    Doc(editor)->SetMarker(At(0, 2), 0);
+    Do("'x' Back Ins 'y'");
+    EXPECT_EQ(Shown(*Doc(editor)), "abc/|");
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.1-0.2") << "backspace still marks what it would remove";
+    EXPECT_EQ(editor->GetKeysEntered(), 3);
+    EXPECT_TRUE(editor->Copy());
+    EXPECT_FALSE(editor->Cut()) << "the clipboard is filled, the removal refused";
+    EXPECT_EQ(ClipboardText(CF_TEXT), "b");
+    EXPECT_FALSE(editor->Paste());
+    EXPECT_TRUE(editor->Paste("pasted")) << "pasting a given text into a read-only document does nothing";
+    EXPECT_EQ(Shown(*Doc(editor)), "abc/|");
+}
+
+TEST_F(FormattedEditPage, TheClipboardCarriesThreeFormatsRegisteredAtLoad)
+{
+    EXPECT_NE(FormattedTextEdit::PrivateFormat(), 0u);
+    EXPECT_EQ(FormattedTextEdit::PrivateFormat(), RegisterClipboardFormatA("KwQXRtfText"));
+    EXPECT_EQ(FormattedTextEdit::RtfFormat(), RegisterClipboardFormatA("Rich Text Format"));
+
+    FormattedTextEdit* memo = Open("Memo", "{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 one {\\b two}\\par}");
+    RecordingHook& hook = hooks["Memo"];
+    Doc(memo)->SetMarker(At(0, 1), 0);
+    EXPECT_FALSE(memo->Copy()) << "nothing selected";
+    EXPECT_FALSE(memo->Cut());
+    Doc(memo)->SetMarker(Range(0, 2, 0, 7), 0);
+    Do("C-c");
+    const std::string rtf = ClipboardText(FormattedTextEdit::PrivateFormat());
+    EXPECT_EQ(ClipboardText(FormattedTextEdit::RtfFormat()), rtf);
+    EXPECT_EQ(ClipboardText(CF_TEXT), "e two");
+    FormattedText copied(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    EXPECT_EQ(Shown(copied).substr(0, 5), "e two");
+
+    Do("C-x");
+    EXPECT_EQ(Shown(*Doc(memo)), "on/|");
+    EXPECT_EQ(memo->GetKeysEntered(), 1);
+    Do("End C-v");
+    EXPECT_EQ(Shown(*Doc(memo)), "one two/|");
+    EXPECT_EQ(Doc(memo)->GetFont(FormattedText::Position(0, 5)).logFont.lfWeight, 700) << "the private format";
+    EXPECT_EQ(hook.log, "2@0.2-0.7 2@0.2-0.2 ");
+    EXPECT_EQ(memo->GetKeysEntered(), 2);
+
+    // A field without the RTF flag takes the plain text only.
+    FormattedTextEdit* field = Open("Field", "xy");
+    Doc(field)->SetMarker(At(0, 1), 0);
+    Do("C-v");
+    EXPECT_EQ(Shown(*Doc(field)), "xe twoy/|");
+    EXPECT_EQ(Doc(field)->GetFont(FormattedText::Position(0, 3)).logFont.lfWeight, 400);
+
+    // Standard RTF alone.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    PutOnClipboard(FormattedTextEdit::RtfFormat(), "{\\rtf1 {\\i it}}");
+    Doc(memo)->SetMarker(At(0, 0), 0);
+    EXPECT_TRUE(memo->Paste());
+    EXPECT_EQ(Shown(*Doc(memo)).substr(0, 5), "itone");
+    EXPECT_TRUE(Doc(memo)->GetFont(FormattedText::Position(0, 0)).logFont.lfItalic);
+    EXPECT_FALSE(field->Paste()) << "none of the field's formats";
+
+    // A host that refuses formatted pastes gets the plain text to filter.
+    hook.pasteFormatted = false;
+    Doc(memo)->SetMarker(At(0, 0), 0);
+    const int filtered = hook.filtered;
+    EXPECT_TRUE(memo->Paste());
+    EXPECT_EQ(hook.filtered, filtered + 1);
+    EXPECT_EQ(Shown(*Doc(memo)).substr(0, 7), "ititone");
+}
