@@ -8,6 +8,10 @@ using namespace RowKernels;
 
 namespace {
 
+// Whether the machine shuffles bytes in one instruction. The blend's register path needs it; the
+// baseline build, which runs only on machines without it, takes the stretch path instead.
+const bool kByteShuffles = (__builtin_cpu_init(), __builtin_cpu_supports("ssse3"));
+
 template <int Step>
 void Blend8WithMask(uint8_t* d, uint8_t* dm, const uint8_t* s, const uint8_t* sm, int w,
                     const AlphaTables* t)
@@ -92,7 +96,7 @@ VIVLET_ROW_CLONES void Blend24NoMask(uint8_t* d, uint8_t*, const uint8_t* s, con
     if (!d || !s || !sm)
         return;
     if constexpr (Step > 0)
-        Blend24Forward(d, w, s, sm);
+        Blend24Forward(d, w, s, sm, kByteShuffles);
     else
         Blend24<Step>(d, w, RowSource{s, sm});
 }

@@ -154,13 +154,69 @@ template <int Step, class Src>
     }
 }
 
+// Sixteen bytes, and the same as eight 16-bit lanes or two 64-bit halves.
+typedef uint8_t Bytes16 __attribute__((vector_size(16)));
+typedef uint16_t Words8 __attribute__((vector_size(16)));
+typedef uint64_t Halves2 __attribute__((vector_size(16)));
+
+// Blend24Channel on eight channels in 16-bit lanes: (255 - a) * s + a * d is taken as
+// 255 * s + a * (d - s) in wrapping 16-bit arithmetic, one product instead of two; the true value
+// fits 16 bits, so the wrapped one is the same.
+[[gnu::always_inline]] inline Words8 Blend24Lanes(Words8 s, Words8 d, Words8 a)
+{
+    const Words8 x = (s << 8) - s + a * (d - s);
+    return (x + 1 + (x >> 8)) >> 8;
+}
+
+// Blends eight pixels (24 colour bytes) whose eight mask bytes are `mask`, in registers: shuffles
+// widen colours and mask bytes to 16-bit lanes (an index of 16 picks a zero byte) and narrow the
+// results back. Every load and store is of whole 16- or 8-byte blocks within the 24 bytes.
+[[gnu::always_inline]] inline void Blend24Group(uint8_t* __restrict d, const uint8_t* __restrict s, uint64_t mask)
+{
+    const Bytes16 z = {};
+    const Bytes16 m = reinterpret_cast<Bytes16>(Halves2{mask, 0});
+    Bytes16 s01, d01;
+    uint64_t s2, d2;
+    std::memcpy(&s01, s, 16);
+    std::memcpy(&d01, d, 16);
+    std::memcpy(&s2, s + 16, 8);
+    std::memcpy(&d2, d + 16, 8);
+    auto low = [&z](Bytes16 v) {
+        return reinterpret_cast<Words8>(__builtin_shufflevector(v, z, 0, 16, 1, 16, 2, 16, 3, 16, 4, 16, 5, 16, 6, 16, 7, 16));
+    };
+    auto high = [&z](Bytes16 v) {
+        return reinterpret_cast<Words8>(
+            __builtin_shufflevector(v, z, 8, 16, 9, 16, 10, 16, 11, 16, 12, 16, 13, 16, 14, 16, 15, 16));
+    };
+    auto even = [](Words8 a, Words8 b) {
+        return __builtin_shufflevector(reinterpret_cast<Bytes16>(a), reinterpret_cast<Bytes16>(b), 0, 2, 4, 6, 8, 10, 12,
+                                       14, 16, 18, 20, 22, 24, 26, 28, 30);
+    };
+    // Each mask byte once for each of its pixel's three colour bytes.
+    const Words8 a0 = reinterpret_cast<Words8>(__builtin_shufflevector(m, z, 0, 16, 0, 16, 0, 16, 1, 16, 1, 16, 1, 16, 2, 16, 2, 16));
+    const Words8 a1 = reinterpret_cast<Words8>(__builtin_shufflevector(m, z, 2, 16, 3, 16, 3, 16, 3, 16, 4, 16, 4, 16, 4, 16, 5, 16));
+    const Words8 a2 = reinterpret_cast<Words8>(__builtin_shufflevector(m, z, 5, 16, 5, 16, 6, 16, 6, 16, 6, 16, 7, 16, 7, 16, 7, 16));
+    const Words8 r0 = Blend24Lanes(low(s01), low(d01), a0);
+    const Words8 r1 = Blend24Lanes(high(s01), high(d01), a1);
+    const Words8 r2 = Blend24Lanes(low(reinterpret_cast<Bytes16>(Halves2{s2, 0})), low(reinterpret_cast<Bytes16>(Halves2{d2, 0})), a2);
+    const Bytes16 out01 = even(r0, r1);
+    const uint64_t out2 = reinterpret_cast<Halves2>(even(r2, r2))[0];
+    std::memcpy(d, &out01, 16);
+    std::memcpy(d + 16, &out2, 8);
+}
+
 // The same for a whole row drawn left to right, the hot path of every frame. Sprites have wide
 // fully transparent and fully opaque parts: a group of eight pixels whose mask bytes are all 255
-// is left as it is, one whose bytes are all 0 is copied (both give exactly what the blend gives),
-// and each run of other groups is blended as one stretch.
-[[gnu::always_inline]] inline void Blend24Forward(uint8_t* d, int width, const uint8_t* s, const uint8_t* mask)
+// is left as it is, one whose bytes are all 0 is copied (both give exactly what the blend gives).
+// Each run of other groups is blended as one stretch, whose loop runs at full vector width; a
+// short run (the rims of a sprite) is blended group by group in registers instead where byte
+// shuffles are instructions of the machine (`groups`). The last pixels of a row that make no whole
+// group join the stretch before them, or make one of their own.
+[[gnu::always_inline]] inline void Blend24Forward(uint8_t* d, int width, const uint8_t* s, const uint8_t* mask,
+                                                  bool groups)
 {
     constexpr uint64_t kClear = ~uint64_t{0};
+    constexpr int kLongRun = 64;
     auto group = [mask](int i) {
         uint64_t bytes;
         std::memcpy(&bytes, mask + i, 8);
@@ -181,6 +237,11 @@ template <int Step, class Src>
         int end = i + 8;
         while (end + 8 <= width && group(end) != kClear && group(end) != 0)
             end += 8;
+        if (groups && end - i < kLongRun) {
+            for (; i < end; i += 8)
+                Blend24Group(d + 3 * i, s + 3 * i, group(i));
+            continue;
+        }
         if (end + 8 > width)
             end = width;
         Blend24Stretch(d + 3 * i, end - i, s + 3 * i, mask + i);

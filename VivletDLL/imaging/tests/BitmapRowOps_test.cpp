@@ -194,6 +194,13 @@ TEST(BitmapRowOps, Blend24OverRunsOfOpaqueAndClearPixelsMatchesReference)
             ReferenceRow(20, mirrored, want.data() + 3 * kGuard, mask.data() + kGuard, s.data(), sm.data(), w, tables);
             ASSERT_EQ(got, want) << "round " << round << " width " << w << " mirrored " << mirrored;
         }
+        // Both ways of blending the groups that are neither clear nor opaque.
+        for (bool groups : {false, true}) {
+            std::vector<uint8_t> got = d, want = d, mask = dm;
+            RowKernels::Blend24Forward(got.data() + 3 * kGuard, w, s.data(), sm.data(), groups);
+            ReferenceRow(20, false, want.data() + 3 * kGuard, mask.data() + kGuard, s.data(), sm.data(), w, tables);
+            ASSERT_EQ(got, want) << "round " << round << " width " << w << " groups " << groups;
+        }
     }
 }
 
