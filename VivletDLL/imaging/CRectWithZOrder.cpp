@@ -61,9 +61,17 @@ void CRectWithZOrder::AddRectWithZOrder(UpdateRectList* list, CRectWithZOrder* r
                 Kill(n);
                 break;
             }
-            for (int i = 0; i < eCount; ++i)
-                list->InsertBefore(entryAt, new CRectWithZOrder(otherPieces[i]));
-            // Pieces still waiting to be compared from this entry on start from its own pieces.
+            if (eCount > 0) {
+                // The entry gives way to its pieces, in order, before the place where it stood; the
+                // last piece takes over the entry's own place and rectangle, so that nothing is
+                // allocated for it and pieces still waiting to be compared from this entry on
+                // start from that last piece, as from every other.
+                for (int i = 0; i + 1 < eCount; ++i)
+                    list->InsertBefore(entryAt, new CRectWithZOrder(otherPieces[i]));
+                *e = otherPieces[eCount - 1];
+                continue;
+            }
+            // Pieces still waiting to be compared from this entry on start from the one before it.
             POSITION replacement = entryAt;
             list->GetPrev(replacement);
             for (Pending& w : work)
