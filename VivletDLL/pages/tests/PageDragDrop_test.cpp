@@ -1,6 +1,7 @@
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "DisplayInput.h"
+#include "backends/headless/DisplayHeadless.h"
 #include "PageFrame.h"
 #include "PageRecords.h"
 
@@ -18,10 +19,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -94,6 +99,69 @@ public:
     bool afterDrag = true;
 };
 
+// The page's drop target, noting in the log when the drag leaves its window.
+class LeaveNotingTarget : public IDropTarget {
+public:
+    explicit LeaveNotingTarget(IDropTarget* target) : m_target(target) {}
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override { return m_target->QueryInterface(iid, out); }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) override
+    {
+        return m_target->DragEnter(data, keys, at, effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragOver(DWORD keys, POINTL at, DWORD* effect) override
+    {
+        return m_target->DragOver(keys, at, effect);
+    }
+    HRESULT STDMETHODCALLTYPE DragLeave() override
+    {
+        g_log.push_back("window left");
+        return m_target->DragLeave();
+    }
+    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keys, POINTL at, DWORD* effect) override
+    {
+        return m_target->Drop(data, keys, at, effect);
+    }
+
+private:
+    IDropTarget* m_target;
+};
+
+// Presses Escape on the window unless the drag under test ends first: a drag that never reaches
+// the target ends, and the test fails instead of waiting for ever.
+class Watchdog {
+public:
+    explicit Watchdog(HWND window)
+    {
+        SDL_Event escape{};
+        escape.type = SDL_KEYDOWN;
+        escape.key.windowID = vivlet::DisplaySurfaceOf(window);
+        escape.key.state = SDL_PRESSED;
+        escape.key.keysym.sym = SDLK_ESCAPE;
+        m_thread = std::thread([this, escape] {
+            std::unique_lock lock(m_mutex);
+            if (!m_wake.wait_for(lock, std::chrono::seconds(10), [this] { return m_over; }))
+                vivlet::HeadlessDisplay()->Inject(escape);
+        });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_over = false;
+    std::thread m_thread;
+};
+
 // A shown top page with three buttons side by side: A (which starts drags), B and C.
 class PageDrag : public ProjectFixture {
 public:
@@ -101,21 +169,9 @@ public:
     {
         ProjectFixture::SetUp();
         frame = std::make_unique<PageFrame>("PageDragFrame", true);
-        DynaPageSpec description;
-        description.name = "Start";
-        description.colorMode = 2;
-        description.xSize = W;
-        description.ySize = H;
-        ProjectSpec spec;
-        spec.firstPage = "Start";
-        spec.pages = [description](ArchiveWriter& w, ArchiveWriter::Ref project) {
-            DynaPageSpec page = description;
-            page.project = project;
-            WriteDynaPage(w, page);
-        };
-        project = Load(Write(WriteProjectArchive(spec)));
+        project = LoadStart("project.car");
         ASSERT_NE(project, nullptr);
-        page = MakePage(frame->window);
+        page = MakePage(frame->window, project);
         Picture* set[OnButton::kEntries] = {};
         set[OnButton::EInactive] = &square;
         a = Add(page, "A", 2, set);
@@ -136,10 +192,28 @@ public:
         ProjectFixture::TearDown();
         frame.reset();
     }
-    Page* MakePage(AniWindow* window)
+    // A project whose one page "Start" is the first.
+    Project* LoadStart(const std::string& file)
     {
-        return Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
-            project->GetCurrentPageSlot(), nullptr, true);
+        DynaPageSpec description;
+        description.name = "Start";
+        description.colorMode = 2;
+        description.xSize = W;
+        description.ySize = H;
+        ProjectSpec spec;
+        spec.firstPage = "Start";
+        spec.pages = [description](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec page = description;
+            page.project = project;
+            WriteDynaPage(w, page);
+        };
+        return Load(Write(WriteProjectArchive(spec), file));
+    }
+    // The project's current page, the top page of the window.
+    static Page* MakePage(AniWindow* window, Project* of)
+    {
+        return Page::CreatePage(window, of, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "", of->GetCurrentPageSlot(),
+            nullptr, true);
     }
     static DragButton* Add(Page* on, const char* name, int x, Picture* const set[OnButton::kEntries])
     {
@@ -197,6 +271,51 @@ TEST_F(PageDrag, ADragFromAAcrossBToCLeavesBBeforeCheckingCAndDropsTheTextOnC)
     EXPECT_LT(leave, checkC) << "B is left before C is asked";
     EXPECT_EQ(g_log.back(), "drop C hello keys 1");
     EXPECT_EQ(page->GetLPressedButton(), nullptr) << "the page had the release of the left button";
+}
+
+TEST_F(PageDrag, ADragIntoAnotherWindowsPageLeavesTheFirstWindowsButtonAndDropsThere)
+{
+    // The top page of a second project in a window of its own, beside the first. (A top page
+    // draws its project's current page: a second top page of the same project would show the
+    // first one's screen and never its own buttons.)
+    Project* other = LoadStart("other.car");
+    ASSERT_NE(other, nullptr);
+    PageFrame beside("PageDragFrameBeside", true);
+    MoveWindow(beside.frame, 900, 0, 800, 600, TRUE);
+    Page* second = MakePage(beside.window, other);
+    ASSERT_NE(second, nullptr);
+    const std::unique_ptr<Page, void (*)(Page*)> ends(second, [](Page* p) { p->Delete(); });
+    Picture* set[OnButton::kEntries] = {};
+    set[OnButton::EInactive] = &square;
+    DragButton* d = Add(second, "D", 26, set);
+    second->DuringRunLoop(0);
+
+    HWND here = page->GetPageWindow(), there = second->GetPageWindow();
+    LeaveNotingTarget noting(&page->GetDropTarget());
+    ASSERT_EQ(RevokeDragDrop(here), S_OK);
+    ASSERT_EQ(RegisterDragDrop(here, &noting), S_OK);
+    b->onCheck = [there] {
+        if (g_log.size() == 1)
+            vivlet::test::MoveMouse(there, 32, H - 1 - 15);
+    };
+    d->onCheck = [there] { vivlet::test::PressMouse(there, 32, H - 1 - 15, SDL_BUTTON_LEFT, false); };
+    {
+        Watchdog watchdog(frame->frame);
+        DragFromAOntoB(SDL_BUTTON_LEFT);
+    }
+    RevokeDragDrop(here);
+    EXPECT_EQ(a->result, DWORD(DRAGDROP_S_DROP));
+    ASSERT_FALSE(g_log.empty());
+    EXPECT_EQ(g_log.front(), "check B");
+    auto left = std::find(g_log.begin(), g_log.end(), "window left");
+    auto leave = std::find(g_log.begin(), g_log.end(), "leave B");
+    auto checkD = std::find(g_log.begin(), g_log.end(), "check D");
+    ASSERT_NE(left, g_log.end()) << "the first window's target is left";
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "window left"), 1);
+    EXPECT_LT(left, leave) << "and leaves its button";
+    EXPECT_LT(leave, checkD) << "before the other window's button is asked";
+    EXPECT_EQ(g_log.back(), "drop D hello keys 1");
+    EXPECT_EQ(second->GetLPressedButton(), nullptr);
 }
 
 TEST_F(PageDrag, ARightButtonDragDropsWithTheRightButtonBit)
