@@ -218,6 +218,25 @@ std::vector<uint8_t> Png(const Pixels& p)
     return out;
 }
 
+Pixels ReadPng(const std::string& path)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        throw std::runtime_error("png read: " + path);
+    image.format = PNG_FORMAT_BGR;
+    Pixels p;
+    p.width = static_cast<int>(image.width);
+    p.height = static_cast<int>(image.height);
+    p.bgr.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.bgr.data(), 0, nullptr)) {
+        png_image_free(&image);
+        throw std::runtime_error("png decode: " + path);
+    }
+    return p;
+}
+
 std::vector<uint8_t> Jpeg(const Pixels& p, int quality)
 {
     jpeg_compress_struct info;

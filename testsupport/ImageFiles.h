@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace ImageFiles {
@@ -30,6 +31,8 @@ std::vector<uint8_t> Bmp8(const Pixels& p, bool rle);
 // colour) with delta codes: right past runs inside a row, up past rows that hold nothing else.
 std::vector<uint8_t> Bmp8RleDelta(const Pixels& p);
 std::vector<uint8_t> Png(const Pixels& p);
+// A PNG file's pixels; throws std::runtime_error when it cannot be read.
+Pixels ReadPng(const std::string& path);
 std::vector<uint8_t> Jpeg(const Pixels& p, int quality);
 
 } // namespace ImageFiles

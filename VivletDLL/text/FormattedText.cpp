@@ -1,6 +1,5 @@
 #include "text/FormattedText.h"
 
-#include "TraceLogStd.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextDisplayer.h"
 
@@ -99,12 +98,6 @@ FormattedText::~FormattedText()
     m_fonts.clear();
     if (m_application)
         m_application->RemoveFormattedText(this);
-}
-
-KwString FormattedText::ExtractHTMLText(bool, FormattedTextPicture*, int, KwLink*, bool*, bool, int)
-{
-    TraceLog(9).Format(9, "FormattedText::ExtractHTMLText: no HTML writer yet");
-    return KwString();
 }
 
 const char* FormattedText::GetSpecialCharToken(char c)

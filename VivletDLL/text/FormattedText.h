@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class CString;
 class FormattedTextApplication;
 class FormattedTextDisplayer;
 class FormattedTextPicture;
@@ -304,8 +305,14 @@ public:
     virtual Font* GetFont(int i);
     virtual KwString ExtractPlainText();
     virtual KwString ExtractRTFText();
-    virtual KwString ExtractHTMLText(bool full, FormattedTextPicture* picture, int width, KwLink* baseLink,
-        bool* justified, bool tables, int scale);
+    // The paragraphs of marker 0's range as an HTML fragment of tables that keep the layout of
+    // the picture (or of a temporary one of the width, laid out with the last two arguments); a
+    // positive maximumLines also limits the export to the paragraphs before it. Characters from
+    // 0x80 as UTF-8 or as entities; linked characters without a link of their own take
+    // defaultLink; *hasLinks becomes true when a character's own link is written. Without an
+    // application the fragment starts with a style element of its rules.
+    virtual KwString ExtractHTMLText(bool utf8, FormattedTextPicture* picture, int width, KwLink* defaultLink,
+        bool* hasLinks, bool allowSpecialBreaks, int maximumLines);
     virtual bool IsRTF() { return m_isRTF; }
     virtual TextAttribute GetTextAttributes();
     virtual void SetTextAttributes(TextAttribute attributes);
@@ -357,6 +364,12 @@ public:
 
     // The RTF form of a character that needs one (backslash, braces, codes from 128), else null.
     static const char* GetSpecialCharToken(char c);
+    // A character of a font of the character set for HTML text in UTF-8: below 0x80 the quote,
+    // the ampersand and the angle brackets as entities, from 0x80 its code point in the set's
+    // code page (1253 for 161, 1251 for 204, 1250 for 238, else 1252).
+    static CString UTF8Char(unsigned char character, unsigned char charSet);
+    // The HTML entity of a Windows-1252 byte, or null.
+    static const char* HTMLSpecialChar(unsigned char character);
 
 private:
     friend class FormattedTextRTFReader; // appends the paragraphs it reads

@@ -6,7 +6,11 @@
 #include "core/KwString.h"
 #include "text/KwLink.h"
 
+#include <deque>
 #include <list>
+#include <map>
+#include <string>
+#include <tuple>
 
 class CString;
 class FormattedText;
@@ -71,6 +75,18 @@ public:
     KwString GetStyleString() const { return m_styleString; }
     KwString GetNS6SizeCorrectionString() const { return m_sizeCorrectionString; }
 
+    // The HTML style registries: the number of a face, colour, size (the pixel height as a font
+    // stores it, negative, with the line height) or combination of them, registered with its CSS
+    // rule in the style string when it is new. Numbers count from 0 per registry and stay valid
+    // for the application's lifetime.
+    int GetFontId(const char* face);
+    int GetColorId(int color);
+    int GetSizeId(int size, int lineHeight);
+    int GetFontSizeId(KwString face, int size, int lineHeight);
+    int GetFontColorId(KwString face, int color);
+    int GetSizeColorId(int size, int lineHeight, int color);
+    int GetFontSizeColorId(KwString face, int size, int lineHeight, int color);
+
 private:
     struct Served {
         FormattedText* text;
@@ -82,6 +98,17 @@ private:
     TextLinkMode m_linkMode = 0;
     LinkAttributes m_defaultLinkAttributes;
     std::list<Served> m_texts;
+    // One style registry: its keys in order of registration (a style's number is its position)
+    // and the numbers by key. Fields a registry does not use stay empty or 0.
+    using StyleKey = std::tuple<std::string, int, int, int>; // face, size, line height, colour
+    struct StyleRegistry {
+        std::deque<StyleKey> keys;
+        std::map<StyleKey, int> numbers;
+    };
+    enum StyleFields { FaceField = 1, SizeField = 2, ColorField = 4 };
+    int RegisterStyle(char letter, int fields, const char* face, int size, int lineHeight, int color);
+
     KwString m_styleString;
     KwString m_sizeCorrectionString;
+    StyleRegistry m_styleRegistries[7];
 };

@@ -1,10 +1,14 @@
 // rtf_dump FILE.rtf: the file imported as a document, printed as JSON. With --rtf the document
-// exported again as RTF, with --html as HTML. A file that cannot be read or is no RTF: a message
-// and exit code 1.
+// exported again as RTF, with --html as an HTML page in UTF-8 around the HTML export (laid out
+// 600 pixels wide, or --width N) with the style rules and size corrections of an application of
+// its own. A file that cannot be read or is no RTF, or a bad width: a message and exit code 1.
+#include "HtmlPage.h"
 #include "RtfJson.h"
 #include "text/FormattedText.h"
+#include "text/FormattedTextApplication.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -15,16 +19,25 @@ int main(int argc, char** argv)
 {
     std::string mode = "json";
     const char* path = nullptr;
+    int width = 600;
+    bool usage = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--rtf") == 0)
+        if (std::strcmp(argv[i], "--rtf") == 0) {
             mode = "rtf";
-        else if (std::strcmp(argv[i], "--html") == 0)
+        } else if (std::strcmp(argv[i], "--html") == 0) {
             mode = "html";
-        else
+        } else if (std::strcmp(argv[i], "--width") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            const long value = std::strtol(argv[++i], &end, 10);
+            usage = usage || *end || end == argv[i] || value < 1 || value > 100000;
+            width = static_cast<int>(value);
+        } else {
+            usage = usage || path || std::strncmp(argv[i], "--", 2) == 0;
             path = argv[i];
+        }
     }
-    if (!path) {
-        std::fprintf(stderr, "usage: rtf_dump [--rtf|--html] FILE.rtf\n");
+    if (!path || usage) {
+        std::fprintf(stderr, "usage: rtf_dump [--rtf|--html [--width N]] FILE.rtf\n");
         return 1;
     }
     std::ifstream in(path, std::ios::binary);
@@ -39,14 +52,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "rtf_dump: %s is not an RTF text\n", path);
         return 1;
     }
-    FormattedText text(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    FormattedTextApplication application;
+    FormattedText text(mode == "html" ? &application : nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
     if (mode == "json") {
         std::cout << vivlet::test::DocumentJson(text);
         return 0;
     }
     text.MarkAll();
-    KwString out = mode == "rtf" ? text.ExtractRTFText() : text.ExtractHTMLText(true, nullptr, 0, nullptr, nullptr, false, 100);
-    std::cout.write(out, out.GetLength());
-    std::cout << '\n';
+    if (mode == "rtf") {
+        KwString out = text.ExtractRTFText();
+        std::cout.write(out, out.GetLength());
+        std::cout << '\n';
+        return 0;
+    }
+    std::cout << vivlet::test::HtmlPage(text, application, width);
     return 0;
 }

@@ -1,4 +1,5 @@
 // rtf_dump: the JSON it prints and its failures.
+#include "CommandOutput.h"
 #include "FormattedTextFixture.h"
 #include "RtfJson.h"
 
@@ -8,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 namespace vivlet::test {
 
@@ -16,18 +16,7 @@ namespace vivlet::test {
 std::string RunRtfDump(const std::string& arguments, int& exitCode, const char* fonts)
 {
     const std::string command = std::string("VIVLET_FONTS=") + fonts + " '" + RTF_DUMP + "' " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    if (!pipe) {
-        exitCode = -1;
-        return out;
-    }
-    char buffer[4096];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    const int status = pclose(pipe);
-    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return out;
+    return CommandOutput(command, exitCode);
 }
 
 namespace {

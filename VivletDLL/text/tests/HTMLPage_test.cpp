@@ -1,0 +1,243 @@
+// The page of rtf_dump --html read by an HTML5 parser in strict mode, with hostile link targets,
+// window names and face names, and drawn by a headless browser.
+#include "CommandOutput.h"
+#include "HtmlPage.h"
+#include "ImageFiles.h"
+#include "RtfJson.h"
+#include "TextPictureFixture.h"
+
+#include "text/FormattedTextApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vivlet::test {
+
+std::string RunRtfDump(const std::string& arguments, int& exitCode, const char* fonts);
+
+namespace {
+
+using TextAttribute = FormattedText::TextAttribute;
+
+std::string Home(const std::string& name)
+{
+    return std::string(std::getenv("VIVLET_HOME")) + "/" + name;
+}
+
+// The elements html_tree.py prints for a page, one a line.
+std::vector<std::string> Tree(const std::string& page)
+{
+    const std::string path = Home("page.html");
+    std::ofstream(path, std::ios::binary) << page;
+    int code = 0;
+    const std::string out = CommandOutput(std::string("/usr/bin/python3 '") + HTML_TREE + "' '" + path + "'", code);
+    EXPECT_EQ(code, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void Apply(FormattedText& t, FormattedText::Marker m, const std::function<void(TextAttribute&)>& set)
+{
+    TextAttribute a(false);
+    set(a);
+    t.SetRangeAttributes(m, a);
+}
+
+class HTMLPageTest : public FormattedTextTest { };
+
+} // namespace
+
+TEST_F(HTMLPageTest, RtfDumpPrintsThePageAroundTheFragment)
+{
+    const std::string path = Home("small.rtf");
+    std::ofstream(path, std::ios::binary) << "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs22 ab\\par}";
+    int code = 0;
+    const std::string page = RunRtfDump("--html --width 120 '" + path + "'", code, "fake");
+    EXPECT_EQ(code, 0);
+    // 11 points: 15 pixels (ascent 12, descent 3), printed as 14.7 with a correction line.
+    EXPECT_EQ(page,
+        "<!DOCTYPE html><html><head><meta charset=utf-8><style>"
+        "\t#g0 {font-family:\"Arial\";font-size:14.7px;line-height:15px;color:rgb(0,0,0);}\r\n"
+        "</style><script>function fs(i,s){}fs('g0','14.4px');\r\n</script></head><body>"
+        "<table border=0 cellpadding=0 cellspacing=0 width=120>\r\n<tr>\r\n<td width=120>"
+        "<p style=\"text-align:left;margin:0px;padding:0px;\"><span id=g0>ab<br></span></p></td></tr></table>\r\n"
+        "</body></html>");
+    for (const char* bad : { "--width 0", "--width x", "--width" }) {
+        RunRtfDump(std::string("--html ") + bad + " '" + path + "'", code, "fake");
+        EXPECT_EQ(code, 1) << bad;
+    }
+}
+
+TEST_F(HTMLPageTest, PagesOfTheCorpusParseWithoutErrors)
+{
+    for (const char* file : { "letter.rtf", "notes.rtf" }) {
+        SCOPED_TRACE(file);
+        int code = 0;
+        const std::string page = RunRtfDump(std::string("--html '") + RTF_CORPUS + "/" + file + "'", code, "freetype");
+        EXPECT_EQ(code, 0);
+        const std::vector<std::string> tree = Tree(page);
+        ASSERT_GT(tree.size(), 20u);
+        EXPECT_EQ(tree[0], "html");
+        EXPECT_EQ(std::count_if(tree.begin(), tree.end(), [](const std::string& l) { return l.rfind("script", 0) == 0; }), 1);
+    }
+}
+
+TEST_F(HTMLPageTest, HostileLinksAndFacesStayData)
+{
+    struct Case {
+        const char* name;
+        const char* target;
+        const char* window;  // a new browser of this name with options, or none
+        const char* face;    // the face of the linked word
+        const char* onclick; // expected, with a window
+    } cases[] = {
+        { "quotes and a script in the target", "\"><script>alert(1)</script><a href=\"", nullptr, "Arial", nullptr },
+        { "a script address", "javascript:alert('x')", nullptr, "Arial", nullptr },
+        { "the end of the style in the target", "</style><b onmouseover=x>'&amp;", nullptr, "Arial", nullptr },
+        { "quotes and a script in the window name", "p.html", "w'\");alert(1);//<script>", "Arial",
+            "window.open('','w\\x27\\x22);alert(1);//\\x3cscript\\x3e','resizable=no,scrollbars=no,dependent=yes')"
+            ".focus()" },
+        { "the end of the style in the face", "p.html", nullptr, "</style><script>x</script>", nullptr },
+        { "a quote and a backslash in the face", "p.html", nullptr, "a\"}body{color:red}\\", nullptr },
+    };
+    const std::regex span("span id=\"[abcefgs][0-9]+\"");
+    const std::regex structure("html|head|meta charset=\"utf-8\"|body|tbody|br|"
+                               "table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"[0-9]+\"|"
+                               "tr|td width=\"[0-9]+\"|p style=\"text-align:left;margin:0px;padding:0px;\"");
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        FormattedTextApplication app;
+        FormattedText t(&app, "<b>x</b> linked", PlainFont(), nullptr);
+        KwLink link;
+        link.SetLink(KwString(row.target));
+        if (row.window) {
+            link.GetBrowser()->SetBrowserName(row.window);
+            link.GetBrowser()->SetDependent(true);
+        }
+        Apply(t, Range(0, 9, 0, 15), [&](TextAttribute& a) {
+            a.link = link.Copy(), a.hasLink = true;
+            a.fontName = row.face, a.hasFontName = true;
+        });
+        const std::vector<std::string> tree = Tree(HtmlPage(t, app, 600));
+
+        std::string anchor = "a href=" + JsonString(row.target);
+        if (row.window)
+            anchor += " onclick=" + JsonString(row.onclick) + " target=" + JsonString(row.window);
+        int anchors = 0, spans = 0, styles = 0, scripts = 0;
+        for (const std::string& line : tree) {
+            if (line == anchor)
+                ++anchors;
+            else if (std::regex_match(line, span))
+                ++spans;
+            else if (line.rfind("style #text=", 0) == 0)
+                ++styles;
+            else if (line == "script #text=\"function fs(i,s){}\"")
+                ++scripts;
+            else
+                EXPECT_TRUE(std::regex_match(line, structure)) << "unexpected: " << line;
+        }
+        EXPECT_EQ(anchors, 1);
+        EXPECT_EQ(spans, std::strcmp(row.face, "Arial") == 0 ? 1 : 3) << "g0 for one face, else e0 around f0 and f1";
+        EXPECT_EQ(styles, 1);
+        EXPECT_EQ(scripts, 1);
+        // The face reaches the style sheet whole, as the quoted CSS string it was escaped into.
+        std::string quoted;
+        for (const char* c = row.face; *c; ++c) {
+            if (std::strchr("\\\"<>", *c)) {
+                char hex[8];
+                std::snprintf(hex, sizeof hex, "\\%02x ", static_cast<unsigned char>(*c));
+                quoted += hex;
+            } else {
+                quoted += *c;
+            }
+        }
+        const std::string css = "font-family:\"" + quoted + "\";";
+        const auto style = std::find_if(tree.begin(), tree.end(), [](const std::string& l) { return l.rfind("style", 0) == 0; });
+        ASSERT_NE(style, tree.end());
+        EXPECT_NE(style->find(JsonString(css).substr(1, JsonString(css).size() - 2)), std::string::npos) << *style;
+    }
+}
+
+} // namespace vivlet::test
+
+namespace vivlet::test {
+
+namespace {
+
+class HTMLPageRealFontsTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(UseFontBackend("freetype")); }
+    void TearDown() override { LiveFont::FlushCache(); }
+};
+
+} // namespace
+
+TEST_F(HTMLPageRealFontsTest, TheBrowserDrawsEveryLineWhereTheLayoutPutsIt)
+{
+    const char* rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 First paragraph with some words.\\par"
+                      "\\qc Centred line\\par\\ql {\\b Bold} and\\tab tabbed\\par\\par "
+                      "Last paragraph of the text, which goes on long enough that it has to wrap around once.\\par}";
+    FormattedTextApplication app;
+    FormattedText text(&app, rtf, true, nullptr, false, nullptr, -1, 1.0);
+    const int width = 400;
+    const std::string page = HtmlPage(text, app, width);
+    const std::string html = Home("smoke.html"), shot = Home("smoke.png");
+    std::ofstream(html, std::ios::binary) << page;
+    int code = 0;
+    const std::string out = CommandOutput("chromium-headless-shell --no-sandbox --disable-gpu --hide-scrollbars "
+                                "--user-data-dir='" + Home("browser") + "' --window-size=600,400 --screenshot='"
+            + shot + "' 'file://" + html + "' 2>&1",
+        code);
+    ASSERT_EQ(code, 0) << out;
+    ImageFiles::Pixels pixels = ImageFiles::ReadPng(shot);
+    ASSERT_EQ(pixels.width, 600);
+    auto ink = [&](int left, int top, int right, int bottom) {
+        for (int y = std::max(top, 0); y < std::min(bottom, pixels.height); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, pixels.width); ++x) {
+                const uint8_t* p = pixels.At(x, y);
+                if (p[0] + p[1] + p[2] < 3 * 128)
+                    return true;
+            }
+        return false;
+    };
+
+    // The page's body has a margin of 8 pixels; the table starts there.
+    const int margin = 8, slack = 3;
+    auto picture = PictureOf(text, width);
+    int lines = 0, lastBottom = 0;
+    for (int p = 0; p < picture->GetNumOfParagraphLayouts(); ++p) {
+        const FormattedTextPicture::ParagraphLayout* layout = picture->GetParagraphLayout(p);
+        for (const FormattedTextPicture::LineLayout& line : layout->lines) {
+            const int top = margin + layout->top + line.top, bottom = top + line.ascent + line.descent;
+            lastBottom = std::max(lastBottom, bottom);
+            if (line.width == 0)
+                continue; // an empty line has nothing to draw
+            ++lines;
+            const int left = margin + line.positions.front() / 4, right = margin + line.positions.back() / 4;
+            EXPECT_TRUE(ink(left - slack, top - slack, right + slack, bottom + slack))
+                << "paragraph " << p << " line at " << top << ".." << bottom << ", " << left << ".." << right;
+            // Beside the line, within its rows, the page stays blank; the browser's advances are
+            // unhinted, so a long line may end a few pixels away.
+            const int beside = slack + (right - left) / 50;
+            EXPECT_FALSE(ink(0, top + slack, left - beside, bottom - slack)) << "left of paragraph " << p;
+            EXPECT_FALSE(ink(right + beside, top + slack, pixels.width, bottom - slack)) << "right of paragraph " << p;
+        }
+    }
+    EXPECT_EQ(lines, 5);
+    EXPECT_FALSE(ink(0, lastBottom + slack, pixels.width, pixels.height)) << "ink below the last line at " << lastBottom;
+}
+
+} // namespace vivlet::test
