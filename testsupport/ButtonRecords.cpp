@@ -20,6 +20,14 @@ void Refer(ArchiveWriter& w, const RecordWriter& writer)
 }
 }
 
+void WriteOrNull(ArchiveWriter& w, const RecordWriter& writer)
+{
+    if (writer)
+        writer(w);
+    else
+        w.Null();
+}
+
 void WriteEmptySequence(ArchiveWriter& w)
 {
     w.Object("DynaSeq");

@@ -12,6 +12,8 @@
 // Writes one object reference (or the null reference).
 using RecordWriter = std::function<void(ArchiveWriter&)>;
 
+// The writer's object, or the null reference when it is empty.
+void WriteOrNull(ArchiveWriter& w, const RecordWriter& writer);
 // A sequence without commands.
 void WriteEmptySequence(ArchiveWriter& w);
 // Seven picture names (null: no text source) in set order: disabled, inactive, active, r-active,

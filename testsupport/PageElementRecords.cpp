@@ -4,21 +4,8 @@
 
 namespace {
 
-void Source(ArchiveWriter& w, const char* text)
-{
-    if (text)
-        WriteSimpString(w, text);
-    else
-        w.Null();
-}
-
-void Field(ArchiveWriter& w, const RecordWriter& writer)
-{
-    if (writer)
-        writer(w);
-    else
-        w.Null();
-}
+const auto Source = WriteSourceOrNull;
+const auto Field = WriteOrNull;
 
 } // namespace
 

@@ -26,6 +26,14 @@ ArchiveWriter::Ref WriteSimpString(ArchiveWriter& w, const char* name, short ver
     return ref;
 }
 
+void WriteSourceOrNull(ArchiveWriter& w, const char* name)
+{
+    if (name)
+        WriteSimpString(w, name);
+    else
+        w.Null();
+}
+
 void WriteProcString(ArchiveWriter& w, const char* name, const std::function<void()>& argument, short version)
 {
     w.Object("ProcString");

@@ -8,6 +8,8 @@
 #include <vector>
 
 ArchiveWriter::Ref WriteSimpString(ArchiveWriter& w, const char* name, short version = 2);
+// A plain text source, or the null reference for null.
+void WriteSourceOrNull(ArchiveWriter& w, const char* name);
 // The argument writer writes one text-source object, or the null reference when empty; the project
 // reference is null.
 void WriteProcString(ArchiveWriter& w, const char* name, const std::function<void()>& argument = {},

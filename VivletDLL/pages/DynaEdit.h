@@ -6,6 +6,7 @@
 
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
+#include "pages/DynaEditField.h"
 #include "pages/DynaElement.h"
 
 #include "mfc/CObject.h"
@@ -19,7 +20,7 @@ class Page;
 class SimpString;
 class TextEdit;
 
-class DynaEdit : public CObject, public DObject, public DynaElement {
+class DynaEdit : public CObject, public DObject, public DynaElement, public DynaEditField {
     DECLARE_SERIAL(DynaEdit)
 public:
     DynaEdit();
@@ -30,14 +31,12 @@ public:
     void Serialize(CArchive& ar) override;
     const char* GetElementName() override { return m_name; }
 
-    virtual bool IsFormatted() { return m_formatted; }
-    virtual DynaSeq* GetEnterSeq() { return m_enterSeq; }
-    // The edited page text's name, evaluated for the page.
-    virtual CString GetTextName(Page* page);
+    bool IsFormatted() override { return m_formatted; }
+    DynaSeq* GetEnterSeq() override { return m_enterSeq; }
+    CString GetTextName(Page* page) override;
     // The editor of the field on the page, or null when the description lacks what it needs.
-    virtual TextEdit* Activate(Page* page);
-    // Exact and case-sensitive.
-    virtual bool IsNamed(const char* name);
+    TextEdit* Activate(Page* page) override;
+    bool IsNamed(const char* name) override;
 
     const char* GetName() const { return m_name; }
     short GetMaxwidth() const { return m_maxwidth; }

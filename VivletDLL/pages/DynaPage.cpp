@@ -8,7 +8,10 @@
 #include "pages/DynaElement.h"
 #include "pages/DynaFormattedText.h"
 #include "pages/DynaGroup.h"
+#include "pages/DynaMenu.h"
+#include "pages/DynaMenuEntry.h"
 #include "pages/DynaObject.h"
+#include "pages/DynaScrollList.h"
 #include "pages/DynaSeq.h"
 #include "pages/DynaText.h"
 #include "runtime/Project.h"
@@ -267,14 +270,14 @@ DynaButton* DynaPage::SearchButton(const char* name) const { return static_cast<
 DynaText* DynaPage::SearchText(const char* name) const { return static_cast<DynaText*>(SearchMap(&DynaPage::m_texts, name)); }
 DynaFormattedText* DynaPage::SearchFormattedText(const char* name) const { return static_cast<DynaFormattedText*>(SearchMap(&DynaPage::m_formattedTexts, name)); }
 DynaEdit* DynaPage::SearchEdit(const char* name) const { return static_cast<DynaEdit*>(SearchMap(&DynaPage::m_edits, name)); }
-CObject* DynaPage::SearchMenu(const char* name) const { return SearchMap(&DynaPage::m_menus, name); }
-CObject* DynaPage::SearchMenuEntry(const char* name) const { return SearchMap(&DynaPage::m_menuEntries, name); }
-CObject* DynaPage::SearchSubmenu(const char* name) const { return SearchMap(&DynaPage::m_submenus, name); }
+DynaMenu* DynaPage::SearchMenu(const char* name) const { return static_cast<DynaMenu*>(SearchMap(&DynaPage::m_menus, name)); }
+DynaMenuEntry* DynaPage::SearchMenuEntry(const char* name) const { return static_cast<DynaMenuEntry*>(SearchMap(&DynaPage::m_menuEntries, name)); }
+DynaSubmenu* DynaPage::SearchSubmenu(const char* name) const { return static_cast<DynaSubmenu*>(SearchMap(&DynaPage::m_submenus, name)); }
 CObject* DynaPage::SearchDialog(const char* name) const { return SearchList(&DynaPage::m_dialogs, name); }
 CObject* DynaPage::SearchRadio(const char* name) const { return SearchList(&DynaPage::m_radios, name); }
 CObject* DynaPage::SearchBubble(const char* name) const { return SearchList(&DynaPage::m_bubbles, name); }
 DynaGroup* DynaPage::SearchGroup(const char* name) const { return static_cast<DynaGroup*>(SearchList(&DynaPage::m_groups, name)); }
-CObject* DynaPage::SearchScrollList(const char* name) const { return SearchList(&DynaPage::m_scrollLists, name); }
+DynaScrollList* DynaPage::SearchScrollList(const char* name) const { return static_cast<DynaScrollList*>(SearchList(&DynaPage::m_scrollLists, name)); }
 
 void DynaPage::ActivateValuesAndTexts(Page* page)
 {

@@ -6,8 +6,8 @@
 //
 // Elements are read as the archive's objects of their classes and kept as CObject; each one
 // answers the DynaElement face (pages/DynaElement.h). Lookups of kinds whose classes the engine
-// does not have yet (menus, dialogs, radios, bubbles, scroll lists, cursors) return the element
-// as read, to be taken as the class the lookup names.
+// does not have yet (dialogs, radios, bubbles, cursors) return the element as read, to be taken
+// as the class the lookup names.
 #pragma once
 
 #include "core/CObString.h"
@@ -25,8 +25,12 @@ class DynaButton;
 class DynaEdit;
 class DynaFormattedText;
 class DynaGroup;
+class DynaMenu;
+class DynaMenuEntry;
 class DynaObject;
+class DynaScrollList;
 class DynaSeq;
+class DynaSubmenu;
 class DynaText;
 class Page;
 class Project;
@@ -110,14 +114,14 @@ public:
     DynaText* SearchText(const char* name) const;
     DynaFormattedText* SearchFormattedText(const char* name) const;
     DynaEdit* SearchEdit(const char* name) const;
-    CObject* SearchMenu(const char* name) const;
-    CObject* SearchMenuEntry(const char* name) const;
-    CObject* SearchSubmenu(const char* name) const;
+    DynaMenu* SearchMenu(const char* name) const;
+    DynaMenuEntry* SearchMenuEntry(const char* name) const;
+    DynaSubmenu* SearchSubmenu(const char* name) const;
     CObject* SearchDialog(const char* name) const;
     CObject* SearchRadio(const char* name) const;
     CObject* SearchBubble(const char* name) const;
     DynaGroup* SearchGroup(const char* name) const;
-    CObject* SearchScrollList(const char* name) const;
+    DynaScrollList* SearchScrollList(const char* name) const;
 
     // The sprite sets and the screen file name a page of this description shows: objects
     // receives the project's BaseObjects, fileName the name. Throws the not-supported exception

@@ -45,7 +45,7 @@ class DynaSeq;
 class PageWaitFlag;
 class PageCollection;
 class CommonObjectEventManager;
-class DynaEdit;
+class DynaEditField;
 class DynaGroup;
 class DynaPage;
 class DynaText;
@@ -632,7 +632,7 @@ public:
     void SetActivePage(Page* page);
     // The window's keyboard focus, kept by the top page.
     TextEdit* GetKeyboardEditor();
-    DynaEdit* GetKeyboardDescription();
+    DynaEditField* GetKeyboardDescription();
     // This page's own focused field.
     TextEdit* GetFocusedEditor();
     // The focused field while this page's field has the focus; null otherwise.
@@ -825,9 +825,9 @@ private:
     // The page's editors go, and its objects stop reporting, while its screen still holds them.
     void CloseElements();
     Page* GetTopPage();
-    DynaEdit* FindEditDescription(const char* name);
+    DynaEditField* FindEditDescription(const char* name);
     // False when the editor was killed on its way in.
-    bool GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate);
+    bool GiveKeyboardFocus(DynaEditField* description, TextEdit* editor, bool activate);
     bool ListsEditor(TextEdit* editor);
     std::unique_ptr<PageElementState> m_elements;
 };

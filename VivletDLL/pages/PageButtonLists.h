@@ -11,7 +11,7 @@
 
 class ActiveMenu;
 class DynaButton;
-class DynaEdit;
+class DynaEditField;
 class TextEdit;
 class OnButton;
 class Page;
@@ -25,7 +25,7 @@ struct PageButtonLists {
         Page* activePage;
         // The focus record: the window's keyboard editor and its description.
         TextEdit* editor = nullptr;
-        DynaEdit* description = nullptr;
+        DynaEditField* description = nullptr;
     };
 
     std::multimap<short, OnButton*> byZOrder;

@@ -4,6 +4,7 @@
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
+#include "pages/DynaScrollList.h"
 #include "pages/DynaSeq.h"
 #include "pages/PageElementState.h"
 #include "text/TextEdit.h"
@@ -22,18 +23,29 @@ bool g_settingEditText = false;
 // The value that clears the active page without running a sequence.
 Page* const kClearActivePage = reinterpret_cast<Page*>(static_cast<uintptr_t>(0xDEADBABE));
 
+// Texts are read and written in edit fields only, never in scroll lists.
+DynaEdit* FindPlainEditDescription(Page* page, const char* name)
+{
+    DynaPage* description = page->GetDynaPage();
+    return description && name ? description->SearchEdit(name) : nullptr;
+}
+
 } // namespace
 
-DynaEdit* Page::FindEditDescription(const char* name)
+// An edit field of the name, else a scroll list.
+DynaEditField* Page::FindEditDescription(const char* name)
 {
     DynaPage* description = GetDynaPage();
-    CObject* found = description && name ? description->SearchEdit(name) : nullptr;
-    return static_cast<DynaEdit*>(found);
+    if (!description || !name)
+        return nullptr;
+    if (DynaEdit* edit = description->SearchEdit(name))
+        return edit;
+    return description->SearchScrollList(name);
 }
 
 TextEdit* Page::Edit(const char* name)
 {
-    DynaEdit* description = FindEditDescription(name);
+    DynaEditField* description = FindEditDescription(name);
     if (!description) {
         QXDebugMonitor("VivletDLL_Page", "Edit %s not found!", name ? name : "(null)");
         return nullptr;
@@ -49,7 +61,7 @@ TextEdit* Page::Edit(const char* name)
         editor = description->Activate(this);
         if (!editor)
             return nullptr;
-        state.edits.push_back({description, editor});
+        state.edits.push_back({description, editor, true});
     }
     return GiveKeyboardFocus(description, editor, false) ? editor : nullptr;
 }
@@ -59,7 +71,7 @@ TextEdit* Page::Edit(TextEdit* editor)
     if (!editor)
         return nullptr;
     PageElementState& state = Elements();
-    DynaEdit* description = nullptr;
+    DynaEditField* description = nullptr;
     bool listed = false;
     for (auto& entry : state.edits)
         if (entry.editor == editor) {
@@ -79,7 +91,7 @@ bool Page::ListsEditor(TextEdit* editor)
 
 // The no-focus sequences of the fields made inactive and the page's focus sequences may kill the
 // field on its way in: then it is left alone and the answer is false.
-bool Page::GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activate)
+bool Page::GiveKeyboardFocus(DynaEditField* description, TextEdit* editor, bool activate)
 {
     PageElementState& state = Elements();
     state.focusedEditor = editor;
@@ -118,7 +130,7 @@ bool Page::GiveKeyboardFocus(DynaEdit* description, TextEdit* editor, bool activ
 
 void Page::KillEdit(const char* name)
 {
-    DynaEdit* description = FindEditDescription(name);
+    DynaEditField* description = FindEditDescription(name);
     if (!description) {
         QXDebugMonitor("VivletDLL_Page", "Edit %s not found!", name ? name : "(null)");
         return;
@@ -136,7 +148,8 @@ void Page::KillEdit(TextEdit* editor)
     auto it = std::find_if(state.edits.begin(), state.edits.end(), [editor](auto& e) { return e.editor == editor; });
     if (!editor || it == state.edits.end())
         return;
-    DynaEdit* description = it->description;
+    DynaEditField* description = it->description;
+    const bool activated = it->activated;
     state.edits.erase(it);
     if (state.focusedEditor == editor || (description && description == state.focusedDescription)) {
         state.focusedEditor = nullptr;
@@ -162,7 +175,7 @@ void Page::KillEdit(TextEdit* editor)
                 forget(child);
     };
     forget(GetTopPage());
-    if (editor->IsOwnedByPage() && !editor->DeleteWhenIdle())
+    if ((activated || editor->IsOwnedByPage()) && !editor->DeleteWhenIdle())
         delete editor;
 }
 
@@ -183,7 +196,7 @@ void Page::NoEditFocus()
 
 TextEdit* Page::SearchEdit(const char* name)
 {
-    DynaEdit* description = FindEditDescription(name);
+    DynaEditField* description = FindEditDescription(name);
     if (!description)
         return nullptr;
     for (auto& entry : Elements().edits)
@@ -212,14 +225,14 @@ TextEdit* Page::GetKeyboardEditor()
     return GetTopPage()->Elements().keyboardEditor;
 }
 
-DynaEdit* Page::GetKeyboardDescription()
+DynaEditField* Page::GetKeyboardDescription()
 {
     return GetTopPage()->Elements().keyboardDescription;
 }
 
 CString Page::GetEditText(const char* name)
 {
-    DynaEdit* description = FindEditDescription(name);
+    DynaEdit* description = FindPlainEditDescription(this, name);
     if (!description)
         return CString();
     if (TextEdit* editor = SearchEdit(name))
@@ -229,7 +242,7 @@ CString Page::GetEditText(const char* name)
 
 void Page::SetEditText(const char* name, const char* text)
 {
-    DynaEdit* description = FindEditDescription(name);
+    DynaEdit* description = FindPlainEditDescription(this, name);
     if (!description || g_settingEditText)
         return;
     g_settingEditText = true;

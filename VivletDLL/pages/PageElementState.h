@@ -13,7 +13,7 @@
 #include <vector>
 
 class ActiveObject;
-class DynaEdit;
+class DynaEditField;
 class DynaSeq;
 class FormattedTextPicture;
 class TextEdit;
@@ -22,8 +22,10 @@ class TiledPicture;
 
 struct PageElementState {
     struct EditEntry {
-        DynaEdit* description; // null for editors handed in without one
-        TextEdit* editor;      // owned
+        DynaEditField* description; // null for editors handed in without one
+        TextEdit* editor;
+        // Made from the description by the page, which deletes it even when it is a widget.
+        bool activated = false;
     };
 
     ~PageElementState();
@@ -49,11 +51,11 @@ struct PageElementState {
     std::map<std::string, FormattedTextPicture*> formattedTexts;
     std::multimap<std::string, CString> textVariables;
     std::list<EditEntry> edits;
-    DynaEdit* focusedDescription = nullptr;
+    DynaEditField* focusedDescription = nullptr;
     TextEdit* focusedEditor = nullptr;
     bool hasFocus = false;
     // The window's keyboard focus, kept by the top page.
-    DynaEdit* keyboardDescription = nullptr;
+    DynaEditField* keyboardDescription = nullptr;
     TextEdit* keyboardEditor = nullptr;
     bool keyboardHasFocus = false;
     // The bubbles shown on the page, by description.

@@ -4,7 +4,7 @@
 
 #include "core/ContextHelpManager.h"
 #include "pages/DynaButton.h"
-#include "pages/DynaEdit.h"
+#include "pages/DynaEditField.h"
 #include "pages/DynaPage.h"
 #include "pages/DynaSeq.h"
 #include "pages/Keyboard.h"
@@ -57,7 +57,7 @@ void ToKeyboardEditor(Page* page, bool& handled, Dispatch dispatch)
     TextEdit* editor = page->GetKeyboardEditor();
     if (handled || !editor)
         return;
-    DynaEdit* description = page->GetKeyboardDescription();
+    DynaEditField* description = page->GetKeyboardDescription();
     const int answer = dispatch(editor);
     if (!handled || !description)
         return;

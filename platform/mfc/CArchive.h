@@ -61,6 +61,9 @@ public:
     // the file still holds.
     DWORD ReadStringLength();
     void WriteStringLength(DWORD nLength);
+    // Whether the stream still holds nBytes, for counts read from it: true when the file cannot
+    // tell its length (the reads then find its end).
+    bool RemainingAtLeast(ULONGLONG nBytes);
 
     CArchive& operator<<(BYTE by) { return WriteLE(by); }
     CArchive& operator<<(char ch) { return WriteLE(static_cast<BYTE>(ch)); }
@@ -131,7 +134,6 @@ private:
 
     void ReadExactly(void* lpBuf, UINT nCount);
     void FillBuffer();
-    bool RemainingAtLeast(ULONGLONG nBytes);
     CRuntimeClass* ReadNewClass();
     void WriteReference(DWORD nIndex, bool bClass);
     [[noreturn]] void Fail(int cause) const;

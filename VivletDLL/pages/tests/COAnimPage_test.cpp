@@ -10,6 +10,7 @@
 #include "commonobject/CommonObjectEventManager.h"
 #include "imaging/PDibPicture.h"
 #include "pages/COAnimPage.h"
+#include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "pages/PageComponent.h"

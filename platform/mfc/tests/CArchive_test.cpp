@@ -272,6 +272,21 @@ TEST_F(ArchiveTest, IntegersAreLittleEndianAtFixedWidths)
     EXPECT_EQ(ArchiveFailure([&] { ar >> b; }), CArchiveException::endOfFile);
 }
 
+// Counts read from a stream are checked against what it still holds, buffered or not.
+TEST_F(ArchiveTest, RemainingAtLeastCountsTheBufferAndTheRestOfTheFile)
+{
+    std::vector<BYTE> bytes(10000, 7);
+    CMemFile file(bytes.data(), UINT(bytes.size()));
+    CArchive ar(&file, CArchive::load, 16);
+    EXPECT_TRUE(ar.RemainingAtLeast(10000));
+    EXPECT_FALSE(ar.RemainingAtLeast(10001));
+    int i = 0;
+    ar >> i;
+    EXPECT_TRUE(ar.RemainingAtLeast(9996));
+    EXPECT_FALSE(ar.RemainingAtLeast(9997));
+    EXPECT_FALSE(ar.RemainingAtLeast(~0ull));
+}
+
 TEST_F(ArchiveTest, WriterWritesTheSchemaWordWhileTheRememberedWordIsAtOrBelowTheThreshold)
 {
     ArchiveWriter old; // version 2 with threshold 2: before every object
