@@ -250,22 +250,29 @@ void Picture::BlitToList(BitmapPicture* dst, int x, int y, void* param, short z,
     // The entries of an update list never overlap (AddRectWithZOrder keeps them apart). When the
     // pieces of the span add up to its whole area they tile it, and the span is drawn in one go:
     // the same pixels, with rows as long as the picture's instead of cut at every entry's edge.
-    auto eachPiece = [&](auto use) {
-        for (POSITION pos = list->GetHeadPosition(); pos;) {
-            const CRectWithZOrder* e = list->GetNext(pos);
-            if (e->z > z)
-                continue;
-            Span piece = span;
-            piece.CutTo(e->left, e->bottom, e->right, e->top);
-            use(piece);
-        }
-    };
+    // For the same reason no entry after those that tile it can reach it.
+    const long long area = span.Area();
     long long covered = 0;
-    eachPiece([&](const Span& piece) { covered += piece.Area(); });
+    for (POSITION pos = list->GetHeadPosition(); pos && covered < area;) {
+        const CRectWithZOrder* e = list->GetNext(pos);
+        if (e->z > z)
+            continue;
+        Span piece = span;
+        piece.CutTo(e->left, e->bottom, e->right, e->top);
+        covered += piece.Area();
+    }
     if (covered == 0)
         return;
-    if (covered == span.Area())
+    if (covered == area) {
         BlitPiece(dst, span, mirrored, param);
-    else
-        eachPiece([&](const Span& piece) { BlitPiece(dst, piece, mirrored, param); });
+        return;
+    }
+    for (POSITION pos = list->GetHeadPosition(); pos;) {
+        const CRectWithZOrder* e = list->GetNext(pos);
+        if (e->z > z)
+            continue;
+        Span piece = span;
+        piece.CutTo(e->left, e->bottom, e->right, e->top);
+        BlitPiece(dst, piece, mirrored, param);
+    }
 }
