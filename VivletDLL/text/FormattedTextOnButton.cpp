@@ -112,7 +112,14 @@ int FormattedTextOnButton::IsAt(int x, int y)
 
 bool FormattedTextOnButton::CheckOut(int x, int y)
 {
-    return GetState() == Active ? false : OnButton::CheckOut(x, y);
+    if (GetState() == Active)
+        return false;
+    const bool left = OnButton::CheckOut(x, y);
+    // A drag over the text leaves the button idle (state 4), in which the base forgets nothing:
+    // the button is no longer the one under the pointer, or the drag would still be offered here.
+    if (left && GetPage() && GetPage()->GetMouseOverButton() == this)
+        GetPage()->SetMouseOverButton(nullptr);
+    return left;
 }
 
 void FormattedTextOnButton::DownOrDoubleClick()
@@ -157,6 +164,11 @@ void FormattedTextOnButton::SetActive()
         OnButton::SetActive();
         return;
     }
+    // During the drag loop the page still repeats the press of its held button; only the drop
+    // check's press (state 4) places the drop point, and the button never becomes held, which
+    // would keep the pointer and take every drop.
+    if (m_dragging && state != Inactive)
+        return;
     int x = 0, y = 0;
     PointerOffset(x, y);
     if (state == Active) {

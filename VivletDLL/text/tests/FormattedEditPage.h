@@ -21,6 +21,7 @@
 #include "win32/Input.h"
 #include "win32/Messages.h"
 
+#include <cctype>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -32,6 +33,15 @@ inline std::string MarkerText(const FormattedText::Marker& m)
 {
     return std::to_string(m.start.paragraph) + "." + std::to_string(m.start.index) + "-" +
            std::to_string(m.end.paragraph) + "." + std::to_string(m.end.index);
+}
+
+// A test name made of a row's name.
+inline std::string RowName(const char* name)
+{
+    std::string out;
+    for (const char* c = name; *c; ++c)
+        out += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return out;
 }
 
 // Takes over every replacement and marker move as a host does, writing "merge@range " for each

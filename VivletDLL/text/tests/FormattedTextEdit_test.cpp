@@ -117,12 +117,7 @@ TEST_P(FormattedEditKeys, Row)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FormattedEditKeys, testing::ValuesIn(kKeyRows),
-                         [](const testing::TestParamInfo<KeyRow>& info) {
-                             std::string name;
-                             for (const char* c = info.param.name; *c; ++c)
-                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return name;
-                         });
+                         [](const testing::TestParamInfo<KeyRow>& info) { return RowName(info.param.name); });
 
 namespace {
 

@@ -1,0 +1,464 @@
+// The button over an edited text on a shown page: clicks through the headless display place the
+// caret and select words and paragraphs, a press inside the selection runs the OLE drag loop in
+// which the page's drop target calls back into the same button, text moves within a document
+// and between documents, and foreign data objects drop variables, colours, fonts and links.
+#include "FormattedEditPage.h"
+
+#include "core/KwClipboard.h"
+#include "core/Parameter.h"
+#include "pages/PageDropTarget.h"
+
+#include "com/DataObject.h"
+#include "win32/Clipboard.h"
+#include "win32/GlobalMemory.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <map>
+#include <string>
+
+using namespace vivlet::test;
+
+namespace {
+
+// A data object of another program: it hands out a fresh block for each GetData, owned by a
+// counting release owner, and takes nothing back.
+class ForeignData : public IDataObject {
+public:
+    struct Owner : IUnknown {
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+        ULONG STDMETHODCALLTYPE Release() override
+        {
+            ++released;
+            return --refs;
+        }
+        ULONG refs = 0;
+        int released = 0;
+    };
+
+    void Offer(const char* formatName, const std::string& content)
+    {
+        blocks[formatName ? RegisterClipboardFormatA(formatName) : CF_TEXT] = content;
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override
+    {
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override
+    {
+        auto it = blocks.find(format->cfFormat);
+        if (it == blocks.end())
+            return DV_E_FORMATETC;
+        ++handedOut;
+        KwClipboard::SetMediumDataHGlobal(medium, static_cast<unsigned>(it->second.size() + 1),
+                                          const_cast<char*>(it->second.c_str()));
+        // The block itself: freed with the owner's release by whoever took it.
+        blocksHandedOut.push_back(medium->hGlobal);
+        owner.AddRef();
+        medium->pUnkForRelease = &owner;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override
+    {
+        return blocks.count(format->cfFormat) ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override
+    {
+        ++givenBack;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+
+    ~ForeignData()
+    {
+        for (HGLOBAL block : blocksHandedOut)
+            GlobalFree(block);
+    }
+
+    std::map<UINT, std::string> blocks;
+    std::vector<HGLOBAL> blocksHandedOut;
+    Owner owner;
+    int handedOut = 0;
+    int givenBack = 0;
+};
+
+std::string Quoted(const char* text)
+{
+    return static_cast<const char*>(Parameter::Quote(text));
+}
+
+std::string Params(std::initializer_list<std::pair<const char*, std::string>> values)
+{
+    std::string text;
+    for (const auto& [tag, value] : values)
+        text += std::string(tag) + "=" + value + ";";
+    return text;
+}
+
+class FormattedButton : public FormattedEditPage {
+public:
+    // Drops the data on the point of the field through the page's drop target: enter, one drag
+    // over, then the drop (or a leave when the check offered nothing). The check's effect.
+    DWORD Drop(FormattedTextEdit* editor, FormattedText::Position at, IDataObject* data, DWORD& dropped)
+    {
+        const POINT p = PagePoint(editor, at);
+        MoveTo(p);
+        PageDropTarget& target = page->GetDropTarget();
+        POINTL point{p.x, p.y};
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        target.DragEnter(data, MK_LBUTTON, point, &effect);
+        DWORD checked = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
+        target.DragOver(MK_LBUTTON, point, &checked);
+        dropped = checked;
+        // The drag loop drops only where the last check offered an effect.
+        if (checked != DROPEFFECT_NONE)
+            target.Drop(data, 0, point, &dropped);
+        else
+            target.DragLeave();
+        return checked;
+    }
+    // Presses inside the field's selection at the position; the drag loop then runs the steps
+    // the hook's BeginDrag injects.
+    void PressToDrag(FormattedTextEdit* editor, FormattedText::Position at)
+    {
+        const POINT p = PagePoint(editor, at);
+        MoveTo(p);
+        Press(p, true);
+    }
+    // Injected from inside the drag loop: no tick, the loop takes the events.
+    void InjectMove(POINT p) { MoveMouse(page->GetPageWindow(), p.x, H - 1 - p.y); }
+    void InjectRelease(POINT p) { PressMouse(page->GetPageWindow(), p.x, H - 1 - p.y, SDL_BUTTON_LEFT, false); }
+};
+
+} // namespace
+
+TEST_F(FormattedButton, ClicksPlaceTheCaretAndRepeatedClicksSelectWordsThenParagraphs)
+{
+    FormattedTextEdit* editor = Open("Field", "one two\nzz");
+    FormattedTextEdit* aside = Open("Aside", "aside");
+    ASSERT_EQ(page->GetKeyboardEditor(), aside);
+    const POINT p = PagePoint(editor, FormattedText::Position(0, 5));
+    ClickAt(p);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.5-0.5");
+    EXPECT_EQ(page->GetKeyboardEditor(), editor) << "a click gives the field the focus";
+    Press(p, true);
+    Press(p, false);
+    EXPECT_EQ(editor->GetOnButton()->GetClickCount(), 1);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.4-0.7") << "the word";
+    Press(p, true);
+    Press(p, false);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.0-0.8") << "the paragraph";
+    Press(p, true);
+    Press(p, false);
+    EXPECT_EQ(editor->GetOnButton()->GetClickCount(), 2) << "further clicks stay with paragraphs";
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+}
+
+TEST_F(FormattedButton, HoldingTheButtonSelectsAndKeepsTheMouse)
+{
+    FormattedTextEdit* editor = Open("Field", "one two three");
+    FormattedTextOnButton* button = editor->GetOnButton();
+    const POINT from = PagePoint(editor, FormattedText::Position(0, 1));
+    MoveTo(from);
+    Press(from, true);
+    EXPECT_EQ(button->GetState(), OnButton::Active);
+    EXPECT_EQ(button->IsAt(-500, -500), 1) << "the held button keeps the pointer";
+    EXPECT_FALSE(button->CheckOut(-500, -500));
+    MoveTo(PagePoint(editor, FormattedText::Position(0, 9)));
+    // The page repeats the press of a held button once it has been held a while.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    Tick();
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.1-0.9") << "the selection follows the pointer";
+    Press(PagePoint(editor, FormattedText::Position(0, 9)), false);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.1-0.9");
+    EXPECT_NE(button->GetState(), OnButton::Active);
+    EXPECT_EQ(button->IsAt(-500, -500), 0);
+}
+
+TEST_F(FormattedButton, ShiftExtendsAndCtrlSelectsByWords)
+{
+    FormattedTextEdit* editor = Open("Field", "one two three");
+    ClickAt(PagePoint(editor, FormattedText::Position(0, 1)));
+    Modifiers(false, true, true);
+    ClickAt(PagePoint(editor, FormattedText::Position(0, 9)));
+    Modifiers(false, true, false);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.1-0.9");
+    Modifiers(true, false, true);
+    ClickAt(PagePoint(editor, FormattedText::Position(0, 11)));
+    Modifiers(true, false, false);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.8-0.13") << "the word at the click";
+}
+
+TEST_F(FormattedButton, ARightClickMovesTheCaretOutsideTheSelectionAndReachesTheHook)
+{
+    FormattedTextEdit* editor = Open("Field", "one two three");
+    RecordingHook& hook = hooks["Field"];
+    Doc(editor)->SetMarker(Range(0, 4, 0, 7), 0);
+    ClickAt(PagePoint(editor, FormattedText::Position(0, 5)), SDL_BUTTON_RIGHT);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.4-0.7") << "inside, the selection stays";
+    EXPECT_EQ(hook.rClicks, 1);
+    ClickAt(PagePoint(editor, FormattedText::Position(0, 10)), SDL_BUTTON_RIGHT);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.10-0.10");
+    EXPECT_EQ(hook.rClicks, 2);
+    EXPECT_EQ(page->GetKeyboardEditor(), editor);
+}
+
+TEST_F(FormattedButton, APressInsideTheSelectionRunsTheDragLoopAndAReleaseThereLeavesACaret)
+{
+    FormattedTextEdit* editor = Open("Field", "one two three");
+    RecordingHook& hook = hooks["Field"];
+    Doc(editor)->SetMarker(Range(0, 4, 0, 7), 0);
+    static FormattedButton* self;
+    static POINT at;
+    self = this;
+    at = PagePoint(editor, FormattedText::Position(0, 5));
+    hook.onBeginDrag = [&] {
+        EXPECT_TRUE(editor->GetOnButton()->IsDraggingSelection());
+        EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 2);
+        EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(1)), "0.4-0.7");
+        // The pointer rests a moment (the loop asks the target again meanwhile), then lets go.
+        page->SetTimerDirect(120, [](unsigned long) { self->InjectRelease(at); }, 0, nullptr);
+    };
+    PressToDrag(editor, FormattedText::Position(0, 5));
+    EXPECT_GT(hook.markerMovesInDrag, 0) << "the drop target called back into this button inside the loop";
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.5-0.5");
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+    EXPECT_EQ(Shown(*Doc(editor)), "one two three/|");
+    EXPECT_EQ(hook.log, "") << "nothing replaced";
+    EXPECT_FALSE(editor->GetOnButton()->IsDraggingSelection());
+}
+
+namespace {
+
+struct MoveRow {
+    const char* name;
+    const char* text;
+    FormattedText::Marker selection;
+    int press;   // index inside the selection
+    int dropAt;  // index of the drop point
+    bool ctrl;
+    const char* shown;
+    const char* marker;
+    const char* hook;
+    int keys;
+};
+
+void PrintTo(const MoveRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+const MoveRow kMoveRows[] = {
+    {"forward inserts then removes the source", "ab cd ef", Range(0, 0, 0, 2), 1, 6, false, " cd abef/|", "0.6-0.6",
+     "2@0.6-0.6 2@0.0-0.2 ", 1},
+    {"backward removes the source then inserts", "ab cd ef", Range(0, 6, 0, 8), 7, 0, false, "efab cd /|", "0.2-0.2",
+     "2@0.6-0.8 2@0.0-0.0 ", 1},
+    {"with ctrl the text is copied", "ab cd ef", Range(0, 0, 0, 2), 1, 6, true, "ab cd abef/|", "0.8-0.8",
+     "2@0.6-0.6 ", 1},
+    {"inside the dragged selection only the caret moves", "ab cd ef", Range(0, 0, 0, 5), 1, 4, false,
+     "ab cd ef/|", "0.4-0.4", "", 0},
+};
+
+class FormattedMoves : public FormattedButton, public testing::WithParamInterface<MoveRow> { };
+
+} // namespace
+
+TEST_P(FormattedMoves, Row)
+{
+    const MoveRow& row = GetParam();
+    FormattedTextEdit* editor = Open("Field", row.text);
+    RecordingHook& hook = hooks["Field"];
+    Doc(editor)->SetMarker(row.selection, 0);
+    const POINT drop = PagePoint(editor, FormattedText::Position(0, row.dropAt));
+    hook.onBeginDrag = [&] {
+        if (row.ctrl)
+            PressKey(page->GetPageWindow(), SDLK_LCTRL, true);
+        InjectMove(drop);
+        InjectRelease(drop);
+    };
+    PressToDrag(editor, FormattedText::Position(0, row.press));
+    PressKey(page->GetPageWindow(), SDLK_LCTRL, false);
+    Tick();
+    EXPECT_EQ(Shown(*Doc(editor)), row.shown);
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), row.marker);
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+    EXPECT_EQ(hook.log, row.hook);
+    EXPECT_EQ(editor->GetKeysEntered(), row.keys) << "a drop that inserts counts a stroke";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormattedMoves, testing::ValuesIn(kMoveRows),
+                         [](const testing::TestParamInfo<MoveRow>& info) { return RowName(info.param.name); });
+
+TEST_F(FormattedButton, ADragIntoAnotherTextCopiesItAndWithShiftMovesIt)
+{
+    FormattedTextEdit* aside = Open("Aside", "zz");
+    FormattedTextEdit* editor = Open("Field", "ab cd");
+    Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+    const POINT target = PagePoint(aside, FormattedText::Position(0, 1));
+    hooks["Field"].onBeginDrag = [&] {
+        InjectMove(target);
+        InjectRelease(target);
+    };
+    PressToDrag(editor, FormattedText::Position(0, 1));
+    EXPECT_EQ(Shown(*Doc(aside)), "zabz/|");
+    EXPECT_EQ(hooks["Aside"].log, "2@0.1-0.1 ");
+    EXPECT_EQ(Shown(*Doc(editor)), "ab cd/|") << "a copy";
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+    EXPECT_EQ(aside->GetKeysEntered(), 1);
+
+    Doc(editor)->SetMarker(Range(0, 3, 0, 5), 0);
+    hooks["Field"].onBeginDrag = [&] {
+        PressKey(page->GetPageWindow(), SDLK_LSHIFT, true);
+        InjectMove(target);
+        InjectRelease(target);
+    };
+    PressToDrag(editor, FormattedText::Position(0, 4));
+    PressKey(page->GetPageWindow(), SDLK_LSHIFT, false);
+    Tick();
+    EXPECT_EQ(Shown(*Doc(aside)), "zcdabz/|");
+    EXPECT_EQ(Shown(*Doc(editor)), "ab /|") << "the source removes what moved";
+    EXPECT_EQ(hooks["Field"].log, "2@0.3-0.5 ");
+}
+
+TEST_F(FormattedButton, ADragThatLeavesItsTextAndComesBackInsertsNothing)
+{
+    static FormattedButton* self;
+    static POINT back;
+    self = this;
+    FormattedTextEdit* editor = Open("Field", "ab cd ef");
+    Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+    back = PagePoint(editor, FormattedText::Position(0, 6));
+    // Over the text, away beside it, back over it, and the release there; each step once the
+    // loop has asked the target about the one before.
+    hooks["Field"].onBeginDrag = [&] {
+        InjectMove(PagePoint(editor, FormattedText::Position(0, 4)));
+        page->SetTimerDirect(150, [](unsigned long) {
+            self->InjectMove(POINT{230, 150});
+            self->page->SetTimerDirect(150, [](unsigned long) {
+                self->InjectMove(back);
+                self->page->SetTimerDirect(150, [](unsigned long) { self->InjectRelease(back); }, 0, nullptr);
+            }, 0, nullptr);
+        }, 0, nullptr);
+    };
+    PressToDrag(editor, FormattedText::Position(0, 1));
+    EXPECT_EQ(Shown(*Doc(editor)), "ab cd ef/|");
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.6-0.6") << "the caret at the drop point";
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+    EXPECT_EQ(hooks["Field"].log, "");
+}
+
+TEST_F(FormattedButton, VariableFieldsDropTheirValueOrWithShiftTheirPlaceholder)
+{
+    FormattedTextEdit* editor = Open("Field", "ab");
+    Doc(editor)->SetMarker(Range(0, 1, 0, 1), 0);
+    ForeignData one;
+    one.Offer("KwVariableField", Params({{"VarCount", "1"}, {"VarName_0", Quoted("City")}, {"VarContent_0", Quoted("Rome")}}));
+    DWORD dropped = 0;
+    EXPECT_EQ(Drop(editor, FormattedText::Position(0, 1), &one, dropped), DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(dropped, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(Shown(*Doc(editor)), "aRomeb/|");
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.5-0.5");
+
+    Modifiers(false, true, true);
+    EXPECT_EQ(Drop(editor, FormattedText::Position(0, 0), &one, dropped), DWORD(DROPEFFECT_LINK))
+        << "the drop goes to the caret, wherever the pointer is";
+    Modifiers(false, true, false);
+    EXPECT_EQ(dropped, DWORD(DROPEFFECT_LINK));
+    EXPECT_EQ(Shown(*Doc(editor)), "aRome%%City%%b/|");
+    EXPECT_EQ(hooks["Field"].log, "2@0.1-0.1 2@0.5-0.5 ");
+    EXPECT_EQ(editor->GetKeysEntered(), 2);
+
+    ForeignData two;
+    two.Offer("KwVariableField", Params({{"VarCount", "2"}, {"VarName_0", Quoted("City")}, {"VarContent_0", Quoted("Rome")}}));
+    Drop(editor, FormattedText::Position(0, 0), &two, dropped);
+    EXPECT_EQ(Shown(*Doc(editor)), "aRome%%City%%b/|") << "only one variable is taken";
+    for (ForeignData* data : {&one, &two}) {
+        EXPECT_EQ(data->owner.released, data->handedOut) << "every medium is released";
+        EXPECT_EQ(data->givenBack, 0) << "none is handed back";
+    }
+}
+
+TEST_F(FormattedButton, ColourFontAndLinkChoicesFormatTheSelectionOrTheCaret)
+{
+    FormattedTextEdit* editor = Open("Field", "abc");
+    ForeignData colour;
+    colour.Offer("KwFarbwahl", Params({{"COLOR", std::to_string(0x00FF00)}, {"COLVAL", "true"}}));
+    Doc(editor)->SetMarker(Range(0, 1, 0, 1), 0);
+    DWORD dropped = 0;
+    EXPECT_EQ(Drop(editor, FormattedText::Position(0, 2), &colour, dropped), DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(Doc(editor)->GetCursor().color, 0x00FF00u) << "a caret takes the colour";
+    EXPECT_NE(Doc(editor)->GetFont(FormattedText::Position(0, 1)).color, 0x00FF00u) << "the text does not";
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.1-0.1") << "the drop point does not matter";
+
+    ForeignData font;
+    font.Offer("KwFontauswahl", Params({{"BOLD", "700"}, {"BOLDVAL", "true"}, {"FONT", Quoted("Courier New")}}));
+    Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+    Drop(editor, FormattedText::Position(0, 2), &font, dropped);
+    FormattedText::Font made = Doc(editor)->GetFont(FormattedText::Position(0, 1));
+    EXPECT_EQ(made.logFont.lfWeight, 700);
+    EXPECT_STREQ(made.logFont.lfFaceName, "Arial") << "without FONTVAL the face stays";
+    EXPECT_EQ(Doc(editor)->GetFont(FormattedText::Position(0, 2)).logFont.lfWeight, 400);
+
+    ForeignData link;
+    link.Offer("KwHyperlink", "\"https://example.org/\"");
+    link.Offer("KwFarbwahl", Params({{"COLOR", "255"}, {"COLVAL", "true"}}));
+    Drop(editor, FormattedText::Position(0, 2), &link, dropped);
+    FormattedText::Font linked = Doc(editor)->GetFont(FormattedText::Position(0, 0));
+    ASSERT_NE(linked.link, nullptr) << "the link decides over the colour";
+    EXPECT_STREQ(linked.link->GetLink(), "https://example.org/");
+    EXPECT_NE(linked.color, 255u);
+    EXPECT_EQ(hooks["Field"].log, "0@0.0-0.2 0@0.0-0.2 ");
+    for (ForeignData* data : {&colour, &font, &link})
+        EXPECT_EQ(data->owner.released, data->handedOut);
+}
+
+TEST_F(FormattedButton, ReadOnlyTextsAndUnknownFormatsAreNotOffered)
+{
+    FormattedTextEdit* editor = Open("Field", "abc");
+    ForeignData text;
+    text.Offer(nullptr, "plain");
+    Doc(editor)->SetReadOnly(true);
+    DWORD dropped = 0;
+    EXPECT_EQ(Drop(editor, FormattedText::Position(0, 1), &text, dropped), DWORD(DROPEFFECT_NONE));
+    Doc(editor)->SetReadOnly(false);
+    ForeignData unknown;
+    unknown.Offer("SomethingElse", "x");
+    EXPECT_EQ(Drop(editor, FormattedText::Position(0, 1), &unknown, dropped), DWORD(DROPEFFECT_NONE));
+    EXPECT_EQ(Shown(*Doc(editor)), "abc/|");
+    EXPECT_EQ(Drop(editor, FormattedText::Position(0, 1), &text, dropped), DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(Shown(*Doc(editor)), "aplainbc/|") << "plain text from outside, a copy";
+    EXPECT_EQ(text.owner.released, text.handedOut);
+}
+
+TEST_F(FormattedButton, ADragHeldLongerThanThePagesRepeatDelayStillDropsOnTheOtherText)
+{
+    static FormattedButton* self;
+    static POINT target;
+    self = this;
+    FormattedTextEdit* aside = Open("Aside", "zz");
+    FormattedTextEdit* editor = Open("Field", "ab cd");
+    Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+    target = PagePoint(aside, FormattedText::Position(0, 1));
+    // The page repeats the press of a held button after half a second; the drag goes on.
+    hooks["Field"].onBeginDrag = [&] {
+        page->SetTimerDirect(800, [](unsigned long) {
+            self->InjectMove(target);
+            self->page->SetTimerDirect(150, [](unsigned long) { self->InjectRelease(target); }, 0, nullptr);
+        }, 0, nullptr);
+    };
+    PressToDrag(editor, FormattedText::Position(0, 1));
+    EXPECT_EQ(Shown(*Doc(aside)), "zabz/|");
+    EXPECT_EQ(Shown(*Doc(editor)), "ab cd/|");
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+}
