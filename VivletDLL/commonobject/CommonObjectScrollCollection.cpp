@@ -38,6 +38,15 @@ void Follow(CommonObjectButton* button, bool enabled)
         b->SetState(OnButton::Disabled);
 }
 
+// The distance an EVT_CO_SCROLL_BY_X/Y points to; none when the block is too short to hold one (a
+// bare pointer, length 0, is taken as sent).
+int* Distance(const COEvent* e)
+{
+    if (e->length != 0 && e->length < int(sizeof(int)))
+        return nullptr;
+    return static_cast<int*>(e->Pointer());
+}
+
 bool Held(long data, int virtualKey, long strokeA, long strokeB)
 {
     return data == strokeA || data == strokeB || (GetKeyState(virtualKey) & 0x8000) != 0;
@@ -236,8 +245,8 @@ bool CommonObjectScrollCollection::HandleEvent(COEvent* e)
     case EVT_CO_SCROLLER_DETACH_Y: m_scrollerY = 0; return true;
     case EVT_CO_SCROLL_STEP_X: StepBy(false, low, high); return true;
     case EVT_CO_SCROLL_STEP_Y: StepBy(true, low, high); return true;
-    case EVT_CO_SCROLL_BY_X: ScrollBy(false, static_cast<int*>(e->Pointer())); return true;
-    case EVT_CO_SCROLL_BY_Y: ScrollBy(true, static_cast<int*>(e->Pointer())); return true;
+    case EVT_CO_SCROLL_BY_X: ScrollBy(false, Distance(e)); return true;
+    case EVT_CO_SCROLL_BY_Y: ScrollBy(true, Distance(e)); return true;
     case EVT_CO_SCROLL_PAGE_Y: PageY(low, high); return true;
     default: return CommonObjectCollection::HandleEvent(e);
     }

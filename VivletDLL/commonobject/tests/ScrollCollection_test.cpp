@@ -108,6 +108,16 @@ TEST_F(ScrollCollection, ScrollingByWritesBackTheDistanceAndANullDistanceIsIgnor
     for (unsigned code : {EVT_CO_SCROLL_BY_X, EVT_CO_SCROLL_BY_Y})
         EXPECT_NE(SendPointer(code, nullptr), 0);
     EXPECT_EQ(scroll->GetScrollPosY(), 60);
+    // A block too short for a distance is neither read nor written: a posted copy of it would
+    // end before the int.
+    int shortBlock = -20;
+    EXPECT_NE(CommonObjectEventManager::staticSendEvent(0, scroll->GetID(), EVT_CO_SCROLL_BY_Y, &shortBlock, 2, 0), 0);
+    EXPECT_EQ(scroll->GetScrollPosY(), 60);
+    EXPECT_EQ(shortBlock, -20);
+    int block = -20;
+    EXPECT_NE(CommonObjectEventManager::staticSendEvent(0, scroll->GetID(), EVT_CO_SCROLL_BY_Y, &block, 4, 0), 0);
+    EXPECT_EQ(scroll->GetScrollPosY(), 40);
+    EXPECT_EQ(block, -20);
 }
 
 TEST_F(ScrollCollection, TheContentMovesUnderTheWindowAndStaysWhileScrollingIsDisabled)
