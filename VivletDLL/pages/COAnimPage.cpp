@@ -34,6 +34,18 @@ bool Named(const char* name)
     return name && *name;
 }
 
+// States and picture sets come from the component as plain ints: only the button's own values
+// reach it (a state indexes the button's picture lists).
+bool IsState(int state)
+{
+    return state >= OnButton::Hidden && state <= OnButton::DisabledTrackedOver;
+}
+
+bool IsStateSet(int set)
+{
+    return set >= OnButton::StateSet0 && set <= OnButton::StateSet2;
+}
+
 } // namespace
 
 // ---- IID_IAnimPage ---------------------------------------------------------------------------
@@ -208,6 +220,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE ButtonSetState(const char* name, int state) override
     {
+        if (m_page && !IsState(state))
+            return E_INVALIDARG;
         return OnButtonNamed(name, "ButtonSetState", [&](OnButton& b) { b.SetState(OnButton::State(state)); });
     }
     HRESULT STDMETHODCALLTYPE ButtonGetState(const char* name, int* state) override
@@ -219,6 +233,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE ButtonSetStateSet(const char* name, int set) override
     {
+        if (m_page && !IsStateSet(set))
+            return E_INVALIDARG;
         return OnButtonNamed(name, "ButtonSetStateSet", [&](OnButton& b) { b.SetStateSet(OnButton::StateSet(set)); });
     }
     HRESULT STDMETHODCALLTYPE ButtonGetStateSet(const char* name, int* set) override
@@ -230,6 +246,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE ButtonSetPicture(const char* name, int set, int state, const char* picture) override
     {
+        if (m_page && (!IsStateSet(set) || !IsState(state)))
+            return E_INVALIDARG;
         return OnButtonNamed(name, "ButtonSetPicture", [&](OnButton& b) {
             b.SetPicture(OnButton::StateSet(set), OnButton::State(state), m_page, picture);
         });

@@ -180,6 +180,18 @@ TEST_F(PageFace, TheComponentGetsTheFaceAtCreationAndItsMethodsActOnThePage)
     EXPECT_EQ(state, -7) << "an unknown button leaves the int";
     EXPECT_EQ(objects->ButtonSetState("Play", OnButton::Focus), S_OK);
     EXPECT_EQ(play->GetState(), OnButton::Focus);
+    // States and sets the button does not have are refused and change nothing.
+    const int stateSet = play->GetStateSet();
+    for (int bad : {-1, int(OnButton::DisabledTrackedOver) + 1, 1000})
+        EXPECT_EQ(objects->ButtonSetState("Play", bad), E_INVALIDARG) << bad;
+    EXPECT_EQ(play->GetState(), OnButton::Focus);
+    for (int bad : {-1, 3})
+        EXPECT_EQ(objects->ButtonSetStateSet("Play", bad), E_INVALIDARG) << bad;
+    EXPECT_EQ(play->GetStateSet(), stateSet);
+    EXPECT_EQ(objects->ButtonSetPicture("Play", 3, OnButton::Inactive, "Square"), E_INVALIDARG);
+    EXPECT_EQ(objects->ButtonSetPicture("Play", 0, 1000, "Square"), E_INVALIDARG);
+    page->DuringRunLoop(0);
+    EXPECT_NE(play->GetCurrentActObj(), nullptr);
     TraceLog(0).Write(0, "before", false);
     EXPECT_EQ(objects->ButtonSetStateSet("Nothing", 1), S_OK);
     EXPECT_EQ(objects->KillButton("Play"), S_OK);
