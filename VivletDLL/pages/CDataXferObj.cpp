@@ -200,8 +200,11 @@ ULONG CDataXferObj::CEnumFormatEtc::Release()
 
 HRESULT CDataXferObj::CEnumFormatEtc::Next(ULONG count, FORMATETC* formats, ULONG* fetched)
 {
-    if (m_formats.empty())
+    if (m_formats.empty()) {
+        if (fetched)
+            *fetched = 0;
         return S_FALSE;
+    }
     if (!fetched && count != 1)
         return E_POINTER;
     if (!formats || m_index >= m_formats.size()) {

@@ -557,4 +557,14 @@ TEST(DataXfer, TheEnumeratorWalksCopiesOfTheFormats)
     EXPECT_EQ(clone->Skip(3), S_OK);
     clone->Release();
     EXPECT_EQ(formats->Release(), 0u);
+
+    // An object without entries enumerates nothing, and says so in the count.
+    CDataXferObj* empty = CDataXferObj::Create();
+    empty->AddRef();
+    ASSERT_EQ(empty->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    fetched = 9;
+    EXPECT_EQ(formats->Next(1, out, &fetched), S_FALSE);
+    EXPECT_EQ(fetched, 0u);
+    formats->Release();
+    empty->Release();
 }
