@@ -1,7 +1,7 @@
 // A shown page with three formatted texts and their formatted edit fields, driven through the
 // headless display's keys and mouse, and a hook that records what the documents hand it.
 //   Story (plain) at (10, 150) with the field "Field", Note (RTF) at (10, 90) with "Memo", Aside
-//   (plain) at (10, 30) with "Aside"; all 200 pixels wide.
+//   (plain) at (10, 30) with "Aside"; all 200 pixels wide. "Broken" names no formatted text.
 #pragma once
 
 #include "../../runtime/tests/ProjectFixture.h"
@@ -138,6 +138,7 @@ public:
                 field("Field", "Story");
                 field("Memo", "Note");
                 field("Aside", "Aside");
+                field("Broken", "Missing");
             };
             WriteDynaPage(w, page);
         };

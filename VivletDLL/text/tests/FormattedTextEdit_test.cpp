@@ -284,6 +284,19 @@ TEST_F(FormattedEditPage, TheHookTakesUndoRedoFormattingAndTheSplitText)
     EXPECT_EQ(Shown(*Doc(editor)), "ax/|");
     hook.canSplit = false;
     EXPECT_FALSE(editor->Split());
+    hook.canSplit = true;
+    const int asked = hook.splitAsked;
+    Doc(editor)->SetMarker(At(0, 0), 0);
+    EXPECT_TRUE(editor->Split()) << "nothing before the caret: done, without a change";
+    EXPECT_EQ(hook.splitAsked, asked + 1);
+    EXPECT_EQ(Shown(*Doc(editor)), "ax/|");
+}
+
+TEST_F(FormattedEditPage, AFieldWhoseTextNamesNoFormattedTextIsNotMade)
+{
+    EXPECT_EQ(page->Edit("Broken"), nullptr);
+    EXPECT_EQ(page->SearchEdit("Broken"), nullptr);
+    EXPECT_EQ(page->FindFormattedText("Missing"), nullptr);
 }
 
 TEST_F(FormattedEditPage, ASplitWhoseHookThrowsLeavesMarkerNoticesOn)
