@@ -9,6 +9,7 @@
 #include "commonobject/COEvent.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "imaging/PDibPicture.h"
+#include "pages/CDataXferObj.h"
 #include "pages/COAnimPage.h"
 #include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
@@ -18,6 +19,7 @@
 #include "runtime/AnimTime.h"
 #include "runtime/Project.h"
 
+#include "MonitorChild.h"
 #include "QXDebugMonitor.h"
 #include "TraceLogStd.h"
 
@@ -355,4 +357,104 @@ TEST_F(PageFace, ARemovedPictureLeavesTheNamesAtOnceAndItsSpritesKeepDrawing)
     EXPECT_EQ(page->GetProject()->Pic("made", nullptr, 0), nullptr);
     for (int i = 0; i < 3; ++i)
         page->DuringRunLoop(0);
+}
+
+TEST_F(PageFace, NullNamesAndBuffersChangeNothingAndCrashNothing)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto* main = component.Face<IAnimPage>(IID_IAnimPage);
+    auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+    auto* dispatcher = component.Face<IAnimMessageDispatcher>(IID_IAnimMessageDispatcher);
+    ASSERT_TRUE(main && objects && dispatcher);
+    int x = 0, y = 0, state = 0;
+    bool has = false;
+    char buffer[8] = {};
+    KwString text;
+    objects->ShowObject(nullptr);
+    objects->KillObject(nullptr);
+    objects->MoveObjectTo(nullptr, 1, 2);
+    objects->MenuOn(nullptr);
+    objects->MenuOff(nullptr);
+    objects->ShowButton(nullptr);
+    objects->KillButton(nullptr);
+    objects->MoveButtonTo(nullptr, 1, 2);
+    objects->DisableButton(nullptr);
+    objects->EnableButton(nullptr);
+    objects->GetDragRegionOfButton(nullptr, &has, &x, &y, &x, &y);
+    objects->GetRDragRegionOfButton(nullptr, &has, &x, &y, &x, &y);
+    objects->ButtonSetState(nullptr, OnButton::Inactive);
+    objects->ButtonGetState(nullptr, &state);
+    objects->ButtonSetStateSet(nullptr, 0);
+    objects->ButtonGetStateSet(nullptr, &state);
+    objects->ButtonSetPicture(nullptr, 0, OnButton::Inactive, nullptr);
+    objects->Text(nullptr, nullptr);
+    objects->ShowEdit(nullptr);
+    objects->KillEdit(nullptr);
+    objects->SetEditText(nullptr, nullptr);
+    objects->SetEditRange(nullptr, 0, 1);
+    objects->GetEditText(nullptr, buffer, int(sizeof buffer));
+    objects->PasteEditText(nullptr, nullptr);
+    objects->EnableEdit(nullptr);
+    objects->DisableEdit(nullptr);
+    objects->IsEditEnabled(nullptr, &state);
+    objects->ShowDialog(nullptr);
+    objects->KillDialog(nullptr);
+    objects->GetGroupPosition(nullptr, &x, &y);
+    objects->SetGroupPosition(nullptr, 1, 2);
+    objects->RemovePicture(nullptr);
+    objects->RecalcFilterPicture(nullptr);
+    objects->GetLocalizedText(nullptr, &text);
+    objects->ShowRadio(nullptr);
+    objects->KillRadio(nullptr);
+    main->AddRunnable(nullptr, nullptr);
+    main->RemoveRunnable(nullptr);
+    long id = 0;
+    dispatcher->GetDispatcher(nullptr, &id);
+    dispatcher->RequestDispatcher(nullptr, &id);
+    dispatcher->UnrequestDispatcher(nullptr, &has);
+    for (int i = 0; i < 3; ++i)
+        page->DuringRunLoop(0);
+    EXPECT_EQ(page->GetOnButton("Play"), nullptr);
+}
+
+TEST_F(PageFace, MissingButtonsThePagesIUnknownAndTheDataObjectLogTheirLines)
+{
+    if (InMonitorChild()) {
+        if (!Start())
+            std::exit(2);
+        auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+        int value = 0;
+        objects->ButtonSetState("Nowhere", OnButton::Inactive);
+        objects->ButtonGetState("Nowhere", &value);
+        objects->ButtonSetStateSet("Nowhere", 1);
+        objects->ButtonGetStateSet("Nowhere", &value);
+        objects->ButtonSetPicture("Nowhere", 0, OnButton::Inactive, "Square");
+        void* target = nullptr;
+        page->QueryInterface(IID_IDropTarget, &target);
+        page->Release();
+        CDataXferObj* data = CDataXferObj::Create();
+        data->AddRef();
+        FORMATETC in {}, out {};
+        DWORD connection = 0;
+        data->GetCanonicalFormatEtc(&in, &out);
+        data->DAdvise(&in, 0, nullptr, &connection);
+        data->DUnadvise(0);
+        data->EnumDAdvise(nullptr);
+        data->Release();
+        std::exit(target ? 0 : 3);
+    }
+    std::string out;
+    ASSERT_TRUE(RunInMonitorChild("VivletDLL_Error VivletDLL_Page_IUNK DataObject",
+        "PageFace.MissingButtonsThePagesIUnknownAndTheDataObjectLogTheirLines", out)) << out;
+    for (const char* method : {"ButtonSetState", "ButtonSetStateSet", "ButtonGetStateSet", "ButtonSetPicture"}) {
+        const std::string line =
+            std::string("VivletDLL_Error: COAnimPage::CImpIAnimPageObjects::") + method + ": Nowhere not found!";
+        EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+    }
+    EXPECT_EQ(out.find("ButtonGetState: "), std::string::npos) << "reading a state logs nothing";
+    for (const char* line : {"VivletDLL_Page_IUNK: In Page::QueryInterface", "VivletDLL_Page_IUNK: In Page::AddRef",
+             "VivletDLL_Page_IUNK: In Page::Release", "DataObject: In CDataXferObj::GetCanonicalFormatEtc",
+             "DataObject: In CDataXferObj::DAdvise", "DataObject: In CDataXferObj::EnumDAdvise"})
+        EXPECT_NE(out.find(line), std::string::npos) << line;
+    EXPECT_EQ(out.find("DUnadvise"), std::string::npos) << "unadvising logs nothing";
 }
