@@ -1,15 +1,67 @@
 #include "commonobject/ActiveMenu.h"
 
+#include "pages/DynaMenuEntry.h"
+#include "pages/DynaSeq.h"
 #include "pages/Page.h"
+
+namespace {
+ActiveMenu::EntryRunner s_runner = nullptr;
+}
 
 ActiveMenu::ActiveMenu(Page* page, const char* menuName) : m_ownerPage(page), m_menuName(menuName) {}
 
+ActiveMenu::~ActiveMenu()
+{
+    if (CommonObjectBase* context = GetContextMenu())
+        delete context;
+    m_entryHandlers.clear();
+}
+
+void ActiveMenu::SetEntryRunner(EntryRunner runner)
+{
+    s_runner = runner;
+}
+
+void ActiveMenu::SetContextMenu(CommonObjectBase* context)
+{
+    m_contextID = context ? context->GetID() : 0;
+}
+
+CommonObjectBase* ActiveMenu::GetContextMenu()
+{
+    return m_contextID ? FindObjectByID(m_contextID) : nullptr;
+}
+
+void ActiveMenu::AddEntryHandler(int lineID, DynaMenuEntry* entry, Page* page)
+{
+    m_entryHandlers[lineID] = EntryHandler{entry, page};
+}
+
 bool ActiveMenu::HandleEvent(COEvent* e)
 {
+    if (e->code == EVT_CO_CLICKED) {
+        auto found = m_entryHandlers.find(int32_t(e->sender));
+        if (found == m_entryHandlers.end())
+            return true;
+        const EntryHandler handler = found->second;
+        if (s_runner)
+            s_runner(handler.entry, handler.page);
+        else if (DynaSeq* sequence = handler.entry ? handler.entry->GetClickSeq() : nullptr)
+            sequence->Execute(handler.page, nullptr, DynaSeq::SeqKindClick);
+        return true;
+    }
     if (e->code != EVT_CO_MENU_CLOSED)
         return CommonObjectBase::HandleEvent(e);
-    // Switching the menu off may delete this object: nothing of it is used afterwards.
-    if (Page* page = m_ownerPage)
+    // The page that holds the handler queues it with its popup; both are freed at the end of the
+    // tick, so nothing here is gone before this delivery ends. A handler no page holds lets its
+    // closed popup go on its own.
+    Page* page = GetHolderPage();
+    if (page && page->FindMenu(m_menuName) == this) {
         page->MenuOff(m_menuName);
+        return true;
+    }
+    if (CommonObjectBase* context = GetContextMenu())
+        DeleteLater(context);
+    m_contextID = 0;
     return true;
 }

@@ -2,14 +2,19 @@
 
 #include "commonobject/COHook.h"
 #include "commonobject/CommonObjectEventManager.h"
+#include "commonobject/CommonObject.h"
 #include "commonobject/ICommonObject.h"
 #include "core/RecursiveLock.h"
 #include "mfc/CMap.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,33 @@ int32_t BlockLength(void* block)
     int32_t length;
     std::memcpy(&length, block, sizeof length);
     return length;
+}
+
+// The objects an event delivery on this thread is inside, innermost last.
+thread_local std::vector<CommonObjectBase*> t_delivering;
+
+bool Delivering(CommonObjectBase* object)
+{
+    return std::find(t_delivering.begin(), t_delivering.end(), object) != t_delivering.end();
+}
+
+// Objects unlinked and waiting to be freed.
+std::mutex& GraveyardLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Each waits for the thread whose delivery it was inside.
+struct Buried {
+    CommonObjectBase* object;
+    std::thread::id thread;
+};
+
+std::vector<Buried>& Graveyard()
+{
+    static std::vector<Buried> objects;
+    return objects;
 }
 
 } // namespace
@@ -54,10 +86,80 @@ CommonObjectBase::~CommonObjectBase()
 
 void CommonObjectBase::operator delete(CommonObjectBase* object, std::destroying_delete_t)
 {
+    if (!object->m_deferred && Delivering(object)) {
+        DeleteLater(object);
+        return;
+    }
+    if (object->m_deferred && Delivering(object))
+        return; // already waiting
     CommonObjectEventManager::RetireObjectID(object->m_id);
     void* block = dynamic_cast<void*>(object);
     object->~CommonObjectBase();
     ::operator delete(block);
+}
+
+void CommonObjectBase::DeleteLater(CommonObjectBase* object)
+{
+    if (!object || object->m_deferred)
+        return;
+    object->m_deferred = true;
+    CommonObjectEventManager::RetireObjectID(object->m_id);
+    if (CommonObject* node = object->CastIfCommonObject()) {
+        if (ICommonObjectCollection* parent = node->GetParent())
+            parent->ExportChild(node);
+        node->Hide();
+    }
+    std::lock_guard<std::mutex> hold(GraveyardLock());
+    Graveyard().push_back({object, std::this_thread::get_id()});
+}
+
+void CommonObjectBase::FlushDeferredDeletes()
+{
+    if (!t_delivering.empty())
+        return;
+    const std::thread::id self = std::this_thread::get_id();
+    for (;;) {
+        std::vector<CommonObjectBase*> objects;
+        {
+            std::lock_guard<std::mutex> hold(GraveyardLock());
+            std::erase_if(Graveyard(), [&](const Buried& buried) {
+                if (buried.thread != self)
+                    return false;
+                objects.push_back(buried.object);
+                return true;
+            });
+        }
+        if (objects.empty())
+            return;
+        for (CommonObjectBase* object : objects)
+            delete object;
+    }
+}
+
+void CommonObjectBase::FlushDeferredDeletes(CommonObjectEventManager* manager)
+{
+    std::vector<CommonObjectBase*> mine;
+    {
+        std::lock_guard<std::mutex> hold(GraveyardLock());
+        const std::thread::id self = std::this_thread::get_id();
+        std::erase_if(Graveyard(), [&](const Buried& buried) {
+            if (buried.object->m_manager != manager || buried.thread != self || Delivering(buried.object))
+                return false;
+            mine.push_back(buried.object);
+            return true;
+        });
+    }
+    for (CommonObjectBase* object : mine) {
+        object->ExportObject();
+        delete object;
+    }
+    // One still delivered to outlives its page: it lets go of the page's resources now.
+    std::lock_guard<std::mutex> hold(GraveyardLock());
+    for (const Buried& buried : Graveyard())
+        if (buried.object->m_manager == manager) {
+            buried.object->ExportObject();
+            buried.object->m_manager = nullptr;
+        }
 }
 
 void CommonObjectBase::ExportObject()
@@ -188,6 +290,17 @@ bool CommonObjectBase::HandleEvent(COEvent* e)
 
 bool CommonObjectBase::HandleEventWithHooks(COEvent* e)
 {
+    // When the outermost delivery of the thread ends, no frame is inside the objects whose
+    // deletion waited: they go then, or at the end of the page's tick, whichever comes first.
+    struct Inside {
+        explicit Inside(CommonObjectBase* object) { t_delivering.push_back(object); }
+        ~Inside()
+        {
+            t_delivering.pop_back();
+            if (t_delivering.empty())
+                FlushDeferredDeletes();
+        }
+    } inside(this);
     for (COHook* hook = m_hook; hook; hook = hook->GetNext())
         if (hook->HandleEvent(this, e))
             return true;

@@ -27,7 +27,17 @@ public:
 
     // Deleting an object first takes its ID off the bus and waits until no other thread is still
     // delivering an event to it, so that no handler runs while any part of it is destroyed.
+    // An object that an event delivery on this thread is still inside (it or, as events bubble,
+    // one of its children) is only unlinked at once: its ID goes, it leaves its parent and hides;
+    // it is freed at the end of the page's tick (FlushDeferredDeletes).
     void operator delete(CommonObjectBase* object, std::destroying_delete_t);
+    // Unlinks the object now and frees it at the end of the tick, wherever it is deleted from.
+    static void DeleteLater(CommonObjectBase* object);
+    // Frees the objects whose deletion waited; nothing while a delivery runs on this thread.
+    static void FlushDeferredDeletes();
+    // Frees those of one event manager, or lets go of their page when a delivery still runs.
+    static void FlushDeferredDeletes(CommonObjectEventManager* manager);
+    bool IsDeletionDeferred() const { return m_deferred; }
 
     // Drops the object's hold on engine resources, so that deleting it later leaves them alone.
     virtual void ExportObject();
@@ -110,4 +120,5 @@ private:
     COHook* m_hook = nullptr;
     KwString m_coName;
     bool m_ownedElsewhere = false;
+    bool m_deferred = false;
 };

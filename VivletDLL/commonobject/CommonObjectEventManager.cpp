@@ -178,6 +178,7 @@ CommonObjectEventManager::CommonObjectEventManager(Page* page) : m_page(page)
 
 CommonObjectEventManager::~CommonObjectEventManager()
 {
+    CommonObjectBase::FlushDeferredDeletes(this);
     // Each pass deletes one tree of this page, then walks the map again: a deletion may take any
     // number of other entries with it.
     for (;;) {
@@ -198,7 +199,7 @@ CommonObjectEventManager::~CommonObjectEventManager()
         CommonObjectBase* top = found;
         while (top->GetParent())
             top = top->GetParent();
-        if (top->m_manager != this || top->IsOwnedElsewhere()) {
+        if (top->m_manager != this || top->IsOwnedElsewhere() || top->IsDeletionDeferred()) {
             // Another owner's tree: only the link to this manager goes.
             found->m_manager = nullptr;
             continue;

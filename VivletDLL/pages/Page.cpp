@@ -1,5 +1,6 @@
 #include "pages/Page.h"
 
+#include "commonobject/CommonObjectBase.h"
 #include "pages/COAnimPage.h"
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
@@ -146,6 +147,8 @@ Page::~Page()
     DestroyPageSounds(this);
     CloseCursor();
     CloseMenus();
+    // The menus just queued go with their popups while the page's widgets still stand.
+    CommonObjectBase::FlushDeferredDeletes();
 
     Page* outermost = m_madeByFactory ? GetOutermostPage() : this;
     if (outermost->m_activePage == this) {

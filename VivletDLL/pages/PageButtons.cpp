@@ -2,6 +2,8 @@
 // the sequences their callbacks run.
 #include "pages/Page.h"
 
+#include "commonobject/CommonObjectBase.h"
+
 #include "commonobject/CommonObjectButton.h"
 #include "pages/DynaButton.h"
 #include "pages/PageCollection.h"
@@ -267,6 +269,8 @@ void Page::RemoveOnButtonFromLists(OnButton* button)
 
 void Page::FlushKilledButtons()
 {
+    // Widgets deleted while an event was delivered to them go first: they may let buttons go.
+    CommonObjectBase::FlushDeferredDeletes();
     for (Page* child : GetChildPages())
         if (child)
             child->FlushKilledButtons();

@@ -17,9 +17,10 @@ ActiveMenu* Page::MenuOn(const char* name, ActiveMenu* parent)
     if (open != menus.end()) {
         ActiveMenu* old = open->second;
         menus.erase(open);
-        // A handler handed in again stays: it becomes the new entry.
+        // A handler handed in again stays: it becomes the new entry. The one replaced goes with
+        // its popup at the end of the tick: the replacement may come from its own line's click.
         if (old != parent)
-            delete old;
+            CommonObjectBase::DeleteLater(old);
     }
     ActiveMenu* menu = parent;
     if (!m_description || !m_description->SearchMenu(key))
@@ -30,6 +31,8 @@ ActiveMenu* Page::MenuOn(const char* name, ActiveMenu* parent)
     for (auto it = menus.begin(); menu && it != menus.end();)
         it = it->second == menu ? menus.erase(it) : std::next(it);
     menus[key] = menu;
+    if (menu)
+        menu->SetHolderPage(this);
     return menu;
 }
 
@@ -41,7 +44,8 @@ void Page::MenuOff(const char* name)
         return;
     ActiveMenu* menu = open->second;
     menus.erase(open);
-    delete menu;
+    // Queued: a menu is often switched off from inside the click of one of its own lines.
+    CommonObjectBase::DeleteLater(menu);
 }
 
 ActiveMenu* Page::FindMenu(const char* name)
@@ -55,5 +59,5 @@ void Page::CloseMenus()
     std::map<CString, ActiveMenu*> menus;
     menus.swap(m_buttons.menus);
     for (auto& [name, menu] : menus)
-        delete menu;
+        CommonObjectBase::DeleteLater(menu);
 }
