@@ -4,6 +4,7 @@
 #include "commonobject/CommonObjectButton.h"
 #include "commonobject/CommonObjectClip.h"
 #include "commonobject/CommonObjectEventManager.h"
+#include "commonobject/FieldChain.h"
 #include "pages/OnButton.h"
 #include "pages/Page.h"
 #include "runtime/AnimTime.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <set>
 
 namespace {
 constexpr unsigned long kTypeAheadMs = 2000;
@@ -302,31 +302,9 @@ void CommonObjectScrollCollection::SetPrevField(CString name)
     m_prevName = name;
 }
 
-// Each field is visited at most once: a chain that runs in a circle of disabled fields ends there.
 void CommonObjectScrollCollection::MoveFocus(bool backwards)
 {
-    Page* page = GetPage();
-    if (!page)
-        return;
-    CString name = backwards ? m_prevName : m_nextName;
-    TextEdit* field = name.IsEmpty() ? nullptr : page->SearchEdit(name);
-    if (!field) {
-        if (TextEdit* fallback = backwards ? m_prevField : m_nextField)
-            if (page->Edit(fallback))
-                fallback->SelectAll(true);
-        return;
-    }
-    std::set<TextEdit*> seen{this};
-    while (field && field != this && !field->IsEnabled()) {
-        if (!seen.insert(field).second)
-            return;
-        name = backwards ? field->GetPrevField() : field->GetNextField();
-        field = name.IsEmpty() ? nullptr : page->SearchEdit(name);
-    }
-    if (!field || field == this)
-        return;
-    if (TextEdit* reached = page->Edit(name))
-        reached->SelectAll(true);
+    MoveFocusAlongChain(this, backwards ? m_prevName : m_nextName, backwards ? m_prevField : m_nextField, backwards);
 }
 
 void CommonObjectScrollCollection::ScrollForKey(int request, int hint)

@@ -277,9 +277,11 @@ UINT GetDoubleClickTime()
     return 500;
 }
 
-BOOL MessageBeep(UINT)
+BOOL MessageBeep(UINT type)
 {
-    // The system never sounds a beep: nothing here may play sound unasked.
+    // The system never sounds a beep: nothing here may play sound unasked. The layer's log tells
+    // of it, so that what asks for one can be followed.
+    LayerLog(LayerLogLevel::Debug, "MessageBeep %u", type);
     return TRUE;
 }
 

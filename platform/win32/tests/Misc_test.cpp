@@ -59,6 +59,19 @@ TEST(MessageBox, AnswersTheDefaultButtonOrGoesToTheHook)
     EXPECT_EQ(lines.size(), 5u);
 }
 
+TEST(LogSink, AMessageBeepIsToldToTheLogAndNeverSounded)
+{
+    std::vector<std::string> lines;
+    SetLayerLogSink([&](LayerLogLevel level, const std::string& line) {
+        if (level == LayerLogLevel::Debug)
+            lines.push_back(line);
+    });
+    EXPECT_TRUE(MessageBeep(MB_OK));
+    SetLayerLogSink(nullptr);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("MessageBeep 0"), std::string::npos);
+}
+
 TEST(LogSink, ALineFromInsideTheSinkDoesNotRecurse)
 {
     int calls = 0;

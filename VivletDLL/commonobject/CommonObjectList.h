@@ -1,0 +1,77 @@
+// A scroll collection that shows one line per element of its factory's chain: line n lies n line
+// heights below the top of the content. Clicks on the lines become line indices, reported as list
+// events to one listener (additional data "nLiNo").
+#pragma once
+
+#include "commonobject/CommonObjectScrollCollection.h"
+
+class ListElementData;
+class ListElementFactory;
+
+class CommonObjectList : public CommonObjectScrollCollection {
+public:
+    // The factory is owned; a line height of 0 becomes 1.
+    CommonObjectList(CommonObjectEventManager* manager, ListElementFactory* factory, int lineHeight, int x, int y,
+                     int width, int height);
+    // Deletes the factory with its chain, then the lines.
+    ~CommonObjectList() override;
+
+    bool HandleEvent(COEvent* e) override;
+    void SetPos(int x, int y) override;
+    using CommonObjectScrollCollection::SetPos;
+    void SetWidth(int width) override;
+    void Arrange() override;
+    // Emptying the list forgets every element's line.
+    void KillObject() override;
+    void ExportObject() override;
+    ICommonObject* ExportChild(ICommonObject* child) override;
+
+    virtual void RedrawList();
+    virtual void ChangeMaskWidth();
+    virtual bool RequestListEvents(long listener);
+    virtual void OnItemSelected(int index);
+    virtual void OnItemKeySelected(int index);
+    virtual void OnItemRSelected(int index);
+    virtual void OnItemDoubleSelected(int index);
+    virtual void OnItemDoubleRSelected(int index);
+    // Deletes the old factory with its whole chain, then takes the new one.
+    virtual void SetListElementFactory(ListElementFactory* factory);
+    virtual ListElementFactory* GetFactory() { return m_factory; }
+
+    // Moves built lines to their places and builds the missing ones.
+    void ArrangeList();
+    // Returns the previous value.
+    bool SetChanged(bool changed);
+    bool GetChanged() const { return m_changed; }
+    void PassOnOnChildClicked() { m_passOn = true; }
+    int FirstVisibleIndex();
+    int NumberOfLines();
+    int GetCurrentIndex() const { return m_current; }
+    void SetCurrentIndex(int index) { m_current = index; }
+    int GetListLineHeight() const { return m_lineHeight; }
+    long GetListListener() { return GetListener(); }
+
+protected:
+    bool OnChildDoubleClicked(long child, int x, int y) override;
+    bool OnChildDoubleRClicked(long child, int x, int y) override;
+    bool OnChildClicked(long child, int x, int y) override;
+    bool OnChildRClicked(long child, int x, int y) override;
+    bool OnChildMouseMoveIn(long child, int x, int y) override;
+    bool OnChildMouseMoveOut(long child, int x, int y) override;
+
+private:
+    // The top-left corner of line 1 in the children's coordinates.
+    POINT Origin();
+    void BuildLine(ListElementData* data, POINT origin, int index);
+    // Appends without walking the children: after the line added last while it is still the last.
+    void AppendLine(ICommonObjectCollection* line);
+    void Tell(unsigned code, int index);
+
+    int m_current = 1;
+    int m_lineHeight;
+    ListElementFactory* m_factory;
+    bool m_changed = true;
+    bool m_maskWidth = false;
+    bool m_passOn = false;
+    long m_lastLine = 0;
+};

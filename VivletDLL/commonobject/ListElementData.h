@@ -1,0 +1,142 @@
+// The data of a list's lines and the factory that keeps them and builds their widgets. The
+// elements form a doubly linked chain in display order; beside it the factory keeps an index
+// (positions, mask IDs, checked lines), so that counting, numbering, finding and sorted insertion
+// into a long list do not walk the chain.
+#pragma once
+
+#include <cstddef>
+#include <set>
+#include <unordered_map>
+#include <vector>
+
+class CommonObjectEventManager;
+class CommonObjectMask;
+class ICommonObject;
+class ICommonObjectCollection;
+class ListElementFactory;
+
+class ListElementData {
+public:
+    ListElementData(const char* text, const char* iconName, bool checked);
+    virtual ~ListElementData();
+    ListElementData(const ListElementData&) = delete;
+    ListElementData& operator=(const ListElementData&) = delete;
+
+    // True when this element goes before `other`: its text is less than or equal, without case.
+    virtual bool IsLess(ListElementData* other);
+    // Elements of one family compare by one total order, so a chain sorted by IsLess can be
+    // searched by halves; 0 for an order the factory must walk. A class that changes IsLess
+    // changes its family too.
+    virtual int OrderFamily() const { return 1; }
+
+    const char* GetText() const { return m_text; }
+    void SetText(const char* text);
+    void SetIcon(const char* iconName);
+    // The icon name ("" for none); the flag is not used.
+    const char* GetIconName(bool = false) const { return m_icon; }
+    bool HasIcon() const { return m_icon[0] != '\0'; }
+    long GetMaskID() const { return m_maskID; }
+    void SetMaskID(long id);
+    bool GetChecked() const { return m_checked; }
+    void SetChecked(bool checked);
+    void ToggleCheck() { SetChecked(!m_checked); }
+    ListElementData* GetPrev() const { return m_prev; }
+    void SetPrev(ListElementData* prev) { m_prev = prev; }
+    ListElementData* GetNext() const { return m_next; }
+    void SetNext(ListElementData* next) { m_next = next; }
+    ICommonObjectCollection* GetCollection() const { return m_collection; }
+    void SetCollection(ICommonObjectCollection* collection) { m_collection = collection; }
+    // The object under the mask ID when it is a mask, else null.
+    CommonObjectMask* GetMask() const;
+
+private:
+    friend class ListElementFactory;
+
+    long m_maskID = 0;
+    char* m_text;
+    char* m_icon;
+    bool m_checked;
+    ListElementData* m_prev = nullptr;
+    ListElementData* m_next = nullptr;
+    ICommonObjectCollection* m_collection = nullptr;
+    // The factory whose chain holds the element; its index follows the element's changes.
+    ListElementFactory* m_owner = nullptr;
+    size_t m_position = 0; // 0-based, valid while the owner's positions are
+};
+
+class ListElementFactory {
+public:
+    ListElementFactory(CommonObjectEventManager* manager, const char* fontName);
+    // Deletes the chain.
+    virtual ~ListElementFactory();
+    ListElementFactory(const ListElementFactory&) = delete;
+    ListElementFactory& operator=(const ListElementFactory&) = delete;
+
+    // Links data after `after`, at the head when `after` is null; returns data (null when data is
+    // null or already in a chain, or `after` is not in this one).
+    virtual ListElementData* AddData(ListElementData* data, ListElementData* after);
+    // Before the first element that data IsLess than; null data gives null.
+    virtual ListElementData* AddDataSorted(ListElementData* data);
+    // Unlinks, empties its line collection and deletes it; false when not in the chain.
+    virtual bool RemoveElement(ListElementData* data);
+    virtual ICommonObjectCollection* CreateElement(ListElementData* data, int x, int y, int width, int height,
+                                                   ICommonObjectCollection* collection, CommonObjectMask* mask);
+    virtual void ReCreateElement(ListElementData* data);
+    virtual void RemoveAllElements();
+    virtual void Hilite(long maskID, bool on);
+    // A click on a line: returns its index (0 when the ID names no line) and the element.
+    virtual int OnElementSelected(long objectID, ListElementData** out);
+    virtual int OnElementRSelected(long objectID);
+    virtual int OnElementDoubleSelected(long objectID);
+    virtual int OnElementDoubleRSelected(long objectID);
+    virtual int GetCountElements();
+    // 1-based; null for n <= 0 or beyond the end.
+    virtual ListElementData* GetNthElement(int n);
+    // Null for negative IDs.
+    virtual ListElementData* GetElementByID(long maskID);
+    // 1-based; 0 when absent.
+    virtual int GetElementNr(ListElementData* data);
+    virtual void SetIconSpacing(int spacing) { m_iconSpacing = spacing; }
+    virtual bool IsTreeView() { return false; }
+    virtual const char* GetGurrentFont() { return m_fontName; }
+    virtual void SetFont(const char* fontName);
+
+    ListElementData* GetFirstElement() const { return m_first; }
+    CommonObjectEventManager* GetManager() const { return m_manager; }
+    int GetIconSpacing() const { return m_iconSpacing; }
+    // The checked elements in chain order.
+    std::vector<ListElementData*> CheckedElements();
+    // The first checked element with an index above `after`, and its index (0 for none).
+    int FirstCheckedAfter(int after, ListElementData** out);
+    // The line of the element as its collection stands: position less the group offset, size.
+    static bool LineRect(ListElementData* data, int& x, int& y, int& width, int& height);
+    // A line's widgets go; the element's collection and mask ID are cleared everywhere.
+    virtual void ForgetLines();
+
+protected:
+    // Empties the line collection (the mask is taken out first) and builds it again at the
+    // rectangle; `lineHeight` < 0 keeps the collection's height.
+    void Rebuild(ListElementData* data, int lineHeight);
+    // The ascent and descent of the factory's font, 0 without one.
+    void FontMetrics(int& ascent, int& descent);
+
+private:
+    friend class ListElementData;
+
+    void Link(ListElementData* data, ListElementData* after, size_t position);
+    void Unlink(ListElementData* data);
+    void EnsurePositions();
+    bool Ordered(ListElementData* a, ListElementData* b);
+
+    char* m_fontName;
+    ListElementData* m_first = nullptr;
+    CommonObjectEventManager* m_manager;
+    int m_iconSpacing = 32;
+
+    std::vector<ListElementData*> m_order; // chain order
+    bool m_positionsValid = true;
+    bool m_sorted = true; // each element IsLess its successor, all of one family
+    int m_family = 0;     // the chain's family; 0 when empty
+    std::unordered_map<long, ListElementData*> m_byMask;
+    std::set<ListElementData*> m_checked;
+};

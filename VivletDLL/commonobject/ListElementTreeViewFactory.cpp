@@ -1,0 +1,274 @@
+#include "commonobject/ListElementTreeViewFactory.h"
+
+#include "commonobject/CommonObjectButton.h"
+#include "commonobject/CommonObjectEventManager.h"
+#include "commonobject/CommonObjectMask.h"
+#include "commonobject/CommonObjectObject.h"
+#include "commonobject/OnButtonWithClick.h"
+#include "imaging/Picture.h"
+#include "pages/Page.h"
+#include "runtime/Project.h"
+
+#include "TraceLogStd.h"
+
+#include <algorithm>
+
+namespace {
+ListElementTreeViewData* Node(ListElementData* data)
+{
+    return dynamic_cast<ListElementTreeViewData*>(data);
+}
+
+int LevelOf(ListElementData* data)
+{
+    ListElementTreeViewData* node = Node(data);
+    return node ? node->GetLevel() : 0;
+}
+}
+
+ListElementTreeViewFactory::ListElementTreeViewFactory(CommonObjectEventManager* manager, const char* fontName,
+                                                       long normal, long selected, long hover, long hoverSelected,
+                                                       bool multipleSelection, long shortenedHover, long overlayFrame)
+    : ListElementStandardFactory(manager, fontName, normal, selected, hover, hoverSelected, multipleSelection,
+                                 shortenedHover, overlayFrame, false),
+      m_levelSpacing(GetIconSpacing())
+{
+}
+
+ListElementTreeViewFactory::~ListElementTreeViewFactory()
+{
+    ListElementTreeViewFactory::RemoveAllElements();
+}
+
+int ListElementTreeViewFactory::GetLevelOffset(ListElementData* data)
+{
+    const int level = LevelOf(data);
+    if (level > 0)
+        return level * m_levelSpacing;
+    return data && data->HasIcon() ? 0 : m_levelSpacing;
+}
+
+bool ListElementTreeViewFactory::IsTreeExpanded(ListElementData* data)
+{
+    return data && data->GetNext() && Node(data->GetNext()) && Node(data->GetNext())->GetParent() == data;
+}
+
+bool ListElementTreeViewFactory::IsChildOf(ListElementData* data, ListElementData* ancestor)
+{
+    ListElementTreeViewData* node = Node(data);
+    if (!node || !ancestor)
+        return false;
+    for (ListElementTreeViewData* up = node->GetParent(); up; up = up->GetParent())
+        if (up == ancestor)
+            return true;
+    return false;
+}
+
+ListElementData* ListElementTreeViewFactory::AddDataSorted(ListElementData* data)
+{
+    ListElementTreeViewData* node = Node(data);
+    if (!node)
+        return ListElementStandardFactory::AddDataSorted(data);
+    ListElementData* start = node->GetParent() ? node->GetParent() : GetFirstElement();
+    if (!GetFirstElement())
+        return AddData(data, nullptr);
+    if (node->GetParent() && GetElementNr(node->GetParent()) == 0)
+        return nullptr; // a parent outside the chain has no place for its child
+    const int level = node->GetLevel();
+    if (data == m_header || (LevelOf(start) == level && data->IsLess(start) && start != m_header)) {
+        node->SetHasNextSameLevel(true);
+        return AddData(data, nullptr);
+    }
+    ListElementData* at = start;
+    for (ListElementData* next = at->GetNext(); next; next = at->GetNext()) {
+        const int nextLevel = LevelOf(next);
+        if (nextLevel > level || (nextLevel == level && !data->IsLess(next)))
+            at = next;
+        else
+            break;
+    }
+    for (ListElementData* before = at; before; before = before->GetPrev())
+        if (LevelOf(before) <= level) {
+            if (LevelOf(before) == level)
+                Node(before)->SetHasNextSameLevel(true);
+            break;
+        }
+    ListElementData* following = at->GetNext();
+    node->SetHasNextSameLevel(following && LevelOf(following) == level);
+    ListElementTreeViewData* parent = node->GetParent();
+    const bool rebuildParent = parent && at == parent && !parent->HasChilds() && parent != m_header;
+    AddData(data, at);
+    if (rebuildParent) {
+        parent->SetHasChilds(true);
+        ReCreateElement(parent);
+    }
+    return data;
+}
+
+int ListElementTreeViewFactory::OnElementSelected(long objectID, ListElementData** out)
+{
+    ListElementData* data = GetElementByID(objectID);
+    if (out)
+        *out = data;
+    if (!data)
+        return 0;
+    if (data->GetMaskID() == objectID)
+        return ListElementStandardFactory::OnElementSelected(dynamic_cast<ListElementStandardData*>(data));
+    return GetElementNr(data);
+}
+
+ListElementData* ListElementTreeViewFactory::GetElementByID(long id)
+{
+    if (ListElementData* data = ListElementStandardFactory::GetElementByID(id))
+        return data;
+    if (id <= 0)
+        return nullptr;
+    auto at = m_buttons.find(id);
+    return at != m_buttons.end() && at->second->GetTreeButtonID() == id ? at->second : nullptr;
+}
+
+void ListElementTreeViewFactory::SetButtonID(ListElementTreeViewData* data, long id)
+{
+    m_buttons.erase(data->GetTreeButtonID());
+    data->SetTreeButtonID(id);
+    if (id)
+        m_buttons[id] = data;
+}
+
+bool ListElementTreeViewFactory::RemoveElement(ListElementData* data)
+{
+    if (!data || GetElementNr(data) == 0)
+        return false;
+    if (ListElementTreeViewData* node = Node(data))
+        SetButtonID(node, 0);
+    if (data == m_header)
+        m_header = nullptr;
+    return ListElementStandardFactory::RemoveElement(data);
+}
+
+void ListElementTreeViewFactory::RemoveAllElements()
+{
+    m_buttons.clear();
+    m_header = nullptr;
+    ListElementStandardFactory::RemoveAllElements();
+}
+
+void ListElementTreeViewFactory::ForgetLines()
+{
+    for (ListElementData* data = GetFirstElement(); data; data = data->GetNext())
+        if (ListElementTreeViewData* node = Node(data))
+            node->SetTreeButtonID(0);
+    m_buttons.clear();
+    ListElementStandardFactory::ForgetLines();
+}
+
+void ListElementTreeViewFactory::SetTreePics(const char* plus, const char* minus, const char* connector,
+                                             const char* siblingLine, const char* header, int levelSpacing,
+                                             int rowHeight, POINT connectorOffset, POINT siblingOffset,
+                                             POINT headerOffset)
+{
+    Page* page = GetManager() ? GetManager()->GetPage() : nullptr;
+    if (!page || !page->GetProject())
+        return;
+    m_plus = page->GetProject()->Pic(plus, page->GetScreen(), 0);
+    m_minus = page->GetProject()->Pic(minus, page->GetScreen(), 0);
+    m_levelSpacing = levelSpacing;
+    m_plusX = std::max(0, (levelSpacing - (m_plus ? m_plus->GetXSize() : 0)) / 2);
+    m_plusY = std::max(0, (rowHeight - (m_minus ? m_minus->GetYSize() : 0)) / 2);
+    m_connector = connector ? connector : "";
+    m_siblingLine = siblingLine ? siblingLine : "";
+    m_headerPicture = header ? header : "";
+    m_connectorOffset = connectorOffset;
+    m_siblingOffset = siblingOffset;
+    m_headerOffset = headerOffset;
+}
+
+void ListElementTreeViewFactory::SetHeaderElementNewText(const char* text)
+{
+    if (!m_header)
+        return;
+    m_header->SetText(text);
+    ReCreateElement(m_header);
+}
+
+ICommonObject* ListElementTreeViewFactory::AddPicture(ICommonObjectCollection* collection, const CString& name, int x,
+                                                      int y, int z)
+{
+    Page* page = GetManager() ? GetManager()->GetPage() : nullptr;
+    Picture* picture = page && page->GetProject() ? page->GetProject()->Pic(name, page->GetScreen(), 0) : nullptr;
+    if (!picture)
+        return nullptr;
+    auto* object = new CommonObjectObject(GetManager(), z, picture);
+    object->SetPos(x, y);
+    return collection->AddObject(object);
+}
+
+void ListElementTreeViewFactory::CreateElementTreeViewItems(ICommonObjectCollection* collection, ListElementData* data,
+                                                            int x, int y, int, int zOrder)
+{
+    ListElementTreeViewData* node = Node(data);
+    if (!collection || !node)
+        return;
+    const int indent = std::max(0, (node->GetLevel() - 1) * m_levelSpacing);
+    if (data == m_header)
+        AddPicture(collection, m_headerPicture, x + m_headerOffset.x, y + m_headerOffset.y, zOrder);
+    else if (node->GetParent())
+        AddPicture(collection, m_connector, x + indent + m_connectorOffset.x, y + m_connectorOffset.y, zOrder - 1);
+    for (ListElementTreeViewData* up = node->GetParent(); up; up = up->GetParent())
+        if (up->HasNextSameLevel())
+            AddPicture(collection, m_siblingLine, x + (up->GetLevel() - 1) * m_levelSpacing + m_siblingOffset.x,
+                       y + m_siblingOffset.y, zOrder - 1);
+    SetButtonID(node, 0);
+    if (!node->HasChilds() || data == m_header)
+        return;
+    Picture* shown = IsTreeExpanded(data) ? m_minus : m_plus;
+    if (!shown) {
+        TraceLog(9).Format(9, "ListElementTreeViewFactory: no plus or minus picture for %s", data->GetText());
+        return;
+    }
+    auto* button =
+        new CommonObjectButton(GetManager(), zOrder, shown, nullptr, nullptr, x + m_plusX + indent, y + m_plusY);
+    if (auto* bridge = dynamic_cast<OnButtonWithClick*>(button->GetOnButton())) {
+        bridge->SetClickCallback(button->GetID());
+        bridge->SetMouseCallback(button->GetID());
+    }
+    collection->AddObject(button);
+    SetButtonID(node, button->GetID());
+}
+
+void ListElementTreeViewFactory::AfterTreeToggled(ListElementData* data, bool wasExpanded)
+{
+    ListElementTreeViewData* node = Node(data);
+    ICommonObjectCollection* line = data ? data->GetCollection() : nullptr;
+    CommonObjectBase* found = node && node->GetTreeButtonID() ? CommonObjectBase::FindObjectByID(node->GetTreeButtonID())
+                                                              : nullptr;
+    auto* button = dynamic_cast<CommonObjectButton*>(found);
+    if (!button || !line || button->GetParent() != line)
+        return;
+    OnButton* shown = button->GetOnButton();
+    if (IsTreeExpanded(data)) {
+        if (shown)
+            shown->SetPicture(OnButton::StateSet0, OnButton::Inactive, m_minus);
+    } else if (wasExpanded) {
+        if (shown)
+            shown->SetPicture(OnButton::StateSet0, OnButton::Inactive, m_plus);
+    } else {
+        SetButtonID(node, 0);
+        node->SetHasChilds(false);
+        line->KillChild(button);
+    }
+}
+
+bool ListElementTreeViewFactory::TextSticksOut(ListElementData* data)
+{
+    ICommonObjectCollection* line = data ? data->GetCollection() : nullptr;
+    ICommonObjectCollection* list = line ? line->GetParent() : nullptr;
+    if (!list)
+        return false;
+    for (ICommonObject* child = line->GetChild(); child; child = child->GetSibling())
+        if (child->IsObjectType(7)) {
+            const POINT text = child->GetPos(), at = list->GetPos();
+            return text.x + child->GetWidth() > at.x + list->GetWidth();
+        }
+    return false;
+}

@@ -1,0 +1,75 @@
+// The factory of tree lists: the chain holds the visible lines in display order (an expanded
+// line's children follow it), each line indented by its level, with a plus or minus button when
+// it has children, a connector to its parent and a vertical line for every ancestor with a later
+// sibling.
+#pragma once
+
+#include "commonobject/ListElementStandardFactory.h"
+
+#include "mfc/CString.h"
+#include "win32/WinTypes.h"
+
+#include <unordered_map>
+
+class Picture;
+
+class ListElementTreeViewFactory : public ListElementStandardFactory {
+public:
+    ListElementTreeViewFactory(CommonObjectEventManager* manager, const char* fontName, long normal, long selected,
+                               long hover, long hoverSelected, bool multipleSelection, long shortenedHover,
+                               long overlayFrame);
+    ~ListElementTreeViewFactory() override;
+
+    // Keeps the chain in display order: after the parent's deeper lines and earlier siblings.
+    ListElementData* AddDataSorted(ListElementData* data) override;
+    // A click on the tree button gives only the index: it selects nothing.
+    int OnElementSelected(long objectID, ListElementData** out) override;
+    using ListElementStandardFactory::OnElementSelected;
+    // By mask ID or tree-button ID.
+    ListElementData* GetElementByID(long id) override;
+    bool IsTreeView() override { return true; }
+    bool RemoveElement(ListElementData* data) override;
+    void RemoveAllElements() override;
+    void ForgetLines() override;
+    virtual void CreateElementTreeViewItems(ICommonObjectCollection* collection, ListElementData* data, int x, int y,
+                                            int height, int zOrder);
+    virtual int GetLevelOffset(ListElementData* data);
+
+    // Only with a page: the plus and minus pictures are the project's.
+    void SetTreePics(const char* plus, const char* minus, const char* connector, const char* siblingLine,
+                     const char* header, int levelSpacing, int rowHeight, POINT connectorOffset, POINT siblingOffset,
+                     POINT headerOffset);
+    void SetLevelSpacing(int spacing) { m_levelSpacing = spacing; }
+    int GetLevelSpacing() const { return m_levelSpacing; }
+    void SetHeaderElement(ListElementData* data) { m_header = data; }
+    ListElementData* GetHeaderElement() const { return m_header; }
+    void SetHeaderElementNewText(const char* text);
+    // Its next line is its child.
+    bool IsTreeExpanded(ListElementData* data);
+    bool IsChildOf(ListElementData* data, ListElementData* ancestor);
+    // The button shows minus when the line is expanded now, plus when it was; when expanding
+    // brought no children, the button goes and the line has none.
+    void AfterTreeToggled(ListElementData* data, bool wasExpanded);
+
+protected:
+    int LevelOffsetOf(ListElementData* data) override { return GetLevelOffset(data); }
+    void AddTreeItems(ICommonObjectCollection* collection, ListElementData* data, int x, int y, int height,
+                      int z) override
+    {
+        CreateElementTreeViewItems(collection, data, x, y, height, z);
+    }
+    bool TextSticksOut(ListElementData* data) override;
+
+private:
+    void SetButtonID(ListElementTreeViewData* data, long id);
+    ICommonObject* AddPicture(ICommonObjectCollection* collection, const CString& name, int x, int y, int z);
+
+    int m_levelSpacing;
+    Picture* m_plus = nullptr;
+    Picture* m_minus = nullptr;
+    int m_plusX = 0, m_plusY = 0;
+    CString m_connector, m_siblingLine, m_headerPicture;
+    POINT m_connectorOffset{0, 0}, m_siblingOffset{0, 0}, m_headerOffset{0, 0};
+    ListElementData* m_header = nullptr;
+    std::unordered_map<long, ListElementTreeViewData*> m_buttons;
+};

@@ -1,0 +1,405 @@
+#include "ListPage.h"
+
+#include "commonobject/CommonObjectButton.h"
+#include "commonobject/CommonObjectMask.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace {
+
+class ListControls : public ListPage {};
+
+// Where the chain's own walk puts an element: before the first one it IsLess than.
+std::vector<std::string> WalkOrder(const std::vector<std::pair<const char*, const char*>>& items)
+{
+    std::vector<ListElementStandardData*> chain;
+    for (auto& [text, icon] : items) {
+        auto* data = new ListElementStandardData(text, icon, 0, false, false);
+        auto at = chain.begin();
+        while (at != chain.end() && !data->IsLess(*at))
+            ++at;
+        chain.insert(at, data);
+    }
+    std::vector<std::string> texts;
+    for (auto* data : chain) {
+        texts.push_back(data->GetText());
+        delete data;
+    }
+    return texts;
+}
+
+TEST(ListFactory, SortedInsertionPutsEqualTextsNewestFirstAndLandsWhereTheWalkWould)
+{
+    ListElementFactory plain(nullptr, "Line");
+    for (const char* text : {"beta", "Alpha", "alpha"})
+        plain.AddDataSorted(new ListElementData(text, "", false));
+    EXPECT_EQ(ListPage::Texts(&plain), (std::vector<std::string>{"alpha", "Alpha", "beta"}));
+    EXPECT_EQ(plain.AddDataSorted(nullptr), nullptr);
+
+    // Lines with and without icons do not form one order: the factory walks then, and its
+    // halving search elsewhere must agree with the walk.
+    std::mt19937 random(7);
+    for (bool mixedIcons : {false, true}) {
+        std::vector<std::pair<const char*, const char*>> items;
+        static const char* const words[] = {"kiwi", "Apple", "apple", "fig", "Fig", "date", "plum", "cherry", "Kiwi"};
+        for (int i = 0; i < 60; ++i)
+            items.emplace_back(words[random() % 9], mixedIcons && random() % 2 ? "doc" : "");
+        ListElementStandardFactory factory(nullptr, "Line", 0, 0, -1, -1, false, -1, -1, false);
+        for (auto& [text, icon] : items)
+            factory.AddDataSorted(new ListElementStandardData(text, icon, 0, false, false));
+        EXPECT_EQ(ListPage::Texts(&factory), WalkOrder(items)) << mixedIcons;
+    }
+}
+
+TEST(ListFactory, CountsNumbersAndFindsWithoutWalking)
+{
+    ListElementFactory factory(nullptr, "Line");
+    ListElementData* first = factory.AddData(new ListElementData("one", "", false), nullptr);
+    ListElementData* third = factory.AddData(new ListElementData("three", "", true), first);
+    ListElementData* second = factory.AddData(new ListElementData("two", "", false), first);
+    EXPECT_EQ(ListPage::Texts(&factory), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(factory.GetNthElement(0), nullptr);
+    EXPECT_EQ(factory.GetNthElement(4), nullptr);
+    EXPECT_EQ(factory.GetNthElement(2), second);
+    EXPECT_EQ(factory.GetElementByID(-1), nullptr);
+    EXPECT_EQ(factory.GetElementNr(third), 3);
+    ListElementData foreign("x", "", false);
+    EXPECT_EQ(factory.GetElementNr(&foreign), 0);
+    EXPECT_EQ(factory.AddData(second, nullptr), nullptr) << "already linked";
+    EXPECT_EQ(factory.FirstCheckedAfter(0, nullptr), 3);
+    second->SetChecked(true);
+    EXPECT_EQ(factory.FirstCheckedAfter(0, nullptr), 2);
+    EXPECT_EQ(factory.FirstCheckedAfter(2, nullptr), 3);
+    EXPECT_EQ(factory.FirstCheckedAfter(-1, nullptr), 0);
+    EXPECT_TRUE(factory.RemoveElement(second));
+    EXPECT_FALSE(factory.RemoveElement(&foreign));
+    EXPECT_EQ(factory.GetElementNr(third), 2);
+    EXPECT_EQ(factory.GetCountElements(), 2);
+}
+
+TEST(ListFactory, ColoursTakeEachOtherOver)
+{
+    ListElementStandardFactory factory(nullptr, "Line", 0x11, 0x22, -1, -1, false, -1, -1, false);
+    using F = ListElementStandardFactory;
+    EXPECT_EQ(factory.GetColour(F::Hover), 0x11);
+    EXPECT_EQ(factory.GetColour(F::HoverSelected), 0x22);
+    EXPECT_EQ(factory.GetColour(F::ShortenedHover), 0x11);
+    EXPECT_EQ(factory.GetColour(F::OverlayFrame), 0x22);
+    ListElementStandardFactory given(nullptr, "Line", 0x11, 0x22, 0x33, -1, false, -1, 0x55, false);
+    EXPECT_EQ(given.GetColour(F::ShortenedHover), 0x33);
+    EXPECT_EQ(given.GetColour(F::OverlayFrame), 0x55);
+}
+
+TEST(ListFactory, ACaptionAfterBackslashBarIsShownWhileTheWholeTextSorts)
+{
+    ListElementStandardData keyed("b\\|Zebra", "", 0, false, false), plain("Apple", "", 0, false, false);
+    EXPECT_STREQ(keyed.GetDisplayText(), "Zebra");
+    EXPECT_STREQ(plain.GetDisplayText(), "Apple");
+    EXPECT_FALSE(keyed.IsLess(&plain)) << "b... sorts after Apple";
+    ListElementDirData dir(true, "z", "", 0, false, false), file(false, "a", "", 0, false, false);
+    EXPECT_TRUE(dir.IsLess(&file));
+    EXPECT_FALSE(file.IsLess(&dir));
+}
+
+TEST_F(ListControls, ALineHeightOfZeroBecomesOne)
+{
+    auto* list = Keep(new CommonObjectList(manager, new ListElementFactory(manager, "Line"), 0, 0, 0, 50, 50));
+    EXPECT_EQ(list->GetListLineHeight(), 1);
+}
+
+TEST_F(ListControls, AClickIsReportedPassedOnAndGivesTheControlTheFocus)
+{
+    COStandardList* control = MakeList({"a", "b", "c"});
+    ClickLine(control->GetNthElement(2));
+    EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED), std::vector<long>{2});
+    EXPECT_EQ(control->GetCOList()->GetCurrentIndex(), 2);
+    EXPECT_EQ(page->GetActiveTextEdit(), static_cast<TextEdit*>(control)) << "the click reached the control";
+    EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{2});
+}
+
+TEST_F(ListControls, RedrawRebuildsEveryLine)
+{
+    COStandardList* control = MakeList({"a", "b", "c"});
+    std::vector<long> before;
+    for (int n = 1; n <= 3; ++n)
+        before.push_back(control->GetNthElement(n)->GetMaskID());
+    EXPECT_TRUE(CommonObjectEventManager::staticSendEvent(0, control->GetCOList()->GetID(), EVT_CO_LIST_REDRAW,
+                                                          nullptr, 0, 0));
+    for (int n = 1; n <= 3; ++n) {
+        ListElementData* data = control->GetNthElement(n);
+        EXPECT_NE(data->GetMaskID(), before[size_t(n) - 1]);
+        EXPECT_NE(data->GetMask(), nullptr);
+        EXPECT_EQ(CommonObjectBase::FindObjectByID(before[size_t(n) - 1]), nullptr);
+    }
+}
+
+TEST_F(ListControls, CursorKeysMoveTheSelectionInsideTheListAndScrollTheWindow)
+{
+    struct Case {
+        int lines, from;
+        unsigned key;
+        int selected, firstVisible;
+    } cases[] = {
+        {5, 1, VK_NEXT, 4, 2},  {5, 3, VK_NEXT, 5, 3}, {5, 5, VK_DOWN, 5, 3}, {5, 1, VK_UP, 1, 1},
+        {5, 2, VK_DOWN, 3, 1}, {5, 3, VK_DOWN, 4, 2}, {5, 4, VK_PRIOR, 1, 1}, {5, 2, VK_END, 5, 3},
+        {5, 4, VK_HOME, 1, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> texts = {"a", "b", "c", "d", "e", "f", "g"};
+        texts.resize(size_t(c.lines));
+        COStandardList* control = MakeList(texts);
+        control->SelectElement(c.from);
+        Key(control, c.key);
+        EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{c.selected}) << c.from << " key " << c.key;
+        EXPECT_EQ(control->GetCOList()->FirstVisibleIndex(), c.firstVisible) << c.from << " key " << c.key;
+        EXPECT_EQ(Events(EVT_CO_LIST_ITEM_KEY_SELECTED).back(), c.selected);
+    }
+}
+
+TEST_F(ListControls, SpecialKeysGoToTheListenerAndAnEmptyListSelectsNothing)
+{
+    COStandardList* control = MakeList({});
+    Key(control, VK_DOWN);
+    Key(control, VK_RETURN);
+    Key(control, 'A', -1);
+    EXPECT_TRUE(Events(EVT_CO_LIST_ITEM_KEY_SELECTED).empty());
+    EXPECT_EQ(Events(EVT_CO_LIST_KEY), (std::vector<long>{VK_RETURN, 'A'}));
+}
+
+TEST_F(ListControls, TypedPrefixesFindLinesWithinTwoSecondsAndOnlyAMissingFirstCharacterBeeps)
+{
+    std::vector<std::string> beeps;
+    SetLayerLogSink([&](LayerLogLevel, const std::string& line) {
+        if (line.find("MessageBeep") != std::string::npos)
+            beeps.push_back(line);
+    });
+    COStandardList* control = MakeList({"apple", "banana", "berry", "cherry", "beta"});
+    EXPECT_EQ(Texts(control->GetFactory()), (std::vector<std::string>{"apple", "banana", "berry", "beta", "cherry"}));
+    Char(control, 'b');
+    EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{2});
+    Advance(1000);
+    Char(control, 'e');
+    EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{3}) << "be";
+    EXPECT_EQ(control->GetKeyString(), CString("be"));
+    Advance(2500);
+    Char(control, 'c');
+    EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{5}) << "the buffer started again";
+    EXPECT_TRUE(beeps.empty());
+    Char(control, 'x');
+    EXPECT_EQ(beeps.size(), 0u) << "cx: a longer prefix that misses is silent";
+    Advance(2500);
+    Char(control, 'x');
+    EXPECT_EQ(beeps.size(), 1u);
+    SetLayerLogSink(nullptr);
+    EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{5});
+}
+
+TEST_F(ListControls, PrefixSearchWrapsAndTheSortedSearchPrefersTheExactText)
+{
+    COStandardList* control = MakeList({"Apple", "apple", "apricot", "banana"});
+    EXPECT_EQ(control->SearchIndexFromText("ap", 3, nullptr), 3);
+    EXPECT_EQ(control->SearchIndexFromText("app", 3, nullptr), 1) << "wraps round";
+    EXPECT_EQ(control->SearchIndexFromText("zz", 1, nullptr), 0);
+    EXPECT_EQ(control->SearchIndexFromText("Apple", nullptr), 2) << "newest first, then the exact one";
+    EXPECT_EQ(control->SearchIndexFromText("apple", nullptr), 1);
+    EXPECT_EQ(control->SearchIndexFromText("b", nullptr), 4);
+    EXPECT_EQ(control->SearchIndexFromText("zz", nullptr), 4) << "the last line";
+    EXPECT_EQ(control->SearchIndexFromTextUnsorted("BAN"), 4);
+    EXPECT_EQ(control->SearchIndexFromKey('B', 1, 5), 4);
+    EXPECT_EQ(control->GetIndexFromText("Apple"), 2);
+}
+
+TEST_F(ListControls, TheKeySearchFoldsAccentedCapitals)
+{
+    // In text order: apple, Banana, \xDC""ber (read as "uber"), \xD7 (a sign, not a letter).
+    COStandardList* control = MakeList({"\xD7", "\xDC""ber", "Banana", "apple"});
+    EXPECT_EQ(control->SearchIndexFromKey('B', 1, 5), 2);
+    EXPECT_EQ(control->SearchIndexFromKey('c', 1, 5), 3);
+    EXPECT_EQ(control->SearchIndexFromKey(char(0xFC), 3, 4), 3) << "\xDC folds to \xFC";
+    EXPECT_EQ(control->SearchIndexFromKey(char(0xDC), 3, 4), 3);
+    EXPECT_EQ(control->SearchIndexFromKey(char(0xF7), 4, 5), 5) << "215 is not a capital";
+    EXPECT_EQ(control->SearchIndexFromKey('z', 1, 9), 0) << "stops at a missing line";
+}
+
+TEST_F(ListControls, SelectionFollowsShiftCtrlAndTheSingleSelectionRule)
+{
+    COStandardList* multi = MakeList({"a", "b", "c", "d"}, true);
+    Hold(SDLK_LSHIFT, true);
+    ClickLine(multi->GetNthElement(3));
+    Hold(SDLK_LSHIFT, false);
+    EXPECT_EQ(Checked(multi->GetFactory()), (std::vector<int>{1, 2, 3})) << "no earlier selection: from line 1";
+    Hold(SDLK_LCTRL, true);
+    ClickLine(multi->GetNthElement(2));
+    Hold(SDLK_LCTRL, false);
+    EXPECT_EQ(Checked(multi->GetFactory()), (std::vector<int>{1, 3}));
+    ClickLine(multi->GetNthElement(4));
+    EXPECT_EQ(Checked(multi->GetFactory()), std::vector<int>{4});
+    Key(multi, 'A', -1);
+    EXPECT_EQ(Checked(multi->GetFactory()), (std::vector<int>{1, 2, 3, 4}));
+
+    COStandardList* single = MakeList({"a", "b"});
+    ClickLine(single->GetNthElement(2));
+    ClickLine(single->GetNthElement(2));
+    EXPECT_EQ(Checked(single->GetFactory()), std::vector<int>{2}) << "a re-click keeps the line";
+    Key(single, 'A', -1);
+    EXPECT_EQ(Checked(single->GetFactory()), std::vector<int>{2});
+}
+
+TEST_F(ListControls, TabWithAChainBackToTheControlMovesNothing)
+{
+    COStandardList* control = MakeList({"a"});
+    control->SetNextField(CString("Self"));
+    page->Edit(static_cast<TextEdit*>(control));
+    Char(control, '\t');
+    EXPECT_EQ(page->GetActiveTextEdit(), static_cast<TextEdit*>(control));
+}
+
+TEST_F(ListControls, ClickingLineThreeShowsItSelectedOnTheScreen)
+{
+    COStandardList* control = MakeList({"a", "b", "c", "d"});
+    const Legend legend{{'B', kBlue}, {'R', kRed}};
+    // Lines from the top: 1 at y 50..69, 2 at 30..49, 3 at 10..29.
+    EXPECT_EQ(Column(50, 10, 69, legend), std::string(60, 'B'));
+    Move(50, 20);
+    Press(50, 20, true);
+    Press(50, 20, false);
+    Tick();
+    EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED), std::vector<long>{3});
+    EXPECT_EQ(Column(50, 10, 69, legend), std::string(20, 'R') + std::string(40, 'B'));
+    EXPECT_EQ(control->GetCOList()->GetCurrentIndex(), 3);
+}
+
+// The tree list's lines: a root, its children and grandchildren, in the order given.
+struct TreeBuild {
+    COTreeViewList* list;
+    std::vector<ListElementTreeViewData*> nodes;
+};
+
+class TreeLists : public ListPage {
+protected:
+    // parents[i]: the index of node i's parent, -1 for a root.
+    TreeBuild Build(const std::vector<std::pair<const char*, int>>& items, bool icons = false)
+    {
+        TreeBuild tree{MakeList<COTreeViewList>({}), {}};
+        for (auto& [text, parent] : items) {
+            auto* node = new ListElementTreeViewData(parent < 0 ? nullptr : tree.nodes[size_t(parent)], false, false,
+                                                     text, icons ? "doc" : "", 0, false, false);
+            tree.list->AddData(node);
+            tree.nodes.push_back(node);
+        }
+        tree.list->ArrangeList();
+        Tick();
+        return tree;
+    }
+    static std::string Flags(ListElementFactory* factory)
+    {
+        std::string flags;
+        for (ListElementData* data = factory->GetFirstElement(); data; data = data->GetNext()) {
+            auto* node = static_cast<ListElementTreeViewData*>(data);
+            flags += std::string(data->GetText()) + (node->HasNextSameLevel() ? "+" : "") +
+                     (node->HasChilds() ? "*" : "") + " ";
+        }
+        return flags;
+    }
+};
+
+TEST_F(TreeLists, SortedInsertionKeepsDisplayOrderAndTheSiblingFlags)
+{
+    struct Case {
+        std::vector<std::pair<const char*, int>> items;
+        const char* expected;
+    } cases[] = {
+        {{{"b", -1}, {"a", -1}, {"c", -1}}, "a+ b+ c "},
+        {{{"r", -1}, {"y", 0}, {"x", 0}}, "r* x+ y "},
+        {{{"r", -1}, {"s", -1}, {"x", 0}, {"w", 0}}, "r+* w+ x s "},
+        {{{"r", -1}, {"x", 0}, {"g", 1}, {"a", 0}}, "r* a+ x* g "},
+        {{{"r", -1}, {"x", 0}, {"y", 0}, {"g", 1}}, "r* x+* g y "},
+    };
+    for (const Case& c : cases) {
+        TreeBuild tree = Build(c.items);
+        EXPECT_EQ(Flags(tree.list->GetFactory()), c.expected);
+    }
+}
+
+TEST_F(TreeLists, RootLinesWithoutIconAreIndentedByOneLevel)
+{
+    TreeBuild plain = Build({{"r", -1}, {"x", 0}});
+    auto* factory = static_cast<ListElementTreeViewFactory*>(plain.list->GetFactory());
+    EXPECT_EQ(factory->GetLevelSpacing(), 20);
+    EXPECT_EQ(factory->GetLevelOffset(plain.nodes[0]), 20);
+    EXPECT_EQ(factory->GetLevelOffset(plain.nodes[1]), 20);
+    TreeBuild icons = Build({{"r", -1}, {"x", 0}}, true);
+    EXPECT_EQ(factory->GetLevelOffset(icons.nodes[0]), 0);
+    EXPECT_EQ(factory->GetLevelOffset(icons.nodes[1]), 20);
+}
+
+TEST_F(TreeLists, ExpandingToNoChildrenRemovesTheButtonInsideItsOwnClick)
+{
+    TreeBuild tree = Build({{"r", -1}, {"s", -1}});
+    ListElementTreeViewData* root = tree.nodes[0];
+    root->SetHasChilds(true);
+    tree.list->GetFactory()->ReCreateElement(root);
+    const long button = root->GetTreeButtonID();
+    ASSERT_NE(button, 0);
+    CommonObjectEventManager::staticSendEvent(0, button, EVT_CO_CLICKED, nullptr, 0, 0);
+    EXPECT_EQ(Events(EVT_CO_LIST_TREE_TOGGLE), std::vector<long>{1});
+    EXPECT_FALSE(root->HasChilds());
+    EXPECT_EQ(root->GetTreeButtonID(), 0);
+    EXPECT_EQ(CommonObjectBase::FindObjectByID(button), nullptr);
+    EXPECT_TRUE(Checked(tree.list->GetFactory()).empty()) << "the button selects nothing";
+    Tick();
+}
+
+TEST_F(TreeLists, AListenerThatRemovesTheToggledLinesChildrenCollapsesIt)
+{
+    TreeBuild tree = Build({{"r", -1}, {"x", 0}, {"y", 0}, {"s", -1}});
+    COTreeViewList* list = tree.list;
+    ListElementTreeViewData* root = tree.nodes[0];
+    tree.list->SelectElement(2);
+    listener->handler = [&](COEvent* e) {
+        if (e->code == EVT_CO_LIST_TREE_TOGGLE)
+            list->RemoveTreeChilds(list->GetNthElement(int(e->data)), true);
+        return true;
+    };
+    const long button = root->GetTreeButtonID();
+    CommonObjectEventManager::staticSendEvent(0, button, EVT_CO_CLICKED, nullptr, 0, 0);
+    EXPECT_EQ(Texts(list->GetFactory()), (std::vector<std::string>{"r", "s"}));
+    EXPECT_TRUE(root->HasChilds()) << "collapsed, not childless";
+    EXPECT_EQ(Checked(list->GetFactory()), std::vector<int>{1}) << "the selection moved up to the line";
+    EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED), std::vector<long>{1});
+    Tick();
+}
+
+TEST_F(TreeLists, PlusAndMinusToggleOnlyWhatTheyCanElseTheyAreTyped)
+{
+    TreeBuild tree = Build({{"r", -1}, {"x", 0}, {"s", -1}});
+    listener->answers.insert(EVT_CO_LIST_TREE_TOGGLE);
+    tree.list->SelectElement(1);
+    Char(tree.list, '+');
+    EXPECT_TRUE(Events(EVT_CO_LIST_TREE_TOGGLE).empty()) << "r is expanded";
+    Advance(2500);
+    Char(tree.list, '-');
+    EXPECT_EQ(Events(EVT_CO_LIST_TREE_TOGGLE), std::vector<long>{1});
+    tree.list->SelectElement(3);
+    Advance(2500);
+    Char(tree.list, '-');
+    EXPECT_EQ(Events(EVT_CO_LIST_TREE_TOGGLE).size(), 1u) << "s is collapsed";
+    EXPECT_EQ(tree.list->GetKeyString(), CString("-"));
+    EXPECT_EQ(Checked(tree.list->GetFactory()), std::vector<int>{3});
+}
+
+TEST_F(TreeLists, RemovingALineMovesItsSiblingFlagAndEmptiesItsParent)
+{
+    TreeBuild tree = Build({{"r", -1}, {"x", 0}, {"y", 0}});
+    EXPECT_TRUE(tree.list->RemoveElement(tree.nodes[2]));
+    EXPECT_EQ(Flags(tree.list->GetFactory()), "r* x ");
+    EXPECT_TRUE(tree.list->RemoveElement(tree.nodes[1]));
+    EXPECT_EQ(Flags(tree.list->GetFactory()), "r ");
+    EXPECT_FALSE(tree.list->RemoveElement(nullptr));
+    EXPECT_EQ(tree.list->GetElementFromText("r", false, nullptr), tree.nodes[0]);
+}
+
+} // namespace
