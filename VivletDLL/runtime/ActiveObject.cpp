@@ -92,7 +92,7 @@ ActiveObject::~ActiveObject()
     m_sequence = nullptr;
 
     while (KillRecord* record = m_killCallbacks) {
-        m_killCallbacks = record->next;
+        UnlinkKillRecord(record);
         record->function(record->user, this, m_nameMapValid, m_nameMapEntry);
         delete record;
     }
@@ -318,18 +318,59 @@ ActiveObject* ActiveObject::HitTestOnePicture(int x, int y, bool pixelExact, Pic
     return hit;
 }
 
+void ActiveObject::UnlinkKillRecord(KillRecord* record)
+{
+    if (record->prev)
+        record->prev->next = record->next;
+    else
+        m_killCallbacks = record->next;
+    if (record->next)
+        record->next->prev = record->prev;
+    --m_killCount;
+    if (!m_killIndex)
+        return;
+    auto [first, last] = m_killIndex->equal_range(record->user);
+    for (auto at = first; at != last; ++at)
+        if (at->second == record) {
+            m_killIndex->erase(at);
+            break;
+        }
+}
+
 void ActiveObject::SetKillCallback(KillCallback function, void* user)
 {
-    m_killCallbacks = new KillRecord{ function, user, m_killCallbacks };
+    auto* record = new KillRecord{ function, user, m_killCallbacks, nullptr };
+    if (m_killCallbacks)
+        m_killCallbacks->prev = record;
+    m_killCallbacks = record;
+    ++m_killCount;
+    constexpr size_t kIndexFrom = 16;
+    if (m_killIndex) {
+        m_killIndex->emplace(user, record);
+    } else if (m_killCount > kIndexFrom) {
+        m_killIndex = std::make_unique<KillIndex>();
+        for (KillRecord* at = m_killCallbacks; at; at = at->next)
+            m_killIndex->emplace(at->user, at);
+    }
 }
 
 void ActiveObject::ClearKillCallback(KillCallback function, void* user)
 {
-    for (KillRecord** at = &m_killCallbacks; *at; at = &(*at)->next) {
-        if ((*at)->function == function && (*at)->user == user) {
-            KillRecord* gone = *at;
-            *at = gone->next;
-            delete gone;
+    if (m_killIndex) {
+        auto [first, last] = m_killIndex->equal_range(user);
+        for (auto at = first; at != last; ++at)
+            if (at->second->function == function) {
+                KillRecord* gone = at->second;
+                UnlinkKillRecord(gone);
+                delete gone;
+                return;
+            }
+        return;
+    }
+    for (KillRecord* at = m_killCallbacks; at; at = at->next) {
+        if (at->function == function && at->user == user) {
+            UnlinkKillRecord(at);
+            delete at;
             return;
         }
     }
@@ -341,6 +382,8 @@ void ActiveObject::ClearAllKillCallbacks()
         m_killCallbacks = record->next;
         delete record;
     }
+    m_killCount = 0;
+    m_killIndex.reset();
 }
 
 void ActiveObject::SetPoschangeCallback(PosChangeCallback function, void* user)

@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <unordered_map>
 
 class ActiveObject;
 class BitmapPicture;
@@ -153,7 +155,12 @@ private:
         KillCallback function;
         void* user;
         KillRecord* next;
+        KillRecord* prev;
     };
+    // The records by user, made once an object has many (a clip area that clips a long list's
+    // lines), so that clearing one does not walk them all.
+    using KillIndex = std::unordered_multimap<void*, KillRecord*>;
+    void UnlinkKillRecord(KillRecord* record);
 
     static void ClipFollow(void* user, ActiveObject* dying, bool, void*);
     void DropClip();
@@ -166,6 +173,8 @@ private:
     short m_killState = 0;
     unsigned short m_flags = 0;
     KillRecord* m_killCallbacks = nullptr;
+    size_t m_killCount = 0;
+    std::unique_ptr<KillIndex> m_killIndex;
     PosChangeCallback m_posChange = nullptr;
     void* m_posChangeUser = nullptr;
     short m_clipKind = 0;

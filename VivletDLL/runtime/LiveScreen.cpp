@@ -30,6 +30,7 @@ LiveScreen::~LiveScreen()
     for (auto& [z, object] : m_objects)
         object->StopSoundsAtOnce();
     m_killList.RemoveAll();
+    m_killSet.clear();
     m_resortList.clear();
     m_redrawList.clear();
     while (!m_objects.empty())
@@ -179,11 +180,22 @@ void LiveScreen::Update(HWND window, unsigned long time)
 
 void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time)
 {
+    // The resort and redraw lists lose the dying all at once, not one walk per object; again
+    // whenever a deletion queued more.
+    auto dying = [this](ActiveObject* object) { return m_killSet.count(object) > 0; };
+    bool unfiltered = true;
     while (!m_killList.IsEmpty()) {
+        if (unfiltered) {
+            std::erase_if(m_resortList, dying);
+            std::erase_if(m_redrawList, dying);
+        }
         auto* object = static_cast<ActiveObject*>(m_killList.RemoveHead());
-        RemoveObject(object);
+        m_killSet.erase(object);
+        LeaveObjectList(object);
         object->AddOldAreaToUpdateList(list);
+        const auto left = m_killList.GetCount();
         delete object;
+        unfiltered = m_killList.GetCount() > left;
     }
     for (auto& [z, object] : m_objects)
         object->Cycle(time);
@@ -254,17 +266,25 @@ void LiveScreen::RemoveObject(ActiveObject* object)
 {
     if (!object->IsInScreenList())
         return;
-    m_objects.erase(object->GetScreenEntry());
-    object->LeaveScreenList();
-    if (POSITION at = m_killList.Find(object))
-        m_killList.RemoveAt(at);
+    LeaveObjectList(object);
+    if (m_killSet.erase(object))
+        if (POSITION at = m_killList.Find(object))
+            m_killList.RemoveAt(at);
     std::erase(m_resortList, object);
     std::erase(m_redrawList, object);
 }
 
+void LiveScreen::LeaveObjectList(ActiveObject* object)
+{
+    if (!object->IsInScreenList())
+        return;
+    m_objects.erase(object->GetScreenEntry());
+    object->LeaveScreenList();
+}
+
 void LiveScreen::AddToKillList(ActiveObject* object)
 {
-    if (!m_killList.Find(object))
+    if (m_killSet.insert(object).second)
         m_killList.AddTail(object);
 }
 

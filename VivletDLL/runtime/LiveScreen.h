@@ -12,6 +12,7 @@
 #include "mfc/CString.h"
 #include "win32/WinTypes.h"
 
+#include <unordered_set>
 #include <vector>
 
 class BaseObject;
@@ -60,6 +61,8 @@ public:
     void AddObject(ActiveObject* object, short z);
     // Takes an object out of every list of the screen (an object deleted without being killed).
     void RemoveObject(ActiveObject* object);
+    // Takes the object off the screen's object list only.
+    void LeaveObjectList(ActiveObject* object);
     void AddToKillList(ActiveObject* object);
     void AddToResortList(ActiveObject* object);
     void AddToRedrawList(ActiveObject* object);
@@ -102,6 +105,8 @@ protected:
     ScreenObjectList m_objects;
     std::vector<ActiveObject*> m_resortList;
     CObList m_killList;
+    // The members of the kill list, so that adding and removing do not walk it.
+    std::unordered_set<ActiveObject*> m_killSet;
     std::vector<TextObject*> m_texts;
     Project* m_project;
     CObList m_baseObjects;
