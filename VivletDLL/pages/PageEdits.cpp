@@ -61,7 +61,7 @@ TextEdit* Page::Edit(const char* name)
         editor = description->Activate(this);
         if (!editor)
             return nullptr;
-        state.edits.push_back({description, editor, true});
+        state.edits.push_back({description, editor});
     }
     return GiveKeyboardFocus(description, editor, false) ? editor : nullptr;
 }
@@ -149,7 +149,6 @@ void Page::KillEdit(TextEdit* editor)
     if (!editor || it == state.edits.end())
         return;
     DynaEditField* description = it->description;
-    const bool activated = it->activated;
     state.edits.erase(it);
     if (state.focusedEditor == editor || (description && description == state.focusedDescription)) {
         state.focusedEditor = nullptr;
@@ -175,7 +174,7 @@ void Page::KillEdit(TextEdit* editor)
                 forget(child);
     };
     forget(GetTopPage());
-    if ((activated || editor->IsOwnedByPage()) && !editor->DeleteWhenIdle())
+    if (editor->IsOwnedByPage() && !editor->DeleteWhenIdle())
         delete editor;
 }
 

@@ -23,9 +23,7 @@ class TiledPicture;
 struct PageElementState {
     struct EditEntry {
         DynaEditField* description; // null for editors handed in without one
-        TextEdit* editor;
-        // Made from the description by the page, which deletes it even when it is a widget.
-        bool activated = false;
+        TextEdit* editor;           // owned unless it says otherwise (IsOwnedByPage)
     };
 
     ~PageElementState();

@@ -85,7 +85,7 @@ void Page::CloseElements()
     edits.swap(m_elements->edits);
     m_elements->focusedEditor = m_elements->keyboardEditor = nullptr;
     for (auto& entry : edits)
-        if (entry.activated || entry.editor->IsOwnedByPage())
+        if (entry.editor->IsOwnedByPage())
             delete entry.editor;
     // The fields' click buttons wait there.
     FlushKilledButtons();

@@ -100,7 +100,7 @@ TEST_F(MenuListPages, ScrollListsAreFieldsOfTheEditList)
     DynaScrollList* files = page->GetDynaPage()->SearchScrollList("Files");
     auto* field = new FakeTextEdit(&log, "files");
     field->text = "row";
-    PageButtonsTestAccess::Elements(*page).edits.push_back({files, field, true});
+    PageButtonsTestAccess::Elements(*page).edits.push_back({files, field});
     EXPECT_EQ(page->SearchEdit("Files"), field);
     EXPECT_EQ(page->Edit("Files"), field) << "the listed field takes the focus";
     EXPECT_EQ(page->GetKeyboardDescription(), files);
