@@ -260,6 +260,9 @@ bool FormattedTextEdit::ToggleCase()
         if (text->GetMarker(0).IsCursor())
             return false;
     }
+    // A read-only document keeps its letters as they are.
+    if (ReadOnly(text))
+        return false;
     FormattedText copy(text->GetApplication());
     text->CopyText(copy);
     copy.MarkAll();

@@ -332,6 +332,9 @@ TEST_F(FormattedEditPage, ReadOnlyDocumentsRefuseChangesButCountStrokes)
     EXPECT_FALSE(editor->Paste());
     EXPECT_TRUE(editor->Paste("pasted")) << "pasting a given text into a read-only document does nothing";
     EXPECT_EQ(Shown(*Doc(editor)), "abc/|");
+    Doc(editor)->SetMarker(Range(0, 0, 0, 3), 0);
+    EXPECT_FALSE(editor->ToggleCase()) << "the letters keep their case";
+    EXPECT_EQ(Shown(*Doc(editor)), "abc/|");
 }
 
 TEST_F(FormattedEditPage, TheClipboardCarriesThreeFormatsRegisteredAtLoad)
