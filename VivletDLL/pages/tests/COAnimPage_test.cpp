@@ -420,8 +420,9 @@ TEST_F(PageFace, NullNamesAndBuffersChangeNothingAndCrashNothing)
 TEST_F(PageFace, MissingButtonsThePagesIUnknownAndTheDataObjectLogTheirLines)
 {
     if (InMonitorChild()) {
-        if (!Start())
-            std::exit(2);
+        // The child ends as a test does, through the fixture's tear-down: leaving the process in
+        // the middle of the page's life could stop in the exit handlers while the page still runs.
+        ASSERT_NE(Start(), nullptr);
         auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
         int value = 0;
         objects->ButtonSetState("Nowhere", OnButton::Inactive);
@@ -441,7 +442,8 @@ TEST_F(PageFace, MissingButtonsThePagesIUnknownAndTheDataObjectLogTheirLines)
         data->DUnadvise(0);
         data->EnumDAdvise(nullptr);
         data->Release();
-        std::exit(target ? 0 : 3);
+        EXPECT_NE(target, nullptr);
+        return;
     }
     std::string out;
     ASSERT_TRUE(RunInMonitorChild("VivletDLL_Error VivletDLL_Page_IUNK DataObject",
