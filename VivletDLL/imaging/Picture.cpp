@@ -251,28 +251,31 @@ void Picture::BlitToList(BitmapPicture* dst, int x, int y, void* param, short z,
     // pieces of the span add up to its whole area they tile it, and the span is drawn in one go:
     // the same pixels, with rows as long as the picture's instead of cut at every entry's edge.
     // For the same reason no entry after those that tile it can reach it.
+    // Hands `use` the span cut to each entry the picture may draw into, while `use` asks for more.
+    auto eachPiece = [&](auto use) {
+        for (POSITION pos = list->GetHeadPosition(); pos;) {
+            const CRectWithZOrder* e = list->GetNext(pos);
+            if (e->z > z)
+                continue;
+            Span piece = span;
+            piece.CutTo(e->left, e->bottom, e->right, e->top);
+            if (!use(piece))
+                return;
+        }
+    };
     const long long area = span.Area();
     long long covered = 0;
-    for (POSITION pos = list->GetHeadPosition(); pos && covered < area;) {
-        const CRectWithZOrder* e = list->GetNext(pos);
-        if (e->z > z)
-            continue;
-        Span piece = span;
-        piece.CutTo(e->left, e->bottom, e->right, e->top);
+    eachPiece([&](const Span& piece) {
         covered += piece.Area();
-    }
+        return covered < area;
+    });
     if (covered == 0)
         return;
-    if (covered == area) {
+    if (covered == area)
         BlitPiece(dst, span, mirrored, param);
-        return;
-    }
-    for (POSITION pos = list->GetHeadPosition(); pos;) {
-        const CRectWithZOrder* e = list->GetNext(pos);
-        if (e->z > z)
-            continue;
-        Span piece = span;
-        piece.CutTo(e->left, e->bottom, e->right, e->top);
-        BlitPiece(dst, piece, mirrored, param);
-    }
+    else
+        eachPiece([&](const Span& piece) {
+            BlitPiece(dst, piece, mirrored, param);
+            return true;
+        });
 }
