@@ -360,6 +360,8 @@ public:
     short GetZOrder() const { return m_zOrder; }
     int GetX() const { return m_x; }
     int GetY() const { return m_y; }
+    // The matrix the page's position goes through (the first of the two given at creation).
+    TransformMatrix* GetFirstMatrix() const { return m_first; }
     short GetMousePosX() const { return m_mouseX; }
     short GetMousePosY() const { return m_mouseY; }
     void SetMousePosX(short x) { m_mouseX = x; }
