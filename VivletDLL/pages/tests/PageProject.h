@@ -49,6 +49,16 @@ protected:
         return Load(Write(WriteProjectArchive(spec)));
     }
 
+    // A plain page description of that name and size.
+    static DynaPageSpec PlainPage(const char* name, short width, short height)
+    {
+        DynaPageSpec page;
+        page.name = name;
+        page.xSize = width;
+        page.ySize = height;
+        return page;
+    }
+
     // The named page as the project's current page, in the fixture's window.
     Page* MakeTopPage(Project* project, const char* name)
     {

@@ -22,25 +22,16 @@
 
 namespace {
 
-DynaPageSpec Described(const char* name, short width, short height)
-{
-    DynaPageSpec page;
-    page.name = name;
-    page.xSize = width;
-    page.ySize = height;
-    return page;
-}
-
 class PageServices : public PageProject {
 protected:
     void SetUp() override
     {
         PageProject::SetUp();
         ShowWindow(frame, SW_SHOW);
-        DynaPageSpec start = Described("Start", 64, 48);
+        DynaPageSpec start = PlainPage("Start", 64, 48);
         start.contextHelp = "PageTopic";
-        project = LoadPages({start, Described("AboutPage", 338, 100), Described("Inner", 20, 20),
-            Described("Wide", -1, 48)});
+        project = LoadPages({start, PlainPage("AboutPage", 338, 100), PlainPage("Inner", 20, 20),
+            PlainPage("Wide", -1, 48)});
         ASSERT_NE(project, nullptr);
         page = MakeTopPage(project, "Start");
         ASSERT_NE(page, nullptr);

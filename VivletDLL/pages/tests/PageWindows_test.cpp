@@ -21,15 +21,6 @@ namespace {
 using Insets = std::array<int, 4>;
 using Edges = std::array<int, 4>;
 
-DynaPageSpec Described(const char* name, short width, short height)
-{
-    DynaPageSpec page;
-    page.name = name;
-    page.xSize = width;
-    page.ySize = height;
-    return page;
-}
-
 class PageWindows : public PageProject {
 protected:
     void SetUp() override
@@ -39,12 +30,12 @@ protected:
         ShowWindow(frame, SW_SHOW);
         // "AboutPage" is a popup with insets 19, 24, 19, 24; "ImageBankPage" a child window with
         // insets 0, 1, 4, 0 and the second flag.
-        DynaPageSpec about = Described("AboutPage", 338, 100);
+        DynaPageSpec about = PlainPage("AboutPage", 338, 100);
         about.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "about"); }); };
-        DynaPageSpec inner = Described("Inner", 60, 60);
+        DynaPageSpec inner = PlainPage("Inner", 60, 60);
         inner.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "inner"); }); };
-        project = LoadPages({Described("Start", 64, 48), about, Described("ImageBankPage", 44, 31), inner,
-            Described("SlideShowDescriptorPage", 20, 10), Described("Second", 30, 30)});
+        project = LoadPages({PlainPage("Start", 64, 48), about, PlainPage("ImageBankPage", 44, 31), inner,
+            PlainPage("SlideShowDescriptorPage", 20, 10), PlainPage("Second", 30, 30)});
         ASSERT_NE(project, nullptr);
         top = MakeTopPage(project, "Start");
         ASSERT_NE(top, nullptr);
