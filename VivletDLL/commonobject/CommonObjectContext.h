@@ -1,0 +1,166 @@
+// A popup menu of the widget framework: lines stacked between a top and a bottom cap, each drawn on
+// a background composed from three pictures (left cap, tiled middle, right cap), the line under the
+// mouse highlighted, sub-menus opened beside their lines, and the menu closing by itself once the
+// mouse has stayed away long enough. It tells its notifier when it closed.
+//
+// A menu never hides: closing parks it 9000 pixels right and up, opening brings it back, so
+// everything that places a closed menu adds 9000 to both coordinates.
+//
+// A menu lives in the page of its event manager, or, while pages with windows of their own are
+// active, in a child window page (MenuPage) that it moves and sizes instead of itself.
+//
+// The child list reads: bottom cap, newest line, ..., oldest line, top cap. A line is a plain
+// collection: its background button first, then a text and/or a picture; a sub-menu line adds an
+// arrow and a mask over the whole line, and carries "nCSMI" (the sub-menu's object ID).
+#pragma once
+
+#include "commonobject/CommonObjectCollection.h"
+#include "mfc/CString.h"
+
+#include <cstdint>
+
+class Font;
+class OnButton;
+class Page;
+class PDibPicture;
+class Picture;
+
+class CommonObjectContext : public CommonObjectCollection {
+public:
+    static constexpr int kRowCount = 6;
+    static constexpr int kParkOffset = 9000;
+    // CloseDeadline values that are no time.
+    static constexpr uint32_t kNoDeadline = uint32_t(-1);
+    static constexpr uint32_t kNeverClose = uint32_t(-2);
+
+    // picN: the names of rows 0-4 (top cap, line, pressed line, highlighted line, bottom cap), three
+    // per row: left cap, middle tile, right cap. x = -1: 15 px left of the page's last mouse
+    // position; y = -1: 15 px above it, -2: 10 px below it, -3: 100 px below it. Without a parent
+    // the menu opens at once; a sub-menu starts closed.
+    CommonObjectContext(CommonObjectEventManager* manager, CString contextString, int closeDelay, int zOrder,
+                        CString pic1, CString pic2, CString pic3, CString pic4, CString pic5, CString pic6,
+                        CString pic7, CString pic8, CString pic9, CString pic10, CString pic11, CString pic12,
+                        CString pic13, CString pic14, CString pic15, int x, int y, CommonObjectContext* parent,
+                        CString helpText);
+    // Deletes the sub-menus and the content, ends a menu page, restores the help it displaced.
+    ~CommonObjectContext() override;
+
+    void ExportObject() override;
+    bool HandleEvent(COEvent* e) override;
+    // Closes the menu once the mouse has stayed outside past the deadline.
+    bool OnIdle(unsigned long time) override;
+    // With a MenuPage the collection stays at (0, 0) and the window page moves.
+    void SetPos(int x, int y) override;
+    using CommonObjectCollection::SetPos;
+
+    // picture/text: either may be null (no such content). wrap: wrap width, -1 = one line.
+    virtual CommonObjectCollection* AddContext(const char* buttonName, Picture* picture, int pictureX, int pictureY,
+                                               const char* textStyle, const char* text, int textX, int textY,
+                                               int rightMargin, bool enabled, int wrap);
+    virtual CommonObjectCollection* AddContext(const char* buttonName, Picture* picture, int x, int y,
+                                               int rightMargin, bool enabled);
+    virtual CommonObjectCollection* AddContext(const char* buttonName, const char* textStyle, const char* text, int x,
+                                               int y, int rightMargin, bool enabled, int wrap);
+    // colour: CommonObjectText's packed form. No text without a font, no picture when null.
+    virtual CommonObjectCollection* AddContext(OnButton* button, Picture* picture, int pictureX, int pictureY,
+                                               Font* font, const char* text, long colour, int textX, int textY,
+                                               int rightMargin, bool enabled, int wrap);
+    // Appends a sub-menu line; returns the new sub-menu, closed, or null without a line picture.
+    virtual CommonObjectContext* AddSubMenu(Picture* linePicture, int pictureX, int pictureY, Font* font,
+                                            const char* text, long colour, int textX, int textY, Picture* arrow,
+                                            int arrowRightMargin, int arrowY, bool useArrowY, int rightMargin,
+                                            bool enabled, int wrap, CString helpText);
+    virtual CommonObjectContext* AddSubMenu(const char* arrowName, const char* textStyle, const char* text, int x,
+                                            int y, int rightMargin, CString helpText);
+    // Rebuilds the line being clicked (in the open sub-menu when it holds it); null when none is.
+    virtual CommonObjectCollection* ReplaceActiveLine(const char* buttonName, Picture* picture, int pictureX,
+                                                      int pictureY, const char* textStyle, const char* text,
+                                                      int textX, int textY, int rightMargin);
+    virtual CommonObjectCollection* ReplaceActiveLine(const char* buttonName, const char* textStyle,
+                                                      const char* text, int x, int y, int rightMargin);
+    // The four CreateLine forms build a line as the matching AddContext does, without adding it.
+    virtual CommonObjectCollection* CreateLine(const char* buttonName, Picture* picture, int pictureX, int pictureY,
+                                               const char* textStyle, const char* text, int textX, int textY,
+                                               int rightMargin, bool enabled, int wrap);
+    virtual CommonObjectCollection* CreateLine(const char* buttonName, Picture* picture, int x, int y,
+                                               int rightMargin, bool enabled);
+    virtual CommonObjectCollection* CreateLine(const char* buttonName, const char* textStyle, const char* text, int x,
+                                               int y, int rightMargin, bool enabled, int wrap);
+    virtual CommonObjectCollection* CreateLine(OnButton* button, Picture* picture, int pictureX, int pictureY,
+                                               Font* font, const char* text, long colour, int textX, int textY,
+                                               int rightMargin, bool enabled, int wrap);
+    // Appends the line (replace null), or rebuilds `replace` in place from it (the new line is
+    // deleted); returns the line that stays in the menu. Null, deleting the line, without a
+    // composed line row.
+    virtual CommonObjectCollection* AddLine(CommonObjectCollection* line, CommonObjectCollection* replace);
+    virtual CommonObjectCollection* FindFocusLine();
+    virtual CommonObjectCollection* FindActiveLine();
+    virtual CommonObjectCollection* FindRActiveLine();
+    // Null after another separator and without a separator picture.
+    virtual CommonObjectCollection* AddSeparator();
+    virtual void SetSeparatorPic(CString left, CString middle, CString right);
+    // Keeps an in-page menu inside its page's screen; a sub-menu flips to its parent's left side.
+    virtual void AdjustToPageSize();
+    // Composes the six row pictures, widening them all when a row needs more than MenuWidth.
+    virtual void CalcPics();
+    virtual CString GetContextString();
+    // The string only: the notifier keeps its ID; sub-menus made later get the new string.
+    virtual void SetContextString(const char* text);
+    // x != 0: top-left corner at (x - 15, y); x == 0: back where it was before it was parked.
+    virtual void Open(int x, int y);
+    virtual void ChildOpened(CommonObjectContext* child);
+    virtual void Close(bool notify);
+    virtual void CloseChild(CommonObjectContext* child);
+    virtual bool IsOpen();
+    // The "nCSMI" sub-menu ID of the line holding that object; 0 when there is none.
+    virtual long GetContextIDFromMaskID(long maskID);
+    // Unlinks a sub-menu from this menu and clears its parent.
+    virtual void ExportChildContext(CommonObjectContext* child);
+    virtual CommonObjectContext* GetParentContext();
+    virtual CommonObjectContext* GetSiblingContext();
+    virtual CommonObjectContext* GetChildContext();
+    virtual CommonObjectContext* GetActiveChildContext();
+    virtual long GetActiveMaskID();
+
+    bool IsWinWinMenu() const { return m_menuPage != nullptr; }
+    void SetNotifyer(int id) { m_notifier = id; }
+    int32_t GetNotifyer() const { return m_notifier; }
+    Page* GetMenuPage() const { return m_menuPage; }
+    int GetMenuWidth() const { return m_menuWidth; }
+    // The unscaled height of a row's left picture; 0 while the row is not composed.
+    int GetRowHeight(int row) const;
+    PDibPicture* GetRowPicture(int row) const;
+    uint32_t GetCloseDeadline() const { return m_closeDeadline; }
+    void SetCloseDeadline(uint32_t deadline) { m_closeDeadline = deadline; }
+    // The requested top-left corner (page coordinates, y upward).
+    int GetX() const { return m_x; }
+    int GetY() const { return m_y; }
+
+protected:
+    bool OnChildMouseMoveIn(long child, int x, int y) override;
+    bool OnChildMouseMoveOut(long child, int x, int y) override;
+
+private:
+    enum Row { TopCap = 0, Line = 1, Pressed = 2, Highlight = 3, BottomCap = 4, Separator = 5 };
+
+    CString m_pictureNames[kRowCount * 3];
+    PDibPicture* m_rowPictures[kRowCount] = {};
+    int m_menuWidth = -1;
+    int m_zOrder = 0;
+    bool m_lastWasSeparator = false;
+    int32_t m_notifier = 0;
+    uint32_t m_closeDeadline = kNoDeadline;
+    int32_t m_closeDelay = 0;
+    CommonObjectContext* m_parentContext = nullptr;
+    CommonObjectContext* m_childContext = nullptr;
+    CommonObjectContext* m_siblingContext = nullptr;
+    CommonObjectContext* m_activeChildContext = nullptr;
+    int m_x = 0;
+    int m_y = 0;
+    CString m_contextString;
+    CString m_helpText;
+    CString m_savedHelp;
+    int32_t m_activeMaskID = 0;
+    bool m_isOpen = false;
+    Page* m_menuPage = nullptr;
+};
