@@ -1,5 +1,6 @@
 #include "commonobject/ActiveMenu.h"
 
+#include "commonobject/CommonObjectContext.h"
 #include "pages/DynaMenuEntry.h"
 #include "pages/DynaSeq.h"
 #include "pages/Page.h"
@@ -12,7 +13,7 @@ ActiveMenu::ActiveMenu(Page* page, const char* menuName) : m_ownerPage(page), m_
 
 ActiveMenu::~ActiveMenu()
 {
-    if (CommonObjectBase* context = GetContextMenu())
+    if (CommonObjectContext* context = GetContextMenu())
         delete context;
     m_entryHandlers.clear();
 }
@@ -22,14 +23,14 @@ void ActiveMenu::SetEntryRunner(EntryRunner runner)
     s_runner = runner;
 }
 
-void ActiveMenu::SetContextMenu(CommonObjectBase* context)
+void ActiveMenu::SetContextMenu(CommonObjectContext* context)
 {
     m_contextID = context ? context->GetID() : 0;
 }
 
-CommonObjectBase* ActiveMenu::GetContextMenu()
+CommonObjectContext* ActiveMenu::GetContextMenu()
 {
-    return m_contextID ? FindObjectByID(m_contextID) : nullptr;
+    return m_contextID ? dynamic_cast<CommonObjectContext*>(FindObjectByID(m_contextID)) : nullptr;
 }
 
 void ActiveMenu::AddEntryHandler(int lineID, DynaMenuEntry* entry, Page* page)
@@ -60,7 +61,7 @@ bool ActiveMenu::HandleEvent(COEvent* e)
         page->MenuOff(m_menuName);
         return true;
     }
-    if (CommonObjectBase* context = GetContextMenu())
+    if (CommonObjectContext* context = GetContextMenu())
         DeleteLater(context);
     m_contextID = 0;
     return true;

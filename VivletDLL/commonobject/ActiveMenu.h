@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 
+class CommonObjectContext;
 class DynaMenuEntry;
 class Page;
 
@@ -22,10 +23,10 @@ public:
 
     bool HandleEvent(COEvent* e) override;
 
-    // Remembers the popup (any common object: the context of the menu).
-    void SetContextMenu(CommonObjectBase* context);
+    // Remembers the popup.
+    void SetContextMenu(CommonObjectContext* context);
     // The popup while it exists.
-    CommonObjectBase* GetContextMenu();
+    CommonObjectContext* GetContextMenu();
     // Sets the entry of that line, replacing an earlier one.
     void AddEntryHandler(int lineID, DynaMenuEntry* entry, Page* page);
 

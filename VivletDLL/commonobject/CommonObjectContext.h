@@ -19,11 +19,15 @@
 
 #include <cstdint>
 
+class CommonObjectButton;
+class CommonObjectObject;
+class CommonObjectText;
 class Font;
 class OnButton;
 class Page;
 class PDibPicture;
 class Picture;
+struct ContextMenuPageChoice;
 
 class CommonObjectContext : public CommonObjectCollection {
 public:
@@ -141,7 +145,40 @@ protected:
     bool OnChildMouseMoveOut(long child, int x, int y) override;
 
 private:
+    struct RowShare;
+
+    // Builds the collection on the chosen page's event manager (the given one for an in-page menu).
+    CommonObjectContext(const ContextMenuPageChoice& choice, CommonObjectEventManager* manager);
+
     enum Row { TopCap = 0, Line = 1, Pressed = 2, Highlight = 3, BottomCap = 4, Separator = 5 };
+
+    // Where the menu stands: its collection's corner, or the position its window page was given.
+    POINT Where();
+    // Puts the top-left corner at (X, Y), parked while closed, and fits the menu in its page.
+    void Reposition();
+    // The nearest page that is not a menu page: where the row pictures are found.
+    Page* PicturePage();
+    // The sprite (else the button) that shows the rows keeps them until it goes.
+    void ShareRows(OnButton* button);
+    void Widen(int need);
+    // False, and logged, while row 1 is not composed.
+    bool HasLineRow(const char* operation);
+    // Picture set 0 of a line made by CreateLine: a disabled line shows row 1 only and reacts to nothing.
+    void SetLineBackground(CommonObjectButton* background, bool enabled);
+    static void DisableLineButton(OnButton* button);
+    CommonObjectCollection* BuildLine(CommonObjectButton* background, CommonObjectText* text, int textX, int textY,
+                                      CommonObjectObject* picture, int pictureX, int pictureY, int rightMargin,
+                                      bool widen);
+    // Stacks the line right behind the bottom cap, stepping down by `step`.
+    CommonObjectCollection* Append(CommonObjectCollection* line, int step);
+    // The sub-menu line (background, content, arrow, mask), the sub-menu, and the line appended.
+    CommonObjectContext* SubMenuLine(CommonObjectText* text, int textX, int textY, CommonObjectObject* picture,
+                                     int pictureX, int pictureY, Picture* arrow, int arrowRightMargin, bool useArrowY,
+                                     int arrowY, bool enabled, const CString& helpText);
+    static CommonObjectContext* OwningContext(CommonObjectCollection* line);
+    CommonObjectCollection* FindLine(bool (*matches)(CommonObjectButton*));
+    // Puts back the help topic the open menu displaced.
+    void RestoreHelp();
 
     CString m_pictureNames[kRowCount * 3];
     PDibPicture* m_rowPictures[kRowCount] = {};
@@ -163,4 +200,9 @@ private:
     int32_t m_activeMaskID = 0;
     bool m_isOpen = false;
     Page* m_menuPage = nullptr;
+
+    // The row pictures stay until neither the menu nor any sprite (or button) that shows them is left.
+    RowShare* m_share = nullptr;
+    // A windowed menu's collection stays at (0, 0): the position its window page was given.
+    POINT m_placed{0, 0};
 };

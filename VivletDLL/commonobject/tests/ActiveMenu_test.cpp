@@ -1,7 +1,6 @@
-#include "WidgetPage.h"
+#include "ContextMenuPage.h"
 
 #include "commonobject/ActiveMenu.h"
-#include "commonobject/CommonObjectCollection.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +18,11 @@ DynaMenuEntry* Entry(int n)
 std::vector<std::pair<DynaMenuEntry*, Page*>> g_ran;
 std::function<void()> g_whileRunning;
 
-class ActiveMenus : public WidgetPage {
+class ActiveMenus : public ContextMenuPage {
 protected:
     void SetUp() override
     {
-        WidgetPage::SetUp();
+        ContextMenuPage::SetUp();
         g_ran.clear();
         g_whileRunning = nullptr;
         ActiveMenu::SetEntryRunner([](DynaMenuEntry* entry, Page* page) {
@@ -35,7 +34,7 @@ protected:
     void TearDown() override
     {
         ActiveMenu::SetEntryRunner(nullptr);
-        WidgetPage::TearDown();
+        ContextMenuPage::TearDown();
     }
     // A line of the menu clicks: its button sends the click to the handler under its own ID.
     static void Click(ActiveMenu* menu, long line)
@@ -64,7 +63,7 @@ TEST_F(ActiveMenus, LinesRunTheirEntriesAndUnknownLinesAreTakenQuietly)
 TEST_F(ActiveMenus, AClosedMenuIsSwitchedOffWhereItIsHeldAndTakesItsPopupAlong)
 {
     auto* menu = new ActiveMenu(page, "File");
-    auto* popup = new CommonObjectCollection(manager);
+    auto* popup = MakeMenu();
     const long popupID = popup->GetID(), menuID = menu->GetID();
     menu->SetContextMenu(popup);
     page->MenuOn("File", menu);
@@ -79,7 +78,7 @@ TEST_F(ActiveMenus, AClosedMenuIsSwitchedOffWhereItIsHeldAndTakesItsPopupAlong)
 TEST_F(ActiveMenus, AHandlerNoPageHoldsLetsItsClosedPopupGo)
 {
     ActiveMenu menu(page, "Loose");
-    auto* popup = new CommonObjectCollection(manager);
+    auto* popup = MakeMenu();
     const long popupID = popup->GetID();
     menu.SetContextMenu(popup);
     CommonObjectEventManager::staticSendEvent(popupID, menu.GetID(), EVT_CO_MENU_CLOSED, nullptr, 0, 0);
@@ -91,7 +90,7 @@ TEST_F(ActiveMenus, AHandlerNoPageHoldsLetsItsClosedPopupGo)
 TEST_F(ActiveMenus, APopupThatWentFirstIsLeftAlone)
 {
     auto* menu = new ActiveMenu(page, "Edit");
-    auto* popup = new CommonObjectCollection(manager);
+    auto* popup = MakeMenu();
     menu->SetContextMenu(popup);
     delete popup; // its window page ended and took it along
     EXPECT_EQ(menu->GetContextMenu(), nullptr);
@@ -101,7 +100,7 @@ TEST_F(ActiveMenus, APopupThatWentFirstIsLeftAlone)
 TEST_F(ActiveMenus, SwitchingTheMenuOffFromItsOwnLinesClickIsSafe)
 {
     auto* menu = new ActiveMenu(page, "File");
-    auto* popup = new CommonObjectCollection(manager);
+    auto* popup = MakeMenu();
     menu->SetContextMenu(popup);
     menu->AddEntryHandler(21, Entry(1), page);
     page->MenuOn("File", menu);
