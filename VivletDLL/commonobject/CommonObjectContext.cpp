@@ -146,10 +146,12 @@ CommonObjectContext::~CommonObjectContext()
     RestoreHelp();
 }
 
+// Also lets go of the menu page: a menu exported as its page's manager goes must not end that page.
 void CommonObjectContext::ExportObject()
 {
     while (CommonObjectContext* child = m_childContext)
         ExportChildContext(child);
+    m_menuPage = nullptr;
     CommonObjectCollection::ExportObject();
 }
 

@@ -49,6 +49,7 @@ public:
     // Deletes the sub-menus and the content, ends a menu page, restores the help it displaced.
     ~CommonObjectContext() override;
 
+    // Unlinks the sub-menus and lets go of the buttons and the menu page.
     void ExportObject() override;
     bool HandleEvent(COEvent* e) override;
     // Closes the menu once the mouse has stayed outside past the deadline.

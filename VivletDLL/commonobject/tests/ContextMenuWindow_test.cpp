@@ -2,6 +2,8 @@
 // menu's line picture, and where that window page goes for a menu position.
 #include "../../pages/tests/PageProject.h"
 
+#include "commonobject/ActiveMenu.h"
+#include "commonobject/CommonObjectContext.h"
 #include "commonobject/ContextMenuWindow.h"
 #include "pages/DynaPage.h"
 #include "pages/WinWinPageTable.h"
@@ -319,6 +321,55 @@ TEST_F(ContextMenuPages, PlacingAMenuMovesAndSizesItsWindowPage)
     PlaceContextMenuPage(recent.menuPage, 10, 20, 80, 40, menu.menuPage, 80);
     EXPECT_EQ(recent.menuPage->GetX(), root.left + 10);
     EXPECT_EQ(recent.menuPage->GetY(), root.top + 20);
+}
+
+// ---- Menus on their window pages ----------------------------------------------------------------
+
+class WindowedContextMenus : public ContextMenuPages {
+protected:
+    CommonObjectContext* MakeMenu(long notifier)
+    {
+        const std::string text = std::to_string(notifier);
+        return new CommonObjectContext(about->GetEventManager(), text.c_str(), 250, 10, "", "", "", "", "", "", "", "",
+            "", "", "", "", "", "", "", 30, 40, nullptr, "");
+    }
+    void Tick()
+    {
+        top->DuringRunLoop(0);
+        top->ProcessNavigation();
+    }
+};
+
+TEST_F(WindowedContextMenus, AMenuLivesOnItsOwnMenuPageAndEndsItWhenDeleted)
+{
+    CommonObjectContext* menu = MakeMenu(0);
+    Page* menuPage = menu->GetMenuPage();
+    ASSERT_NE(menuPage, nullptr);
+    EXPECT_TRUE(menu->IsWinWinMenu());
+    EXPECT_STREQ(menuPage->GetPageName(), "WinMenuPage");
+    EXPECT_EQ(menu->GetManager(), menuPage->GetEventManager());
+    EXPECT_EQ(menu->GetPos().x, 0) << "the window page moves, the menu stays at its corner";
+    EXPECT_TRUE(IsChildOf(menuPage, about));
+    delete menu;
+    Tick();
+    EXPECT_FALSE(IsChildOf(menuPage, about)) << "the menu page returned";
+}
+
+TEST_F(WindowedContextMenus, AMenuWhoseWindowClosedFirstIsNotDeletedAgainBySwitchingItOff)
+{
+    auto* handler = new ActiveMenu(about, "File");
+    CommonObjectContext* menu = MakeMenu(handler->GetID());
+    const long menuID = menu->GetID();
+    handler->SetContextMenu(menu);
+    about->MenuOn("File", handler);
+    Page* menuPage = menu->GetMenuPage();
+    ASSERT_NE(menuPage, nullptr);
+    menuPage->Delete(); // its window was closed
+    EXPECT_EQ(CommonObjectBase::FindObjectByID(menuID), nullptr) << "its page's manager took it along";
+    EXPECT_EQ(handler->GetContextMenu(), nullptr);
+    about->MenuOff("File");
+    Tick();
+    EXPECT_EQ(about->FindMenu("File"), nullptr);
 }
 
 } // namespace

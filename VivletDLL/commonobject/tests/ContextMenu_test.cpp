@@ -1,7 +1,12 @@
 #include "ContextMenuPage.h"
+#include "GlyphFont.h"
+#include "PageElementRecords.h"
+#include "ScreenDataFiles.h"
 
 #include "commonobject/ActiveMenu.h"
 #include "commonobject/CommonObjectButton.h"
+#include "pages/DynaPage.h"
+#include "pages/DynaText.h"
 #include "pages/OnButton.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +16,44 @@
 
 namespace {
 
+// The page also has the button "Entry" and the text style "Item" in the glyph font.
 class ContextMenus : public ContextMenuPage {
 protected:
     std::vector<ButtonAt> Buttons() override { return {{"Entry", 0, 0}}; }
+    void Describe(DynaPageSpec& description) override
+    {
+        description.baseObjects = {"Glyphs"};
+        description.texts = [this](ArchiveWriter& w) {
+            DynaTextSpec item;
+            item.name = "Item";
+            item.font = [this](ArchiveWriter& w) { glyphFont.WriteFont(w); };
+            WriteDynaText(w, item);
+        };
+    }
+    void DescribeProject(ProjectSpec& spec) override
+    {
+        spec.spriteSets = [this](ArchiveWriter& w) { glyphFont.WriteSpriteSet(w); };
+    }
+    void BeforePage() override
+    {
+        ScreenDataFiles::KwcRecord raw;
+        raw.raw = glyphFont.rows;
+        Write(ScreenDataFiles::Kwc(static_cast<uint32_t>(glyphFont.rows.size()), {raw}), "glyphs.KWC");
+    }
+    Font* ItemFont() { return page->GetDynaPage()->SearchText("Item")->GetFont(); }
+    // The characters drawn on row y between x0 and x1.
+    std::string TextOn(int y, int x0, int x1)
+    {
+        std::string text;
+        for (int x = x0; x <= x1; ++x) {
+            const uint8_t* p = page->GetScreen()->GetPicture()->GetDataRow(y, x);
+            if (p && p[1] == kGlyphGreen)
+                text += char(p[0]);
+        }
+        return text;
+    }
+
+    GlyphFont glyphFont;
 
     std::string ColumnOf(int x, int y0, int y1)
     {
@@ -123,6 +163,51 @@ TEST_F(ContextMenus, WithoutALinePictureNothingIsAddedButTheCapsShow)
     EXPECT_EQ(menu->GetChildContext(), nullptr);
     Tick();
     EXPECT_EQ(ColumnOf(21, 114, 119), "bbbttt");
+}
+
+TEST_F(ContextMenus, TextLinesWidenTheMenuByTheirTextOnTheLinesBaseline)
+{
+    // "AAAAAA" is 23 px wide, "Ai" 5 px.
+    struct Case {
+        const char* form;
+        int width;
+    } cases[] = {{"style", 5 + 23 + 5}, {"style and picture", 5 + 23 + 5}, {"font", 5 + 23 + 5},
+                 {"sub-menu by style", 5 + 5 + 5}, {"sub-menu by font", 7 + 23 + 5}};
+    for (const Case& c : cases) {
+        CommonObjectContext* menu = Keep(MakeMenu());
+        const std::string form = c.form;
+        void* made = nullptr;
+        if (form == "style")
+            made = menu->AddContext("Entry", "Item", "AAAAAA", 5, 2, 5, true, -1);
+        else if (form == "style and picture")
+            made = menu->AddContext("Entry", Pic("arrow"), 5, 2, "Item", "AAAAAA", 5, 2, 5, true, -1);
+        else if (form == "font")
+            made = menu->AddContext(LiveButton(), nullptr, 0, 0, ItemFont(), "AAAAAA", 0, 5, 2, 5, true, -1);
+        else if (form == "sub-menu by style")
+            made = menu->AddSubMenu("arrow", "Item", "Ai", 5, 2, 5, "");
+        else
+            made = menu->AddSubMenu(Pic("icon"), 5, 2, ItemFont(), "AAAAAA", 0, 7, 2, Pic("arrow"), 4, 0, false, 5,
+                                    true, -1, "");
+        ASSERT_NE(made, nullptr) << form;
+        EXPECT_EQ(menu->GetMenuWidth(), c.width) << form;
+        Tick();
+        // The line's bottom at 107, the text 2 px up and lifted by the font's descent of 1.
+        EXPECT_NE(TextOn(107 + 2 + 1, 20, 20 + c.width), "") << form;
+        EXPECT_EQ(TextOn(107 + 2, 20, 20 + c.width), "") << form;
+        delete menu;
+        widgets.pop_back();
+        Tick();
+    }
+}
+
+TEST_F(ContextMenus, AFontLinesColourIsTheTextWidgetsPackedForm)
+{
+    CommonObjectContext* menu = Keep(MakeMenu());
+    menu->AddContext(LiveButton(), nullptr, 0, 0, ItemFont(), "i", 0x3264C801, 5, 2, 5, true, -1);
+    Tick();
+    const uint8_t* p = page->GetScreen()->GetPicture()->GetDataRow(107 + 3, 25);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::vector<uint8_t>(p, p + 3), (std::vector<uint8_t>{0x32, 0x64, 0xC8}));
 }
 
 TEST_F(ContextMenus, ClosingParksTheMenuAndOpeningAtZeroBringsItBackExactly)
@@ -305,6 +390,27 @@ TEST_F(ContextMenus, ALineReplacedFromItsOwnClickStaysInPlace)
     Tick();
     EXPECT_EQ(menu->FindActiveLine(), nullptr);
     EXPECT_EQ(menu->ReplaceActiveLine("Entry", "", "x", 0, 0, 0), nullptr) << "no line is active";
+}
+
+TEST_F(ContextMenus, TheLineBeingClickedIsFoundAndReplacedInTheOpenSubMenu)
+{
+    CommonObjectContext* menu = Keep(MakeMenu());
+    CommonObjectContext* sub = AddSubMenuWithLine(menu);
+    ASSERT_NE(sub, nullptr);
+    Move(30, 112);
+    Move(60, 115);
+    ASSERT_TRUE(sub->IsOpen());
+    EXPECT_EQ(menu->FindActiveLine(), nullptr);
+    Press(60, 115, true);
+    CommonObjectCollection* pressed = sub->FindActiveLine();
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_EQ(menu->FindActiveLine(), pressed);
+    EXPECT_EQ(menu->FindFocusLine(), nullptr);
+    EXPECT_EQ(menu->ReplaceActiveLine("Entry", Pic("wide"), 5, 2, "", nullptr, 0, 0, 5), pressed);
+    EXPECT_EQ(sub->GetMenuWidth(), 70);
+    EXPECT_EQ(menu->GetMenuWidth(), 30);
+    Press(60, 115, false);
+    Tick();
 }
 
 DynaMenuEntry* const kEntry = reinterpret_cast<DynaMenuEntry*>(static_cast<intptr_t>(0x1000));

@@ -1,6 +1,7 @@
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "ButtonRecords.h"
+#include "GlyphFont.h"
 #include "DisplayInput.h"
 #include "ElementCommandRecords.h"
 #include "FakeCommonObjects.h"
@@ -38,18 +39,7 @@
 namespace {
 
 constexpr int W = 120, H = 60;
-constexpr uint8_t kGreen = 0x40;
-
-// Glyphs of the font "Plain": one-pixel columns 5 high with an advance of 2, 'A' 3 wide with an
-// advance of 4, '.' of no pixels. A glyph pixel carries its character in the blue byte, so a
-// screen row reads back as the text drawn on it.
-struct Glyph {
-    char c;
-    short width, advance;
-};
-const std::vector<Glyph> kGlyphs = {{'0', 1, 2}, {'1', 1, 2}, {'2', 1, 2}, {'3', 1, 2}, {'4', 1, 2}, {'5', 1, 2},
-                                    {'6', 1, 2}, {'7', 1, 2}, {'8', 1, 2}, {'9', 1, 2}, {'i', 1, 2}, {'x', 1, 2},
-                                    {'A', 3, 4}, {'.', 0, 2}};
+constexpr uint8_t kGreen = kGlyphGreen;
 
 // A running page "Start" of a project archive: the text descriptions "Label" at (10, 20) and
 // "Status" at (10, 40) in the glyph font, the object "Star" showing the picture "star" at (30, 30),
@@ -78,8 +68,7 @@ protected:
 
     Page* Start()
     {
-        std::vector<uint8_t> rows;
-        std::vector<ArchiveWriter::Ref> glyphs;
+        GlyphFont glyphFont;
         ProjectSpec spec;
         spec.firstPage = "Start";
         spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
@@ -95,7 +84,7 @@ protected:
                 DynaTextSpec label;
                 label.name = "Label";
                 label.x = 10, label.y = 20, label.zOrder = 3;
-                label.font = [&](ArchiveWriter& w) { font = WriteGlyphFont(w, glyphs, rows); };
+                label.font = [&](ArchiveWriter& w) { font = glyphFont.WriteFont(w); };
                 WriteDynaText(w, label);
                 DynaTextSpec status;
                 status.name = "Status";
@@ -127,17 +116,11 @@ protected:
             };
             WriteDynaPage(w, description);
         };
-        spec.spriteSets = [&](ArchiveWriter& w) {
-            BaseObjectRecord set;
-            set.dataName = "glyphs";
-            set.name = "Glyphs";
-            set.pictureRefs = glyphs;
-            WriteBaseObject(w, set);
-        };
+        spec.spriteSets = [&](ArchiveWriter& w) { glyphFont.WriteSpriteSet(w); };
         Project* project = Load(Write(WriteProjectArchive(spec)));
         ScreenDataFiles::KwcRecord raw;
-        raw.raw = rows;
-        Write(ScreenDataFiles::Kwc(static_cast<uint32_t>(rows.size()), {raw}), "glyphs.KWC");
+        raw.raw = glyphFont.rows;
+        Write(ScreenDataFiles::Kwc(static_cast<uint32_t>(glyphFont.rows.size()), {raw}), "glyphs.KWC");
         if (!project)
             return nullptr;
         for (const char* name : {"star", "play"}) {
@@ -150,37 +133,6 @@ protected:
                                 project->GetCurrentPageSlot(), nullptr, true);
         return page;
     }
-    // The font with the glyphs written inline; their rows go to the set's sprite data in order.
-    static ArchiveWriter::Ref WriteGlyphFont(ArchiveWriter& w, std::vector<ArchiveWriter::Ref>& glyphs,
-                                             std::vector<uint8_t>& rows)
-    {
-        return WriteFont(w, {6, 5, 1, 7, false, 0, "Plain"}, [&](int slot) {
-            for (const Glyph& g : kGlyphs) {
-                if (slot != static_cast<unsigned char>(g.c))
-                    continue;
-                const std::string name = std::string("g") + g.c;
-                ObjectPictureRecord frame;
-                frame.flags = 4; // true-colour rows with mask codes
-                frame.width = g.width;
-                frame.height = g.width ? 5 : 0;
-                frame.name = name.c_str();
-                frame.origWidth = g.advance;
-                frame.origHeight = frame.height;
-                glyphs.push_back(WriteObjectPicture(w, frame));
-                for (int row = 0; row < frame.height; ++row) {
-                    std::vector<uint8_t> mask(size_t(g.width), 0), bgr;
-                    for (int x = 0; x < g.width; ++x)
-                        bgr.insert(bgr.end(), {uint8_t(g.c), kGreen, 0});
-                    auto encoded = SpriteRowEncoder::TrueColor(mask, bgr);
-                    rows.insert(rows.end(), encoded.codes.begin(), encoded.codes.end());
-                    rows.insert(rows.end(), encoded.colors.begin(), encoded.colors.end());
-                }
-                return;
-            }
-            w.Null();
-        });
-    }
-
     template <class T> T* Keep(T* widget)
     {
         widgets.push_back(widget);
