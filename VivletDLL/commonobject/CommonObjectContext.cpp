@@ -449,6 +449,10 @@ CommonObjectCollection* CommonObjectContext::AddLine(CommonObjectCollection* lin
 CommonObjectCollection* CommonObjectContext::Append(CommonObjectCollection* line, int step)
 {
     ICommonObject* cap = GetChild();
+    if (!cap) {
+        AddObject(line);
+        return line;
+    }
     const POINT at = cap->GetPos();
     line->SetPos(at.x, at.y - step + GetRowHeight(BottomCap));
     cap->SetPos(at.x, at.y - step);
@@ -555,12 +559,12 @@ CommonObjectContext* CommonObjectContext::SubMenuLine(CommonObjectText* text, in
     line->Recalc();
 
     ICommonObject* cap = GetChild();
-    const POINT capAt = cap->GetPos();
+    const POINT capAt = cap ? cap->GetPos() : POINT{0, 0};
     auto* sub = new CommonObjectContext(manager, m_contextString, m_closeDelay, m_zOrder + 3, m_pictureNames[0],
                                         m_pictureNames[1], m_pictureNames[2], m_pictureNames[3], m_pictureNames[4],
                                         m_pictureNames[5], m_pictureNames[6], m_pictureNames[7], m_pictureNames[8],
                                         m_pictureNames[9], m_pictureNames[10], m_pictureNames[11], m_pictureNames[12],
-                                        m_pictureNames[13], m_pictureNames[14], capAt.x + cap->GetWidth() - 10,
+                                        m_pictureNames[13], m_pictureNames[14], capAt.x + (cap ? cap->GetWidth() : 0) - 10,
                                         capAt.y + 10, this, helpText);
     const int32_t subID = int32_t(sub->GetID());
     line->SetAdditionalData(kSubMenuKey, &subID, long(sizeof subID));

@@ -238,6 +238,11 @@ TEST_F(ContextMenus, AMenuNeverEnteredClosesAfterTwoSecondsAndTellsItsNotifier)
     EXPECT_FALSE(menu->IsOpen());
     EXPECT_EQ(Seen(notifier, EVT_CO_MENU_CLOSED), std::vector<long>{menu->GetID()});
     EXPECT_GT(menu->GetPos().x, 5000);
+
+    CommonObjectContext* kept = Keep(MakeMenu());
+    kept->SetCloseDeadline(CommonObjectContext::kNeverClose);
+    Advance(10000);
+    EXPECT_TRUE(kept->IsOpen()) << "a menu told never to close stays";
 }
 
 TEST_F(ContextMenus, AMenuTheMouseLeftClosesAfterItsDelay)
