@@ -36,6 +36,13 @@ struct MenuItem {
 // exception. withCurrentFunc reads a menu's items, which carry the current function.
 void ReadMenuItems(CArchive& ar, DescriptionParts& parts, std::vector<MenuItem>& items, bool withCurrentFunc);
 
+class ActiveMenu;
+class CommonObjectContext;
+
+// Adds the line of one item to the menu: a separator, or the line of the page description's entry
+// or sub-menu that the item names (nothing when it names none).
+void AddMenuItem(Page* page, CommonObjectContext* menu, ActiveMenu* handler, const MenuItem& item);
+
 class DynaMenu : public CObject, public DObject, public DynaElement {
     DECLARE_SERIAL(DynaMenu)
 public:
@@ -48,6 +55,12 @@ public:
     void Serialize(CArchive& ar) override;
     const char* GetElementName() override { return m_name; }
     const char* GetName() const { return m_name; }
+
+    // Opens a menu page on the page and builds the menu in it, one line per item, placed so that
+    // the current entry lies over the page (or near the mouse). Returns the handler (the one given
+    // or a new one), or null when no menu was built: then the menu page ends and a handler made
+    // here is gone.
+    ActiveMenu* Activate(Page* page, ActiveMenu* handler);
 
     int32_t GetX() const { return m_x; }
     int32_t GetY() const { return m_y; }

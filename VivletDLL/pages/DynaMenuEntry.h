@@ -15,8 +15,12 @@
 #include <cstdint>
 #include <vector>
 
+class ActiveMenu;
+class CommonObjectContext;
 class DynaSeq;
+class Font;
 class Page;
+class Picture;
 class SimpString;
 
 class DynaMenuEntry : public CObject, public DObject, public DynaElement {
@@ -29,6 +33,14 @@ public:
     void Serialize(CArchive& ar) override;
     const char* GetElementName() override { return m_name; }
     const char* GetName() const { return m_name; }
+
+    // Adds the entry's line to the menu, for the page: nothing when its text is empty.
+    void Activate(Page* page, CommonObjectContext* menu, ActiveMenu* handler);
+    // A line on the page's button of ButtonName, or on a click button of its own whose clicks
+    // the handler turns into the entry's click sequence on the page.
+    virtual void AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* handler, Picture* picture, int pictureX,
+                         int pictureY, Font* font, const char* text, int colour, int textX, int textY,
+                         int rightMargin, bool enabled, int wrap);
 
     DynaSeq* GetClickSeq() const { return m_clickSeq; }
     // In the packed form of common-object texts.
@@ -93,6 +105,11 @@ public:
     explicit DynaSubmenu(const char* name) : DynaMenuEntry(name) {}
 
     void Serialize(CArchive& ar) override;
+
+    // A sub-menu line; the sub-menu gets the lines of SubItems, as a menu gets its items.
+    void AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* handler, Picture* picture, int pictureX,
+                 int pictureY, Font* font, const char* text, int colour, int textX, int textY, int rightMargin,
+                 bool enabled, int wrap) override;
 
     int32_t GetArrowRightMargin() const { return m_arrowRightMargin; }
     int32_t GetArrowY() const { return m_arrowY; }

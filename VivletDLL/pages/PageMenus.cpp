@@ -2,10 +2,10 @@
 #include "pages/Page.h"
 
 #include "commonobject/ActiveMenu.h"
+#include "pages/DynaMenu.h"
 #include "pages/DynaPage.h"
 
 #include "QXDebugMonitor.h"
-#include "TraceLogStd.h"
 
 #include <iterator>
 
@@ -23,16 +23,17 @@ ActiveMenu* Page::MenuOn(const char* name, ActiveMenu* parent)
             CommonObjectBase::DeleteLater(old);
     }
     ActiveMenu* menu = parent;
-    if (!m_description || !m_description->SearchMenu(key))
-        QXDebugMonitor("VivletDLL_Page", "Menu %s not found!", static_cast<const char*>(key));
+    if (DynaMenu* description = m_description ? m_description->SearchMenu(key) : nullptr)
+        menu = description->Activate(this, parent);
     else
-        TraceLog(9).Format(9, "Page::MenuOn %s: menu descriptions are not built yet", static_cast<const char*>(key));
+        QXDebugMonitor("VivletDLL_Page", "Menu %s not found!", static_cast<const char*>(key));
+    if (!menu)
+        return nullptr;
     // One entry per handler, so that no handler is deleted twice.
-    for (auto it = menus.begin(); menu && it != menus.end();)
+    for (auto it = menus.begin(); it != menus.end();)
         it = it->second == menu ? menus.erase(it) : std::next(it);
     menus[key] = menu;
-    if (menu)
-        menu->SetHolderPage(this);
+    menu->SetHolderPage(this);
     return menu;
 }
 

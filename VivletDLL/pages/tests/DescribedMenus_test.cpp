@@ -1,0 +1,411 @@
+// Menu descriptions opened on a running page: the menu page each opens in, the lines of entries,
+// separators and sub-menus, the current entry's line over the opening page, entries that are
+// disabled or use a page button, and clicks that run the entry's sequence on its page.
+#include "../../commonobject/tests/WidgetPage.h"
+
+#include "MenuListRecords.h"
+#include "ElementCommandRecords.h"
+#include "RecordingRunnable.h"
+#include "ScriptRecords.h"
+
+#include "commonobject/ActiveMenu.h"
+#include "commonobject/CommonObjectButton.h"
+#include "commonobject/CommonObjectContext.h"
+#include "pages/DynaButton.h"
+#include "pages/DynaMenu.h"
+#include "pages/DynaPage.h"
+#include "pages/OnButton.h"
+#include "win32/Input.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <list>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kTop = 4, kLine = 10, kBottom = 4, kSeparator = 3;
+
+// The menus' pictures: caps, line rows and separator, each in its own colour.
+std::vector<const char*> Pictures(const char* top = "top", const char* line = "line")
+{
+    return {top, nullptr, nullptr, line, nullptr, nullptr, "press", nullptr, nullptr,
+            "hl", nullptr, nullptr, "bottom", nullptr, nullptr, "sep", nullptr, nullptr};
+}
+
+MenuItemSpec Item(const char* name, bool isCurrent = false, const char* currentFunc = nullptr)
+{
+    return {MenuItem::Entry, name, isCurrent, currentFunc, nullptr};
+}
+
+// Five entries; `current` names the current one, flags set IsCurrent, `func` numbers the entry
+// whose current function answers; the others' functions answer nothing.
+DynaMenuSpec Five(const char* name, const char* current, std::vector<int> flags = {}, int func = 0)
+{
+    static const char* const kEntries[] = {"E1", "E2", "E3", "E4", "E5"};
+    DynaMenuSpec m;
+    m.name = name;
+    m.pictureNames = Pictures();
+    m.currentEntryName = current;
+    for (int i = 1; i <= 5; ++i) {
+        bool flagged = false;
+        for (int f : flags)
+            flagged = flagged || f == i;
+        m.items.push_back(Item(kEntries[i - 1], flagged, func == i ? "IsCurrent" : "Asked"));
+    }
+    return m;
+}
+
+DynaMenuEntrySpec Entry(const char* name, const char* text)
+{
+    DynaMenuEntrySpec e;
+    e.name = name;
+    e.text = text;
+    return e;
+}
+
+// An entry whose click switches the named menu off.
+DynaMenuEntrySpec Closing(const char* name, const char* menu)
+{
+    DynaMenuEntrySpec e = Entry(name, name);
+    e.clickSeq = [menu](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&w, menu] { WriteSourceNameCommand(w, "DynaKillMenuCom", menu, 1, 0); });
+    };
+    return e;
+}
+
+void WriteMenus(DynaPageSpec& page)
+{
+    page.menus = [](ArchiveWriter& w) {
+        std::vector<DynaMenuSpec> menus = {
+            Five("ByName", "E3"),       Five("ByFlag", nullptr, {3}),      Five("TwoFlags", nullptr, {2, 4}),
+            Five("ByFunc", nullptr, {}, 3), Five("NameThenFlag", "E3", {5}), Five("None", nullptr),
+        };
+        DynaMenuSpec gaps = Five("Gaps", "E3");
+        gaps.items[1] = Item("Blank");
+        gaps.items[3] = Item("Unknown");
+        menus.push_back(gaps);
+        DynaMenuSpec mouse = Five("Mouse", nullptr);
+        mouse.x = -1;
+        mouse.y = -1;
+        menus.push_back(mouse);
+        mouse.name = "MouseY";
+        mouse.x = 0;
+        mouse.y = -2;
+        menus.push_back(mouse);
+        DynaMenuSpec noTop = Five("NoTop", nullptr);
+        noTop.pictureNames = Pictures("nowhere");
+        menus.push_back(noTop);
+        DynaMenuSpec noLine = Five("NoLine", nullptr);
+        noLine.pictureNames = Pictures("top", "nowhere");
+        menus.push_back(noLine);
+        DynaMenuSpec file;
+        file.name = "File";
+        file.pictureNames = Pictures();
+        file.items = {Item("Close"), {MenuItem::Separator}, Item("Off"), Item("On"), Item("UseKnob"),
+                      Item("NoButton"), {MenuItem::Submenu, "Recent"}, {MenuItem::Submenu, "Loop"}};
+        menus.push_back(file);
+        for (const DynaMenuSpec& m : menus)
+            WriteDynaMenu(w, m);
+    };
+    page.menuEntries = [](ArchiveWriter& w) {
+        for (const char* name : {"E1", "E2", "E3", "E4", "E5"})
+            WriteDynaMenuEntry(w, Entry(name, name));
+        WriteDynaMenuEntry(w, Entry("Blank", nullptr));
+        WriteDynaMenuEntry(w, Closing("Close", "File"));
+        DynaMenuEntrySpec off = Closing("Off", "File");
+        off.enableFunc = "NotEnabled";
+        WriteDynaMenuEntry(w, off);
+        DynaMenuEntrySpec on = Closing("On", "File");
+        on.enabled = 0;
+        on.enableFunc = "Enabled";
+        WriteDynaMenuEntry(w, on);
+        DynaMenuEntrySpec knob = Entry("UseKnob", "knob");
+        knob.buttonName = "Knob";
+        WriteDynaMenuEntry(w, knob);
+        DynaMenuEntrySpec missing = Entry("NoButton", "none");
+        missing.buttonName = "Nowhere";
+        WriteDynaMenuEntry(w, missing);
+    };
+    page.submenus = [](ArchiveWriter& w) {
+        DynaSubmenuSpec recent;
+        recent.entry = Entry("Recent", "recent");
+        recent.arrowPictureName = "arrow";
+        recent.items = {{MenuItem::Entry, "E1"}, {MenuItem::Entry, "E2"}, {MenuItem::Submenu, "Loop"}};
+        WriteDynaSubmenu(w, recent);
+        // A sub-menu among its own items.
+        DynaSubmenuSpec loop;
+        loop.entry = Entry("Loop", "loop");
+        loop.items = {{MenuItem::Entry, "E1"}, {MenuItem::Submenu, "Loop"}};
+        WriteDynaSubmenu(w, loop);
+    };
+}
+
+class DescribedMenus : public WidgetPage {
+protected:
+    std::vector<ButtonAt> Buttons() override { return {{"Knob", 150, 120}}; }
+    void Describe(DynaPageSpec& page) override { WriteMenus(page); }
+    // "Inner" holds the same menus as a child page; the menu pages are plain pages.
+    void DescribeProject(ProjectSpec& spec) override
+    {
+        auto start = spec.pages;
+        spec.pages = [start](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            start(w, project);
+            for (const char* name : {"Inner", "WinDynaMenuPage", "Variante1WinDynaMenuPage", "WinFilterMenuPage"}) {
+                DynaPageSpec page;
+                page.name = name;
+                page.project = project;
+                page.colorMode = 2;
+                page.xSize = W;
+                page.ySize = H;
+                if (std::string(name) == "Inner")
+                    WriteMenus(page);
+                WriteDynaPage(w, page);
+            }
+        };
+    }
+    void BeforePage() override
+    {
+        AddPicture("top", 40, kTop, {200, 0, 0});
+        AddPicture("line", 40, kLine, {0, 200, 0});
+        AddPicture("press", 40, kLine, {0, 0, 200});
+        AddPicture("hl", 40, kLine, {200, 200, 0});
+        AddPicture("bottom", 40, kBottom, {0, 200, 200});
+        AddPicture("sep", 40, kSeparator, {200, 0, 200});
+        AddPicture("arrow", 4, 4, {9, 9, 9});
+    }
+    void SetUp() override
+    {
+        WidgetPage::SetUp();
+        values.number = 1;
+        page->COMAddAnimRunnable("values", &values);
+    }
+    static CommonObjectContext* Menu(ActiveMenu* handler)
+    {
+        return handler ? dynamic_cast<CommonObjectContext*>(handler->GetContextMenu()) : nullptr;
+    }
+    static Page* MenuPageOf(ActiveMenu* handler)
+    {
+        CommonObjectContext* menu = Menu(handler);
+        return menu ? menu->GetMenuPage() : nullptr;
+    }
+    // The menu's lines, separators included, in the order they were added.
+    static std::vector<CommonObjectCollection*> Lines(CommonObjectContext* menu)
+    {
+        std::vector<CommonObjectCollection*> lines;
+        ICommonObject* child = menu ? menu->GetChild() : nullptr;
+        for (child = child ? child->GetSibling() : nullptr; child && child->GetSibling(); child = child->GetSibling())
+            lines.insert(lines.begin(), dynamic_cast<CommonObjectCollection*>(child));
+        return lines;
+    }
+    static OnButton* ButtonOf(CommonObjectCollection* line)
+    {
+        auto* background = line ? dynamic_cast<CommonObjectButton*>(line->GetChild()) : nullptr;
+        return background ? background->GetOnButton() : nullptr;
+    }
+    // The lower-left corner of the line on the opening page: the menu stays at the origin of its
+    // window page, which is placed instead.
+    static POINT Corner(ActiveMenu* handler, CommonObjectCollection* line)
+    {
+        Page* menuPage = MenuPageOf(handler);
+        const POINT at = line->GetPos();
+        return {menuPage->GetX() + at.x, menuPage->GetY() + at.y};
+    }
+    // The page "Inner", a child page of the top page at its origin, answering value functions.
+    Page* Inner()
+    {
+        Page* inner = page->ChildPage("Inner", "", 0, 0, 10, nullptr, ProjectOf(), true);
+        if (inner) {
+            inner->COMAddAnimRunnable("values", &values);
+            openers.push_back(inner);
+        }
+        Tick();
+        return inner;
+    }
+    void TearDown() override
+    {
+        for (Page* opener : openers)
+            opener->COMRemoveAnimRunnable("values");
+        if (page)
+            page->COMRemoveAnimRunnable("values");
+        WidgetPage::TearDown();
+    }
+
+    std::vector<std::string> log;
+    RecordingRunnable values{log, "values", "IsCurrent Enabled"};
+    std::vector<Page*> openers;
+};
+
+
+// With fixed X and Y the current entry's line lies where the top cap's lower edge lies when there
+// is no current entry: over the opening page's origin.
+TEST_F(DescribedMenus, TheCurrentEntrysLineLiesOverTheOpeningPage)
+{
+    Page* inner = Inner();
+    ASSERT_NE(inner, nullptr);
+    ActiveMenu* none = inner->MenuOn("None", nullptr);
+    ASSERT_NE(MenuPageOf(none), nullptr);
+    EXPECT_STREQ(MenuPageOf(none)->GetPageName(), "WinDynaMenuPage");
+    std::vector<CommonObjectCollection*> lines = Lines(Menu(none));
+    ASSERT_EQ(lines.size(), 5u);
+    const int origin = Corner(none, lines[0]).y + kLine;
+    const int left = Corner(none, lines[0]).x;
+
+    // The function of an item is asked only when neither its name nor its flag makes it current.
+    struct Case {
+        const char* menu;
+        size_t current; // 1-based line
+        size_t asked;
+    } cases[] = {{"ByName", 3, 4}, {"ByFlag", 3, 4}, {"TwoFlags", 4, 3}, {"ByFunc", 3, 4}, {"NameThenFlag", 5, 3}};
+    for (const Case& c : cases) {
+        log.clear();
+        ActiveMenu* handler = inner->MenuOn(c.menu, nullptr);
+        lines = Lines(Menu(handler));
+        ASSERT_EQ(lines.size(), 5u) << c.menu;
+        const POINT corner = Corner(handler, lines[c.current - 1]);
+        EXPECT_EQ(corner.y, origin) << c.menu << ": the current line's lower edge lies where the cap's lay";
+        EXPECT_EQ(corner.x, left) << c.menu;
+        size_t asked = 0;
+        for (const std::string& line : log)
+            asked += line.find("Asked") != std::string::npos;
+        EXPECT_EQ(asked, c.asked) << c.menu;
+    }
+}
+
+TEST_F(DescribedMenus, EmptyTextsAndUnknownEntriesAddNoLineButKeepTheirHeight)
+{
+    Page* inner = Inner();
+    ASSERT_NE(inner, nullptr);
+    ActiveMenu* reference = inner->MenuOn("ByName", nullptr);
+    const int third = Corner(reference, Lines(Menu(reference))[2]).y;
+    ActiveMenu* gaps = inner->MenuOn("Gaps", nullptr);
+    std::vector<CommonObjectCollection*> lines = Lines(Menu(gaps));
+    ASSERT_EQ(lines.size(), 3u) << "E1, E3 and E5";
+    // E3 is the second line but the running height counted the empty one above it: the menu is
+    // placed as if that line were there.
+    EXPECT_EQ(Corner(gaps, lines[1]).y, third + kLine);
+}
+
+// X = -1 opens the menu in the variant menu page (its own window frame) at the mouse; Y = -1 and
+// -2 take the mouse's y.
+TEST_F(DescribedMenus, MinusOneTakesThePlaceFromTheMouse)
+{
+    Page* inner = Inner();
+    ASSERT_NE(inner, nullptr);
+    struct Case {
+        const char* menu;
+        int frameLeft, frameBottom;
+        bool followsX;
+    } cases[] = {{"Mouse", 4, 20, true}, {"MouseY", 0, 10, false}};
+    for (const Case& c : cases) {
+        POINT at[2];
+        const POINT mouse[2] = {{60, 70}, {90, 50}};
+        for (int i = 0; i < 2; ++i) {
+            vivlet::test::MoveMouse(page->GetPageWindow(), mouse[i].x, mouse[i].y);
+            Tick();
+            Page* menuPage = MenuPageOf(inner->MenuOn(c.menu, nullptr));
+            ASSERT_NE(menuPage, nullptr) << c.menu;
+            EXPECT_EQ(menuPage->GetMotherPage(), inner);
+            int left = -1, top = -1, right = -1, bottom = -1;
+            EXPECT_TRUE(menuPage->IsWinWinPage(&left, &top, &right, &bottom));
+            EXPECT_EQ(left, c.frameLeft) << c.menu;
+            EXPECT_EQ(bottom, c.frameBottom) << c.menu;
+            at[i] = {menuPage->GetX(), menuPage->GetY()};
+        }
+        EXPECT_EQ(at[1].x - at[0].x, c.followsX ? 30 : 0) << c.menu;
+        EXPECT_EQ(at[1].y - at[0].y, 20) << c.menu << ": y counts upward";
+    }
+}
+
+TEST_F(DescribedMenus, ARightHeldButtonOpensTheFilterMenuPage)
+{
+    ASSERT_NE(page->Button("Knob"), nullptr);
+    Move(151, 121);
+    vivlet::test::PressMouse(page->GetPageWindow(), 151, H - 1 - 121, SDL_BUTTON_RIGHT, true);
+    Tick();
+    ASSERT_NE(page->GetRPressedButton(), nullptr);
+    EXPECT_STREQ(MenuPageOf(page->MenuOn("None", nullptr))->GetPageName(), "WinFilterMenuPage");
+    EXPECT_STREQ(MenuPageOf(page->MenuOn("Mouse", nullptr))->GetPageName(), "WinFilterMenuPage");
+    vivlet::test::PressMouse(page->GetPageWindow(), 151, H - 1 - 121, SDL_BUTTON_RIGHT, false);
+    Tick();
+    EXPECT_STREQ(MenuPageOf(page->MenuOn("None", nullptr))->GetPageName(), "WinDynaMenuPage");
+}
+
+TEST_F(DescribedMenus, AMissingTopOrLinePictureLeavesNoMenuBehind)
+{
+    for (const char* name : {"NoTop", "NoLine"}) {
+        const size_t before = page->GetChildPages().size();
+        EXPECT_EQ(page->MenuOn(name, nullptr), nullptr) << name;
+        EXPECT_EQ(page->FindMenu(name), nullptr) << name;
+        page->Run();
+        EXPECT_EQ(page->GetChildPages().size(), before) << name << ": the menu page ended";
+    }
+}
+
+// A line's click runs its entry's sequence on the opening page, where it switches the menu off
+// from inside the click; an entry whose enable function answers 0 takes no click, whatever its
+// flag says, and one whose function answers 1 takes it.
+TEST_F(DescribedMenus, ClicksRunTheEntrysSequenceUnlessTheEntryIsDisabled)
+{
+    struct Case {
+        const char* entry;
+        size_t line;
+        bool runs;
+    } cases[] = {{"Close", 0, true}, {"Off", 2, false}, {"On", 3, true}};
+    for (const Case& c : cases) {
+        ActiveMenu* handler = page->MenuOn("File", nullptr);
+        CommonObjectContext* menu = Menu(handler);
+        ASSERT_NE(menu, nullptr);
+        std::vector<CommonObjectCollection*> lines = Lines(menu);
+        // Close, separator, Off, On, UseKnob, Recent, Loop: no line for the missing button.
+        ASSERT_EQ(lines.size(), 7u) << c.entry;
+        const long handlerID = handler->GetID(), menuID = menu->GetID();
+        Page* menuPage = menu->GetMenuPage();
+        ASSERT_NE(ButtonOf(lines[c.line]), nullptr) << c.entry;
+        ButtonOf(lines[c.line])->Click();
+        if (!c.runs) {
+            EXPECT_EQ(page->FindMenu("File"), handler) << c.entry;
+            continue;
+        }
+        EXPECT_EQ(page->FindMenu("File"), nullptr) << c.entry;
+        Tick();
+        EXPECT_EQ(CommonObjectBase::FindObjectByID(handlerID), nullptr) << c.entry;
+        EXPECT_EQ(CommonObjectBase::FindObjectByID(menuID), nullptr) << c.entry;
+        page->Run();
+        const std::list<Page*>& children = page->GetChildPages();
+        EXPECT_EQ(std::find(children.begin(), children.end(), menuPage), children.end()) << c.entry;
+    }
+}
+
+TEST_F(DescribedMenus, AButtonEntryShowsThePagesButtonWhoseSequencesRunOnTheOpeningPage)
+{
+    CommonObjectContext* menu = Menu(page->MenuOn("File", nullptr));
+    ASSERT_NE(menu, nullptr);
+    OnButton* button = ButtonOf(Lines(menu)[4]);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetDynaButton(), page->GetDynaPage()->SearchButton("Knob"));
+    EXPECT_EQ(button->GetCallbackPage(), page);
+}
+
+TEST_F(DescribedMenus, SubMenusShowTheLinesOfTheirItemsAndStopAtThemselves)
+{
+    CommonObjectContext* menu = Menu(page->MenuOn("File", nullptr));
+    ASSERT_NE(menu, nullptr);
+    // The newest sub-menu comes first: Loop, then Recent.
+    CommonObjectContext* loop = menu->GetChildContext();
+    ASSERT_NE(loop, nullptr);
+    CommonObjectContext* recent = loop->GetSiblingContext();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(Lines(recent).size(), 3u) << "E1, E2 and Loop";
+    ASSERT_NE(recent->GetChildContext(), nullptr);
+    EXPECT_EQ(Lines(recent->GetChildContext()).size(), 2u) << "Loop inside Recent: E1 and Loop";
+
+    // Loop holds itself: the line for it inside it opens an empty sub-menu.
+    EXPECT_EQ(Lines(loop).size(), 2u);
+    ASSERT_NE(loop->GetChildContext(), nullptr);
+    EXPECT_EQ(Lines(loop->GetChildContext()).size(), 0u);
+}
+
+} // namespace
