@@ -1,11 +1,15 @@
 // Menu descriptions opened on a running page: the menu page each opens in, the lines of entries,
 // separators and sub-menus, the current entry's line over the opening page, entries that are
 // disabled or use a page button, and clicks that run the entry's sequence on its page.
+#include "../../commonobject/tests/GlyphFont.h"
 #include "../../commonobject/tests/WidgetPage.h"
 
-#include "MenuListRecords.h"
 #include "ElementCommandRecords.h"
+#include "MenuListRecords.h"
+#include "MonitorChild.h"
+#include "PageElementRecords.h"
 #include "RecordingRunnable.h"
+#include "ScreenDataFiles.h"
 #include "ScriptRecords.h"
 
 #include "commonobject/ActiveMenu.h"
@@ -27,6 +31,8 @@
 namespace {
 
 constexpr int kTop = 4, kLine = 10, kBottom = 4, kSeparator = 3;
+// Entry colours in the packed form: a non-zero low byte, then red, green and blue.
+constexpr int32_t kTint = 0x3264C801, kGrey = 0x0A141E01;
 
 // The menus' pictures: caps, line rows and separator, each in its own colour.
 std::vector<const char*> Pictures(const char* top = "top", const char* line = "line")
@@ -107,6 +113,18 @@ void WriteMenus(DynaPageSpec& page)
         file.items = {Item("Close"), {MenuItem::Separator}, Item("Off"), Item("On"), Item("UseKnob"),
                       Item("NoButton"), {MenuItem::Submenu, "Recent"}, {MenuItem::Submenu, "Loop"}};
         menus.push_back(file);
+        DynaMenuSpec chain;
+        chain.name = "Chain";
+        chain.pictureNames = Pictures();
+        chain.items = {{MenuItem::Submenu, "C1"}};
+        menus.push_back(chain);
+        for (const char* entry : {"Tinted", "Greyed"}) {
+            DynaMenuSpec colours;
+            colours.name = entry;
+            colours.pictureNames = Pictures();
+            colours.items = {Item(entry)};
+            menus.push_back(colours);
+        }
         for (const DynaMenuSpec& m : menus)
             WriteDynaMenu(w, m);
     };
@@ -125,6 +143,17 @@ void WriteMenus(DynaPageSpec& page)
         DynaMenuEntrySpec knob = Entry("UseKnob", "knob");
         knob.buttonName = "Knob";
         WriteDynaMenuEntry(w, knob);
+        // A glyph of the font "Plain" in the entry's colour or its disabled colour.
+        for (const char* name : {"Tinted", "Greyed"}) {
+            DynaMenuEntrySpec e = Entry(name, "i");
+            e.fontName = "Plain";
+            e.textX = 4;
+            e.colour = kTint;
+            e.disabledColour = kGrey;
+            if (std::string(name) == "Greyed")
+                e.enableFunc = "NotEnabled";
+            WriteDynaMenuEntry(w, e);
+        }
         DynaMenuEntrySpec missing = Entry("NoButton", "none");
         missing.buttonName = "Nowhere";
         WriteDynaMenuEntry(w, missing);
@@ -140,20 +169,43 @@ void WriteMenus(DynaPageSpec& page)
         loop.entry = Entry("Loop", "loop");
         loop.items = {{MenuItem::Entry, "E1"}, {MenuItem::Submenu, "Loop"}};
         WriteDynaSubmenu(w, loop);
+        // C1 holds C2, ..., C10 holds E1.
+        static const char* const kChain[] = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10"};
+        for (int i = 0; i < 10; ++i) {
+            DynaSubmenuSpec link;
+            link.entry = Entry(kChain[i], kChain[i]);
+            link.items = {i < 9 ? MenuItemSpec{MenuItem::Submenu, kChain[i + 1]} : MenuItemSpec{MenuItem::Entry, "E1"}};
+            WriteDynaSubmenu(w, link);
+        }
     };
 }
 
 class DescribedMenus : public WidgetPage {
 protected:
     std::vector<ButtonAt> Buttons() override { return {{"Knob", 150, 120}}; }
-    void Describe(DynaPageSpec& page) override { WriteMenus(page); }
-    // "Inner" holds the same menus as a child page; the menu pages are plain pages.
+    void Describe(DynaPageSpec& page) override
+    {
+        WriteMenus(page);
+        // The glyph font "Plain", written in a text description; the project's font list refers
+        // back to it, the sprite set "Glyphs" holds its frames.
+        page.baseObjects = {"Glyphs"};
+        page.texts = [this](ArchiveWriter& w) {
+            DynaTextSpec label;
+            label.name = "Label";
+            label.font = [this](ArchiveWriter& w) { fonts.push_back(glyphFont.WriteFont(w)); };
+            WriteDynaText(w, label);
+        };
+    }
+    // "Inner" holds the same menus as a child page; the menu pages are plain pages (the variant
+    // page for menus at the mouse is "WinDynaMenuPage" in a window of its own frame).
     void DescribeProject(ProjectSpec& spec) override
     {
+        spec.pageFonts = &fonts;
+        spec.spriteSets = [this](ArchiveWriter& w) { glyphFont.WriteSpriteSet(w); };
         auto start = spec.pages;
         spec.pages = [start](ArchiveWriter& w, ArchiveWriter::Ref project) {
             start(w, project);
-            for (const char* name : {"Inner", "WinDynaMenuPage", "Variante1WinDynaMenuPage", "WinFilterMenuPage"}) {
+            for (const char* name : {"Inner", "WinDynaMenuPage", "WinFilterMenuPage"}) {
                 DynaPageSpec page;
                 page.name = name;
                 page.project = project;
@@ -168,6 +220,9 @@ protected:
     }
     void BeforePage() override
     {
+        ScreenDataFiles::KwcRecord raw;
+        raw.raw = glyphFont.rows;
+        Write(ScreenDataFiles::Kwc(static_cast<uint32_t>(glyphFont.rows.size()), {raw}), "glyphs.KWC");
         AddPicture("top", 40, kTop, {200, 0, 0});
         AddPicture("line", 40, kLine, {0, 200, 0});
         AddPicture("press", 40, kLine, {0, 0, 200});
@@ -236,6 +291,8 @@ protected:
     std::vector<std::string> log;
     RecordingRunnable values{log, "values", "IsCurrent Enabled"};
     std::vector<Page*> openers;
+    GlyphFont glyphFont;
+    std::vector<ArchiveWriter::Ref> fonts;
 };
 
 
@@ -406,6 +463,58 @@ TEST_F(DescribedMenus, SubMenusShowTheLinesOfTheirItemsAndStopAtThemselves)
     EXPECT_EQ(Lines(loop).size(), 2u);
     ASSERT_NE(loop->GetChildContext(), nullptr);
     EXPECT_EQ(Lines(loop->GetChildContext()).size(), 0u);
+}
+
+// A chain of sub-menus is filled eight levels deep; the sub-menu of the eighth level's line stays
+// empty.
+TEST_F(DescribedMenus, SubMenusAreFilledAtMostEightLevelsDeep)
+{
+    CommonObjectContext* level = Menu(page->MenuOn("Chain", nullptr));
+    ASSERT_NE(level, nullptr);
+    int filled = 0;
+    for (level = level->GetChildContext(); level && !Lines(level).empty(); level = level->GetChildContext())
+        ++filled;
+    EXPECT_EQ(filled, 8);
+    ASSERT_NE(level, nullptr) << "the ninth sub-menu exists";
+    EXPECT_TRUE(Lines(level).empty());
+}
+
+// The entry's colour, or its disabled colour when its enable function answers 0, reaches the
+// glyphs as the text widget packs it.
+TEST_F(DescribedMenus, EntryTextsTakeTheirColourInThePackedForm)
+{
+    const Rgb tint{0xC8, 0x64, 0x32}, grey{0x1E, 0x14, 0x0A};
+    struct Case {
+        const char* menu;
+        Rgb shown, absent;
+    } cases[] = {{"Tinted", tint, grey}, {"Greyed", grey, tint}};
+    for (const Case& c : cases) {
+        Page* menuPage = MenuPageOf(page->MenuOn(c.menu, nullptr));
+        ASSERT_NE(menuPage, nullptr) << c.menu;
+        Tick();
+        BitmapPicture* screen = menuPage->GetScreen()->GetPicture();
+        int shown = 0, absent = 0;
+        for (int y = 0; y < screen->GetYSize(); ++y)
+            for (int x = 0; x < screen->GetXSize(); ++x) {
+                const uint8_t* p = screen->GetDataRow(y, x);
+                const Rgb pixel{p[2], p[1], p[0]};
+                shown += pixel == c.shown;
+                absent += pixel == c.absent;
+            }
+        EXPECT_GT(shown, 0) << c.menu << ": the glyph's column";
+        EXPECT_EQ(absent, 0) << c.menu;
+    }
+}
+
+TEST_F(DescribedMenus, AnEntryNamingAMissingButtonLogsIt)
+{
+    if (InMonitorChild()) {
+        page->MenuOn("File", nullptr);
+        return;
+    }
+    std::string out;
+    ASSERT_TRUE(RunInMonitorChild("VivletDLL_Page", "DescribedMenus.AnEntryNamingAMissingButtonLogsIt", out)) << out;
+    EXPECT_NE(out.find("VivletDLL_Page: DynaMenuEntry: Button Nowhere not found!"), std::string::npos) << out;
 }
 
 } // namespace
