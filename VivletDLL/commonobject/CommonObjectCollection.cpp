@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -129,6 +130,33 @@ void CommonObjectCollection::SetViewHeight(int height)
 {
     CommonObjectCollection::SetHeight(height);
     m_height = height;
+}
+
+void CommonObjectCollection::KeepPlaceUnder(TransformMatrix* matrix)
+{
+    const POINT at = CommonObjectCollection::GetPos();
+    for (ICommonObject* child = m_firstChild; child; child = child->GetSibling())
+        KeepPlaceUnder(child, matrix);
+    m_matrix = matrix;
+    int x = at.x, y = at.y;
+    if (matrix)
+        matrix->ApplyInverse(x, y);
+    m_x = x;
+    m_y = y;
+}
+
+void CommonObjectCollection::KeepPlaceUnder(ICommonObject* object, TransformMatrix* matrix)
+{
+    // Only a plain collection: a derived one may show something of its own (a clip's sprite).
+    if (typeid(*object) == typeid(CommonObjectCollection)) {
+        static_cast<CommonObjectCollection*>(object)->KeepPlaceUnder(matrix);
+        return;
+    }
+    const POINT before = object->GetPos();
+    object->SetTransformMatrix(matrix);
+    const POINT after = object->GetPos();
+    if (after.x != before.x || after.y != before.y)
+        object->SetPos(before.x, before.y);
 }
 
 void CommonObjectCollection::SetCycle(int cycle)

@@ -53,13 +53,17 @@ public:
 
     void SetViewWidth(int width);
     void SetViewHeight(int height);
+    // Takes `matrix` (null: none) for itself and everything in it, while each keeps its place.
+    void KeepPlaceUnder(TransformMatrix* matrix);
+    // The same for any object: a plain collection passes it on to its children, any other object
+    // is moved back to where it was once it has the matrix.
+    static void KeepPlaceUnder(ICommonObject* object, TransformMatrix* matrix);
 
 protected:
     bool OnChildKilled(long child) override;
     COLayout* GetLayout() const { return m_layout; }
     bool InArrange() const { return m_inArrange; }
     void SetInArrange(bool on) { m_inArrange = on; }
-    TransformMatrix* GetGroupMatrix() const { return m_matrix; }
 
 private:
     int m_x = 0;

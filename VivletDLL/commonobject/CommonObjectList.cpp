@@ -22,6 +22,8 @@ CommonObjectList::CommonObjectList(CommonObjectEventManager* manager, ListElemen
     : CommonObjectScrollCollection(manager, x, y, width, height), m_lineHeight(std::max(lineHeight, 1)),
       m_factory(factory)
 {
+    // Scrolling a long list moves one offset, not every line.
+    MoveContentAsWhole();
 }
 
 CommonObjectList::~CommonObjectList()

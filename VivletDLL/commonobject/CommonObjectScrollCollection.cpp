@@ -63,6 +63,68 @@ CommonObjectScrollCollection::~CommonObjectScrollCollection()
 {
     if (Page* page = GetPage())
         page->KillEdit(static_cast<TextEdit*>(this));
+    if (m_contentMatrix) {
+        CommonObjectCollection::KillObject();
+        delete m_contentMatrix;
+    }
+}
+
+void CommonObjectScrollCollection::MoveContentAsWhole()
+{
+    if (m_wholeContent || m_windowMatrix)
+        return;
+    if (!m_contentMatrix)
+        m_contentMatrix = new TransformMatrix(0, 0);
+    KeepPlaceUnder(m_contentMatrix);
+    m_wholeContent = true;
+}
+
+void CommonObjectScrollCollection::SetTransformMatrix(TransformMatrix* matrix)
+{
+    m_windowMatrix = matrix;
+    if (m_wholeContent) {
+        if (!matrix) {
+            Recalc();
+            return;
+        }
+        KeepPlaceUnder(static_cast<TransformMatrix*>(nullptr));
+        m_wholeContent = false;
+    }
+    CommonObjectCollection::SetTransformMatrix(matrix);
+}
+
+POINT CommonObjectScrollCollection::GetGroupOffset()
+{
+    int x = 0, y = 0;
+    if (m_windowMatrix)
+        m_windowMatrix->Apply(x, y);
+    return POINT{x, y};
+}
+
+ICommonObject* CommonObjectScrollCollection::AddChild(ICommonObject* child, ICommonObject* after)
+{
+    // A child comes in at its place on the screen, as it would without the content's matrix.
+    if (child && m_wholeContent)
+        KeepPlaceUnder(child, m_contentMatrix);
+    return CommonObjectCollection::AddChild(child, after);
+}
+
+ICommonObject* CommonObjectScrollCollection::ExportChild(ICommonObject* child)
+{
+    ICommonObject* exported = CommonObjectCollection::ExportChild(child);
+    if (exported && m_wholeContent)
+        KeepPlaceUnder(exported, nullptr);
+    return exported;
+}
+
+void CommonObjectScrollCollection::ExportObject()
+{
+    // What is handed over outlives the content's matrix.
+    if (m_wholeContent) {
+        KeepPlaceUnder(static_cast<TransformMatrix*>(nullptr));
+        m_wholeContent = false;
+    }
+    CommonObjectCollection::ExportObject();
 }
 
 Page* CommonObjectScrollCollection::GetPage()
@@ -73,14 +135,14 @@ Page* CommonObjectScrollCollection::GetPage()
 POINT CommonObjectScrollCollection::GetPos()
 {
     int x = m_x, y = m_y;
-    if (TransformMatrix* matrix = GetGroupMatrix())
+    if (TransformMatrix* matrix = m_windowMatrix)
         matrix->Apply(x, y);
     return POINT{x, y};
 }
 
 void CommonObjectScrollCollection::SetPos(int x, int y)
 {
-    if (TransformMatrix* matrix = GetGroupMatrix())
+    if (TransformMatrix* matrix = m_windowMatrix)
         matrix->ApplyInverse(x, y);
     m_x = x;
     m_y = y;
@@ -119,11 +181,27 @@ void CommonObjectScrollCollection::Scroll()
         return;
     // The window in the same coordinates as the content's position.
     const POINT window = GetPos();
-    CommonObjectCollection::SetPos(window.x - m_scrollX, window.y + m_height + m_scrollY - GetViewHeight());
+    const int x = window.x - m_scrollX, y = window.y + m_height + m_scrollY - GetViewHeight();
+    if (m_wholeContent)
+        MoveContent(x, y);
+    else
+        CommonObjectCollection::SetPos(x, y);
     ICommonObjectCollection* parent = GetParent();
     if (parent && parent->IsObjectType(10))
         if (auto* clip = dynamic_cast<CommonObjectClip*>(parent))
             clip->RedrawClip();
+}
+
+// What CommonObjectCollection::SetPos does, by the content's matrix alone.
+void CommonObjectScrollCollection::MoveContent(int x, int y)
+{
+    const POINT present = CommonObjectCollection::GetPos();
+    if (present.x == x && present.y == y)
+        return;
+    m_contentMatrix->Reinit(m_contentMatrix->GetOffsetX() + (x - present.x),
+                            m_contentMatrix->GetOffsetY() + (y - present.y), 1);
+    if (COLayout* layout = GetLayout())
+        layout->SetPos(x, y);
 }
 
 void CommonObjectScrollCollection::ArrangeSelf()

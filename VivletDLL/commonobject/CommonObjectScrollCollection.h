@@ -28,6 +28,12 @@ public:
     void SetWidth(int width) override;
     void SetHeight(int height) override;
     void ArrangeSelf() override;
+    // The matrix of the window; the content follows it.
+    void SetTransformMatrix(TransformMatrix* matrix) override;
+    POINT GetGroupOffset() override;
+    ICommonObject* AddChild(ICommonObject* child, ICommonObject* after) override;
+    ICommonObject* ExportChild(ICommonObject* child) override;
+    void ExportObject() override;
 
     virtual void ScrollToX(int x, bool notify);
     virtual void ScrollToY(int y, bool notify);
@@ -85,6 +91,9 @@ public:
 
 protected:
     long GetListener();
+    // From now on the content moves as a whole: its children share one matrix whose offset a
+    // scroll changes, instead of each child being moved. Only while the window has no matrix.
+    void MoveContentAsWhole();
 
 private:
     void ScrollTo(bool vertical, int position, bool notify);
@@ -95,6 +104,7 @@ private:
     void MoveFocus(bool backwards);
     void ScrollForKey(int request, int hint);
     int MaxScroll(bool vertical);
+    void MoveContent(int x, int y);
 
     CString m_nextName;
     CString m_prevName;
@@ -116,4 +126,8 @@ private:
     CommonObjectButton* m_left = nullptr;
     CommonObjectButton* m_right = nullptr;
     bool m_disabled = false;
+    TransformMatrix* m_windowMatrix = nullptr;
+    // Owned; kept until the end, since sprites of killed lines may still hold it until the tick.
+    TransformMatrix* m_contentMatrix = nullptr;
+    bool m_wholeContent = false;
 };

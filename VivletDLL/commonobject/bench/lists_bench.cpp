@@ -102,6 +102,8 @@ public:
     }
     void Tick()
     {
+        // A tick with nothing moving would first wait for input: the tick is timed, not the wait.
+        Page::ClearIdle();
         page->DuringRunLoop(0);
         page->FlushKilledButtons();
     }

@@ -272,6 +272,43 @@ TEST_F(ListControls, ClickingLineThreeShowsItSelectedOnTheScreen)
     EXPECT_EQ(control->GetCOList()->GetCurrentIndex(), 3);
 }
 
+// The content of a list moves as a whole when it scrolls: what it shows, what a click hits, a line
+// rebuilt by its selection and a grouped list must all sit where moving every line would put them.
+TEST_F(ListControls, AScrolledListShowsHitsAndRebuildsEachLineWhereTheScrollPutsIt)
+{
+    COStandardList* control = MakeList({"a", "b", "c", "d", "e", "f"});
+    auto lineY = [&](int n) { return int(control->GetNthElement(n)->GetCollection()->GetPos().y); };
+    const Legend legend{{'B', kBlue}, {'R', kRed}};
+    control->ScrollTo(3);
+    control->AddData("ab", "", 0, true, false); // built while the content is scrolled
+    control->ArrangeList();
+    Tick();
+    // Line n's bottom lies at 10 + 20 * (5 - n): line 3 at the top of the window, 5 at its foot.
+    for (int n : {1, 2, 3, 5, 7})
+        EXPECT_EQ(lineY(n), 10 + 20 * (5 - n)) << "line " << n;
+    EXPECT_EQ(control->GetElementAt(50, 35), control->GetNthElement(4));
+    Move(50, 20);
+    Press(50, 20, true);
+    Press(50, 20, false);
+    Tick();
+    EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED), std::vector<long>{5});
+    EXPECT_EQ(Column(50, 10, 69, legend), std::string(20, 'R') + std::string(40, 'B'));
+    EXPECT_EQ(lineY(5), 10) << "the rebuilt line stays in its place";
+
+    control->ScrollTo(1);
+    Tick();
+    EXPECT_EQ(Column(50, 10, 69, legend), std::string(60, 'B'));
+    EXPECT_EQ(lineY(5), -30);
+
+    // Grouped under a matrix, the lines keep their places and still scroll and move with it.
+    control->GroupCollection(static_cast<TransformMatrix*>(nullptr));
+    EXPECT_EQ(lineY(5), -30);
+    Key(control, VK_END);
+    Tick();
+    EXPECT_EQ(lineY(7), 10);
+    EXPECT_EQ(Column(50, 10, 69, legend), std::string(20, 'R') + std::string(40, 'B')) << "line 7 was selected";
+}
+
 // The tree list's lines: a root, its children and grandchildren, in the order given.
 struct TreeBuild {
     COTreeViewList* list;
