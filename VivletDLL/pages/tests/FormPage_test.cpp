@@ -3,6 +3,7 @@
 // into, clicked and wheeled through the headless display.
 #include "../../runtime/tests/ProjectFixture.h"
 
+#include "BlockGlyphFont.h"
 #include "ButtonRecords.h"
 #include "DisplayInput.h"
 #include "ElementCommandRecords.h"
@@ -11,9 +12,7 @@
 #include "PageElementRecords.h"
 #include "PageFrame.h"
 #include "PageRecords.h"
-#include "ScreenDataFiles.h"
 #include "ScriptRecords.h"
-#include "SpriteRowEncoder.h"
 #include "SpriteSetRecords.h"
 #include "TextFieldRecords.h"
 
@@ -37,7 +36,6 @@
 #include "win32/Input.h"
 #include "win32/Window.h"
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,7 +44,7 @@ namespace {
 
 constexpr int W = 100, H = 64;
 // Every glyph is 3 x 6 pixels and advances 4.
-constexpr int kAdvance = 4;
+constexpr int kAdvance = BlockGlyphFont::kAdvance;
 constexpr const char kGlyphs[] = "abcdefghijklmnopqrstuvwxyz0123456789-/ ";
 
 RecordWriter SetsText(const char* name, const char* text)
@@ -300,12 +298,12 @@ protected:
             BaseObjectRecord set;
             set.dataName = "glyphs";
             set.name = "Glyphs";
-            set.earlierPictures = glyphs;
+            set.earlierPictures = font.glyphs;
             set.frameCtrls = [this](ArchiveWriter& w, const std::vector<ArchiveWriter::Ref>&) {
                 NodeWriter n(w);
                 n.Define("walk", FrameCtrlRecord{6, 0,
-                    {SeqNodeRecord({RepNodeRecord(WaitCondition(), {PicNodeRecord(glyphOf['a'], ConstValue(100))}),
-                                    PicNodeRecord(glyphOf['b'], ConstValue(100))})}, {}});
+                    {SeqNodeRecord({RepNodeRecord(WaitCondition(), {PicNodeRecord(font.glyphOf['a'], ConstValue(100))}),
+                                    PicNodeRecord(font.glyphOf['b'], ConstValue(100))})}, {}});
                 n.AllFrameCtrls();
             };
             WriteBaseObject(w, set);
@@ -313,39 +311,8 @@ protected:
         return WriteProjectArchive(spec);
     }
     // The font, written where the first text refers to it; its glyphs are the sprite set's frames.
-    void WriteGlyphFont(ArchiveWriter& w)
-    {
-        const std::string list = kGlyphs;
-        fonts.push_back(WriteFont(w, {6, 6, 0, 7, false, 0, "Plain"}, [&](int slot) {
-            if (list.find(char(slot)) == std::string::npos || slot == 0) {
-                w.Null();
-                return;
-            }
-            ObjectPictureRecord frame;
-            frame.flags = 4; // true-colour rows with mask codes
-            frame.width = 3;
-            frame.height = 6;
-            names.push_back(std::string("glyph") + char(slot));
-            frame.name = names.back().c_str();
-            frame.origWidth = kAdvance;
-            frame.origHeight = 6;
-            glyphs.push_back(WriteObjectPicture(w, frame));
-            glyphOf[char(slot)] = glyphs.back();
-        }));
-    }
-    void WriteGlyphData()
-    {
-        std::vector<uint8_t> data;
-        for (size_t i = 0; i + 1 < sizeof kGlyphs; ++i)
-            for (int row = 0; row < 6; ++row) {
-                auto encoded = SpriteRowEncoder::TrueColor(std::vector<uint8_t>(3, 0), std::vector<uint8_t>(9, 0x80));
-                data.insert(data.end(), encoded.codes.begin(), encoded.codes.end());
-                data.insert(data.end(), encoded.colors.begin(), encoded.colors.end());
-            }
-        ScreenDataFiles::KwcRecord raw;
-        raw.raw = data;
-        Write(ScreenDataFiles::Kwc(static_cast<uint32_t>(data.size()), {raw}), "glyphs.KWC");
-    }
+    void WriteGlyphFont(ArchiveWriter& w) { fonts.push_back(font.Write(w)); }
+    void WriteGlyphData() { Write(font.SpriteData(), "glyphs.KWC"); }
 
     void Tick()
     {
@@ -393,9 +360,8 @@ protected:
     Project* project = nullptr;
     Page* page = nullptr;
     std::vector<std::unique_ptr<PDibPicture>> pictures;
-    std::vector<ArchiveWriter::Ref> fonts, fields, glyphs;
-    std::map<char, ArchiveWriter::Ref> glyphOf;
-    std::vector<std::string> names;
+    std::vector<ArchiveWriter::Ref> fonts, fields;
+    BlockGlyphFont font{kGlyphs};
 };
 
 TEST_F(FormPage, SetEditTextMakesAMissingFieldAndFillsAnExistingOne)
