@@ -85,6 +85,11 @@ CommonObjectContext::CommonObjectContext(CommonObjectEventManager* manager, CStr
     }
     m_x = x;
     m_y = y;
+    // A sub-menu made in a described-menu page would share the window page its parent lives in:
+    // placing it would carry the parent's window along, and closed it would cover the parent's
+    // lines. It lives inside that page instead, parked off the page while closed.
+    if (parent && m_menuPage && parent->GetCurrentPage() == m_menuPage)
+        m_menuPage = nullptr;
     CalcPics();
     CommonObjectEventManager* own = GetManager();
     auto* bottom = new CommonObjectButton(own, m_zOrder, m_rowPictures[BottomCap], m_rowPictures[BottomCap],

@@ -706,6 +706,7 @@ private:
     static Page* s_destroyedPage;
     // The steps of DuringRunLoop, each followed by a look whether it destroyed the page's window.
     void RunTickSteps(unsigned long time);
+    void TickWindowedChildren(unsigned long time);
     static void EndTick();
 
     // The previous page makes way for this one; a page that fails to initialise gives it back.

@@ -164,6 +164,20 @@ void Page::DuringRunLoop(unsigned long time)
     EndTick();
 }
 
+// A child page drawn into this page's window has no tick of its own, yet the pages with windows
+// of their own opened on it (its menus, its dialogs) need one: they tick with this page.
+void Page::TickWindowedChildren(unsigned long time)
+{
+    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
+        Page* child = *it;
+        if (child && child->m_hwnd != m_hwnd)
+            child->DuringRunLoop(time);
+        else if (child)
+            child->TickWindowedChildren(time);
+        ThrowIfWindowDestroyed();
+    }
+}
+
 void Page::EndTick()
 {
     if (--g_tickDepth > 0 || !s_destroyedPage)
@@ -204,12 +218,7 @@ void Page::RunTickSteps(unsigned long time)
     if (!g_quiet)
         g_idle = false;
     ThrowIfWindowDestroyed();
-    for (auto it = m_children.rbegin(); it != m_children.rend(); ++it) {
-        Page* child = *it;
-        if (child && child->m_hwnd != m_hwnd)
-            child->DuringRunLoop(time);
-        ThrowIfWindowDestroyed();
-    }
+    TickWindowedChildren(time);
     if (!windowed)
         PollMouseOver();
     ThrowIfWindowDestroyed();

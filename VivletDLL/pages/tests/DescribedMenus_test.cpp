@@ -20,6 +20,9 @@
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "win32/Input.h"
+#include "win32/Window.h"
+
+#include "backends/headless/DisplayHeadless.h"
 
 #include <gtest/gtest.h>
 
@@ -515,6 +518,224 @@ TEST_F(DescribedMenus, AnEntryNamingAMissingButtonLogsIt)
     std::string out;
     ASSERT_TRUE(RunInMonitorChild("VivletDLL_Page", "DescribedMenus.AnEntryNamingAMissingButtonLogsIt", out)) << out;
     EXPECT_NE(out.find("VivletDLL_Page: DynaMenuEntry: Button Nowhere not found!"), std::string::npos) << out;
+}
+
+// ---- Through the mouse, in the menu page's own window ------------------------------------------
+
+// The root page's window fills its page and sits in the screen's lower-left corner, so that the
+// screen and the root page count alike (y upward, 1080 high).
+class DescribedMenusByMouse : public DescribedMenus {
+protected:
+    static constexpr uint32_t kLineColour = 0x00C800, kHighlightColour = 0xC8C800;
+    static constexpr int kScreenHeight = 1080;
+
+    void SetUp() override
+    {
+        DescribedMenus::SetUp();
+        ASSERT_EQ(GetSystemMetrics(SM_CYSCREEN), kScreenHeight);
+        MoveWindow(window->frame, 0, kScreenHeight - H, W, H, TRUE);
+        MoveWindow(page->GetPageWindow(), 0, 0, W, H, TRUE);
+        Away();
+    }
+    // The mouse on the root page, clear of every menu.
+    void Away() { Move(W - 10, H - 10); }
+    static vivlet::DisplayHeadless::Surface SurfaceOf(Page* menuPage)
+    {
+        vivlet::DisplayHeadless::Surface surface;
+        EXPECT_TRUE(vivlet::HeadlessDisplay()->SurfaceState(vivlet::DisplaySurfaceOf(menuPage->GetPageWindow()), surface));
+        return surface;
+    }
+    static uint32_t WindowPixel(Page* menuPage, POINT at)
+    {
+        const vivlet::DisplayHeadless::Surface surface = SurfaceOf(menuPage);
+        if (at.x < 0 || at.y < 0 || at.x >= surface.width || at.y >= surface.height)
+            return 0xFFFFFFFF;
+        return surface.frame[size_t(at.y) * surface.width + at.x] & 0xFFFFFF;
+    }
+    // A point of the line 2 pixels above its lower edge, in the menu window's client area: the
+    // window shows the menu page less its frame.
+    static POINT AimAt(Page* menuPage, CommonObjectCollection* line)
+    {
+        int left = 0, top = 0, right = 0, bottom = 0;
+        menuPage->IsWinWinPage(&left, &top, &right, &bottom);
+        const int y = line->GetPos().y + 2;
+        return {5, menuPage->GetScreen()->GetSizeY() - 1 - y - top};
+    }
+    void MouseTo(Page* menuPage, POINT at)
+    {
+        vivlet::test::MoveMouse(menuPage->GetPageWindow(), at.x, at.y);
+        Tick();
+        Tick();
+    }
+    void ClickAt(Page* menuPage, POINT at)
+    {
+        MouseTo(menuPage, at);
+        vivlet::test::PressMouse(menuPage->GetPageWindow(), at.x, at.y, SDL_BUTTON_LEFT, true);
+        Tick();
+        vivlet::test::PressMouse(menuPage->GetPageWindow(), at.x, at.y, SDL_BUTTON_LEFT, false);
+        Tick();
+    }
+    bool IsChildPage(Page* child)
+    {
+        const std::list<Page*>& children = page->GetChildPages();
+        return std::find(children.begin(), children.end(), child) != children.end();
+    }
+};
+
+// The line under the mouse shows the highlight row unless its entry is disabled; a click runs the
+// entry's sequence on the opening page, which here switches the menu off from inside the click.
+TEST_F(DescribedMenusByMouse, AnEnabledLineHighlightsUnderTheMouseAndItsClickRunsItsSequence)
+{
+    struct Case {
+        const char* entry;
+        size_t line;
+        bool enabled;
+    } cases[] = {{"Close", 0, true}, {"Off", 2, false}, {"On", 3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Away();
+        ActiveMenu* handler = page->MenuOn("File", nullptr);
+        CommonObjectContext* menu = Menu(handler);
+        ASSERT_NE(menu, nullptr);
+        Page* menuPage = menu->GetMenuPage();
+        ASSERT_NE(menuPage, nullptr);
+        Tick();
+        const POINT at = AimAt(menuPage, Lines(menu)[c.line]);
+        EXPECT_EQ(WindowPixel(menuPage, at), kLineColour) << "before the mouse comes";
+        MouseTo(menuPage, at);
+        EXPECT_EQ(WindowPixel(menuPage, at), c.enabled ? kHighlightColour : kLineColour);
+
+        const long handlerID = handler->GetID(), menuID = menu->GetID();
+        ClickAt(menuPage, at);
+        if (!c.enabled) {
+            EXPECT_EQ(page->FindMenu("File"), handler);
+            page->MenuOff("File");
+            Tick();
+            continue;
+        }
+        EXPECT_EQ(page->FindMenu("File"), nullptr);
+        Tick();
+        EXPECT_EQ(CommonObjectBase::FindObjectByID(handlerID), nullptr);
+        EXPECT_EQ(CommonObjectBase::FindObjectByID(menuID), nullptr);
+        page->Run();
+        EXPECT_FALSE(IsChildPage(menuPage)) << "the menu page ended";
+    }
+}
+
+// A menu the mouse stays in stays open past the first two seconds; once the mouse has left, it
+// closes after its close delay (250 ms) and the opening page drops it from its menus.
+TEST_F(DescribedMenusByMouse, LeavingTheMenuClosesItAfterItsDelay)
+{
+    ActiveMenu* handler = page->MenuOn("None", nullptr);
+    Page* menuPage = MenuPageOf(handler);
+    ASSERT_NE(menuPage, nullptr);
+    Tick();
+    MouseTo(menuPage, AimAt(menuPage, Lines(Menu(handler))[2]));
+    Advance(3000);
+    EXPECT_EQ(page->FindMenu("None"), handler);
+    Away();
+    Advance(249);
+    EXPECT_EQ(page->FindMenu("None"), handler);
+    Advance(2);
+    EXPECT_EQ(page->FindMenu("None"), nullptr);
+    Tick();
+    page->Run();
+    EXPECT_FALSE(IsChildPage(menuPage));
+}
+
+// With X = -1 the menu page's window goes to the mouse point P = (cursor x - 20, screen height -
+// cursor y - 20), its lower edge 10 above P's y (the dynamic menu page's frame); Y = -2 takes the
+// same y.
+TEST_F(DescribedMenusByMouse, AMenuAtTheMouseOpensAtTheMousePoint)
+{
+    Move(60, 70);
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ASSERT_EQ(cursor.x, 60);
+    ASSERT_EQ(cursor.y, kScreenHeight - 1 - 70);
+    const POINT p{60 - 20, 70 + 1 - 20};
+    struct Case {
+        const char* menu;
+        int x, y;
+    } cases[] = {{"Mouse", p.x, p.y + 10}, {"MouseY", 0, p.y + 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        Page* menuPage = MenuPageOf(page->MenuOn(c.menu, nullptr));
+        ASSERT_NE(menuPage, nullptr);
+        Tick();
+        EXPECT_EQ(menuPage->GetX(), c.x);
+        EXPECT_EQ(menuPage->GetY(), c.y);
+        const RECT shown = SurfaceOf(menuPage).rect;
+        EXPECT_EQ(shown.left, c.x);
+        EXPECT_EQ(shown.bottom, kScreenHeight - c.y);
+    }
+}
+
+// With fixed X and Y the current entry's lower edge lies on the opening page's origin on the
+// screen: a child page at (30, 40) puts it 40 above the screen's bottom, 30 from its left.
+TEST_F(DescribedMenusByMouse, TheCurrentEntrysLineLiesOnTheOpeningPagesOriginOnTheScreen)
+{
+    Page* inner = page->ChildPage("Inner", "", 30, 40, 10, nullptr, ProjectOf(), true);
+    ASSERT_NE(inner, nullptr);
+    inner->COMAddAnimRunnable("values", &values);
+    openers.push_back(inner);
+    Tick();
+    // The last line lies under the window's lower frame: its place is checked, not its pixels.
+    struct Case {
+        const char* menu;
+        size_t current;
+        bool shown;
+    } cases[] = {{"ByName", 2, true}, {"TwoFlags", 3, true}, {"NameThenFlag", 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu);
+        ActiveMenu* handler = inner->MenuOn(c.menu, nullptr);
+        Page* menuPage = MenuPageOf(handler);
+        ASSERT_NE(menuPage, nullptr);
+        Tick();
+        int left = 0, top = 0, right = 0, bottom = 0;
+        menuPage->IsWinWinPage(&left, &top, &right, &bottom);
+        const RECT shown = SurfaceOf(menuPage).rect;
+        // The window's lower edge shows the menu page's row `bottom`.
+        const int lowerEdge = shown.bottom - (Lines(Menu(handler))[c.current]->GetPos().y - bottom);
+        EXPECT_EQ(shown.left, 30);
+        EXPECT_EQ(lowerEdge, kScreenHeight - 40);
+        if (c.shown)
+            EXPECT_EQ(WindowPixel(menuPage, AimAt(menuPage, Lines(Menu(handler))[c.current])), kLineColour);
+    }
+}
+
+// A sub-menu of a described menu lives in its menu's page: parked off it while closed, opened by
+// the mouse over its line without moving the menu's window, its own lines answering the mouse.
+TEST_F(DescribedMenusByMouse, HoveringASubMenuLineOpensItInsideTheMenusPage)
+{
+    CommonObjectContext* menu = Menu(page->MenuOn("File", nullptr));
+    ASSERT_NE(menu, nullptr);
+    Page* menuPage = menu->GetMenuPage();
+    Tick();
+    const RECT before = SurfaceOf(menuPage).rect;
+    CommonObjectContext* recent = menu->GetChildContext()->GetSiblingContext();
+    ASSERT_NE(recent, nullptr);
+    EXPECT_GT(recent->GetPos().x, 5000) << "parked while closed";
+    // The entry lines Close, Off, On, UseKnob and Recent (the last line lies under the window's frame).
+    const std::vector<CommonObjectCollection*> own = Lines(menu);
+    for (size_t line : {0, 2, 3, 4, 5})
+        EXPECT_EQ(WindowPixel(menuPage, AimAt(menuPage, own[line])), kLineColour) << "no closed sub-menu covers line " << line;
+
+    MouseTo(menuPage, AimAt(menuPage, own[5]));
+    ASSERT_TRUE(recent->IsOpen());
+    const RECT after = SurfaceOf(menuPage).rect;
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_GE(recent->GetPos().x, 0);
+    EXPECT_LE(recent->GetPos().x + recent->GetWidth(), menuPage->GetScreen()->GetSizeX());
+
+    std::vector<CommonObjectCollection*> lines = Lines(recent);
+    ASSERT_EQ(lines.size(), 3u) << "E1, E2 and Loop";
+    const POINT first = AimAt(menuPage, lines[0]);
+    EXPECT_EQ(WindowPixel(menuPage, first), kLineColour);
+    MouseTo(menuPage, first);
+    EXPECT_TRUE(recent->IsOpen());
+    EXPECT_EQ(WindowPixel(menuPage, first), kHighlightColour);
 }
 
 } // namespace
