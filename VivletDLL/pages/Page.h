@@ -694,6 +694,7 @@ private:
     // The mouse-over poll of the child pages with windows of their own; true when one of them
     // has the mouse.
     bool PollWindowChildren();
+    void CollectWindowChildren(std::vector<Page*>& out);
     void ShowPollCursor(DynaCursor* enterCursor, DynaCursor* leaveCursor);
     // The editor is one of this page's or its descendants'.
     bool HoldsEditor(TextEdit* editor);

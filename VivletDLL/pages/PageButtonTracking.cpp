@@ -95,6 +95,20 @@ void Page::CheckInVisible(int x, int y)
     }
 }
 
+// The pages with windows of their own on this page: its children that have one, and those opened
+// on children drawn into this page's window (their menus), which poll nothing themselves.
+void Page::CollectWindowChildren(std::vector<Page*>& out)
+{
+    for (Page* child : GetChildPages()) {
+        if (!child)
+            continue;
+        if (child->IsWinWinPage())
+            out.push_back(child);
+        else if (child->m_hwnd == m_hwnd)
+            child->CollectWindowChildren(out);
+    }
+}
+
 bool Page::PollWindowChildren()
 {
     POINT mouse{GetMousePosX(), 0};
@@ -104,10 +118,10 @@ bool Page::PollWindowChildren()
     mouse.y = client.bottom - GetMousePosY() - 1;
     if (m_hwnd)
         ClientToScreen(m_hwnd, &mouse);
+    std::vector<Page*> windowChildren;
+    CollectWindowChildren(windowChildren);
     bool taken = false;
-    for (Page* child : GetChildPages()) {
-        if (!child || !child->IsWinWinPage())
-            continue;
+    for (Page* child : windowChildren) {
         RECT rect{0, 0, 0, 0};
         GetWindowRect(child->GetPageWindow(), &rect);
         const bool inside =

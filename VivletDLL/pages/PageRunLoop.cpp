@@ -316,10 +316,15 @@ bool Page::TakeMotherMousePosition()
     }
     if (!m_hwnd || !m_mother->m_hwnd)
         return true;
+    // A mother drawn into its own mother's window counts the mouse from its place there; the page
+    // that owns the window counts it in the window.
+    Page* owner = m_mother;
+    for (int depth = 0; depth < kMaxPageDepth && owner->m_mother && owner->m_mother->m_hwnd == owner->m_hwnd; ++depth)
+        owner = owner->m_mother;
     RECT client{0, 0, 0, 0};
-    GetClientRect(m_mother->m_hwnd, &client);
-    POINT point{m_mother->m_mouseX, client.bottom - m_mother->m_mouseY - 1};
-    ClientToScreen(m_mother->m_hwnd, &point);
+    GetClientRect(owner->m_hwnd, &client);
+    POINT point{owner->m_mouseX, client.bottom - owner->m_mouseY - 1};
+    ClientToScreen(owner->m_hwnd, &point);
     ScreenToClient(m_hwnd, &point);
     GetClientRect(m_hwnd, &client);
     m_mouseX = static_cast<short>(point.x);

@@ -271,10 +271,11 @@ protected:
         const POINT at = line->GetPos();
         return {menuPage->GetX() + at.x, menuPage->GetY() + at.y};
     }
-    // The page "Inner", a child page of the top page at its origin, answering value functions.
-    Page* Inner()
+    // The page "Inner", a child page of the top page (at its origin unless told), answering value
+    // functions.
+    Page* Inner(int x = 0, int y = 0)
     {
-        Page* inner = page->ChildPage("Inner", "", 0, 0, 10, nullptr, ProjectOf(), true);
+        Page* inner = page->ChildPage("Inner", "", x, y, 10, nullptr, ProjectOf(), true);
         if (inner) {
             inner->COMAddAnimRunnable("values", &values);
             openers.push_back(inner);
@@ -675,11 +676,8 @@ TEST_F(DescribedMenusByMouse, AMenuAtTheMouseOpensAtTheMousePoint)
 // screen: a child page at (30, 40) puts it 40 above the screen's bottom, 30 from its left.
 TEST_F(DescribedMenusByMouse, TheCurrentEntrysLineLiesOnTheOpeningPagesOriginOnTheScreen)
 {
-    Page* inner = page->ChildPage("Inner", "", 30, 40, 10, nullptr, ProjectOf(), true);
+    Page* inner = Inner(30, 40);
     ASSERT_NE(inner, nullptr);
-    inner->COMAddAnimRunnable("values", &values);
-    openers.push_back(inner);
-    Tick();
     // The last line lies under the window's lower frame: its place is checked, not its pixels.
     struct Case {
         const char* menu;
@@ -736,6 +734,25 @@ TEST_F(DescribedMenusByMouse, HoveringASubMenuLineOpensItInsideTheMenusPage)
     MouseTo(menuPage, first);
     EXPECT_TRUE(recent->IsOpen());
     EXPECT_EQ(WindowPixel(menuPage, first), kHighlightColour);
+}
+
+// A menu opened on a child page drawn into its mother's window answers the mouse in its own window
+// as one opened on the top page does.
+TEST_F(DescribedMenusByMouse, AMenuOpenedOnAChildPageAnswersTheMouse)
+{
+    Page* inner = Inner(30, 40);
+    ASSERT_NE(inner, nullptr);
+    ActiveMenu* handler = inner->MenuOn("File", nullptr);
+    Page* menuPage = MenuPageOf(handler);
+    ASSERT_NE(menuPage, nullptr);
+    Tick();
+    const POINT at = AimAt(menuPage, Lines(Menu(handler))[0]);
+    EXPECT_EQ(WindowPixel(menuPage, at), kLineColour);
+    MouseTo(menuPage, at);
+    EXPECT_EQ(WindowPixel(menuPage, at), kHighlightColour);
+    ClickAt(menuPage, at);
+    EXPECT_EQ(inner->FindMenu("File"), nullptr) << "the line's sequence switched the menu off";
+    Tick();
 }
 
 } // namespace
