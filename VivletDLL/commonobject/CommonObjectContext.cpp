@@ -246,6 +246,11 @@ void CommonObjectContext::SetSeparatorPic(CString left, CString middle, CString 
     CalcPics();
 }
 
+CString CommonObjectContext::GetSeparatorPicName(int part) const
+{
+    return part >= 0 && part < 3 ? m_pictureNames[Separator * 3 + part] : CString();
+}
+
 void CommonObjectContext::Widen(int need)
 {
     if (m_menuWidth >= need)

@@ -104,6 +104,8 @@ public:
     // Null after another separator and without a separator picture.
     virtual CommonObjectCollection* AddSeparator();
     virtual void SetSeparatorPic(CString left, CString middle, CString right);
+    // Part 0, 1 or 2 (left, middle, right) of the separator row's picture names; empty otherwise.
+    CString GetSeparatorPicName(int part) const;
     // Keeps an in-page menu inside its page's screen; a sub-menu flips to its parent's left side.
     virtual void AdjustToPageSize();
     // Composes the six row pictures, widening them all when a row needs more than MenuWidth.

@@ -96,8 +96,12 @@ void DynaSubmenu::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* han
     CommonObjectContext* submenu =
         menu->AddSubMenu(picture, pictureX, pictureY, font, text, colour, textX, textY, arrow, m_arrowRightMargin,
                          m_arrowY, m_arrowYGiven, rightMargin, enabled, wrap, GetSubHelpText(page));
-    if (!submenu || s_filling.size() >= kMaxSubmenuDepth ||
-        std::find(s_filling.begin(), s_filling.end(), this) != s_filling.end())
+    if (!submenu)
+        return;
+    // A sub-menu is made with the menu's rows but without its separator; it takes that too, so that
+    // a separator among its items shows as it does in the menu.
+    submenu->SetSeparatorPic(menu->GetSeparatorPicName(0), menu->GetSeparatorPicName(1), menu->GetSeparatorPicName(2));
+    if (s_filling.size() >= kMaxSubmenuDepth || std::find(s_filling.begin(), s_filling.end(), this) != s_filling.end())
         return;
     struct OnPath {
         explicit OnPath(const DynaSubmenu* submenu) { s_filling.push_back(submenu); }

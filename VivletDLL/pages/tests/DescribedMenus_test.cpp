@@ -5,6 +5,7 @@
 #include "../../commonobject/tests/WidgetPage.h"
 
 #include "ElementCommandRecords.h"
+#include "MenuLines.h"
 #include "MenuListRecords.h"
 #include "MonitorChild.h"
 #include "PageElementRecords.h"
@@ -249,20 +250,8 @@ protected:
         CommonObjectContext* menu = Menu(handler);
         return menu ? menu->GetMenuPage() : nullptr;
     }
-    // The menu's lines, separators included, in the order they were added.
-    static std::vector<CommonObjectCollection*> Lines(CommonObjectContext* menu)
-    {
-        std::vector<CommonObjectCollection*> lines;
-        ICommonObject* child = menu ? menu->GetChild() : nullptr;
-        for (child = child ? child->GetSibling() : nullptr; child && child->GetSibling(); child = child->GetSibling())
-            lines.insert(lines.begin(), dynamic_cast<CommonObjectCollection*>(child));
-        return lines;
-    }
-    static OnButton* ButtonOf(CommonObjectCollection* line)
-    {
-        auto* background = line ? dynamic_cast<CommonObjectButton*>(line->GetChild()) : nullptr;
-        return background ? background->GetOnButton() : nullptr;
-    }
+    static std::vector<CommonObjectCollection*> Lines(CommonObjectContext* menu) { return MenuLines(menu); }
+    static OnButton* ButtonOf(CommonObjectCollection* line) { return LineButton(line); }
     // The lower-left corner of the line on the opening page: the menu stays at the origin of its
     // window page, which is placed instead.
     static POINT Corner(ActiveMenu* handler, CommonObjectCollection* line)
