@@ -686,8 +686,9 @@ TEST_F(DescribedMenusByMouse, TheCurrentEntrysLineLiesOnTheOpeningPagesOriginOnT
         const int lowerEdge = shown.bottom - (Lines(Menu(handler))[c.current]->GetPos().y - bottom);
         EXPECT_EQ(shown.left, 30);
         EXPECT_EQ(lowerEdge, kScreenHeight - 40);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(WindowPixel(menuPage, AimAt(menuPage, Lines(Menu(handler))[c.current])), kLineColour);
+        }
     }
 }
 
