@@ -178,6 +178,33 @@ void LiveScreen::Update(HWND window, unsigned long time)
     CRectWithZOrder::KillAll(&list);
 }
 
+template <class Visit>
+void LiveScreen::ForEachObject(Visit&& visit)
+{
+    if (m_orderStale) {
+        m_order.clear();
+        m_order.reserve(m_objects.size());
+        for (auto& [z, object] : m_objects)
+            m_order.push_back(object);
+        m_orderStale = false;
+    }
+    const size_t count = m_order.size();
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kAhead < count)
+            __builtin_prefetch(m_order[i + kAhead]);
+        ActiveObject* object = m_order[i];
+        visit(object);
+        if (m_orderStale) {
+            if (!object->IsInScreenList())
+                return;
+            for (auto it = std::next(object->GetScreenEntry()); it != m_objects.end(); ++it)
+                visit(it->second);
+            return;
+        }
+    }
+}
+
 void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time)
 {
     // The resort and redraw lists lose the dying all at once, not one walk per object; again
@@ -197,12 +224,13 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
         delete object;
         unfiltered = m_killList.GetCount() > left;
     }
-    for (auto& [z, object] : m_objects)
-        object->Cycle(time);
+    ForEachObject([time](ActiveObject* object) { object->Cycle(time); });
     std::vector<ActiveObject*> resort;
     resort.swap(m_resortList);
     for (ActiveObject* object : resort)
         m_objects.erase(object->GetScreenEntry());
+    if (!resort.empty())
+        m_orderStale = true;
     for (ActiveObject* object : resort)
         AddObject(object, object->GetZOrder());
     m_redrawList.clear();
@@ -210,8 +238,7 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
         m_page->ClearVisibleButtons();
     int width = picture ? picture->GetXSize() : m_width;
     int height = picture ? picture->GetYSize() : m_height;
-    for (auto& [z, object] : m_objects)
-        object->PrepareDraw(list, width, height);
+    ForEachObject([&](ActiveObject* object) { object->PrepareDraw(list, width, height); });
     if (m_redrawList.empty() || !picture)
         return;
     picture->Clear(255, 255, 255, 255, list);
@@ -260,6 +287,7 @@ void LiveScreen::CopyPicture(PDibPicture** target)
 void LiveScreen::AddObject(ActiveObject* object, short z)
 {
     object->SetScreenEntry(m_objects.emplace(z, object));
+    m_orderStale = true;
 }
 
 void LiveScreen::RemoveObject(ActiveObject* object)
@@ -279,6 +307,7 @@ void LiveScreen::LeaveObjectList(ActiveObject* object)
     if (!object->IsInScreenList())
         return;
     m_objects.erase(object->GetScreenEntry());
+    m_orderStale = true;
     object->LeaveScreenList();
 }
 

@@ -98,11 +98,20 @@ public:
     void UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time);
 
 protected:
+    // Calls `visit` on every object in z-order. The walk reads a flat copy of the order, which
+    // spares the tick's two walks a tree step per object; when a visit adds or removes objects,
+    // the walk goes on through the list itself from the object just visited.
+    template <class Visit>
+    void ForEachObject(Visit&& visit);
+
     CString m_pageName;
     int m_width;
     int m_height;
     unsigned char* m_spriteData = nullptr;
     ScreenObjectList m_objects;
+    // m_objects in its order; rebuilt by ForEachObject after m_objects changed.
+    std::vector<ActiveObject*> m_order;
+    bool m_orderStale = true;
     std::vector<ActiveObject*> m_resortList;
     CObList m_killList;
     // The members of the kill list, so that adding and removing do not walk it.
