@@ -140,6 +140,7 @@ public:
     PDibPicture* GetPDibPicture() override;
     bool ParametricResize(int width, int height) override;
     eChanged Changed(int& lastVersion, unsigned int& msToNextChange) override;
+    bool IsPolled() const override { return true; }
     void Clear() override;
     void Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency) override;
     void Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, CRectWithZOrder* rect) override;

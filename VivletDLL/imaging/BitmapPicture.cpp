@@ -73,29 +73,31 @@ void BitmapPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency)
     SetChanged();
 }
 
+bool BitmapPicture::FillArea(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, const CRectWithZOrder& rect)
+{
+    int left = std::max(rect.left, 0), bottom = std::max(rect.bottom, 0);
+    int right = std::min(rect.right, m_width - 1), top = std::min(rect.top, m_height - 1);
+    if (right < left || top < bottom)
+        return false;
+    FillRows(r, g, b, transparency, left, bottom, right, top);
+    return true;
+}
+
 void BitmapPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, CRectWithZOrder* rect)
 {
-    if (!rect)
-        return;
-    int left = std::max(rect->left, 0), bottom = std::max(rect->bottom, 0);
-    int right = std::min(rect->right, m_width - 1), top = std::min(rect->top, m_height - 1);
-    if (right < left || top < bottom)
-        return;
-    FillRows(r, g, b, transparency, left, bottom, right, top);
-    SetChanged();
+    if (rect && FillArea(r, g, b, transparency, *rect))
+        SetChanged();
 }
 
 void BitmapPicture::Clear(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, UpdateRectList* list)
 {
     if (!list)
         return;
-    int version = GetCurrentVersion();
     for (POSITION pos = list->GetHeadPosition(); pos;) {
         CRectWithZOrder* e = list->GetNext(pos);
         if (e->z == CRectWithZOrder::kBackground)
-            Clear(r, g, b, transparency, e);
+            FillArea(r, g, b, transparency, *e);
     }
-    RestoreVersion(version);
 }
 
 void BitmapPicture::Blit_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows, void*)

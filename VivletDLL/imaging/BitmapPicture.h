@@ -56,4 +56,6 @@ protected:
 private:
     void BlitRows(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows, bool mirrored);
     void FillRows(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, int left, int bottom, int right, int top);
+    // The rectangle cut to the picture; false when nothing of it is inside.
+    bool FillArea(uint8_t r, uint8_t g, uint8_t b, uint8_t transparency, const CRectWithZOrder& rect);
 };

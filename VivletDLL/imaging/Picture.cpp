@@ -2,6 +2,7 @@
 
 #include "imaging/BitmapPicture.h"
 #include "imaging/CRect2.h"
+#include "imaging/SpriteChanges.h"
 
 #include "core/CObString.h"
 
@@ -76,6 +77,7 @@ void Picture::SetChanged()
     std::lock_guard<std::mutex> lock(PictureLock());
     // Viewers only compare for equality: past the largest value the counter wraps around.
     m_version = static_cast<int32_t>(static_cast<uint32_t>(m_version) + 1u);
+    SpriteChanges::Note();
 }
 
 int Picture::GetCurrentVersion() const
@@ -88,6 +90,7 @@ void Picture::RestoreVersion(int version)
 {
     std::lock_guard<std::mutex> lock(PictureLock());
     m_version = version;
+    SpriteChanges::Note();
 }
 
 void Picture::SetRects(UpdateRectList* list, UpdateRectList*, CRect2* placed, CPoint32 position, short z,

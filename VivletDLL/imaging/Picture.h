@@ -49,6 +49,9 @@ public:
     // Classes whose names live elsewhere (in an archive's string pool) keep them themselves.
     virtual void SetName(const char* name);
     virtual eChanged Changed(int& lastVersion, unsigned int& msToNextChange);
+    // Whether Changed looks for changes of its own (a source, the time) beyond the counter that
+    // SetChanged raises; a class that overrides Changed so answers true.
+    virtual bool IsPolled() const { return false; }
     virtual void SetChanged();
     // Places the picture with its hot spot at `position`, cut to `clip`, and adds the area to the
     // update list: at z when the picture is opaque, at kBackground when it has transparency,

@@ -15,6 +15,7 @@ public:
     // False for a negative size; true (and nothing marked) for the current one.
     bool ParametricResize(int width, int height) override;
     eChanged Changed(int& lastVersion, unsigned int& msToNextChange) override;
+    bool IsPolled() const override { return true; }
     // Replaces the source by an owned 1 x 1 fully transparent bitmap: the picture draws nothing.
     void Clear() override;
     int IsPointWithinPixels(int x, int y, long, CRect2* clip) override { return IsPointWithinRect(x, y, clip); }

@@ -25,6 +25,7 @@ public:
     int IsMaskOnly() override { return m_source ? m_source->IsMaskOnly() : 1; }
     bool ParametricResize(int width, int height) override;
     eChanged Changed(int& lastVersion, unsigned int& msToNextChange) override;
+    bool IsPolled() const override { return true; }
     void Clear() override;
     int IsLoaded() override { return m_source ? m_source->IsLoaded() : 0; }
     void Blit(BitmapPicture* dst, int x, int y, void* param) override;

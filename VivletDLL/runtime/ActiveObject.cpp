@@ -112,6 +112,7 @@ Page* ActiveObject::GetPage() const
 
 void ActiveObject::SetSequence(Sequence* sequence)
 {
+    SpriteChanges::Note();
     if (m_sequence != EmptySequence::GetTheEmptySequence())
         delete m_sequence;
     m_sequence = sequence;
@@ -119,6 +120,7 @@ void ActiveObject::SetSequence(Sequence* sequence)
 
 void ActiveObject::SetPath(Path* path)
 {
+    SpriteChanges::Note();
     delete m_path;
     m_path = path;
     if (!m_currentPicture)
@@ -127,6 +129,7 @@ void ActiveObject::SetPath(Path* path)
 
 void ActiveObject::SetIPath(IPath* ipath)
 {
+    SpriteChanges::Note();
     unsigned long now = animTimeGetTime();
     if (m_path && m_path->ChangeIPath(ipath, now) == 0)
         return;
@@ -204,11 +207,13 @@ CPoint32 ActiveObject::GetCurrentPosition()
 
 void ActiveObject::Redraw()
 {
+    SpriteChanges::Note();
     m_lastPosition = CPoint32{ static_cast<int32_t>(0xDEADCAFE), static_cast<int32_t>(0xDEADCAFE) };
 }
 
 void ActiveObject::RefreshWindowsOffsets()
 {
+    SpriteChanges::Note();
     m_offsetA = m_offsetB = m_offsetC = m_offsetD = 0;
     Page* page = m_screen ? m_screen->GetPage() : nullptr;
     if (!page || !page->IsWinWinPage())
@@ -223,6 +228,7 @@ void ActiveObject::RefreshWindowsOffsets()
 
 void ActiveObject::ChangeZOrder(short z)
 {
+    SpriteChanges::Note();
     m_requestedZ = z;
     if (z == m_z && m_previousZ != m_z)
         m_z = static_cast<short>(m_z - 1 == m_previousZ ? m_z - 2 : m_z - 1);
@@ -230,16 +236,19 @@ void ActiveObject::ChangeZOrder(short z)
 
 void ActiveObject::PutToFrontWithinSameZOrder()
 {
+    SpriteChanges::Note();
     m_z = static_cast<short>(m_z - 1 == m_requestedZ ? m_z - 2 : m_z - 1);
 }
 
 void ActiveObject::ChangeZOrderWithoutSort(short z)
 {
+    SpriteChanges::Note();
     m_z = m_requestedZ = m_previousZ = z;
 }
 
 void ActiveObject::DropClip()
 {
+    SpriteChanges::Note();
     delete m_clipRect;
     m_clipRect = nullptr;
     if (m_clipObject)
@@ -269,6 +278,7 @@ void ActiveObject::ClipFollow(void* user, ActiveObject* dying, bool, void*)
 {
     auto* self = static_cast<ActiveObject*>(user);
     if (self->m_clipObject == dying) {
+        SpriteChanges::Note();
         self->m_clipObject = nullptr;
         self->m_clipKind = 0;
     }
@@ -400,6 +410,7 @@ void ActiveObject::ClearPoschangeCallback(PosChangeCallback function, void* user
 
 void ActiveObject::Kill()
 {
+    SpriteChanges::Note();
     m_killState = kKilled;
     if (m_screen)
         m_screen->AddToKillList(this);
@@ -510,6 +521,17 @@ void ActiveObject::PrepareDraw(UpdateRectList* list, int width, int height)
         if (!shown.IsEmpty())
             m_onButton->RegisterVisible();
     }
+}
+
+bool ActiveObject::MayRest() const
+{
+    if (m_killState != 0 || m_z != m_requestedZ || m_mirror != m_previousMirror)
+        return false;
+    if (!m_displayRect.IsEmpty() || !m_ownRects->IsEmpty() || !m_buttonRect.IsEmpty())
+        return false;
+    if ((m_path && !m_path->IsStill()) || (m_sequence && !m_sequence->IsStill()))
+        return false;
+    return !m_newPicture || !m_newPicture->IsPolled();
 }
 
 void ActiveObject::AddMovedArea(UpdateRectList* list, const CRect2& oldArea, UpdateRectList* added)

@@ -10,6 +10,7 @@
 #include "imaging/CPoint32.h"
 #include "imaging/CRect2.h"
 #include "imaging/CRectWithZOrder.h"
+#include "imaging/SpriteChanges.h"
 #include "mfc/CObject.h"
 
 #include <cstddef>
@@ -61,16 +62,28 @@ public:
     // Starts an interpolation path now; the present path may take it over itself.
     void SetIPath(IPath* ipath);
     Path* GetPath() const { return m_path; }
-    void SetTransformMatrix(TransformMatrix* matrix) { m_matrix = matrix; }
+    void SetTransformMatrix(TransformMatrix* matrix)
+    {
+        m_matrix = matrix;
+        SpriteChanges::Note();
+    }
     TransformMatrix* GetTransformMatrix() const { return m_matrix; }
     Picture* GetCurrentPic() const { return m_currentPicture; }
     Picture* GetNewPic() const { return m_newPicture; }
     short GetMirrorMode() const { return m_mirror; }
-    void SetMirrorMode(short mirror) { m_mirror = mirror; }
+    void SetMirrorMode(short mirror)
+    {
+        m_mirror = mirror;
+        SpriteChanges::Note();
+    }
     short GetZOrder() const { return m_z; }
     short GetOldZOrder() const { return m_previousZ; }
     CRect2 GetLastDisplayRect() const { return m_displayRect; }
-    void SetOnButton(OnButton* button) { m_onButton = button; }
+    void SetOnButton(OnButton* button)
+    {
+        m_onButton = button;
+        SpriteChanges::Note();
+    }
     OnButton* GetOnButton() const { return m_onButton; }
     LiveScreen* GetScreen() const { return m_screen; }
     // The page of the object's screen; null without one.
@@ -136,7 +149,11 @@ public:
     void ClearPoschangeCallback(PosChangeCallback function, void* user);
 
     void Kill();
-    void SetKillState(short state) { m_killState = state; }
+    void SetKillState(short state)
+    {
+        m_killState = state;
+        SpriteChanges::Note();
+    }
     short GetKillState() const { return m_killState; }
 
     // The screen's update steps.
@@ -144,6 +161,14 @@ public:
     void Draw(UpdateRectList* list, BitmapPicture* destination);
     void AddOldAreaToUpdateList(UpdateRectList* list);
     void AddMovedArea(UpdateRectList* list, const CRect2& oldArea, UpdateRectList* added);
+    // Whether the object, as this tick's draw preparation left it, shows nothing and would show
+    // nothing again in the next ticks so long as no sprite change is noted (SpriteChanges): no
+    // kill or z-order change pending, no area, own rectangles or button area shown, and a path,
+    // sequence and picture that do not depend on the time. Its screen may then leave it out of
+    // its ticks.
+    virtual bool MayRest() const;
+    // The object whose shown area clips this one; null when none does.
+    ActiveObject* GetClipObject() const { return m_clipKind == 1 ? m_clipObject : nullptr; }
 
 protected:
     // What the constructor inserts into the screen's list (a child screen's sprite part is

@@ -7,6 +7,7 @@
 #include "TraceLogStd.h"
 #include "imaging/BitmapPicture.h"
 #include "imaging/PDibPicture.h"
+#include "imaging/SpriteChanges.h"
 #include "pages/Page.h"
 #include "text/TextObject.h"
 #include "win32/Paint.h"
@@ -179,7 +180,7 @@ void LiveScreen::Update(HWND window, unsigned long time)
 }
 
 template <class Visit>
-void LiveScreen::ForEachObject(Visit&& visit)
+void LiveScreen::ForEachObject(Visit&& visit, const std::vector<ActiveObject*>* only, uint64_t changes)
 {
     if (m_orderStale) {
         m_order.clear();
@@ -187,15 +188,17 @@ void LiveScreen::ForEachObject(Visit&& visit)
         for (auto& [z, object] : m_objects)
             m_order.push_back(object);
         m_orderStale = false;
+        only = nullptr;
     }
-    const size_t count = m_order.size();
+    const std::vector<ActiveObject*>& order = only ? *only : m_order;
+    const size_t count = order.size();
     constexpr size_t kAhead = 4;
     for (size_t i = 0; i < count; ++i) {
         if (i + kAhead < count)
-            __builtin_prefetch(m_order[i + kAhead]);
-        ActiveObject* object = m_order[i];
+            __builtin_prefetch(order[i + kAhead]);
+        ActiveObject* object = order[i];
         visit(object);
-        if (m_orderStale) {
+        if (m_orderStale || (only && SpriteChanges::Count() != changes)) {
             if (!object->IsInScreenList())
                 return;
             for (auto it = std::next(object->GetScreenEntry()); it != m_objects.end(); ++it)
@@ -205,8 +208,29 @@ void LiveScreen::ForEachObject(Visit&& visit)
     }
 }
 
+LiveScreen::ClipView LiveScreen::ViewOf(ActiveObject* clip)
+{
+    ClipView view{ clip, clip->GetNewPic(), clip->GetNewPosition().x, clip->GetNewPosition().y, 0, 0, 0, 0 };
+    if (Picture* p = view.picture) {
+        view.width = p->GetXSize();
+        view.height = p->GetYSize();
+        view.hotX = p->GetHotX();
+        view.hotY = p->GetHotY();
+    }
+    return view;
+}
+
+bool LiveScreen::RestClipsUnchanged() const
+{
+    for (const ClipView& view : m_restClips)
+        if (!(ViewOf(view.object) == view))
+            return false;
+    return true;
+}
+
 void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time)
 {
+    const uint64_t changes = SpriteChanges::Count();
     // The resort and redraw lists lose the dying all at once, not one walk per object; again
     // whenever a deletion queued more.
     auto dying = [this](ActiveObject* object) { return m_killSet.count(object) > 0; };
@@ -224,7 +248,14 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
         delete object;
         unfiltered = m_killList.GetCount() > left;
     }
-    ForEachObject([time](ActiveObject* object) { object->Cycle(time); });
+    const int width = picture ? picture->GetXSize() : m_width;
+    const int height = picture ? picture->GetYSize() : m_height;
+    // Resting objects are left out while nothing they depend on changed: no sprite change noted,
+    // no object added, removed or re-sorted, the same picture size (their default clip).
+    bool quiet = m_awakeValid && !m_orderStale && changes == m_restChanges && width == m_restWidth
+        && height == m_restHeight;
+    const std::vector<ActiveObject*>* only = quiet ? &m_awake : nullptr;
+    ForEachObject([time](ActiveObject* object) { object->Cycle(time); }, only, changes);
     std::vector<ActiveObject*> resort;
     resort.swap(m_resortList);
     for (ActiveObject* object : resort)
@@ -236,14 +267,44 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
     m_redrawList.clear();
     if (m_page)
         m_page->ClearVisibleButtons();
-    int width = picture ? picture->GetXSize() : m_width;
-    int height = picture ? picture->GetYSize() : m_height;
-    ForEachObject([&](ActiveObject* object) { object->PrepareDraw(list, width, height); });
-    if (m_redrawList.empty() || !picture)
-        return;
-    picture->Clear(255, 255, 255, 255, list);
-    for (ActiveObject* object : m_redrawList)
-        object->Draw(list, picture);
+    // The clip objects of resting objects may have moved in their own cycles.
+    quiet = quiet && !m_orderStale && SpriteChanges::Count() == changes && RestClipsUnchanged();
+    if (quiet) {
+        ForEachObject([&](ActiveObject* object) { object->PrepareDraw(list, width, height); }, &m_awake, changes);
+    } else {
+        // A walk of every object finds out again which of them rest.
+        std::vector<ActiveObject*> awake;
+        std::vector<ClipView> clips;
+        ActiveObject* lastClip = nullptr;
+        ForEachObject([&](ActiveObject* object) {
+            object->PrepareDraw(list, width, height);
+            if (!object->MayRest()) {
+                awake.push_back(object);
+            } else if (ActiveObject* clip = object->GetClipObject(); clip && clip != lastClip) {
+                lastClip = clip;
+                clips.push_back(ViewOf(clip));
+            }
+        });
+        std::sort(clips.begin(), clips.end(),
+            [](const ClipView& a, const ClipView& b) { return a.object < b.object; });
+        clips.erase(std::unique(clips.begin(), clips.end()), clips.end());
+        m_awake.swap(awake);
+        m_restClips.swap(clips);
+        m_restChanges = changes;
+        m_restWidth = width;
+        m_restHeight = height;
+    }
+    const bool drawn = !m_redrawList.empty() && picture;
+    if (drawn) {
+        picture->Clear(255, 255, 255, 255, list);
+        for (ActiveObject* object : m_redrawList)
+            object->Draw(list, picture);
+    }
+    // A rest found out is kept only when the tick went through as walked: an object in the
+    // redraw list takes its new place in Draw, and a change noted or an object added or removed
+    // during the tick may have come after the object's visit.
+    if (!quiet)
+        m_awakeValid = !m_orderStale && SpriteChanges::Count() == changes && (drawn || m_redrawList.empty());
 }
 
 void LiveScreen::PaintRects(HWND window, UpdateRectList* list)

@@ -2,7 +2,8 @@
 // texts placed on it and the sprite sets (base objects) its objects show. Once per tick the
 // screen deletes the objects killed since the last update, cycles every object, re-sorts those
 // whose z-order changed, works out the changed areas, redraws exactly those and copies them to
-// the window.
+// the window. While no sprite change is noted (SpriteChanges), a tick leaves out the objects that
+// rest (ActiveObject::MayRest): they show nothing and do not depend on the time.
 #pragma once
 
 #include "runtime/ActiveObject.h"
@@ -12,6 +13,7 @@
 #include "mfc/CString.h"
 #include "win32/WinTypes.h"
 
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -98,11 +100,14 @@ public:
     void UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time);
 
 protected:
-    // Calls `visit` on every object in z-order. The walk reads a flat copy of the order, which
-    // spares the tick's two walks a tree step per object; when a visit adds or removes objects,
-    // the walk goes on through the list itself from the object just visited.
+    // Calls `visit` on every object in z-order, or, given `only`, on those objects (in z-order).
+    // The walk reads a flat copy of the order, which spares the tick's two walks a tree step per
+    // object; when a visit adds or removes objects, or a walk of `only` sees a sprite change noted
+    // since `changes`, the walk goes on through the whole list itself from the object just visited.
     template <class Visit>
-    void ForEachObject(Visit&& visit);
+    void ForEachObject(Visit&& visit, const std::vector<ActiveObject*>* only = nullptr, uint64_t changes = 0);
+    // Whether the objects that clip resting objects still clip as when they were last looked at.
+    bool RestClipsUnchanged() const;
 
     CString m_pageName;
     int m_width;
@@ -112,6 +117,22 @@ protected:
     // m_objects in its order; rebuilt by ForEachObject after m_objects changed.
     std::vector<ActiveObject*> m_order;
     bool m_orderStale = true;
+    // What the last complete tick left: the objects that could not rest, in z-order, the sprite
+    // change count it began with, the picture's size and what each clip object of a resting object
+    // showed. A tick with the same count, order and size visits only the awake objects.
+    struct ClipView {
+        ActiveObject* object;
+        Picture* picture;
+        int x, y, width, height, hotX, hotY;
+        bool operator==(const ClipView&) const = default;
+    };
+    static ClipView ViewOf(ActiveObject* clip);
+    std::vector<ActiveObject*> m_awake;
+    std::vector<ClipView> m_restClips;
+    bool m_awakeValid = false;
+    uint64_t m_restChanges = 0;
+    int m_restWidth = 0;
+    int m_restHeight = 0;
     std::vector<ActiveObject*> m_resortList;
     CObList m_killList;
     // The members of the kill list, so that adding and removing do not walk it.

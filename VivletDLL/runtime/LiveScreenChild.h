@@ -31,10 +31,13 @@ public:
 
     void Cycle(unsigned long time) override;
     void OnCycled(unsigned long time) override;
+    // The child screen composes in its sprite's ticks.
+    bool MayRest() const override { return false; }
 
     // Never unchanged: the parent places the child sprite every tick, and the placement renders
     // the child screen.
     eChanged Changed(int& lastVersion, unsigned int& msToNextChange) override;
+    bool IsPolled() const override { return true; }
     void SetRects(UpdateRectList* list, UpdateRectList* ownRects, CRect2* placed, CPoint32 position, short z,
         CRect2* clip, eChanged change) override;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "imaging/CPoint32.h"
+#include "imaging/SpriteChanges.h"
 #include "mfc/CObject.h"
 
 #include <cstdint>
@@ -26,9 +27,16 @@ public:
     // 0 when this path took the interpolation path over itself; otherwise the caller replaces
     // the path by a running interpolation path.
     virtual int ChangeIPath(IPath* ipath, unsigned long time);
+    // Whether the position and the direction are the same at every time (until changed through
+    // a call, which counts as a sprite change).
+    virtual bool IsStill() const { return false; }
 
     unsigned long GetStartTime() const { return m_startTime; }
-    void SetStartTime(unsigned long time) { m_startTime = static_cast<uint32_t>(time); }
+    void SetStartTime(unsigned long time)
+    {
+        m_startTime = static_cast<uint32_t>(time);
+        SpriteChanges::Note();
+    }
     int GetParameter() const { return m_parameter; }
 
 protected:

@@ -2,6 +2,7 @@
 // for the time and the direction of movement.
 #pragma once
 
+#include "imaging/SpriteChanges.h"
 #include "mfc/CObject.h"
 
 #include <cstdint>
@@ -16,6 +17,9 @@ public:
 
     virtual bool IsFixedSequence() { return false; }
     virtual Picture* GetPicture(unsigned long time, int direction) = 0;
+    // Whether the picture is the same at every time and direction, with no side effect over time
+    // (until changed through a call, which counts as a sprite change).
+    virtual bool IsStill() const { return false; }
     // The loop-condition states of a node tree; null for the others.
     virtual RunContext* GetRunContext() { return nullptr; }
     // Releases a waiting condition.
@@ -40,8 +44,13 @@ public:
 
     bool IsFixedSequence() override { return true; }
     Picture* GetPicture(unsigned long, int) override { return m_picture; }
+    bool IsStill() const override { return true; }
     // The object shows the new picture from its next cycle on.
-    void Reinit(Picture* picture) { m_picture = picture; }
+    void Reinit(Picture* picture)
+    {
+        m_picture = picture;
+        SpriteChanges::Note();
+    }
 
 private:
     Picture* m_picture;
@@ -52,6 +61,7 @@ class EmptySequence : public Sequence {
 public:
     static EmptySequence* GetTheEmptySequence() { return &s_theEmptySequence; }
     Picture* GetPicture(unsigned long, int) override { return nullptr; }
+    bool IsStill() const override { return true; }
 
 private:
     EmptySequence() : Sequence(0, nullptr) {}

@@ -12,9 +12,14 @@ public:
 
     CPoint32 PositionAt(unsigned long) override { return m_point; }
     int CurrentDirection(unsigned long) override { return 0; }
+    bool IsStill() const override { return true; }
 
     CPoint32 GetPoint() const { return m_point; }
-    void SetPoint(CPoint32 point) { m_point = point; }
+    void SetPoint(CPoint32 point)
+    {
+        m_point = point;
+        SpriteChanges::Note();
+    }
 
 protected:
     CPoint32 m_point;
@@ -32,6 +37,7 @@ public:
     static bool Follow(ActiveObject* object, int x, int y, ActiveObject* followed);
 
     CPoint32 PositionAt(unsigned long time) override;
+    bool IsStill() const override { return false; }
     ActiveObject* GetObject() const { return m_object; }
 
 private:

@@ -1,6 +1,7 @@
 #include "runtime/TransformMatrix.h"
 
 #include "imaging/CPoint32.h"
+#include "imaging/SpriteChanges.h"
 
 #include "runtime/CallBackSerializer.h"
 
@@ -64,6 +65,7 @@ void TransformMatrix::Reinit(int x, int y, int bits)
     m_f = y;
     m_left = m_right = nullptr;
     m_translation = 1;
+    SpriteChanges::Note();
     if (x != m_x || y != m_y) {
         m_changed |= bits;
         g_anyChanged = true;
@@ -111,6 +113,8 @@ void TransformMatrix::Reinit(TransformMatrix* left, TransformMatrix* right, int 
 
 void TransformMatrix::TranslationTest()
 {
+    // Every change of the factors ends here (a product's as well).
+    SpriteChanges::Note();
     m_translation = m_a == 1.0 && m_b == 0.0 && m_d == 0.0 && m_e == 1.0;
     m_x = Truncate(m_c);
     m_y = Truncate(m_f);
@@ -165,6 +169,7 @@ void TransformMatrix::SetBounds(int minX, int minY, int maxX, int maxY)
     if (!m_bounds)
         m_bounds = new Bounds;
     *m_bounds = Bounds{minX, minY, maxX, maxY};
+    SpriteChanges::Note();
 }
 
 void TransformMatrix::GetFactors(TransformMatrix*& left, TransformMatrix*& right) const
@@ -194,10 +199,14 @@ void TransformMatrix::RemoveReferences(TransformMatrix* m)
 
 void TransformMatrix::RemoveReferences(TransformMatrix* m, int depth)
 {
-    if (m_left == m)
+    if (m_left == m) {
         m_left = nullptr;
-    if (m_right == m)
+        SpriteChanges::Note();
+    }
+    if (m_right == m) {
         m_right = nullptr;
+        SpriteChanges::Note();
+    }
     // The links of this matrix itself are cut even where the walk goes no deeper.
     if ((!m_left && !m_right) || !EnterWalk(depth))
         return;

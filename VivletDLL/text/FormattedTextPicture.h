@@ -83,6 +83,7 @@ public:
 
     // Picture.
     eChanged Changed(int& lastVersion, unsigned int& msToNextChange) override;
+    bool IsPolled() const override { return true; }
     void SetChanged() override;
     void SetRects(UpdateRectList* list, UpdateRectList* ownRects, CRect2* placed, CPoint32 position, short z,
         CRect2* clip, eChanged change) override;

@@ -1,6 +1,7 @@
 #include "TestPage.h"
 
 #include "runtime/ActiveObject.h"
+#include "runtime/AnimTime.h"
 #include "runtime/LiveScreen16M.h"
 #include "runtime/Sequence.h"
 #include "runtime/SimplePaths.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 
@@ -252,6 +254,154 @@ TEST_F(Sprites, ImmediateMovesReuseTheirPathAndPaintedTicksEndTheQuiet)
     EXPECT_TRUE(page.IsQuiet()) << "an update that painted nothing leaves the run loop quiet";
     EXPECT_EQ(LiveScreen::GetSizeX(nullptr), 1);
     EXPECT_EQ(LiveScreen::GetSizeY(&screen), H);
+}
+
+// An object that counts the ticks that visit it.
+class Counting : public ActiveObject {
+public:
+    using ActiveObject::ActiveObject;
+    void Cycle(unsigned long time) override
+    {
+        ++cycles;
+        ActiveObject::Cycle(time);
+    }
+    int cycles = 0;
+};
+
+// Objects that show nothing and depend on no time are left out of the ticks until a change
+// they may depend on is made; visible ones and moving ones are visited in every tick.
+TEST_F(Sprites, HiddenStillObjectsAreLeftOutOfTicksUntilAChange)
+{
+    auto counting = [&](int x, int y) {
+        auto& p = pictures.emplace_back(std::make_unique<PDibPicture>(24, 4, 4, 1, 0));
+        auto* object = new Counting(&screen, 1);
+        object->SetSequence(new FixedSequence(p.get(), object));
+        object->MoveTo(CPoint32{ x, y }, 0);
+        return object;
+    };
+    CRect2 corner(0, 10, 10, 0);
+    Counting* hidden = counting(40, 30);
+    hidden->SetClipRect(&corner);
+    Counting* shown = counting(5, 5);
+    Counting* outside = counting(100, 100); // off the screen: cut by the screen itself
+    Counting* moving = counting(40, 30);
+    moving->SetClipRect(&corner);
+    moving->MoveTo(CPoint32{ 45, 35 }, 1);
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_EQ(hidden->cycles, 1) << "visited by the tick that found it resting";
+    EXPECT_EQ(outside->cycles, 1);
+    EXPECT_EQ(shown->cycles, 5);
+    EXPECT_EQ(moving->cycles, 5) << "a moving path depends on the time";
+    shown->MoveTo(CPoint32{ 6, 5 }, 0);
+    Tick();
+    EXPECT_EQ(hidden->cycles, 2) << "any change brings one tick through every object";
+    Tick();
+    EXPECT_EQ(hidden->cycles, 2);
+
+    hidden->SetKillState(ActiveObject::kKilled);
+    Tick();
+    Tick();
+    EXPECT_EQ(screen.GetObjects().size(), 3u) << "a resting object marked dead is deleted";
+    outside->ChangeZOrder(9);
+    Tick();
+    EXPECT_EQ(outside->GetScreenEntry()->first, 9) << "and one given a z-order is sorted";
+}
+
+// What a hidden, resting object depends on, changed in every way there is: each change shows
+// in the next tick as it did when every object was visited in every tick.
+TEST_F(Sprites, RestingObjectsShowOnceWhatTheyDependOnChanges)
+{
+    TransformMatrix shift(0, 0);
+    CRect2 corner(0, 20, 20, 0);
+    CRect2 whole(0, H - 1, W - 1, 0);
+    struct Case {
+        const char* what;
+        // Builds the hidden object (colour 77) and returns the change; the probe pixel shows 77
+        // once the change is made.
+        std::function<std::function<void()>(ActiveObject*& made)> build;
+        int probeX, probeY;
+        int ticks = 1; // after the change
+    };
+    const std::vector<Case> cases = {
+        { "an immediate move into its clip",
+            [&](ActiveObject*& made) {
+                made = Add(2, 40, 30, 77, 4);
+                made->SetClipRect(&corner);
+                return std::function<void()>([&made] { made->MoveTo(CPoint32{ 5, 5 }, 0); });
+            },
+            6, 6 },
+        { "the matrix it shares moves",
+            [&](ActiveObject*& made) {
+                made = Add(2, 40, 30, 77, 4);
+                made->SetTransformMatrix(&shift);
+                made->SetClipRect(&corner);
+                return std::function<void()>([&] { shift.Reinit(-35, -25, 1); });
+            },
+            6, 6 },
+        { "its sequence is given a picture",
+            [&](ActiveObject*& made) {
+                made = Add(2, 5, 5, 77, 4);
+                Picture* picture = made->GetSequence()->GetPicture(0, 0);
+                static_cast<FixedSequence*>(made->GetSequence())->Reinit(nullptr);
+                return std::function<void()>(
+                    [&made, picture] { static_cast<FixedSequence*>(made->GetSequence())->Reinit(picture); });
+            },
+            6, 6 },
+        { "its clip rectangle grows",
+            [&](ActiveObject*& made) {
+                made = Add(2, 40, 30, 77, 4);
+                made->SetClipRect(&corner);
+                return std::function<void()>([&] { made->SetClipRect(&whole); });
+            },
+            41, 31 },
+        { "its clip object's picture moves its hot spot (no change counted)",
+            [&](ActiveObject*& made) {
+                ActiveObject* frame = Add(1, 0, 0, 33, 16);
+                made = Add(2, 30, 5, 77, 4);
+                made->SetClipRect(frame);
+                return std::function<void()>([frame] { frame->GetNewPic()->SetHotspot(-30, 0); });
+            },
+            31, 6 },
+        { "its clip object moves along a timed path",
+            [&](ActiveObject*& made) {
+                ActiveObject* frame = Add(1, 0, 0, 33, 16);
+                made = Add(2, 30, 5, 77, 4);
+                made->SetClipRect(frame);
+                animSetTime(time); // the move starts on the ticks' clock
+                frame->MoveTo(CPoint32{ 28, 0 }, 1000); // a pixel in each millisecond's tick
+                return std::function<void()>([] {});
+            },
+            31, 6, 40 },
+        { "the screen grows",
+            [&](ActiveObject*& made) {
+                made = Add(2, 70, 5, 77, 4);
+                return std::function<void()>([&] { screen.SetSize(W + 20, H); });
+            },
+            71, 6 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        screen.SetSize(W, H);
+        shift.Reinit(0, 0, 1);
+        ActiveObject* made = nullptr;
+        std::function<void()> change = c.build(made);
+        Tick();
+        Tick();
+        Tick();
+        if (c.probeX < screen.GetPicture()->GetXSize()) {
+            EXPECT_NE(At(c.probeX, c.probeY), 77) << "hidden before the change";
+        }
+        change();
+        for (int i = 0; i < c.ticks; ++i)
+            Tick();
+        EXPECT_EQ(At(c.probeX, c.probeY), 77);
+        for (auto& [z, object] : screen.GetObjects())
+            object->Kill();
+        Tick();
+        pictures.clear();
+        screen.GetPicture()->Clear(255, 255, 255, 255);
+    }
 }
 
 } // namespace
