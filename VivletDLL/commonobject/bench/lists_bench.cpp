@@ -106,6 +106,7 @@ public:
         Page::ClearIdle();
         page->DuringRunLoop(0);
         page->FlushKilledButtons();
+        ActiveObject::FlushDeferredDeletes();
     }
     void Key(unsigned message, unsigned key)
     {
