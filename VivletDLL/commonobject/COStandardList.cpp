@@ -529,6 +529,7 @@ void COStandardList::DeselectAll()
 
 void COStandardList::Arrange()
 {
+    CommonObjectList::MeasureOnce scope(m_list);
     if (m_clip && !InArrange()) {
         SetInArrange(true);
         m_clip->Arrange();
@@ -539,12 +540,14 @@ void COStandardList::Arrange()
 
 void COStandardList::RedrawList()
 {
+    CommonObjectList::MeasureOnce scope(m_list);
     if (m_clip)
         m_clip->Arrange();
 }
 
 void COStandardList::ArrangeList()
 {
+    CommonObjectList::MeasureOnce scope(m_list);
     if (m_list)
         m_list->ArrangeList();
     Arrange();

@@ -8,6 +8,7 @@
 #include "mfc/CMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,8 @@ int32_t BlockLength(void* block)
     std::memcpy(&length, block, sizeof length);
     return length;
 }
+
+std::atomic<unsigned long> s_deliveries{0};
 
 // The objects an event delivery on this thread is inside, innermost last.
 thread_local std::vector<CommonObjectBase*> t_delivering;
@@ -301,10 +304,16 @@ bool CommonObjectBase::HandleEventWithHooks(COEvent* e)
                 FlushDeferredDeletes();
         }
     } inside(this);
+    s_deliveries.fetch_add(1, std::memory_order_relaxed);
     for (COHook* hook = m_hook; hook; hook = hook->GetNext())
         if (hook->HandleEvent(this, e))
             return true;
     return HandleEvent(e);
+}
+
+unsigned long CommonObjectBase::DeliveryCount()
+{
+    return s_deliveries.load(std::memory_order_relaxed);
 }
 
 bool CommonObjectBase::OnIdle(unsigned long)

@@ -60,6 +60,9 @@ public:
     virtual bool HandleEvent(COEvent* e);
     // The hooks from the head of the chain, then HandleEvent.
     virtual bool HandleEventWithHooks(COEvent* e);
+    // How many event deliveries began in the process so far: while it stands still, no handler
+    // has run that could have changed what a caller measured.
+    static unsigned long DeliveryCount();
     virtual bool OnIdle(unsigned long time);
     // The engine resource behind the object is gone: export it, and tell the parent unless the
     // page is being torn down.

@@ -253,7 +253,7 @@ void CommonObjectCollection::Arrange()
     m_inArrange = true;
     Box box;
     for (ICommonObject* child = m_firstChild; child; child = child->GetSibling()) {
-        child->Arrange();
+        ArrangeChild(child);
         box.Include(child);
     }
     if (!m_layout) {

@@ -62,6 +62,8 @@ public:
 protected:
     bool OnChildKilled(long child) override;
     COLayout* GetLayout() const { return m_layout; }
+    // One child's turn in Arrange: its Arrange.
+    virtual void ArrangeChild(ICommonObject* child) { child->Arrange(); }
     bool InArrange() const { return m_inArrange; }
     void SetInArrange(bool on) { m_inArrange = on; }
 

@@ -17,6 +17,18 @@ ListElementTreeViewFactory* TreeOf(ListElementFactory* factory)
 }
 }
 
+CommonObjectList::MeasureOnce::MeasureOnce(CommonObjectList* list) : m_list(list)
+{
+    if (m_list)
+        ++m_list->m_measureScopes;
+}
+
+CommonObjectList::MeasureOnce::~MeasureOnce()
+{
+    if (m_list && --m_list->m_measureScopes == 0)
+        m_list->Unmeasure();
+}
+
 CommonObjectList::CommonObjectList(CommonObjectEventManager* manager, ListElementFactory* factory, int lineHeight,
                                    int x, int y, int width, int height)
     : CommonObjectScrollCollection(manager, x, y, width, height), m_lineHeight(std::max(lineHeight, 1)),
@@ -36,6 +48,7 @@ CommonObjectList::~CommonObjectList()
 
 void CommonObjectList::KillObject()
 {
+    Unmeasure();
     if (m_factory)
         m_factory->ForgetLines();
     m_lastLine = 0;
@@ -44,6 +57,7 @@ void CommonObjectList::KillObject()
 
 void CommonObjectList::ExportObject()
 {
+    Unmeasure();
     if (m_factory)
         m_factory->ForgetLines();
     CommonObjectScrollCollection::ExportObject();
@@ -51,6 +65,7 @@ void CommonObjectList::ExportObject()
 
 ICommonObject* CommonObjectList::ExportChild(ICommonObject* child)
 {
+    Unmeasure();
     ICommonObject* exported = CommonObjectScrollCollection::ExportChild(child);
     if (!exported || !m_factory)
         return exported;
@@ -88,6 +103,59 @@ void CommonObjectList::SetWidth(int width)
         m_maskWidth = true;
 }
 
+void CommonObjectList::SetTransformMatrix(TransformMatrix* matrix)
+{
+    Unmeasure();
+    CommonObjectScrollCollection::SetTransformMatrix(matrix);
+}
+
+ICommonObject* CommonObjectList::AddChild(ICommonObject* child, ICommonObject* after)
+{
+    Unmeasure();
+    return CommonObjectScrollCollection::AddChild(child, after);
+}
+
+bool CommonObjectList::Measured(Measure level) const
+{
+    return m_measureScopes > 0 && m_measure >= level && m_measuredAt == DeliveryCount() && MovesContentAsWhole() &&
+           !GetLayout();
+}
+
+void CommonObjectList::Recalc()
+{
+    // Recalculating again changes nothing while the lines stand as the last pass left them.
+    if (Measured(Recalculated))
+        return;
+    const unsigned long before = DeliveryCount();
+    CommonObjectScrollCollection::Recalc();
+    m_measure = m_measureScopes > 0 && DeliveryCount() == before ? Recalculated : Unmeasured;
+    m_measuredAt = before;
+}
+
+void CommonObjectList::ArrangeLines()
+{
+    // An arrangement that follows a recalculation and leaves every line's size as it found it
+    // settles the lines: from then on both passes would only repeat themselves.
+    const bool settling = Measured(Recalculated) && m_measure == Recalculated;
+    const int width = GetViewWidth(), height = GetViewHeight();
+    m_sizesKept = true;
+    CommonObjectScrollCollection::Arrange();
+    if (settling)
+        m_measure = m_sizesKept && GetViewWidth() == width && GetViewHeight() == height ? Settled : Unmeasured;
+    else if (!Measured(Settled))
+        Unmeasure();
+}
+
+void CommonObjectList::ArrangeChild(ICommonObject* child)
+{
+    if (Measured(Settled))
+        return;
+    const int width = child->GetWidth(), height = child->GetHeight();
+    child->Arrange();
+    if (!Measured(Recalculated) || child->GetWidth() != width || child->GetHeight() != height)
+        m_sizesKept = false;
+}
+
 POINT CommonObjectList::Origin()
 {
     const POINT window = GetPos();
@@ -115,6 +183,7 @@ void CommonObjectList::BuildLine(ListElementData* data, POINT origin, int index)
 
 void CommonObjectList::RedrawList()
 {
+    MeasureOnce scope(this);
     KillObject();
     if (m_factory) {
         const POINT origin = Origin();
@@ -127,7 +196,9 @@ void CommonObjectList::RedrawList()
 
 void CommonObjectList::ArrangeList()
 {
+    MeasureOnce scope(this);
     if (m_changed && m_factory) {
+        Unmeasure();
         const POINT origin = Origin();
         int index = 0;
         for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
@@ -141,7 +212,7 @@ void CommonObjectList::ArrangeList()
         }
         Recalc();
     }
-    CommonObjectScrollCollection::Arrange();
+    ArrangeLines();
     if (m_maskWidth)
         ChangeMaskWidth();
     m_changed = false;
@@ -150,9 +221,10 @@ void CommonObjectList::ArrangeList()
 
 void CommonObjectList::Arrange()
 {
+    MeasureOnce scope(this);
     if (m_changed)
         RedrawList();
-    CommonObjectScrollCollection::Arrange();
+    ArrangeLines();
     if (m_maskWidth)
         ChangeMaskWidth();
     m_changed = false;
@@ -161,6 +233,7 @@ void CommonObjectList::Arrange()
 
 void CommonObjectList::ChangeMaskWidth()
 {
+    Unmeasure();
     if (!m_factory)
         return;
     const int width = std::max(GetViewWidth(), GetWidth());

@@ -10,6 +10,21 @@ class ListElementFactory;
 
 class CommonObjectList : public CommonObjectScrollCollection {
 public:
+    // While one is open, an arrangement measures the lines once: the passes that follow find
+    // them as the first left them, until the list's lines change, an event is delivered or the
+    // content stops moving as a whole. The passes of an arrangement then cost one visit of each
+    // line instead of one of each widget in it.
+    class MeasureOnce {
+    public:
+        explicit MeasureOnce(CommonObjectList* list);
+        ~MeasureOnce();
+        MeasureOnce(const MeasureOnce&) = delete;
+        MeasureOnce& operator=(const MeasureOnce&) = delete;
+
+    private:
+        CommonObjectList* m_list;
+    };
+
     // The factory is owned; a line height of 0 becomes 1.
     CommonObjectList(CommonObjectEventManager* manager, ListElementFactory* factory, int lineHeight, int x, int y,
                      int width, int height);
@@ -20,6 +35,9 @@ public:
     void SetPos(int x, int y) override;
     using CommonObjectScrollCollection::SetPos;
     void SetWidth(int width) override;
+    void SetTransformMatrix(TransformMatrix* matrix) override;
+    ICommonObject* AddChild(ICommonObject* child, ICommonObject* after) override;
+    void Recalc() override;
     void Arrange() override;
     // Emptying the list forgets every element's line.
     void KillObject() override;
@@ -52,6 +70,7 @@ public:
     long GetListListener() { return GetListener(); }
 
 protected:
+    void ArrangeChild(ICommonObject* child) override;
     bool OnChildDoubleClicked(long child, int x, int y) override;
     bool OnChildDoubleRClicked(long child, int x, int y) override;
     bool OnChildClicked(long child, int x, int y) override;
@@ -66,6 +85,12 @@ private:
     // Appends without walking the children: after the line added last while it is still the last.
     void AppendLine(ICommonObjectCollection* line);
     void Tell(unsigned code, int index);
+    // The scroll collection's arrangement, settling the lines' measure where it can.
+    void ArrangeLines();
+    // How far the lines' measure stands in the open arrangement.
+    enum Measure { Unmeasured, Recalculated, Settled };
+    bool Measured(Measure level) const;
+    void Unmeasure() { m_measure = Unmeasured; }
 
     int m_current = 1;
     int m_lineHeight;
@@ -74,4 +99,8 @@ private:
     bool m_maskWidth = false;
     bool m_passOn = false;
     long m_lastLine = 0;
+    int m_measureScopes = 0;
+    Measure m_measure = Unmeasured;
+    unsigned long m_measuredAt = 0; // the delivery count of the measure
+    bool m_sizesKept = false;       // no line changed its size in the running arrangement pass
 };

@@ -94,6 +94,7 @@ protected:
     // From now on the content moves as a whole: its children share one matrix whose offset a
     // scroll changes, instead of each child being moved. Only while the window has no matrix.
     void MoveContentAsWhole();
+    bool MovesContentAsWhole() const { return m_wholeContent; }
 
 private:
     void ScrollTo(bool vertical, int position, bool notify);

@@ -309,6 +309,56 @@ TEST_F(ListControls, AScrolledListShowsHitsAndRebuildsEachLineWhereTheScrollPuts
     EXPECT_EQ(Column(50, 10, 69, legend), std::string(20, 'R') + std::string(40, 'B')) << "line 7 was selected";
 }
 
+// An arrangement measures the lines once, but a handler that moves a line while the arrangement
+// runs (here the scroller, on each scroll report) leaves every box as measuring afresh finds it.
+TEST_F(ListControls, ALineMovedWhileTheListArrangesIsMeasuredWhereItWent)
+{
+    COStandardList* control = MakeList({"a", "b", "c", "d", "e"});
+    CommonObjectList* list = control->GetCOList();
+    ICommonObjectCollection* last = control->GetNthElement(5)->GetCollection();
+    auto* scroller = Keep(new RecordingObject);
+    bool armed = false;
+    int moves = 0;
+    scroller->handler = [&](COEvent* e) {
+        if (armed && e->code == EVT_CO_SCROLL_INFO_Y) {
+            const POINT at = last->GetPos();
+            last->SetPos(at.x, at.y - 7);
+            ++moves;
+        }
+        return true;
+    };
+    CommonObjectEventManager::staticSendEvent(scroller->GetID(), list->GetID(), EVT_CO_SCROLLER_ATTACH_Y, nullptr, 0, 0);
+    armed = true;
+    control->AddData("f", "", 0, true, false);
+    control->ArrangeList();
+    armed = false;
+    ASSERT_GT(moves, 1);
+
+    struct Box {
+        POINT at;
+        int width, height;
+        bool operator==(const Box& o) const
+        {
+            return at.x == o.at.x && at.y == o.at.y && width == o.width && height == o.height;
+        }
+    };
+    auto lineBox = [&](int n) {
+        ICommonObjectCollection* line = control->GetNthElement(n)->GetCollection();
+        return Box{line->GetPos(), line->GetWidth(), line->GetHeight()};
+    };
+    auto contentBox = [&] { return Box{list->GetViewPos(), list->GetViewWidth(), list->GetViewHeight()}; };
+    std::vector<Box> lines;
+    for (int n = 1; n <= 6; ++n)
+        lines.push_back(lineBox(n));
+    const Box content = contentBox();
+    list->Recalc();
+    EXPECT_TRUE(contentBox() == content) << "the content's box";
+    for (int n = 1; n <= 6; ++n)
+        EXPECT_TRUE(lineBox(n) == lines[size_t(n) - 1]) << "line " << n;
+    EXPECT_LT(lines[4].at.y, lines[5].at.y) << "line 5 went below line 6";
+    EXPECT_EQ(content.at.y, lines[4].at.y) << "and the content reaches down to it";
+}
+
 // The tree list's lines: a root, its children and grandchildren, in the order given.
 struct TreeBuild {
     COTreeViewList* list;
