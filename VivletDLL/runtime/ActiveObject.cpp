@@ -531,6 +531,10 @@ bool ActiveObject::MayRest() const
         return false;
     if ((m_path && !m_path->IsStill()) || (m_sequence && !m_sequence->IsStill()))
         return false;
+    // A clip object of another screen may move after this screen looked at it, while this screen
+    // prepares its objects: a child screen composes while its sprite is prepared.
+    if (m_clipKind == 1 && m_clipObject && m_clipObject->m_screen != m_screen)
+        return false;
     return !m_newPicture || !m_newPicture->IsPolled();
 }
 

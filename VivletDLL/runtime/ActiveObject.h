@@ -167,6 +167,8 @@ public:
     // sequence and picture that do not depend on the time. Its screen may then leave it out of
     // its ticks.
     virtual bool MayRest() const;
+    // Whether this tick's Draw takes up a new picture: the next preparation looks at it whole.
+    bool TakesUpPicture() const { return m_newPicture != m_currentPicture; }
     // The object whose shown area clips this one; null when none does.
     ActiveObject* GetClipObject() const { return m_clipKind == 1 ? m_clipObject : nullptr; }
 

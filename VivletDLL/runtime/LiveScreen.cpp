@@ -269,6 +269,9 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
         m_page->ClearVisibleButtons();
     // The clip objects of resting objects may have moved in their own cycles.
     quiet = quiet && !m_orderStale && SpriteChanges::Count() == changes && RestClipsUnchanged();
+    // False when a resting object takes up a picture in this tick's Draw: the next preparation
+    // looks at that picture whole, so the next tick walks every object again.
+    bool settled = true;
     if (quiet) {
         ForEachObject([&](ActiveObject* object) { object->PrepareDraw(list, width, height); }, &m_awake, changes);
     } else {
@@ -280,7 +283,10 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
             object->PrepareDraw(list, width, height);
             if (!object->MayRest()) {
                 awake.push_back(object);
-            } else if (ActiveObject* clip = object->GetClipObject(); clip && clip != lastClip) {
+                return;
+            }
+            settled = settled && !object->TakesUpPicture();
+            if (ActiveObject* clip = object->GetClipObject(); clip && clip != lastClip) {
                 lastClip = clip;
                 clips.push_back(ViewOf(clip));
             }
@@ -304,7 +310,7 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
     // redraw list takes its new place in Draw, and a change noted or an object added or removed
     // during the tick may have come after the object's visit.
     if (!quiet)
-        m_awakeValid = !m_orderStale && SpriteChanges::Count() == changes && (drawn || m_redrawList.empty());
+        m_awakeValid = settled && !m_orderStale && SpriteChanges::Count() == changes && (drawn || m_redrawList.empty());
 }
 
 void LiveScreen::PaintRects(HWND window, UpdateRectList* list)

@@ -3,6 +3,7 @@
 #include "runtime/ActiveObject.h"
 #include "runtime/AnimTime.h"
 #include "runtime/LiveScreen16M.h"
+#include "runtime/LiveScreenChild.h"
 #include "runtime/Sequence.h"
 #include "runtime/SimplePaths.h"
 #include "runtime/TransformMatrix.h"
@@ -13,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 #include <set>
 
 namespace {
@@ -289,15 +292,15 @@ TEST_F(Sprites, HiddenStillObjectsAreLeftOutOfTicksUntilAChange)
     moving->MoveTo(CPoint32{ 45, 35 }, 1);
     for (int i = 0; i < 5; ++i)
         Tick();
-    EXPECT_EQ(hidden->cycles, 1) << "visited by the tick that found it resting";
-    EXPECT_EQ(outside->cycles, 1);
+    EXPECT_EQ(hidden->cycles, 2) << "visited by the tick that took up its picture and the next, which found it resting";
+    EXPECT_EQ(outside->cycles, 2);
     EXPECT_EQ(shown->cycles, 5);
     EXPECT_EQ(moving->cycles, 5) << "a moving path depends on the time";
     shown->MoveTo(CPoint32{ 6, 5 }, 0);
     Tick();
-    EXPECT_EQ(hidden->cycles, 2) << "any change brings one tick through every object";
+    EXPECT_EQ(hidden->cycles, 3) << "any change brings one tick through every object";
     Tick();
-    EXPECT_EQ(hidden->cycles, 2);
+    EXPECT_EQ(hidden->cycles, 3);
 
     hidden->SetKillState(ActiveObject::kKilled);
     Tick();
@@ -401,6 +404,204 @@ TEST_F(Sprites, RestingObjectsShowOnceWhatTheyDependOnChanges)
         Tick();
         pictures.clear();
         screen.GetPicture()->Clear(255, 255, 255, 255);
+    }
+}
+
+// A hidden object that took up a picture in a tick looks at that picture whole once more in the
+// next one, so a hot spot moved in between (no change counted) places it anew.
+TEST_F(Sprites, AHiddenObjectPlacesAPictureItJustTookUpOnceMore)
+{
+    ActiveObject* made = Add(2, -20, 5, 77, 4); // left of the screen
+    made->GetSequence()->GetPicture(0, 0)->SetChanged();
+    Tick();
+    ASSERT_TRUE(made->GetLastDisplayRect().IsEmpty());
+    made->GetNewPic()->SetHotspot(-30, 0);
+    Tick();
+    EXPECT_EQ(At(11, 6), 77);
+}
+
+// Objects clipped by an object of a child screen follow their clip in the tick that moves it:
+// the child screen moves its objects while its sprite is prepared. (Two objects, one pixel apart,
+// so that their clip reaches them in ticks of both kinds.)
+TEST_F(Sprites, ObjectsClippedByAChildScreensObjectFollowItInTheSameTick)
+{
+    auto* child = new LiveScreenChild(nullptr, W, H, nullptr, true, &screen, 0, 0, 1);
+    auto& p = pictures.emplace_back(std::make_unique<PDibPicture>(24, 10, 20, 1, 0));
+    p->BitmapPicture::Clear(33, 33, 33, 0);
+    auto* frame = new ActiveObject(child, 1);
+    frame->SetSequence(new FixedSequence(p.get(), frame));
+    frame->MoveTo(CPoint32{ 0, 0 }, 0);
+    Add(5, 40, 5, 77, 4)->SetClipRect(frame); // above the child screen
+    Add(5, 41, 12, 78, 4)->SetClipRect(frame);
+    Tick();
+    Tick();
+    animSetTime(time);
+    frame->MoveTo(CPoint32{ 40, 0 }, 1000); // a pixel in each tick
+    for (int i = 0; i < 40; ++i) {
+        Tick();
+        const int left = frame->GetNewPosition().x;
+        EXPECT_EQ(At(40, 6) == 77, left >= 31) << "the clip's left edge at " << left;
+        EXPECT_EQ(At(41, 13) == 78, left >= 32) << "the clip's left edge at " << left;
+    }
+}
+
+// Objects that never rest: every tick visits them, the reference for objects that may rest.
+class Restless : public ActiveObject {
+public:
+    using ActiveObject::ActiveObject;
+    bool MayRest() const override { return false; }
+};
+
+// A seeded world of sprites on a screen and a child screen, changed in every way a sprite can be,
+// between the ticks and from inside them; it records a hash of each tick's frame and update areas.
+class SpriteWorld {
+public:
+    SpriteWorld(unsigned seed, bool restless) : m_random(seed), m_restless(restless)
+    {
+        m_screen.Activate(nullptr, "", nullptr);
+        m_child = new LiveScreenChild(nullptr, 30, 24, nullptr, true, &m_screen, 10, 10, 3);
+        for (int i = 0; i < 6; ++i) {
+            const int side = 4 + Pick(12);
+            m_pictures.push_back(std::make_unique<PDibPicture>(24, side, side, 1, 0));
+            const auto colour = static_cast<uint8_t>(20 + 30 * i);
+            m_pictures.back()->BitmapPicture::Clear(colour, colour, colour, 0);
+        }
+        for (auto& matrix : m_matrices)
+            matrix = std::make_unique<TransformMatrix>(0, 0);
+        for (int i = 0; i < 16; ++i)
+            Make(i % 4 == 0);
+    }
+    ~SpriteWorld()
+    {
+        for (ActiveObject* object : m_objects)
+            object->ClearKillCallback(Gone, this);
+    }
+
+    std::vector<uint64_t> Run(int ticks)
+    {
+        std::vector<uint64_t> frames;
+        for (int t = 0; t < ticks; ++t) {
+            for (int n = Pick(3) == 0 ? Pick(3) : 0; n > 0; --n)
+                Change(m_random, nullptr);
+            animSetTime(m_time += 7);
+            UpdateRectList list;
+            m_screen.UpdateObjects(&list, m_screen.GetPicture(), m_time);
+            uint64_t hash = 14695981039346656037ull;
+            auto mix = [&hash](uint64_t v) { hash = (hash ^ v) * 1099511628211ull; };
+            for (const auto& [x, y] : TakeCoverage(list))
+                mix(uint64_t(x) << 32 | uint32_t(y));
+            BitmapPicture* shown = m_screen.GetPicture();
+            for (int y = 0; y < shown->GetYSize(); ++y)
+                for (int x = 0; x < shown->GetXSize(); ++x)
+                    mix(shown->GetDataRow(y, x)[0]);
+            frames.push_back(hash);
+        }
+        return frames;
+    }
+
+private:
+    // Changes sprites from inside its own cycle.
+    class Actor : public Restless {
+    public:
+        Actor(SpriteWorld* world, LiveScreen* screen, short z, unsigned seed)
+            : Restless(screen, z), m_world(world), m_random(seed)
+        {
+        }
+        void Cycle(unsigned long time) override
+        {
+            Restless::Cycle(time);
+            if (m_random() % 8 == 0)
+                m_world->Change(m_random, this);
+        }
+
+    private:
+        SpriteWorld* m_world;
+        std::mt19937 m_random;
+    };
+
+    int Pick(int n) { return static_cast<int>(m_random() % n); }
+    static void Gone(void* user, ActiveObject* dying, bool, void*)
+    {
+        std::erase(static_cast<SpriteWorld*>(user)->m_objects, dying);
+    }
+
+    void Make(bool actor)
+    {
+        LiveScreen* on = Pick(3) == 0 ? static_cast<LiveScreen*>(m_child) : &m_screen;
+        const auto z = static_cast<short>(Pick(6));
+        ActiveObject* object = actor ? new Actor(this, on, z, m_random())
+            : m_restless            ? new Restless(on, z)
+                                    : new ActiveObject(on, z);
+        object->SetSequence(new FixedSequence(m_pictures[Pick(6)].get(), object));
+        object->MoveTo(CPoint32{ Pick(90) - 10, Pick(70) - 10 }, 0);
+        object->SetKillCallback(Gone, this);
+        m_objects.push_back(object);
+    }
+
+    void Change(std::mt19937& random, ActiveObject* self)
+    {
+        if (m_objects.empty())
+            return;
+        auto pick = [&random](int n) { return static_cast<int>(random() % n); };
+        ActiveObject* object = m_objects[pick(int(m_objects.size()))];
+        ActiveObject* other = m_objects[pick(int(m_objects.size()))];
+        PDibPicture* picture = m_pictures[pick(6)].get();
+        static CRect2 rects[] = { CRect2(0, 20, 20, 0), CRect2(), CRect2(10, 40, 50, 10), CRect2(30, 47, 63, 30) };
+        const CPoint32 point{ pick(90) - 10, pick(70) - 10 };
+        switch (pick(19)) {
+        case 0: object->MoveTo(point, 0); break;
+        case 1: object->MoveTo(point, 20 + pick(200)); break;
+        case 2: object->SetClipRect(&rects[pick(4)]); break;
+        case 3: if (other != object) object->SetClipRect(other); break;
+        case 4: object->SetClipRect(static_cast<CRect2*>(nullptr)); break;
+        case 5: if (object != self) object->Kill(); break;
+        case 6: object->ChangeZOrder(static_cast<short>(pick(6))); break;
+        case 7: object->SetMirrorMode(static_cast<short>(pick(2))); break;
+        case 8: static_cast<FixedSequence*>(object->GetSequence())->Reinit(pick(4) ? picture : nullptr); break;
+        case 9: picture->SetHotspot(pick(30) - 15, pick(30) - 15); break;
+        case 10: {
+            const auto colour = static_cast<uint8_t>(random());
+            picture->BitmapPicture::Clear(colour, colour, colour, 0);
+            break;
+        }
+        case 11: {
+            const int side = 4 + pick(14);
+            picture->Reinit(24, side, side, 1, 0, 0); // no change counted
+            for (int y = 0; y < side; ++y)
+                std::fill_n(picture->GetDataRow(y), side * 3, uint8_t(y * 9));
+            break;
+        }
+        case 12: m_matrices[pick(2)]->Reinit(pick(40) - 20, pick(40) - 20, 1); break;
+        case 13: object->SetTransformMatrix(pick(3) ? m_matrices[pick(2)].get() : nullptr); break;
+        case 14: if (!self) m_screen.SetSize(64 + 16 * pick(2), 48); break;
+        case 15: if (m_objects.size() < 40) Make(pick(4) == 0); break;
+        case 16: object->Redraw(); break;
+        case 17: if (other != object) ObjectRelativePath::Follow(object, pick(20) - 10, pick(20) - 10, other); break;
+        case 18: if (object != self) object->SetKillState(ActiveObject::kKilled); break;
+        }
+    }
+
+    std::mt19937 m_random;
+    bool m_restless;
+    std::vector<std::unique_ptr<PDibPicture>> m_pictures;
+    std::unique_ptr<TransformMatrix> m_matrices[2];
+    LiveScreen16M m_screen{ nullptr, 64, 48, nullptr };
+    LiveScreenChild* m_child;
+    std::vector<ActiveObject*> m_objects;
+    unsigned long m_time = 1000;
+};
+
+// Leaving resting objects out of the ticks shows, tick by tick, what visiting every object shows.
+TEST(RestingSprites, ShowWhatVisitingEveryObjectShows)
+{
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        SCOPED_TRACE(seed);
+        std::vector<uint64_t> everyObject = SpriteWorld(seed, true).Run(150);
+        ActiveObject::FlushDeferredDeletes();
+        std::vector<uint64_t> resting = SpriteWorld(seed, false).Run(150);
+        ActiveObject::FlushDeferredDeletes();
+        const auto differs = std::mismatch(everyObject.begin(), everyObject.end(), resting.begin());
+        ASSERT_EQ(differs.first, everyObject.end()) << "first different tick " << differs.first - everyObject.begin();
     }
 }
 
