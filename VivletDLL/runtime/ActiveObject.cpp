@@ -251,8 +251,11 @@ void ActiveObject::DropClip()
     SpriteChanges::Note();
     delete m_clipRect;
     m_clipRect = nullptr;
-    if (m_clipObject)
-        m_clipObject->ClearKillCallback(ClipFollow, this);
+    if (m_clipObject && m_clipRecord) {
+        m_clipObject->UnlinkKillRecord(m_clipRecord);
+        delete m_clipRecord;
+    }
+    m_clipRecord = nullptr;
     m_clipObject = nullptr;
     m_clipKind = 0;
 }
@@ -271,7 +274,7 @@ void ActiveObject::SetClipRect(ActiveObject* other)
     m_clipKind = 1;
     m_clipObject = other;
     if (other)
-        other->SetKillCallback(ClipFollow, this);
+        m_clipRecord = other->AddKillRecord(ClipFollow, this);
 }
 
 void ActiveObject::ClipFollow(void* user, ActiveObject* dying, bool, void*)
@@ -279,6 +282,7 @@ void ActiveObject::ClipFollow(void* user, ActiveObject* dying, bool, void*)
     auto* self = static_cast<ActiveObject*>(user);
     if (self->m_clipObject == dying) {
         SpriteChanges::Note();
+        self->m_clipRecord = nullptr;
         self->m_clipObject = nullptr;
         self->m_clipKind = 0;
     }
@@ -337,7 +341,7 @@ void ActiveObject::UnlinkKillRecord(KillRecord* record)
     if (record->next)
         record->next->prev = record->prev;
     --m_killCount;
-    if (!m_killIndex)
+    if (!m_killIndex || record->function == ClipFollow)
         return;
     auto [first, last] = m_killIndex->equal_range(record->user);
     for (auto at = first; at != last; ++at)
@@ -347,20 +351,27 @@ void ActiveObject::UnlinkKillRecord(KillRecord* record)
         }
 }
 
-void ActiveObject::SetKillCallback(KillCallback function, void* user)
+ActiveObject::KillRecord* ActiveObject::AddKillRecord(KillCallback function, void* user)
 {
     auto* record = new KillRecord{ function, user, m_killCallbacks, nullptr };
     if (m_killCallbacks)
         m_killCallbacks->prev = record;
     m_killCallbacks = record;
     ++m_killCount;
+    return record;
+}
+
+void ActiveObject::SetKillCallback(KillCallback function, void* user)
+{
+    KillRecord* record = AddKillRecord(function, user);
     constexpr size_t kIndexFrom = 16;
     if (m_killIndex) {
         m_killIndex->emplace(user, record);
     } else if (m_killCount > kIndexFrom) {
         m_killIndex = std::make_unique<KillIndex>();
         for (KillRecord* at = m_killCallbacks; at; at = at->next)
-            m_killIndex->emplace(at->user, at);
+            if (at->function != ClipFollow)
+                m_killIndex->emplace(at->user, at);
     }
 }
 
@@ -390,6 +401,8 @@ void ActiveObject::ClearAllKillCallbacks()
 {
     while (KillRecord* record = m_killCallbacks) {
         m_killCallbacks = record->next;
+        if (record->function == ClipFollow)
+            static_cast<ActiveObject*>(record->user)->m_clipRecord = nullptr;
         delete record;
     }
     m_killCount = 0;

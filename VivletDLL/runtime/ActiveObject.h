@@ -184,9 +184,10 @@ private:
         KillRecord* next;
         KillRecord* prev;
     };
-    // The records by user, made once an object has many (a clip area that clips a long list's
-    // lines), so that clearing one does not walk them all.
+    // The records by user, made once an object has many, so that clearing one does not walk them
+    // all. The records of the objects it clips stay out: each clipped object holds its own.
     using KillIndex = std::unordered_multimap<void*, KillRecord*>;
+    KillRecord* AddKillRecord(KillCallback function, void* user);
     void UnlinkKillRecord(KillRecord* record);
 
     static void ClipFollow(void* user, ActiveObject* dying, bool, void*);
@@ -222,6 +223,7 @@ private:
     int m_pictureChangeState = 0;
     CRect2* m_clipRect = nullptr;
     ActiveObject* m_clipObject = nullptr;
+    KillRecord* m_clipRecord = nullptr; // this object's record in the clip object's list
     CRect2 m_lastClip;
     TransformMatrix* m_matrix = nullptr;
     void* m_nameMapEntry = nullptr;

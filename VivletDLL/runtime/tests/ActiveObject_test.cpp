@@ -236,6 +236,48 @@ TEST_F(Sprites, ClipsFollowTheirObjectUntilItDies)
     EXPECT_EQ(At(21, 20), 255);
 }
 
+// A clip object that clips many objects (a long list's area) keeps one record per clipped object
+// beside its own kill callbacks; either side may go first, in any order.
+TEST_F(Sprites, ManyClippedObjectsComeAndGoInAnyOrderAroundTheirClipObject)
+{
+    ActiveObject* frame = Add(1, 10, 10, 70, 8);
+    std::vector<ActiveObject*> clipped;
+    for (int i = 0; i < 40; ++i) {
+        clipped.push_back(Add(2, 12, 12, 80));
+        clipped.back()->SetClipRect(frame);
+    }
+    int calls = 0;
+    auto count = [](void* user, ActiveObject*, bool, void*) { ++*static_cast<int*>(user); };
+    frame->SetKillCallback(count, &calls);
+    frame->SetKillCallback(count, &calls);
+    frame->ClearKillCallback(count, &calls);
+    for (size_t i = 0; i < clipped.size(); i += 2)
+        clipped[i]->Kill();
+    clipped[1]->SetClipRect(static_cast<CRect2*>(nullptr));
+    clipped[1]->Kill();
+    clipped[3]->SetClipRect(frame);
+    Tick();
+    EXPECT_NE(At(20, 20), 80) << "the clipped objects left draw nothing outside the frame";
+    EXPECT_EQ(clipped[3]->GetClipObject(), frame);
+    frame->Kill();
+    Tick();
+    Tick();
+    EXPECT_EQ(calls, 1) << "the frame's own callback, once";
+    EXPECT_EQ(clipped[3]->GetClipObject(), nullptr);
+    EXPECT_EQ(At(20, 20), 80) << "unclipped once the frame is gone";
+
+    // The screen's teardown drops every record first; the clipped objects die after it.
+    ActiveObject* second = Add(3, 0, 0, 90);
+    for (size_t i = 5; i < clipped.size(); i += 2)
+        clipped[i]->SetClipRect(second);
+    screen.ClearAllKillCallbacks();
+    for (size_t i = 5; i < clipped.size(); i += 2)
+        clipped[i]->Kill();
+    second->Kill();
+    Tick();
+    ActiveObject::FlushDeferredDeletes();
+}
+
 TEST_F(Sprites, ImmediateMovesReuseTheirPathAndPaintedTicksEndTheQuiet)
 {
     ActiveObject* object = Add(1, 0, 0, 9);
