@@ -54,40 +54,42 @@ FormattedText::Absatz::Tab FormattedText::Absatz::GetTabStop(int x) const
     return Tab { 0, ((x + 48) / 48) * 48 };
 }
 
+// Each constructor joins the application only once its body has succeeded: a text that failed
+// to be made is never reached through the application.
 FormattedText::FormattedText(FormattedTextApplication* application) : m_application(application)
 {
+    m_paragraphs.Append(new Absatz(0, 0));
+    SetCursorFromPosition(0, 0);
     if (m_application)
         m_application->AddFormattedText(this);
-    m_paragraphs.push_back(new Absatz(0, 0));
-    SetCursorFromPosition(0, 0);
 }
 
 FormattedText::FormattedText(FormattedTextApplication* application, const char* rtf, bool finish,
     KwLinkList* links, bool takeLinks, const char* fontName, int size, double factor)
     : m_application(application)
 {
+    m_paragraphs.Append(new Absatz(0, 0));
+    InitWithRTF(rtf, finish, links, takeLinks, fontName, size, factor);
     if (m_application)
         m_application->AddFormattedText(this);
-    m_paragraphs.push_back(new Absatz(0, 0));
-    InitWithRTF(rtf, finish, links, takeLinks, fontName, size, factor);
 }
 
 FormattedText::FormattedText(FormattedTextApplication* application, const char* text, Font font, Absatz* format)
     : m_application(application)
 {
-    if (m_application)
-        m_application->AddFormattedText(this);
     const size_t length = text ? std::strlen(text) : 0;
     AppendFontEntry(font);
     m_fonts[0].usage = static_cast<int>(length);
-    m_paragraphs.push_back(new Absatz(format));
+    m_paragraphs.Append(new Absatz(format));
     for (size_t i = 0; i < length; ++i) {
         m_paragraphs.back()->chars.emplace_back(text[i], 0);
         if (text[i] == 10) {
-            m_paragraphs.push_back(new Absatz(format));
+            m_paragraphs.Append(new Absatz(format));
         }
     }
     SetCursorFromPosition(m_markers[0].start.paragraph, m_markers[0].start.index);
+    if (m_application)
+        m_application->AddFormattedText(this);
 }
 
 FormattedText::~FormattedText()
@@ -168,11 +170,27 @@ void FormattedText::EnsureLastCR()
 {
     Absatz* last = m_paragraphs.back();
     if (!last->chars.empty()) {
-        short font = last->chars.back().font;
+        // The end mark takes the font of the paragraph's text, never that of a bullet prefix
+        // (which follows the end mark): the last own font before it, else the default font.
+        short font = -1;
+        for (int p = GetNumOfPars() - 1; p >= 0 && font < 0; --p) {
+            const std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(p)]->chars;
+            for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
+                if (!it->IsInherited() && GetFont(it->font)) {
+                    font = it->font;
+                    break;
+                }
+            }
+        }
+        if (font < 0) {
+            Font standard = DefaultFont();
+            standard.MatchInstalledFont();
+            font = FindOrAddFont(standard);
+        }
         last->chars.emplace_back('\n', font);
         if (Font* entry = GetFont(font))
             entry->AddUsage(1);
-        m_paragraphs.push_back(new Absatz(0, 0));
+        m_paragraphs.Append(new Absatz(0, 0));
     }
     m_paragraphs.back()->alignment = 0;
 }

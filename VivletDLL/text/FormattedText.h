@@ -352,6 +352,9 @@ public:
     void CopyRange(Marker range, FormattedText& target);
     void InsertText(int paragraph, int index, FormattedText& source, Marker& inserted);
     void DeleteRange(Marker& range, bool keepFinalParagraph);
+    // The range DeleteRange works on: inside the text, ordered, and short of the end mark before
+    // the final paragraph when that is kept.
+    void DeletedRange(Marker& range, bool keepFinalParagraph);
     void CutRange(Marker& range, FormattedText& target, bool keepFinalParagraph);
     void doReplaceText(FormattedText* newText, Marker& marker, FormattedText& oldText);
     // A character of this document made valid for the target; cache holds (from, to) for one copy.
@@ -401,7 +404,29 @@ private:
 
     FormattedTextApplication* m_application = nullptr;
     std::deque<Font> m_fonts;
-    std::vector<Absatz*> m_paragraphs;
+    // The paragraphs, owned: a constructor that throws leaves none behind.
+    struct Paragraphs : std::vector<Absatz*> {
+        Paragraphs() = default;
+        Paragraphs(const Paragraphs&) = delete;
+        Paragraphs& operator=(const Paragraphs&) = delete;
+        ~Paragraphs()
+        {
+            for (Absatz* paragraph : *this)
+                delete paragraph;
+        }
+        // Appends a new paragraph, which is deleted when it cannot be taken.
+        Absatz* Append(Absatz* paragraph)
+        {
+            try {
+                push_back(paragraph);
+            } catch (...) {
+                delete paragraph;
+                throw;
+            }
+            return paragraph;
+        }
+    };
+    Paragraphs m_paragraphs;
     std::list<FormattedTextDisplayer*> m_displayers;
     bool m_notify = true;
     CursorFormat m_cursorFormat;

@@ -365,12 +365,17 @@ void FormattedText::SetNumbering(int i, Absatz::Numbering n, Marker& adjust, boo
         return;
     const Marker before = m_markers[0];
     if (P->numbering == 1) {
-        ReleaseFonts(Marker(Position(i, 0), Position(i, 2), false));
-        P->chars.erase(P->chars.begin(), P->chars.begin() + std::min<size_t>(2, P->chars.size()));
+        // Only generated characters are the prefix: a paragraph marked bulleted before its
+        // prefix was made (an import not yet finished) keeps its text.
+        int prefix = 0;
+        while (prefix < 2 && prefix < P->GetNumOfChars() && P->chars[static_cast<size_t>(prefix)].HasNoVisibleSelection())
+            ++prefix;
+        ReleaseFonts(Marker(Position(i, 0), Position(i, prefix), false));
+        P->chars.erase(P->chars.begin(), P->chars.begin() + prefix);
         if (setIndents)
             P->firstIndent = P->leftIndent = 0;
-        Shift(adjust, i, -2);
-        Shift(m_markers[0], i, -2);
+        Shift(adjust, i, -prefix);
+        Shift(m_markers[0], i, -prefix);
     }
     P->numbering = n;
     if (n == 1) {

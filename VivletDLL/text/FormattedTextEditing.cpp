@@ -57,7 +57,7 @@ void FormattedText::CopyRange(Marker m, FormattedText& T)
         D->firstIndent = S->firstIndent;
         D->leftIndent = S->leftIndent;
         if (lastCode == 10)
-            T.m_paragraphs.push_back(new Absatz(0, 0));
+            T.m_paragraphs.Append(new Absatz(0, 0));
     }
 }
 
@@ -162,11 +162,8 @@ int FormattedText::RemoveVisible(int p, int from, int to)
     return removed;
 }
 
-void FormattedText::DeleteRange(Marker& m, bool keepFinal)
+void FormattedText::DeletedRange(Marker& m, bool keepFinal)
 {
-    UpdateLock lock(this);
-    if (m.IsCursor())
-        return;
     const int lastPar = GetNumOfPars() - 1;
     m.start = Inside(m.start);
     m.end = Inside(m.end);
@@ -178,6 +175,14 @@ void FormattedText::DeleteRange(Marker& m, bool keepFinal)
         if (kept >= m.start)
             m.end = kept;
     }
+}
+
+void FormattedText::DeleteRange(Marker& m, bool keepFinal)
+{
+    UpdateLock lock(this);
+    if (m.IsCursor())
+        return;
+    DeletedRange(m, keepFinal);
     const int s = m.start.paragraph;
     while (m.end.paragraph - s > 1) {
         RemoveParagraph(s + 1);
@@ -261,6 +266,9 @@ void FormattedText::doReplaceText(FormattedText* N, Marker& m, FormattedText& O)
         Tell([&before](FormattedTextDisplayer* d) { d->MarkerChanged(before, false); });
     }
     const bool keepFinal = !N || N->GetNumOfPars() < 2 || !N->m_paragraphs.back()->chars.empty();
+    // The old text is what the deletion takes, without a final end mark it keeps.
+    if (!m.IsCursor())
+        DeletedRange(m, keepFinal);
     CopyRange(m, O);
     DeleteRange(m, keepFinal);
     if (N)

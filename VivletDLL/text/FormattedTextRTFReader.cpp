@@ -155,7 +155,7 @@ void FormattedTextRTFReader::ParagraphBreak()
         FormattedText::Marker none;
         m_text->SetNumbering(m_text->GetNumOfPars() - 1, numbering, none, false, false);
     }
-    m_text->m_paragraphs.push_back(new FormattedText::Absatz(LastParagraph()));
+    m_text->m_paragraphs.Append(new FormattedText::Absatz(LastParagraph()));
 }
 
 void FormattedTextRTFReader::OnSpecialCharacter(int minor)
@@ -336,21 +336,21 @@ void FormattedTextRTFReader::OnFldinst()
             temporary = std::make_unique<FormattedTextApplication>();
             application = temporary.get();
         }
-        KwLink* link = application->ImportLinkRTF(KwString(instruction.c_str() + 10));
+        std::unique_ptr<KwLink> link(application->ImportLinkRTF(KwString(instruction.c_str() + 10)));
         if (m_links) {
             if (m_takeLinks) {
                 if (m_nextLink != m_links->end()) {
                     KwLink* replacement = *m_nextLink++;
-                    if (replacement) {
-                        delete link;
-                        link = replacement->Copy();
-                    }
+                    if (replacement)
+                        link.reset(replacement->Copy());
                 }
             } else if (link) {
-                m_links->push_back(link->Copy());
+                std::unique_ptr<KwLink> copy(link->Copy());
+                m_links->push_back(copy.get());
+                copy.release();
             }
         }
-        SetLink(link);
+        SetLink(link.release());
     } else if (instruction.compare(0, 7, symbol) == 0 && instruction.size() >= 7) {
         const char* p = instruction.c_str() + 7;
         while (*p == ' ')
@@ -406,7 +406,10 @@ void FormattedText::InitWithRTF(const char* rtf, bool finish, KwLinkList* links,
         // shows it like every other bulleted paragraph.
         const int last = GetNumOfPars() - 1;
         EnsureLastCR();
-        if (const int numbering = GetPar(last)->numbering) {
+        if (last == GetNumOfPars() - 1) {
+            // The final paragraph stays empty: it carries no numbering and no prefix.
+            GetPar(last)->numbering = 0;
+        } else if (const int numbering = GetPar(last)->numbering) {
             GetPar(last)->numbering = 0;
             Marker none;
             SetNumbering(last, numbering, none, false, false);

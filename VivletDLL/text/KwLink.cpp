@@ -1,5 +1,7 @@
 #include "text/KwLink.h"
 
+#include <memory>
+
 KwLink::KwLinkInNewBrowser::KwLinkInNewBrowser() = default;
 
 bool KwLink::KwLinkInNewBrowser::operator=(const KwLinkInNewBrowser& other)
@@ -159,9 +161,9 @@ bool KwLink::KwLinkInNewBrowser::GetBars(bool& menubar, bool& toolbar, bool& add
 
 KwLink* KwLink::Copy()
 {
-    auto* copy = new KwLink;
+    auto copy = std::make_unique<KwLink>();
     copy->SetLink(this);
-    return copy;
+    return copy.release();
 }
 
 bool KwLink::IsEqual(KwLink* other)

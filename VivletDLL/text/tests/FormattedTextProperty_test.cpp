@@ -13,7 +13,7 @@ using Position = FormattedText::Position;
 namespace {
 
 // What holds after every operation; the empty string when all does.
-std::string Broken(FormattedText& t)
+std::string Broken(FormattedText& t, bool unprefixedBullets = false)
 {
     std::ostringstream out;
     const int pars = t.GetNumOfPars();
@@ -29,7 +29,8 @@ std::string Broken(FormattedText& t)
             ends += c.code == 10;
             if (c.code == 10 && i + 1 != chars.size())
                 out << "paragraph " << p << " holds an end mark inside; ";
-            if (c.HasNoVisibleSelection() != (P->GetNumbering() == 1 && i < 2))
+            // A bulleted paragraph has its prefix, or none while an import is unfinished.
+            if (c.HasNoVisibleSelection() && (P->GetNumbering() != 1 || i >= 2))
                 out << "paragraph " << p << " character " << i << " is generated out of place; ";
             if (c.IsInherited()) {
                 if (c.font >= 0 && c.font < t.GetNumOfFonts())
@@ -43,7 +44,11 @@ std::string Broken(FormattedText& t)
         }
         if (ends != (p + 1 < pars ? 1 : 0))
             out << "paragraph " << p << " has " << ends << " end marks; ";
-        if (P->GetNumbering() == 1 && (chars.size() < 2 || chars[0].code != 0xB7 || chars[1].code != 9))
+        const bool prefixed = !chars.empty() && chars[0].HasNoVisibleSelection();
+        if (P->GetNumbering() == 1 && prefixed
+            && (chars.size() < 2 || chars[0].code != 0xB7 || chars[1].code != 9 || !chars[1].HasNoVisibleSelection()))
+            out << "paragraph " << p << " has a broken bullet; ";
+        if (P->GetNumbering() == 1 && !prefixed && !unprefixedBullets)
             out << "paragraph " << p << " lacks its bullet; ";
     }
     // The caret's reference: the font it names is the one of GetCursor.
@@ -71,24 +76,46 @@ std::string Broken(FormattedText& t)
     return out.str();
 }
 
+// The characters that show, with '/' for paragraph ends and '|' between paragraphs.
+std::string Visible(FormattedText& t)
+{
+    std::string out;
+    for (int p = 0; p < t.GetNumOfPars(); ++p) {
+        if (p)
+            out += '|';
+        for (const auto& c : t.GetPar(p)->GetChars())
+            if (!c.HasNoVisibleSelection())
+                out += c.code == 10 ? '/' : static_cast<char>(c.code);
+    }
+    return out;
+}
+
 void EditAtRandom(unsigned seed, int steps, bool withExit)
 {
     Edits e(seed);
-    // A third of the documents are read from RTF.
-    auto t = e.Below(3) == 0 ? e.RtfDocument() : e.Document();
+    // A third of the documents are read from RTF, half of them left unfinished, whose last
+    // paragraph may be bulleted without its prefix.
+    const int kind = e.Below(6);
+    const bool unfinished = kind == 1;
+    auto t = kind <= 1 ? e.RtfDocument(kind == 0) : e.Document();
     RecordingDisplayer d;
     d.keep = 64;
     t->AddDisplayer(&d);
     RecordingExit exit;
     if (withExit)
         t->SetReplaceTextExit(&exit);
-    ASSERT_EQ(Broken(*t), "") << "seed " << seed << " built " << Shown(*t);
+    ASSERT_EQ(Broken(*t, unfinished), "") << "seed " << seed << " built " << Shown(*t);
     for (int step = 0; step < steps; ++step) {
         std::string before = Shown(*t);
+        const std::string visible = Visible(*t);
         const std::string what = e.Step(*t);
-        std::string broken = Broken(*t);
+        std::string broken = Broken(*t, unfinished);
         ASSERT_EQ(broken, "") << "seed " << seed << " step " << step << " (" << what << ") on " << before
                               << " gave " << Shown(*t);
+        // Numbering adds and removes prefixes only.
+        if (what == "numbering") {
+            ASSERT_EQ(Visible(*t), visible) << "seed " << seed << " step " << step << " on " << before;
+        }
     }
 }
 
@@ -109,4 +136,75 @@ TEST_F(FormattedTextTest, RandomEditsKeepTheDocumentWhole)
 {
     for (unsigned seed = 1; seed <= 300; ++seed)
         EditAtRandom(seed, 120, seed % 3 == 0);
+}
+
+TEST_F(FormattedTextTest, NumberingOfAParagraphWithoutItsPrefixKeepsItsText)
+{
+    // An import left unfinished marks the last paragraph bulleted before its prefix is made.
+    auto t = std::make_unique<FormattedText>(nullptr, "{\\rtf1{\\pn\\pnlvlblt}wxyz}", false, nullptr, false,
+        nullptr, -1, 1.0);
+    ASSERT_EQ(t->GetPar(0)->GetNumbering(), 1);
+    Marker none;
+    t->SetNumbering(0, 0, none, false, true);
+    EXPECT_EQ(Shown(*t), "wxyz");
+    t->SetNumbering(0, 1, none, false, true);
+    EXPECT_EQ(Shown(*t), "*>wxyz");
+    t->SetNumbering(0, 0, none, false, true);
+    EXPECT_EQ(Shown(*t), "wxyz");
+
+    auto joined = std::make_unique<FormattedText>(nullptr, "{\\rtf1 ab\\par{\\pn\\pnlvlblt}cdef}", false,
+        nullptr, false, nullptr, -1, 1.0);
+    ASSERT_EQ(Shown(*joined), "ab/|cdef");
+    Marker m = Range(0, 1, 1, 1);
+    joined->DeleteRange(m, false);
+    EXPECT_EQ(Shown(*joined), "adef");
+}
+
+TEST_F(FormattedTextTest, UndoingAReplacementGivesBackTheDocument)
+{
+    // The hook keeps what each replacement removed and replays it over what it inserted, as a
+    // host's undo does.
+    auto undone = [](FormattedText& t, Marker range, FormattedText* newText) {
+        RecordingExit exit;
+        t.SetReplaceTextExit(&exit);
+        t.SetMarker(range, 0);
+        Marker inserted;
+        FormattedText old(nullptr);
+        t.ReplaceText(newText, inserted, old, 1);
+        t.SetMarker(inserted, 0);
+        Marker back;
+        FormattedText again(nullptr);
+        t.ReplaceText(&old, back, again, 1);
+        t.SetReplaceTextExit(nullptr);
+    };
+
+    auto all = Doc("ab\ncd");
+    all->EnsureLastCR();
+    auto x = Doc("x");
+    undone(*all, Range(0, 0, 2, 0), x.get());
+    EXPECT_EQ(Shown(*all), "ab/|cd/|");
+
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        Edits e(seed);
+        const int kind = e.Below(3);
+        auto t = kind == 0 ? e.RtfDocument(e.Below(2) == 0) : e.Document();
+        for (int step = 0; step < 10; ++step) {
+            // Edited text ends with its empty final paragraph, as the editor keeps it.
+            t->EnsureLastCR();
+            // Paragraph formats follow the paragraphs that merge; the text comes back whole.
+            const std::string before = Visible(*t);
+            // The editor keeps its caret out of the final paragraph; a selection may end there.
+            Marker range = e.AnyRange(*t);
+            const int last = t->GetNumOfPars() - 1;
+            if (last == 0)
+                break; // an empty text has no end mark yet
+            if (range.start >= Position(last - 1, t->GetPar(last - 1)->GetNumOfChars()))
+                range.start = range.end = Position(0, 0);
+            auto piece = e.Below(2) ? Doc(e.Text(8).c_str(), e.AnyFont()) : e.Document();
+            undone(*t, range, piece.get());
+            ASSERT_EQ(Visible(*t), before) << "seed " << seed << " step " << step << " range " << range.start.paragraph
+                                         << "," << range.start.index << "-" << range.end.paragraph << ","
+                                         << range.end.index;
+        }
+    }
 }

@@ -122,6 +122,29 @@ TEST_F(FormattedTextTest, EnsureLastCREndsTheTextWithAnEmptyParagraph)
     EXPECT_EQ(t->GetPar(2)->GetAlignment(), 0);
 }
 
+TEST_F(FormattedTextTest, TheEndMarkTakesTheTextFontNotThatOfABulletPrefix)
+{
+    // A last paragraph that holds only its bullet prefix: the end mark, and the caret in the
+    // final paragraph behind it, show the paragraph's text face.
+    auto t = Doc("ab\n", PlainFont(14));
+    Marker none;
+    t->SetNumbering(1, 1, none, false, true);
+    ASSERT_EQ(Shown(*t), "ab/|*>");
+    t->EnsureLastCR();
+    ASSERT_EQ(Shown(*t), "ab/|*>/|");
+    EXPECT_STREQ(t->GetFont(Position(1, 2)).logFont.lfFaceName, "Arial");
+    EXPECT_EQ(t->GetFont(Position(1, 2)).logFont.lfHeight, PlainFont(14).logFont.lfHeight);
+    t->SetCursorFromPosition(2, 0);
+    EXPECT_EQ(std::string(static_cast<const char*>(t->GetCursor().fontName)), "Arial");
+
+    // A text of nothing but a prefix falls back to the default face.
+    auto bare = std::make_unique<FormattedText>(nullptr);
+    bare->SetNumbering(0, 1, none, false, true);
+    bare->EnsureLastCR();
+    ASSERT_EQ(Shown(*bare), "*>/|");
+    EXPECT_STREQ(bare->GetFont(Position(0, 2)).logFont.lfFaceName, "Arial");
+}
+
 TEST_F(FormattedTextTest, FontsSizeFromPointsAndCompareWhatTheyDoNotInherit)
 {
     for (auto [points, height] : { std::pair { 12, -16 }, { 10, -13 }, { 1, -1 } })
@@ -372,6 +395,45 @@ TEST_F(FormattedTextTest, TheApplicationServesItsTextsWhileEitherLives)
         EXPECT_FALSE(other->RemoveFormattedText(nullptr));
     }
     EXPECT_FALSE(other->RemoveFormattedText(reinterpret_cast<FormattedText*>(other.get())));
+}
+
+namespace {
+
+// A host's link kind that does not give its own copy: copying it throws.
+class HostLink : public KwLink {
+public:
+    void* GetIDAdress() override
+    {
+        static char kind;
+        return &kind;
+    }
+};
+
+class CountingApplication : public FormattedTextApplication {
+public:
+    bool AddFormattedText(FormattedText* text) override
+    {
+        ++added;
+        return FormattedTextApplication::AddFormattedText(text);
+    }
+    int added = 0;
+};
+
+} // namespace
+
+TEST_F(FormattedTextTest, AConstructorThatThrowsLeavesNothingWithTheApplication)
+{
+    CountingApplication app;
+    HostLink host;
+    KwLinkList links { &host };
+    const char* rtf = "{\\rtf1 x\\par y\\par{\\field{\\*\\fldinst HYPERLINK \"http://x\"}{\\fldrslt a\\par b\\par c}}}";
+    EXPECT_THROW(FormattedText(&app, rtf, true, &links, true, nullptr, -1, 1.0), KwLink::KindMismatch);
+    EXPECT_EQ(app.added, 0);
+    app.SetDisplayedLinkMode(3); // walks only the texts that exist
+
+    FormattedText made(&app, "{\\rtf1 a}", true, nullptr, false, nullptr, -1, 1.0);
+    EXPECT_EQ(app.added, 1);
+    EXPECT_FALSE(app.AddFormattedText(&made)) << "served once made";
 }
 
 TEST_F(FormattedTextTest, AFullFontTableAnswersEntryZero)

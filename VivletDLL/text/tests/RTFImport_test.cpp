@@ -208,8 +208,11 @@ TEST_F(RTFImportTest, Bullets)
     auto closed = Import(WithTable(pn + "A\\par B").c_str(), { .finish = true });
     EXPECT_EQ(Shown(*closed), "*>A/|*>B/|");
     EXPECT_EQ(closed->GetPar(2)->numbering, 0);
+    // The final paragraph stays empty, without numbering, even after a bulleted paragraph.
     auto empty = Import(WithTable(pn + "A\\par").c_str(), { .finish = true });
-    EXPECT_EQ(Shown(*empty), "*>A/|*>");
+    EXPECT_EQ(Shown(*empty), "*>A/|");
+    EXPECT_EQ(empty->GetPar(1)->numbering, 0);
+    EXPECT_STREQ(empty->GetFont(Position(1, 0)).logFont.lfFaceName, "Arial");
 
     // The bullet prefix is in the Symbol face and never selected; the caret stands behind it.
     auto t = Import(WithTable(pn + "A\\par B\\par").c_str(), { .finish = true });

@@ -46,7 +46,7 @@ public:
 
     // A document read from RTF of random pieces: groups, styles, sizes, faces, colours, bullets,
     // paragraph properties and links.
-    std::unique_ptr<FormattedText> RtfDocument()
+    std::unique_ptr<FormattedText> RtfDocument(bool finish = true)
     {
         static const char* const pieces[] = { "ab", " c", "\\'e4", "\\par ", "\\line ", "{\\b ", "{\\i ", "}",
             "\\ul ", "\\ulnone ", "\\b0 ", "\\fs16 ", "\\fs32 ", "\\f1 ", "\\f0 ", "\\cf1 ", "\\plain ",
@@ -58,7 +58,7 @@ public:
                           "{\\colortbl;\\red64\\green64\\blue64;}";
         for (int n = Below(30); n > 0; --n)
             rtf += pieces[Below(sizeof pieces / sizeof pieces[0])];
-        return std::make_unique<FormattedText>(nullptr, (rtf + "}").c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        return std::make_unique<FormattedText>(nullptr, (rtf + "}").c_str(), finish, nullptr, false, nullptr, -1, 1.0);
     }
 
     // A document of several fonts, some paragraphs bulleted.
