@@ -57,7 +57,6 @@ void SoundConditionControl::RegisterSounds(SoundServer* server)
     if (m_hasName && server)
         server->RequestWave(m_name);
     m_server = server;
-    m_wave = nullptr;
 }
 
 DWORD SoundConditionControl::Play(MemoryWave* wave)
@@ -83,18 +82,18 @@ void SoundConditionControl::Start(NodeSequence* sequence, unsigned long time, Co
     state->deadline = static_cast<uint32_t>(time + duration);
     if (m_extra)
         state->deadline += static_cast<uint32_t>(m_extra->GetValue(sequence->GetPage()));
-    if (!m_wave && m_server)
-        m_wave = m_server->GetWave(m_name);
-    if (!m_wave)
+    // Looked up at every start: another screen's update may have freed the wave found before.
+    MemoryWave* wave = m_server ? m_server->GetWave(m_name) : nullptr;
+    if (!wave)
         return;
     state->soundValue = 1;
-    state->soundData = m_wave;
+    state->soundData = wave;
     Project* project = m_server ? m_server->GetProject() : nullptr;
     if (!project || !project->IsSoundEnabled())
         return;
     if (!m_extra)
         state->deadline += 1000;
-    DWORD voice = Play(m_wave);
+    DWORD voice = Play(wave);
     if (!voice)
         return;
     sequence->AddSound(voice);

@@ -34,7 +34,6 @@ private:
     CObString m_name;
     bool m_hasName = false;
     SoundServer* m_server = nullptr;
-    MemoryWave* m_wave = nullptr;
 };
 
 class SoundVolConditionControl : public SoundConditionControl {

@@ -36,18 +36,17 @@ SoundNodeBase::SoundNodeBase(CObString* name)
 void SoundNodeBase::RegisterOwnSounds(SoundServer* server)
 {
     m_server = server;
-    m_wave = nullptr;
     if (server)
         server->RequestWave(m_name);
 }
 
 MemoryWave* SoundNodeBase::Prepare(NodeSequence* sequence, unsigned long time)
 {
-    if (!m_wave && m_server)
-        m_wave = m_server->GetWave(m_name);
+    // Looked up at every start: another screen's update may have freed the wave found before.
+    MemoryWave* wave = m_server ? m_server->GetWave(m_name) : nullptr;
     DWORD duration = m_server ? m_server->GetDuration(m_name) : 1000;
     sequence->GetRunContext()->SetTimeMark(time + duration);
-    return m_wave;
+    return wave;
 }
 
 void SoundNodeBase::Start(NodeSequence* sequence, MemoryWave* wave)

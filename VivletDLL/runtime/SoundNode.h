@@ -21,7 +21,7 @@ public:
 protected:
     SoundNodeBase() = default;
     explicit SoundNodeBase(CObString* name);
-    // Finds the wave once, moves the time mark by the wave's duration; the wave or null.
+    // Finds the wave in the server, moves the time mark by the wave's duration; the wave or null.
     MemoryWave* Prepare(NodeSequence* sequence, unsigned long time);
     // Plays the wave, when sound is on, as the sequence's current voice.
     void Start(NodeSequence* sequence, MemoryWave* wave);
@@ -30,7 +30,6 @@ protected:
 
     CObString m_name;
     SoundServer* m_server = nullptr;
-    MemoryWave* m_wave = nullptr;
 };
 
 class SoundNode : public SoundNodeBase {
