@@ -53,6 +53,10 @@ CDAudio::CDAudio()
 
 CDAudio::~CDAudio()
 {
+    // The host is ending the player: a failing stop or close must not call the handler, which
+    // may end the player again.
+    m_closeNotify = nullptr;
+    m_notifyDue = false;
     Mci::Stop();
     Mci::Close();
     m_tracks.clear();

@@ -26,6 +26,9 @@ TEST(CDAudioEntryPoints, WithoutADriveNoPlayerIsMade)
 
 TEST(CDAudioEntryPoints, EveryFunctionTakesANullHandle)
 {
+    // The stored error is the process's (a failed creation before leaves its own): a null handle
+    // leaves it as it is.
+    const DWORD before = CDAudioLastError(nullptr);
     const DWORD list[] = { 1, 0 };
     CDAudioDestroy(nullptr);
     CDAudioPlayTrack(nullptr, 1);
@@ -42,7 +45,7 @@ TEST(CDAudioEntryPoints, EveryFunctionTakesANullHandle)
     EXPECT_EQ(CDAudioNumberOfTracks(nullptr), 0u);
     EXPECT_EQ(CDAudioStatusTypeTrack(nullptr, 1), 0u);
     EXPECT_EQ(CDAudioGetVolume(nullptr), 0);
-    EXPECT_EQ(CDAudioLastError(nullptr), 0u);
+    EXPECT_EQ(CDAudioLastError(nullptr), before);
 }
 
 TEST_F(CDTest, TheEntryPointsDriveThePlayer)

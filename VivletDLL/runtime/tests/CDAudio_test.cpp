@@ -267,6 +267,23 @@ TEST_F(CDTest, AFailureClosesDownAndTheHandlerMayEndThePlayer)
     }
 }
 
+// A stop that fails while the host ends the player (a disc taken out) calls no handler: the
+// player is already on its way out, and a handler that ends it would end it twice.
+TEST_F(CDTest, DestroyingThePlayerWhileTheDriveFailsCallsNoHandler)
+{
+    Insert({ 180, 180 });
+    closeNotices = 0;
+    doomed = CDAudioCreate();
+    ASSERT_NE(doomed, nullptr);
+    doomed->SetCloseNotifyHandler(DestroyDoomed);
+    CDAudioPlayTracks(doomed, 0, 0, 0, nullptr);
+    drive.FailNext(FakeCdDrive::Op::Stop, MCIERR_HARDWARE);
+    CDAudioDestroy(doomed);
+    doomed = nullptr;
+    EXPECT_EQ(closeNotices, 0);
+    EXPECT_FALSE(drive.IsOpen());
+}
+
 TEST_F(CDTest, AClosedPlayerStaysClosed)
 {
     static int closes = 0;
