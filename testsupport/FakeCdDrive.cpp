@@ -73,6 +73,15 @@ void FakeCdDrive::FinishNow()
         m_mode = CdMode::Completed;
 }
 
+void FakeCdDrive::StopAtTheEnd()
+{
+    Advance();
+    if (m_mode != CdMode::Playing && m_mode != CdMode::Completed)
+        return;
+    m_position = m_to;
+    m_mode = CdMode::Stopped;
+}
+
 void FakeCdDrive::BreakDown()
 {
     Advance();

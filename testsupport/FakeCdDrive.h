@@ -38,6 +38,8 @@ public:
     void FailNext(Op op, DWORD error);
     // The play ends now, at its end or in a device error.
     void FinishNow();
+    // The play runs to its end, and the drive then reports itself stopped, not completed.
+    void StopAtTheEnd();
     void BreakDown();
 
     const std::vector<PlayCall>& Plays() const { return m_plays; }

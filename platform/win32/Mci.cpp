@@ -24,6 +24,8 @@ struct Device {
     // The window of the pending play notice, when one is pending.
     HWND notify = nullptr;
     bool pending = false;
+    // Where the pending play ends.
+    DWORD playTo = 0;
     // Where a play without a start begins after a seek; none when unset.
     bool seeked = false;
     DWORD seekFrame = 0;
@@ -40,6 +42,18 @@ constexpr UINT kPollMilliseconds = 250;
 void PollTimer(HWND, UINT, UINT_PTR, DWORD)
 {
     mciPollNotices();
+}
+
+// The poll timer runs while a play notice is pending, and no longer.
+void StopPollingWhenNothingWaits()
+{
+    if (!pollTimer)
+        return;
+    for (const auto& entry : devices)
+        if (entry.second.pending)
+            return;
+    KillTimer(nullptr, pollTimer);
+    pollTimer = 0;
 }
 
 void Notify(HWND window, WPARAM code, MCIDEVICEID id)
@@ -160,6 +174,7 @@ MCIERROR Play(MCIDEVICEID id, Device& device, CdDrive& drive, DWORD_PTR flags, c
     device.seeked = false;
     if (flags & MCI_NOTIFY) {
         device.pending = true;
+        device.playTo = to;
         device.notify = reinterpret_cast<HWND>(parameters->dwCallback);
         if (!pollTimer)
             pollTimer = SetTimer(nullptr, 0, kPollMilliseconds, PollTimer);
@@ -445,6 +460,7 @@ MCIERROR mciSendCommand(MCIDEVICEID device, UINT message, DWORD_PTR flags, DWORD
 {
     std::lock_guard lock(tableMutex);
     MCIERROR error = Command(device, message, flags, parameters);
+    StopPollingWhenNothingWaits();
     if (!error && message != MCI_PLAY && (flags & MCI_NOTIFY) && parameters) {
         auto* generic = reinterpret_cast<const MCI_GENERIC_PARMS*>(parameters);
         MCIDEVICEID id = message == MCI_OPEN ? reinterpret_cast<const MCI_OPEN_PARMS*>(parameters)->wDeviceID : device;
@@ -492,12 +508,11 @@ void mciPollNotices()
         else if (mode == CdMode::Completed)
             EndNotice(id, device, MCI_NOTIFY_SUCCESSFUL);
         else if (mode == CdMode::Stopped)
-            EndNotice(id, device, MCI_NOTIFY_ABORTED);
+            // A drive that forgets a finished play reports it stopped: at its end, it played whole.
+            EndNotice(id, device, position + kCdFramesPerSecond >= device.playTo ? MCI_NOTIFY_SUCCESSFUL : MCI_NOTIFY_ABORTED);
         else
             waiting = true;
     }
-    if (!waiting && pollTimer) {
-        KillTimer(nullptr, pollTimer);
-        pollTimer = 0;
-    }
+    if (!waiting)
+        StopPollingWhenNothingWaits();
 }

@@ -11,9 +11,11 @@
 
 #include <linux/cdrom.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -184,6 +186,8 @@ TEST_F(Mci, APendingNoticeEndsOnce)
         { "pause", [](MCIDEVICEID id, HWND, FakeCdDrive&) { mciSendCommand(id, MCI_PAUSE, 0, 0); }, { MCI_NOTIFY_ABORTED } },
         { "a drive error", [](MCIDEVICEID, HWND, FakeCdDrive& d) { d.BreakDown(); mciPollNotices(); }, { MCI_NOTIFY_FAILURE } },
         { "an early end", [](MCIDEVICEID, HWND, FakeCdDrive& d) { d.FinishNow(); mciPollNotices(); }, { MCI_NOTIFY_SUCCESSFUL } },
+        { "a drive stopped at the end", [](MCIDEVICEID, HWND, FakeCdDrive& d) { d.StopAtTheEnd(); mciPollNotices(); },
+            { MCI_NOTIFY_SUCCESSFUL } },
     };
     for (const Case& c : cases) {
         ASSERT_EQ(PlayWithNotice(id, window, MCI_MAKE_TMSF(1, 0, 0, 0), MCI_MAKE_TMSF(1, 2, 0, 0)), 0u);
@@ -193,6 +197,26 @@ TEST_F(Mci, APendingNoticeEndsOnce)
         EXPECT_EQ(Notices(window), c.stillPending ? std::vector<WPARAM> { MCI_NOTIFY_ABORTED } : std::vector<WPARAM> {})
             << c.name;
     }
+}
+
+// The poll timer of a pending notice goes with the notice: it never fires into what the thread
+// does next.
+TEST_F(Mci, NoPollTimerOutlivesThePendingNotice)
+{
+    ASSERT_EQ(SetFormat(id, MCI_FORMAT_TMSF), 0u);
+    ASSERT_EQ(PlayWithNotice(id, window, MCI_MAKE_TMSF(1, 0, 0, 0), MCI_MAKE_TMSF(1, 2, 0, 0)), 0u);
+    mciSendCommand(id, MCI_CLOSE, MCI_WAIT, 0);
+    id = 0;
+    EXPECT_EQ(Notices(window), std::vector<WPARAM> { MCI_NOTIFY_ABORTED });
+    bool timer = false;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    while (!timer && std::chrono::steady_clock::now() < until) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            timer = timer || msg.message == WM_TIMER;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(timer);
 }
 
 TEST_F(Mci, ErrorsOfTheDriveAndOfTheCallerReachTheCaller)
