@@ -59,7 +59,7 @@ struct Mixer {
 
     WAVEFORMATEX format {};
     std::atomic<DWORD> bytesPerSecond { 44100 };
-    DWORD msPerBlock = 46;
+    DWORD msPerBlock = 47;
 
     std::array<MemoryWave*, kSlots> slots {};
     int highWater = kBlocks;
@@ -535,6 +535,15 @@ DWORD Play(MemoryWave* wave, int group, bool loop)
     m.saved[slot].fill(Saved {});
     StartVoice(voice, slot);
     ++m.active;
+    if (voice->totalLength < 2 && !loop) {
+        // Nothing to mix: the voice ends at the watcher's next end check.
+        DWORD now = Now();
+        voice->position = voice->totalLength;
+        voice->endDue = now ? now : 1;
+        ++m.pendingEnds;
+        if (HWND window = m.window.load())
+            PostMessage(window, kWake, 0, 0);
+    }
     DWORD handle = m.handleCounter;
     do
         ++m.handleCounter;
@@ -631,9 +640,9 @@ DWORD CheckEnds()
             wait = std::min<DWORD>(wait, static_cast<DWORD>(left));
             continue;
         }
+        // The device stays open: the blocks that hold the voice's last samples may still be
+        // queued, and the watcher closes it once every queued block has played.
         Remove(slot);
-        if (m.active == 0)
-            CloseDevice();
         if (voice->notifyWindow)
             PostMessage(voice->notifyWindow, voice->notifyMessage, voice->notifyWParam, 0);
         if (voice->callback)
@@ -870,13 +879,25 @@ int PlayWave(const char* file)
     Mixer& m = M();
     WAVEFORMATEX format {};
     if (!m.initialised || !file || !ReadWaveFile(file, format, nullptr) || format.wBitsPerSample != 16
-        || format.nAvgBytesPerSec < kBlockBytes
         || waveOutOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY) != MMSYSERR_NOERROR)
         return 0;
+    // The pace of the output is what the device plays: samples per second times the bytes of a
+    // frame. The header's own average is only told; a wrong one once moved every end.
+    DWORD bytesPerSecond = format.nSamplesPerSec * format.nChannels * (format.wBitsPerSample / 8);
+    if (format.nAvgBytesPerSec != bytesPerSecond) {
+        static std::once_flag logged;
+        std::call_once(logged, [&] {
+            TraceLog(2).Format(-1, "Sound: %s gives %lu bytes per second, its samples play %lu", file,
+                static_cast<unsigned long>(format.nAvgBytesPerSec), static_cast<unsigned long>(bytesPerSecond));
+        });
+        format.nAvgBytesPerSec = bytesPerSecond;
+    }
+    format.nBlockAlign = static_cast<WORD>(format.nChannels * (format.wBitsPerSample / 8));
     CloseDevice();
     m.format = format;
-    m.bytesPerSecond.store(format.nAvgBytesPerSec);
-    m.msPerBlock = kBlockBytes * 1000 / format.nAvgBytesPerSec;
+    m.bytesPerSecond.store(bytesPerSecond);
+    // Rounded up, so that an end is never foreseen before its block has played.
+    m.msPerBlock = (kBlockBytes * 1000 + bytesPerSecond - 1) / bytesPerSecond;
     m.conversion.assign(kConversionBytes, 0);
     EndAllVoices(false);
     ReleaseBlocks();

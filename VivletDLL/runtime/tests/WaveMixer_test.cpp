@@ -244,25 +244,37 @@ TEST_F(SoundTest, EndNotificationsComeOnlyAfterTheQueuedBlocksPlayed)
     HWND target = CreateWindowEx(0, "SoundEndTarget", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(target, nullptr);
 
-    MemoryWave* shortWave = MakeWave(std::vector<int16_t>(100, 9));
-    DWORD voice = PlayMemoryWave(shortWave);
-    ASSERT_NE(voice, 0u);
-    std::atomic<int> ended { 0 };
-    SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
-        reinterpret_cast<uintptr_t>(&ended), 0);
-    SetNotifyWindow(voice, target, WM_USER + 5, 77);
-    ASSERT_TRUE(WaitFor([&] { return device.Queued() >= 1; }));
-    // Mixed into the first block while none was queued: due one block (46 ms) after the mix.
-    device.Advance(45);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(ended.load(), 0);
+    // The pace comes from the samples per second and the frame's bytes, whatever average the
+    // header claims: a block of 8192 bytes is 47 ms (rounded up) in each case.
     MSG msg;
-    EXPECT_FALSE(PeekMessage(&msg, target, WM_USER + 5, WM_USER + 5, PM_REMOVE));
-    device.Advance(1);
-    ASSERT_TRUE(WaitFor([&] { return ended.load() == 1; }));
-    ASSERT_TRUE(WaitFor([&] { return PeekMessage(&msg, target, WM_USER + 5, WM_USER + 5, PM_REMOVE) != 0; }));
-    EXPECT_EQ(msg.wParam, 77u);
-
+    MemoryWave* shortWave = MakeWave(std::vector<int16_t>(100, 9));
+    DWORD voice = 0;
+    for (uint32_t claimed : { 176400u, 1764000u, 8820u }) {
+        SCOPED_TRACE(claimed);
+        std::vector<uint8_t> header = WaveFiles::Wav(std::vector<int16_t>(64, 0));
+        for (int i = 0; i < 4; ++i)
+            header[28 + i] = static_cast<uint8_t>(claimed >> (8 * i));
+        std::string formatPath = home + "/claimed.wav";
+        ASSERT_TRUE(WaveFiles::WriteFile(formatPath, header));
+        ASSERT_EQ(PlayDifferentWave(formatPath.c_str()), 1);
+        EXPECT_EQ(BytesPerSecond(), 176400u);
+        voice = PlayMemoryWave(shortWave);
+        ASSERT_NE(voice, 0u);
+        std::atomic<int> ended { 0 };
+        SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+            reinterpret_cast<uintptr_t>(&ended), 0);
+        SetNotifyWindow(voice, target, WM_USER + 5, 77);
+        ASSERT_TRUE(WaitFor([&] { return device.Queued() >= 1; }));
+        // Mixed into the first block while none was queued: due one block (47 ms) after the mix.
+        device.Advance(46);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(ended.load(), 0);
+        EXPECT_FALSE(PeekMessage(&msg, target, WM_USER + 5, WM_USER + 5, PM_REMOVE));
+        device.Advance(1);
+        ASSERT_TRUE(WaitFor([&] { return ended.load() == 1; }));
+        ASSERT_TRUE(WaitFor([&] { return PeekMessage(&msg, target, WM_USER + 5, WM_USER + 5, PM_REMOVE) != 0; }));
+        EXPECT_EQ(msg.wParam, 77u);
+    }
     // Once ended, new notifications come at once, in the caller's thread.
     int late = 0;
     SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<int*>(user); },
@@ -272,6 +284,99 @@ TEST_F(SoundTest, EndNotificationsComeOnlyAfterTheQueuedBlocksPlayed)
     EXPECT_TRUE(PeekMessage(&msg, target, WM_USER + 6, WM_USER + 6, PM_REMOVE));
     FreeMemoryWave(shortWave);
     DestroyWindow(target);
+}
+
+// On a device whose clock runs ahead of its blocks, every voice still reaches the device whole:
+// its end comes when its time is up, but the device closes only once every queued block has
+// played. Waves of a collection, loaded whole or streamed.
+TEST_F(SoundTest, EveryFrameOfAVoiceReachesTheDeviceBeforeItCloses)
+{
+    const struct {
+        const char* name;
+        size_t samples;
+    } rows[] = { { "40 ms", 3528 }, { "one block", 4096 }, { "10 blocks", 40960 }, { "10.5 blocks", 43008 },
+        { "1 s", 88200 } };
+    std::vector<WaveFiles::CollectedWave> waves;
+    for (const auto& row : rows)
+        waves.push_back({ row.name, std::vector<int16_t>(row.samples, 7), 0, 0 });
+    ASSERT_EQ(SetWaveCollection(WriteCollection(waves).c_str(), nullptr), 1);
+    Complete(1);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(WaitFor([&] { return !device.IsOpen(); }));
+        MemoryWave* wave = LoadCollectedWave(row.name);
+        ASSERT_NE(wave, nullptr);
+        size_t before = device.PlayedBlocks().size();
+        ASSERT_NE(PlayMemoryWave(wave), 0u);
+        for (int step = 0; step < 400 && device.IsOpen(); ++step) {
+            WaitFor([&] { return device.Queued() > 0 || !device.IsOpen(); });
+            device.Advance(200);
+            Complete(1);
+        }
+        EXPECT_FALSE(device.IsOpen());
+        auto blocks = device.PlayedBlocks();
+        size_t sounded = 0, other = 0;
+        for (size_t k = before; k < blocks.size(); ++k)
+            for (int16_t v : blocks[k])
+                (v == 7 ? sounded : other) += v != 0;
+        EXPECT_EQ(sounded, row.samples);
+        EXPECT_EQ(other, 0u);
+        FreeMemoryWave(wave);
+    }
+}
+
+// A stopped loop takes the device with it when it was the last voice: the next voice is not
+// queued behind what the loop left, its first sample is in the first block played after it.
+TEST_F(SoundTest, AfterAStoppedLoopTheNextVoiceSoundsInTheFirstBlock)
+{
+    MemoryWave* loop = MakeWave({ 3 });
+    MemoryWave* next = MakeWave(std::vector<int16_t>(100, 9));
+    DWORD looped = PlayMemoryWaveLooped(loop);
+    ASSERT_NE(looped, 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    Complete(2);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    StopPlayingMemoryWave(looped, 1);
+    ASSERT_NE(PlayMemoryWave(next), 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() >= 1; }));
+    auto blocks = Complete(1);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0][0], 9);
+    EXPECT_EQ(blocks[0][99], 9);
+    EXPECT_EQ(blocks[0][100], 0);
+    FreeMemoryWave(loop);
+    FreeMemoryWave(next);
+}
+
+// A voice with nothing to play ends at once: its end callback comes, and the device is given back.
+TEST_F(SoundTest, AZeroLengthVoiceEndsAtOnce)
+{
+    ASSERT_EQ(SetWaveCollection(WriteCollection({ { "Empty", {}, 0, 0 } }).c_str(), nullptr), 1);
+    std::vector<uint8_t> oneByte = WaveFiles::Wav({});
+    oneByte.push_back(0x55);
+    oneByte.push_back(0);
+    oneByte[40] = 1;
+    oneByte[4] += 2;
+    std::string oneBytePath = home + "/onebyte.wav";
+    ASSERT_TRUE(WaveFiles::WriteFile(oneBytePath, oneByte));
+    const struct {
+        const char* name;
+        MemoryWave* wave;
+    } rows[] = { { "an entry of length 0", LoadCollectedWave("Empty") }, { "a data chunk of one byte", LoadWave(oneBytePath.c_str()) } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_NE(row.wave, nullptr);
+        DWORD voice = PlayMemoryWave(row.wave);
+        ASSERT_NE(voice, 0u);
+        std::atomic<int> ended { 0 };
+        SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+            reinterpret_cast<uintptr_t>(&ended), 0);
+        EXPECT_TRUE(WaitFor([&] { return ended.load() == 1; }));
+        for (int i = 0; i < 50 && device.IsOpen(); ++i)
+            Complete(8);
+        EXPECT_FALSE(device.IsOpen());
+        FreeMemoryWave(row.wave);
+    }
 }
 
 TEST_F(SoundTest, LoopedAndStoppedVoicesNeverNotify)
