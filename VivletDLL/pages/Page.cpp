@@ -142,6 +142,11 @@ Page::~Page()
         runnable->Release();
     m_runnables.clear();
 
+    // Found while the mother link stands: the pages inside this one go with it, and the outermost
+    // page must not keep any of them, or their editors, as its focus.
+    Page* outermost = m_madeByFactory ? GetOutermostPage() : this;
+    const bool hadFocus = ForgetSubtreeFocus(outermost);
+
     CloseElements();
     DestroyTimersAndCallbacks();
     DestroyPageSounds(this);
@@ -149,14 +154,6 @@ Page::~Page()
     CloseMenus();
     // The menus just queued go with their popups while the page's widgets still stand.
     CommonObjectBase::FlushDeferredDeletes();
-
-    Page* outermost = m_madeByFactory ? GetOutermostPage() : this;
-    if (outermost->m_activePage == this) {
-        outermost->m_activePage = nullptr;
-        long dispatcher = CommonObjectEventManager::staticGetDispatcher("PageEventDispatcher");
-        if (dispatcher)
-            CommonObjectEventManager::staticPostEvent(0, dispatcher, EVT_PAGE_DESTROYED, nullptr, 0, 0);
-    }
 
     // The showing button forgets the page and leaves the mother with the end of its tick.
     if (auto* button = static_cast<ChildPageOnButton*>(m_myOnButton)) {
@@ -203,6 +200,10 @@ Page::~Page()
     delete m_eventManager;
     m_eventManager = nullptr;
     m_rootCollection = nullptr;
+    // Posted once the page's manager has gone: the end of the bus's last manager empties the queues.
+    if (hadFocus)
+        if (long dispatcher = CommonObjectEventManager::staticGetDispatcher("PageEventDispatcher"))
+            CommonObjectEventManager::staticPostEvent(0, dispatcher, EVT_PAGE_DESTROYED, nullptr, 0, 0);
 
     if (m_ownsWindow) {
         Lock();

@@ -700,6 +700,12 @@ private:
     bool HoldsEditor(TextEdit* editor);
     // A focus record of DisableAllButtons: the focus flag and the active page come back.
     void RestoreFocus(const PageButtonLists::DisabledRecord& record);
+    // The page itself or one of its descendants.
+    bool IsInSubtree(Page* page);
+    // At the page's end: the outermost page forgets this page and its descendants as its active
+    // page and their editors as its keyboard field, and the disabled-buttons records of the other
+    // pages forget them too. True when the active page was among them.
+    bool ForgetSubtreeFocus(Page* outermost);
 
     static DWORD s_childClickTime;
     static bool s_windowDestroyed;

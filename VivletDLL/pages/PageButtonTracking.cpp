@@ -15,6 +15,7 @@
 #include "TraceLogStd.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 // A press held this long without the mouse moving starts a drag or a repeat.
@@ -338,17 +339,46 @@ void Page::EnableAllButtons()
     }
 }
 
-namespace {
-// The page or one of its descendants; a page deleted since the record was made is neither.
-bool IsInTree(Page* root, Page* page)
+bool Page::IsInSubtree(Page* page)
 {
-    if (root == page)
+    if (page == this)
         return true;
-    for (Page* child : root->GetChildPages())
-        if (child && IsInTree(child, page))
+    for (Page* child : m_children)
+        if (child && child->IsInSubtree(page))
             return true;
     return false;
 }
+
+bool Page::ForgetSubtreeFocus(Page* outermost)
+{
+    PageElementState& keyboard = outermost->Elements();
+    if (keyboard.keyboardEditor && HoldsEditor(keyboard.keyboardEditor)) {
+        keyboard.keyboardEditor = nullptr;
+        keyboard.keyboardDescription = nullptr;
+        keyboard.keyboardHasFocus = false;
+    }
+    const bool wasActive = outermost->m_activePage && IsInSubtree(outermost->m_activePage);
+    if (wasActive)
+        outermost->m_activePage = nullptr;
+    // A record names an editor or an active page only while it lives: addresses come back.
+    std::function<void(Page*)> forget = [&](Page* page) {
+        if (page == this)
+            return;
+        for (auto& list : page->m_buttons.disabledStack)
+            for (auto& record : list) {
+                if (record.editor && HoldsEditor(record.editor)) {
+                    record.editor = nullptr;
+                    record.description = nullptr;
+                }
+                if (record.activePage && IsInSubtree(record.activePage))
+                    record.activePage = nullptr;
+            }
+        for (Page* child : page->m_children)
+            if (child)
+                forget(child);
+    };
+    forget(outermost);
+    return wasActive;
 }
 
 bool Page::HoldsEditor(TextEdit* editor)
@@ -374,7 +404,7 @@ void Page::RestoreFocus(const PageButtonLists::DisabledRecord& record)
             keyboard.keyboardHasFocus = record.state != 0;
             record.editor->SetActive();
         }
-        m_activePage = record.activePage && IsInTree(this, record.activePage) ? record.activePage : nullptr;
+        m_activePage = record.activePage && IsInSubtree(record.activePage) ? record.activePage : nullptr;
         if (m_activePage && m_activePage->GetDynaPage())
             m_activePage->RunFocusSequences(m_activePage->GetDynaPage());
     } catch (CException* e) {

@@ -6,6 +6,7 @@
 
 #include "ButtonRecords.h"
 #include "DisplayInput.h"
+#include "FakeTextEdit.h"
 
 #include "imaging/PDibPicture.h"
 #include "pages/ChildPageOnButton.h"
@@ -202,6 +203,56 @@ TEST_F(ChildPages, APressInsideANestedChildLeavesTheActivePageToTheInnerChild)
     EXPECT_EQ(nested->GetLPressedButton(), nested->GetOnButton("Inner"));
     Press(75, 75, false);
     EXPECT_EQ(top->GetActivePage(), nested);
+}
+
+// A page that ends takes with it the focus of every page inside it: the top page keeps neither
+// the active page nor the keyboard field of a child or grandchild that went, and its later
+// DisableAllButtons and SetActivePage touch nothing of them; nor do the records of buttons
+// disabled while the page went bring them back.
+TEST_F(ChildPages, AnEndingPageTakesTheActivePageAndKeyboardFieldOfThePagesInsideIt)
+{
+    for (bool disabled : {false, true})
+        for (bool nested : {false, true}) {
+            SCOPED_TRACE(std::string(nested ? "grandchild" : "child") + (disabled ? ", buttons disabled" : ""));
+            Page* outer = Child(top, nested ? "Outer" : "Child", 50, 50, nested ? nullptr : "bg");
+            ASSERT_NE(outer, nullptr);
+            Page* focused = outer;
+            if (nested) {
+                outer->AddObject("bg", "bg", 0, 0, nullptr, 0, 0, 0, 0, nullptr);
+                focused = Child(outer, "Child", 10, 10);
+                ASSERT_NE(focused, nullptr);
+            }
+            Tick();
+            // The knob of the focused page: a click there makes it the active page.
+            const int knob = nested ? 75 : 65;
+            Press(knob, knob, true);
+            Press(knob, knob, false);
+            ASSERT_EQ(top->GetActivePage(), focused);
+            auto* field = new FakeTextEdit;
+            ASSERT_EQ(focused->Edit(field), field);
+            ASSERT_EQ(top->GetKeyboardEditor(), field);
+            if (disabled)
+                top->DisableAllButtons();
+
+            outer->Return(0);
+            top->ProcessNavigation();
+            EXPECT_TRUE(top->GetChildPages().empty());
+            if (disabled)
+                top->EnableAllButtons();
+            EXPECT_EQ(top->GetActivePage(), nullptr);
+            EXPECT_EQ(top->GetKeyboardEditor(), nullptr);
+            EXPECT_EQ(top->GetKeyboardDescription(), nullptr);
+
+            top->DisableAllButtons();
+            top->EnableAllButtons();
+            Page* next = Child(top, "Plain", 100, 10);
+            ASSERT_NE(next, nullptr);
+            top->SetActivePage(next);
+            EXPECT_EQ(top->GetActivePage(), next);
+            next->Return(0);
+            top->ProcessNavigation();
+            Tick();
+        }
 }
 
 TEST_F(ChildPages, TheDisplayBoxFramesWhatTheChildPageDrew)

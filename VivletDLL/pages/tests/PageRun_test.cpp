@@ -253,8 +253,7 @@ TEST_F(PageTick, APageThatFailsWhileItIsMadeGoesAndTheExceptionGoesOn)
 
 TEST_F(PageTick, ATopPageThatHadTheFocusTellsThePageDispatcherItWent)
 {
-    // The bus keeps its queue while a manager lives.
-    CommonObjectEventManager keep(nullptr);
+    // The page's manager is the bus's last: the event outlives it all the same.
     CODispatcher dispatcher("PageEventDispatcher");
     RecordingObject listener;
     dispatcher.AddReceiver(listener.GetID());
