@@ -148,6 +148,23 @@ void ImportRun::SendReturnValue(SetupStatusClient& client)
     client.Send(EVT_KITLDR_RETURNVALUE, block.data(), ImportStatus::kSize);
 }
 
+void ImportRun::CountFailedDesign(SetupStatusClient& client, const KwString& path)
+{
+    ++m_status.failedQxd;
+    SendReturnValue(client);
+    GuardedLog(__LINE__, "Sent EVT_KITLDR_RETURNVALUE Event: Failed to import QXD(%d) - '%s'", m_status.failedQxd,
+        static_cast<const char*>(path));
+}
+
+ImportRun::Outcome ImportRun::Refuse(SetupStatusClient& client, const char* message, const char* shortMessage,
+    const KwString& reason)
+{
+    // Setup may not be there to show the message: the log and standard error say why too.
+    TraceLog(1).Format(0, "%s", static_cast<const char*>(reason));
+    std::fprintf(stderr, "Kitloader: %s\n", static_cast<const char*>(reason));
+    return Cancel(client, message, shortMessage);
+}
+
 ImportRun::Outcome ImportRun::Cancel(SetupStatusClient& client, const char* message, const char* shortMessage)
 {
     client.SendCancel();
@@ -182,32 +199,52 @@ int ImportRun::Run()
     m_databaseMutex = CreateMutexA(nullptr, FALSE, "QXDatabaseServerMutex");
 
     m_importRoot = ImportRoot();
-    MigrateDatabase();
+    KwString refusal;
+    bool located = MigrateDatabase(refusal);
 
     SetupStatusClient client;
+    if (!located) {
+        Refuse(client, "DBREP_NO_DATA_ROOT", "DBREP_NO_DATA_ROOT_SHORT", refusal);
+        return 1;
+    }
     if (CheckDatabase(client) == Outcome::Cancel)
         return 1;
-    SetUpDatabase(client);
+    if (!SetUpDatabase(client, refusal)) {
+        Refuse(client, "DBREP_OPEN_FAILED", "DBREP_OPEN_FAILED_SHORT", refusal);
+        return 1;
+    }
     ImportAll(client, progress);
     Finish(client);
     return 0;
 }
 
-void ImportRun::SetUpDatabase(SetupStatusClient& client)
+bool ImportRun::SetUpDatabase(SetupStatusClient& client, KwString& problem)
 {
     ImageDB standard;
-    standard.CreateStandardVariables();
+    // The gallery library opens the database for writing and checks its tables first: false
+    // here is a database that cannot be used at all.
+    if (!standard.CreateStandardVariables()) {
+        problem.Format("The gallery database \"%s\" cannot be opened for writing, or holds tables of another schema",
+            static_cast<const char*>(m_database));
+        return false;
+    }
     GalleriesDB galleries;
     if (galleries.GetGalName(0).IsEmpty()) {
         ProjectDB project;
         FtpDB ftp;
         PubTimeDB pubTime;
-        galleries.NewGal("This Gallery is not valid", -1, nullptr, "This Gallery is not valid", false, false, -1, -1,
-            &project, &ftp, &pubTime);
+        if (galleries.NewGal("This Gallery is not valid", -1, nullptr, "This Gallery is not valid", false, false, -1, -1,
+                &project, &ftp, &pubTime)
+                == -1
+            && GetLastError() != ERROR_ALREADY_EXISTS) {
+            problem.Format("The gallery database \"%s\" cannot be written", static_cast<const char*>(m_database));
+            return false;
+        }
     }
     m_status.dbReady = 1;
     SendReturnValue(client);
     TraceLog(1).Write("Sent EVT_KITLDR_RETURNVALUE Event: Inizialization of Database completed");
+    return true;
 }
 
 void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
@@ -249,8 +286,18 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
     GalleriesDB galleries;
     for (const KwString& path : ImportFiles(m_importRoot, "*.qxd")) {
         ExportDesign design(-1);
-        if (!design.ImportCountWork(path, nullptr, true))
+        SetLastError(ERROR_SUCCESS);
+        if (!design.ImportCountWork(path, nullptr, true)) {
+            // A set that asks to be skipped leaves no trace; one that cannot be read failed.
+            DWORD error = GetLastError();
+            if (error != ERROR_SUCCESS) {
+                GuardedLog(__LINE__, "ImportDesign: \"%s\" cannot be read (error %d)!", static_cast<const char*>(path),
+                    static_cast<int>(error));
+                CountFailedDesign(client, path);
+            }
             continue;
+        }
+        bool failed = false;
         bool survived = Survives([&] {
             GiPtr items(design.GetItems());
             KwString name = static_cast<const char*>(items.GetItem("Name").GetValueText());
@@ -266,6 +313,13 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
             int gallery = galleries.NewGal(name, folderId, nullptr, "Designset", false, false, -1, -1, &project, &ftp,
                 &pubTime);
             if (gallery == -1) {
+                DWORD error = GetLastError();
+                if (error != ERROR_ALREADY_EXISTS) {
+                    GuardedLog(__LINE__, "ImportDesign: \"%s\" -> the gallery \"%s\" cannot be created (error %d)!",
+                        static_cast<const char*>(path), static_cast<const char*>(name), static_cast<int>(error));
+                    failed = true;
+                    return;
+                }
                 if (folder.Find("\\\\") < 0 && folder.Find("\\/") < 0) {
                     GuardedLog(__LINE__, "ImportDesign: Skipped importing \"%s\" (non-system)", static_cast<const char*>(name));
                     return;
@@ -280,6 +334,7 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
                 else
                     GuardedLog(__LINE__, "ImportDesign: \"%s\" -> Import Failed with error code %d!",
                         static_cast<const char*>(path), static_cast<int>(error));
+                failed = true;
                 return; // a set that did not import never becomes the default
             }
             KwString file = FileNameOf(path);
@@ -290,12 +345,8 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
                 firstDefault = false;
             }
         });
-        if (!survived) {
-            ++m_status.failedQxd;
-            SendReturnValue(client);
-            GuardedLog(__LINE__, "Sent EVT_KITLDR_RETURNVALUE Event: Failed to import QXD(%d) - '%s'", m_status.failedQxd,
-                static_cast<const char*>(path));
-        }
+        if (!survived || failed)
+            CountFailedDesign(client, path);
     }
 
     for (const KwString& path : ImportFiles(m_importRoot, "*.qxs")) {

@@ -1,7 +1,8 @@
 // The import tool's one run: it migrates and checks the gallery database, repairs or restores
 // it with the user's consent (asked through setup), creates its standard entries, imports the
 // design sets, images and sites of the "Imports" folder, marks the installation as new and
-// tells setup that it has finished. Run gives 0 for a completed run, 1 for a cancelled one.
+// tells setup that it has finished. Run gives 0 for a completed run, 1 for a cancelled one or
+// one refused because the settings name no usable database.
 #pragma once
 
 #include "ImportStatus.h"
@@ -37,15 +38,23 @@ protected:
 private:
     enum class Outcome { Go, Cancel };
 
-    void MigrateDatabase();
+    // False, with the reason, when the settings give no absolute database path and no data root
+    // to resolve one against: nothing is created then.
+    bool MigrateDatabase(KwString& refusal);
+    bool Migrate(KwString& refusal);
     Outcome CheckDatabase(SetupStatusClient& client);
     Outcome RestoreDatabase(SetupStatusClient& client);
     Outcome RepairLoop(SetupStatusClient& client, int state, int count, const char* giveUp, const char* giveUpShort);
     Outcome Cancel(SetupStatusClient& client, const char* message = nullptr, const char* shortMessage = nullptr);
-    void SetUpDatabase(SetupStatusClient& client);
+    // Cancels a run that cannot go on, saying why in the log, on standard error and to setup.
+    Outcome Refuse(SetupStatusClient& client, const char* message, const char* shortMessage, const KwString& reason);
+    // False, with the reason, when the database cannot be opened for writing or is not the
+    // gallery's: "database ready" is sent only after it holds its tables and its first gallery.
+    bool SetUpDatabase(SetupStatusClient& client, KwString& problem);
     void ImportAll(SetupStatusClient& client, SetupProgressBar& progress);
     void Finish(SetupStatusClient& client);
     void SendReturnValue(SetupStatusClient& client);
+    void CountFailedDesign(SetupStatusClient& client, const KwString& path);
     // Formats and writes one line of the import phases inside its guard.
     void GuardedLog(int sourceLine, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void ReleaseCompressionMutex();

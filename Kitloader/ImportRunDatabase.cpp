@@ -16,6 +16,7 @@
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
 
+#include <cctype>
 #include <strings.h>
 #include <vector>
 
@@ -23,6 +24,14 @@ namespace {
 
 constexpr const char* kCurrentName = "Ferrovanta3";
 constexpr DWORD kCopyBlock = 262144;
+
+// A path from a root: "/" or "\" first, a drive ("C:\") or a network share ("\\server\").
+bool IsAbsolute(const char* path)
+{
+    if (path[0] == '\\' || path[0] == '/')
+        return true;
+    return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+}
 
 bool Exists(const char* path)
 {
@@ -63,33 +72,49 @@ bool CopyFileBlocks(const char* source, const char* target)
 
 } // namespace
 
-void ImportRun::MigrateDatabase()
+bool ImportRun::MigrateDatabase(KwString& refusal)
 {
     m_database = Settings::GetDBFileName();
     int cut = std::max(m_database.ReverseFind('\\'), m_database.ReverseFind('/'));
     KwString name = m_database.Mid(cut + 1);
-    if (strncasecmp(name, kCurrentName, 8) == 0)
-        return;
+    if (strncasecmp(name, kCurrentName, 8) != 0 && !Migrate(refusal))
+        return false;
+    if (!IsAbsolute(m_database)) {
+        refusal.Format("The database path \"%s\" is not absolute: the settings name no data folder",
+            static_cast<const char*>(m_database));
+        return false;
+    }
+    return true;
+}
 
+bool ImportRun::Migrate(KwString& refusal)
+{
     TraceLog log(1);
-    KwString folder = Settings::GetDataRoot(m_database) + "DataBase\\";
+    KwString root = Settings::GetDataRoot(m_database);
+    // A folder relative to wherever the tool was started is no place for the user's database.
+    if (!IsAbsolute(root)) {
+        refusal.Format("The data root \"%s\" of the database \"%s\" is %s: the settings name no data folder",
+            static_cast<const char*>(root), static_cast<const char*>(m_database), root.IsEmpty() ? "empty" : "relative");
+        return false;
+    }
+    KwString folder = root + "DataBase\\";
     CreateFolderPath(folder.GetBuffer(folder.GetLength()));
     folder.ReleaseBuffer();
     KwString target = folder + kCurrentName + ".mdb";
+    if (!Exists(m_database)) {
+        // Nothing to copy: the database is the one of the current name, which may exist already.
+        log.Format(1, "Migration: \"%s\" does not exist; the database is \"%s\"", static_cast<const char*>(m_database),
+            static_cast<const char*>(target));
+        Settings::SetDBFileName(target);
+        m_database = target;
+        return true;
+    }
     // The copy is made under a temporary name and renamed when it is complete, so that the
     // settings only ever name a whole database, and an existing file is never replaced.
     if (Exists(target)) {
         log.Format(1, "Migration: \"%s\" exists already; the database stays \"%s\"", static_cast<const char*>(target),
             static_cast<const char*>(m_database));
-        return;
-    }
-    if (!Exists(m_database)) {
-        // Nothing to copy: the database will be created under its current name.
-        log.Format(1, "Migration: \"%s\" does not exist; the database is \"%s\"", static_cast<const char*>(m_database),
-            static_cast<const char*>(target));
-        Settings::SetDBFileName(target);
-        m_database = target;
-        return;
+        return true;
     }
     KwString temporary = target + ".copying";
     DeleteFileA(temporary);
@@ -99,12 +124,13 @@ void ImportRun::MigrateDatabase()
         log.Format(1, "Migration: \"%s\" could not be copied to \"%s\" (error %lu); the database stays where it is",
             static_cast<const char*>(m_database), static_cast<const char*>(target),
             static_cast<unsigned long>(GetLastError()));
-        return;
+        return true;
     }
     log.Format(1, "Migration: \"%s\" copied to \"%s\"", static_cast<const char*>(m_database),
         static_cast<const char*>(target));
     Settings::SetDBFileName(target);
     m_database = target;
+    return true;
 }
 
 ImportRun::Outcome ImportRun::CheckDatabase(SetupStatusClient& client)

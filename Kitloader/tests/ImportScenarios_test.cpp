@@ -6,7 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <chrono>
+#include <csignal>
 #include <functional>
+#include <sys/wait.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -39,17 +43,25 @@ public:
         Result first = Run({});
         ASSERT_EQ(first.exitCode, 0);
     }
+    enum class Files { OldOnly, Both, CurrentOnly };
     // An installation whose settings name the database by its old name, then the sample imports;
-    // the database under the current name stays too when `keepCurrent`.
-    void InstalledUnderTheOldName(bool keepCurrent)
+    // `files` tells which of the two database files exist.
+    void InstalledUnderTheOldName(Files files)
     {
         Installed();
         fs::create_directories(home + "/Data/Galleries");
-        fs::copy_file(Database(), home + "/Data/Galleries/Gals.mdb");
-        if (!keepCurrent)
+        if (files != Files::CurrentOnly)
+            fs::copy_file(Database(), OldDatabase());
+        if (files == Files::OldOnly)
             fs::remove(Database());
         SetIniValue("Locations", "DB", (home + "/Data/Galleries\\Gals.mdb").c_str());
         CopySampleImports();
+    }
+    std::string OldDatabase() const { return home + "/Data/Galleries/Gals.mdb"; }
+    // The tables of a database file.
+    std::vector<std::string> TablesOf(const std::string& database)
+    {
+        return Query(database, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
     }
 };
 
@@ -89,7 +101,7 @@ const Scenario kScenarios[] = {
             EXPECT_TRUE(t.CompressionMutexFree());
         }},
     {"DatabaseNeedingMigration",
-        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(false); },
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(ImportScenarios::Files::OldOnly); },
         {}, {}, {kReady, "COMPLETED"}, 0,
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
@@ -98,7 +110,7 @@ const Scenario kScenarios[] = {
             EXPECT_NE(t.IniValue("Locations", "DB").find("Ferrovanta3.mdb"), std::string::npos);
         }},
     {"ExistingTargetIsNeverOverwritten",
-        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(true); },
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(ImportScenarios::Files::Both); },
         {}, {}, {kReady, "COMPLETED"}, 0,
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
@@ -106,6 +118,75 @@ const Scenario kScenarios[] = {
             EXPECT_EQ(t.Query(t.home + "/Data/Galleries/Gals.mdb", "SELECT count(*) FROM Galleries")[0], "3");
             EXPECT_NE(t.IniValue("Locations", "DB").find("Gals.mdb"), std::string::npos);
             EXPECT_NE(t.ToolLog().find("exists already"), std::string::npos);
+        }},
+    {"OldDatabaseMissingTakesTheCurrentOne",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(ImportScenarios::Files::CurrentOnly); },
+        {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries().size(), 3u) << "the imports went into the user's database";
+            EXPECT_FALSE(fs::exists(t.OldDatabase())) << "no empty database under the old name";
+            EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Data/DataBase\\Ferrovanta3.mdb");
+        }},
+    {"RelativeDatabasePath",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            t.SetIniValue("Locations", "DB", "DataBase\\Ferrovanta3.mdb");
+            t.CopySampleImports();
+        },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_NO_DATA_ROOT"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_FALSE(fs::exists(t.program + "/DataBase")) << "nothing beside the program, where the tool runs";
+            EXPECT_EQ(t.IniValue("Locations", "DB"), "DataBase\\Ferrovanta3.mdb");
+            EXPECT_EQ(t.Galleries().size(), 1u);
+            EXPECT_NE(t.ToolLog().find("is not absolute"), std::string::npos);
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
+    {"ReadOnlyDataFolder",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.CopySampleImports();
+            fs::create_directories(t.home + "/Data");
+            fs::permissions(t.home + "/Data", fs::perms::owner_read | fs::perms::owner_exec);
+        },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            fs::permissions(t.home + "/Data", fs::perms::owner_all);
+            EXPECT_FALSE(fs::exists(t.Database()));
+            EXPECT_NE(t.ToolLog().find("cannot be opened for writing"), std::string::npos);
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
+    {"ReadOnlyDatabase",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            t.CopySampleImports();
+            fs::permissions(t.Database(), fs::perms::owner_read);
+        },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            fs::permissions(t.Database(), fs::perms::owner_read | fs::perms::owner_write);
+            EXPECT_EQ(t.Galleries().size(), 1u);
+            EXPECT_FALSE(fs::exists(t.Database() + ".repair")) << "a sound database is not marked for repair";
+        }},
+    {"DatabaseOfAnotherSchema",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            fs::remove(t.Database());
+            t.Exec(t.Database(), "CREATE TABLE Galleries(title TEXT); INSERT INTO Galleries VALUES('theirs')");
+            t.CopySampleImports();
+        },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.TablesOf(t.Database()), std::vector<std::string>{"Galleries"}) << "nothing added to it";
+            EXPECT_EQ(t.Query(t.Database(), "SELECT title FROM Galleries"), std::vector<std::string>{"theirs"});
+            EXPECT_FALSE(fs::exists(t.Database() + ".repair")) << "another schema is no case for repair";
         }},
     {"DatabaseNeedingRepair",
         [](SetupRun& s) {
@@ -186,13 +267,13 @@ const Scenario kScenarios[] = {
             EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Good"));
             EXPECT_NE(t.ToolLog().find("Failed to import QXD(1) - '"), std::string::npos);
         }},
-    {"ImportsThatFailAreLoggedNotCounted",
+    {"ImportsThatFailAreLoggedAndCounted",
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
             t.WriteImport("full.qxd", "Name=Full\nPath=Basic\\Full\\\nfail=false\nerror=112\n");
             t.WriteImport("other.qxd", "Name=Other\nPath=Basic\\Other\\\nfail=false\nerror=5\n");
         },
-        {}, {}, {kReady, "COMPLETED"}, 0,
+        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}, 0,
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
             std::string log = t.ToolLog();
@@ -201,6 +282,25 @@ const Scenario kScenarios[] = {
             EXPECT_NE(log.find("other.qxd\" -> Import Failed with error code 5!"), std::string::npos);
             EXPECT_EQ(t.Galleries().size(), 3u) << "their galleries stay";
             EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), "-1") << "a failed set is never the default";
+        }},
+    {"UnreadableDesignSetFiles",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.WriteImport("garbled.qxd", std::string("Name=Garbled\n") + '\0' + "no design set\n");
+            t.WriteImport("locked.qxd", "Name=Locked\nPath=Basic\\Locked\\\nFile=a.html\n");
+            fs::permissions(t.program + "/Imports/locked.qxd", fs::perms::none);
+            t.WriteImport("skipped.qxd", "Name=Skipped\nPath=Basic\\Skipped\\\ncount=false\n");
+            t.WriteImport("good.qxd", "Name=Good\nPath=Basic\\Good\\\nFile=a.html\n");
+        },
+        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            std::string log = t.ToolLog();
+            EXPECT_NE(log.find("garbled.qxd\" cannot be read (error 13)!"), std::string::npos);
+            EXPECT_NE(log.find("locked.qxd\" cannot be read (error 5)!"), std::string::npos);
+            EXPECT_NE(log.find("Failed to import QXD(2) - '"), std::string::npos);
+            EXPECT_EQ(log.find("skipped.qxd"), std::string::npos) << "a set that asks to be skipped leaves no trace";
+            EXPECT_EQ(t.Galleries(), (std::vector<std::string>{"This Gallery is not valid", "Good"}));
         }},
     {"DesignSetWithoutPath",
         [](SetupRun& s) { static_cast<ImportScenarios&>(s).WriteImport("nopath.qxd", "Name=NoPath\nFile=a.html\n"); },
@@ -261,6 +361,22 @@ TEST_F(KilledSetup, EndsTheToolWithACancelAndFreesTheMutex)
     EXPECT_NE(result.exitCode, 0);
     EXPECT_TRUE(CompressionMutexFree());
     EXPECT_NE(ToolLog().find("Import cancelled"), std::string::npos);
+}
+
+class UnprovisionedHome : public SetupRun {
+};
+
+TEST_F(UnprovisionedHome, TheToolRefusesToPutTheDatabaseUnderTheCurrentFolder)
+{
+    std::string folder = home + "/elsewhere";
+    fs::create_directories(folder);
+    Result result = Wait(Start({}, {}, true, folder));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_NE(result.errors.find("the settings name no data folder"), std::string::npos) << result.errors;
+    EXPECT_TRUE(fs::is_empty(folder));
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        EXPECT_EQ(entry.path().filename().string().find("DataBase"), std::string::npos) << entry.path();
+    EXPECT_TRUE(CompressionMutexFree());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,24 +78,43 @@ void SetupRun::CopySampleImports()
     fs::copy(PROGRAM_DIR "/Imports", program + "/Imports", fs::copy_options::recursive);
 }
 
-SetupRun::Result SetupRun::Run(const std::vector<std::string>& answers, const std::vector<std::string>& toolArguments,
-    bool killAtQuestion)
+SetupRun::Started SetupRun::Start(const std::vector<std::string>& answers,
+    const std::vector<std::string>& toolArguments, bool tool, const std::string& folder)
 {
-    std::string answerFile = home + "/answers.txt", output = home + "/setup-output.txt";
+    static int runs = 0;
+    ++runs;
+    std::string stem = home + "/run" + std::to_string(runs), answerFile = stem + "-answers.txt";
+    Started started{-1, stem + "-output.txt", stem + "-errors.txt"};
     {
         std::ofstream file(answerFile);
         for (const std::string& answer : answers)
             file << answer << "\n";
     }
-    std::vector<std::string> arguments{PROGRAM_DIR "/Setup", "--answers", answerFile};
-    if (!toolArguments.empty()) {
-        arguments.push_back("--");
+    std::vector<std::string> arguments;
+    if (tool) {
+        arguments.push_back(program + "/Kitloader");
         arguments.insert(arguments.end(), toolArguments.begin(), toolArguments.end());
+    } else {
+        arguments = {PROGRAM_DIR "/Setup", "--answers", answerFile};
+        if (!toolArguments.empty()) {
+            arguments.push_back("--");
+            arguments.insert(arguments.end(), toolArguments.begin(), toolArguments.end());
+        }
     }
-    pid_t setup = fork();
-    if (setup == 0) {
-        int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    started.pid = fork();
+    if (started.pid == 0) {
+        int out = open(started.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        int err = open(started.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
+        dup2(err, 2);
+        if (!folder.empty() && chdir(folder.c_str()) != 0)
+            _exit(126);
+        // What root may do past the permissions ends at exec (the programs started after it
+        // inherit the bound).
+        if (geteuid() == 0
+            && (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0
+                || prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0))
+            _exit(125);
         std::vector<char*> argv;
         for (std::string& a : arguments)
             argv.push_back(a.data());
@@ -102,29 +122,48 @@ SetupRun::Result SetupRun::Run(const std::vector<std::string>& answers, const st
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return started;
+}
+
+SetupRun::Result SetupRun::Wait(const Started& started)
+{
     Result result;
     int status = 0;
-    if (killAtQuestion) {
-        for (int i = 0; i < 3000 && ReadFile(output).find("QUESTION") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        EXPECT_NE(ReadFile(output).find("QUESTION"), std::string::npos) << "no question came";
-        EXPECT_FALSE(CompressionMutexFree()) << "held while the question is open";
-        HANDLE storage = OpenMutexA(SYNCHRONIZE, FALSE, "QXStorageServerMutex");
-        HANDLE database = OpenMutexA(SYNCHRONIZE, FALSE, "QXDatabaseServerMutex");
-        EXPECT_NE(storage, nullptr);
-        EXPECT_NE(database, nullptr);
-        CloseHandle(storage);
-        CloseHandle(database);
-        kill(setup, SIGKILL);
-        waitpid(setup, &status, 0);
-        // The tool, now this process's child, ends by itself.
-        pid_t tool = waitpid(-1, &status, 0);
-        EXPECT_GT(tool, 0);
-    } else {
-        waitpid(setup, &status, 0);
-    }
+    waitpid(started.pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.events = Lines(ReadFile(output));
+    result.events = EventsOf(started);
+    result.errors = ReadFile(started.errors);
+    return result;
+}
+
+std::vector<std::string> SetupRun::EventsOf(const Started& started) const
+{
+    return Lines(ReadFile(started.output));
+}
+
+SetupRun::Result SetupRun::Run(const std::vector<std::string>& answers, const std::vector<std::string>& toolArguments,
+    bool killAtQuestion)
+{
+    Started setup = Start(answers, toolArguments);
+    if (!killAtQuestion)
+        return Wait(setup);
+    for (int i = 0; i < 3000 && ReadFile(setup.output).find("QUESTION") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(ReadFile(setup.output).find("QUESTION"), std::string::npos) << "no question came";
+    EXPECT_FALSE(CompressionMutexFree()) << "held while the question is open";
+    HANDLE storage = OpenMutexA(SYNCHRONIZE, FALSE, "QXStorageServerMutex");
+    HANDLE database = OpenMutexA(SYNCHRONIZE, FALSE, "QXDatabaseServerMutex");
+    EXPECT_NE(storage, nullptr);
+    EXPECT_NE(database, nullptr);
+    CloseHandle(storage);
+    CloseHandle(database);
+    kill(setup.pid, SIGKILL);
+    Result result = Wait(setup);
+    // The tool, now this process's child, ends by itself.
+    int status = 0;
+    pid_t tool = waitpid(-1, &status, 0);
+    EXPECT_GT(tool, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return result;
 }
 
@@ -180,6 +219,14 @@ bool SetupRun::CompressionMutexFree() const
         ReleaseMutex(mutex);
     CloseHandle(mutex);
     return free;
+}
+
+void SetupRun::Exec(const std::string& database, const char* sql) const
+{
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
 }
 
 void SetupRun::Garble(const std::string& path) const

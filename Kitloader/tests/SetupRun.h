@@ -5,13 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class SetupRun : public testing::Test {
 public:
     struct Result {
         std::vector<std::string> events; // Setup's standard output, one event a line
+        std::string errors;              // standard error
         int exitCode = -1;
+    };
+    // A program started by Start: its id and where its output goes.
+    struct Started {
+        pid_t pid = -1;
+        std::string output, errors;
     };
 
     void SetUp() override;
@@ -22,6 +29,14 @@ public:
     // and the result is the tool's own exit code (the test process adopts the orphan).
     Result Run(const std::vector<std::string>& answers, const std::vector<std::string>& toolArguments = {},
         bool killAtQuestion = false);
+    // Starts Setup (or with `tool` the import tool alone, in the folder `folder`) and returns at
+    // once. Runs as root lose the right to pass over file permissions, so that read-only files
+    // and folders are read-only to them as to a user.
+    Started Start(const std::vector<std::string>& answers, const std::vector<std::string>& toolArguments = {},
+        bool tool = false, const std::string& folder = std::string());
+    Result Wait(const Started& started);
+    // Setup's events so far.
+    std::vector<std::string> EventsOf(const Started& started) const;
 
     std::string Database() const { return home + "/Data/DataBase/Ferrovanta3.mdb"; }
     std::string DataIni() const { return home + "/Data/Main.ini"; }
@@ -34,6 +49,8 @@ public:
     std::string SetupLog() const;
     bool CompressionMutexFree() const;
     void Garble(const std::string& path) const;
+    // Runs statements on a database file, created when missing.
+    void Exec(const std::string& database, const char* sql) const;
 
     std::string home;
     std::string program;

@@ -5,6 +5,7 @@
 #include "ProgressBarClient.h"
 #include "TraceLogStd.h"
 #include "mfc/CException.h"
+#include "win32/FileSystem.h"
 #include "win32/LastError.h"
 
 #include <cctype>
@@ -88,8 +89,16 @@ bool ExportImages::Import(const char* path, ProgressBarClient* progress, bool, i
 bool ExportDesign::ImportCountWork(const char* path, ProgressBarClient* progress, bool)
 {
     ImportFile file;
-    if (!file.Read(path) || file.Is("count", "false"))
+    if (!file.Read(path)) {
+        SetLastError(!gallery::FileExists(path) ? ERROR_FILE_NOT_FOUND
+                : _access(path, 4) != 0         ? ERROR_ACCESS_DENIED
+                                                : ERROR_INVALID_DATA);
         return false;
+    }
+    if (file.Is("count", "false")) {
+        SetLastError(ERROR_SUCCESS);
+        return false;
+    }
     for (const auto& entry : file.Entries())
         m_items.SetSubItem(ItemName(entry.first).c_str(), entry.second.c_str());
     if (progress)

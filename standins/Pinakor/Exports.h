@@ -31,7 +31,7 @@ public:
     explicit ExportDesign(int gallery = -1) : m_gallery(gallery) {}
 
     // Reads the design set: its entries become the items of GetItems. False when the file
-    // cannot be read or asks to be skipped.
+    // cannot be read (the last error says why) or asks to be skipped (last error 0).
     bool ImportCountWork(const char* path, ProgressBarClient* progress, bool quiet);
     // Adds the set's files to the gallery; false with the last error set when the file asks so.
     bool Import(const char* path, int gallery, ProgressBarClient* progress, bool quiet, bool overwrite);

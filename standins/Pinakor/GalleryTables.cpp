@@ -3,6 +3,7 @@
 #include "GalleryFiles.h"
 #include "QXDB.h"
 #include "TraceLogStd.h"
+#include "win32/LastError.h"
 #include "win32/MessageBox.h"
 
 #include <atomic>
@@ -52,9 +53,14 @@ bool Nv5Database::CheckFullStructure(const char* path)
     if (!gallery::FileExists(path))
         return false;
     SqlDatabase db(path, SqlDatabase::Mode::Existing);
-    if (!db.IsSound() || !db.CreateStructure()) {
+    if (!db.IsSound()) {
         TraceLog(1).Format(1, "Gallery database \"%s\" has no sound structure", path);
         QXDB::SetDatabaseToBeRepaired(path);
+        return false;
+    }
+    // A sound file that cannot be written or holds another schema is no case for repair.
+    if (!db.CreateStructure()) {
+        TraceLog(1).Format(1, "Gallery database \"%s\" cannot be written or holds tables of another schema", path);
         return false;
     }
     return true;
@@ -210,12 +216,14 @@ int GalleriesDB::NewGal(const char* name, int folder, const char* description, c
     bool shared, int project, int layout, ProjectDB* projectDefaults, FtpDB* ftp, PubTimeDB* pubTime)
 {
     std::string database = gallery::CurrentDatabase();
+    bool exists = false;
     int id = OnCurrent(
         [&](SqlDatabase& db) {
             if (!db.Exec("BEGIN IMMEDIATE"))
                 return -1;
-            SqlStatement exists(db, "SELECT 1 FROM Galleries WHERE folder = ? AND name = ?");
-            if (exists.Bind(1, folder).Bind(2, name).Step()) {
+            SqlStatement named(db, "SELECT 1 FROM Galleries WHERE folder = ? AND name = ?");
+            if (named.Bind(1, folder).Bind(2, name).Step()) {
+                exists = true;
                 db.Exec("ROLLBACK");
                 return -1;
             }
@@ -242,7 +250,11 @@ int GalleriesDB::NewGal(const char* name, int folder, const char* description, c
             return static_cast<int>(newId);
         },
         -1);
-    if (id >= 0 && gallery::FileExists(database + ".backup"))
+    if (id < 0) {
+        SetLastError(exists ? ERROR_ALREADY_EXISTS : ERROR_WRITE_FAULT);
+        return -1;
+    }
+    if (gallery::FileExists(database + ".backup"))
         gallery::JournalGallery(database, id, name, folder, kind);
     return id;
 }

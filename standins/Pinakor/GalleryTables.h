@@ -17,7 +17,8 @@ public:
     static void NoMessageBoxOnCreateDB();
     static bool IsMessageBoxOnCreateDB();
     // Adds the missing tables to a sound database; a file that is no sound database is marked
-    // for repair and left as it is; a missing file stays missing (false).
+    // for repair and left as it is; a missing file stays missing (false); a sound one that cannot
+    // be written or holds another schema gives false and is not marked.
     static bool CheckFullStructure(const char* path);
 };
 
@@ -84,8 +85,9 @@ class PINAKOR_EXPORT GalleriesDB {
 public:
     // Empty when there is no gallery of that id.
     KwString GetGalName(int id);
-    // The new gallery's id (0 for the first one), or -1 when the folder already holds a gallery
-    // of that name. The objects give the new gallery's defaults and stay the caller's.
+    // The new gallery's id (0 for the first one), or -1 with the last error ERROR_ALREADY_EXISTS
+    // when the folder already holds a gallery of that name, ERROR_WRITE_FAULT when the database
+    // cannot be opened or written. The objects give the new gallery's defaults and stay the caller's.
     int NewGal(const char* name, int folder, const char* description, const char* kind, bool published,
         bool shared, int project, int layout, ProjectDB* projectDefaults, FtpDB* ftp, PubTimeDB* pubTime);
     int GetGalIDFromName(int folder, const char* name, bool anyFolder);

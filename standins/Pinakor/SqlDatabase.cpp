@@ -3,27 +3,50 @@
 #include "core/DirectoryTree.h"
 #include "win32/PathMapping.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The gallery tables: the galleries with their folders, images with their cache, the design
 // and site files imported from setup, the installation record and the database's variables.
-constexpr const char* kStructure[] = {
-    "CREATE TABLE IF NOT EXISTS Galleries(id INTEGER PRIMARY KEY, name TEXT NOT NULL, folder INTEGER NOT NULL,"
-    " description TEXT, kind TEXT, published INTEGER, shared INTEGER, project INTEGER, layout INTEGER,"
-    " ftp TEXT, pubtime INTEGER)",
-    "CREATE TABLE IF NOT EXISTS Dirs(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE)",
-    "CREATE TABLE IF NOT EXISTS Images(id INTEGER PRIMARY KEY, name TEXT NOT NULL, source TEXT, gallery INTEGER,"
-    " external INTEGER NOT NULL DEFAULT 0, exif BLOB, iptc BLOB)",
-    "CREATE TABLE IF NOT EXISTS ImageQueue(position INTEGER PRIMARY KEY, image INTEGER NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS ImageCache(image INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL,"
-    " original INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0)",
-    "CREATE TABLE IF NOT EXISTS Designs(gallery INTEGER NOT NULL, file TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS Sites(id INTEGER PRIMARY KEY, name TEXT NOT NULL, number INTEGER NOT NULL,"
-    " file TEXT NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS Install(id INTEGER PRIMARY KEY CHECK(id = 0), newInstalled INTEGER NOT NULL,"
-    " date INTEGER)",
-    "CREATE TABLE IF NOT EXISTS Variables(name TEXT PRIMARY KEY, value TEXT)",
+// `columns` are the ones the library reads and writes: a table of that name without them
+// belongs to another schema.
+struct Table {
+    const char* name;
+    const char* columns;
+    const char* definition;
 };
+
+constexpr Table kStructure[] = {
+    {"Galleries", "id, name, folder, description, kind, published, shared, project, layout, ftp, pubtime",
+        "id INTEGER PRIMARY KEY, name TEXT NOT NULL, folder INTEGER NOT NULL, description TEXT, kind TEXT,"
+        " published INTEGER, shared INTEGER, project INTEGER, layout INTEGER, ftp TEXT, pubtime INTEGER"},
+    {"Dirs", "id, name", "id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE COLLATE NOCASE"},
+    {"Images", "id, name, source, gallery, external, exif, iptc",
+        "id INTEGER PRIMARY KEY, name TEXT NOT NULL, source TEXT, gallery INTEGER,"
+        " external INTEGER NOT NULL DEFAULT 0, exif BLOB, iptc BLOB"},
+    {"ImageQueue", "position, image", "position INTEGER PRIMARY KEY, image INTEGER NOT NULL"},
+    {"ImageCache", "image, width, height, original, locked",
+        "image INTEGER NOT NULL, width INTEGER NOT NULL, height INTEGER NOT NULL,"
+        " original INTEGER NOT NULL DEFAULT 0, locked INTEGER NOT NULL DEFAULT 0"},
+    {"Designs", "gallery, file", "gallery INTEGER NOT NULL, file TEXT NOT NULL"},
+    {"Sites", "id, name, number, file",
+        "id INTEGER PRIMARY KEY, name TEXT NOT NULL, number INTEGER NOT NULL, file TEXT NOT NULL"},
+    {"Install", "id, newInstalled, date",
+        "id INTEGER PRIMARY KEY CHECK(id = 0), newInstalled INTEGER NOT NULL, date INTEGER"},
+    {"Variables", "name, value", "name TEXT PRIMARY KEY, value TEXT"},
+};
+
+// SQLite writes its journal beside the database: both must be writable.
+bool Writable(sqlite3* db, const std::string& nativePath)
+{
+    if (sqlite3_db_readonly(db, "main") != 0)
+        return false;
+    size_t cut = nativePath.find_last_of('/');
+    std::string folder = cut == std::string::npos ? std::string(".") : nativePath.substr(0, cut ? cut : 1);
+    return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
+}
 
 } // namespace
 
@@ -54,6 +77,11 @@ SqlDatabase::SqlDatabase(const char* enginePath, Mode mode) : m_path(NativePathO
         m_db = nullptr;
         return;
     }
+    if (mode == Mode::Create && !Writable(m_db, m_path)) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
     sqlite3_busy_timeout(m_db, 5000);
 }
 
@@ -79,11 +107,30 @@ bool SqlDatabase::CreateStructure()
 {
     if (!Exec("BEGIN IMMEDIATE"))
         return false;
-    for (const char* sql : kStructure)
-        if (!Exec(sql)) {
-            Exec("ROLLBACK");
-            return false;
-        }
+    bool ok = true, ours = false;
+    for (const Table& table : kStructure) {
+        SqlStatement present(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+        if (!present.Bind(1, table.name).Step())
+            continue;
+        ours = true;
+        std::string probe = std::string("SELECT ") + table.columns + " FROM " + table.name + " LIMIT 0";
+        ok = SqlStatement(*this, probe.c_str()).IsValid() && ok;
+    }
+    if (!ours) {
+        // Tables none of which is a gallery table: another program's database.
+        SqlStatement any(*this, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite!_%' ESCAPE '!'");
+        ok = any.IsValid() && !any.Step();
+    }
+    for (const Table& table : kStructure) {
+        if (!ok)
+            break;
+        std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + table.name + "(" + table.definition + ")";
+        ok = Exec(sql.c_str());
+    }
+    if (!ok) {
+        Exec("ROLLBACK");
+        return false;
+    }
     return Exec("COMMIT");
 }
 

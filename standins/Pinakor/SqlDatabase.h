@@ -13,7 +13,8 @@ class SqlDatabase {
 public:
     enum class Mode { Existing, Create };
 
-    // Engine path (Windows-1252, `\` or `/`); IsOpen tells whether it worked.
+    // Engine path (Windows-1252, `\` or `/`); IsOpen tells whether it worked. `Create` opens for
+    // writing: a database that is read-only, or whose folder is, does not open.
     SqlDatabase(const char* enginePath, Mode mode);
     ~SqlDatabase();
     SqlDatabase(const SqlDatabase&) = delete;
@@ -22,7 +23,9 @@ public:
     bool IsOpen() const { return m_db != nullptr; }
     // A readable database whose quick check passes.
     bool IsSound();
-    // Creates the gallery tables that are missing; false when the file is no database.
+    // Creates the gallery tables that are missing; false when the file is no database, cannot be
+    // written, or holds tables of another schema (a gallery table without the gallery's columns,
+    // or tables none of which is a gallery table).
     bool CreateStructure();
     // Statements without parameters (pragmas, fixed DDL).
     bool Exec(const char* sql);

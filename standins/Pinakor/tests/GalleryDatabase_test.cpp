@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "SplashScreenPage.h"
 #include "SqlDatabase.h"
+#include "win32/LastError.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,50 @@ TEST_F(GalleryDatabase, InstallMarkVariablesAndCleanEnd)
     EXPECT_FALSE(QXWasTerminatedCorrectly());
     QXTerminatedCorrectly();
     EXPECT_TRUE(QXWasTerminatedCorrectly());
+}
+
+TEST_F(GalleryDatabase, ADatabaseOfAnotherSchemaIsNeitherUsedNorMarkedForRepair)
+{
+    struct Case {
+        const char* schema;
+        bool ours;
+    } const cases[] = {
+        {"CREATE TABLE Galleries(title TEXT)", false},
+        {"CREATE TABLE Customers(id INTEGER PRIMARY KEY, name TEXT)", false},
+        {"CREATE TABLE galleries(id INTEGER PRIMARY KEY, name TEXT NOT NULL, folder INTEGER NOT NULL, description TEXT,"
+         " kind TEXT, published INTEGER, shared INTEGER, project INTEGER, layout INTEGER, ftp TEXT, pubtime INTEGER)",
+            true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.schema);
+        db = home + "/Theirs.mdb";
+        std::filesystem::remove(db);
+        std::filesystem::remove(db + ".repair");
+        Settings::SetDBFileName(db.c_str());
+        {
+            SqlDatabase theirs(db.c_str(), SqlDatabase::Mode::Create);
+            ASSERT_TRUE(theirs.Exec(c.schema));
+        }
+        EXPECT_EQ(Nv5Database::CheckFullStructure(db.c_str()), c.ours);
+        int state = -1, count = -1;
+        EXPECT_EQ(QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count), 0) << "no case for repair";
+        EXPECT_EQ(ImageDB().CreateStandardVariables(), c.ours);
+        SetLastError(ERROR_SUCCESS);
+        GalleriesDB galleries;
+        int first = galleries.NewGal("A", 1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr);
+        if (c.ours) {
+            EXPECT_EQ(first, 0);
+            EXPECT_EQ(galleries.NewGal("A", 1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr), -1);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "the gallery exists";
+        } else {
+            EXPECT_EQ(first, -1);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_WRITE_FAULT)) << "the database cannot take it";
+            SqlDatabase theirs(db.c_str(), SqlDatabase::Mode::Existing);
+            SqlStatement tables(theirs, "SELECT count(*) FROM sqlite_master");
+            ASSERT_TRUE(tables.Step());
+            EXPECT_EQ(tables.Int(0), 1) << "nothing was added to it";
+        }
+    }
 }
 
 } // namespace
