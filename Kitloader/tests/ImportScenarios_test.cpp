@@ -379,4 +379,31 @@ TEST_F(UnprovisionedHome, TheToolRefusesToPutTheDatabaseUnderTheCurrentFolder)
     EXPECT_TRUE(CompressionMutexFree());
 }
 
+class SetupLock : public SetupRun {
+};
+
+TEST_F(SetupLock, ASecondSetupOnTheHomeRefusesWhileTheFirstRuns)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    Garble(Database());
+    Started first = Start({"wait"});
+    for (int i = 0; i < 3000 && EventsOf(first).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(EventsOf(first), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"});
+
+    Result second = Run({"no"});
+    EXPECT_EQ(second.exitCode, 3);
+    EXPECT_TRUE(second.events.empty()) << "it never saw the first one's events";
+    EXPECT_NE(second.errors.find("another Setup is running on this home"), std::string::npos) << second.errors;
+    EXPECT_EQ(EventsOf(first), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"}) << "nor the first its";
+
+    kill(first.pid, SIGKILL);
+    Wait(first);
+    int status = 0;
+    EXPECT_GT(waitpid(-1, &status, 0), 0) << "the first one's tool ends by itself";
+    Result after = Run({"no"});
+    EXPECT_EQ(after.events, (std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW", "CANCEL"}))
+        << "the lock goes with the Setup that held it";
+}
+
 } // namespace

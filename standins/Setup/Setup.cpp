@@ -9,7 +9,9 @@
 // for a text question; "wait" leaves the question open), yes when none is left; a message is
 // acknowledged at once. Progress
 // events go to the trace log (COUNTS total done, VERB key, HEADER key). Setup ends with the
-// tool's exit code, or 2 when the tool could not be started.
+// tool's exit code, or 2 when the tool could not be started. One Setup runs on a home at a
+// time, since the status events reach every Setup of the home: a second one says so on
+// standard error and ends with 3 before it touches anything.
 #include "COProcDispatcher.h"
 #include "SetupProgressBar.h"
 #include "TraceLogStd.h"
@@ -20,6 +22,7 @@
 #include "win32/CommandLine.h"
 #include "win32/KernelObject.h"
 #include "win32/Module.h"
+#include "win32/Mutex.h"
 #include "win32/PathMapping.h"
 #include "win32/Process.h"
 #include "win32/RuntimeFolder.h"
@@ -197,6 +200,13 @@ int main(int argc, char** argv)
         }
     }
 
+    HANDLE running = CreateMutexA(nullptr, FALSE, "QXSetupRunningMutex");
+    DWORD taken = running ? WaitForSingleObject(running, 0) : WAIT_FAILED;
+    if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
+        std::fputs("Setup: another Setup is running on this home; try again when it has finished\n", stderr);
+        return 3;
+    }
+
     InitTraceLog(nullptr, true, false, KwString());
     Provision();
     CommonObjectEventManager manager(nullptr);
@@ -229,5 +239,7 @@ int main(int argc, char** argv)
     }
     delete progress;
     delete status;
+    ReleaseMutex(running);
+    CloseHandle(running);
     return code;
 }
