@@ -8,6 +8,7 @@
 #include "QXDebugMonitor.h"
 #include "TraceLogStd.h"
 #include "com/Unknown.h"
+#include "mfc/CException.h"
 #include "win32/Messages.h"
 #include "win32/Process.h"
 #include "win32/Thread.h"
@@ -17,10 +18,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <condition_variable>
 #include <functional>
 #include <list>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,13 +53,53 @@ struct Jobs {
     unsigned short busyStart = 0;
     unsigned short busyStop = 0;
     std::atomic<unsigned long> pauseUntil = 0;
+    // The worker counts as an active thread of the page loop.
+    bool active = false;
 };
+
+std::atomic<Jobs*> g_jobs = nullptr;
+
+void BeforeFork()
+{
+    g_jobs.load()->lock.lock();
+}
+
+void AfterForkInParent()
+{
+    g_jobs.load()->lock.unlock();
+}
+
+// A child has no worker, whatever its parent had: it gets a job stack of its own that keeps the
+// queue and the settings, leaves the job being calculated idle, and makes its own worker at the
+// next change. The parent's stack is left as it is (its thread object and the
+// waits of the parent's threads are not the child's to end).
+void AfterForkInChild()
+{
+    Jobs& parent = *g_jobs.load();
+    Jobs* child = new Jobs;
+    child->queue = parent.queue;
+    child->threadLocks = parent.threadLocks;
+    child->busyDispatcher = parent.busyDispatcher;
+    child->busyStart = parent.busyStart;
+    child->busyStop = parent.busyStop;
+    child->pauseUntil = parent.pauseUntil.load();
+    g_jobs = child;
+    if (parent.current)
+        ComFilterJobs::ForkedWhileCalculating(parent.current);
+    if (parent.active)
+        Page::DecrementActiveThreads();
+}
 
 // Never destroyed: the worker may outlive the statics of a process that ends without unloading.
 Jobs& J()
 {
-    static Jobs* jobs = new Jobs;
-    return *jobs;
+    static const bool made = [] {
+        g_jobs = new Jobs;
+        pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+        return true;
+    }();
+    (void)made;
+    return *g_jobs.load();
 }
 
 bool OnWorker()
@@ -204,6 +248,12 @@ void ComFilterJobs::Requeue(ComFilterPicture* job)
     J().current = nullptr;
 }
 
+void ComFilterJobs::ForkedWhileCalculating(ComFilterPicture* job)
+{
+    // Its render lock went with the parent's worker: the child leaves it idle.
+    job->m_jobState = job->m_jobState == 5 ? 3 : 0;
+}
+
 void ComFilterJobs::Changed(ComFilterPicture* picture)
 {
     Jobs& j = J();
@@ -305,16 +355,25 @@ void ComFilterJobs::Detach(ComFilterPicture* picture)
     std::unique_lock lock(j.lock);
     picture->m_detaching = true;
     int& state = picture->m_jobState;
+    bool waited = false;
     if (state == 2 || state == 5) {
         AbortCalculation(picture);
-        if (OnWorker())
+        if (OnWorker()) {
+            // Deleted by a handler of its own calculation: the worker lets go of it here and,
+            // told by its watch, touches it no more.
             TraceLog(1).Format(0, "ComFilterPicture %s deleted by its own calculation", picture->GetName());
-        else
+            if (j.current == picture)
+                j.current = nullptr;
+            waited = j.waiters > 0;
+        } else {
             WaitUntil(lock, [&] { return state != 2 && state != 5; });
+        }
     }
     if (state == 1 || state == 4)
         Remove(picture);
     state = 0;
+    lock.unlock();
+    WakeWaiters(waited);
 }
 
 void ComFilterJobs::LockThread()
@@ -422,12 +481,10 @@ void ComFilterJobs::Unfinished(ComFilterPicture* job, long result)
     WakeWaiters(waited);
 }
 
-void ComFilterJobs::Finished(ComFilterPicture* job)
+void ComFilterJobs::Failed(ComFilterPicture* job, const char* what)
 {
-    job->SetChanged();
-    job->SendCalculated();
-    job->ApplyDeferredRelease();
-    QXDebugMonitor("ComFilterPicture_JobThread", "picture successfull calculated: %s", job->GetName());
+    TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed by an exception (%s), waiting for a change",
+        job->GetName(), what);
     Jobs& j = J();
     bool waited;
     {
@@ -436,6 +493,70 @@ void ComFilterJobs::Finished(ComFilterPicture* job)
         waited = j.waiters > 0;
     }
     WakeWaiters(waited);
+}
+
+void ComFilterJobs::Finished(ComFilterPicture* job)
+{
+    job->SetChanged();
+    std::string name = job->GetName();
+    ComFilterPicture::DeathWatch watch(job);
+    job->SendCalculated();
+    if (!watch.Gone())
+        job->ApplyDeferredRelease();
+    QXDebugMonitor("ComFilterPicture_JobThread", "picture successfull calculated: %s", name.c_str());
+    if (watch.Gone())
+        return;
+    Jobs& j = J();
+    bool waited;
+    {
+        std::lock_guard lock(j.lock);
+        Finish(job);
+        waited = j.waiters > 0;
+    }
+    WakeWaiters(waited);
+}
+
+void ComFilterJobs::SetActive(bool active)
+{
+    Jobs& j = J();
+    {
+        std::lock_guard lock(j.lock);
+        j.active = active;
+    }
+    if (active)
+        Page::IncrementActiveThreads();
+    else
+        Page::DecrementActiveThreads();
+}
+
+// A chain that throws fails the calculation as a non-zero result would, without a retry; a
+// picture that a handler deleted meanwhile is not touched again.
+void ComFilterJobs::Calculate(ComFilterPicture* job)
+{
+    ComFilterPicture::DeathWatch watch(job);
+    long result = 1;
+    std::string thrown;
+    try {
+        result = job->SyncBlit();
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+        char message[256] = "";
+        if (!e->GetErrorMessage(message, sizeof message))
+            std::strcpy(message, "unknown");
+        thrown = message;
+    } catch (const std::exception& e) {
+        thrown = e.what();
+    } catch (...) {
+        thrown = "unknown";
+    }
+    if (watch.Gone())
+        return;
+    if (!thrown.empty())
+        Failed(job, thrown.c_str());
+    else if (result != 0)
+        Unfinished(job, result);
+    else
+        Finished(job);
 }
 
 void ComFilterJobs::Work()
@@ -463,17 +584,13 @@ void ComFilterJobs::Work()
                 continue;
             }
         }
-        Page::IncrementActiveThreads();
+        SetActive(true);
         SendBusy(true);
-        long result = job->SyncBlit();
-        if (result != 0)
-            Unfinished(job, result);
-        else
-            Finished(job);
+        Calculate(job);
         WaitForInputIdle(GetCurrentProcess(), 3000);
         PauseIfAsked();
         SendBusy(false);
-        Page::DecrementActiveThreads();
+        SetActive(false);
     }
     CommonObjectEventManager::SendSimpleEvent(
         CommonObjectEventManager::staticGetDispatcher("ComFilterPictureEvents"), EVT_CO_FILTER_THREAD, 0);

@@ -25,6 +25,8 @@ public:
     static void Pause(unsigned long ms);
     static void SetBusyEvents(const char* dispatcherName, unsigned short startEvent, unsigned short stopEvent);
     static void Stop(void (*callback)(void*), void* arg);
+    // In a child forked while the worker calculated `job`: the job becomes idle.
+    static void ForkedWhileCalculating(ComFilterPicture* job);
 
 private:
     static int& JobState(ComFilterPicture* picture);
@@ -42,6 +44,9 @@ private:
     static void Requeue(ComFilterPicture* job);
     // The worker.
     static void Work();
+    static void SetActive(bool active);
+    static void Calculate(ComFilterPicture* job);
+    static void Failed(ComFilterPicture* job, const char* what);
     static void Unfinished(ComFilterPicture* job, long result);
     static void Finished(ComFilterPicture* job);
     static void SendBusy(bool start);

@@ -48,8 +48,28 @@ void ComFilterPicture::Init(int imageId, const char* name, const char* dispatche
     m_sourceStage = this;
 }
 
+thread_local ComFilterPicture::DeathWatch* ComFilterPicture::DeathWatch::s_innermost = nullptr;
+
+ComFilterPicture::DeathWatch::DeathWatch(const ComFilterPicture* picture) : m_picture(picture), m_outer(s_innermost)
+{
+    s_innermost = this;
+}
+
+ComFilterPicture::DeathWatch::~DeathWatch()
+{
+    s_innermost = m_outer;
+}
+
+void ComFilterPicture::DeathWatch::Destroyed(const ComFilterPicture* picture)
+{
+    for (DeathWatch* watch = s_innermost; watch; watch = watch->m_outer)
+        if (watch->m_picture == picture)
+            watch->m_gone = true;
+}
+
 ComFilterPicture::~ComFilterPicture()
 {
+    DeathWatch::Destroyed(this);
     Detach();
     std::set<std::string> requested;
     {

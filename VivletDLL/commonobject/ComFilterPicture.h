@@ -223,6 +223,26 @@ private:
         int width, height, hotX, hotY, origWidth, origHeight;
     };
 
+    // Tells the thread that made it whether the picture was destroyed meanwhile: a handler of an
+    // event the picture sends runs on the sending thread and may delete the picture, so whoever
+    // sends one from inside the picture's own work looks here before touching it again.
+    class DeathWatch {
+    public:
+        explicit DeathWatch(const ComFilterPicture* picture);
+        ~DeathWatch();
+        DeathWatch(const DeathWatch&) = delete;
+        DeathWatch& operator=(const DeathWatch&) = delete;
+        bool Gone() const { return m_gone; }
+        // From the destructor: marks the watches this thread keeps on the picture.
+        static void Destroyed(const ComFilterPicture* picture);
+
+    private:
+        const ComFilterPicture* m_picture;
+        bool m_gone = false;
+        DeathWatch* m_outer;
+        static thread_local DeathWatch* s_innermost;
+    };
+
     void Init(int imageId, const char* name, const char* dispatcherName, unsigned short reloadEvent,
         unsigned short calculatedEvent, void* userParm, int galleryId);
     bool ObtainSource();

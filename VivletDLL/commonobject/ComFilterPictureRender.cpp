@@ -162,8 +162,10 @@ HRESULT ComFilterPicture::SetSize(int width, int height)
         }
         m_sizeChangedPending = true;
     }
+    DeathWatch watch(this);
     SendSizeChangedIfPending();
-    SetChanged();
+    if (!watch.Gone())
+        SetChanged();
     return 0;
 }
 
@@ -278,7 +280,11 @@ bool ComFilterPicture::ObtainSource()
         bool inReload = true;
         ComFilterReloadRequest request
             = { &answer, m_name, m_userParm, remembered.width, remembered.height, &version, &inReload, &factor };
+        DeathWatch watch(this);
         CommonObjectEventManager::staticSendEvent(0, m_dispatcherName, m_reloadEvent, &request, 0, 0);
+        // Deleted by the host while it answered: nothing of it may be touched any more.
+        if (watch.Gone())
+            return false;
         std::lock_guard lock(m_blitLock);
         m_versionNr = version;
         m_chainFactor = factor;
@@ -381,10 +387,14 @@ void ComFilterPicture::DetectChanges()
 
 long ComFilterPicture::SyncBlit()
 {
-    std::lock_guard render(m_renderLock);
+    // A handler that the render runs (the reload request, a size change) may delete the picture:
+    // then the render lock, which lived in it, is left alone and nothing else is touched.
+    DeathWatch watch(this);
+    std::unique_lock render(m_renderLock);
     int width, height;
     uint8_t** dataRows;
     uint8_t** maskRows;
+    IAnimFilterSource* stage;
     {
         std::lock_guard lock(m_blitLock);
         if (m_linked) {
@@ -402,12 +412,19 @@ long ComFilterPicture::SyncBlit()
         dataRows = m_back->GetDataRowTable();
         maskRows = m_back->GetMaskRowTable();
         m_rendering = true;
+        // The stage stays alive for the render even when the picture lets it go meanwhile.
+        stage = m_sourceStage.load();
+        if (stage)
+            stage->AddRef();
     }
     long result = 1;
-    auto end = [&] {
+    // A chain that throws leaves the picture empty: its pixels cleared at the size of the render.
+    auto end = [&](bool threw) {
         std::lock_guard lock(m_blitLock);
         m_rendering = false;
-        if (result == 0)
+        if (threw)
+            m_back->BitmapPicture::Clear(0, 0, 0, 255);
+        if (result == 0 || threw)
             SwapContents(*m_back);
         for (BackBuffer* retired : m_retired)
             delete retired;
@@ -415,14 +432,27 @@ long ComFilterPicture::SyncBlit()
         DrawSymbols(true);
     };
     try {
-        if (IAnimFilterSource* stage = m_sourceStage.load())
+        if (stage)
             result = stage->RenderRegion(0, 0, 0, 0, width, height, dataRows, maskRows);
     } catch (...) {
+        if (stage)
+            stage->Release();
+        if (watch.Gone()) {
+            render.release();
+            throw;
+        }
         result = 1;
-        end();
+        end(true);
         throw;
     }
-    end();
+    if (stage)
+        stage->Release();
+    if (watch.Gone()) {
+        render.release();
+        return 1;
+    }
+    end(false);
+    render.unlock();
     SendSizeChangedIfPending();
     return result;
 }

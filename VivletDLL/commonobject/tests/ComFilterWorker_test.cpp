@@ -3,11 +3,13 @@
 #include "ForkedProcesses.h"
 
 #include "pages/Page.h"
+#include "mfc/CException.h"
 #include "win32/Time.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -209,6 +211,109 @@ TEST_F(ComFilterWorker, APictureDeletedWhileCalculatingIsNeverTouchedAgain)
     ASSERT_TRUE(host.WaitCalculated(1));
     EXPECT_EQ(host.Calculated()[0], other.picture.get());
     EXPECT_EQ(stage.renders, before);
+}
+
+// A handler of the worker's events deletes the picture the event is about; the worker goes on with
+// the next picture and touches the deleted one no more (the address sanitizer sees any touch).
+TEST_F(ComFilterWorker, APictureDeletedByAHandlerOfItsOwnEventsIsNeverTouchedAgain)
+{
+    for (unsigned code : { kReloadEvent, kCalculatedEvent }) {
+        SCOPED_TRACE(code);
+        std::atomic<ComFilterPicture*> doomed = nullptr;
+        std::atomic<int> deleted = 0;
+        // The host answers first, then deletes.
+        auto answer = host.handler;
+        host.handler = [&, answer](COEvent* e) {
+            bool handled = answer(e);
+            if (e->code == code)
+                if (ComFilterPicture* p = doomed.exchange(nullptr)) {
+                    delete p;
+                    ++deleted;
+                }
+            return handled;
+        };
+        size_t before = host.Calculated().size();
+        ComFilterPicture::LockThread();
+        if (code == kReloadEvent) {
+            // Sourceless: its render asks the host for the source.
+            doomed = FilteredPicture(nullptr, "doomed").release();
+        } else {
+            doomed = FilteredPicture(Painted(4, 4).release(), "doomed").release();
+        }
+        doomed.load()->DetectChanges();
+        ASSERT_EQ(doomed.load()->GetJobState(), 1);
+        if (code == kCalculatedEvent)
+            doomed.load()->ReleasePicture(); // deferred until the calculation ends
+        StagedPicture after("after");
+        after.Change();
+        ComFilterPicture::UnlockThread();
+        ASSERT_TRUE(host.WaitCalculated(before + (code == kCalculatedEvent ? 2 : 1)));
+        EXPECT_EQ(deleted, 1);
+        EXPECT_EQ(host.Calculated().back(), after.picture.get());
+        EXPECT_TRUE(Eventually([&] { return after.picture->GetJobState() == 0; }));
+        host.handler = answer;
+    }
+}
+
+// A chain that throws fails the calculation: the process goes on, the picture is left empty and
+// waits for its next change, and the worker takes the next picture.
+TEST_F(ComFilterWorker, AChainThatThrowsFailsItsCalculationOnly)
+{
+    for (int thrown = 0; thrown < 2; ++thrown) {
+        SCOPED_TRACE(thrown);
+        size_t before = host.Calculated().size();
+        StagedPicture p("throws");
+        p.Change();
+        ASSERT_TRUE(host.WaitCalculated(before + 1));
+        ASSERT_TRUE(Eventually([&] { return p.picture->GetJobState() == 0; }));
+        p.stage.render = [thrown](int, int, uint8_t**, uint8_t**) -> HRESULT {
+            if (thrown == 0)
+                AfxThrowMemoryException();
+            throw std::runtime_error("filter broke");
+        };
+        StagedPicture next("next");
+        ComFilterPicture::LockThread();
+        p.Change();
+        next.Change();
+        ComFilterPicture::UnlockThread();
+        ASSERT_TRUE(host.WaitCalculated(before + 2));
+        EXPECT_EQ(host.Calculated().back(), next.picture.get()) << "no calculated event for the failed one";
+        ASSERT_TRUE(Eventually([&] { return p.picture->GetJobState() == 0; }));
+        EXPECT_EQ(p.stage.renders, 2) << "not retried without a change";
+        {
+            ComFilterPicture::BlitLocker hold(p.picture.get());
+            EXPECT_EQ(PixelAt(*p.picture, 1, 1).mask, 255) << "the failed result is empty";
+        }
+        p.Unblock();
+        p.Change();
+        ASSERT_TRUE(host.WaitCalculated(before + 3));
+        EXPECT_EQ(host.Calculated().back(), p.picture.get());
+    }
+}
+
+// A child forked while the parent's worker runs, even in the middle of a calculation, has no
+// worker: it makes its own at its first change and can stop it.
+TEST_F(ComFilterWorker, AForkedChildCalculatesWithAWorkerOfItsOwn)
+{
+    Latch latch;
+    StagedPicture busy("busy");
+    busy.Block(latch);
+    busy.Change();
+    latch.WaitEntered();
+    bool ok = RunInChildren(1, [&](int) {
+        if (busy.picture->GetJobState() != 0)
+            return 1;
+        StagedPicture p("child");
+        p.Change();
+        if (!host.WaitCalculated(1) || host.Calculated()[0] != p.picture.get())
+            return 2;
+        bool called = false;
+        ComFilterPicture::JobThread::Stop([](void* flag) { *static_cast<bool*>(flag) = true; }, &called);
+        return called ? 0 : 3;
+    });
+    latch.Open();
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(host.WaitCalculated(1));
 }
 
 // Once stopped, the worker never comes back in the process: these run in a child of their own.
