@@ -485,6 +485,11 @@ void ComFilterJobs::Failed(ComFilterPicture* job, const char* what)
 {
     TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed by an exception (%s), waiting for a change",
         job->GetName(), what);
+    LetGo(job);
+}
+
+void ComFilterJobs::LetGo(ComFilterPicture* job)
+{
     Jobs& j = J();
     bool waited;
     {
@@ -504,16 +509,8 @@ void ComFilterJobs::Finished(ComFilterPicture* job)
     if (!watch.Gone())
         job->ApplyDeferredRelease();
     QXDebugMonitor("ComFilterPicture_JobThread", "picture successfull calculated: %s", name.c_str());
-    if (watch.Gone())
-        return;
-    Jobs& j = J();
-    bool waited;
-    {
-        std::lock_guard lock(j.lock);
-        Finish(job);
-        waited = j.waiters > 0;
-    }
-    WakeWaiters(waited);
+    if (!watch.Gone())
+        LetGo(job);
 }
 
 void ComFilterJobs::SetActive(bool active)

@@ -47,6 +47,8 @@ private:
     static void SetActive(bool active);
     static void Calculate(ComFilterPicture* job);
     static void Failed(ComFilterPicture* job, const char* what);
+    // Finishes the job and wakes whoever waits for it.
+    static void LetGo(ComFilterPicture* job);
     static void Unfinished(ComFilterPicture* job, long result);
     static void Finished(ComFilterPicture* job);
     static void SendBusy(bool start);
