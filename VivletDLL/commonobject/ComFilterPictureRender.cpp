@@ -395,6 +395,7 @@ long ComFilterPicture::SyncBlit()
     uint8_t** dataRows;
     uint8_t** maskRows;
     IAnimFilterSource* stage;
+    IAnimFilterSource* held;
     {
         std::lock_guard lock(m_blitLock);
         if (m_linked) {
@@ -412,10 +413,12 @@ long ComFilterPicture::SyncBlit()
         dataRows = m_back->GetDataRowTable();
         maskRows = m_back->GetMaskRowTable();
         m_rendering = true;
-        // The stage stays alive for the render even when the picture lets it go meanwhile.
+        // A chain's stage stays alive for the render even when the picture lets it go meanwhile;
+        // the picture's own face lives as long as the picture.
         stage = m_sourceStage.load();
-        if (stage)
-            stage->AddRef();
+        held = stage != static_cast<IAnimFilterSource*>(this) ? stage : nullptr;
+        if (held)
+            held->AddRef();
     }
     long result = 1;
     // A chain that throws leaves the picture empty: its pixels cleared at the size of the render.
@@ -435,8 +438,8 @@ long ComFilterPicture::SyncBlit()
         if (stage)
             result = stage->RenderRegion(0, 0, 0, 0, width, height, dataRows, maskRows);
     } catch (...) {
-        if (stage)
-            stage->Release();
+        if (held)
+            held->Release();
         if (watch.Gone()) {
             render.release();
             throw;
@@ -445,8 +448,8 @@ long ComFilterPicture::SyncBlit()
         end(true);
         throw;
     }
-    if (stage)
-        stage->Release();
+    if (held)
+        held->Release();
     if (watch.Gone()) {
         render.release();
         return 1;
