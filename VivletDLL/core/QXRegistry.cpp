@@ -495,8 +495,10 @@ int QXRegistry::GetIniFilePath(char* buffer, int size)
         return deliver();
     }
     KwString folder;
+    // The program folder is read-only, as an installed program's is: without a folder in the
+    // registry the file lies in the data folder, with everything else kept between runs.
     if (GetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", folder) != 0)
-        folder = ProgramFolderPath();
+        folder = EnginePath(VivletHome()).c_str();
     if (folder.GetLength() + std::strlen(kIniFile) + 2 > static_cast<size_t>(size))
         return -9;
     EndWithBackslash(folder);

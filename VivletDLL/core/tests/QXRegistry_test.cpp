@@ -139,6 +139,38 @@ TEST(QXRegistryState, IniFileAndSectionsFollowTheNameOrPrefix)
     EXPECT_EQ(prefixed.FlushIniFile(), 0);
 }
 
+// The program folder is read-only: when the machine's settings cannot name the folder of the
+// settings file (no value, or a hive that cannot be read), the file lies in the home.
+TEST(QXRegistryState, WithoutAFolderFromTheMachineTheIniFileLiesInTheHomeNeverBesideTheProgram)
+{
+    const std::string programDir = Home() + "/program";
+    const std::string hive = Home() + "/registry/machine.hive";
+    std::filesystem::create_directories(programDir);
+    setenv("VIVLET_PROGRAM_DIR", programDir.c_str(), 1);
+    struct Case {
+        const char* what;
+        const char* machineHive; // null: no hive at all
+    } cases[] = {
+        {"no machine settings", nullptr},
+        {"a garbled machine hive", "\x01\x02garbled\n[[[\n\xff"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(Home() + "/Plaxen.ini");
+        std::filesystem::remove(hive);
+        if (c.machineHive)
+            WriteFile(hive, c.machineHive);
+        QXRegistry store("Maker", "Product", "1.0", "VURuzided", nullptr);
+        ASSERT_EQ(store.SetString("Sec", "K", "v"), 0) << c.what;
+        EXPECT_EQ(ReadFile(Home() + "/Plaxen.ini"), "[VURuzided_#_Sec]\r\nK=v\r\n") << c.what;
+        KwString path;
+        ASSERT_EQ(store.GetIniFilePath(path), 0);
+        EXPECT_STREQ(path, (Home() + "\\Plaxen.ini").c_str()) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(programDir)) << c.what << ": nothing written beside the program";
+    }
+    std::filesystem::remove(hive);
+    unsetenv("VIVLET_PROGRAM_DIR");
+}
+
 TEST_F(Store, TypedValuesAreStoredAsTextAndCheckedWhenRead)
 {
     ASSERT_EQ(store.SetInt("S", "Int", -17), 0);
