@@ -1,10 +1,54 @@
 // Runs a project without a screen: `RunSample <archive> <picture folder> [seconds]`. Keeps a
 // picture of every page shown, ends when the presentation ends or the time is up (50 seconds
-// unless given), and exits with the value the run gave.
+// unless given), and exits with the value the run gave. When the sound goes to a WAV track
+// (VIVLET_AUDIO=wav:PATH) the run is recorded for a check: its log keeps the pages' starts and
+// closes and the sounds stopped, and names when the track's first frame played.
 #include "SampleTour.h"
 
+#include "TraceLogStd.h"
+#include "backends/null/AudioNull.h"
+#include "win32/Time.h"
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+
+namespace {
+
+vivlet::AudioWav* Track()
+{
+    return dynamic_cast<vivlet::AudioWav*>(&vivlet::Audio());
+}
+
+class RecordedTour : public SampleTour {
+public:
+    using SampleTour::SampleTour;
+    BOOL InitInstance() override
+    {
+        BOOL started = SampleTour::InitInstance();
+        // The log has started: from here on it keeps the detail lines too.
+        if (Track())
+            TraceLog::SetLogLevel(10);
+        return started;
+    }
+    int Run() override
+    {
+        int result = SampleTour::Run();
+        vivlet::AudioWav* track = Track();
+        if (track && track->Origin().time_since_epoch().count() != 0) {
+            // The device times its frames on the steady clock, the log on the local time.
+            SYSTEMTIME t;
+            GetLocalTime(&t);
+            long now = ((t.wHour * 60L + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
+            auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - track->Origin());
+            TraceLog(1).Format(0, kTrackOriginLine, now - static_cast<long>(since.count()));
+        }
+        return result;
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,7 +61,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "RunSample: seconds between 1 and 3600\n");
         return 2;
     }
-    SampleTour tour(argv[1], argv[2], std::chrono::seconds(seconds));
+    RecordedTour tour(argv[1], argv[2], std::chrono::seconds(seconds));
     int result = AfxWinMain(nullptr, nullptr, nullptr, 0);
     for (const std::string& picture : tour.GetPictures())
         std::printf("%s\n", picture.c_str());

@@ -11,9 +11,10 @@
 #include "backends/DisplayBackend.h"
 #include "win32/Window.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 
 namespace {
 
@@ -77,7 +78,7 @@ void SampleTour::KeepPicture()
     m_taken = true;
     if (m_frame.empty())
         return;
-    std::string path = m_folder + "/" + std::to_string(m_pictures.size() + 1) + "-" + m_pageName + ".png";
+    std::string path = m_folder + "/" + std::to_string(++m_count) + "-" + m_pageName + ".png";
     ImageFiles::Pixels image{m_width, m_height, std::vector<uint8_t>(m_frame.size() * 3)};
     for (size_t i = 0; i < m_frame.size(); ++i) {
         image.bgr[i * 3] = static_cast<uint8_t>(m_frame[i]);
@@ -85,14 +86,25 @@ void SampleTour::KeepPicture()
         image.bgr[i * 3 + 2] = static_cast<uint8_t>(m_frame[i] >> 16);
     }
     std::vector<uint8_t> png = ImageFiles::Png(image);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (out.flush()) {
-        m_lastPage = m_pageName;
-        m_lastFrame = m_frame;
-        m_lastWidth = m_width;
-        m_lastHeight = m_height;
-        m_pictures.push_back(path);
-    } else
+    // A file of that name that the run did not write stays as it is.
+    std::FILE* out = std::fopen(path.c_str(), "wbx");
+    if (!out) {
+        if (errno == EEXIST)
+            std::fprintf(stderr, "the picture %s is not written: a file of that name is there already\n", path.c_str());
+        else
+            std::fprintf(stderr, "the picture %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
+        return;
+    }
+    bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    written = std::fclose(out) == 0 && written;
+    if (!written) {
         std::fprintf(stderr, "the picture %s cannot be written\n", path.c_str());
+        std::remove(path.c_str());
+        return;
+    }
+    m_lastPage = m_pageName;
+    m_lastFrame = m_frame;
+    m_lastWidth = m_width;
+    m_lastHeight = m_height;
+    m_pictures.push_back(path);
 }

@@ -11,16 +11,21 @@
 
 class Page;
 
+// The log line of an unattended run whose sound went to a WAV track: when the track's first frame
+// played, on the log's clock (milliseconds since midnight, local time).
+constexpr const char kTrackOriginLine[] = "Sound track: the first frame played at %ld ms after midnight";
+
 class SampleTour : public HostApp {
 public:
     // Pictures go to folder (made when missing) as "<n>-<page>.png", each taken once the page has
-    // run for a while; a page that goes sooner keeps the last frame it showed. Without a folder
-    // no pictures are taken.
+    // run for a while; a page that goes sooner keeps the last frame it showed. A file of that name
+    // already there is kept and the picture not written (standard error says so). Without a
+    // folder no pictures are taken.
     SampleTour(std::string archive, std::string folder, std::chrono::milliseconds limit);
 
     BOOL OnIdle(LONG count) override;
 
-    // The pictures written, in the order the pages came.
+    // The pictures written, in the order the pages came (those not written left out).
     const std::vector<std::string>& GetPictures() const { return m_pictures; }
     // The page of the last picture kept and its frame (0xRRGGBB pixels, rows from the top), which
     // a watcher reads once the picture count grows: by then another page may be showing.
@@ -49,6 +54,7 @@ private:
     std::vector<uint32_t> m_frame;
     int m_width = 0;
     int m_height = 0;
+    int m_count = 0;
     std::vector<std::string> m_pictures;
     std::string m_lastPage;
     std::vector<uint32_t> m_lastFrame;

@@ -1,6 +1,7 @@
 // The sample project run by the main program's application on the headless display: the first
 // page comes up in the frame window, and closing the window ends the run with 0.
 #include "SampleRunFixture.h"
+#include "SoundTrackCheck.h"
 
 #include "DisplayInput.h"
 #include "SamplePanel.h"
@@ -36,6 +37,8 @@
 #include <memory>
 
 namespace {
+
+using namespace SoundTrackCheck;
 
 class HeadlessSampleRun : public SampleRunFixture {};
 
@@ -85,14 +88,6 @@ int TextPixels(const std::vector<uint32_t>& pixels, int width, int from, int to,
 constexpr uint32_t kTitleColour = 0xFFFFFF, kCaptionColour = 0xFFE9A8;
 
 constexpr int kLeft = 110, kRight = 530;
-
-// Milliseconds since midnight, local time, as the log stamps its lines.
-long DayMillis()
-{
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    return ((t.wHour * 60L + t.wMinute) * 60 + t.wSecond) * 1000 + t.wMilliseconds;
-}
 
 // The photograph scaled to half its size with quality and turned by 30 degrees: what the main
 // program's chain makes of it.
@@ -266,114 +261,12 @@ TEST_F(HeadlessSampleRun, LeftAloneTheScriptShowsEveryPageAndTheLastPageReturnsI
     EXPECT_EQ(TextPixels(tour.shown["Garden"], 640, noteTop, noteTop + 100, Sample::kNoteGold), 0);
 }
 
-// The sound track of a run, written by the WAV sound device: the left channel of the 16-bit
-// stereo output, from the output's first block on, each sample at its time.
-std::vector<int16_t> SoundTrack(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> left;
-    for (size_t at = 44; at + 1 < bytes.size(); at += 4)
-        left.push_back(static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | bytes[at + 1] << 8));
-    return left;
-}
-
-constexpr double kFramesPerMs = 44.1;
-// A block of the mixer: 8192 bytes of 16-bit stereo.
-constexpr long kBlock = 2048;
-
-// The amplitude of one frequency over frames [from, from + count) (Goertzel, through a Hann
-// window: without it a loud chime leaks into a low frequency's measure as much as a tenth of the
-// tone there would give).
-double Level(const std::vector<int16_t>& track, long from, long count, double hertz)
-{
-    double k = 2 * std::cos(2 * M_PI * hertz / 44100), s1 = 0, s2 = 0, weights = 0;
-    for (long i = 0; i < count && from + i < long(track.size()); ++i) {
-        double weight = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(count));
-        double s0 = weight * track[size_t(from + i)] + k * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-        weights += weight;
-    }
-    return weights > 0 ? 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / weights : 0;
-}
-
-// The first frame in [from, to) where the frequency sounds above the level, in steps of 64
-// frames; -1 when it never does.
-long Onset(const std::vector<int16_t>& track, long from, long to, double hertz, double level)
-{
-    for (long at = std::max(from, 0L); at + 256 <= std::min(to, long(track.size())); at += 64)
-        if (Level(track, at, 256, hertz) > level)
-            return at;
-    return -1;
-}
-
-// What the run's log says, in frames of the track: each page's start and close, and each sound
-// stopped at once, in the log's order.
-struct RunEvent {
-    enum Kind { kStart, kClose, kStop } kind;
-    std::string name;
-    long frame;
-};
-struct RunLog {
-    std::vector<RunEvent> events;
-    std::vector<std::pair<std::string, long>> Of(RunEvent::Kind kind) const
-    {
-        std::vector<std::pair<std::string, long>> found;
-        for (const RunEvent& e : events)
-            if (e.kind == kind)
-                found.emplace_back(e.name, e.frame);
-        return found;
-    }
-};
-
-// The log stamps its lines with the local time, in milliseconds since midnight; `originMs` is
-// the track's first frame on that clock.
-RunLog ReadRunLog(const std::string& home, double originMs)
-{
-    std::vector<std::pair<long, std::string>> lines;
-    for (const auto& file : std::filesystem::directory_iterator(home + "/logs")) {
-        std::ifstream in(file.path());
-        for (std::string line; std::getline(in, line);) {
-            int h, m, sec, ms;
-            if (std::sscanf(line.c_str(), "%2d:%2d:%2d.%3d", &h, &m, &sec, &ms) == 4)
-                lines.emplace_back(((h * 60L + m) * 60 + sec) * 1000 + ms, line);
-        }
-    }
-    RunLog log;
-    auto named = [](const std::string& line, const char* what) {
-        size_t at = line.find(what);
-        if (at == std::string::npos)
-            return std::string();
-        std::string rest = line.substr(at + std::strlen(what));
-        return rest.substr(0, rest.find_first_of(" \r"));
-    };
-    for (const auto& [ms, line] : lines) {
-        long frame = std::lround((double(ms) - originMs) * kFramesPerMs);
-        if (std::string page = named(line, "Starting Page "); !page.empty())
-            log.events.push_back({RunEvent::kStart, page, frame});
-        if (std::string page = named(line, "Closing Page "); !page.empty())
-            log.events.push_back({RunEvent::kClose, page, frame});
-        if (std::string sound = named(line, "Sound: "); line.find(" stopped at once") != std::string::npos)
-            log.events.push_back({RunEvent::kStop, sound, frame});
-    }
-    return log;
-}
-
-// The pages' sounds, as the sample makes them: a chime of 880 Hz at 12000, Garden's tone of 220
-// Hz at 3000, here in a group the settings turn down to half, and a click of 1760 Hz at 9000.
-constexpr double kChimeHz = 880, kToneHz = 220, kClickHz = 1760;
-constexpr double kToneLevel = 1500;
+// Garden's tone here plays in a group the settings turn down to half.
+constexpr double kToneLevel = kFullToneLevel / 2;
 
 // A run of the sample through the main program's application with the WAV sound device, the
 // collection in a sound folder of its own that the settings name, and Garden's tone group at half
 // volume in the settings.
-struct RecordedRun {
-    std::vector<int16_t> track;
-    RunLog log;
-    std::vector<long> pressedAt; // frames
-};
-
 RecordedRun RecordRun(const std::string& archive, const std::string& folder, std::vector<int> presses, int result)
 {
     std::string home = std::getenv("VIVLET_HOME");
@@ -405,69 +298,12 @@ RecordedRun RecordRun(const std::string& archive, const std::string& folder, std
     return run;
 }
 
-// Every page start has its chime, beginning within 3 blocks of it; the panel Welcome opens is a
-// child page of Welcome's and starts without one.
-void ExpectChimesAtPageStarts(const RecordedRun& run, const std::vector<std::string>& pages)
-{
-    std::vector<std::string> started;
-    for (const auto& [page, frame] : run.log.Of(RunEvent::kStart)) {
-        if (page == Sample::kPanel)
-            continue;
-        started.push_back(page);
-        long onset = Onset(run.track, frame - 4 * kBlock, frame + 8 * kBlock, kChimeHz, 4000);
-        EXPECT_GE(onset, frame - 3 * kBlock) << page << " chimes as it starts";
-        EXPECT_LE(onset, frame + 3 * kBlock) << page << " chimes as it starts";
-    }
-    EXPECT_EQ(started, pages) << "the log names each page start";
-}
-
-// Garden's tone sounds from its start to its close, at the volume of its group; closing Garden
-// stops it at once, and it is gone 3 blocks after that stop (the mixer may leave it in the two
-// blocks after the one playing), up to Garden's next start.
-void ExpectToneWhileGardenLasts(const RecordedRun& run)
-{
-    std::vector<long> starts, closes, stops;
-    const std::vector<RunEvent>& events = run.log.events;
-    for (size_t i = 0; i < events.size(); ++i) {
-        if (events[i].name != "Garden")
-            continue;
-        if (events[i].kind == RunEvent::kStart)
-            starts.push_back(events[i].frame);
-        if (events[i].kind != RunEvent::kClose)
-            continue;
-        closes.push_back(events[i].frame);
-        // The tone's stop belongs to Garden's close: it comes before any page starts again.
-        for (size_t j = i + 1; j < events.size() && events[j].kind != RunEvent::kStart; ++j)
-            if (events[j].kind == RunEvent::kStop && events[j].name == Sample::kTone) {
-                stops.push_back(events[j].frame);
-                break;
-            }
-    }
-    ASSERT_FALSE(starts.empty());
-    ASSERT_EQ(starts.size(), closes.size()) << "every Garden closed";
-    ASSERT_EQ(stops.size(), closes.size()) << "each close of Garden stopped its tone at once";
-    for (size_t i = 0; i < starts.size(); ++i) {
-        // A slow machine may let the output run dry for a moment: that is silence, not the tone.
-        int blocks = 0, sounding = 0;
-        for (long at = starts[i] + 8 * kBlock; at + 2 * kBlock < closes[i]; at += kBlock, ++blocks) {
-            double level = Level(run.track, at, kBlock, kToneHz);
-            sounding += level > kToneLevel * 0.8;
-            ASSERT_LT(level, kToneLevel * 1.2) << "the tone at the volume the settings give its group, at frame " << at;
-        }
-        EXPECT_GT(blocks, 10);
-        EXPECT_GE(sounding, blocks * 9 / 10) << "the tone sounds while Garden lasts";
-        long until = i + 1 < starts.size() ? starts[i + 1] : long(run.track.size());
-        for (long at = stops[i] + 3 * kBlock; at + kBlock <= std::min(until, long(run.track.size())); at += kBlock / 4)
-            ASSERT_LT(Level(run.track, at, kBlock, kToneHz), 150) << "the tone went with Garden, at frame " << at;
-    }
-}
-
 TEST_F(HeadlessSampleRun, TheSoundTrackChimesAtEachPageStartAndHumsWhileGardenRuns)
 {
     RecordedRun run = RecordRun(archive, folder, {}, Sample::kLeftAloneResult);
     ASSERT_GT(run.track.size(), 10 * 44100u) << "the track covers the run";
     ExpectChimesAtPageStarts(run, {"Welcome", "Garden", "Finale", "Farewell"});
-    ExpectToneWhileGardenLasts(run);
+    ExpectToneWhileGardenLasts(run, kToneLevel);
 }
 
 // Garden left by its Back button: the tone is gone while Welcome shows again, and every press
@@ -476,7 +312,7 @@ TEST_F(HeadlessSampleRun, TheToneEndsWithGardenAndEveryPressClicks)
 {
     RecordedRun run = RecordRun(archive, folder, {kRight, kLeft, kRight, kRight}, Sample::kLeftAloneResult);
     ExpectChimesAtPageStarts(run, {"Welcome", "Garden", "Welcome", "Garden", "Farewell"});
-    ExpectToneWhileGardenLasts(run);
+    ExpectToneWhileGardenLasts(run, kToneLevel);
     ASSERT_EQ(run.pressedAt.size(), 4u);
     // Each press clicks, then goes to another page: its click starts between the press and 3
     // blocks after that page's start.
@@ -587,6 +423,21 @@ TEST_F(HeadlessSampleRun, AnUnattendedRunEndsWhenItsTimeIsUpAndKeepsThePageItSho
     EXPECT_EQ(tour.Run(), 0);
     ASSERT_EQ(tour.GetPictures(), std::vector<std::string>{deeper + "/1-Welcome.png"});
     EXPECT_GT(std::filesystem::file_size(deeper + "/1-Welcome.png"), 0u);
+}
+
+// A picture of the same name that someone put in the folder is kept as it is, not written over.
+TEST_F(HeadlessSampleRun, APictureAlreadyInTheFolderIsKeptAndNotWrittenOver)
+{
+    std::ofstream(folder + "/1-Welcome.png") << "mine";
+    SampleTour tour(archive, folder, std::chrono::milliseconds(300));
+    ASSERT_TRUE(tour.InitInstance());
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(tour.Run(), 0);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(tour.GetPictures().empty());
+    std::ifstream in(folder + "/1-Welcome.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
+    EXPECT_NE(said.find("1-Welcome.png is not written"), std::string::npos) << said;
 }
 
 TEST_F(HeadlessSampleRun, AMissingArchiveEndsTheRunWithMinusOneAndSaysSo)
