@@ -17,6 +17,9 @@ class WaveFile {
 public:
     // Null when the file cannot be opened.
     static std::shared_ptr<WaveFile> Open(const char* enginePath, bool writable);
+    // A new file of its own beside `path` (a native path), to be renamed over it once whole;
+    // null when none can be made.
+    static std::shared_ptr<WaveFile> CreateBeside(const std::string& path, std::string& temporary);
     ~WaveFile();
     WaveFile(const WaveFile&) = delete;
     WaveFile& operator=(const WaveFile&) = delete;
@@ -25,6 +28,10 @@ public:
     size_t ReadAt(uint64_t at, void* buffer, size_t bytes) const;
     bool WriteAt(uint64_t at, const void* buffer, size_t bytes) const;
     uint64_t Size() const;
+    // True when the native path names this very file (same device and inode).
+    bool IsFile(const std::string& path) const;
+    // Writes the file's data out; false when the system could not.
+    bool Sync() const;
 
 private:
     explicit WaveFile(int fd) : m_fd(fd) {}

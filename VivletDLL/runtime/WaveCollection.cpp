@@ -11,10 +11,13 @@
 #include "core/QXRegistry.h"
 
 #include "win32/GlobalMemory.h"
+#include "win32/PathMapping.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -157,6 +160,57 @@ bool ReadSamples(const WaveFile& file, DWORD at, const Header& header, char* out
     return true;
 }
 
+// A quick loader belongs to its collection when it has as many entries and every header lies
+// inside it; a damaged or stale one is left aside.
+bool FitsCollection(const WaveFile& quick, const std::vector<Entry>& entries, const WaveFile& collection)
+{
+    unsigned char count[4];
+    if (collection.ReadAt(0, count, 4) != 4 || static_cast<int32_t>(Le32(count)) != static_cast<int32_t>(entries.size()))
+        return false;
+    uint64_t size = quick.Size();
+    for (const Entry& entry : entries)
+        if (static_cast<uint64_t>(entry.headerOffset) + kHeaderBytes > size)
+            return false;
+    return true;
+}
+
+// The quick loader of the collection: count, directory, each header with the samples of the
+// short waves and of those whose samples follow their header. False when a read or a write fails.
+bool WriteQuickLoader(const WaveFile& collection, const std::vector<Entry>& entries, const WaveFile& out)
+{
+    unsigned char count[4];
+    Put32(count, static_cast<DWORD>(entries.size()));
+    if (!out.WriteAt(0, count, 4))
+        return false;
+    uint64_t at = 4 + kEntryBytes * entries.size();
+    std::vector<unsigned char> directoryBytes(kEntryBytes * entries.size(), 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        unsigned char raw[kHeaderBytes];
+        Header header;
+        unsigned char* entryBytes = directoryBytes.data() + kEntryBytes * i;
+        if (collection.ReadAt(4 + kEntryBytes * i, entryBytes, kEntryBytes) != kEntryBytes
+            || !ReadHeader(collection, entries[i].headerOffset, raw, header) || at > 0xFFFFFFFFu - kHeaderBytes)
+            return false;
+        DWORD samplesAt = entries[i].headerOffset + static_cast<DWORD>(kHeaderBytes);
+        Put32(raw + 124, samplesAt);
+        Put32(entryBytes + 52, static_cast<DWORD>(at));
+        if (!out.WriteAt(at, raw, kHeaderBytes))
+            return false;
+        at += kHeaderBytes;
+        DWORD total = Le32(raw + 112);
+        if (total < kBlockBytes || header.followsHeader) {
+            DWORD stored = header.eightBit ? total / 2 : total;
+            if (static_cast<uint64_t>(samplesAt) + stored > collection.Size() || at > 0xFFFFFFFFu - stored)
+                return false;
+            std::vector<char> samples(stored);
+            if (collection.ReadAt(samplesAt, samples.data(), stored) != stored || !out.WriteAt(at, samples.data(), stored))
+                return false;
+            at += stored;
+        }
+    }
+    return out.WriteAt(4, directoryBytes.data(), directoryBytes.size());
+}
+
 } // namespace
 
 extern "C" {
@@ -170,7 +224,7 @@ int SetWaveCollection(const char* collection, const char* quickLoader)
         return 0;
     std::shared_ptr<WaveFile> quick = quickLoader && *quickLoader ? WaveFile::Open(quickLoader, false) : nullptr;
     std::vector<Entry> entries;
-    if (!quick || !ReadDirectory(*quick, entries)) {
+    if (!quick || !ReadDirectory(*quick, entries) || !FitsCollection(*quick, entries, *file)) {
         quick.reset();
         if (!ReadDirectory(*file, entries))
             entries.clear();
@@ -317,44 +371,27 @@ int SaveQuickLoader(const char* fileName)
 {
     std::lock_guard lock(sound::Mutex());
     Collection& c = C();
-    auto directory = Directory();
-    if (!c.file)
+    std::string target;
+    if (!c.file || !fileName || !*fileName || !MapPath(fileName, target))
         return 0;
-    auto out = WaveFile::Open(fileName, true);
-    if (!out)
+    // Writing over the open collection or quick loader would destroy what it reads from.
+    if (c.file->IsFile(target) || (c.quick && c.quick->IsFile(target)))
         return 0;
     std::vector<Entry> entries;
     if (!ReadDirectory(*c.file, entries))
         return 0;
-    unsigned char count[4];
-    Put32(count, static_cast<DWORD>(entries.size()));
-    out->WriteAt(0, count, 4);
-    uint64_t at = 4 + kEntryBytes * entries.size();
-    std::vector<unsigned char> directoryBytes(kEntryBytes * entries.size(), 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        unsigned char raw[kHeaderBytes];
-        Header header;
-        unsigned char* entryBytes = directoryBytes.data() + kEntryBytes * i;
-        if (!c.file->ReadAt(4 + kEntryBytes * i, entryBytes, kEntryBytes)
-            || !ReadHeader(*c.file, entries[i].headerOffset, raw, header) || at > 0xFFFFFFFFu - kHeaderBytes)
-            return 0;
-        DWORD samplesAt = entries[i].headerOffset + static_cast<DWORD>(kHeaderBytes);
-        Put32(raw + 124, samplesAt);
-        Put32(entryBytes + 52, static_cast<DWORD>(at));
-        out->WriteAt(at, raw, kHeaderBytes);
-        at += kHeaderBytes;
-        DWORD total = Le32(raw + 112);
-        if (total < kBlockBytes || header.followsHeader) {
-            DWORD stored = header.eightBit ? total / 2 : total;
-            if (static_cast<uint64_t>(samplesAt) + stored > c.file->Size())
-                return 0;
-            std::vector<char> samples(stored);
-            c.file->ReadAt(samplesAt, samples.data(), stored);
-            out->WriteAt(at, samples.data(), stored);
-            at += stored;
-        }
+    std::string temporary;
+    auto out = WaveFile::CreateBeside(target, temporary);
+    if (!out)
+        return 0;
+    // The old quick loader stays until the new one is whole.
+    bool ok = WriteQuickLoader(*c.file, entries, *out) && out->Sync();
+    out.reset();
+    if (!ok || std::rename(temporary.c_str(), target.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return 0;
     }
-    return out->WriteAt(4, directoryBytes.data(), directoryBytes.size()) ? 1 : 0;
+    return 1;
 }
 
 void InitSoundGroups(const char* section, QXRegistry* store)

@@ -3,6 +3,9 @@
 #include "win32/PathMapping.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +21,32 @@ std::shared_ptr<WaveFile> WaveFile::Open(const char* enginePath, bool writable)
     if (fd < 0)
         return nullptr;
     return std::shared_ptr<WaveFile>(new WaveFile(fd));
+}
+
+std::shared_ptr<WaveFile> WaveFile::CreateBeside(const std::string& path, std::string& temporary)
+{
+    std::vector<char> name(path.begin(), path.end());
+    for (char c : std::string(".XXXXXX"))
+        name.push_back(c);
+    name.push_back(0);
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    ::fchmod(fd, 0644);
+    temporary = name.data();
+    return std::shared_ptr<WaveFile>(new WaveFile(fd));
+}
+
+bool WaveFile::IsFile(const std::string& path) const
+{
+    struct stat mine {}, other {};
+    return ::fstat(m_fd, &mine) == 0 && ::stat(path.c_str(), &other) == 0 && mine.st_dev == other.st_dev
+        && mine.st_ino == other.st_ino;
+}
+
+bool WaveFile::Sync() const
+{
+    return ::fsync(m_fd) == 0;
 }
 
 WaveFile::~WaveFile()

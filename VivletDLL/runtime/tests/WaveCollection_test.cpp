@@ -2,10 +2,15 @@
 
 #include "win32/GlobalMemory.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numeric>
+#include <sys/resource.h>
 
 namespace {
 
@@ -227,6 +232,109 @@ TEST_F(SoundTest, QuickLoaderGivesTheCollectionsSamples)
     EXPECT_EQ(Join(Complete(8), longOne.size()), longOne) << "a long wave streams from the collection";
     for (MemoryWave* wave : { plainShort, plainEight, quickShort, quickEight, quickLong })
         FreeMemoryWave(wave);
+}
+
+std::vector<char> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Ten short waves, 42 KB of quick loader.
+std::vector<CollectedWave> TenWaves()
+{
+    std::vector<CollectedWave> waves;
+    for (int i = 0; i < 10; ++i)
+        waves.push_back({ "Wave" + std::to_string(i), Ramp(2000, static_cast<int16_t>(i * 100)), 0, 10 });
+    return waves;
+}
+
+// Every wave loads from the open collection with its own samples.
+void ExpectEveryWaveLoads(const std::vector<CollectedWave>& waves)
+{
+    for (const CollectedWave& w : waves) {
+        MemoryWave* wave = LoadCollectedWave(w.name.c_str());
+        ASSERT_NE(wave, nullptr) << w.name;
+        EXPECT_EQ(SamplesOf(wave), w.samples) << w.name;
+        FreeMemoryWave(wave);
+    }
+}
+
+// A quick loader is written whole or not at all: a save whose writes fail part-way (a limit on
+// the size of files) leaves the old quick loader as it was and nothing beside it, and the open
+// collection and quick loader are never written over.
+TEST_F(SoundTest, AQuickLoaderIsSavedWholeOrNotAtAll)
+{
+    std::vector<CollectedWave> waves = TenWaves();
+    std::string path = WriteCollection(waves);
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    std::string quick = home + "/waves.kwq";
+    ASSERT_EQ(SaveQuickLoader(quick.c_str()), 1);
+    std::vector<char> saved = ReadAll(quick);
+    ASSERT_GT(saved.size(), 40000u);
+    std::vector<std::string> files = FilesIn(home);
+
+    struct sigaction ignore {}, old {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit unlimited {};
+    getrlimit(RLIMIT_FSIZE, &unlimited);
+    rlimit limited = unlimited;
+    limited.rlim_cur = 16384;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    int result = SaveQuickLoader(quick.c_str());
+    setrlimit(RLIMIT_FSIZE, &unlimited);
+    sigaction(SIGXFSZ, &old, nullptr);
+    EXPECT_EQ(result, 0) << "the writes failed part-way";
+    EXPECT_EQ(ReadAll(quick), saved) << "the old quick loader is untouched";
+    EXPECT_EQ(FilesIn(home), files) << "no partial file is left";
+
+    std::vector<char> collection = ReadAll(path);
+    EXPECT_EQ(SaveQuickLoader(path.c_str()), 0) << "the open collection's own file";
+    ASSERT_EQ(SetWaveCollection(path.c_str(), quick.c_str()), 1);
+    EXPECT_EQ(SaveQuickLoader(quick.c_str()), 0) << "the open quick loader's own file";
+    EXPECT_EQ(ReadAll(path), collection);
+    EXPECT_EQ(ReadAll(quick), saved);
+    ExpectEveryWaveLoads(waves);
+}
+
+// A quick loader that does not fit its collection (cut short, another count, a header outside
+// it) is left aside: the collection's own directory gives every wave.
+TEST_F(SoundTest, ADamagedQuickLoaderLeavesTheCollectionsOwnDirectory)
+{
+    std::vector<CollectedWave> waves = TenWaves();
+    std::string path = WriteCollection(waves);
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    std::string quick = home + "/waves.kwq";
+    ASSERT_EQ(SaveQuickLoader(quick.c_str()), 1);
+    const std::vector<char> good = ReadAll(quick);
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<char>&)> apply;
+    } damages[] = {
+        { "cut short", [](auto& b) { b.resize(16384); } },
+        { "another count", [](auto& b) { b[0] = 9; } },
+        { "a header outside the file", [](auto& b) { b[4 + 64 * 9 + 55] = 0x40; } },
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<char> bytes = good;
+        damage.apply(bytes);
+        std::string damaged = home + "/damaged.kwq";
+        ASSERT_TRUE(WaveFiles::WriteFile(damaged, std::vector<uint8_t>(bytes.begin(), bytes.end())));
+        ASSERT_EQ(SetWaveCollection(path.c_str(), damaged.c_str()), 1);
+        EXPECT_EQ(QueryFilesInCollection(), 10);
+        ExpectEveryWaveLoads(waves);
+    }
 }
 
 TEST_F(SoundTest, ClosingTheCollectionEndsItsStreamingVoices)
