@@ -20,10 +20,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -700,6 +705,13 @@ LRESULT CALLBACK WatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
 void WatcherThread(std::promise<HWND>* ready)
 {
     Mixer& m = M();
+    // Below normal: the watcher only keeps blocks queued ahead of the device.
+    pthread_setname_np(pthread_self(), "SoundWatcher");
+    auto tid = static_cast<id_t>(syscall(SYS_gettid));
+    errno = 0;
+    int nice = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && nice < 19)
+        setpriority(PRIO_PROCESS, tid, nice + 1);
     HWND window = CreateWindowEx(WS_EX_TOPMOST, "SoundWatcher", "SoundWatcher", WS_SYSMENU | WS_MINIMIZEBOX, 60, 30,
         200, 600, nullptr, nullptr, nullptr, nullptr);
     ready->set_value(window);
@@ -899,7 +911,8 @@ int PlayWave(const char* file)
     // Rounded up, so that an end is never foreseen before its block has played.
     m.msPerBlock = (kBlockBytes * 1000 + bytesPerSecond - 1) / bytesPerSecond;
     m.conversion.assign(kConversionBytes, 0);
-    EndAllVoices(false);
+    // The voices of the old output end: their waiters move on.
+    EndAllVoices(true);
     ReleaseBlocks();
     for (int i = 0; i < kBlocks; ++i) {
         auto* block = new MemoryWave;
@@ -1054,7 +1067,7 @@ void StopPlayingMainWave()
     SaveDeviceVolume();
     Volumes()[0].store(1);
     Remix();
-    EndAllVoices(false);
+    EndAllVoices(true);
     if (m.nextFill)
         Silence(m.nextFill);
 }

@@ -8,6 +8,13 @@
 #include "win32/Window.h"
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -376,6 +383,109 @@ TEST_F(SoundTest, AZeroLengthVoiceEndsAtOnce)
             Complete(8);
         EXPECT_FALSE(device.IsOpen());
         FreeMemoryWave(row.wave);
+    }
+}
+
+// Voices dropped by StopPlayingMainWave or by a new output end: their end callbacks come, so that
+// whoever waits for them moves on.
+TEST_F(SoundTest, VoicesDroppedByTheMainStopOrANewOutputEnd)
+{
+    std::string format = home + "/format.wav";
+    const struct {
+        const char* name;
+        std::function<void()> drop;
+    } rows[] = {
+        { "StopPlayingMainWave", [] { StopPlayingMainWave(); } },
+        { "a new output", [&] { EXPECT_EQ(PlayWave(format.c_str()), 1); } },
+    };
+    MemoryWave* wave = MakeWave(std::vector<int16_t>(100000, 5));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::atomic<int> ended { 0 };
+        DWORD voice = PlayMemoryWave(wave);
+        ASSERT_NE(voice, 0u);
+        SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+            reinterpret_cast<uintptr_t>(&ended), 0);
+        row.drop();
+        EXPECT_EQ(ended.load(), 1);
+        SetGroupVolume(128, 0);
+    }
+    FreeMemoryWave(wave);
+}
+
+// The watcher thread runs below the priority of the thread that started the output.
+TEST_F(SoundTest, TheWatcherRunsBelowNormalPriority)
+{
+    auto niceOf = [](const std::string& task) {
+        std::ifstream stat("/proc/self/task/" + task + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::istringstream fields(text.substr(text.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && fields >> field; ++i) {
+        }
+        return std::stoi(field);
+    };
+    std::string watcher;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "SoundWatcher")
+            watcher = entry.path().filename().string();
+    }
+    ASSERT_FALSE(watcher.empty());
+    EXPECT_GT(niceOf(watcher), niceOf(std::to_string(syscall(SYS_gettid))));
+}
+
+// A group's volume scales what plays in it: 60 of 128, unity above 120, and a group beyond 255
+// is never set and plays at unity.
+TEST_F(SoundTest, GroupVolumesScaleWhatPlays)
+{
+    const struct {
+        int volume, group;
+        int16_t heard;
+    } cases[] = { { 60, 3, 1000 * 60 / 128 }, { 121, 4, 1000 }, { 127, 5, 1000 }, { 10, 256, 1000 } };
+    MemoryWave* wave = MakeWave({ 1000 });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        SetGroupVolume(c.volume, c.group);
+        DWORD voice = PlayMemoryWaveLoopedInGroup(wave, c.group);
+        ASSERT_NE(voice, 0u);
+        ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+        auto blocks = Complete(1);
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_TRUE(All(blocks[0], c.heard)) << blocks[0][0];
+        StopPlayingMemoryWave(voice, 0);
+    }
+    FreeMemoryWave(wave);
+}
+
+// Damaged or unplayable wave files give no wave and start no output.
+TEST_F(SoundTest, DamagedWaveFilesLoadNothing)
+{
+    const std::vector<uint8_t> good = WaveFiles::Wav({ 100, -100, 200, -200 });
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> apply;
+    } damages[] = {
+        { "not RIFF", [](auto& b) { b[0] = 'X'; } },
+        { "not WAVE", [](auto& b) { b[8] = 'X'; } },
+        { "no format chunk", [](auto& b) { b[12] = 'X'; } },
+        { "not PCM", [](auto& b) { b[20] = 3; } },
+        { "8-bit samples", [](auto& b) { b[34] = 8; } },
+        { "no data chunk", [](auto& b) { b[36] = 'X'; } },
+        { "empty data", [](auto& b) { b[40] = 0; b.resize(44); } },
+        { "cut inside the header", [](auto& b) { b.resize(30); } },
+        { "a format chunk too short", [](auto& b) { b[16] = 8; } },
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.what);
+        std::vector<uint8_t> bytes = good;
+        damage.apply(bytes);
+        std::string path = home + "/damaged.wav";
+        ASSERT_TRUE(WaveFiles::WriteFile(path, bytes));
+        EXPECT_EQ(LoadWave(path.c_str()), nullptr);
+        EXPECT_EQ(PlayDifferentWave(path.c_str()), 0);
     }
 }
 
