@@ -6,6 +6,7 @@
 
 #include "win32/WinTypes.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -50,10 +51,15 @@ public:
     // Called from any thread when blocks finished before NextFinish said they would.
     void SetWake(std::function<void()> wake);
 
+    // Once the device failed to open, the process plays to the fallback and asks it no more.
+    bool Unavailable() const { return m_unavailable.load(); }
+    void MarkUnavailable() { m_unavailable.store(true); }
+
 protected:
     void Wake();
 
 private:
+    std::atomic<bool> m_unavailable { false };
     std::mutex m_wakeMutex;
     std::function<void()> m_wake;
 };

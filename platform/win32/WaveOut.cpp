@@ -80,11 +80,12 @@ MMRESULT waveOutOpen(LPHWAVEOUT out, UINT deviceId, const WAVEFORMATEX* format, 
         return MMSYSERR_ALLOCATED;
     vivlet::AudioFormat wanted { format->nChannels, static_cast<int>(format->nSamplesPerSec), format->wBitsPerSample };
     vivlet::AudioBackend* backend = &vivlet::Audio();
-    if (!backend->Open(wanted)) {
-        static std::once_flag logged;
-        std::call_once(logged, [&] {
+    if (backend != &vivlet::FallbackAudio() && (backend->Unavailable() || !backend->Open(wanted))) {
+        // Asked once: a device that is not there is not looked for again at every voice.
+        if (!backend->Unavailable()) {
+            backend->MarkUnavailable();
             LayerLog(LayerLogLevel::Warning, "audio: no %s sound device, playing to null", backend->Name());
-        });
+        }
         backend = &vivlet::FallbackAudio();
         if (!backend->Open(wanted))
             return MMSYSERR_NODRIVER;

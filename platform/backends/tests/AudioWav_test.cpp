@@ -60,6 +60,30 @@ TEST(AudioWav, WritesWhatPlayedWithSilenceForUnderrunsAndWholeSizes)
     device.Close();
 }
 
+// A device that does not open is asked once: the null device plays in its place from then on.
+TEST(WaveOut, ADeviceThatDoesNotOpenIsAskedOnce)
+{
+    struct Missing : vivlet::AudioBackend {
+        int opens = 0;
+        const char* Name() const override { return "missing"; }
+        bool Open(const vivlet::AudioFormat&) override { return ++opens, false; }
+        void Close() override { }
+        void Queue(const void*, size_t) override { }
+        size_t Finished() override { return 0; }
+        void Drop() override { }
+        DWORD NextFinish() override { return INFINITE; }
+    } missing;
+    vivlet::UseAudioBackend(&missing);
+    WAVEFORMATEX format { WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0 };
+    for (int i = 0; i < 3; ++i) {
+        HWAVEOUT device = nullptr;
+        EXPECT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, 0), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    vivlet::UseAudioBackend(nullptr);
+    EXPECT_EQ(missing.opens, 1);
+}
+
 TEST(WaveOut, RefusesFormatsAndSecondOpensAndReturnsBlocksOnReset)
 {
     WAVEFORMATEX format { WAVE_FORMAT_PCM, 2, 44100, 176400, 4, 16, 0 };
