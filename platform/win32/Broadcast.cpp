@@ -81,11 +81,13 @@ struct Receiver {
 };
 
 std::mutex receiverMutex;
-Receiver* receiver = nullptr;
+// Shared with the receiver's thread: whichever lets go last ends it, so that a stop of the old
+// home's receiver never meets its thread tearing it down.
+std::shared_ptr<Receiver> receiver;
 std::string* socketPath = nullptr;
 pid_t socketOwner = 0;
 
-void Serve(std::unique_ptr<Receiver> self)
+void Serve(std::shared_ptr<Receiver> self)
 {
     while (auto peer = self->listener->Accept(-1))
         Answer(*peer);
@@ -135,15 +137,15 @@ void ListenForBroadcasts()
     // has no receiver thread: it listens on its own socket.
     if (receiver && receiver->pid == getpid())
         receiver->listener->Stop();
-    receiver = nullptr;
+    receiver.reset();
     std::string name = kPrefix + std::to_string(getpid());
-    auto made = std::make_unique<Receiver>();
+    auto made = std::make_shared<Receiver>();
     made->folder = folder;
     made->pid = getpid();
     made->listener = std::make_unique<bus::Listener>(name);
     if (!made->listener->Listening())
         return;
-    receiver = made.get();
+    receiver = made;
     if (!socketPath) {
         socketPath = new std::string;
         std::atexit(RemoveSocket);
