@@ -1,6 +1,10 @@
 #include "backends/AuxDevices.h"
 
+#include "backends/cdrom/CdLinux.h"
+
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace vivlet {
 
@@ -20,9 +24,19 @@ std::atomic<AuxDevices*> installed { nullptr };
 
 AuxDevices& Aux()
 {
-    static NoAuxDevices none;
     AuxDevices* devices = installed.load();
-    return devices ? *devices : none;
+    if (devices)
+        return *devices;
+    // The CD drive's own volume, where VIVLET_CDROM (or /dev/cdrom) names a drive.
+    static NoAuxDevices none;
+    static CdVolumeLinux drive([] {
+        const char* path = std::getenv("VIVLET_CDROM");
+        return std::string(path && *path ? path : "/dev/cdrom");
+    }(), SystemCdromPort());
+    const char* path = std::getenv("VIVLET_CDROM");
+    if (path && !std::strcmp(path, "none"))
+        return none;
+    return drive;
 }
 
 void UseAuxDevices(AuxDevices* devices)

@@ -1,6 +1,7 @@
 // The auxiliary audio devices beside the sound device (CD audio output, line input), whose volume
-// the aux functions set. This system keeps no mixer of its own: by default there are none. Tests
-// install devices of their own with UseAuxDevices.
+// the aux functions set. This system keeps no mixer of its own: by default the one device is the
+// CD drive's audio output (none without a drive). Tests install devices of their own with
+// UseAuxDevices.
 #pragma once
 
 #include "win32/WinTypes.h"
@@ -27,7 +28,7 @@ public:
     virtual bool SetVolume(size_t index, DWORD volume) = 0;
 };
 
-// The process's aux devices.
+// The process's aux devices: those installed, else the CD drive's volume.
 AuxDevices& Aux();
 // From now on the process uses these devices (owned by the caller); null goes back to none.
 void UseAuxDevices(AuxDevices* devices);

@@ -143,4 +143,61 @@ DWORD CdLinux::Status(CdMode& mode, DWORD& position)
     return 0;
 }
 
+int CdVolumeLinux::OpenDrive()
+{
+    int fd = m_port.Open(m_path.c_str());
+    if (fd >= 0 && m_port.Ioctl(fd, CDROM_GET_CAPABILITY, nullptr) < 0) {
+        m_port.Close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+size_t CdVolumeLinux::Count()
+{
+    int fd = OpenDrive();
+    if (fd < 0)
+        return 0;
+    m_port.Close(fd);
+    return 1;
+}
+
+bool CdVolumeLinux::Caps(size_t index, AuxDeviceCaps& caps)
+{
+    if (index != 0 || Count() == 0)
+        return false;
+    caps.name = "CD Audio";
+    caps.technology = 1; // AUXCAPS_CDAUDIO
+    caps.support = 0x1 | 0x2; // AUXCAPS_VOLUME | AUXCAPS_LRVOLUME
+    return true;
+}
+
+bool CdVolumeLinux::GetVolume(size_t index, DWORD& volume)
+{
+    int fd = index == 0 ? OpenDrive() : -1;
+    if (fd < 0)
+        return false;
+    cdrom_volctrl levels {};
+    bool ok = m_port.Ioctl(fd, CDROMVOLREAD, &levels) == 0;
+    m_port.Close(fd);
+    if (ok)
+        volume = static_cast<DWORD>(levels.channel0) * 0x101 | static_cast<DWORD>(levels.channel1) * 0x101 << 16;
+    return ok;
+}
+
+bool CdVolumeLinux::SetVolume(size_t index, DWORD volume)
+{
+    int fd = index == 0 ? OpenDrive() : -1;
+    if (fd < 0)
+        return false;
+    // The channels beyond the first two keep their levels.
+    cdrom_volctrl levels {};
+    bool ok = m_port.Ioctl(fd, CDROMVOLREAD, &levels) == 0;
+    levels.channel0 = static_cast<unsigned char>((volume & 0xFFFF) >> 8);
+    levels.channel1 = static_cast<unsigned char>(volume >> 24);
+    ok = ok && m_port.Ioctl(fd, CDROMVOLCTRL, &levels) == 0;
+    m_port.Close(fd);
+    return ok;
+}
+
 } // namespace vivlet

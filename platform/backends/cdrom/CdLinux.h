@@ -3,6 +3,7 @@
 // port is the seam the tests record and answer.
 #pragma once
 
+#include "backends/AuxDevices.h"
 #include "backends/CdDrive.h"
 
 #include <string>
@@ -44,6 +45,26 @@ private:
     CdromPort& m_port;
     int m_fd = -1;
     int m_opens = 0;
+};
+
+// The CD drive's audio output as the one aux device: its volume is the drive's own, read and set
+// through the kernel's CD-ROM volume ioctls (0-255 per channel; left and right are the first
+// two). Without the drive there is no device.
+class CdVolumeLinux : public AuxDevices {
+public:
+    CdVolumeLinux(std::string path, CdromPort& port) : m_path(std::move(path)), m_port(port) { }
+
+    size_t Count() override;
+    bool Caps(size_t index, AuxDeviceCaps& caps) override;
+    bool GetVolume(size_t index, DWORD& volume) override;
+    bool SetVolume(size_t index, DWORD volume) override;
+
+private:
+    // A descriptor of the drive, or -1.
+    int OpenDrive();
+
+    std::string m_path;
+    CdromPort& m_port;
 };
 
 } // namespace vivlet

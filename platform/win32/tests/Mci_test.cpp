@@ -290,6 +290,12 @@ public:
         case CDROMPLAYMSF:
             played = *static_cast<cdrom_msf*>(argument);
             return 0;
+        case CDROMVOLREAD:
+            *static_cast<cdrom_volctrl*>(argument) = levels;
+            return 0;
+        case CDROMVOLCTRL:
+            levels = *static_cast<cdrom_volctrl*>(argument);
+            return 0;
         case CDROMSUBCHNL: {
             auto* channel = static_cast<cdrom_subchnl*>(argument);
             channel->cdsc_audiostatus = audioStatus;
@@ -310,6 +316,7 @@ public:
     std::string opened;
     std::vector<unsigned long> requests;
     cdrom_msf played {};
+    cdrom_volctrl levels { 0x80, 0x40, 0x11, 0x22 };
     int closes = 0;
 };
 
@@ -384,6 +391,36 @@ TEST(CdLinux, ADamagedTableOfContentsOrNoDriveIsRefused)
     vivlet::CdLinux none("/dev/cdrom", absent);
     EXPECT_EQ(none.Open(), static_cast<DWORD>(MCIERR_DEVICE_NOT_INSTALLED));
     EXPECT_EQ(none.Stop(), static_cast<DWORD>(MCIERR_DEVICE_NOT_INSTALLED));
+}
+
+// The CD drive's volume through its ioctls: 0-255 per channel, read and written as the aux
+// device's 16-bit left and right; the channels beyond the two keep their levels.
+TEST(CdLinux, TheDrivesVolumeIsTheAuxDevice)
+{
+    RecordedPort port;
+    vivlet::CdVolumeLinux aux("/dev/sr7", port);
+    ASSERT_EQ(aux.Count(), 1u);
+    vivlet::AuxDeviceCaps caps;
+    ASSERT_TRUE(aux.Caps(0, caps));
+    EXPECT_EQ(caps.technology, AUXCAPS_CDAUDIO);
+    EXPECT_EQ(caps.support, static_cast<DWORD>(AUXCAPS_VOLUME | AUXCAPS_LRVOLUME));
+    EXPECT_FALSE(aux.Caps(1, caps));
+    DWORD volume = 0;
+    ASSERT_TRUE(aux.GetVolume(0, volume));
+    EXPECT_EQ(volume, 0x40408080u);
+    ASSERT_TRUE(aux.SetVolume(0, 0x7FFFFFFF));
+    EXPECT_EQ(port.levels.channel0, 0xFF);
+    EXPECT_EQ(port.levels.channel1, 0x7F);
+    EXPECT_EQ(port.levels.channel2, 0x11);
+    EXPECT_EQ(port.levels.channel3, 0x22);
+    EXPECT_EQ(port.closes, 4) << "the drive is opened for each request and closed after it";
+
+    RecordedPort absent;
+    absent.present = false;
+    vivlet::CdVolumeLinux none("/dev/sr7", absent);
+    EXPECT_EQ(none.Count(), 0u);
+    EXPECT_FALSE(none.GetVolume(0, volume));
+    EXPECT_FALSE(none.SetVolume(0, 0));
 }
 
 TEST(AuxVolume, DevicesAnswerTheirCapsAndVolumes)
