@@ -468,6 +468,32 @@ TEST_F(SoundScripts, PageSoundsEndStopAndGoWithThePage)
     EXPECT_FALSE(device.IsOpen()) << "no voice is left";
 }
 
+// A stop command ends the page's playing sound of that name at once: its voice goes and, as it
+// was the only one, the device with it.
+TEST_F(SoundScripts, AStopCommandEndsThePlayingPageSoundOfItsName)
+{
+    Script("start", [](ArchiveWriter& w) {
+        WriteDynaStartSound(w, "Hum", 1, 0);
+        Call(w, "Mark", "started");
+    });
+    Script("stop", [](ArchiveWriter& w) {
+        WriteDynaStopSound(w, "Hum");
+        Call(w, "Mark", "stopped");
+    });
+    Start("start");
+    Tick();
+    WaitForMixing();
+    device.Advance(5000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(device.IsOpen()) << "the looped hum plays on";
+    Start("stop");
+    Tick();
+    EXPECT_EQ(marks(), (Marks{ "started", "stopped" }));
+    for (int i = 0; i < 3000 && device.IsOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(device.IsOpen()) << "the hum stopped: no voice is left";
+}
+
 TEST_F(Scripts, SingleStepsRunOneCommandEachUntilSteppingStops)
 {
     Script("s", [](ArchiveWriter& w) {

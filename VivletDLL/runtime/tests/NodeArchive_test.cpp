@@ -58,6 +58,33 @@ TEST_F(NodeArchives, RecordsOutsideTheirSchemasAndAbstractClassesAreRefused)
               head("two");
               n.W().Reference(tree);
           }, "CArchiveException", nullptr },
+        { "sound node schema 4", [&](NodeWriter& n, const Pics&) {
+              NodeRecord r = SoundNodeRecord("SoundNode", "Bell");
+              r.fields = [](NodeWriter& w) {
+                  w.W().Schema("SoundNode", 4, 2);
+                  w.W().Pooled("Bell");
+              };
+              n.Define("main", one(r));
+          }, "CNotSupportedException", nullptr },
+        { "sound volume node schema 3", [&](NodeWriter& n, const Pics&) {
+              NodeRecord r = SoundVolNodeRecord("StartSoundNode", "Hum", 3);
+              r.fields = [](NodeWriter& w) {
+                  w.W().Schema("StartSoundNode", 3, 2);
+                  w.W().Pooled("Hum");
+                  w.W().Schema("StartSoundVolNode", 3, 1);
+                  w.W().Dword(3);
+              };
+              n.Define("main", one(r));
+          }, "CNotSupportedException", nullptr },
+        { "sound condition schema 5", [&](NodeWriter& n, const Pics& p) {
+              n.Define("main", one(RepNodeRecord([](NodeWriter& w) {
+                  w.W().Object("SoundConditionControl");
+                  w.W().Schema("ConditionControl", 2, 1);
+                  w.W().Schema("SoundConditionControl", 5, 3);
+                  w.W().Null();
+                  w.W().Pooled("Bell");
+              }, { Pic(p, A, 100) })));
+          }, "CNotSupportedException", nullptr },
         { "a node that is its own child", [&](NodeWriter& n, const Pics&) {
               n.Define("main", one(SeqNodeRecord({})));
               n.W().Object("FrameCtrl");

@@ -114,6 +114,82 @@ TEST_F(SoundNodes, AWaveFreedByAnotherScreensUpdateIsNeverPlayed)
     FreeMemoryWave(probe);
 }
 
+// With sound switched off for the project nothing plays, but the nodes keep the wave's time: a
+// sound node moves the time mark by the wave's length, and a sound condition with a wave loops
+// until its deadline (the length, without the second the mixer's end would otherwise get).
+TEST_F(SoundNodes, WithSoundOffNothingPlaysAndTheWavesTimeIsKept)
+{
+    Prepare([](const Pics& p) {
+        return SeqNodeRecord({ SoundNodeRecord("SoundNode", "Bell"),
+            RepNodeRecord(SoundCondition(nullptr, NoField()), { Pic(p, A, 100) }),
+            RepNodeRecord(SoundCondition("Bell", NoField()), { Pic(p, B, 100) }), Pic(p, C, 100) });
+    });
+    project->SetSound(0);
+    auto* probe = new MemoryWave;
+    probe->samples.assign(4 + 20, 0);
+    probe->header.dwBufferLength = probe->loadedCopy = probe->totalLength = 4;
+    DWORD before = PlayMemoryWave(probe);
+    ActiveObject* sprite = Sprite("main");
+    unsigned long b = TickUntilShown(sprite, "b", 1000, 1500);
+    EXPECT_LT(b, 1300u) << "no voice was started: the condition without a name ends at once";
+    unsigned long c = TickUntilShown(sprite, "c", b, 5000);
+    EXPECT_GE(c, b + 2500);
+    EXPECT_LE(c, b + 2600) << "the bell's 2500 ms, no more";
+    EXPECT_EQ(PlayMemoryWave(probe), before + 1) << "no voice played in between";
+    StopAllSounds();
+    FreeMemoryWave(probe);
+}
+
+// A sound condition without a wave name waits for the voice its sequence started last: the loop
+// ends when the mixer ends that voice, long before the sequence's time mark.
+TEST_F(SoundNodes, ASoundConditionWithoutANameWaitsForTheSequencesVoice)
+{
+    Prepare([](const Pics& p) {
+        return SeqNodeRecord({ SoundNodeRecord("SoundNode", "Bell"),
+            RepNodeRecord(SoundCondition(nullptr, NoField()), { Pic(p, A, 100) }), Pic(p, B, 100) });
+    });
+    ActiveObject* sprite = Sprite("main");
+    Tick(1000);
+    ASSERT_TRUE(WaitForQueued(1)) << "the bell plays";
+    Tick(1500);
+    EXPECT_EQ(Shown(sprite), "a") << "the loop goes on while the bell sounds";
+    device.Advance(1000);
+    device.Complete(8);
+    unsigned long moved = TickUntilShown(sprite, "b", 1501, 3400);
+    EXPECT_LT(moved, 3400u) << "the end came from the mixer, before the 3500 ms time mark";
+}
+
+// The volume variants play in their own group: at the group's volume.
+TEST_F(SoundNodes, TheVolumeVariantsPlayInTheirGroup)
+{
+    SetGroupVolume(64, 3);
+    const struct {
+        const char* name;
+        std::function<NodeRecord(const Pics&)> root;
+    } rows[] = {
+        { "sound volume node", [](const Pics& p) { return SeqNodeRecord({ SoundVolNodeRecord("SoundNode", "Bell", 3), Pic(p, A, 5000) }); } },
+        { "sound volume condition",
+            [](const Pics& p) { return RepNodeRecord(SoundCondition("Bell", NoField(), 3), { Pic(p, A, 5000) }); } },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Prepare(row.root);
+        Sprite("main");
+        size_t before = device.PlayedBlocks().size();
+        Tick(1000);
+        ASSERT_TRUE(WaitForQueued(1));
+        device.Complete(1);
+        for (int i = 0; i < 2000 && device.PlayedBlocks().size() == before; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto blocks = device.PlayedBlocks();
+        ASSERT_GT(blocks.size(), before);
+        EXPECT_EQ(blocks[before][0], 350) << "the bell's 700 at half volume";
+        StopAllSounds();
+        device.Complete(22);
+        screen.reset();
+    }
+}
+
 TEST_F(SoundNodes, ASoundConditionLoopsUntilTheMixerEndsItsVoice)
 {
     Prepare([](const Pics& p) {

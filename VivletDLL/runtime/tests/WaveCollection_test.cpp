@@ -198,6 +198,23 @@ TEST_F(SoundTest, StreamingVoicesSoundLikeTheirSamples)
         FreeMemoryWave(wave);
 }
 
+// 8-bit samples stream too: each stored byte b plays as b x 255, across the chunk reads.
+TEST_F(SoundTest, EightBitWavesStreamWidened)
+{
+    std::vector<int16_t> samples(5000);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>((static_cast<int>(i % 200) - 100) * 255);
+    ASSERT_EQ(SetWaveCollection(WriteCollection({ { "Eight", samples, 0, 10, true } }).c_str(), nullptr), 1);
+    MemoryWave* wave = LoadCollectedWave("eight");
+    ASSERT_TRUE(wave && wave->stream) << "10000 bytes in 16-bit form stream";
+    ASSERT_NE(PlayMemoryWave(wave), 0u);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+    std::vector<int16_t> expected = samples;
+    expected.resize(samples.size() + 100, 0);
+    EXPECT_EQ(Join(Complete(8), expected.size()), expected) << "then silence";
+    FreeMemoryWave(wave);
+}
+
 TEST_F(SoundTest, QuickLoaderGivesTheCollectionsSamples)
 {
     std::vector<int16_t> shortOne = Ramp(300, 7);
