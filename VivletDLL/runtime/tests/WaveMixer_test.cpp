@@ -50,9 +50,6 @@ TEST(WaveMixer, GroupVolumes)
         EXPECT_EQ(GetVolume(c.read), c.expected) << c.volume << " in " << c.group;
     }
     EXPECT_EQ(GetVolume(255), 128);
-    SetLoadStrategy(1);
-    EXPECT_EQ(GetLoadStrategy(), 1);
-    SetLoadStrategy(0);
 }
 
 TEST_F(SoundTest, OutputFormatAndRefusals)
@@ -457,6 +454,26 @@ TEST_F(SoundTest, GroupVolumesScaleWhatPlays)
         EXPECT_TRUE(All(blocks[0], c.heard)) << blocks[0][0];
         StopPlayingMemoryWave(voice, 0);
     }
+    FreeMemoryWave(wave);
+}
+
+// While a screen loads, the watcher leaves filling to the loading thread, which queues the whole
+// ring at once; back to the normal strategy, the watcher keeps eight blocks queued.
+TEST_F(SoundTest, TheLoadingStrategyQueuesTheWholeRing)
+{
+    MemoryWave* wave = MakeWave({ 1000 });
+    SetLoadStrategy(1);
+    ASSERT_NE(PlayMemoryWaveLooped(wave), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(device.Queued(), 0u) << "the watcher does not fill";
+    EXPECT_EQ(DispatchSoundMessages(), 1);
+    EXPECT_EQ(device.Queued(), 22u);
+    EXPECT_EQ(DispatchSoundMessages(), 0) << "fewer than 19 blocks free";
+    SetLoadStrategy(0);
+    auto blocks = Complete(22);
+    ASSERT_EQ(blocks.size(), 22u);
+    EXPECT_TRUE(All(blocks[21], 1000));
+    EXPECT_TRUE(WaitFor([&] { return device.Queued() == 8; })) << "the watcher fills again";
     FreeMemoryWave(wave);
 }
 
