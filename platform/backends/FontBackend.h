@@ -13,6 +13,8 @@
 namespace vivlet {
 
 // A request, in the terms of a logical font.
+// Names (faces, families, styles) are UTF-8 here, as fontconfig spells them; the GDI layer
+// converts them from and to Windows-1252.
 struct FontSpec {
     std::string face;
     int height = 0; // < 0: the em size in pixels; > 0: the cell height; 0: -16
@@ -87,6 +89,8 @@ public:
     // The glyph's image, valid until the next call into the backend; a character the face lacks
     // gives the face's missing-glyph image, one that cannot be drawn an empty image.
     virtual const GlyphImage& Glyph(char32_t ch) = 0;
+    // The glyph's advance in whole pixels, as its image gives it, without drawing the glyph.
+    virtual int Advance(char32_t ch) { return Glyph(ch).advance; }
     // False for bitmap faces.
     virtual bool Outline(char32_t ch, GlyphOutline& outline) = 0;
     // An OpenType table by its tag ('gasp' is 0x67617370); tag 0 is the whole file.

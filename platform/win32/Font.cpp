@@ -1,6 +1,7 @@
 // Logical fonts, their metrics and the installed families.
 #include "win32/Font.h"
 
+#include "win32/CodePage.h"
 #include "win32/CodePoint.h"
 #include "win32/FontText.h"
 #include "win32/LastError.h"
@@ -26,7 +27,7 @@ std::shared_ptr<FontFace> FaceOfDC(const GdiDC& dc, LOGFONTA* logFont)
     if (!font->face || font->backend != &backend) {
         const LOGFONTA& lf = font->logFont;
         FontSpec spec;
-        spec.face.assign(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE));
+        spec.face = AnsiToUtf8(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
         spec.height = lf.lfHeight;
         spec.weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
         spec.italic = lf.lfItalic != 0;
@@ -53,7 +54,7 @@ const GlyphImage& GlyphOf(FontFace& face, BYTE code)
 
 int AdvanceOf(FontFace& face, BYTE code)
 {
-    return GlyphOf(face, code).advance;
+    return face.Advance(CharOf(face, code));
 }
 
 int ExtentOf(FontFace& face, std::string_view text)
@@ -193,7 +194,7 @@ bool CoversCharSet(const std::string& name, BYTE charSet)
     if (page == 0 || page == 1252)
         return false;
     FontSpec spec;
-    spec.face = name;
+    spec.face = AnsiToUtf8(name);
     auto face = Fonts().Open(spec);
     if (!face)
         return false;
@@ -208,7 +209,7 @@ bool CoversCharSet(const std::string& name, BYTE charSet)
 int Enumerate(const std::string& name, BYTE charSet, FONTENUMPROCA proc, LPARAM lParam, int& result)
 {
     FamilyInfo info;
-    if (!Fonts().Family(name, info))
+    if (!Fonts().Family(AnsiToUtf8(name), info))
         return 0;
     BYTE faceSet = info.symbol ? SYMBOL_CHARSET : ANSI_CHARSET;
     if (charSet != DEFAULT_CHARSET && charSet != faceSet) {
@@ -218,6 +219,7 @@ int Enumerate(const std::string& name, BYTE charSet, FONTENUMPROCA proc, LPARAM 
     }
     int calls = 0;
     for (const FamilyStyle& style : info.styles) {
+        std::string styleName = Utf8ToAnsi(style.name);
         ENUMLOGFONTEXA elf {};
         LOGFONTA& lf = elf.elfLogFont;
         std::strncpy(lf.lfFaceName, name.c_str(), LF_FACESIZE - 1);
@@ -229,13 +231,13 @@ int Enumerate(const std::string& name, BYTE charSet, FONTENUMPROCA proc, LPARAM 
         lf.lfQuality = DRAFT_QUALITY;
         lf.lfPitchAndFamily = info.pitchAndFamily;
         std::strncpy(reinterpret_cast<char*>(elf.elfFullName),
-            (name + (style.name.empty() || style.name == "Regular" ? "" : " " + style.name)).c_str(),
+            (name + (styleName.empty() || styleName == "Regular" ? "" : " " + styleName)).c_str(),
             LF_FULLFACESIZE - 1);
-        std::strncpy(reinterpret_cast<char*>(elf.elfStyle), style.name.c_str(), LF_FACESIZE - 1);
+        std::strncpy(reinterpret_cast<char*>(elf.elfStyle), styleName.c_str(), LF_FACESIZE - 1);
         std::strcpy(reinterpret_cast<char*>(elf.elfScript), info.symbol ? "Symbol" : "Western");
         NEWTEXTMETRICA ntm {};
         FontSpec spec;
-        spec.face = name;
+        spec.face = AnsiToUtf8(name);
         spec.weight = style.weight;
         spec.italic = style.italic;
         spec.symbolCharSet = faceSet == SYMBOL_CHARSET;
@@ -302,8 +304,8 @@ UINT GetOutlineTextMetricsA(HDC hdc, UINT size, OUTLINETEXTMETRICA* out)
     if (!font.face || !font.face->Metrics().scalable)
         return 0;
     const FaceMetrics& m = font.face->Metrics();
-    std::string style = m.style.empty() ? "Regular" : m.style;
-    std::string strings[4] = { m.family, m.fullName, style, m.fullName };
+    std::string style = m.style.empty() ? "Regular" : Utf8ToAnsi(m.style);
+    std::string strings[4] = { Utf8ToAnsi(m.family), Utf8ToAnsi(m.fullName), style, Utf8ToAnsi(m.fullName) };
     UINT total = sizeof(OUTLINETEXTMETRICA);
     for (const auto& s : strings)
         total += static_cast<UINT>(s.size() + 1);
@@ -358,7 +360,7 @@ int GetTextFaceA(HDC hdc, int count, LPSTR name)
     DCFont font(hdc);
     if (!font.face)
         return 0;
-    const std::string& family = font.face->Metrics().family;
+    const std::string family = Utf8ToAnsi(font.face->Metrics().family);
     if (!name)
         return static_cast<int>(family.size() + 1);
     if (count <= 0)
@@ -389,7 +391,8 @@ BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, ABC* widths)
     if (!font.face || !font.face->Metrics().scalable || !widths || first > last || last > 255)
         return FALSE;
     for (UINT code = first; code <= last; ++code) {
-        GlyphImage g = GlyphOf(*font.face, static_cast<BYTE>(code));
+        // Valid until the next call into the backend: the next character's.
+        const GlyphImage& g = GlyphOf(*font.face, static_cast<BYTE>(code));
         ABC& abc = widths[code - first];
         abc.abcA = g.width ? g.left : 0;
         abc.abcB = static_cast<UINT>(g.width);
@@ -406,7 +409,8 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT code, UINT format, LPGLYPHMETRICS metrics, 
     if (!font.face || !font.face->Metrics().scalable || !matrix || !metrics || code > 255)
         return GDI_ERROR;
     FontFace& face = *font.face;
-    GlyphImage g = GlyphOf(face, static_cast<BYTE>(code));
+    // Used before any other call into the backend.
+    const GlyphImage& g = GlyphOf(face, static_cast<BYTE>(code));
     bool blank = g.width == 0 || g.height == 0;
     *metrics = {};
     metrics->gmBlackBoxX = blank ? 1 : static_cast<UINT>(g.width);
@@ -466,7 +470,11 @@ int EnumFontFamiliesExA(HDC hdc, LPLOGFONTA font, FONTENUMPROCA proc, LPARAM lPa
         Enumerate(name, font->lfCharSet, proc, lParam, result);
         return result;
     }
-    for (const std::string& family : Fonts().Families()) {
+    for (const std::string& utf8 : Fonts().Families()) {
+        // A family whose name has no Windows-1252 spelling cannot be asked for by name.
+        std::string family;
+        if (!Utf8ToAnsiStrict(utf8, family))
+            continue;
         if (Enumerate(family, font->lfCharSet, proc, lParam, result) && !result)
             break;
     }

@@ -1,7 +1,8 @@
 // A font backend whose glyphs are solid boxes with fixed metrics, the same on every machine, for
 // golden images. Families: "Box Sans" (also installed as "Arial"), "Box Symbol" (symbol character
 // set, also "Symbol"), "Box Gasp" (its 'gasp' table asks for 1-bit glyphs up to 12 pixels) and
-// "Box Bitmap" (a bitmap font: no outlines, no tables). Other names fall back to "Box Sans".
+// "Box Bitmap" (a bitmap font: no outlines, no tables) and "Box Façade" (a name beyond ASCII,
+// in UTF-8 as fontconfig spells names). Other names fall back to "Box Sans".
 //
 // At an em size of p pixels: ascent ceil(0.8 p), descent ceil(0.2 p); a character's advance is
 // (p × (500 + 100 × (code mod 3)) + 500) / 1000, its box spans the advance less a column on each
@@ -30,6 +31,7 @@ const FakeFamily fakeFamilies[] = {
     { "Box Symbol", "Symbol", true, true, false },
     { "Box Gasp", nullptr, true, false, true },
     { "Box Bitmap", nullptr, false, false, false },
+    { "Box Fa\xc3\xa7" "ade", nullptr, true, false, false },
 };
 
 bool SameName(const std::string& a, const char* b)

@@ -24,7 +24,15 @@ namespace vivlet {
 
 namespace {
 
-constexpr size_t glyphCacheLimit = 8192;
+// The bytes the rendered glyphs of all faces may hold together; the glyph just made stays
+// whatever its size, since the caller reads it.
+constexpr size_t glyphCacheBytes = size_t(32) << 20;
+// What one entry costs beside its pixels: list node, index node and the record.
+constexpr size_t glyphEntryBytes = 128;
+// Up to this em size in pixels a measured glyph is drawn and kept at once.
+constexpr int drawnAdvanceLimit = 128;
+// Advances share the cache under keys of their own.
+constexpr unsigned advanceKey = 0x80000000u;
 
 std::string Lower(std::string s)
 {
@@ -64,9 +72,12 @@ public:
     }
     const GlyphImage& Add(const Key& key, GlyphImage image)
     {
+        image.coverage.shrink_to_fit();
+        bytes_ += Cost(image);
         entries_.emplace_front(key, std::move(image));
         index_[key] = entries_.begin();
-        if (entries_.size() > glyphCacheLimit) {
+        while (bytes_ > glyphCacheBytes && entries_.size() > 1) {
+            bytes_ -= Cost(entries_.back().second);
             index_.erase(entries_.back().first);
             entries_.pop_back();
         }
@@ -76,14 +87,19 @@ public:
     {
         index_.clear();
         entries_.clear();
+        bytes_ = 0;
     }
+    size_t Bytes() const { return bytes_; }
 
 private:
     struct Hash {
         size_t operator()(const Key& k) const { return std::hash<uint64_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second); }
     };
+    static size_t Cost(const GlyphImage& image) { return image.coverage.capacity() + glyphEntryBytes; }
+
     std::list<std::pair<Key, GlyphImage>> entries_;
     std::unordered_map<Key, std::list<std::pair<Key, GlyphImage>>::iterator, Hash> index_;
+    size_t bytes_ = 0;
 };
 
 struct FtFile {
@@ -138,6 +154,24 @@ public:
                     made.coverage.begin() + static_cast<ptrdiff_t>(y) * made.width);
         }
         return cache_.Add({ serial_, gi }, std::move(made));
+    }
+
+    // The advance the image gives. Text of ordinary sizes is drawn once measured, so its glyphs
+    // are made whole at once; larger ones are measured from the loaded outline alone, without
+    // drawing a glyph that may never be shown.
+    int Advance(char32_t ch) override
+    {
+        if (metrics_.ppem <= drawnAdvanceLimit)
+            return Glyph(ch).advance;
+        unsigned gi = Index(ch);
+        if (auto* cached = cache_.Find({ serial_, gi }))
+            return cached->advance;
+        if (auto* cached = cache_.Find({ serial_, gi | advanceKey }))
+            return cached->advance;
+        GlyphImage made;
+        if (Load(gi))
+            made.advance = static_cast<int>((file_->face->glyph->advance.x + 32) >> 6);
+        return cache_.Add({ serial_, gi | advanceKey }, std::move(made)).advance;
     }
 
     bool Outline(char32_t ch, GlyphOutline& outline) override

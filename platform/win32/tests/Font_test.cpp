@@ -1,12 +1,16 @@
 #include "win32/Font.h"
 
 #include "backends/FontBackend.h"
+#include "AddressSpace.h"
+#include "ForkedProcesses.h"
 #include "TextSurface.h"
 #include "win32/CodePoint.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -300,6 +304,21 @@ TEST_F(FakeFonts, FacesEnumerateAsTheirKindsAndBitmapFontsHaveNoOutlines)
     EXPECT_EQ(table[5], 12);
 }
 
+// Face names reach the backend in UTF-8 and come back in Windows-1252.
+TEST_F(FakeFonts, FaceNamesCrossToTheBackendInUtf8)
+{
+    const char* name = "Box Fa\xe7" "ade";
+    TextSurface s(8, 8, 8, LogFont(name, -16));
+    char face[LF_FACESIZE] = {};
+    ASSERT_GT(GetTextFaceA(s.dc, LF_FACESIZE, face), 0);
+    EXPECT_STREQ(face, name) << "not the fallback face";
+    auto byName = Enumerated(name);
+    ASSERT_FALSE(byName.empty());
+    EXPECT_STREQ(byName[0].lfFaceName, name);
+    auto all = Enumerated("");
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [&](const LOGFONTA& lf) { return std::strcmp(lf.lfFaceName, name) == 0; }));
+}
+
 TEST_F(FakeFonts, OutlinesAreTheBoxesTheBitmapsShow)
 {
     TextSurface s(8, 8, 8, LogFont("Arial", -16));
@@ -437,4 +456,39 @@ TEST_F(RealFonts, ACentralEuropeanFontDrawsItsCodesAsTheirCharacters)
     ASSERT_FALSE(central.empty()) << "the face covers code page 1250";
     EXPECT_EQ(central[0].lfCharSet, 238);
     EXPECT_TRUE(Enumerated("Symbol", 238).empty());
+}
+
+// Text measured at every em size from 16 to 4096 pixels, and glyphs drawn at the largest sizes,
+// in a child whose address space is held to 1 GB: measuring draws no glyph, and the drawn glyphs
+// are kept within a bound in bytes.
+TEST_F(RealFonts, MeasuringAndDrawingAtEverySizeStayWithinBoundedMemory)
+{
+    if (VIVLET_UNDER_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        if (!LimitAddressSpace(rlim_t(1) << 30))
+            return 1;
+        char codes[256];
+        for (int c = 0; c < 256; ++c)
+            codes[c] = static_cast<char>(c);
+        try {
+            int previous = 0;
+            for (int em = 16; em <= 4096; em += 16) {
+                TextSurface s(1, 1, 24, LogFont("Arial", -em));
+                SIZE extent {};
+                if (!GetTextExtentPoint32A(s.dc, codes, 256, &extent) || extent.cx <= previous)
+                    return 2;
+                previous = extent.cx;
+            }
+            for (int em = 2048; em <= 4096; em += 128) {
+                TextSurface s(1, 1, 24, LogFont("Arial", -em));
+                ABC abc[16];
+                if (!GetCharABCWidthsA(s.dc, 'A', 'P', abc) || abc[0].abcB < static_cast<UINT>(em) / 3)
+                    return 3;
+            }
+        } catch (const std::bad_alloc&) {
+            return 4;
+        }
+        return 0;
+    }));
 }

@@ -1,0 +1,33 @@
+// Child processes held to a small address space, for tests of what an operation may cost in
+// memory. Sanitizers reserve shadow memory far beyond any such limit: those tests skip under them.
+#pragma once
+
+#include <fstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VIVLET_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VIVLET_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef VIVLET_UNDER_SANITIZER
+#define VIVLET_UNDER_SANITIZER 0
+#endif
+
+// Holds this process to `bytes` of address space; false when that could not be set.
+inline bool LimitAddressSpace(rlim_t bytes)
+{
+    rlimit limit { bytes, bytes };
+    return setrlimit(RLIMIT_AS, &limit) == 0;
+}
+
+// Holds this process to the address space it has now and `more` bytes besides.
+inline bool LimitAddressSpaceToHeldAnd(rlim_t more)
+{
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    return pages > 0 && LimitAddressSpace(rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + more);
+}
