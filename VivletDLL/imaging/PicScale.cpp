@@ -24,13 +24,18 @@ Span InsideOf(const PicScale::Tap& t, int n)
     return {static_cast<int>(lo), static_cast<int>(hi)};
 }
 
+using Wide = __int128;
+
+// Mask sums and weight totals of windows far wider than the source outgrow 64 bits.
 struct Sums {
-    int64_t total = 0, mask = 0, weight = 0, c[3] = {0, 0, 0};
+    Wide total = 0, mask = 0;
+    int64_t weight = 0, c[3] = {0, 0, 0};
 };
 
 // The weighted sums of one result pixel, rows outer and columns inner. Large windows scale
 // their products down by 8 bits (the masked colour products one by one, the mask per row or
-// outside block, the colour-only channels per row, the weights at the end).
+// outside block, the colour-only channels per row, the weights at the end). Taps outside the
+// source count as transparent and are summed by their counts per weight index.
 template <bool kColour, bool kMask>
 Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span rs, const int32_t* table,
     uint8_t** colourRows, uint8_t** maskRows)
@@ -38,32 +43,41 @@ Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span 
     Sums s;
     const bool reduced = static_cast<int64_t>(col.inside) * row.inside > 255;
     const int shift = reduced ? 8 : 0;
-    auto outsideRows = [&](int from, int to) {
-        int64_t block = 0;
-        for (int k = from; k < to; ++k) {
-            const int32_t* w = table + row.weights[k];
-            for (int l = 0; l < col.taps; ++l) {
-                s.total += w[col.weights[l]];
-                block += 255 * w[col.weights[l]];
-            }
+    // The weights of the columns outside the source, on a row of weight index a.
+    auto outsideColumns = [&](int32_t a) {
+        int64_t sum = 0;
+        for (int32_t r = 0; r < col.outsideRuns; ++r)
+            sum += col.outside[r].count * table[a + col.outside[r].index];
+        return sum;
+    };
+    // Rows wholly outside the source, as one block.
+    auto outsideRows = [&](const PicScale::Run* runs, int32_t count) {
+        Wide block = 0;
+        for (int32_t r = 0; r < count; ++r) {
+            const int32_t a = runs[r].index;
+            int64_t across = outsideColumns(a);
+            for (int l = cs.lo; l < cs.hi; ++l)
+                across += table[a + col.weights[l - cs.lo]];
+            block += Wide(runs[r].count) * across;
         }
-        s.mask += block >> shift;
+        s.total += block;
+        s.mask += (255 * block) >> shift;
     };
     if (kMask)
-        outsideRows(0, rs.lo);
+        outsideRows(row.before, row.beforeRuns);
     for (int k = rs.lo; k < rs.hi; ++k) {
-        const int32_t* w = table + row.weights[k];
+        const int32_t* w = table + row.weights[k - rs.lo];
         const int y = row.first + k;
         const uint8_t* m = kMask ? maskRows[y] + col.first : nullptr;
         const uint8_t* p = kColour ? colourRows[y] + 3 * static_cast<int64_t>(col.first) : nullptr;
         int64_t rowMask = 0, rc0 = 0, rc1 = 0, rc2 = 0;
-        if (kMask)
-            for (int l = 0; l < cs.lo; ++l) {
-                s.total += w[col.weights[l]];
-                rowMask += 255 * w[col.weights[l]];
-            }
+        if (kMask) {
+            const int64_t outside = outsideColumns(row.weights[k - rs.lo]);
+            s.total += outside;
+            rowMask += 255 * outside;
+        }
         for (int l = cs.lo; l < cs.hi; ++l) {
-            const int64_t wl = w[col.weights[l]];
+            const int64_t wl = w[col.weights[l - cs.lo]];
             if (kMask) {
                 s.total += wl;
                 rowMask += wl * m[l];
@@ -85,10 +99,6 @@ Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span 
             }
         }
         if (kMask) {
-            for (int l = cs.hi; l < col.taps; ++l) {
-                s.total += w[col.weights[l]];
-                rowMask += 255 * w[col.weights[l]];
-            }
             s.mask += rowMask >> shift;
         } else {
             s.c[0] += rc0 >> shift;
@@ -97,15 +107,68 @@ Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span 
         }
     }
     if (kMask)
-        outsideRows(rs.hi, row.taps);
+        outsideRows(row.after, row.afterRuns);
     s.total >>= shift;
     s.weight >>= shift;
     return s;
 }
 
-uint8_t Divide(int64_t sum, int64_t weight)
+// Counts the taps from .. to - 1 by weight index into runs, one run per index. The offset o of a
+// tap grows with the tap, so its index falls until o turns non-negative and rises after: taps
+// of one index lie together on either side, and each run is found by searching its end.
+template <typename Offset, typename Index>
+void CountTaps(int64_t from, int64_t to, Offset offsetOf, Index indexOf, std::vector<PicScale::Run>& runs)
 {
-    return static_cast<uint8_t>(std::clamp<int64_t>((sum + weight / 2) / weight, 0, 255));
+    if (from >= to)
+        return;
+    const size_t start = runs.size();
+    int64_t lo = from, hi = to;
+    while (lo < hi) {
+        const int64_t mid = lo + (hi - lo) / 2;
+        if (offsetOf(mid) >= 0)
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    const int64_t turn = lo;
+    auto walk = [&](int64_t a, int64_t b) {
+        for (int64_t l = a; l < b;) {
+            const int32_t v = indexOf(l);
+            int64_t same = l, step = 1;
+            while (same + step < b && indexOf(same + step) == v) {
+                same += step;
+                step *= 2;
+            }
+            int64_t other = std::min(same + step, b);
+            while (other - same > 1) {
+                const int64_t mid = same + (other - same) / 2;
+                if (indexOf(mid) == v)
+                    same = mid;
+                else
+                    other = mid;
+            }
+            runs.push_back({v, same - l + 1});
+            l = same + 1;
+        }
+    };
+    walk(from, turn);
+    walk(turn, to);
+    std::sort(runs.begin() + std::ptrdiff_t(start), runs.end(),
+        [](const PicScale::Run& a, const PicScale::Run& b) { return a.index < b.index; });
+    size_t kept = start;
+    for (size_t r = start; r < runs.size(); ++r) {
+        if (kept > start && runs[kept - 1].index == runs[r].index)
+            runs[kept - 1].count += runs[r].count;
+        else
+            runs[kept++] = runs[r];
+    }
+    runs.resize(kept);
+}
+
+template <typename T>
+uint8_t Divide(T sum, T weight)
+{
+    return static_cast<uint8_t>(std::clamp<T>((sum + weight / 2) / weight, 0, 255));
 }
 
 } // namespace
@@ -138,7 +201,7 @@ void PicScale::SharpeningConstants(double factor, int& centre, int& neighbour)
 // The window of result index i holds the source pixels whose centres lie within one result
 // pixel of its centre; the result hot spot is the source's scaled, halves rounded down.
 bool PicScale::BuildAxis(int source, int target, double f, int hot, std::vector<Tap>& taps,
-    std::vector<int32_t>& weights, int32_t& resultHot)
+    std::vector<int32_t>& weights, std::vector<Run>& runs, int32_t& resultHot)
 {
     const double g = 1 / f;
     const double hp = -std::floor(0.5 - hot * f);
@@ -157,20 +220,53 @@ bool PicScale::BuildAxis(int source, int target, double f, int hot, std::vector<
         t.taps = static_cast<int32_t>(last - first + 1);
         t.skip = t.first < 0 ? -t.first : 0;
         t.inside = static_cast<int32_t>(std::min<double>(last, source - 1.0) - first + 1);
-        total += size_t(t.taps);
+        const Span in = InsideOf(t, source);
+        total += size_t(in.hi - in.lo);
     }
     weights.resize(total);
+    runs.clear();
+    // Where each tap's runs start in `runs`: before, after, outside, end.
+    std::vector<size_t> runAt(size_t(std::max(target, 0)) * 3 + 1, 0);
     const double alpha = 1024 * m_sharpness;
     size_t at = 0;
     for (int i = 0; i < target; ++i) {
         Tap& t = taps[size_t(i)];
-        t.weights = weights.data() + at;
         const double centre = i - hp + 0.5;
-        for (int l = 0; l < t.taps; ++l) {
-            const double o = f * (double(t.first) + l - hot + 0.5) - centre;
+        auto offsetOf = [&](int64_t l) { return f * (double(t.first) + double(l) - hot + 0.5) - centre; };
+        auto indexOf = [&](int64_t l) {
+            const double o = offsetOf(l);
             const double index = alpha * o * o;
-            weights[at++] = index >= kMaxWeightIndex ? kMaxWeightIndex : static_cast<int32_t>(index);
+            return index >= kMaxWeightIndex ? kMaxWeightIndex : static_cast<int32_t>(index);
+        };
+        const Span in = InsideOf(t, source);
+        t.weights = weights.data() + at;
+        for (int l = in.lo; l < in.hi; ++l)
+            weights[at++] = indexOf(l);
+        runAt[size_t(i) * 3] = runs.size();
+        CountTaps(0, in.lo, offsetOf, indexOf, runs);
+        runAt[size_t(i) * 3 + 1] = runs.size();
+        CountTaps(in.hi, t.taps, offsetOf, indexOf, runs);
+        runAt[size_t(i) * 3 + 2] = runs.size();
+        // Both sides together, merged by index.
+        std::vector<Run> both(runs.begin() + std::ptrdiff_t(runAt[size_t(i) * 3]), runs.end());
+        std::sort(both.begin(), both.end(), [](const Run& a, const Run& b) { return a.index < b.index; });
+        for (const Run& r : both) {
+            if (runs.size() > runAt[size_t(i) * 3 + 2] && runs.back().index == r.index)
+                runs.back().count += r.count;
+            else
+                runs.push_back(r);
         }
+        runAt[size_t(i) * 3 + 3] = runs.size();
+    }
+    for (int i = 0; i < target; ++i) {
+        Tap& t = taps[size_t(i)];
+        const size_t* r = runAt.data() + size_t(i) * 3;
+        t.before = runs.data() + r[0];
+        t.beforeRuns = static_cast<int32_t>(r[1] - r[0]);
+        t.after = runs.data() + r[1];
+        t.afterRuns = static_cast<int32_t>(r[2] - r[1]);
+        t.outside = runs.data() + r[2];
+        t.outsideRuns = static_cast<int32_t>(r[3] - r[2]);
     }
     return true;
 }
@@ -180,8 +276,13 @@ int PicScale::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADER
 {
     if (!SettleSizes(colour, mask))
         return -1;
-    if (!BuildAxis(m_sourceWidth, m_targetWidth, m_columnFactor, hotX, m_columnTaps, m_columnWeights, m_resultHotX)
-        || !BuildAxis(m_sourceHeight, m_targetHeight, m_factor, hotY, m_rowTaps, m_rowWeights, m_resultHotY))
+    // An enlargement resamples with the cubic kernel, which needs two source columns: without
+    // them the call fails as the cubic path would, before any result is made.
+    if ((m_targetWidth > m_sourceWidth || m_targetHeight > m_sourceHeight) && m_sourceWidth < 2)
+        return 1;
+    if (!BuildAxis(m_sourceWidth, m_targetWidth, m_columnFactor, hotX, m_columnTaps, m_columnWeights, m_columnRuns,
+            m_resultHotX)
+        || !BuildAxis(m_sourceHeight, m_targetHeight, m_factor, hotY, m_rowTaps, m_rowWeights, m_rowRuns, m_resultHotY))
         return -1;
     bits = 24;
     width = std::max(m_targetWidth, 1);

@@ -10,14 +10,28 @@
 
 class PicScale : public ScalingFilter {
 public:
+    // Taps outside the source that share one weight index.
+    struct Run {
+        int32_t index;
+        int64_t count;
+    };
     // The source pixels that feed one result column or row: source indices first .. first +
     // taps - 1, of which those before skip lie before the source and those from inside on after it.
+    // Weight indices are kept one by one for the taps inside the source (weights[0] is the first
+    // of them) and counted by index for the taps before it, after it and outside it altogether,
+    // so a window far wider than the source costs what its distinct weights cost.
     struct Tap {
         int32_t first;
         int32_t skip;
         int32_t inside;
         int32_t taps;
         const int32_t* weights;
+        const Run* before;
+        int32_t beforeRuns;
+        const Run* after;
+        int32_t afterRuns;
+        const Run* outside;
+        int32_t outsideRuns;
     };
     // One result index of the cubic path: source index and the weights (in 1/4096) of the
     // source pixels index - 1 .. index + 2.
@@ -56,7 +70,7 @@ private:
         uint8_t** resultMaskRows) override;
     int SetNewHotspot(int hotX, int hotY, int& newHotX, int& newHotY) override;
     bool BuildAxis(int source, int target, double factor, int hot, std::vector<Tap>& taps,
-        std::vector<int32_t>& weights, int32_t& resultHot);
+        std::vector<int32_t>& weights, std::vector<Run>& runs, int32_t& resultHot);
     void Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
     // Both sides through the cubic kernel, into the result planes that exist.
     bool Enlarge(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
@@ -68,4 +82,6 @@ private:
     int32_t m_resultHotY = 0;
     std::vector<int32_t> m_columnWeights;
     std::vector<int32_t> m_rowWeights;
+    std::vector<Run> m_columnRuns;
+    std::vector<Run> m_rowRuns;
 };

@@ -284,10 +284,19 @@ TEST(PicScale, CubicEnlargement)
     EXPECT_EQ(At(*rung, 0, 0).b, 0);
     EXPECT_EQ(At(*rung, 15, 0).b, 255);
 
+    // A source narrower than 2 pixels fails before any result is made, in every form.
     PDibPicture narrow(24, 1, 3, 1, 1);
     PDibPicture* none = nullptr;
     EXPECT_EQ(f.Scale(&narrow, &none, 4, 4), 1) << "a source narrower than 2 pixels";
-    delete none;
+    EXPECT_EQ(none, nullptr);
+    PDibPicture existing(24, 2, 2, 1, 1);
+    PDibPicture* kept = &existing;
+    EXPECT_EQ(f.Scale(&narrow, &kept, 4, 4), 1);
+    EXPECT_EQ(existing.GetXSize() * 10 + existing.GetYSize(), 22) << "left as it was";
+    BITMAPINFOHEADER *colour = nullptr, *mask = nullptr;
+    EXPECT_EQ(f.Scale(&narrow, &colour, &mask, 4.0), 1);
+    EXPECT_EQ(colour, nullptr);
+    EXPECT_EQ(mask, nullptr);
 }
 
 TEST(PicScale, RefusalsLeaveTheResultAlone)
@@ -305,6 +314,58 @@ TEST(PicScale, RefusalsLeaveTheResultAlone)
     ASSERT_EQ(f.Scale(source.get(), &result, 0, 0), 0) << "a negative sharpness counts as 0";
     EXPECT_EQ(At(existing, 0, 0), (Rgb{1, 2, 3}));
     EXPECT_EQ(f.ColumnTaps()[0].weights[0], 0);
+}
+
+// Windows far wider than the source: the taps outside it are counted by weight index, not
+// visited, so a 64 x 64 picture reduces to one pixel at any factor. The sums agree with a
+// tap-by-tap evaluation in doubles (over the whole window where that is feasible, over the
+// source's own taps for the colour otherwise).
+TEST(PicScale, WindowsFarWiderThanTheSourceAgreeWithTheTapByTapSums)
+{
+    auto source = filters::Patchy(64, 64, 3);
+    const int32_t* table = PicScale::ExpTable();
+    for (double factor : {0.01, 0.002, 1e-5, 1e-7}) {
+        SCOPED_TRACE(factor);
+        Unsharpened f;
+        PDibPicture* result = nullptr;
+        ASSERT_EQ(f.Scale(source.get(), &result, factor), 0);
+        std::unique_ptr<PDibPicture> owned(result);
+        ASSERT_EQ(result->GetXSize() * 10 + result->GetYSize(), 11);
+        // The weight index of source index x in the window of result pixel 0.
+        auto index = [&](int x) {
+            const double o = factor * (x + 0.5) - 0.5;
+            return std::min(10646, int(1024 * 5.0 * o * o));
+        };
+        double sum[3] = {0, 0, 0}, weight = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const int m = *source->GetMaskRow(y, x);
+                if (m == 255)
+                    continue;
+                const double w = table[index(x) + index(y)];
+                weight += w;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += w * source->GetDataRow(y, x)[c];
+            }
+        ASSERT_GT(weight, 0);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(f.before[0][size_t(c)], sum[c] / weight, 1.0) << c;
+        if (factor < 1e-3) {
+            EXPECT_EQ(MaskAt(*result, 0, 0), 255) << "the outside outweighs the source";
+            continue;
+        }
+        RefWindow window = Window(0, factor, 5.0);
+        double msum = 0, total = 0;
+        for (size_t k = 0; k < window.index.size(); ++k)
+            for (size_t l = 0; l < window.index.size(); ++l) {
+                const int x = window.first + int(l), y = window.first + int(k);
+                const bool inside = x >= 0 && x < 64 && y >= 0 && y < 64;
+                const double w = table[window.index[l] + window.index[k]];
+                total += w;
+                msum += w * (inside ? *source->GetMaskRow(y, x) : 255);
+            }
+        EXPECT_NEAR(MaskAt(*result, 0, 0), msum / total, 1.0);
+    }
 }
 
 } // namespace
