@@ -6,6 +6,7 @@
 #include "win32/MessageBox.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -184,13 +185,22 @@ int RotateImage::Rotate(double degrees, int& hotX, int& hotY, BITMAPINFOHEADER*&
         return -5;
     if (!std::isfinite(degrees))
         return -1;
+    // A quarter turn is told by the angle, to a hundredth of a degree, whatever the box's shape.
+    const double hundredthsOfQuarter = std::trunc(100 * std::fabs(std::fmod(degrees, 90.0)) + 0.5);
+    const bool emptyBox = m_right < m_left || m_highRow < m_lowRow;
+    if (emptyBox || hundredthsOfQuarter == 0 || hundredthsOfQuarter == 9000)
+        return RotateSimple(degrees, hotX, hotY, resultColour, resultMask);
     const double t = std::fmod(degrees, 360.0) * kPi / 180;
     const double hx = hotX, hy = hotY;
-    // Corners A (right, high), B (left, high), C (left, low), D (right, low), turned about the hot spot.
-    const double cornerX[4] = {double(m_right), double(m_left), double(m_left), double(m_right)};
-    const double cornerY[4] = {double(m_highRow), double(m_highRow), double(m_lowRow), double(m_lowRow)};
-    double X[4], Y[4];
-    for (int k = 0; k < 4; ++k) {
+    // Corners A (right, high), B (left, high), C (left, low), D (right, low), turned about the hot
+    // spot; E and F stand for D and B of a box at least two pixels wide and high, whose edges
+    // give the slopes and steps when the box itself is one pixel wide or high.
+    const double right = std::max(m_right, m_left + 1), high = std::max(m_highRow, m_lowRow + 1);
+    const double cornerX[6] = {double(m_right), double(m_left), double(m_left), double(m_right), right, double(m_left)};
+    const double cornerY[6] = {double(m_highRow), double(m_highRow), double(m_lowRow), double(m_lowRow),
+        double(m_lowRow), high};
+    double X[6], Y[6];
+    for (int k = 0; k < 6; ++k) {
         const double dx = cornerX[k] - hx, dy = cornerY[k] - hy;
         const double r = std::hypot(dx, dy), p = std::atan2(dy, dx);
         X[k] = hx + r * std::cos(p + t);
@@ -198,27 +208,26 @@ int RotateImage::Rotate(double degrees, int& hotX, int& hotY, BITMAPINFOHEADER*&
     }
     const double minX = std::floor(*std::min_element(X, X + 4)), maxX = std::floor(*std::max_element(X, X + 4));
     const double minY = std::floor(*std::min_element(Y, Y + 4)), maxY = std::floor(*std::max_element(Y, Y + 4));
-    for (int k = 0; k < 4; ++k) {
+    for (int k = 0; k < 6; ++k) {
         X[k] = X[k] - minX + 2;
         Y[k] = Y[k] - minY + 2;
     }
-    enum { A, B, C, D };
-    auto hundredths = [](double v) { return std::trunc(100 * v + 0.5); };
-    const bool emptyBox = m_right < m_left || m_highRow < m_lowRow;
-    if (emptyBox || hundredths(X[C]) == hundredths(X[D]) || hundredths(X[C]) == hundredths(X[B]))
-        return RotateSimple(degrees, hotX, hotY, resultColour, resultMask);
-    const double kLow = (Y[D] - Y[C]) / (X[D] - X[C]), kLeft = (Y[B] - Y[C]) / (X[B] - X[C]);
+    enum { A, B, C, D, E, F };
+    const double kLow = (Y[E] - Y[C]) / (X[E] - X[C]), kLeft = (Y[F] - Y[C]) / (X[F] - X[C]);
     if (std::trunc(100 * kLow) == std::trunc(100 * kLeft))
         return RotateSimple(degrees, hotX, hotY, resultColour, resultMask);
+    const double width = maxX - minX + 4, height = maxY - minY + 4;
+    if (!(width <= INT_MAX && height <= INT_MAX) || !PDibPicture::IsLegalSize(int(width), int(height)))
+        return kResultTooLarge;
 
-    CreateResult(static_cast<int>(maxX - minX + 4), static_cast<int>(maxY - minY + 4));
+    CreateResult(static_cast<int>(width), static_cast<int>(height));
     hotX = static_cast<int>(hx - (minX - 2));
     hotY = static_cast<int>(hy - (minY - 2));
     resultColour = m_resultColour;
     resultMask = m_resultMask;
 
-    const double a = (m_right - m_left) / ((kLow - kLeft) * (X[D] - X[C]));
-    const double b = (m_highRow - m_lowRow) / ((kLeft - kLow) * (X[B] - X[C]));
+    const double a = (right - m_left) / ((kLow - kLeft) * (X[E] - X[C]));
+    const double b = (high - m_lowRow) / ((kLeft - kLow) * (X[F] - X[C]));
     const int64_t colPerX = static_cast<int64_t>(std::floor(-a * kLeft * 4096)) * 64;
     const int64_t colPerY = static_cast<int64_t>(std::floor(a * 4096)) * 64;
     const int64_t rowPerX = static_cast<int64_t>(std::floor(-b * kLow * 4096)) * 64;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -178,6 +179,70 @@ TEST(RotateImage, WithoutMaskTheBorderLightensAndTheResultHasAMask)
     for (int x = 0; x < result.GetXSize(); ++x)
         lighter = lighter || (MaskAt(result, x, hy) > 0 && MaskAt(result, x, hy) < 255 && At(result, x, hy).b > 0);
     EXPECT_TRUE(lighter);
+}
+
+// A visible box one pixel wide turns like a wider one: told by the angle, not by its corners.
+TEST(RotateImage, AOnePixelColumnTurnsByItsAngle)
+{
+    // Columns of 100 visible pixels, one and two wide, about the middle of the column.
+    auto column = [](int wide) {
+        return filters::Painted(
+            30, 120, [](int, int) { return Rgb{10, 20, 30}; },
+            [wide](int x, int y) { return x >= 15 && x < 15 + wide && y >= 10 && y < 110 ? 0 : 255; });
+    };
+    struct Shape {
+        int width, height;
+        bool rising; // visible pixels further right lie further up
+    };
+    auto shape = [](PDibPicture& p) {
+        int left = INT_MAX, right = -1, low = INT_MAX, high = -1;
+        double sx = 0, sy = 0, sxy = 0, n = 0;
+        for (int y = 0; y < p.GetYSize(); ++y)
+            for (int x = 0; x < p.GetXSize(); ++x)
+                if (MaskAt(p, x, y) < 128) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    low = std::min(low, y), high = std::max(high, y);
+                    sx += x, sy += y, sxy += double(x) * y, ++n;
+                }
+        return Shape{right - left + 1, high - low + 1, n > 0 && sxy - sx * sy / n > 0};
+    };
+    for (double angle : {10.0, 30.0, 44.0, 46.0, 60.0, 135.0}) {
+        SCOPED_TRACE(angle);
+        Shape shapes[2];
+        for (int wide = 1; wide <= 2; ++wide) {
+            auto source = column(wide);
+            source->SetHotspot(15, 60);
+            RotatePDibPic r(nullptr);
+            ASSERT_EQ(r.SetImage(source.get()), 0);
+            PDibPicture* result = nullptr;
+            ASSERT_EQ(r.Rotate(angle, result), 0);
+            std::unique_ptr<PDibPicture> owned(result);
+            shapes[wide - 1] = shape(*result);
+        }
+        const double t = angle * 3.14159265358979 / 180;
+        EXPECT_NEAR(shapes[0].width, 99 * std::fabs(std::sin(t)) + 1, 3);
+        EXPECT_NEAR(shapes[0].height, 99 * std::fabs(std::cos(t)) + 1, 3);
+        EXPECT_EQ(shapes[0].rising, shapes[1].rising) << "turned the same way as a wider column";
+        EXPECT_NEAR(shapes[0].width, shapes[1].width, 2);
+    }
+}
+
+// A turn whose result would exceed the size a picture may have is refused with its own code,
+// the arguments left as they were.
+TEST(RotateImage, AResultBeyondThePictureSizeLimitIsRefused)
+{
+    auto strip = filters::Uniform(40000, 3, {1, 2, 3}, 0);
+    RotateImage r;
+    ASSERT_EQ(r.SetImage(strip->GetPic(), strip->GetMask()), 0);
+    int hx = 7, hy = 1;
+    BITMAPINFOHEADER *c = nullptr, *m = nullptr;
+    EXPECT_EQ(r.Rotate(45, hx, hy, c, m), RotateImage::kResultTooLarge);
+    EXPECT_EQ(hx * 10 + hy, 71);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_EQ(m, nullptr);
+    ASSERT_EQ(r.Rotate(0.02, hx, hy, c, m), 0) << "a slight turn still fits";
+    PDibPicture::DeleteDib(c);
+    PDibPicture::DeleteDib(m);
 }
 
 TEST(MirrorImage, TwiceGivesTheBitmapBack)
