@@ -3,11 +3,28 @@
 #include "imaging/PDibLayout.h"
 #include "imaging/PDibPicture.h"
 
+#include "mfc/CException.h"
+
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
+
+// Runs make, which allocates a result; false when the memory was not there.
+template <typename F>
+bool NoMemoryThrown(F make)
+{
+    try {
+        make();
+        return true;
+    } catch (CMemoryException* e) {
+        CExceptionGuard guard(e);
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
 
 // Row addresses of a DIB, bottom row first.
 std::vector<uint8_t*> RowsOf(BITMAPINFOHEADER* dib)
@@ -123,8 +140,10 @@ bool PictureCalc::PreparePicture(PDibPicture** result, const Source& source, con
         return false;
     PDibPicture* picture = *result;
     if (!picture) {
-        *result = new PDibPicture(a.bits, std::max(a.width, 1), std::max(a.height, 1), a.withData, a.withMask);
-        return true;
+        // Without the memory for it the out-pointer stays null.
+        return NoMemoryThrown([&] {
+            *result = new PDibPicture(a.bits, std::max(a.width, 1), std::max(a.height, 1), a.withData, a.withMask);
+        });
     }
     BITMAPINFOHEADER* colour = picture->GetPic();
     bool sameSize = picture->GetXSize() == a.width && picture->GetYSize() == a.height;
@@ -162,7 +181,9 @@ bool PictureCalc::PrepareDibs(BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER*
         if (!outs[k] || keep[k])
             continue;
         PDibPicture::DeleteDib(*outs[k]);
-        *outs[k] = wanted[k] ? PDibPicture::CreateDib(depth[k], a.width, a.height) : nullptr;
+        *outs[k] = nullptr;
+        if (wanted[k] && !NoMemoryThrown([&] { *outs[k] = PDibPicture::CreateDib(depth[k], a.width, a.height); }))
+            return false;
     }
     return true;
 }

@@ -1,6 +1,9 @@
 #include "imaging/PicBrightness.h"
 #include "imaging/PicShrink.h"
 #include "FilterFixtures.h"
+#include "AddressSpace.h"
+#include "ForkedProcesses.h"
+#include "imaging/PicScale.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +216,31 @@ TEST(PictureCalc, RefusedInputLeavesTheResultAlone)
     EXPECT_EQ(colour, nullptr);
     for (BITMAPINFOHEADER* dib : {wideMask, deepMask, fourBit})
         PDibPicture::DeleteDib(dib);
+}
+
+// Without the memory for its result a filter fails and leaves the out-pointers null; nothing is
+// thrown. The child process gets only a little more address space than it holds.
+TEST(PictureCalc, AResultWithoutMemoryLeavesTheOutPointersNull)
+{
+    if (VIVLET_UNDER_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    auto source = filters::Uniform(2, 2, {1, 2, 3}, 0);
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        if (!LimitAddressSpaceToHeldAnd(rlim_t(64) << 20))
+            return 1;
+        try {
+            PicScale f;
+            PDibPicture* result = nullptr;
+            if (f.Scale(source.get(), &result, 7000, 7000) != -1 || result)
+                return 2;
+            BITMAPINFOHEADER *colour = nullptr, *mask = nullptr;
+            if (f.Scale(source.get(), &colour, &mask, 7000, 7000) != -1 || colour || mask)
+                return 3;
+        } catch (...) {
+            return 4;
+        }
+        return 0;
+    }));
 }
 
 TEST(PicShrink, CropsToTheVisibleBoxAndMovesTheHotSpot)
