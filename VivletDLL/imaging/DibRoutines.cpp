@@ -126,20 +126,56 @@ private:
     size_t m_at = 0;
 };
 
+// The codes of an RLE8 image, taken from the source a block at a time: at most `budget` bytes,
+// never more than the source holds, and never all in memory at once.
+class CodeReader {
+public:
+    CodeReader(Source& in, uint64_t budget) : m_in(in), m_left(budget) {}
+    // False at the end of the codes.
+    bool Next(uint8_t& byte)
+    {
+        if (m_at == m_have && !Fill())
+            return false;
+        byte = m_block[m_at++];
+        return true;
+    }
+    // Reads what is left of the budget, a block at a time, and answers whether it was all there.
+    bool Drain()
+    {
+        while (m_left > 0)
+            if (!Fill())
+                return false;
+        return true;
+    }
+
+private:
+    bool Fill()
+    {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof m_block, m_left));
+        m_have = want ? m_in.Read(m_block, want) : 0;
+        m_at = 0;
+        m_left -= m_have;
+        return m_have > 0;
+    }
+
+    Source& m_in;
+    uint64_t m_left;
+    uint8_t m_block[65536];
+    size_t m_have = 0, m_at = 0;
+};
+
 // RLE8 into rows of `stride` bytes: runs, end of line, end of bitmap, deltas (right dx, up dy)
-// and literal runs. Nothing is written outside the rows; the decoder stops at the input's end.
-void ExpandRle8(const uint8_t* in, size_t n, uint8_t* out, uint32_t width, uint32_t height, uint64_t stride,
-    const uint8_t* map)
+// and literal runs. Nothing is written outside the rows; the decoder stops at the codes' end.
+void ExpandRle8(CodeReader& in, uint8_t* out, uint32_t width, uint32_t height, uint64_t stride)
 {
     uint64_t x = 0, y = 0;
     auto put = [&](uint8_t v) {
         if (x < width && y < height)
-            out[y * stride + x] = map ? map[v] : v;
+            out[y * stride + x] = v;
         ++x;
     };
-    for (size_t i = 0; i + 1 < n && y < height;) {
-        const uint8_t count = in[i], value = in[i + 1];
-        i += 2;
+    uint8_t count, value;
+    while (y < height && in.Next(count) && in.Next(value)) {
         if (count > 0) {
             for (int k = 0; k < count; ++k)
                 put(value);
@@ -149,15 +185,17 @@ void ExpandRle8(const uint8_t* in, size_t n, uint8_t* out, uint32_t width, uint3
         } else if (value == 1) {
             break;
         } else if (value == 2) {
-            if (i + 1 >= n)
+            uint8_t dx, dy;
+            if (!in.Next(dx) || !in.Next(dy))
                 break;
-            x += in[i];
-            y += in[i + 1];
-            i += 2;
+            x += dx;
+            y += dy;
         } else {
-            for (int k = 0; k < value && i < n; ++k)
-                put(in[i++]);
-            i += value & 1;
+            uint8_t literal = 0;
+            for (int k = 0; k < value && in.Next(literal); ++k)
+                put(literal);
+            if (value & 1)
+                in.Next(literal);
         }
     }
 }
@@ -257,17 +295,16 @@ BITMAPINFOHEADER* ReadDib(Source& in)
     bool ok = true;
     if (h.biCompression == BI_RLE8) {
         // A compressed size cannot sensibly exceed a literal coding; without one, the codes run
-        // to the end of the file.
+        // to the end of the file. The codes are decoded as they are read, so what a file costs
+        // follows from its own length, not from the size it declares; a declared size must be
+        // there in full.
         const uint64_t limit = 2 * image + 4 * rows + 64;
         ok = h.biSizeImage <= limit;
-        std::vector<uint8_t> codes(ok ? (h.biSizeImage ? h.biSizeImage : limit) : 0);
-        if (ok && h.biSizeImage)
-            ok = in.ReadAll(codes.data(), codes.size());
-        else if (ok)
-            codes.resize(in.Read(codes.data(), codes.size()));
-        if (ok)
-            ExpandRle8(codes.data(), codes.size(), out, static_cast<uint32_t>(width), static_cast<uint32_t>(rows),
-                stride, nullptr);
+        if (ok) {
+            CodeReader codes(in, h.biSizeImage ? h.biSizeImage : limit);
+            ExpandRle8(codes, out, static_cast<uint32_t>(width), static_cast<uint32_t>(rows), stride);
+            ok = !h.biSizeImage || codes.Drain();
+        }
     } else if (topDown) {
         for (uint64_t r = 0; r < rows && ok; ++r)
             ok = in.ReadAll(out + (rows - 1 - r) * stride, stride);
@@ -338,24 +375,21 @@ struct Channel {
 };
 
 // Sizes of DibScale's area-averaging tables: for each of N entries the weights (w0, w1) of the
-// part in the current and of the part in the next cell; w1 -1 ends a cell exactly.
-std::vector<std::pair<int32_t, int32_t>> DibScaleTable(uint32_t n, uint32_t m, bool perSource)
+// part in the current and of the part in the next cell; w1 -1 ends a cell exactly. The weights
+// are the parts themselves (an entry weighs m, a cell n), so a result pixel's weights add up to
+// the source's width times its height whatever the factor, and the sums stay exact.
+std::vector<std::pair<int32_t, int32_t>> DibScaleTable(uint32_t n, uint32_t m)
 {
     std::vector<std::pair<int32_t, int32_t>> table(n);
-    const uint64_t divisor = perSource ? n : m;
-    const int32_t full = perSource ? static_cast<int32_t>(uint64_t(m) * 4096 / n) : 4096;
     uint64_t d = 0;
     for (auto& entry : table) {
         const uint64_t e = d + m;
         if (e > n) {
-            entry = {static_cast<int32_t>((n - d) * 4096 / divisor), static_cast<int32_t>((e - n) * 4096 / divisor)};
+            entry = {static_cast<int32_t>(n - d), static_cast<int32_t>(e - n)};
             d = e - n;
-        } else if (e == n) {
-            entry = {full, -1};
-            d = 0;
         } else {
-            entry = {full, 0};
-            d = e;
+            entry = {static_cast<int32_t>(m), e == n ? -1 : 0};
+            d = e == n ? 0 : e;
         }
     }
     return table;
@@ -364,8 +398,10 @@ std::vector<std::pair<int32_t, int32_t>> DibScaleTable(uint32_t n, uint32_t m, b
 void DibScaleDown(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t sh, uint8_t* dst,
     uint64_t dstStride, uint32_t dw, uint32_t dh)
 {
-    const auto th = DibScaleTable(sw, dw, true), tv = DibScaleTable(sh, dh, true);
-    std::vector<uint32_t> current(3 * (size_t(dw) + 1)), next(current.size());
+    const auto th = DibScaleTable(sw, dw), tv = DibScaleTable(sh, dh);
+    // A result pixel's weights add up to sw x sh: at most 65535 x 65535 x 255 in all.
+    const uint64_t cell = uint64_t(sw) * sh;
+    std::vector<uint64_t> current(3 * (size_t(dw) + 1)), next(current.size());
     uint32_t dy = 0;
     for (uint32_t sy = 0; sy < sh; ++sy) {
         const uint8_t* s = src + sy * srcStride;
@@ -374,13 +410,13 @@ void DibScaleDown(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t 
         for (uint32_t sx = 0; sx < sw; ++sx, s += 3) {
             const auto [w0h, w1h] = th[sx];
             for (int c = 0; c < 3; ++c) {
-                current[3 * dx + c] += uint32_t(w0h) * uint32_t(w0v) * s[c];
+                current[3 * dx + c] += uint64_t(w0h) * uint64_t(w0v) * s[c];
                 if (w1h > 0)
-                    current[3 * (dx + 1) + c] += uint32_t(w1h) * uint32_t(w0v) * s[c];
+                    current[3 * (dx + 1) + c] += uint64_t(w1h) * uint64_t(w0v) * s[c];
                 if (w1v > 0)
-                    next[3 * dx + c] += uint32_t(w0h) * uint32_t(w1v) * s[c];
+                    next[3 * dx + c] += uint64_t(w0h) * uint64_t(w1v) * s[c];
                 if (w1h > 0 && w1v > 0)
-                    next[3 * (dx + 1) + c] += uint32_t(w1h) * uint32_t(w1v) * s[c];
+                    next[3 * (dx + 1) + c] += uint64_t(w1h) * uint64_t(w1v) * s[c];
             }
             if (w1h != 0 && dx + 1 < dw)
                 ++dx;
@@ -389,7 +425,7 @@ void DibScaleDown(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t 
             if (dy < dh) {
                 uint8_t* d = dst + dy * dstStride;
                 for (size_t k = 0; k < 3 * size_t(dw); ++k)
-                    d[k] = static_cast<uint8_t>(current[k] >> 24);
+                    d[k] = static_cast<uint8_t>(current[k] / cell);
             }
             ++dy;
             current.swap(next);
@@ -401,7 +437,8 @@ void DibScaleDown(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t 
 void DibScaleUp(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t sh, uint8_t* dst, uint64_t dstStride,
     uint32_t dw, uint32_t dh)
 {
-    const auto th = DibScaleTable(dw, sw, false), tv = DibScaleTable(dh, sh, false);
+    const auto th = DibScaleTable(dw, sw), tv = DibScaleTable(dh, sh);
+    const uint64_t cell = uint64_t(sw) * sh;
     uint32_t sy = 0;
     for (uint32_t dy = 0; dy < dh; ++dy) {
         const auto [w0v, w1v] = tv[dy];
@@ -413,14 +450,14 @@ void DibScaleUp(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t sh
             const auto [w0h, w1h] = th[dx];
             const bool right = w1h > 0 && sx + 1 < sw;
             for (int c = 0; c < 3; ++c) {
-                uint32_t sum = uint32_t(w0h) * uint32_t(w0v) * row[3 * sx + c];
+                uint64_t sum = uint64_t(w0h) * uint64_t(w0v) * row[3 * sx + c];
                 if (right)
-                    sum += uint32_t(w1h) * uint32_t(w0v) * row[3 * (sx + 1) + c];
+                    sum += uint64_t(w1h) * uint64_t(w0v) * row[3 * (sx + 1) + c];
                 if (above)
-                    sum += uint32_t(w0h) * uint32_t(w1v) * above[3 * sx + c];
+                    sum += uint64_t(w0h) * uint64_t(w1v) * above[3 * sx + c];
                 if (right && above)
-                    sum += uint32_t(w1h) * uint32_t(w1v) * above[3 * (sx + 1) + c];
-                d[c] = static_cast<uint8_t>(sum >> 24);
+                    sum += uint64_t(w1h) * uint64_t(w1v) * above[3 * (sx + 1) + c];
+                d[c] = static_cast<uint8_t>(sum / cell);
             }
             if (w1h != 0 && sx + 1 < sw)
                 ++sx;

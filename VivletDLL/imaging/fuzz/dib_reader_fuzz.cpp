@@ -1,14 +1,26 @@
-// Reads arbitrary bytes as a bitmap file and converts what it accepts to 24 bits, touching
-// every byte of the result.
+// Reads arbitrary bytes as a bitmap file, from memory and from a file, and converts what it
+// accepts to 24 bits, touching every byte of the result. Both paths must agree.
 #include "imaging/DibRoutines.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+namespace {
+
+// The bytes as a file that lives in memory only, so the runs write nothing anywhere.
+std::string AsFile(const uint8_t* data, size_t size)
 {
-    BITMAPINFOHEADER* dib = DibReadMemory(data, size);
-    if (!dib)
-        return 0;
+    static const int fd = memfd_create("dib_reader_fuzz", 0);
+    if (fd < 0 || ftruncate(fd, 0) != 0 || (size && pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)))
+        std::abort();
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+unsigned Touch(BITMAPINFOHEADER* dib)
+{
     if (dib->biHeight <= 0 || dib->biWidth <= 0 || dib->biSize != 40)
         std::abort();
     BITMAPINFOHEADER* full = Make24BitDib(dib);
@@ -18,6 +30,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (DWORD i = 0; i < full->biSizeImage; ++i)
         sum += DibBits(full)[i];
     DibFree(full);
-    DibFree(dib);
+    return sum;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    BITMAPINFOHEADER* fromMemory = DibReadMemory(data, size);
+    BITMAPINFOHEADER* fromFile = DibOpenFile(AsFile(data, size).c_str());
+    if ((fromMemory == nullptr) != (fromFile == nullptr))
+        std::abort();
+    if (!fromMemory)
+        return 0;
+    unsigned sum = Touch(fromMemory) ^ Touch(fromFile);
+    if (fromMemory->biSizeImage != fromFile->biSizeImage
+        || std::memcmp(DibBits(fromMemory), DibBits(fromFile), fromMemory->biSizeImage) != 0)
+        std::abort();
+    DibFree(fromFile);
+    DibFree(fromMemory);
     return static_cast<int>(sum & 0);
 }

@@ -1,4 +1,6 @@
 #include "imaging/DibRoutines.h"
+#include "AddressSpace.h"
+#include "ForkedProcesses.h"
 #include "ImageFiles.h"
 #include "win32/File.h"
 #include "win32/KernelObject.h"
@@ -222,6 +224,55 @@ TEST(Make24BitDib, DepthsAndRefusals)
     EXPECT_EQ(DibBits(grey.get())[0] * 1000 + DibBits(grey.get())[1], 255002);
 }
 
+// An RLE8 file of about 1 KB that declares 8192 x 8192 pixels: its codes are decoded as they are
+// read, so reading it needs the image and little more, through memory and through a file; a
+// declared code size beyond the data is refused.
+TEST(DibOpenFile, ALargeDeclaredRle8ImageCostsItsImageOnly)
+{
+    auto le32 = [](std::vector<uint8_t>& b, uint32_t v) {
+        for (int k = 0; k < 4; ++k)
+            b.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    };
+    auto file = [&](uint32_t declared) {
+        const std::vector<uint8_t> codes = {255, 1, 0, 0, 0, 2, 5, 16, 3, 2, 0, 1};
+        std::vector<uint8_t> b = {'B', 'M'};
+        le32(b, 14 + 40 + 1024 + static_cast<uint32_t>(codes.size()));
+        le32(b, 0);
+        le32(b, 14 + 40 + 1024);
+        for (uint32_t v : {40u, 8192u, 8192u})
+            le32(b, v);
+        b.insert(b.end(), {1, 0, 8, 0});
+        for (uint32_t v : {uint32_t(BI_RLE8), declared, 0u, 0u, 256u, 0u})
+            le32(b, v);
+        for (int i = 0; i < 256; ++i)
+            le32(b, static_cast<uint32_t>(i * 0x010101));
+        b.insert(b.end(), codes.begin(), codes.end());
+        return b;
+    };
+    auto check = [](BITMAPINFOHEADER* dib) {
+        if (!dib || dib->biWidth != 8192 || dib->biHeight != 8192 || dib->biCompression != BI_RGB)
+            return false;
+        const uint8_t* bits = DibBits(dib);
+        const bool right = bits[0] == 1 && bits[254] == 1 && bits[255] == 0 && bits[17 * 8192 + 4] == 0
+            && bits[17 * 8192 + 5] == 2 && bits[17 * 8192 + 7] == 2 && bits[17 * 8192 + 8] == 0;
+        DibFree(dib);
+        return right;
+    };
+    const std::vector<uint8_t> open = file(0), exact = file(12), beyond = file(13);
+    const std::string path = WriteFile("large.bmp", open);
+    EXPECT_EQ(DibReadMemory(beyond.data(), beyond.size()), nullptr);
+    EXPECT_TRUE(check(DibReadMemory(exact.data(), exact.size())));
+    if (VIVLET_UNDER_SANITIZER)
+        return;
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        if (!LimitAddressSpaceToHeldAnd(rlim_t(96) << 20))
+            return 1;
+        if (!check(DibReadMemory(open.data(), open.size())))
+            return 2;
+        return check(DibOpenFile(path.c_str())) ? 0 : 3;
+    }));
+}
+
 TEST(DibScale, IdentityMeansAndRefusals)
 {
     ImageFiles::Pixels p = ImageFiles::Pattern(6, 4, 9);
@@ -245,6 +296,27 @@ TEST(DibScale, IdentityMeansAndRefusals)
     EXPECT_EQ(At(twice.get(), 4, 2), At(src.get(), 2, 1));
     for (auto [w, h] : {std::pair{0, 2}, {3, -1}, {70000, 8}, {3, 8}, {12, 2}})
         EXPECT_EQ(DibScale(src.get(), w, h), nullptr) << w << "x" << h;
+}
+
+// A uniform picture stays uniform at any factor: the area sums are exact, however many source
+// pixels fall into one result pixel or however few.
+TEST(DibScale, AUniformPictureKeepsItsValueAtAnyFactor)
+{
+    struct Case {
+        int sw, sh, dw, dh;
+    } cases[] = {{5000, 1, 1, 1}, {5000, 1, 10, 1}, {3, 4000, 1, 1}, {4999, 7, 3, 2}, {3, 2, 7, 5}, {7, 3, 65535, 4}};
+    for (const Case& c : cases)
+        for (int value : {255, 100, 1}) {
+            Dib src(DibCreate(24, c.sw, c.sh));
+            ASSERT_TRUE(src);
+            std::memset(DibBits(src.get()), value, src->biSizeImage);
+            Dib out(DibScale(src.get(), c.dw, c.dh));
+            ASSERT_TRUE(out);
+            for (int y = 0; y < c.dh; ++y)
+                for (int x = 0; x < c.dw; x += 1 + c.dw / 64)
+                    ASSERT_EQ(At(out.get(), x, y), (Rgb{value, value, value}))
+                        << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << x << "," << y;
+        }
 }
 
 TEST(MaskConversions, InvertAndFlipAndRefuseOpaque)
