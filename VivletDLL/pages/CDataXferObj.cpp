@@ -96,13 +96,17 @@ HRESULT CDataXferObj::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release
         return S_OK;
     }
     Entry entry { *format, *medium };
+    // The caller's target device is the caller's to free: the entry keeps the format without it,
+    // and so do the formats the enumerator hands out.
+    entry.format.ptd = nullptr;
     if (!release) {
         // The caller keeps its medium: the entry holds data of its own.
         entry.medium.pUnkForRelease = nullptr;
         switch (medium->tymed) {
         case TYMED_HGLOBAL: {
             const SIZE_T size = GlobalSize(medium->hGlobal);
-            HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+            // An empty block stays empty.
+            HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
             if (!copy)
                 return E_OUTOFMEMORY;
             if (size) {

@@ -700,6 +700,8 @@ private:
     bool HoldsEditor(TextEdit* editor);
     // A focus record of DisableAllButtons: the focus flag and the active page come back.
     void RestoreFocus(const PageButtonLists::DisabledRecord& record);
+    // The end of a drag the page ran: the button releases, then the top page is out of its drag.
+    void EndDrag(Page* top, bool right);
     // The page itself or one of its descendants.
     bool IsInSubtree(Page* page);
     // At the page's end: the outermost page forgets this page and its descendants as its active

@@ -4,6 +4,7 @@
 #include "QXDebugMonitor.h"
 
 #include "com/DragDrop.h"
+#include "mfc/CException.h"
 #include "win32/Input.h"
 #include "win32/Window.h"
 
@@ -75,6 +76,20 @@ int Page::DragLeave()
     return 1;
 }
 
+// The release reaches the page while the drag still shows; the drag is over once it has gone by.
+void Page::EndDrag(Page* top, bool right)
+{
+    struct Over {
+        ~Over() { top->m_inDrag = 0; }
+        Page* top;
+    } over{top};
+    if (m_hwnd) {
+        SendMessage(m_hwnd, WM_LBUTTONUP, 0, 0);
+        if (right)
+            SendMessage(m_hwnd, WM_RBUTTONUP, 0, 0);
+    }
+}
+
 DWORD Page::DoDragDrop(IDataObject* data, DWORD okEffects, DWORD* effect)
 {
     Page* top = GetOutermostPage();
@@ -85,17 +100,30 @@ DWORD Page::DoDragDrop(IDataObject* data, DWORD okEffects, DWORD* effect)
     if (left || right) {
         m_dropSource.SetDragButton(left ? MK_LBUTTON : MK_RBUTTON);
         DWORD unused = DROPEFFECT_NONE;
-        result = ::DoDragDrop(data, &m_dropSource, okEffects, effect ? effect : &unused);
+        try {
+            result = ::DoDragDrop(data, &m_dropSource, okEffects, effect ? effect : &unused);
+        } catch (...) {
+            // A target's function failed, or the page's window went with its timer: the drag ends
+            // as cancelled and the exception goes on, to the run loop that ends the page. What the
+            // release itself throws meanwhile is logged, never raised in its place.
+            QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the drag ended by an exception");
+            if (effect)
+                *effect = DROPEFFECT_NONE;
+            try {
+                EndDrag(top, right);
+            } catch (CException* e) {
+                CExceptionGuard guard(e);
+                QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the release after the drag failed");
+            } catch (...) {
+                QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the release after the drag failed");
+            }
+            throw;
+        }
     } else {
         QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: no mouse button is down, no drag");
         if (effect)
             *effect = DROPEFFECT_NONE;
     }
-    if (m_hwnd) {
-        SendMessage(m_hwnd, WM_LBUTTONUP, 0, 0);
-        if (right)
-            SendMessage(m_hwnd, WM_RBUTTONUP, 0, 0);
-    }
-    top->m_inDrag = 0;
+    EndDrag(top, right);
     return DWORD(result);
 }

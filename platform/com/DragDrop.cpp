@@ -158,14 +158,22 @@ public:
 
     HRESULT Run(DWORD* effect)
     {
-        m_capture = MakeCaptureWindow();
-        HWND previousCapture = SetCapture(m_capture);
+        // The capture and its window go however the loop ends: an exception out of a target or out
+        // of a handler of a message the loop dispatched leaves no window holding the mouse.
+        struct Capture {
+            explicit Capture(HWND window) : window(window), previous(SetCapture(window)) {}
+            ~Capture()
+            {
+                ReleaseCapture();
+                if (previous && IsWindow(previous))
+                    SetCapture(previous);
+                DestroyWindow(window);
+            }
+            HWND window;
+            HWND previous;
+        } capture(m_capture = MakeCaptureWindow());
         HRESULT result = Loop();
         *effect = result == DRAGDROP_S_DROP ? m_dropEffect : DROPEFFECT_NONE;
-        ReleaseCapture();
-        if (previousCapture && IsWindow(previousCapture))
-            SetCapture(previousCapture);
-        DestroyWindow(m_capture);
         return result;
     }
 
@@ -387,8 +395,10 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         return E_UNEXPECTED;
     }
     DragLoop loop(data, source, okEffects);
-    t_drag = &loop.heard;
-    HRESULT result = loop.Run(effect);
-    t_drag = nullptr;
-    return result;
+    // The thread's drag is over when the loop's frame is, also when an exception ends it.
+    struct Current {
+        explicit Current(Drag* drag) { t_drag = drag; }
+        ~Current() { t_drag = nullptr; }
+    } current(&loop.heard);
+    return loop.Run(effect);
 }

@@ -84,9 +84,10 @@ public:
         medium.tymed = TYMED_HGLOBAL;
         medium.hGlobal = block;
         data->SetData(&format, &medium, TRUE);
+        // A drag that ends by an exception lets its data go too.
+        const std::unique_ptr<CDataXferObj, void (*)(CDataXferObj*)> held(data, [](CDataXferObj* d) { d->Release(); });
         result = GetPage()->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
         afterDrag = GetPage()->GetOutermostPage()->IsInDrag();
-        data->Release();
     }
 
     std::string name;
@@ -369,6 +370,74 @@ TEST_F(PageDrag, AButtonRemovedUnderTheDragByATimerIsForgottenAndItsSuccessorTak
     EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "leave B"), g_log.end()) << "a removed button hears nothing";
 }
 
+// A drag that an exception ends, out of a button's check function or out of the tick of a page
+// whose window a timer destroyed, leaves no drag behind: the page is out of its drag, no window
+// holds the mouse for it, a later mouse move goes where it belongs, and the next drag runs.
+TEST_F(PageDrag, ADragEndedByAnExceptionLeavesNoDragBehind)
+{
+    auto dragEndsByException = [this] {
+        try {
+            DragFromAOntoB(SDL_BUTTON_LEFT);
+        } catch (Page::Exception& e) {
+            EXPECT_EQ(e.result, 0);
+            return true;
+        }
+        return false;
+    };
+    auto nothingHeld = [this](const char* shape) {
+        SCOPED_TRACE(shape);
+        HWND held = GetCapture();
+        EXPECT_TRUE(!held || (page && held == page->GetPageWindow())) << "the drag's capture went";
+        // A move over another window after the drag: nothing of the drag hears it.
+        PageFrame other("PageDragOther", true);
+        vivlet::test::MoveMouse(other.frame, 5, 5);
+        vivlet::test::DispatchPending();
+    };
+    auto nextDragDrops = [this] {
+        a->starts = true;
+        b->onCheck = [this] { Press(32, 15, SDL_BUTTON_LEFT, false); };
+        Watchdog watchdog(frame->frame);
+        DragFromAOntoB(SDL_BUTTON_LEFT);
+        EXPECT_EQ(a->result, DWORD(DRAGDROP_S_DROP));
+        EXPECT_EQ(g_log.back(), "drop B hello keys 1");
+        EXPECT_FALSE(page->IsInDrag());
+    };
+
+    // The check function of the button under the drag fails.
+    b->onCheck = [] { throw Page::Exception{0, 0}; };
+    ASSERT_TRUE(dragEndsByException());
+    EXPECT_FALSE(page->IsInDrag());
+    EXPECT_EQ(page->GetLPressedButton(), nullptr) << "the page had the release of the left button";
+    nothingHeld("check function");
+    nextDragDrops();
+
+    // A page timer destroys the page's window while the drag rests over B: the tick that ends
+    // deletes the page.
+    static PageDrag* self;
+    self = this;
+    b->onCheck = nullptr;
+    page->SetTimerDirect(200, [](unsigned long) { DestroyWindow(self->page->GetPageWindow()); }, 0, nullptr);
+    Press(8, 15, SDL_BUTTON_LEFT, false);
+    Tick();
+    {
+        Watchdog watchdog(frame->frame);
+        ASSERT_TRUE(dragEndsByException());
+    }
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
+    page = nullptr;
+    nothingHeld("window destroyed");
+    frame.reset();
+    frame = std::make_unique<PageFrame>("PageDragFrame", true);
+    page = MakePage(frame->window, project);
+    ASSERT_NE(page, nullptr);
+    Picture* set[OnButton::kEntries] = {};
+    set[OnButton::EInactive] = &square;
+    a = Add(page, "A", 2, set);
+    b = Add(page, "B", 26, set);
+    Tick();
+    nextDragDrops();
+}
+
 TEST_F(PageDrag, ThePageRegistersItsWindowOnceAndNoTargetOutlivesIt)
 {
     HWND window = page->GetPageWindow();
@@ -525,6 +594,23 @@ TEST(DataXfer, EntriesAnswerInOrderAndOwnedMediaAreReleasedOnceWithTheObject)
     EXPECT_EQ(owner.releases, 1) << "the owned medium went once, with the object";
 }
 
+TEST(DataXfer, AnEmptyBlockKeptByTheCallerComesBackEmpty)
+{
+    CDataXferObj* data = CDataXferObj::Create();
+    data->AddRef();
+    FORMATETC text = Format(CF_TEXT);
+    STGMEDIUM empty{};
+    empty.tymed = TYMED_HGLOBAL;
+    empty.hGlobal = GlobalAlloc(GMEM_MOVEABLE, 0);
+    EXPECT_EQ(data->SetData(&text, &empty, FALSE), S_OK);
+    ReleaseStgMedium(&empty);
+    STGMEDIUM got{};
+    ASSERT_EQ(data->GetData(&text, &got), S_OK);
+    EXPECT_EQ(GlobalSize(got.hGlobal), 0u) << "no byte that a reader would take for text";
+    ReleaseStgMedium(&got);
+    data->Release();
+}
+
 TEST(DataXfer, TheEnumeratorWalksCopiesOfTheFormats)
 {
     CDataXferObj* data = CDataXferObj::Create();
@@ -557,6 +643,23 @@ TEST(DataXfer, TheEnumeratorWalksCopiesOfTheFormats)
     EXPECT_EQ(clone->Skip(3), S_OK);
     clone->Release();
     EXPECT_EQ(formats->Release(), 0u);
+
+    // A format stored with a target device comes back without it: the caller freed the device.
+    CDataXferObj* devices = CDataXferObj::Create();
+    devices->AddRef();
+    {
+        auto device = std::make_unique<long[]>(4);
+        FORMATETC format = Format(CF_TEXT);
+        format.ptd = reinterpret_cast<DVTARGETDEVICE*>(device.get());
+        STGMEDIUM medium = Block("x");
+        devices->SetData(&format, &medium, TRUE);
+    }
+    ASSERT_EQ(devices->EnumFormatEtc(DATADIR_GET, &formats), S_OK);
+    ASSERT_EQ(formats->Next(1, out, nullptr), S_OK);
+    EXPECT_EQ(out[0].cfFormat, CF_TEXT);
+    EXPECT_EQ(out[0].ptd, nullptr);
+    formats->Release();
+    devices->Release();
 
     // An object without entries enumerates nothing, and says so in the count.
     CDataXferObj* empty = CDataXferObj::Create();
