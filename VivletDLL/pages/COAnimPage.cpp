@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -556,8 +557,14 @@ bool COAnimPage::PageCOMCommonObject::HandleEvent(COEvent* e)
 {
     if (!m_sink)
         return false;
+    // The sink may unsubscribe itself in its event: it stays until its call is over.
+    IAnimMessageSink* sink = m_sink;
+    sink->AddRef();
+    const std::unique_ptr<IAnimMessageSink, void (*)(IAnimMessageSink*)> held(sink, [](IAnimMessageSink* s) {
+        s->Release();
+    });
     bool handled = false;
-    m_sink->HandleEvent(e, &handled);
+    sink->HandleEvent(e, &handled);
     return handled;
 }
 

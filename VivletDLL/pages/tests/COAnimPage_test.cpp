@@ -293,6 +293,57 @@ TEST_F(PageFace, EventsTravelBetweenTheDispatcherPartTheBusAndTheSink)
     EXPECT_EQ(sink.refs, 0u) << "a sink replaced is released";
 }
 
+// A sink that unsubscribes itself while it handles an event, its last reference with it, goes
+// only once that call is over.
+TEST_F(PageFace, ASinkThatUnsubscribesInItsEventGoesAfterItsCall)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto* dispatcher = component.Face<IAnimMessageDispatcher>(IID_IAnimMessageDispatcher);
+    ASSERT_NE(dispatcher, nullptr);
+    RecordingObject widget;
+    long result = 0;
+    ASSERT_EQ(dispatcher->SendEventValue(widget.GetID(), 0x7001, 42, &result), S_OK);
+    ASSERT_EQ(widget.seen.size(), 1u);
+    const long receiver = widget.seen[0].sender;
+
+    struct LeavingSink final : IAnimMessageSink {
+        LeavingSink(IAnimMessageDispatcher* d, std::vector<std::string>* l) : dispatcher(d), log(l) {}
+        ~LeavingSink() { log->push_back("deleted"); }
+        HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+        {
+            *out = iid == IID_IAnimMessageSink || iid == IID_IUnknown ? this : nullptr;
+            if (*out)
+                AddRef();
+            return *out ? S_OK : E_NOINTERFACE;
+        }
+        ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+        ULONG STDMETHODCALLTYPE Release() override
+        {
+            if (--refs)
+                return refs;
+            delete this;
+            return 0;
+        }
+        HRESULT STDMETHODCALLTYPE HandleEvent(COEvent*, bool* handled) override
+        {
+            dispatcher->SetMessageSink(nullptr);
+            log->push_back("unsubscribed");
+            *handled = true;
+            return S_OK;
+        }
+        IAnimMessageDispatcher* dispatcher;
+        std::vector<std::string>* log;
+        ULONG refs = 0;
+    };
+    std::vector<std::string> log;
+    auto* sink = new LeavingSink(dispatcher, &log);
+    sink->AddRef();
+    EXPECT_EQ(dispatcher->SetMessageSink(sink), S_OK);
+    sink->Release(); // the receiver holds the only reference
+    EXPECT_EQ(CommonObjectEventManager::staticSendEvent(0, receiver, 0x7003, nullptr, 0, 0), receiver);
+    EXPECT_EQ(log, (std::vector<std::string>{"unsubscribed", "deleted"}));
+}
+
 TEST_F(PageFace, AnAggregatedFaceDelegatesItsPartsToTheOuterObject)
 {
     ASSERT_NE(Start(), nullptr);
