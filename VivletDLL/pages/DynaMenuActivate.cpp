@@ -112,6 +112,7 @@ ActiveMenu* DynaMenu::Activate(Page* page, ActiveMenu* handler)
     menu->SetSeparatorPic(GetPictureName(16, menuPage), GetPictureName(17, menuPage), GetPictureName(18, menuPage));
 
     const CString currentName = GetCurrentEntryName(page);
+    const MenuLineBudget budget(m_name);
     int y = HeightOf(top);
     int currentHeight = y;
     for (const MenuItem& item : m_items) {

@@ -131,3 +131,23 @@ private:
     SimpString* m_subHelpText = nullptr;
     std::vector<MenuItem> m_subItems;
 };
+
+// The lines one menu activation may add in all, those of its sub-menus included: sub-menus that
+// name sub-menus fan out, and the descriptions come from an archive. The lines past the budget are
+// left out, with one log line. Outside an activation nothing is counted.
+class MenuLineBudget {
+public:
+    static constexpr int kLines = 1024;
+    explicit MenuLineBudget(const char* menuName);
+    ~MenuLineBudget();
+    MenuLineBudget(const MenuLineBudget&) = delete;
+    MenuLineBudget& operator=(const MenuLineBudget&) = delete;
+    // False once the running activation's budget is spent.
+    static bool Take();
+
+private:
+    const char* m_menu;
+    int m_left = kLines;
+    bool m_logged = false;
+    MenuLineBudget* m_outer;
+};

@@ -21,8 +21,36 @@ namespace {
 // walk goes at most this deep and never into a sub-menu it is already filling.
 constexpr size_t kMaxSubmenuDepth = 8;
 std::vector<const DynaSubmenu*> s_filling;
+MenuLineBudget* s_budget = nullptr;
 
 } // namespace
+
+MenuLineBudget::MenuLineBudget(const char* menuName) : m_menu(menuName ? menuName : ""), m_outer(s_budget)
+{
+    s_budget = this;
+}
+
+MenuLineBudget::~MenuLineBudget()
+{
+    s_budget = m_outer;
+}
+
+bool MenuLineBudget::Take()
+{
+    MenuLineBudget* budget = s_budget;
+    if (!budget)
+        return true;
+    if (budget->m_left > 0) {
+        --budget->m_left;
+        return true;
+    }
+    if (!budget->m_logged) {
+        budget->m_logged = true;
+        QXDebugMonitor("VivletDLL_Page", "DynaMenu %s: more than %d lines, the rest are left out", budget->m_menu,
+                       kLines);
+    }
+    return false;
+}
 
 void DynaMenuEntry::Activate(Page* page, CommonObjectContext* menu, ActiveMenu* handler)
 {
@@ -51,7 +79,7 @@ void DynaMenuEntry::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* h
                             int textY, int rightMargin, bool enabled, int wrap)
 {
     Page* host = menu->GetCurrentPage();
-    if (!host)
+    if (!host || !MenuLineBudget::Take())
         return;
     OnButton* button = nullptr;
     OnButtonWithClick* own = nullptr;
@@ -89,6 +117,8 @@ void DynaSubmenu::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* han
                           int pictureX, int pictureY, Font* font, const char* text, int colour, int textX, int textY,
                           int rightMargin, bool enabled, int wrap)
 {
+    if (!MenuLineBudget::Take())
+        return;
     Project* project = page->GetProject();
     Picture* arrow = HasArrowPictureName() && project
                          ? project->Pic(GetArrowPictureName(page), page->GetScreen(), 0)

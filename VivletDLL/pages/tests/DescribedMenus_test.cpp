@@ -16,8 +16,10 @@
 #include "commonobject/ActiveMenu.h"
 #include "commonobject/CommonObjectButton.h"
 #include "commonobject/CommonObjectContext.h"
+#include "commonobject/CommonObjectEventManager.h"
 #include "pages/DynaButton.h"
 #include "pages/DynaMenu.h"
+#include "pages/DynaMenuEntry.h"
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "win32/Input.h"
@@ -117,6 +119,11 @@ void WriteMenus(DynaPageSpec& page)
         file.items = {Item("Close"), {MenuItem::Separator}, Item("Off"), Item("On"), Item("UseKnob"),
                       Item("NoButton"), {MenuItem::Submenu, "Recent"}, {MenuItem::Submenu, "Loop"}};
         menus.push_back(file);
+        DynaMenuSpec fan;
+        fan.name = "Fan";
+        fan.pictureNames = Pictures();
+        fan.items = {{MenuItem::Submenu, "F1"}};
+        menus.push_back(fan);
         DynaMenuSpec chain;
         chain.name = "Chain";
         chain.pictureNames = Pictures();
@@ -180,6 +187,15 @@ void WriteMenus(DynaPageSpec& page)
             link.entry = Entry(kChain[i], kChain[i]);
             link.items = {i < 9 ? MenuItemSpec{MenuItem::Submenu, kChain[i + 1]} : MenuItemSpec{MenuItem::Entry, "E1"}};
             WriteDynaSubmenu(w, link);
+        }
+        // F1 holds F2 four times, ..., F8 holds E1 four times: 21,845 sub-menus in all.
+        static const char* const kFan[] = {"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8"};
+        for (int i = 0; i < 8; ++i) {
+            DynaSubmenuSpec level;
+            level.entry = Entry(kFan[i], kFan[i]);
+            const MenuItemSpec item = i < 7 ? MenuItemSpec{MenuItem::Submenu, kFan[i + 1]} : Item("E1");
+            level.items = {item, item, item, item};
+            WriteDynaSubmenu(w, level);
         }
     };
 }
@@ -470,6 +486,50 @@ TEST_F(DescribedMenus, SubMenusAreFilledAtMostEightLevelsDeep)
     EXPECT_EQ(filled, 8);
     ASSERT_NE(level, nullptr) << "the ninth sub-menu exists";
     EXPECT_TRUE(Lines(level).empty());
+}
+
+// Sub-menus that each name the next four times fan out: one MenuOn adds lines up to its budget,
+// in the order of the items, and no further; MenuOff, like the end of the opening page, deletes
+// every sub-menu it built.
+TEST_F(DescribedMenus, AFanOfSubMenusStopsAtTheLineBudgetAndGoesWhole)
+{
+    struct Built {
+        std::vector<long> submenus;
+        size_t lines = 0;
+        void Walk(CommonObjectContext* menu)
+        {
+            lines += MenuLines(menu).size();
+            for (CommonObjectContext* sub = menu->GetChildContext(); sub; sub = sub->GetSiblingContext()) {
+                submenus.push_back(sub->GetID());
+                Walk(sub);
+            }
+        }
+        size_t Left() const
+        {
+            return size_t(std::count_if(submenus.begin(), submenus.end(),
+                                        [](long id) { return CommonObjectEventManager::FindObjectByID(id); }));
+        }
+    };
+    for (bool pageEnds : {false, true}) {
+        SCOPED_TRACE(pageEnds ? "the page ends" : "MenuOff");
+        Page* opener = pageEnds ? Inner() : page;
+        ASSERT_NE(opener, nullptr);
+        Built built;
+        built.Walk(Menu(opener->MenuOn("Fan", nullptr)));
+        // The first 1024 lines, depth first: 259 sub-menu lines and 765 lines of E1.
+        EXPECT_EQ(built.lines, size_t(MenuLineBudget::kLines));
+        EXPECT_EQ(built.submenus.size(), 259u);
+        EXPECT_EQ(built.Left(), built.submenus.size());
+        if (pageEnds) {
+            opener->Return(0);
+            page->ProcessNavigation();
+            openers.clear();
+        } else {
+            page->MenuOff("Fan");
+        }
+        Tick();
+        EXPECT_EQ(built.Left(), 0u);
+    }
 }
 
 // The entry's colour, or its disabled colour when its enable function answers 0, reaches the
