@@ -2,6 +2,19 @@
 
 #include "commonobject/ICommonObject.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
+namespace {
+
+int Fit(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
 COGenericLayout::COGenericLayout(int x, int y, int width, int height) : COLayout(x, y, width, height)
 {
 }
@@ -12,8 +25,8 @@ void COGenericLayout::ArrangeCollection(ICommonObjectCollection* collection)
         COLayoutInfo info = COLayoutInfo::Of(child);
         const int* o = info.offset;
         if (IsChanged()) {
-            child->SetWidth(m_width - o[0] - o[2]);
-            child->SetHeight(m_height - o[1] - o[3]);
+            child->SetWidth(Fit(int64_t(m_width) - o[0] - o[2]));
+            child->SetHeight(Fit(int64_t(m_height) - o[1] - o[3]));
         }
         int h = -1, v = -1;
         switch (info.horizontal) {
@@ -30,13 +43,17 @@ void COGenericLayout::ArrangeCollection(ICommonObjectCollection* collection)
         case 'T': v = 0; break;
         default: break;
         }
+        // In 64 bits: the free room times a scroll position outgrows 32 bits long before either does.
         POINT pos = child->GetPos();
-        int x = pos.x, y = pos.y;
+        int64_t x = pos.x, y = pos.y;
         if (h >= 0)
-            x = m_x + o[0] + (m_hRange ? (m_width - o[0] - o[2] - child->GetWidth()) * h / m_hRange : 0);
+            x = int64_t(m_x) + o[0] +
+                (m_hRange ? (int64_t(m_width) - o[0] - o[2] - child->GetWidth()) * h / m_hRange : 0);
         if (v >= 0)
-            y = m_y + o[3] + (m_vRange ? (m_height - o[1] - o[3] - child->GetHeight()) * (m_vRange - v) / m_vRange : 0);
-        child->SetPos(x, y);
+            y = int64_t(m_y) + o[3] +
+                (m_vRange ? (int64_t(m_height) - o[1] - o[3] - child->GetHeight()) * (int64_t(m_vRange) - v) / m_vRange
+                          : 0);
+        child->SetPos(Fit(x), Fit(y));
     }
     ClearChanged();
 }

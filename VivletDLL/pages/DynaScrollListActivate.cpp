@@ -12,11 +12,20 @@
 #include "pages/DynaPage.h"
 #include "pages/Page.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr long kNormal = long(0xFF000000);
 constexpr long kSelected = 0x00FF0000;
 constexpr long kTakeOver = -1;
+
+// Places, sizes, spacings and margins come from the archive: held in the 16-bit range of the older
+// records, the layout's sums and products of them cannot overflow.
+int Extent(int value)
+{
+    return std::clamp(value, -32768, 32767);
+}
 
 } // namespace
 
@@ -32,10 +41,10 @@ TextEdit* DynaScrollList::Activate(Page* page)
     const long hoverSelected = m_pressed ? long(m_pressed->GetFocusColor()) : kTakeOver;
     COStandardList* list = m_treeList ? new COTreeViewList(manager) : new COStandardList(manager);
     list->SetOwnedByPage(true);
-    list->Init(m_x, m_y, m_width, m_height, GetTextName(page), m_linespacing, normal, selected, hover, hoverSelected,
-               m_multipleSelection, m_bubbleBackColor, m_bubbleFrameColor);
+    list->Init(Extent(m_x), Extent(m_y), Extent(m_width), Extent(m_height), GetTextName(page), Extent(m_linespacing),
+               normal, selected, hover, hoverSelected, m_multipleSelection, m_bubbleBackColor, m_bubbleFrameColor);
     if (ListElementStandardFactory* factory = list->GetFactory())
-        factory->SetIconSpacing(m_iconSpacing);
+        factory->SetIconSpacing(Extent(m_iconSpacing));
 
     if (m_scrollerButtonName) {
         auto pics = [page](const ScrollerPics* p, CString (ScrollerPics::*get)(Page*) const) {
@@ -55,11 +64,13 @@ TextEdit* DynaScrollList::Activate(Page* page)
         for (int i = 0; i < 10; ++i)
             texts[i] = names[i];
         if (CommonObjectFocusScroller* scroller = list->SetScrollerY(texts))
-            scroller->SetGenericLayoutInfo(m_scrollerAlign == Left ? "LT" : "RT", m_scrollerMargins[2],
-                                           m_scrollerMargins[0], m_scrollerMargins[3], m_scrollerMargins[1]);
+            scroller->SetGenericLayoutInfo(m_scrollerAlign == Left ? "LT" : "RT", Extent(m_scrollerMargins[2]),
+                                           Extent(m_scrollerMargins[0]), Extent(m_scrollerMargins[3]),
+                                           Extent(m_scrollerMargins[1]));
     }
     if (CommonObjectList* inner = list->GetCOList())
-        inner->SetGenericLayoutInfo("LB", m_margins[2], m_margins[0], m_margins[3], m_margins[1]);
+        inner->SetGenericLayoutInfo("LB", Extent(m_margins[2]), Extent(m_margins[0]), Extent(m_margins[3]),
+                                    Extent(m_margins[1]));
     list->Recalc();
 
     DynaPage* description = page->GetDynaPage();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -125,6 +126,20 @@ protected:
             l.tile = l.bottom = l.top;
             lists.push_back(l);
         }
+        // Every place, size, spacing and margin at the ends of the 32-bit range.
+        DynaScrollListSpec extreme = Files();
+        extreme.name = "Extreme";
+        extreme.x = INT32_MIN, extreme.y = INT32_MAX, extreme.width = INT32_MAX, extreme.height = INT32_MAX;
+        extreme.linespacing = INT32_MAX;
+        extreme.iconSpacing = INT32_MIN;
+        extreme.scrollerButtonName = "Thumb";
+        extreme.top = ScrollerPicsSpec{"knob", "knob", "knob"};
+        extreme.tile = extreme.bottom = extreme.top;
+        for (int i = 0; i < 4; ++i) {
+            extreme.margins[i] = i % 2 ? INT32_MAX : INT32_MIN;
+            extreme.scrollerMargins[i] = i % 2 ? INT32_MIN : INT32_MAX;
+        }
+        lists.push_back(extreme);
         return lists;
     }
 
@@ -224,6 +239,22 @@ TEST_F(ScrollListPage, ScrollerAndLayoutsFollowTheDescription)
         EXPECT_EQ(Anchor(list->GetCOList()), "LB") << c.name;
         EXPECT_EQ(Offsets(list->GetCOList()), (std::vector<int>{7, 5, 8, 6})) << c.name;
     }
+}
+
+// Places, sizes and margins at the ends of the 32-bit range reach the layout held to the 16-bit
+// range of the older records, and the list arranges and scrolls without overflow.
+TEST_F(ScrollListPage, ExtremeGeometryIsHeldToSixteenBits)
+{
+    COStandardList* list = Open("Extreme");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(Offsets(list->GetCOList()), (std::vector<int>{-32768, -32768, 32767, 32767}));
+    ASSERT_NE(list->GetScrollerY(), nullptr);
+    EXPECT_EQ(Offsets(list->GetScrollerY()), (std::vector<int>{32767, 32767, -32768, -32768}));
+    EXPECT_EQ(list->GetLineHeight(), 32767);
+    Fill(list, 30);
+    Tick();
+    list->Recalc();
+    Tick();
 }
 
 // The button descriptions' delays drive the scroll buttons; a name without a description is
