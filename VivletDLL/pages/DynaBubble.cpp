@@ -10,6 +10,7 @@
 #include "runtime/Project.h"
 #include "text/TextObject.h"
 
+#include <algorithm>
 #include <cstring>
 
 IMPLEMENT_SERIAL(DynaBubble, CObject, 1)
@@ -82,7 +83,7 @@ void DynaBubble::Activate(Page* page, CObList* lines)
             shown.sprite->SetKillCallback(SpriteKilled, &shown);
         }
         MakeTexts(page, shown, bubble);
-        if (bubble->GetTextDelay() != 0 && !shown.fillTimer) {
+        if (bubble->GetTextDelay() > 0 && !shown.fillTimer) {
             auto* record = new FillRecord{this, page};
             shown.fillTimer = page->SetTimerDirect(static_cast<unsigned long>(bubble->GetTextDelay()), DelayedFill,
                 reinterpret_cast<unsigned long>(record), FreeFillRecord);
@@ -97,11 +98,12 @@ void DynaBubble::MakeTexts(Page* page, DynaBubbleShown& shown, Bubble* bubble)
 {
     DeleteTexts(shown);
     CObList* lines = bubble->GetLineList();
+    // The texts lie just above the bubble, never wrapped round to the bottom of the depths.
     for (POSITION pos = lines->GetHeadPosition(); pos;) {
         auto* line = static_cast<BubbleLine*>(lines->GetNext(pos));
         shown.texts.push_back(new TextObject(line->GetFont(), nullptr, m_x + line->GetXOffset(),
             m_y + line->GetYOffset(), TextObjectNS::Alignment(line->GetAlign()), page, page->GetScreen(),
-            static_cast<short>(m_zOrder + 1), nullptr));
+            static_cast<short>(std::min(m_zOrder + 1, 32767)), nullptr));
     }
 }
 

@@ -55,11 +55,11 @@ protected:
     }
 
     // The page "Start" with the bubble descriptions given; the project knows the bubbles "Three"
-    // (at once) and "Later" (after 250 ms), each of three lines.
+    // (at once), "Later" (after 250 ms) and "Early" (a delay of -5 ms), each of three lines.
     Project* LoadWith(std::vector<DynaBubbleSpec> bubbles)
     {
         ProjectSpec spec;
-        spec.bubbles = {ThreeLines("Three", 0), ThreeLines("Later", 250)};
+        spec.bubbles = {ThreeLines("Three", 0), ThreeLines("Later", 250), ThreeLines("Early", -5)};
         spec.pages = [bubbles](ArchiveWriter& w, ArchiveWriter::Ref project) {
             DynaPageSpec page;
             page.name = "Start";
@@ -241,6 +241,26 @@ TEST_F(Bubbles, OneDescriptionShowsOnTwoPagesAtOnceAndAfterTheFirstEnded)
     Page* third = Top(project);
     show->Execute(third, nullptr);
     EXPECT_EQ(Lefts(third, "Tip"), (std::vector<int>{20, INT_MAX, INT_MAX}));
+}
+
+// A delay below zero fills the texts at once, as no delay does; the texts of a bubble at the
+// topmost depth stay there, over the bubble's sprite, and never wrap round below everything.
+TEST_F(Bubbles, ANegativeDelayFillsAtOnceAndTextsOfTheTopmostDepthStayTopmost)
+{
+    Project* project = LoadWith({DynaBubbleSpec{7, "Top", "Early", nullptr, false, 20, 30, 32767},
+        DynaBubbleSpec{7, "Low", "Three", nullptr, false, 20, 30, -3}});
+    ASSERT_NE(project, nullptr);
+    Page* page = Top(project);
+    Show("Top", {{"A", 0}})->Execute(page, nullptr);
+    Show("Low", {{"A", 0}})->Execute(page, nullptr);
+    EXPECT_EQ(Lefts(page, "Top"), (std::vector<int>{20, INT_MAX, INT_MAX}));
+    for (auto [name, depth] : {std::pair{"Top", 32767}, {"Low", -2}}) {
+        DynaBubbleShown* shown = page->FindBubbleShown(Description(page, name));
+        ASSERT_NE(shown, nullptr);
+        ASSERT_EQ(shown->texts.size(), 3u);
+        for (TextObject* text : shown->texts)
+            EXPECT_EQ(text->GetZOrder(), depth) << name;
+    }
 }
 
 TEST_F(Bubbles, ABubbleThatTheProjectDoesNotKnowShowsNothing)
