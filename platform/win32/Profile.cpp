@@ -2,23 +2,24 @@
 
 #include "win32/AtomicFile.h"
 #include "win32/LogSink.h"
+#include "win32/MessageBox.h"
 #include "win32/PathMapping.h"
 #include "win32/ProfileFile.h"
 #include "win32/RuntimeFolder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
+#include <set>
+#include <utility>
+#include <vector>
 
 namespace {
 
 constexpr size_t kMaxProfileSize = 16u << 20;
 constexpr const char* kWindowsProfile = "win.ini";
-
-void Report(const std::string& path, const std::string& what)
-{
-    LayerLog(LayerLogLevel::Warning, "profile: %s: %s", path.c_str(), what.c_str());
-}
 
 // Empty when the name maps to no file-system path.
 std::string ProfilePath(const char* fileName)
@@ -27,28 +28,112 @@ std::string ProfilePath(const char* fileName)
     return MapPath(ProfileFileName(fileName).c_str(), path) ? path : "";
 }
 
-// The file's contents as far as they are sound; nullopt when it cannot be read.
-std::optional<ProfileFile> Load(const std::string& path)
+// A file read only in part is told once per process: in the log and through the message hook.
+void ReportDamage(const std::string& path, const std::string& what)
 {
+    static std::mutex lock;
+    static std::set<std::string>* told = new std::set<std::string>;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!told->insert(path).second)
+            return;
+    }
+    std::string text = "The settings file " + path + " is damaged (" + what
+        + "). It is read up to the damage and kept as it is: nothing is written to it.";
+    LayerLog(LayerLogLevel::Error, "profile: %s", text.c_str());
+    MessageBoxA(nullptr, text.c_str(), "Settings", MB_OK | MB_ICONERROR);
+}
+
+// The file's contents as far as they are sound; nullopt when it cannot be read (the last error
+// tells why). whole: false when the file was read only in part (a NUL byte, too large, a read
+// fault other than its absence).
+std::optional<ProfileFile> Load(const std::string& path, bool& whole)
+{
+    whole = true;
     if (path.empty())
         return std::nullopt;
     std::string text;
     bool truncated = false;
     DWORD err = ReadWholeFile(path, text, kMaxProfileSize, truncated);
     if (err != ERROR_SUCCESS) {
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) {
+            whole = false;
+            ReportDamage(path, "it cannot be read, error " + std::to_string(err));
+        }
         SetLastError(err);
         return std::nullopt;
     }
     if (truncated) {
-        Report(path, "larger than a profile may be; read in part");
+        whole = false;
+        ReportDamage(path, "larger than a profile may be");
         text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     }
     std::string fault;
     ProfileFile file = ProfileFile::Parse(text, fault);
-    if (!fault.empty())
-        Report(path, "read only up to the " + fault);
+    if (!fault.empty()) {
+        whole = false;
+        ReportDamage(path, fault);
+    }
     return file;
 }
+
+std::optional<ProfileFile> Load(const std::string& path)
+{
+    bool whole = true;
+    return Load(path, whole);
+}
+
+// One write: a value, a removed entry (value null) or a removed section (key null).
+struct Change {
+    std::string section;
+    std::optional<std::string> key;
+    std::optional<std::string> value;
+};
+
+bool Apply(ProfileFile& file, const Change& c)
+{
+    if (!c.key)
+        return file.RemoveSection(c.section);
+    if (!c.value)
+        return file.RemoveKey(c.section, *c.key);
+    file.Set(c.section, *c.key, *c.value);
+    return true;
+}
+
+// Writes the changes into the file, under its lock, as one replacement of the file. A file read
+// only in part is kept as it is.
+DWORD WriteChanges(const std::string& path, const std::vector<Change>& changes, bool inHome)
+{
+    if (inHome) {
+        std::error_code ec;
+        std::filesystem::create_directories(VivletHome(), ec);
+    }
+    AtomicFile lock(path);
+    if (lock.LockResult() != ERROR_SUCCESS)
+        return lock.LockResult() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : lock.LockResult();
+    bool whole = true;
+    std::optional<ProfileFile> file = Load(path, whole);
+    if (!whole)
+        return ERROR_INVALID_DATA;
+    if (!file) {
+        if (GetLastError() != ERROR_FILE_NOT_FOUND)
+            return GetLastError();
+        std::string none;
+        file = ProfileFile::Parse("", none);
+    }
+    bool changed = false;
+    for (const Change& c : changes)
+        changed = Apply(*file, c) || changed;
+    return changed ? lock.Replace(file->Serialize(), 0600) : ERROR_SUCCESS;
+}
+
+// The files a batch of this thread has collected changes for, in the order first written.
+struct Pending {
+    std::string path;
+    bool inHome;
+    std::vector<Change> changes;
+};
+thread_local std::vector<Pending>* t_batch = nullptr;
 
 DWORD Deliver(std::string_view text, LPSTR out, DWORD size)
 {
@@ -110,6 +195,15 @@ std::string ProfileFileName(LPCSTR fileName)
     if (std::strpbrk(fileName, "/\\:"))
         return fileName;
     return EnginePath(VivletHome()) + "/" + fileName;
+}
+
+bool ProfileReadWhole(LPCSTR fileName)
+{
+    if (!fileName)
+        return true;
+    bool whole = true;
+    Load(ProfilePath(fileName), whole);
+    return whole;
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size,
@@ -176,32 +270,56 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     std::string path = ProfilePath(fileName);
     if (path.empty())
         return FALSE;
-    if (!std::strpbrk(fileName, "/\\")) {
-        std::error_code ec;
-        std::filesystem::create_directories(VivletHome(), ec);
+    Change change{section, key ? std::optional<std::string>(key) : std::nullopt,
+        value ? std::optional<std::string>(value) : std::nullopt};
+    bool inHome = !std::strpbrk(fileName, "/\\");
+    if (t_batch) {
+        auto pending = std::find_if(t_batch->begin(), t_batch->end(), [&](const Pending& p) { return p.path == path; });
+        if (pending == t_batch->end())
+            pending = t_batch->insert(t_batch->end(), Pending{path, inHome, {}});
+        pending->changes.push_back(std::move(change));
+        SetLastError(ERROR_SUCCESS);
+        return TRUE;
     }
-    AtomicFile lock(path);
-    if (lock.LockResult() != ERROR_SUCCESS) {
-        SetLastError(lock.LockResult() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : lock.LockResult());
-        return FALSE;
-    }
-    std::optional<ProfileFile> file = Load(path);
-    if (!file) {
-        if (GetLastError() != ERROR_FILE_NOT_FOUND)
-            return FALSE;
-        std::string none;
-        file = ProfileFile::Parse("", none);
-    }
-    bool changed = true;
-    if (!key)
-        changed = file->RemoveSection(section);
-    else if (!value)
-        changed = file->RemoveKey(section, key);
-    else
-        file->Set(section, key, value);
-    DWORD err = changed ? lock.Replace(file->Serialize(), 0600) : ERROR_SUCCESS;
+    DWORD err = WriteChanges(path, {change}, inHome);
     SetLastError(err);
     return err == ERROR_SUCCESS;
+}
+
+ProfileWriteBatch::ProfileWriteBatch()
+{
+    if (!t_batch) {
+        t_batch = new std::vector<Pending>;
+        owner_ = true;
+    }
+}
+
+ProfileWriteBatch::~ProfileWriteBatch()
+{
+    Commit();
+    if (owner_) {
+        delete t_batch;
+        t_batch = nullptr;
+    }
+}
+
+bool ProfileWriteBatch::Commit()
+{
+    if (!owner_ || !t_batch)
+        return true;
+    std::vector<Pending> files = std::move(*t_batch);
+    t_batch->clear();
+    DWORD failed = ERROR_SUCCESS;
+    for (const Pending& file : files) {
+        DWORD err = WriteChanges(file.path, file.changes, file.inHome);
+        if (err != ERROR_SUCCESS) {
+            LayerLog(LayerLogLevel::Warning, "profile: %s: %zu change(s) not written, error %lu", file.path.c_str(),
+                file.changes.size(), static_cast<unsigned long>(err));
+            failed = err;
+        }
+    }
+    SetLastError(failed);
+    return failed == ERROR_SUCCESS;
 }
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size)

@@ -2,6 +2,10 @@
 // VIVLET_HOME; "win.ini" there is the Windows profile. Nothing is cached: every read reads the
 // file and every write replaces it whole under the writers' lock (see AtomicFile.h), so a
 // flush has nothing to do.
+//
+// A file read only in part (a NUL byte, larger than 16 MB, a read fault) is damaged: reads take
+// what comes before the damage, writes leave the file as it is and fail (ERROR_INVALID_DATA), and
+// the first read of it in a process says so in the log and through the message hook.
 #pragma once
 
 #include "win32/LastError.h"
@@ -26,6 +30,27 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 // null key the whole section. Section, key and value null together ask for a flush, which
 // always answers FALSE. A name or value that would break the file's lines is refused.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
+
+// True when the file is missing or reads whole; false when it is damaged.
+bool ProfileReadWhole(LPCSTR fileName);
+
+// While a batch lives, the writes of its thread are collected, and when it ends (or commits) each
+// file is written once: under the file's lock its contents as they stand then take every change
+// in order and replace the file whole. Until then the thread's reads do not see the changes. A
+// batch begun inside another on the same thread joins the outer one.
+class ProfileWriteBatch {
+public:
+    ProfileWriteBatch();
+    ~ProfileWriteBatch();
+    ProfileWriteBatch(const ProfileWriteBatch&) = delete;
+    ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
+
+    // Writes every file; false when one could not be written (the last error tells why).
+    bool Commit();
+
+private:
+    bool owner_ = false;
+};
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size);
 UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);

@@ -1,4 +1,5 @@
 #include "win32/Profile.h"
+#include "win32/MessageBox.h"
 #include "win32/RuntimeFolder.h"
 
 #include "ForkedProcesses.h"
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -164,12 +167,76 @@ TEST(Profile, RefusesWhatWouldBreakTheFileAndFlushesToFalse)
     EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", (VivletHome() + "/no/such/dir/x.ini").c_str()));
 }
 
-TEST(Profile, DamagedFileIsReadUpToTheFault)
+// A file read only in part is read up to the damage, never written (the rest would be lost), and
+// said once through the message hook.
+TEST(Profile, DamagedFileIsReadUpToTheFaultKeptAsItIsAndSaidOnce)
 {
-    WriteFile(Path("test.ini"), std::string("[A]\r\nx=1\r\ny=2\0junk\r\nz=3\r\n", 26));
-    EXPECT_EQ(Get("A", "x"), "1");
-    EXPECT_EQ(Get("A", "y"), "2");
-    EXPECT_EQ(Get("A", "z"), "dflt");
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* lastKey; // the last key read
+    } cases[] = {
+        {"a NUL byte", std::string("[A]\r\nx=1\r\ny=2\0junk\r\nz=3\r\n", 26), "y"},
+        {"more than 16 MB", "[A]\r\nx=1\r\ny=2\r\n; " + std::string(16 << 20, '-') + "\r\nz=3\r\n", "y"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        std::string name = std::string("damaged-") + (c.what[0] == 'a' ? "nul" : "big") + ".ini";
+        WriteFile(Path(name.c_str()), c.text);
+        EXPECT_EQ(Get("A", "x", "dflt", 64, name.c_str()), "1") << c.what;
+        EXPECT_EQ(Get("A", c.lastKey, "dflt", 64, name.c_str()), "2") << c.what;
+        EXPECT_EQ(Get("A", "z", "dflt", 64, name.c_str()), "dflt") << c.what;
+        EXPECT_FALSE(ProfileReadWhole(name.c_str())) << c.what;
+        EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "changed", name.c_str())) << c.what;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << c.what;
+        EXPECT_TRUE(ReadFile(Path(name.c_str())) == c.text) << c.what << ": the file is kept whole";
+        ASSERT_EQ(boxes.size(), 1u) << c.what;
+        EXPECT_NE(boxes[0].find(name + " is damaged"), std::string::npos) << boxes[0];
+    }
+    SetMessageBoxHook({});
+    EXPECT_TRUE(ProfileReadWhole("missing.ini"));
+    WriteFile(Path("sound.ini"), "[A]\r\nx=1\r\n");
+    EXPECT_TRUE(ProfileReadWhole("sound.ini"));
+}
+
+// A batch writes each file once, at its end, into the file as it stands then; until then the file
+// is as it was.
+TEST(Profile, ABatchWritesEachFileOnceIntoTheFileAsItStandsThen)
+{
+    WriteFile(Path("one.ini"), "[A]\r\nkept=1\r\n");
+    {
+        ProfileWriteBatch batch;
+        EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "1", "one.ini"));
+        EXPECT_TRUE(WritePrivateProfileStringA("B", "y", "2", "two.ini"));
+        EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "3", "one.ini"));
+        EXPECT_TRUE(WritePrivateProfileStringA("A", "kept", nullptr, "one.ini"));
+        EXPECT_EQ(ReadFile(Path("one.ini")), "[A]\r\nkept=1\r\n") << "nothing written yet";
+        EXPECT_FALSE(std::filesystem::exists(Path("two.ini")));
+        // Another writer changes the file meanwhile: the batch adds to what it wrote.
+        std::thread([] { WritePrivateProfileStringA("C", "z", "other", "one.ini"); }).join();
+        {
+            ProfileWriteBatch inner;
+            EXPECT_TRUE(WritePrivateProfileStringA("B", "w", "4", "two.ini"));
+        }
+        EXPECT_FALSE(std::filesystem::exists(Path("two.ini"))) << "an inner batch joins the outer one";
+    }
+    EXPECT_EQ(ReadFile(Path("one.ini")), "[A]\r\nx=3\r\n[C]\r\nz=other\r\n");
+    EXPECT_EQ(ReadFile(Path("two.ini")), "[B]\r\ny=2\r\nw=4\r\n");
+
+    WriteFile(Path("broken.ini"), std::string("[A]\r\n\0", 6));
+    SetMessageBoxHook([](HWND, const char*, const char*, UINT) { return IDOK; });
+    ProfileWriteBatch batch;
+    WritePrivateProfileStringA("A", "x", "1", "broken.ini");
+    WritePrivateProfileStringA("A", "x", "1", "one.ini");
+    EXPECT_FALSE(batch.Commit()) << "a damaged file is not written";
+    EXPECT_EQ(ReadFile(Path("broken.ini")), std::string("[A]\r\n\0", 6));
+    EXPECT_EQ(Get("A", "x", "", 64, "one.ini"), "1") << "the other files are";
+    SetMessageBoxHook({});
 }
 
 TEST(Profile, FoldersAreMappedAndNamesFoundInAnyCase)
