@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <strings.h>
+#include <vector>
 
 namespace settings {
 namespace {
@@ -485,6 +487,10 @@ void SetTableDefaults(SettingsRecord& r)
     r.ShortCutCount = 0;
 }
 
+namespace {
+void ReadValues(SettingsRecord& r, QXRegistry& product, QXRegistry& data);
+} // namespace
+
 void Load(SettingsRecord& r)
 {
     SetTableDefaults(r);
@@ -503,6 +509,9 @@ void Load(SettingsRecord& r)
         SetProcessDatapathPath(r.ActiveDatapathPath);
         return;
     }
+    // A file read only in part is kept as it is: the record takes what could be read and is
+    // never written back, or the rest of the file would be lost.
+    bool damaged = !ProfileReadWhole(ini);
 
     if (r.ProcessCount > 1) {
         product.GetInt("Datapaths", "ActivePath", -1, r.ActivePath);
@@ -518,7 +527,25 @@ void Load(SettingsRecord& r)
     product.GetString("Datapaths", key, kApplication, r.ActiveDatapathPath, 259);
     SetProcessDatapathPath(r.ActiveDatapathPath);
     DatapathStore data(r.ActiveDatapathPath);
+    if (std::strstr(r.ActiveDatapathPath, ".ini") && !ProfileReadWhole(r.ActiveDatapathPath)) {
+        damaged = true;
+        ini = r.ActiveDatapathPath;
+    }
+    ReadValues(r, product, data);
+    RemapFolders(r);
+    if (damaged)
+        TraceLog(1).Format(0, "Settings: the settings file %s is damaged: it is kept as it is and nothing is written "
+            "back to the settings files at exit", (const char*)ini);
+    r.Loaded = setup == 0 && !damaged;
+}
 
+namespace {
+
+// Reads every keyed value of the record from the two stores, with the defaults, clamps and
+// derivations of the load; the active datapath's path is in the record already.
+void ReadValues(SettingsRecord& r, QXRegistry& product, QXRegistry& data)
+{
+    KwString key;
     product.GetInt("Preferences", "ShortCut#", 0, r.ShortCutCount);
     r.ShortCutCount = std::clamp(r.ShortCutCount, 0, SettingsRecord::kShortCutCount);
     for (int i = 0; i < r.ShortCutCount; ++i) {
@@ -540,28 +567,35 @@ void Load(SettingsRecord& r)
     data.GetInt("Preferences", "MaxFolderSizeOnInsertHWM", 315, r.MaxFolderSizeOnInsertHWM);
     r.MaxFolderSizeOnInsertHWM = std::max(r.MaxFolderSizeOnInsertHWM, r.MaxFolderSizeOnInsert);
     LoadLists(r, data);
-    RemapFolders(r);
-    r.Loaded = setup == 0;
 }
 
-// Writes the entries of one recent-path list under numbered keys, without empty entries and
-// without an entry twice (letter case aside), at most items keys; the keys after the last one
-// written, up to items, are deleted so that removed entries stay removed.
-void SaveRecentPaths(QXRegistry& data, const char* format, const RecordText* entries, int items)
+// The entries of one recent-path list as the save writes them, in order: without empty entries
+// and without an entry twice (letter case aside), at most items.
+std::vector<KwString> RecentPaths(const RecordText* entries, int items)
 {
-    KwString key;
-    int written = 0;
-    for (int i = 0; i < SettingsRecord::kRecentCount && written < items; ++i) {
+    std::vector<KwString> paths;
+    for (int i = 0; i < SettingsRecord::kRecentCount && static_cast<int>(paths.size()) < items; ++i) {
         KwString entry = FieldText(entries[i]);
         if (entry.IsEmpty())
             continue;
         bool seen = false;
         for (int j = 0; j < i && !seen; ++j)
             seen = strncasecmp(entries[j], entry, 260) == 0;
-        if (seen)
-            continue;
+        if (!seen)
+            paths.push_back(entry);
+    }
+    return paths;
+}
+
+// Writes a recent-path list under numbered keys; the keys after the last one written, up to
+// items, are deleted so that removed entries stay removed.
+void WriteRecentPaths(QXRegistry& data, const char* format, const std::vector<KwString>& paths, int items)
+{
+    KwString key;
+    int written = 0;
+    for (const KwString& path : paths) {
         key.Format(format, written++);
-        data.SetString("Preferences", key, entry);
+        data.SetString("Preferences", key, path);
     }
     for (; written < items; ++written) {
         key.Format(format, written);
@@ -569,49 +603,112 @@ void SaveRecentPaths(QXRegistry& data, const char* format, const RecordText* ent
     }
 }
 
+bool SameRow(SettingsRecord& a, SettingsRecord& b, const Row& row)
+{
+    switch (row.type) {
+    case Type::Int:
+        return FieldAt<int32_t>(a, row.offset) == FieldAt<int32_t>(b, row.offset);
+    case Type::Bool:
+        return FieldAt<bool>(a, row.offset) == FieldAt<bool>(b, row.offset);
+    case Type::Double:
+        return reinterpret_cast<RecordDouble*>(TextAt(a, row.offset))->Get()
+            == reinterpret_cast<RecordDouble*>(TextAt(b, row.offset))->Get();
+    case Type::Text:
+        return TextOf(TextAt(a, row.offset), row.capacity) == TextOf(TextAt(b, row.offset), row.capacity);
+    case Type::Hex:
+        return FieldAt<uint32_t>(a, row.offset) == FieldAt<uint32_t>(b, row.offset);
+    }
+    return true;
+}
+
+} // namespace
+
+void SaveRecentPaths(QXRegistry& data, const char* format, const RecordText* entries, int items)
+{
+    WriteRecentPaths(data, format, RecentPaths(entries, items), items);
+}
+
 void WriteBack(SettingsRecord& r)
 {
     ProductStore product;
     DatapathStore data(FieldText(r.ActiveDatapathPath));
+    // What the files give now, read as a load reads them: a value is written only where the
+    // record differs, so a key that a file lacks never receives the default the load put in its
+    // place, and values no one changed are not written again.
+    auto now = std::make_unique<SettingsRecord>();
+    SetTableDefaults(*now);
+    CopyText(now->ActiveDatapathPath, FieldText(r.ActiveDatapathPath));
+    ReadValues(*now, product, data);
+    // Each file is written once, with all its changes.
+    ProfileWriteBatch batch;
     for (const Row& row : kRows)
-        if (!row.loadOnly)
+        if (!row.loadOnly && !SameRow(r, *now, row))
             SaveRow(r, row, row.store == Store::Product ? static_cast<QXRegistry&>(product) : data);
-    for (const Folder& f : kFolders)
-        if (f.offset != offsetof(SettingsRecord, Web))
-            data.SetString("Locations", f.key, TextOf(TextAt(r, f.offset), 260));
-    data.SetString("Locations", "Web", FieldText(r.HtmlDir));
-    data.SetDouble("Preferences", "ImageBankProxyMegapixels", r.ImageBankProxyMegapixels.Get());
-    data.SetInt("Preferences", "ImageBankProxyQuality", r.ImageBankProxyQuality);
-    data.SetInt("Preferences", "ImageBankMaxPrevHeight", r.ImageBankMaxPrev[0]);
-    for (int view = 0; view < 5; ++view)
-        data.SetInt("Preferences", kMaxPrevKeys[view], r.ImageBankMaxPrev[view]);
-    for (int view = 1; view < 4; ++view) {
-        data.SetInt("Preferences", kSpacingKeys[view][0], r.ImageBankSpacingX[view]);
-        data.SetInt("Preferences", kSpacingKeys[view][1], r.ImageBankSpacingY[view]);
+    for (const Folder& f : kFolders) {
+        size_t offset = f.offset == offsetof(SettingsRecord, Web) ? offsetof(SettingsRecord, HtmlDir) : f.offset;
+        KwString value = TextOf(TextAt(r, offset), 260);
+        if (value != TextOf(TextAt(*now, offset), 260))
+            data.SetString("Locations", f.key, value);
     }
-    data.SetInt("Preferences", "GenerateHtml3", r.GenerateHtml3 ? 1 : 0);
-    data.SetInt("Preferences", "MaxFolderSizeOnInsert", r.MaxFolderSizeOnInsert);
-    data.SetInt("Preferences", "MaxFolderSizeOnInsertHWM", r.MaxFolderSizeOnInsertHWM);
-    if (r.Language != '$') {
+    if (r.ImageBankProxyMegapixels.Get() != now->ImageBankProxyMegapixels.Get())
+        data.SetDouble("Preferences", "ImageBankProxyMegapixels", r.ImageBankProxyMegapixels.Get());
+    if (r.ImageBankProxyQuality != now->ImageBankProxyQuality)
+        data.SetInt("Preferences", "ImageBankProxyQuality", r.ImageBankProxyQuality);
+    if (r.ImageBankMaxPrev[0] != now->ImageBankMaxPrev[0])
+        data.SetInt("Preferences", "ImageBankMaxPrevHeight", r.ImageBankMaxPrev[0]);
+    for (int view = 0; view < 5; ++view)
+        if (r.ImageBankMaxPrev[view] != now->ImageBankMaxPrev[view])
+            data.SetInt("Preferences", kMaxPrevKeys[view], r.ImageBankMaxPrev[view]);
+    for (int view = 1; view < 4; ++view) {
+        if (r.ImageBankSpacingX[view] != now->ImageBankSpacingX[view])
+            data.SetInt("Preferences", kSpacingKeys[view][0], r.ImageBankSpacingX[view]);
+        if (r.ImageBankSpacingY[view] != now->ImageBankSpacingY[view])
+            data.SetInt("Preferences", kSpacingKeys[view][1], r.ImageBankSpacingY[view]);
+    }
+    if (r.GenerateHtml3 != now->GenerateHtml3)
+        data.SetInt("Preferences", "GenerateHtml3", r.GenerateHtml3 ? 1 : 0);
+    if (r.MaxFolderSizeOnInsert != now->MaxFolderSizeOnInsert)
+        data.SetInt("Preferences", "MaxFolderSizeOnInsert", r.MaxFolderSizeOnInsert);
+    if (r.MaxFolderSizeOnInsertHWM != now->MaxFolderSizeOnInsertHWM)
+        data.SetInt("Preferences", "MaxFolderSizeOnInsertHWM", r.MaxFolderSizeOnInsertHWM);
+    if (r.Language != '$' && r.Language != now->Language) {
         char language[2] = {r.Language, 0};
         product.SetString("Registration", "Language", language);
     }
     int count = std::clamp(r.ShortCutCount, 0, SettingsRecord::kShortCutCount);
-    product.SetInt("Preferences", "ShortCut#", count);
+    bool shortCutsChanged = count != now->ShortCutCount;
+    for (int i = 0; i < count && !shortCutsChanged; ++i)
+        shortCutsChanged = FieldText(r.ShortCutName[i]) != FieldText(now->ShortCutName[i])
+            || FieldText(r.ShortCutApp[i]) != FieldText(now->ShortCutApp[i]);
     KwString key;
-    for (int i = 0; i < count; ++i) {
-        key.Format("ShortCutName%d", i);
-        product.SetString("Preferences", key, FieldText(r.ShortCutName[i]));
-        key.Format("ShortCutApp%d", i);
-        product.SetString("Preferences", key, FieldText(r.ShortCutApp[i]));
+    if (shortCutsChanged) {
+        product.SetInt("Preferences", "ShortCut#", count);
+        for (int i = 0; i < count; ++i) {
+            key.Format("ShortCutName%d", i);
+            product.SetString("Preferences", key, FieldText(r.ShortCutName[i]));
+            key.Format("ShortCutApp%d", i);
+            product.SetString("Preferences", key, FieldText(r.ShortCutApp[i]));
+        }
     }
     for (int i = 0; i < SettingsRecord::kNeverShowAgainCount; ++i) {
+        if (r.NeverShowAgain[i] == now->NeverShowAgain[i])
+            continue;
         key.Format("NeverShowAgain%d", i);
         data.SetBool("Preferences", key, r.NeverShowAgain[i]);
     }
     int items = std::clamp(r.RecentItems, 0, SettingsRecord::kRecentCount);
-    SaveRecentPaths(data, "RecentMCPath%d", r.RecentMCPath, items);
-    SaveRecentPaths(data, "RecentExportPath%d", r.RecentExportPath, items);
+    const struct {
+        const char* format;
+        const RecordText* record;
+        const RecordText* stored;
+    } lists[] = {{"RecentMCPath%d", r.RecentMCPath, now->RecentMCPath},
+        {"RecentExportPath%d", r.RecentExportPath, now->RecentExportPath}};
+    for (const auto& list : lists) {
+        std::vector<KwString> paths = RecentPaths(list.record, items);
+        if (items != now->RecentItems || paths != RecentPaths(list.stored, now->RecentItems))
+            WriteRecentPaths(data, list.format, paths, items);
+    }
+    batch.Commit();
     KwString ini = ProductIniFile(product);
     if (!ini.IsEmpty())
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini);

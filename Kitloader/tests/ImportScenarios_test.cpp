@@ -281,7 +281,9 @@ const Scenario kScenarios[] = {
                 std::string::npos);
             EXPECT_NE(log.find("other.qxd\" -> Import Failed with error code 5!"), std::string::npos);
             EXPECT_EQ(t.Galleries().size(), 3u) << "their galleries stay";
-            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), "-1") << "a failed set is never the default";
+            // No default was chosen: the settings write no value for it (or the default, -1).
+            std::string chosen = t.IniValue("Preferences", "StandardDesignsetID");
+            EXPECT_TRUE(chosen.empty() || chosen == "-1") << chosen << ": a failed set is never the default";
         }},
     {"UnreadableDesignSetFiles",
         [](SetupRun& s) {

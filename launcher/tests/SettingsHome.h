@@ -6,6 +6,7 @@
 #include "win32/Profile.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <signal.h>
@@ -55,7 +56,8 @@ struct SettingsHome {
     }
 };
 
-inline pid_t StartHelper(std::initializer_list<std::string> args)
+// The helper with its standard error appended to the file `errors` when one is named.
+inline pid_t StartHelperInto(const std::string& errors, std::initializer_list<std::string> args)
 {
     std::vector<std::string> all = {SETTINGS_HELPER};
     all.insert(all.end(), args);
@@ -63,9 +65,19 @@ inline pid_t StartHelper(std::initializer_list<std::string> args)
     for (std::string& arg : all)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     pid_t pid = -1;
-    posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
     return pid;
+}
+
+inline pid_t StartHelper(std::initializer_list<std::string> args)
+{
+    return StartHelperInto("", args);
 }
 
 // The helper's exit code; 128 + the signal when one ended it.
@@ -80,6 +92,11 @@ inline int WaitHelper(pid_t pid)
 inline int RunHelper(std::initializer_list<std::string> args)
 {
     return WaitHelper(StartHelper(args));
+}
+
+inline int RunHelperInto(const std::string& errors, std::initializer_list<std::string> args)
+{
+    return WaitHelper(StartHelperInto(errors, args));
 }
 
 inline void WaitForFile(const std::string& path)
