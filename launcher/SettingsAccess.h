@@ -32,19 +32,32 @@ public:
     SettingsRecord& r;
 };
 
-// The product store and the datapath store on an INI path (or section prefix).
-class ProductStore : public QXRegistry {
-public:
-    ProductStore() : QXRegistry(kApplication, nullptr) {}
-};
-class DatapathStore : public QXRegistry {
-public:
-    explicit DatapathStore(const char* path) : QXRegistry(kApplication, path) {}
-};
-
 // This process's copy of the active datapath's path, set by every load.
 KwString ProcessDatapathPath();
 void SetProcessDatapathPath(const char* path);
+
+// False while the process works on a record of its own because its attach to the shared one
+// failed: that record's values are defaults, not the user's, and stay in the process.
+bool WritesThrough();
+
+// The stores of the settings, which write only while WritesThrough holds.
+class SettingsStore : public QXRegistry {
+public:
+    using QXRegistry::QXRegistry;
+    int SetString(const char* section, const char* key, const char* value) override
+    {
+        return WritesThrough() ? QXRegistry::SetString(section, key, value) : -7;
+    }
+};
+// The product store and the datapath store on an INI path (or section prefix).
+class ProductStore : public SettingsStore {
+public:
+    ProductStore() : SettingsStore(kApplication, nullptr) {}
+};
+class DatapathStore : public SettingsStore {
+public:
+    explicit DatapathStore(const char* path) : SettingsStore(kApplication, path) {}
+};
 
 // Copies at most capacity - 1 characters and terminates.
 inline void CopyText(char* field, size_t capacity, const char* text)

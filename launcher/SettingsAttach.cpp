@@ -20,7 +20,8 @@ struct State {
     SettingsRecord* local = nullptr;
     int32_t localCount = -1;
     uint32_t localOwner = 0;
-    SettingsLock localLock{&localCount, &localOwner};
+    int32_t localOwnerProcess = 0;
+    SettingsLock localLock{&localCount, &localOwner, &localOwnerProcess};
     KwString processPath;
     KwString failure = "the process never attached";
 };
@@ -89,6 +90,20 @@ void SetProcessDatapathPath(const char* path)
     S().processPath = path;
 }
 
+bool WritesThrough()
+{
+    State& s = S();
+    if (!s.attachRan || s.shared || s.detached)
+        return true;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        LogGuarded(1, "Settings: not attached to the shared settings; changes stay in this process and are not "
+                      "written to the settings files");
+    }
+    return false;
+}
+
 } // namespace settings
 
 void Settings::AttachSharedRecord()
@@ -97,6 +112,8 @@ void Settings::AttachSharedRecord()
     if (s.attachRan)
         return;
     s.attachRan = true;
+    // The library's own log starts before anything of the settings writes to it.
+    InitTraceLog(nullptr, false, false, KwString());
     bool locked = false;
     bool failed = false;
     try {
@@ -149,7 +166,7 @@ void Settings::AttachSharedRecord()
         MessageBoxA(nullptr, "error during initialisation of settings module 1\nPlease contact Tavrin Systems",
             "Error", MB_OK);
     }
-    if (!s.shared)
+    if (!s.pool)
         return;
     // Registered last, after everything the load used has been set up, so the write-back runs
     // while it all still stands.
@@ -164,23 +181,26 @@ bool Settings::IsAttached()
 void Settings::SaveAll()
 {
     State& s = S();
-    if (!s.shared)
-        return;
-    bool locked = s.pool->Lock();
-    SettingsRecord& r = *s.shared;
-    if (r.Loaded && TagMatches(r)) {
-        try {
-            settings::WriteBack(r);
-        } catch (...) {
-            LogGuarded(0, "Settings: the write-back failed");
+    if (s.shared) {
+        bool locked = s.pool->Lock();
+        SettingsRecord& r = *s.shared;
+        if (r.Loaded && TagMatches(r)) {
+            try {
+                settings::WriteBack(r);
+            } catch (...) {
+                LogGuarded(0, "Settings: the write-back failed");
+            }
         }
+        if (--r.ProcessCount <= 0)
+            s.pool->FreeRecord(&r);
+        s.shared = nullptr;
+        s.detached = true;
+        if (locked)
+            s.pool->Unlock();
     }
-    if (--r.ProcessCount <= 0)
-        s.pool->FreeRecord(&r);
-    s.shared = nullptr;
-    s.detached = true;
-    if (locked)
-        s.pool->Unlock();
+    // The pool's names go with the last process that has them open, shared memory and all.
+    delete s.pool;
+    s.pool = nullptr;
 }
 
 void Settings::InitTheSettings()

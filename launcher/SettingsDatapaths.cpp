@@ -100,7 +100,9 @@ KwString Settings::GetDatapathName(int index)
 
 bool Settings::SetDatapathName(int index, KwString name)
 {
-    if (GetDatapathIdxByName(name) != -1)
+    // The check and the change in one access, so that two processes never give one name twice.
+    Access a;
+    if (index < 0 || index >= GetNumOfDatapaths() || GetDatapathIdxByName(name) != -1)
         return false;
     ProductStore product;
     product.SetString("Datapaths", Numbered("Name", index), name);
@@ -142,14 +144,14 @@ int Settings::AddDatapath(KwString path, KwString name, KwString dataRoot, KwStr
     KwString galleries, KwString images, KwString cache, KwString web, KwString db, KwString imagesSTG,
     KwString iccProfiles, KwString menuScripts)
 {
-    if (GetDatapathIdxByPath(path) != -1 || GetDatapathIdxByName(name) != -1
-        || GetDatapathIdxByDataroot(dataRoot) != -1)
-        return -1;
     int n;
     {
-        // Two processes adding at once must not take the same index: the count is read and
-        // raised under the settings lock.
+        // Two processes adding at once must neither add one datapath twice nor take the same
+        // index: the checks, the count and the new entry are one access under the settings lock.
         Access a;
+        if (GetDatapathIdxByPath(path) != -1 || GetDatapathIdxByName(name) != -1
+            || GetDatapathIdxByDataroot(dataRoot) != -1)
+            return -1;
         n = GetNumOfDatapaths();
         ProductStore product;
         product.SetInt("Datapaths", "Path#", n + 1);

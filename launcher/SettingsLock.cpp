@@ -9,18 +9,24 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kTimeout = std::chrono::seconds(10);
-// A lock counted as held with no holder named: its taker died between the two stores.
+// How often a waiter says in the log that it still waits.
+constexpr auto kWaitNote = std::chrono::seconds(3);
+// A lock counted as held with no holder named: its taker died between the stores.
 constexpr auto kNamelessLimit = std::chrono::seconds(2);
 
-// Thread ids are the kernel's task ids; a task that ended, or a zombie, holds nothing.
-bool ThreadAlive(uint32_t tid)
+// Thread ids are the kernel's task ids; a task that ended, or a zombie, holds nothing. With the
+// holder's process known, its thread is looked for in that process alone, so that a reused id
+// of another process does not count. A stopped process lives.
+bool ThreadAlive(int32_t pid, uint32_t tid)
 {
-    std::ifstream stat("/proc/" + std::to_string(tid) + "/stat");
+    std::string task = pid > 0 ? "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid)
+                               : "/proc/" + std::to_string(tid);
+    std::ifstream stat(task + "/stat");
     std::string line;
     if (!std::getline(stat, line))
         return false;
@@ -35,23 +41,29 @@ bool ThreadAlive(uint32_t tid)
 
 bool SettingsLock::Lock()
 {
+    if (!count_)
+        return false;
     std::atomic_ref<int32_t> count(*count_);
     std::atomic_ref<uint32_t> owner(*owner_);
+    std::atomic_ref<int32_t> ownerProcess(*ownerProcess_);
     const uint32_t me = GetCurrentThreadId();
+    const int32_t process = static_cast<int32_t>(getpid());
     const Clock::time_point start = Clock::now();
-    Clock::time_point namelessSince = start;
+    Clock::time_point namelessSince = start, noted = start;
     bool nameless = false;
     for (;;) {
         int32_t expected = -1;
         if (count.compare_exchange_strong(expected, 0)) {
+            ownerProcess.store(process);
             owner.store(me);
             return true;
         }
         uint32_t holder = owner.load();
+        int32_t holderProcess = ownerProcess.load();
         bool takeOver = false;
         if (holder != 0) {
             nameless = false;
-            takeOver = !ThreadAlive(holder);
+            takeOver = !ThreadAlive(holderProcess, holder);
         } else if (!nameless) {
             nameless = true;
             namelessSince = Clock::now();
@@ -59,14 +71,16 @@ bool SettingsLock::Lock()
             takeOver = Clock::now() - namelessSince > kNamelessLimit;
         }
         if (takeOver && owner.compare_exchange_strong(holder, me)) {
+            ownerProcess.store(process);
             TraceLog(1).Format(1, "SettingsLock: thread %u ended while holding the lock; thread %u goes on",
                 holder, me);
             return true;
         }
-        if (Clock::now() - start > kTimeout) {
-            TraceLog(1).Format(0, "SettingsLock: thread %u still holds the lock after %d s; going on without it",
-                holder, static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(kTimeout).count()));
-            return false;
+        if (Clock::now() - noted >= kWaitNote) {
+            noted = Clock::now();
+            TraceLog(1).Format(1, "SettingsLock: thread %u waits for the settings lock, held by thread %u of process %d, "
+                "for %d s", me, holder, static_cast<int>(holderProcess),
+                static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(noted - start).count()));
         }
         Sleep(1);
     }
@@ -75,10 +89,11 @@ bool SettingsLock::Lock()
 void SettingsLock::Unlock()
 {
     std::atomic_ref<uint32_t>(*owner_).store(0);
+    std::atomic_ref<int32_t>(*ownerProcess_).store(0);
     std::atomic_ref<int32_t>(*count_).store(-1);
 }
 
 bool SettingsLock::HeldByCaller() const
 {
-    return std::atomic_ref<uint32_t>(*owner_).load() == GetCurrentThreadId();
+    return count_ && std::atomic_ref<uint32_t>(*owner_).load() == GetCurrentThreadId();
 }

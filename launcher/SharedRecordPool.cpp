@@ -22,12 +22,14 @@ void SharedRecordPool::OnRootMapped(bool created, void* header, ISharedBlockAllo
     auto* words = static_cast<int32_t*>(header);
     firstBlock_ = words;
     auto* owner = reinterpret_cast<uint32_t*>(words + 2);
-    lock_ = std::make_unique<SettingsLock>(words + 1, owner);
+    // The header's last word, beside the holder's thread, names the holder's process.
+    lock_ = std::make_unique<SettingsLock>(words + 1, owner, words + 3);
     if (created) {
         int32_t first = AddBlock();
         *firstBlock_ = first;
         broken_ = first == 0;
         *owner = 0;
+        words[3] = 0;
         --words[1];
         return;
     }
@@ -37,6 +39,13 @@ void SharedRecordPool::OnRootMapped(bool created, void* header, ISharedBlockAllo
     }
     for (int32_t number = *firstBlock_; number != 0;) {
         auto* block = static_cast<unsigned char*>(client_->MapBlock(number));
+        if (!block && blocks_.empty()) {
+            // The chain's first block went with the last process that had it open, and with it
+            // every record: a process keeps its record only with the whole chain mapped. The
+            // chain starts anew with the next record.
+            *firstBlock_ = 0;
+            break;
+        }
         if (!block) {
             broken_ = true;
             break;
@@ -61,15 +70,18 @@ int32_t SharedRecordPool::AddBlock()
 
 bool SharedRecordPool::MapAppended()
 {
-    if (blocks_.empty())
-        return !broken_;
-    while (int32_t next = Header(blocks_.back())->nextBlock) {
+    if (broken_)
+        return false;
+    // With no block mapped yet, the chain another process may have begun starts at the header.
+    int32_t next = blocks_.empty() ? *firstBlock_ : Header(blocks_.back())->nextBlock;
+    while (next != 0) {
         auto* block = static_cast<unsigned char*>(client_->MapBlock(next));
         if (!block) {
             broken_ = true;
             return false;
         }
         blocks_.push_back(block);
+        next = Header(block)->nextBlock;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // SharedRecordPool: slots for SettingsRecords in a chain of shared blocks, with the SettingsLock
-// in the chain's header block (block 0: first data block, lock counter, lock holder).
+// in the chain's header block (block 0: first data block, lock counter, the holder's thread and
+// process).
 //
 // A data block is 70700 bytes: the number of the next data block (0 = last), the highest slot
 // in use (-1 = none), the slot count (1), then the slots of 70688 bytes: a record and an in-use

@@ -139,6 +139,8 @@ TEST_F(LumistartRun, HandsAFileToTheRunningInstanceOrStartsOneWithIt)
     EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u);
     EXPECT_EQ(Count(Logs("ZOZo"), "received file: " + elsewhere + "/docs/a letter.txt"), 1u);
     EXPECT_EQ(Count(Logs("ZOZo"), "could not be loaded"), 0u);
+    // Every log the programs keep is started before its first line.
+    EXPECT_EQ(Count(Logs("ZOZo") + Logs("Lumi"), "without initializing"), 0u);
     EndInstances();
 
     // With no instance running, the file goes on the new instance's command line.

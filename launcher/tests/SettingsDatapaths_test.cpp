@@ -36,6 +36,9 @@ TEST_F(Datapaths, AddFindsDuplicatesAndFillsTheNewStore)
     EXPECT_TRUE(Settings::GetDatapathPath(7).IsEmpty());
     EXPECT_FALSE(Settings::SetDatapathName(0, "two"));
     EXPECT_TRUE(Settings::SetDatapathName(0, "First"));
+    EXPECT_FALSE(Settings::SetDatapathName(2, "Beyond")) << "an index past the list";
+    EXPECT_FALSE(Settings::SetDatapathName(-1, "Before"));
+    EXPECT_EQ(home.Product("Datapaths", "Name2"), "<none>");
 }
 
 TEST_F(Datapaths, AddReRootsAStoredDatabaseCaseSensitively)

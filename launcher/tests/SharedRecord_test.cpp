@@ -2,10 +2,14 @@
 #include "SettingsHome.h"
 #include "win32/FileMapping.h"
 #include "win32/KernelObject.h"
+#include "win32/RuntimeFolder.h"
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,12 +48,40 @@ private:
 constexpr size_t kRecord = 12;
 constexpr size_t kInUse = kRecord + 70680;
 
-bool NoRecordLeft()
+constexpr const char kBaseName[] = "FerrovantaSettingsData70680-76";
+
+// No process can open the record's block any more.
+bool RecordUnreachable()
 {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "FerrovantaSettingsData70680-76_1");
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, (std::string(kBaseName) + "_1").c_str());
     if (mapping)
         CloseHandle(mapping);
     return mapping == nullptr;
+}
+
+// Nothing of the settings' shared memory is left: no root, header or data block in the system's
+// shared memory, and none of their names in the runtime folder.
+bool NoRecordLeft()
+{
+    bool none = true;
+    for (std::string name : {std::string(kBaseName), std::string(kBaseName) + "_0", std::string(kBaseName) + "_1"}) {
+        std::string object = RuntimeObjectName("mapping", name);
+        none = none && !std::filesystem::exists("/dev/shm/" + object)
+            && !std::filesystem::exists(RuntimeFolder() + "/" + object + ".ref");
+    }
+    return none && RecordUnreachable();
+}
+
+// The lines of the home's logs.
+std::string Logs(const std::string& home)
+{
+    std::string all;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(home + "/logs", error)) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return all;
 }
 
 } // namespace
@@ -94,7 +126,7 @@ TEST(SharedRecord, AKilledProcessLeavesNoStaleRecordForTheNextStart)
     WaitForFile(dir + "up");
     kill(killed, SIGKILL);
     EXPECT_EQ(WaitHelper(killed), 128 + SIGKILL);
-    EXPECT_TRUE(NoRecordLeft());
+    EXPECT_TRUE(RecordUnreachable());
 
     pid_t next = StartHelper({"touch", dir + "next", "wait", dir + "go"});
     WaitForFile(dir + "next");
@@ -106,6 +138,7 @@ TEST(SharedRecord, AKilledProcessLeavesNoStaleRecordForTheNextStart)
     }
     std::ofstream(dir + "go").put('1');
     EXPECT_EQ(WaitHelper(next), 0);
+    EXPECT_TRUE(NoRecordLeft()) << "the next start's end takes the killed process's leftovers with its own";
 }
 
 TEST(SharedRecord, AHolderOfTheLockThatDiesBlocksNobody)
@@ -204,4 +237,63 @@ TEST(SharedRecord, WithoutTheProductFolderTheRecordKeepsItsDefaultsAndNothingIsW
     QXRegistry product("VURuzided", nullptr);
     KwString value;
     EXPECT_NE(product.GetString("Preferences", "FTPMaxErr", value), 0);
+}
+
+// A holder that is alive but does not move (stopped, or on a slow disk) is waited for as long as it
+// lives; the waiter says so in the log, attaches once the lock is free and its change reaches
+// the shared settings.
+TEST(SharedRecord, AWaiterWaitsForAStoppedHolderAndAttachesWhenItGoesOn)
+{
+    SettingsHome home;
+    const std::string dir = home.home + "/";
+    pid_t holder = StartHelper({"hold-lock-until", dir + "held", dir + "go"});
+    WaitForFile(dir + "held");
+    kill(holder, SIGSTOP);
+    pid_t waiter = StartHelper({"jpeg", "77", "attached"});
+    bool noted = false;
+    for (int n = 0; n < 600 && !noted; ++n) {
+        noted = Logs(home.home).find("waits for the settings lock") != std::string::npos;
+        if (!noted)
+            usleep(100000);
+    }
+    EXPECT_TRUE(noted) << Logs(home.home);
+    kill(holder, SIGCONT);
+    std::ofstream(dir + "go").put('1');
+    EXPECT_EQ(WaitHelper(holder), 0);
+    EXPECT_EQ(WaitHelper(waiter), 0) << "the waiter attached" << Logs(home.home);
+    EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "77");
+}
+
+// A process whose attach fails works on defaults of its own: none of them reaches a settings
+// file, neither the datapath's nor the product's.
+TEST(SharedRecord, AProcessThatCannotAttachWritesNoSettingsFile)
+{
+    SettingsHome home;
+    // The runtime folder, home of the shared names, cannot be made.
+    std::ofstream(home.home + "/run-" + std::to_string(geteuid())).put('x');
+    EXPECT_EQ(RunHelper({"jpeg", "55", "ftp", "9"}), 0);
+    for (const char* key : {"ImageJPEGQuality", "FTPMaxErr"}) {
+        EXPECT_EQ(home.Data("Preferences", key), "<none>") << key;
+        EXPECT_EQ(home.Product("Preferences", key), "<none>") << key << ": the defaults' datapath is the product file";
+    }
+}
+
+// Processes adding the same datapaths at once add each once.
+TEST(SharedRecord, ProcessesAddingTheSameDatapathsAtOnceAddEachOnce)
+{
+    SettingsHome home;
+    const std::string dir = home.home + "/";
+    constexpr int kPaths = 12;
+    std::vector<pid_t> adders;
+    for (int i = 0; i < 4; ++i)
+        adders.push_back(StartHelper({"wait", dir + "start", "add-datapaths", dir + "paths", std::to_string(kPaths)}));
+    std::ofstream(dir + "start").put('1');
+    for (pid_t adder : adders)
+        EXPECT_EQ(WaitHelper(adder), 0);
+    EXPECT_EQ(home.Product("Datapaths", "Path#"), std::to_string(kPaths + 1));
+    std::set<std::string> paths;
+    for (int i = 1; i <= kPaths; ++i)
+        paths.insert(home.Product("Datapaths", ("Path" + std::to_string(i)).c_str()));
+    EXPECT_EQ(paths.size(), static_cast<size_t>(kPaths)) << "no datapath twice";
+    EXPECT_EQ(paths.count("<none>"), 0u);
 }

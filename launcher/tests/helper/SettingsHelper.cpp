@@ -9,6 +9,8 @@
 //   write K COUNT    writer K sets its own values COUNT times, and adds to the page list
 //   hold-lock PATH   takes the settings lock by hand in the shared header, creates PATH, sleeps
 //   half-lock PATH   the same, but dies as it were between taking the lock and naming itself
+//   hold-lock-until PATH GO   takes the lock by hand, creates PATH, waits for GO, lets it go
+//   add-datapaths FOLDER N   adds the datapaths FOLDER/D0.ini to D<N-1>.ini (named D0.., rooted R0\..)
 //   attached         the process works on the shared record
 #include "Settings.h"
 #include "win32/FileMapping.h"
@@ -31,20 +33,46 @@ bool Exists(const char* path)
     return access(path, F_OK) == 0;
 }
 
-void HoldLock(const char* signal, bool named)
+int32_t* MapHeader()
 {
     HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "FerrovantaSettingsData70680-76_0");
     auto* header = mapping ? static_cast<int32_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
     if (!header)
         std::exit(5);
+    return header;
+}
+
+// Takes the lock as the settings do: the counter, then the process, then the thread.
+int32_t* TakeLockByHand(bool named)
+{
+    int32_t* header = MapHeader();
     std::atomic_ref<int32_t> count(header[1]);
     for (int32_t free = -1; !count.compare_exchange_strong(free, 0); free = -1)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (named)
+    if (named) {
+        std::atomic_ref<int32_t>(header[3]).store(static_cast<int32_t>(getpid()));
         std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(header + 2)).store(static_cast<uint32_t>(syscall(SYS_gettid)));
+    }
+    return header;
+}
+
+void HoldLock(const char* signal, bool named)
+{
+    TakeLockByHand(named);
     std::ofstream(signal).put('1');
     for (;;)
         pause();
+}
+
+void HoldLockUntil(const char* signal, const char* go)
+{
+    int32_t* header = TakeLockByHand(true);
+    std::ofstream(signal).put('1');
+    while (!Exists(go))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(header + 2)).store(0);
+    std::atomic_ref<int32_t>(header[3]).store(0);
+    std::atomic_ref<int32_t>(header[1]).store(-1);
 }
 
 } // namespace
@@ -87,6 +115,17 @@ int main(int argc, char** argv)
             i += 2;
         } else if (command == "hold-lock" || command == "half-lock") {
             HoldLock(arg, command == "hold-lock");
+        } else if (command == "hold-lock-until") {
+            HoldLockUntil(arg, argv[i + 2]);
+            i += 2;
+        } else if (command == "add-datapaths") {
+            for (int n = 0; n < std::atoi(argv[i + 2]); ++n) {
+                std::string name = "D" + std::to_string(n);
+                std::string path = std::string(arg) + "/" + name + ".ini", root = "R" + std::to_string(n) + "\\";
+                Settings::AddDatapath(path.c_str(), name.c_str(), root.c_str(), "L", "X", "G\\", "I", "C", "W", "", "S",
+                    "P", "M");
+            }
+            i += 2;
         } else if (command == "attached") {
             if (!Settings::IsAttached())
                 return 3;
