@@ -1,6 +1,6 @@
 // Test main shared by every test program: each test gets its own temporary VIVLET_HOME and,
 // unless the test says otherwise, the headless display; the working folder is the same at the
-// start of every test.
+// start of every test. A test during which the engine's memory pool refused a release fails.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,7 +9,31 @@
 #include <system_error>
 #include <unistd.h>
 
+// The engine's count of releases its pools refused because the object that holds the arena
+// still lived: an object was released twice. Absent from programs that do not link the engine.
+extern "C" int VivletRefusedPoolReleases() __attribute__((weak));
+
 namespace {
+
+int RefusedPoolReleases()
+{
+    return VivletRefusedPoolReleases ? VivletRefusedPoolReleases() : 0;
+}
+
+class PoolGuard : public testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const testing::TestInfo&) override { refused_ = RefusedPoolReleases(); }
+    void OnTestEnd(const testing::TestInfo&) override
+    {
+        int refused = RefusedPoolReleases() - refused_;
+        if (refused > 0)
+            ADD_FAILURE() << "VivletDLL_Error: MemoryPool::Free - release refused: its arena's holder still lives ("
+                          << refused << " times)";
+    }
+
+private:
+    int refused_ = 0;
+};
 
 class FreshHome : public testing::EmptyTestEventListener {
 public:
@@ -43,6 +67,12 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     setenv("VIVLET_DISPLAY", "headless", 0);
-    testing::UnitTest::GetInstance()->listeners().Append(new FreshHome);
+    testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
+    listeners.Append(new FreshHome);
+    // Before the printer, so that the test's result shows the pool's failure.
+    testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
+    listeners.Append(new PoolGuard);
+    if (printer)
+        listeners.Append(printer);
     return RUN_ALL_TESTS();
 }

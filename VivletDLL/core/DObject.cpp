@@ -111,7 +111,9 @@ void* EObject::operator new(size_t size)
     DObject::UseMemoryPool(pool);
     pool->SetBlockAlloc(1);
     try {
-        return DObject::operator new(size);
+        void* block = DObject::operator new(size);
+        pool->SetHolder(block);
+        return block;
     } catch (...) {
         DObject::UseMemoryPool(nullptr);
         delete pool;

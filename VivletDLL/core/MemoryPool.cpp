@@ -3,9 +3,12 @@
 #include "core/DObject.h"
 #include "core/EngineServices.h"
 
+#include "QXDebugMonitor.h"
+
 #include "mfc/CException.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -27,6 +30,7 @@ struct Range {
 };
 
 std::mutex g_rangeLock;
+std::atomic<int> g_refusedReleases{0};
 
 std::map<uintptr_t, Range>& Ranges()
 {
@@ -119,8 +123,26 @@ void MemoryPool::Free(void* block)
         ::operator delete(block);
         return;
     }
+    if (block == m_holder) {
+        m_holder = nullptr;
+    } else if (m_holder && m_liveObjects <= 1) {
+        ++g_refusedReleases;
+        QXDebugMonitor("VivletDLL_Error", "MemoryPool::Free - release refused: its arena's holder still lives");
+        return;
+    }
     if (m_liveObjects > 0 && --m_liveObjects == 0)
         FreeArena();
+}
+
+int MemoryPool::GetRefusedReleases()
+{
+    return g_refusedReleases.load();
+}
+
+// For test mains, which cannot depend on the engine: they look this up weakly.
+extern "C" int VivletRefusedPoolReleases()
+{
+    return MemoryPool::GetRefusedReleases();
 }
 
 void MemoryPool::FreeArena()

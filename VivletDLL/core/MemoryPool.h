@@ -31,6 +31,11 @@ public:
     void SetBlockAlloc(int on) { m_blockAlloc = on; }
     int GetBlockAlloc() const { return m_blockAlloc; }
     void SetAutomaticDelete(int on) { m_automaticDelete = on; }
+    // The object whose life holds the arena (a project's own block): until it is released, a
+    // release that would empty the arena is refused and logged on "VivletDLL_Error". Only an
+    // object released twice gets there, and freeing the arena then would pull it from under the
+    // holder and everything it still reads.
+    void SetHolder(const void* block) { m_holder = block; }
     bool Contains(const void* block) const;
 
     int GetLiveObjects() const { return m_liveObjects; }
@@ -50,6 +55,8 @@ public:
     static void FreeOrphan(const void* block);
     // Arena blocks held by all pools of the process, those of deleted pools included.
     static int GetProcessBlockCount();
+    // Releases the holder rule refused in this process so far.
+    static int GetRefusedReleases();
 
 private:
     void FreeArena();
@@ -62,4 +69,5 @@ private:
     int32_t m_fillOffset;
     int32_t m_blockAlloc;
     int32_t m_automaticDelete;
+    const void* m_holder = nullptr;
 };

@@ -8,6 +8,7 @@
 #include "mfc/CObject.h"
 
 #include "ArchiveWriter.h"
+#include "ForkedProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,39 @@ TEST(MemoryPool, ObjectsOfADeletedPoolNeverReachTheHeapAndTheLastFreesTheArena)
     rawOnly.SetBlockAlloc(1);
     rawOnly.Alloc(100, false);
     EXPECT_EQ(rawOnly.GetBlockCount(), 1);
+}
+
+// While the object that holds the arena (a project) lives, a release that would empty the arena
+// is refused and counted: only an object released twice gets there. The holder's own release,
+// last or not, counts down as any other.
+TEST(MemoryPool, TheArenaOutlivesAReleaseTooManyWhileItsHolderLives)
+{
+    MemoryPool pool(1024);
+    pool.SetBlockAlloc(1);
+    void* holder = pool.Alloc(64, true);
+    pool.SetHolder(holder);
+    void* object = pool.Alloc(24, true);
+    pool.Free(holder);
+    EXPECT_EQ(pool.GetBlockCount(), 1);
+    pool.Free(object);
+    EXPECT_EQ(pool.GetBlockCount(), 0) << "balanced releases empty the arena";
+
+    // The refusal counts against the test that sees it, so it happens in a child.
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        MemoryPool child(1024);
+        child.SetBlockAlloc(1);
+        void* project = child.Alloc(64, true);
+        child.SetHolder(project);
+        void* twice = child.Alloc(24, true);
+        child.Free(twice);
+        const int refused = MemoryPool::GetRefusedReleases();
+        child.Free(twice);
+        if (MemoryPool::GetRefusedReleases() != refused + 1 || child.GetBlockCount() != 1
+            || child.GetLiveObjects() != 1)
+            return 1;
+        child.Free(project);
+        return child.GetBlockCount() == 0 ? 0 : 2;
+    }));
 }
 
 TEST(MemoryPool, InstallHoldsTheAllocatorLockUntilUninstall)
