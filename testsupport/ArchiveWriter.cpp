@@ -19,7 +19,9 @@ ArchiveWriter::Ref ArchiveWriter::Object(const char* className, WORD mfcSchema)
 {
     std::string key = std::string(className) + '\n' + std::to_string(mfcSchema);
     auto& cls = classes_[key];
+    size_t offset = Offset();
     if (!cls) {
+        ++nextIndex_;
         // The record stands for the class by name only; it is never registered.
         std::string& name = classNames_[key];
         name = className;
@@ -28,6 +30,7 @@ ArchiveWriter::Ref ArchiveWriter::Object(const char* className, WORD mfcSchema)
     ar_->WriteClass(cls.get());
     tokens_.push_back(std::make_unique<Token>());
     ar_->MapObject(tokens_.back().get());
+    marks_.push_back(Mark{offset, className, nextIndex_++});
     return Ref{tokens_.back().get()};
 }
 
@@ -35,11 +38,13 @@ void ArchiveWriter::Reference(Ref object)
 {
     if (!object.token)
         throw std::logic_error("reference to an object never written");
+    marks_.push_back(Mark{Offset(), {}, 0});
     ar_->WriteObject(object.token);
 }
 
 void ArchiveWriter::Null()
 {
+    marks_.push_back(Mark{Offset(), {}, 0});
     ar_->WriteObject(nullptr);
 }
 
@@ -116,4 +121,10 @@ std::vector<BYTE> ArchiveWriter::Bytes()
     file_->Read(bytes.data(), static_cast<UINT>(bytes.size()));
     file_->Seek(static_cast<LONGLONG>(at), CFile::begin);
     return bytes;
+}
+
+size_t ArchiveWriter::Offset()
+{
+    ar_->Flush();
+    return static_cast<size_t>(file_->GetLength());
 }

@@ -18,6 +18,14 @@ public:
     struct Ref {
         const CObject* token = nullptr;
     };
+    // Where a reference starts in the stream: a new object (its class name and index), a
+    // back-reference or the null reference (no class name, index 0). Cutting a stream at these
+    // offsets cuts it between records.
+    struct Mark {
+        size_t offset = 0;
+        std::string className;
+        DWORD index = 0;
+    };
 
     ArchiveWriter();
     ~ArchiveWriter();
@@ -57,6 +65,8 @@ public:
 
     // The stream written so far.
     std::vector<BYTE> Bytes();
+    // Every reference written so far, in stream order.
+    const std::vector<Mark>& Marks() const { return marks_; }
 
 private:
     struct Token;
@@ -67,4 +77,9 @@ private:
     std::vector<std::unique_ptr<CObject>> tokens_;
     std::map<std::string, short> schemaWords_;
     std::map<std::string, int> pool_;
+    std::vector<Mark> marks_;
+    // The index the next class or object written takes.
+    DWORD nextIndex_ = 1;
+
+    size_t Offset();
 };

@@ -190,5 +190,7 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
                 w.Null();
         });
     w.Null();
+    if (p.marks)
+        *p.marks = w.Marks();
     return w.Bytes();
 }

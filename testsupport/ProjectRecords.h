@@ -68,6 +68,8 @@ struct ProjectSpec {
     // field, filled in while the pages are written); the project's lists refer back to them.
     std::vector<ArchiveWriter::Ref>* pageFonts = nullptr;
     std::vector<ArchiveWriter::Ref>* pageTextFields = nullptr;
+    // When set, receives where every reference of the archive starts (ArchiveWriter::Marks).
+    std::vector<ArchiveWriter::Mark>* marks = nullptr;
 
     static void DefaultSpriteSets(ArchiveWriter& w);
 };

@@ -7,6 +7,7 @@
 #include "pages/Page.h"
 #include "pages/PageWaitFlag.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
 #include "runtime/AnimTime.h"
@@ -40,13 +41,9 @@ void DynaSeq::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
-    for (;;) {
-        DynaCom* command = nullptr;
-        ar >> command;
-        if (!command)
-            break;
+    // The sequence deletes its commands: each has this one owner, and is kept as soon as read.
+    while (auto* command = static_cast<DynaCom*>(ArchiveOwnership::ReadOwned(ar, RUNTIME_CLASS(DynaCom))))
         m_commands.push_back(command);
-    }
 }
 
 void DynaSeq::Execute(Page* page, DynaCloneHandler* clone, SeqKind kind)

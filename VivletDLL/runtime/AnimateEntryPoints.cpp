@@ -23,6 +23,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -48,8 +49,9 @@ std::string CurrentFolder()
     return length > 0 && length <= 256 ? std::string(buffer, length) : std::string();
 }
 
-// Reads the project of the archive in file. On failure every object the read made is freed,
-// innermost first, and with the project its pool; the exception goes on to the caller.
+// Reads the project of the archive in file. On failure the objects whose records failed are
+// freed, innermost first, each once and only when no owner holds it (an owner frees what it
+// holds), and with the project its pool; the exception goes on to the caller.
 Project* ReadProjectArchive(CFile* file)
 {
     CArchive ar(file, CArchive::load, kArchiveBuffer);
@@ -64,7 +66,10 @@ Project* ReadProjectArchive(CFile* file)
         return project;
     } catch (CException*) {
         Project* project = nullptr;
+        std::unordered_set<CObject*> freed;
         for (CObject* ob : ar.GetUnfinishedObjects()) {
+            if (scope.IsClaimed(ob) || !freed.insert(ob).second)
+                continue;
             if (ob->IsKindOf(RUNTIME_CLASS(Project)))
                 project = static_cast<Project*>(ob);
             else

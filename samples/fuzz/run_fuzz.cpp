@@ -1,8 +1,11 @@
 // Runs arbitrary bytes as a project archive the way the main program does: loads it and, when the
 // load succeeds, runs it headless for a moment beside the sample's data files and page library,
-// then closes the window and unloads it.
+// then closes the window and unloads it. No release may have been refused (an object released
+// twice).
 #include "SampleProject.h"
 #include "SampleTour.h"
+
+#include "core/MemoryPool.h"
 
 #include "win32/DynamicLibrary.h"
 #include "win32/MessageBox.h"
@@ -57,5 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tour.Run();
     else
         tour.ExitInstance();
+    if (MemoryPool::GetRefusedReleases() != 0)
+        std::abort();
     return 0;
 }

@@ -1,5 +1,7 @@
 // Loads arbitrary bytes as a project archive through _AnimateLoad; a load that succeeds is
-// unloaded again.
+// unloaded again. Either way nothing of the archive may stay behind, and no release may have
+// been refused (an object released twice).
+#include "core/MemoryPool.h"
 #include "runtime/AnimateEntryPoints.h"
 
 #include "mfc/CException.h"
@@ -41,5 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (CException* e) {
         e->Delete();
     }
+    if (MemoryPool::GetRefusedReleases() != 0 || MemoryPool::GetProcessBlockCount() != 0)
+        std::abort();
     return 0;
 }

@@ -1,0 +1,129 @@
+// Archives of scripted pages damaged on purpose: a command that two places own, and archives cut
+// at every reference of the first page. Each fails its load with the archive error and leaves
+// nothing behind: no arena block, no current project, no release the pool had to refuse.
+#include "../../runtime/tests/ProjectFixture.h"
+
+#include "ElementCommandRecords.h"
+#include "PageRecords.h"
+#include "ScriptRecords.h"
+
+#include "core/MemoryPool.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class DamagedScripts : public ProjectFixture {
+protected:
+    // A project whose first page runs the script its writers give; a plain page follows it.
+    std::vector<BYTE> Scripted(const RecordWriter& initSeq, const RecordWriter& keySequences = {},
+                               std::vector<ArchiveWriter::Mark>* marks = nullptr)
+    {
+        ProjectSpec spec;
+        spec.firstPage = "Scripted";
+        spec.marks = marks;
+        spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec first;
+            first.name = "Scripted";
+            first.project = project;
+            first.initSeq = initSeq;
+            first.keySequences = keySequences;
+            WriteDynaPage(w, first);
+            DynaPageSpec second;
+            second.name = "Plain";
+            second.project = project;
+            WriteDynaPage(w, second);
+        };
+        return WriteProjectArchive(spec);
+    }
+
+    void ExpectCleanFailure(const std::vector<BYTE>& bytes)
+    {
+        const int refused = MemoryPool::GetRefusedReleases();
+        EXPECT_EQ(LoadFailure(bytes), "CArchiveException");
+        EXPECT_EQ(Project::GetCurrentProject(), nullptr);
+        EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+        EXPECT_EQ(DObject::GetCurrentMemoryPool(), nullptr);
+        EXPECT_EQ(MemoryPool::GetRefusedReleases(), refused);
+    }
+
+    // The script of the first page: commands that name their elements by pooled strings, a
+    // wait, and a named key sequence after its commands.
+    static void InitScript(ArchiveWriter& w)
+    {
+        WriteDynaSeq(w, [&] {
+            WriteDynaWait(w, 100);
+            WriteDynaTextCom(w, "Title", "Hello");
+            WritePooledNameCommand(w, "DynaKillObjectCom", "Sprite", 3, 2);
+            WritePooledNameCommand(w, "DynaKillButtonCom", "Go", 3, 2);
+        });
+    }
+    static void KeyScripts(ArchiveWriter& w)
+    {
+        WriteDynaNamedSeq(w, "F1", [&] {
+            WritePooledNameCommand(w, "DynaKillObjectCom", "Help", 3, 2);
+            WriteDynaTextCom(w, "Title", "Help");
+        });
+        WriteDynaNamedSeq(w, "F2", [&] { WriteDynaWait(w, 5); });
+    }
+};
+
+// A sequence that lists one command twice would delete it twice: the second reference is
+// refused as a bad byte is, whether it stands in the same sequence or in another one.
+TEST_F(DamagedScripts, ACommandListedTwiceFailsTheLoad)
+{
+    ArchiveWriter::Ref wait;
+    ExpectCleanFailure(Scripted([&](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&] {
+            wait = w.Object("DynaWait");
+            WriteDynaComSchema(w);
+            w.Schema("DynaWait", 2, 1);
+            w.Int(100);
+            w.Reference(wait);
+        });
+    }));
+    ExpectCleanFailure(Scripted(InitScript, [&](ArchiveWriter& w) {
+        WriteDynaNamedSeq(w, "F1", [&] {
+            wait = w.Object("DynaWait");
+            WriteDynaComSchema(w);
+            w.Schema("DynaWait", 2, 1);
+            w.Int(5);
+        });
+        WriteDynaNamedSeq(w, "F2", [&] { w.Reference(wait); });
+    }));
+    // The same script without the shared command loads and unloads to nothing.
+    Project* p = Load(Write(Scripted(InitScript, KeyScripts)));
+    ASSERT_NE(p, nullptr);
+    _AnimateUnload(p);
+    loaded.clear();
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+}
+
+// Cut inside the first page at every place a reference starts (and one byte after it): inside
+// its sequences, between their commands, after a named sequence's commands, and after the page
+// has joined the project's list.
+TEST_F(DamagedScripts, CutsAnywhereInTheFirstPageFailCleanly)
+{
+    std::vector<ArchiveWriter::Mark> marks;
+    const std::vector<BYTE> whole = Scripted(InitScript, KeyScripts, &marks);
+    size_t first = 0, second = 0;
+    for (const ArchiveWriter::Mark& mark : marks)
+        if (mark.className == "DynaPage")
+            (first ? second : first) = mark.offset;
+    ASSERT_LT(first, second);
+    int cuts = 0;
+    for (const ArchiveWriter::Mark& mark : marks) {
+        if (mark.offset < first || mark.offset > second + 2)
+            continue;
+        for (size_t length : {mark.offset, mark.offset + 1, mark.offset + 2}) {
+            SCOPED_TRACE("cut at " + std::to_string(length));
+            ExpectCleanFailure(std::vector<BYTE>(whole.begin(), whole.begin() + static_cast<long>(length)));
+            ++cuts;
+        }
+    }
+    EXPECT_GT(cuts, 30);
+    EXPECT_NE(Load(Write(whole)), nullptr);
+}
+
+} // namespace
