@@ -1,4 +1,5 @@
 #include "SampleProject.h"
+#include "SampleMarks.h"
 
 #include "SamplePanel.h"
 #include "SamplePictures.h"
@@ -299,7 +300,9 @@ std::vector<PageObject> PageObjects(const std::string& page, int width, int heig
     return {};
 }
 
-bool WriteSampleProject(const std::string& folder, int width, int height)
+namespace {
+
+bool WriteSample(const std::string& folder, int width, int height, std::vector<ArchiveWriter::Mark>* marks)
 {
     std::vector<Image> images = Pictures(width, height);
     std::vector<SampleFont> fonts;
@@ -308,6 +311,7 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
 
     ProjectSpec spec;
     spec.name = "Sample";
+    spec.marks = marks;
     spec.firstPage = kPages[0];
     spec.libraryNames = {kPageLibrary};
     // Welcome's bubble: the speech picture with two centred lines in the body font. The bubbles
@@ -428,6 +432,18 @@ bool WriteSampleProject(const std::string& folder, int width, int height)
         && Save(folder + "/" + kFormatWave, FormatWave()) && Save(folder + "/" + kSoundCollection, SoundCollection())
         && Save(folder + "/" + kPhotograph, ImageFiles::Bmp24(Photograph(kPhotographWidth, kPhotographHeight)))
         && Save(folder + "/" + kArchiveName, archive);
+}
+
+} // namespace
+
+bool WriteSampleProject(const std::string& folder, int width, int height)
+{
+    return WriteSample(folder, width, height, nullptr);
+}
+
+bool WriteSampleProject(const std::string& folder, std::vector<ArchiveWriter::Mark>& marks)
+{
+    return WriteSample(folder, 640, 480, &marks);
 }
 
 } // namespace Sample

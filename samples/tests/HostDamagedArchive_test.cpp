@@ -1,12 +1,13 @@
 // The main program on damaged copies of the sample archive, as a user would try it: whatever the
 // damage, the program either runs what it could load or says the project could not be loaded and
 // ends with -1; it never dies of a signal or an uncaught exception.
-#include "SampleProject.h"
+#include "SampleMarks.h"
 
 #include "win32/Module.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -45,9 +46,35 @@ protected:
     {
         home = std::getenv("VIVLET_HOME");
         fs::create_directories(home + "/intact");
-        ASSERT_TRUE(Sample::WriteSampleProject(home + "/intact"));
+        ASSERT_TRUE(Sample::WriteSampleProject(home + "/intact", marks));
         original = ReadAll(home + "/intact/" + Sample::kArchiveName);
         ASSERT_GT(original.size(), 64u);
+    }
+
+    // The references of the first page's record, from the page itself to the start of the next
+    // page: its elements, its sequences and each of their commands.
+    std::vector<ArchiveWriter::Mark> FirstPageMarks() const
+    {
+        std::vector<ArchiveWriter::Mark> page;
+        int pages = 0;
+        for (const ArchiveWriter::Mark& mark : marks) {
+            if (mark.className == "DynaPage" && ++pages == 2) {
+                page.push_back(mark);
+                break;
+            }
+            if (pages == 1)
+                page.push_back(mark);
+        }
+        return page;
+    }
+
+    // A folder holding only the archive: enough for one that cannot load.
+    std::string LoneCopy(const std::string& name, const std::string& bytes)
+    {
+        fs::path folder = home + "/" + name;
+        fs::create_directories(folder);
+        std::ofstream(folder / Sample::kArchiveName, std::ios::binary | std::ios::trunc) << bytes;
+        return (folder / Sample::kArchiveName).string();
     }
 
     // A copy of the sample's folder whose archive holds bytes.
@@ -106,8 +133,23 @@ protected:
             }
     }
 
+    // Each run said the project could not be loaded and ended with -1, and none died.
+    static void ExpectCouldNotBeLoaded(const std::vector<HostRun>& runs)
+    {
+        for (const HostRun& run : runs) {
+            SCOPED_TRACE(run.name);
+            std::string errors = ReadAll(run.errors);
+            EXPECT_EQ(run.signal, 0) << errors;
+            EXPECT_EQ(run.exitCode, 255) << errors;
+            EXPECT_NE(errors.find("could not be loaded"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+            EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+        }
+    }
+
     std::string home;
     std::string original;
+    std::vector<ArchiveWriter::Mark> marks;
 };
 
 // A truncated archive never loads: each copy gives the message and -1.
@@ -120,14 +162,52 @@ TEST_F(HostOnDamagedArchive, TruncatedCopiesSayTheProjectCouldNotBeLoaded)
         runs.push_back(Start(name, DamagedCopy(name, original.substr(0, length))));
     }
     WaitAll(runs, std::chrono::seconds(60));
-    for (const HostRun& run : runs) {
-        SCOPED_TRACE(run.name);
-        EXPECT_EQ(run.signal, 0);
-        EXPECT_EQ(run.exitCode, 255);
-        std::string errors = ReadAll(run.errors);
-        EXPECT_NE(errors.find("could not be loaded"), std::string::npos) << errors;
-        EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+    ExpectCouldNotBeLoaded(runs);
+}
+
+// Cut at every reference inside the first page, where it starts and just after its tag: inside
+// the page's elements and sequences, between and after their commands, and once the page has
+// joined the project's list.
+TEST_F(HostOnDamagedArchive, CutsAtEveryRecordOfTheFirstPageSayTheProjectCouldNotBeLoaded)
+{
+    std::vector<size_t> lengths;
+    for (const ArchiveWriter::Mark& mark : FirstPageMarks())
+        for (size_t length : {mark.offset, mark.offset + 2})
+            if (lengths.empty() || lengths.back() < length)
+                lengths.push_back(length);
+    ASSERT_GT(lengths.size(), 40u);
+    constexpr size_t kAtOnce = 16;
+    for (size_t from = 0; from < lengths.size(); from += kAtOnce) {
+        std::vector<HostRun> runs;
+        for (size_t i = from; i < std::min(lengths.size(), from + kAtOnce); ++i) {
+            std::string name = "cut" + std::to_string(lengths[i]);
+            runs.push_back(Start(name, LoneCopy(name, original.substr(0, lengths[i]))));
+        }
+        WaitAll(runs, std::chrono::seconds(60));
+        ExpectCouldNotBeLoaded(runs);
     }
+}
+
+// A command that the first page's script lists twice: the second reference is refused as a bad
+// byte is, and the program says so instead of deleting the command twice at the end.
+TEST_F(HostOnDamagedArchive, ACommandListedTwiceSaysTheProjectCouldNotBeLoaded)
+{
+    std::vector<ArchiveWriter::Mark> page = FirstPageMarks();
+    std::vector<HostRun> runs;
+    for (size_t i = 0; i + 1 < page.size(); ++i) {
+        const ArchiveWriter::Mark& command = page[i];
+        if (command.className != "DynaWait" && command.className != "DynaGoto")
+            continue;
+        // The next reference is the next command of the same sequence: the command again.
+        ASSERT_LT(command.index, 0x7FFFu);
+        std::string bytes = original;
+        bytes.insert(page[i + 1].offset, {static_cast<char>(command.index & 0xFF), static_cast<char>(command.index >> 8)});
+        std::string name = "twice" + std::to_string(command.offset);
+        runs.push_back(Start(name, DamagedCopy(name, bytes)));
+    }
+    ASSERT_GE(runs.size(), 2u);
+    WaitAll(runs, std::chrono::seconds(60));
+    ExpectCouldNotBeLoaded(runs);
 }
 
 // A flipped byte may still load (then the run goes on until it is ended) or not (then the
@@ -149,6 +229,7 @@ TEST_F(HostOnDamagedArchive, ByteFlipsRunOrSayTheProjectCouldNotBeLoaded)
         std::string errors = ReadAll(run.errors);
         EXPECT_EQ(run.signal, 0) << errors;
         EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
         if (run.exitCode == 255) {
             EXPECT_NE(errors.find("could not be loaded"), std::string::npos) << errors;
         }
