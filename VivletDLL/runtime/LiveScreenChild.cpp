@@ -1,5 +1,7 @@
 #include "runtime/LiveScreenChild.h"
 
+#include "pages/DynaPage.h"
+#include "pages/Page.h"
 #include "runtime/BaseObject.h"
 #include "runtime/Sequence.h"
 #include "runtime/SimplePaths.h"
@@ -147,6 +149,8 @@ LiveScreenWinChild::LiveScreenWinChild(Project* project, int width, int height, 
     int, int, short z)
     : LiveScreen16M(project, width, height, page), ActiveObject(parent, z)
 {
+    if (DynaPage* description = page ? page->GetDynaPage() : nullptr)
+        m_childPageName = description->GetPageName();
 }
 
 LiveScreenWinChild::~LiveScreenWinChild() = default;

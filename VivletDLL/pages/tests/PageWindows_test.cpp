@@ -8,6 +8,7 @@
 #include "pages/DynaPage.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
+#include "runtime/LiveScreenChild.h"
 
 #include "backends/DisplayBackend.h"
 #include "backends/headless/DisplayHeadless.h"
@@ -158,6 +159,9 @@ TEST_F(PageWindows, AChildWindowIsPlacedInItsMothersWindowFromTheBottomOfTheMoth
     Page* bank = Child(top, "ImageBankPage", 5, 6);
     ASSERT_NE(bank, nullptr);
     EXPECT_EQ(WindowRect(bank, top->GetPageWindow()), (Edges{5, 48 - 6 - 30, 45, 48 - 6})) << "placed by the tick that its creation runs";
+    auto* screen = dynamic_cast<LiveScreenWinChild*>(bank->GetScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_STREQ(screen->GetChildPageName(), "ImageBankPage");
 }
 
 TEST_F(PageWindows, ALeavingWindowPageHidesItsWindowOffTheDisplayAndTheTickDeletesIt)
