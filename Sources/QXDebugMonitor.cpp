@@ -3,7 +3,6 @@
 #include "TraceLogStd.h"
 #include "win32/DebugOutput.h"
 #include "win32/Module.h"
-#include "win32/PathMapping.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -98,16 +97,10 @@ bool SetUp()
     outputLock = new std::recursive_mutex;
     std::memset(table, 0, sizeof table);
 
-    char path[kWordBuffer] = {};
-    GetModuleFileNameA(nullptr, path, 981);
-    if (!path[0])
+    std::string folder = ProgramFolder();
+    if (folder.empty())
         return wasTornDown;
-    char* cut = std::strrchr(path, '\\');
-    if (char* slash = std::strrchr(path, '/'); slash > cut)
-        cut = slash;
-    std::string channelFile = cut ? std::string(path, cut + 1) + "QXDebug.txt" : "QXDebug.txt";
-    std::string native;
-    FILE* file = MapPath(channelFile.c_str(), native) ? std::fopen(native.c_str(), "r") : nullptr;
+    FILE* file = std::fopen((folder + "/QXDebug.txt").c_str(), "r");
     if (!file)
         return wasTornDown;
     std::fseek(file, 0, SEEK_END);
@@ -142,10 +135,14 @@ int QXDebugMonitor(const char* channel, const char* format, ...)
             OutputDebugStringA(channel);
             OutputDebugStringA(" [QXDeMon]: ");
             char text[kTextBuffer];
-            va_list args;
-            va_start(args, format);
-            int needed = std::vsnprintf(text, sizeof text, format ? format : "", args);
-            va_end(args);
+            int needed = 0;
+            text[0] = 0;
+            if (format) {
+                va_list args;
+                va_start(args, format);
+                needed = std::vsnprintf(text, sizeof text, format, args);
+                va_end(args);
+            }
             if (needed >= static_cast<int>(sizeof text))
                 std::memcpy(text, kOverflow, sizeof kOverflow - 1);
             writer.Format(0, "%s: %s", channel, text);

@@ -45,6 +45,7 @@ public:
         return Page::SetSoundCallback(static_cast<MemberCallback>(callback), static_cast<MemberCallback>(cancel), wave,
             group, data);
     }
+    using Page::SetTimer;
     TimerCallback* SetTimer(unsigned long ms, void (SplashScreenPage::*callback)(unsigned long), unsigned long data)
     {
         return Page::SetTimer(ms, static_cast<TimerFunction>(callback), data, nullptr);
