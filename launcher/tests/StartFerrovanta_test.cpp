@@ -1,6 +1,7 @@
 // The start as the network user, with the network-share stand-in's configuration and a logon
-// start from the test's plugin folder. The flags are computed once per process, so each start
-// runs in a child process of its own.
+// start from the test's plugin folder. The flags are computed once per process, and the
+// launcher's log stays where the first test of a process started it, so each start runs in a
+// program of its own, started in the test's home.
 #include "CredentialFile.h"
 #include "NetShare.h"
 #include "NetCodeCodec.h"
@@ -8,13 +9,14 @@
 #include "SettingsHome.h"
 #include "StartFerrovanta.h"
 
-#include "ForkedProcesses.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
+#include <sys/wait.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -62,13 +64,16 @@ public:
     void OfferLogon() { fs::copy_file(FAKE_LOGON, plugins + "/libADVAPI32.so"); }
     void UseDatabase(const std::string& db) { home.SetData("Locations", "DB", db); }
 
-    // StartFerrovanta in a child process; true when it created a process.
+    // StartFerrovanta in a program of its own; true when it created a process.
     bool Start()
     {
-        return RunInChildren(1, [](int) {
-            Settings::InitTheSettings();
-            return StartFerrovanta("logon_child") ? 0 : 1;
-        });
+        char program[] = NETWORK_START;
+        char child[] = "logon_child";
+        char* argv[] = {program, child, nullptr};
+        pid_t pid = -1;
+        int status = 0;
+        return posix_spawn(&pid, program, nullptr, nullptr, argv, environ) == 0 && waitpid(pid, &status, 0) == pid
+            && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     // What the started child read on its standard input, once it has written it.
     std::string ChildInput()
