@@ -7,6 +7,7 @@
 #include "StreamFixtures.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <string>
@@ -95,4 +96,25 @@ TEST(KwInflateCFile, RefusesWritesAndTurnsSourceFailuresIntoFileExceptions)
         EXPECT_EQ(e->m_lOsError, -1);
         EXPECT_STREQ(e->m_strFileName, "disk gone");
     }
+}
+
+// Damage ends the decompressed file quietly where zlib finds it: reads give what came before and
+// then nothing, never an exception; the length is what can be read, seeks stay within it, and a
+// read from the start again gives the same bytes.
+TEST(KwInflateCFile, ADamagedStreamEndsAtTheDamage)
+{
+    Fixture f;
+    f.file[f.file.size() / 2] ^= 0x55;
+    KwMemoryStream source(f.file.data(), f.file.size());
+    source.stSeek(4, 0);
+    KwInflateCFile adaptor(&source);
+    const Bytes first = ReadAll(adaptor, 700);
+    EXPECT_NE(adaptor.GetInflateResult(), Z_STREAM_END);
+    unsigned char b[8];
+    EXPECT_EQ(adaptor.Read(b, sizeof b), 0u);
+    EXPECT_EQ(adaptor.GetLength(), first.size());
+    EXPECT_EQ(adaptor.Seek(0, CFile::end), first.size());
+    EXPECT_EQ(adaptor.Seek(1000000, CFile::begin), first.size());
+    EXPECT_EQ(adaptor.Seek(0, CFile::begin), 0u);
+    EXPECT_EQ(ReadAll(adaptor, 333), first) << "read again from the start, the same bytes";
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,4 +219,49 @@ TEST(KwZlibCodec, StaysUsableAfterItsTargetFailed)
     plain.stSeek(0, 0);
     KwMemoryStream packed;
     EXPECT_EQ(codec.Compress(&packed, &plain, 0), 5000);
+}
+
+// Finish hands the target's failure on as it came; once finished, the stream is idle, so a
+// second Finish raises and the destructor writes nothing more.
+TEST(KwDeflateStream, FinishPassesTheTargetsFailureOnAndRaisesWhenAlreadyFinished)
+{
+    // Takes what comes until it is told to fail.
+    struct Failing : KwOutStream {
+        int stWrite(const void*, unsigned) override
+        {
+            if (full)
+                KwStreamException::Raise(2, "disk full");
+            return 0;
+        }
+        bool full = false;
+    } failing;
+    const Bytes raw = ImageBytes(3000);
+    {
+        KwDeflateStream deflater(&failing);
+        deflater.stWrite(raw.data(), 10);
+        failing.full = true;
+        try {
+            deflater.Finish();
+            FAIL() << "the target's failure must pass through";
+        } catch (KwStreamException* e) {
+            std::unique_ptr<KwStreamException> owned(e);
+            EXPECT_EQ(e->GetCode(), 2);
+            EXPECT_STREQ(e->GetText(), "disk full");
+        }
+    } // the destructor meets the failure again and keeps it to itself
+
+    RecordingTarget target;
+    {
+        KwDeflateStream deflater(&target);
+        deflater.stWrite(raw.data(), unsigned(raw.size()));
+        deflater.Finish();
+        const size_t written = target.bytes.size();
+        EXPECT_EQ(ZlibCodeOf([&] { deflater.Finish(); }), -11);
+        EXPECT_EQ(ZlibCodeOf([&] { deflater.stWrite(raw.data(), 1); }), -11);
+        EXPECT_EQ(target.bytes.size(), written);
+    }
+    Bytes back(raw.size());
+    uLongf size = back.size();
+    ASSERT_EQ(uncompress(back.data(), &size, target.bytes.data(), target.bytes.size()), Z_OK);
+    EXPECT_EQ(back, raw);
 }
