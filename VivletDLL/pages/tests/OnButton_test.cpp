@@ -10,6 +10,7 @@
 #include "runtime/Sequence.h"
 #include "runtime/TransformMatrix.h"
 #include "win32/Input.h"
+#include "win32/Window.h"
 #include "win32/Time.h"
 
 namespace {
@@ -392,6 +393,30 @@ TEST_F(Buttons, DropsOnADescribedButtonAskThePagesRunnablesFirst)
         EXPECT_EQ(effect, c.effect) << c.call;
     }
     page.COMRemoveAnimRunnable("drops");
+}
+
+// While a window of another program is active, entering a button still changes its state but
+// calls no into function; leaving it calls the out-of function as usual.
+TEST_F(Buttons, EnteringWhileAnotherWindowIsActiveCallsNoIntoFunction)
+{
+    WNDCLASS wc {};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "OtherProgramsWindow";
+    RegisterClass(&wc);
+    HWND other = CreateWindowEx(0, "OtherProgramsWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+        nullptr);
+    ASSERT_NE(other, nullptr);
+    SetActiveWindow(other);
+    ASSERT_EQ(GetActiveWindow(), other);
+    OnButton* b = Make(40, 40, {nullptr, Square()});
+    Tick();
+    EXPECT_TRUE(b->CheckIn(45, 45));
+    EXPECT_EQ(b->GetState(), OnButton::Focus);
+    EXPECT_EQ(page.GetMouseOverButton(), b);
+    EXPECT_TRUE(TakeCalls().empty()) << "no into while another window is active";
+    DestroyWindow(other);
+    EXPECT_TRUE(b->CheckOut(OnButton::kAway, OnButton::kAway));
+    EXPECT_EQ(TakeCalls(), std::vector<std::string>{"outof"});
 }
 
 } // namespace

@@ -12,7 +12,11 @@
 #include "runtime/Project.h"
 #include "runtime/TransformMatrix.h"
 
+#include "backends/DisplayBackend.h"
+#include "backends/headless/DisplayHeadless.h"
+#include "win32/Gdi.h"
 #include "win32/HelpBackend.h"
+#include "win32/Paint.h"
 #include "win32/Input.h"
 #include "win32/Messages.h"
 #include "win32/Window.h"
@@ -166,6 +170,37 @@ TEST_F(PageServices, F1ShowsThePagesHelpTopicAndTheKeyGoesNoFurther)
     EXPECT_NE(asked[0].find("PageTopic"), std::string::npos) << asked[0];
     EXPECT_TRUE(calls.empty()) << "the components do not get it";
     page->COMRemoveAnimRunnable("r");
+}
+
+// A new palette redraws the page's screen onto the display, a paint message paints it, and a
+// window page's erase message is answered without drawing anything.
+TEST_F(PageServices, PalettePaintAndEraseMessagesDrawWhatTheySay)
+{
+    auto* display = vivlet::HeadlessDisplay();
+    ASSERT_NE(display, nullptr);
+    page->DuringRunLoop(0);
+    const uint32_t surface = vivlet::DisplaySurfaceOf(page->GetPageWindow());
+    display->TakePresented(surface);
+    EXPECT_EQ(SendMessage(page->GetPageWindow(), WM_QUERYNEWPALETTE, 0, 0), 1);
+    page->DuringRunLoop(0);
+    EXPECT_FALSE(display->TakePresented(surface).empty()) << "the palette redraws the screen";
+
+    InvalidateRect(page->GetPageWindow(), nullptr, FALSE);
+    SendMessage(page->GetPageWindow(), WM_PAINT, 0, 0);
+    EXPECT_FALSE(display->TakePresented(surface).empty()) << "the paint message paints the screen";
+
+    Page* about = page->ChildPage("AboutPage", "", 30, 200, 0, nullptr, project, true);
+    ASSERT_NE(about, nullptr);
+    about->DuringRunLoop(0);
+    page->DuringRunLoop(0);
+    const uint32_t aboutSurface = vivlet::DisplaySurfaceOf(about->GetPageWindow());
+    display->TakePresented(aboutSurface);
+    display->TakePresented(surface);
+    HDC dc = GetDC(about->GetPageWindow());
+    EXPECT_EQ(SendMessage(about->GetPageWindow(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0), 1);
+    ReleaseDC(about->GetPageWindow(), dc);
+    EXPECT_TRUE(display->TakePresented(aboutSurface).empty()) << "handled, nothing drawn";
+    EXPECT_TRUE(display->TakePresented(surface).empty());
 }
 
 } // namespace

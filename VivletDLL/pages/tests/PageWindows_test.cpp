@@ -5,7 +5,9 @@
 #include "RecordingRunnable.h"
 #include "ScriptRecords.h"
 
+#include "imaging/PDibPicture.h"
 #include "pages/DynaPage.h"
+#include "runtime/AnimateEntryPoints.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
 #include "runtime/LiveScreenChild.h"
@@ -308,6 +310,31 @@ TEST_F(PageWindows, AMotherTakesItsWindowPagesAndTheirWindowsWithIt)
     EXPECT_FALSE(IsWindow(aboutWindow));
     EXPECT_FALSE(IsWindow(innerWindow));
     EXPECT_EQ(project->GetCurrentPage(), nullptr);
+}
+
+// An object of a window page is drawn shifted by the page window's left and top insets (kept in
+// its window longs 4 and 8 with the right and bottom ones) and hit with y lifted by the top and
+// bottom insets; a change of the longs counts once the screen refreshes its objects' offsets.
+TEST_F(PageWindows, ObjectsOfAWindowPageAreHitLiftedByTheWindowsInsets)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    auto* picture = new PDibPicture(24, 4, 4, 1, 0);
+    ActiveObject* sprite = _AnimateCreateActiveObjectFromPicture(about, 100, 60, picture, 5);
+    ASSERT_NE(sprite, nullptr);
+    about->DuringRunLoop(0);
+    // Insets 19, 24, 19, 24: drawn at (81, 84), hit 48 higher.
+    EXPECT_EQ(sprite->HitTest(82, 37, false), sprite);
+    EXPECT_EQ(sprite->HitTest(82, 85, false), nullptr);
+    SetWindowLong(about->GetPageWindow(), 4, MAKELONG(19, 10));
+    SetWindowLong(about->GetPageWindow(), 8, MAKELONG(19, 5));
+    EXPECT_EQ(sprite->HitTest(82, 37, false), sprite) << "until the offsets are refreshed";
+    about->GetScreen()->RefreshAllWindowsOffsets();
+    EXPECT_EQ(sprite->HitTest(82, 85 - 15, false), sprite);
+    EXPECT_EQ(sprite->HitTest(82, 37, false), nullptr);
+    _AnimateKillActObj(sprite);
+    ActiveObject::FlushDeferredDeletes();
+    delete picture;
 }
 
 } // namespace

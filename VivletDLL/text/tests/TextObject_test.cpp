@@ -8,6 +8,7 @@
 #include "imaging/PDibPicture.h"
 #include "imaging/PicRotate.h"
 #include "imaging/UniPicture.h"
+#include "runtime/AnimateEntryPoints.h"
 #include "runtime/Sequence.h"
 #include "runtime/TransformMatrix.h"
 
@@ -337,6 +338,30 @@ TEST_F(TextObjects, TurnedTextsShowTheirUprightPictureRotated)
     turned.SetDirection(30);
     turned.SetText("A1", 60, 30, TextObjectNS::Left);
     ExpectRotatedUpright(turned, 30);
+}
+
+// The flat entry points on a text: a new text, place and alignment (an alignment other than 1 or
+// 2 draws from the left edge), shown by the next tick; killed, the text leaves the screen's
+// texts and takes its sprite along.
+TEST_F(TextObjects, TheEntryPointsSetAndKillATextOnItsScreen)
+{
+    auto* text = new TextObject(font.get(), "A", 10, 20, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+    Tick();
+    EXPECT_EQ(Row(20), "AAA");
+    _AnimateSetText(text, "iA", 60, 30, 7);
+    Tick();
+    EXPECT_EQ(Row(20), "") << "the old text is gone";
+    EXPECT_EQ(Row(30), "iAAA");
+    EXPECT_EQ(Columns(30).front(), 60);
+    EXPECT_EQ(text->GetAlignment(), TextObjectNS::Left);
+    _AnimateSetText(text, "i", 60, 30, 2);
+    Tick();
+    EXPECT_EQ(Columns(30), (std::vector<int>{58})) << "right-aligned at 60";
+    EXPECT_EQ(screen->GetTextAt(58, 32), text);
+    _AnimateKillTextObject(text);
+    Tick();
+    EXPECT_EQ(screen->GetTextAt(58, 32), nullptr);
+    EXPECT_TRUE(screen->GetObjects().empty());
 }
 
 } // namespace
