@@ -176,14 +176,15 @@ TEST_F(HostOnDamagedArchive, CutsAtEveryRecordOfTheFirstPageSayTheProjectCouldNo
             if (lengths.empty() || lengths.back() < length)
                 lengths.push_back(length);
     ASSERT_GT(lengths.size(), 40u);
-    constexpr size_t kAtOnce = 16;
+    constexpr size_t kAtOnce = 8;
     for (size_t from = 0; from < lengths.size(); from += kAtOnce) {
         std::vector<HostRun> runs;
         for (size_t i = from; i < std::min(lengths.size(), from + kAtOnce); ++i) {
             std::string name = "cut" + std::to_string(lengths[i]);
             runs.push_back(Start(name, LoneCopy(name, original.substr(0, lengths[i]))));
         }
-        WaitAll(runs, std::chrono::seconds(60));
+        // Generous for sanitizer builds on a small machine; a load that fails ends at once.
+        WaitAll(runs, std::chrono::seconds(120));
         ExpectCouldNotBeLoaded(runs);
     }
 }
