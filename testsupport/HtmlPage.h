@@ -1,5 +1,5 @@
-// The HTML page a host builds around a formatted text's HTML export: UTF-8, the application's
-// style rules in the head, its size-correction lines in a script beside an empty fs function,
+// The HTML page a host builds around a formatted text's HTML export: UTF-8 (or Windows-1252, the
+// export's other character form), the application's style rules in the head, its size-correction lines in a script beside an empty fs function,
 // and the fragment in the body. rtf_dump --html prints it; the tests parse and render it.
 #pragma once
 
@@ -13,13 +13,14 @@ namespace vivlet::test {
 
 // The whole text (marker 0 set to all of it) laid out `width` pixels wide; the text is served
 // by `application`.
-inline std::string HtmlPage(FormattedText& text, FormattedTextApplication& application, int width)
+inline std::string HtmlPage(FormattedText& text, FormattedTextApplication& application, int width, bool utf8 = true)
 {
     text.MarkAll();
-    const KwString fragment = text.ExtractHTMLText(true, nullptr, width, nullptr, nullptr, false, 0);
-    // The rules name faces in Windows-1252; the page is UTF-8 like the fragment.
-    return "<!DOCTYPE html><html><head><meta charset=utf-8><style>"
-        + AnsiToUtf8(static_cast<const char*>(application.GetStyleString())) + "</style><script>function fs(i,s){}"
+    const KwString fragment = text.ExtractHTMLText(utf8, nullptr, width, nullptr, nullptr, false, 0);
+    // The rules name faces in Windows-1252; a UTF-8 page takes them in its encoding.
+    const char* styles = application.GetStyleString();
+    return std::string("<!DOCTYPE html><html><head><meta charset=") + (utf8 ? "utf-8" : "windows-1252") + "><style>"
+        + (utf8 ? AnsiToUtf8(styles) : std::string(styles)) + "</style><script>function fs(i,s){}"
         + static_cast<const char*>(application.GetNS6SizeCorrectionString()) + "</script></head><body>"
         + std::string(fragment, static_cast<size_t>(fragment.GetLength())) + "</body></html>";
 }

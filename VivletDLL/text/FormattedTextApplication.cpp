@@ -3,6 +3,8 @@
 #include "core/Parameter.h"
 #include "mfc/CString.h"
 #include "text/FormattedText.h"
+#include "text/HTMLControls.h"
+#include "win32/CodePoint.h"
 
 #include <cstdio>
 #include <cstring>
@@ -28,10 +30,13 @@ KwString RtfQuoted(const KwString& text)
     return out;
 }
 
+// A text inside a double-quoted attribute value; the bytes no HTML parser takes are left out.
 KwString HtmlEscaped(const KwString& text)
 {
     KwString out;
     for (int i = 0; i < text.GetLength(); ++i) {
+        if (html::IsControl(AnsiCodePoint(static_cast<unsigned char>(text[i]))))
+            continue;
         switch (char c = text[i]) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -45,13 +50,13 @@ KwString HtmlEscaped(const KwString& text)
 }
 
 // A text inside a single-quoted script string: quotes, backslash, angle brackets and control
-// bytes as \xHH.
+// bytes (those of Windows-1252 too) as \xHH.
 KwString ScriptEscaped(const KwString& text)
 {
     KwString out;
     for (int i = 0; i < text.GetLength(); ++i) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x20 || c == 0x7F || std::strchr("\\'\"<>", c)) {
+        if (c < 0x20 || html::IsControl(AnsiCodePoint(c)) || std::strchr("\\'\"<>", c)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\x%02x", c);
             out += hex;

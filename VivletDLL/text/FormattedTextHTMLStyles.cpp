@@ -4,6 +4,8 @@
 #include "text/FormattedTextApplication.h"
 
 #include "imaging/RGBA.h"
+#include "text/HTMLControls.h"
+#include "win32/CodePoint.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,13 +15,13 @@
 namespace {
 
 // A face name inside a double-quoted CSS string: the backslash, the quote, the angle brackets and
-// control bytes as escapes of two hex digits and a blank.
+// control bytes (those of Windows-1252 too) as escapes of two hex digits and a blank.
 std::string CssQuoted(const char* face)
 {
     std::string out;
     for (const char* p = face; *p; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F || std::strchr("\\\"<>", c)) {
+        if (c < 0x20 || html::IsControl(AnsiCodePoint(c)) || std::strchr("\\\"<>", c)) {
             char hex[8];
             std::snprintf(hex, sizeof hex, "\\%02x ", c);
             out += hex;

@@ -7,6 +7,7 @@
 #include "mfc/CString.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextPicture.h"
+#include "text/HTMLControls.h"
 #include "text/HTMLElementStack.h"
 #include "text/LiveFont.h"
 #include "win32/CodePage.h"
@@ -39,6 +40,13 @@ std::string FaceOf(const FormattedText::Font& font)
 bool IsWhite(unsigned char c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// The code point of a byte as the export writes it: Central European, Cyrillic and Greek fonts
+// in their code pages, all others in Windows-1252.
+char32_t ExportedCodePoint(unsigned char c, unsigned char charSet)
+{
+    return charSet == 161 || charSet == 204 || charSet == 238 ? CharSetCodePoint(charSet, c) : AnsiCodePoint(c);
 }
 
 class HtmlWriter {
@@ -332,6 +340,8 @@ std::string HtmlWriter::Character(unsigned char c, unsigned char charSet) const
 {
     if (m_utf8)
         return static_cast<const char*>(FormattedText::UTF8Char(c, charSet));
+    if (IsControl(ExportedCodePoint(c, charSet)))
+        return std::string();
     if (c >= 0x80 && (charSet == 238 || charSet == 204 || charSet == 161))
         return Number("&#%d;", static_cast<int>(CharSetCodePoint(charSet, c)));
     if (const char* entity = FormattedText::HTMLSpecialChar(c))
@@ -355,8 +365,11 @@ void HtmlWriter::WriteChar(int p, int i, const FormattedTextPicture::LineLayout&
     if (c == 10 || c == 9 || c == 0)
         return;
     if (c != ' ') {
-        m_stack.Write(Character(c, font.logFont.lfCharSet));
-        m_wroteVisible = true;
+        const std::string written = Character(c, font.logFont.lfCharSet);
+        if (!written.empty()) {
+            m_stack.Write(written);
+            m_wroteVisible = true;
+        }
         return;
     }
     const bool beforeBlank = !atEnd && Code(p, i + 1) == ' ';
@@ -405,13 +418,14 @@ KwString FormattedText::ExtractHTMLText(bool utf8, FormattedTextPicture* picture
 
 CString FormattedText::UTF8Char(unsigned char character, unsigned char charSet)
 {
+    const char32_t u = ExportedCodePoint(character, charSet);
+    if (html::IsControl(u))
+        return CString();
     if (character < 0x80) {
         if (const char* entity = HTMLSpecialChar(character))
             return entity;
-        return character ? CString(static_cast<char>(character)) : CString();
+        return CString(static_cast<char>(character));
     }
-    const char32_t u = charSet == 161 || charSet == 204 || charSet == 238 ? CharSetCodePoint(charSet, character)
-                                                                           : AnsiCodePoint(character);
     char bytes[3];
     if (u < 0x800) {
         bytes[0] = static_cast<char>(0xC0 | (u >> 6));

@@ -1,10 +1,13 @@
 // RTF from the clipboard, drops and hosts, written out as HTML: arbitrary bytes are imported and
 // exported as HTML in both character forms, with and without an application, at a width and
 // paragraph limit taken from the input. Every "<" of the result must open or close one of the
-// export's own elements, every element opened must be closed, and the UTF-8 form must be valid.
+// export's own elements, every element opened must be closed, the UTF-8 form must be valid, and
+// no character that an HTML parser refuses (a control, raw or as a numeric reference) is written.
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 #include "text/FormattedTextApplication.h"
+#include "text/HTMLControls.h"
+#include "win32/CodePoint.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -21,19 +24,41 @@ namespace {
     std::abort();
 }
 
-bool ValidUtf8(const std::string& s)
+// The code points of the UTF-8 form, or false when it is malformed.
+bool DecodeUtf8(const std::string& s, std::u32string& out)
 {
     for (size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
         const size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 0;
         if (n == 0 || i + n > s.size())
             return false;
-        for (size_t k = 1; k < n; ++k)
+        char32_t u = n == 1 ? c : c & (n == 2 ? 0x1F : 0x0F);
+        for (size_t k = 1; k < n; ++k) {
             if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
                 return false;
+            u = (u << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        }
+        out += u;
         i += n;
     }
     return true;
+}
+
+void CheckCharacters(const std::string& html, bool utf8)
+{
+    std::u32string text;
+    if (utf8 && !DecodeUtf8(html, text))
+        Fail("malformed UTF-8", html);
+    if (!utf8)
+        for (char c : html)
+            text += AnsiCodePoint(static_cast<unsigned char>(c));
+    if (std::any_of(text.begin(), text.end(), html::IsControl))
+        Fail("a control character", html);
+    for (size_t at = html.find("&#"); at != std::string::npos; at = html.find("&#", at + 1)) {
+        const unsigned long value = std::strtoul(html.c_str() + at + 2, nullptr, 10);
+        if (value > 0x10FFFF || html::IsControl(static_cast<char32_t>(value)))
+            Fail("a reference to a control character", html);
+    }
 }
 
 void Check(const std::string& html, bool utf8)
@@ -57,8 +82,7 @@ void Check(const std::string& html, bool utf8)
     }
     if (std::any_of(std::begin(open), std::end(open), [](int n) { return n != 0; }))
         Fail("an element left open", html);
-    if (utf8 && !ValidUtf8(html))
-        Fail("malformed UTF-8", html);
+    CheckCharacters(html, utf8);
 }
 
 } // namespace

@@ -451,6 +451,16 @@ TEST_F(HTMLExportTest, CharactersAsUtf8OrEntities)
         { 0xF0, 162, "\xC3\xB0", "&eth;" },  // other character sets are Windows-1252
         { '<', 0, "&lt;", "&lt;" },
         { '&', 238, "&amp;", "&amp;" },
+        // Controls, and the undefined positions of a code page, which stand for C1 controls, are
+        // left out, never written as references.
+        { 0x1B, 0, "", "" },
+        { 0x01, 204, "", "" },
+        { 0x7F, 0, "", "" },
+        { 0x81, 0, "", "" },
+        { 0x9D, 0, "", "" },
+        { 0x98, 204, "", "" },
+        { 0x81, 238, "", "" },
+        { 0x90, 161, "", "" },
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(std::to_string(row.code) + " in " + std::to_string(row.charSet));

@@ -171,6 +171,46 @@ TEST_F(HTMLPageTest, HostileLinksAndFacesStayData)
     }
 }
 
+TEST_F(HTMLPageTest, EveryByteValueParsesInBothForms)
+{
+    // Every byte in the text, in the link target, in the window name and in the face names; the
+    // text in each character set the export writes in a code page of its own.
+    std::string bytes;
+    for (int c = 1; c < 256; ++c)
+        bytes += static_cast<char>(c);
+    for (int charSet : { 0, 238, 204, 161 })
+        for (bool utf8 : { true, false }) {
+            SCOPED_TRACE(std::to_string(charSet) + (utf8 ? " as UTF-8" : " as Windows-1252"));
+            FormattedTextApplication app;
+            FormattedText t(&app, (bytes + " linked").c_str(), PlainFont(), nullptr);
+            ASSERT_EQ(t.GetNumOfPars(), 2); // the line feed ends the first paragraph
+            const int end = t.GetPar(1)->GetNumOfChars();
+            KwLink link;
+            link.SetLink(KwString(("p.html?" + bytes).c_str()));
+            link.GetBrowser()->SetBrowserName(bytes.c_str());
+            link.GetBrowser()->SetDependent(true);
+            Apply(t, Range(1, end - 6, 1, end), [&](TextAttribute& a) { a.link = link.Copy(), a.hasLink = true; });
+            for (int k = 0; k * 31 < 255; ++k) {
+                const std::string face = bytes.substr(static_cast<size_t>(k) * 31, 31);
+                Apply(t, Range(1, k, 1, k + 1), [&](TextAttribute& a) { a.fontName = face.c_str(), a.hasFontName = true; });
+            }
+            for (int i = 0; i < t.GetNumOfFonts(); ++i)
+                if (FormattedText::Font* f = t.GetFont(i))
+                    f->logFont.lfCharSet = static_cast<BYTE>(charSet);
+            const std::string page = HtmlPage(t, app, 600, utf8);
+            const std::vector<std::string> tree = Tree(page);
+            ASSERT_FALSE(tree.empty());
+            EXPECT_EQ(tree[0], "html");
+            EXPECT_EQ(std::count_if(tree.begin(), tree.end(), [](const std::string& l) { return l.rfind("a href=", 0) == 0; }), 1);
+            // Letters stay: an e acute in Windows-1252, a Cyrillic YA, a Central European c caron.
+            const char* letter = charSet == 204 ? (utf8 ? "\xD0\xAF" : "&#1071;")
+                : charSet == 238                ? (utf8 ? "\xC4\x8D" : "&#269;")
+                : charSet == 161                ? (utf8 ? "\xCE\xB8" : "&#952;")
+                                                : (utf8 ? "\xC3\xA9" : "&eacute;");
+            EXPECT_NE(page.find(letter), std::string::npos) << letter;
+        }
+}
+
 } // namespace vivlet::test
 
 namespace vivlet::test {
