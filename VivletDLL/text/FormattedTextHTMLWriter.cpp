@@ -14,6 +14,7 @@
 #include "win32/CodePoint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -47,6 +48,31 @@ bool IsWhite(unsigned char c)
 char32_t ExportedCodePoint(unsigned char c, unsigned char charSet)
 {
     return charSet == 161 || charSet == 204 || charSet == 238 ? CharSetCodePoint(charSet, c) : AnsiCodePoint(c);
+}
+
+// Whether a link target may stand in an anchor: an http, https or mailto address or a relative
+// one. Any other scheme (javascript:, vbscript:, data:, file:) would carry script or local files
+// into a browser. The scheme is read as a browser reads it, after the leading blanks and control
+// bytes, without the tabs and line breaks it drops, and without the bytes the export leaves out.
+bool ExportsAsLink(const KwString& target)
+{
+    const int n = target.GetLength();
+    int i = 0;
+    while (i < n && static_cast<unsigned char>(target[i]) <= 0x20)
+        ++i;
+    std::string scheme;
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(target[i]);
+        if (c == 9 || c == 10 || c == 13 || IsControl(AnsiCodePoint(c)))
+            continue;
+        if (c == ':')
+            break;
+        const bool letter = (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+        if (!letter && (scheme.empty() || !(std::isdigit(c) || c == '+' || c == '-' || c == '.')))
+            return true; // no scheme: a relative address
+        scheme += static_cast<char>(letter ? c | 0x20 : c);
+    }
+    return i == n || scheme.empty() || scheme == "http" || scheme == "https" || scheme == "mailto";
 }
 
 class HtmlWriter {
@@ -248,10 +274,12 @@ std::string HtmlWriter::LinkText(const FormattedText::Font& font)
     const bool same = (!link && !previous) || (link && link->IsEqual(previous)) || (previous && previous->IsEqual(link));
     if (m_hasPreviousLink && same)
         return m_previousLinkText;
-    KwString text = m_application.ExportLinkHTML(link, false);
-    if (text.IsEmpty())
+    // A link to a target of another scheme is written as its text alone; it stays in the text.
+    const bool refused = link && !link->HasNoLink() && !ExportsAsLink(link->GetLink());
+    KwString text = refused ? KwString() : m_application.ExportLinkHTML(link, false);
+    if (text.IsEmpty() && !refused && m_defaultLink && ExportsAsLink(m_defaultLink->GetLink()))
         text = m_application.ExportLinkHTML(m_defaultLink, false);
-    else if (m_hasLinks)
+    else if (!text.IsEmpty() && m_hasLinks)
         *m_hasLinks = true;
     m_hasPreviousLink = true;
     m_previousLink.reset(link ? link->Copy() : nullptr);

@@ -2,7 +2,8 @@
 // exported as HTML in both character forms, with and without an application, at a width and
 // paragraph limit taken from the input. Every "<" of the result must open or close one of the
 // export's own elements, every element opened must be closed, the UTF-8 form must be valid, and
-// no character that an HTML parser refuses (a control, raw or as a numeric reference) is written.
+// no character that an HTML parser refuses (a control, raw or as a numeric reference) is written,
+// and no anchor leads to script.
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 #include "text/FormattedTextApplication.h"
@@ -10,6 +11,7 @@
 #include "win32/CodePoint.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +85,15 @@ void Check(const std::string& html, bool utf8)
     if (std::any_of(std::begin(open), std::end(open), [](int n) { return n != 0; }))
         Fail("an element left open", html);
     CheckCharacters(html, utf8);
+    for (size_t at = html.find("href=\""); at != std::string::npos; at = html.find("href=\"", at + 1)) {
+        std::string target;
+        for (size_t i = at + 6; i < html.size() && html[i] != '"'; ++i)
+            if (static_cast<unsigned char>(html[i]) > 0x20)
+                target += static_cast<char>(std::tolower(static_cast<unsigned char>(html[i])));
+        for (const char* script : { "javascript:", "vbscript:", "data:" })
+            if (target.rfind(script, 0) == 0)
+                Fail("an anchor to script", html);
+    }
 }
 
 } // namespace

@@ -418,6 +418,54 @@ TEST_F(HTMLExportTest, LinksTellWhetherTheTextHasOwnLinks)
     EXPECT_TRUE(hasLinks) << "never cleared";
 }
 
+TEST_F(HTMLExportTest, OnlyWebMailAndRelativeTargetsBecomeAnchors)
+{
+    const struct {
+        const char* target;
+        bool anchor;
+    } cases[] = {
+        { "http://example.org/", true },
+        { "HTTPS://example.org/", true },
+        { "MailTo:someone@example.org", true },
+        { "page.html", true },
+        { "../a b.html?x=y:z#top", true },
+        { "/root.html", true },
+        { "#top", true },
+        { ":odd", true },
+        { "java script:alert(1)", true }, // a blank ends the scheme: a relative address
+        { "javascript:alert(1)", false },
+        { "JavaScript:alert(1)", false },
+        { " \x01\x1F javascript:alert(1)", false },
+        { "java\tscr\nipt:alert(1)", false },
+        { "jav\x01ascr\x81ipt:alert(1)", false },
+        { "vbscript:msgbox(1)", false },
+        { "data:text/html,<script>alert(1)</script>", false },
+        { "file:///etc/passwd", false },
+        { "ftp://example.org/", false },
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.target);
+        FormattedTextApplication app;
+        FormattedText t(&app, "ab cd", PlainFont(), nullptr);
+        LinkTo(t, Range(0, 3, 0, 5), row.target);
+        KwLink fallback;
+        fallback.SetLink(KwString("default.html"));
+        bool hasLinks = false;
+        const std::string html = Html(t, 100, true, &hasLinks, &fallback);
+        EXPECT_EQ(html.find("<a href=\"default.html\">ab </a>") != std::string::npos, true);
+        EXPECT_EQ(html.find("</a><a href=") != std::string::npos, row.anchor) << html;
+        EXPECT_EQ(hasLinks, row.anchor);
+        if (!row.anchor)
+            EXPECT_NE(html.find("</a>cd<br>"), std::string::npos) << "the text alone: " << html;
+        ASSERT_NE(t.GetFont(FormattedText::Position(0, 4)).link, nullptr) << "the link stays in the text";
+        EXPECT_EQ(std::string(t.GetFont(FormattedText::Position(0, 4)).link->GetLink()), row.target);
+    }
+    FormattedText plain(nullptr, "ab", PlainFont(), nullptr);
+    KwLink script;
+    script.SetLink(KwString("javascript:alert(1)"));
+    EXPECT_EQ(Html(plain, 100, true, nullptr, &script).find("<a "), std::string::npos) << "nor a default link";
+}
+
 TEST_F(HTMLExportTest, WithoutAnApplicationOneTemporaryApplicationServesTheExport)
 {
     FormattedText t(nullptr, "Hi there", PlainFont(), nullptr);

@@ -105,7 +105,7 @@ TEST_F(HTMLPageTest, HostileLinksAndFacesStayData)
         const char* onclick; // expected, with a window
     } cases[] = {
         { "quotes and a script in the target", "\"><script>alert(1)</script><a href=\"", nullptr, "Arial", nullptr },
-        { "a script address", "javascript:alert('x')", nullptr, "Arial", nullptr },
+        { "a script address", "javascript:alert('x')", nullptr, "Arial", nullptr }, // no anchor
         { "the end of the style in the target", "</style><b onmouseover=x>'&amp;", nullptr, "Arial", nullptr },
         { "quotes and a script in the window name", "p.html", "w'\");alert(1);//<script>", "Arial",
             "window.open('','w\\x27\\x22);alert(1);//\\x3cscript\\x3e','resizable=no,scrollbars=no,dependent=yes')"
@@ -149,7 +149,7 @@ TEST_F(HTMLPageTest, HostileLinksAndFacesStayData)
             else
                 EXPECT_TRUE(std::regex_match(line, structure)) << "unexpected: " << line;
         }
-        EXPECT_EQ(anchors, 1);
+        EXPECT_EQ(anchors, std::strncmp(row.target, "javascript:", 11) == 0 ? 0 : 1);
         EXPECT_EQ(spans, std::strcmp(row.face, "Arial") == 0 ? 1 : 3) << "g0 for one face, else e0 around f0 and f1";
         EXPECT_EQ(styles, 1);
         EXPECT_EQ(scripts, 1);
