@@ -2,13 +2,24 @@
 // caret set behind it, with a recording displayer attached, in the middle of a document of
 // 80-character paragraphs. The time per character should not grow with the document.
 // Then a ten-page document shown in a picture: laid out and drawn, laid out again whole, and
-// laid out after one key, which should cost a small part of the whole.
+// laid out after one key, which should cost a small part of the whole. Last, edits that change
+// paragraphs, through the editor, at two sizes of document.
 #include "RecordingDisplayer.h"
 
 #include "backends/FontBackend.h"
+#include "imaging/CPoint32.h"
+#include "imaging/CRect2.h"
+#include "imaging/CRectWithZOrder.h"
 #include "imaging/PDibPicture.h"
 #include "text/FormattedText.h"
+#include "text/FormattedTextApplication.h"
+#include "text/FormattedTextEdit.h"
+#include "text/FormattedTextOnButton.h"
 #include "text/FormattedTextPicture.h"
+#include "win32/Clipboard.h"
+#include "win32/GlobalMemory.h"
+#include "win32/Input.h"
+#include "win32/Messages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -179,6 +190,191 @@ void BM_RelayoutAfterKey(benchmark::State& state)
 BENCHMARK(BM_LayoutDraw)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutAfterKey)->Unit(benchmark::kMicrosecond);
+
+// Edits that change paragraphs, through the editor of an active picture whose changed areas a
+// screen takes after every stroke, in documents of 300 and 3,000 paragraphs (three to four lines
+// each): Enter near the top, Backspace joining two paragraphs there, select all and copy, and a
+// paste of as many paragraphs as the document has, in the middle. Each should cost what the
+// document's size makes linear work cost, not its square.
+class EditedDocument {
+public:
+    explicit EditedDocument(int paragraphs) : m_picture(FormattedTextApplication::GetDefault())
+    {
+        std::string text;
+        const std::string sentence = "The quick brown fox jumps over the lazy dog, and then some more words follow. ";
+        for (int p = 0; p < paragraphs; ++p) {
+            for (int s = 0; s < 3; ++s)
+                text += sentence;
+            text.back() = '\n';
+        }
+        m_picture.SetAlign(0);
+        m_picture.SetOrigSize(kPageWidth, 100);
+        m_picture.SetText(text.c_str(), TextFont(), nullptr);
+        m_length = text.size();
+        m_editor = new FormattedTextEdit(nullptr, &m_picture, 0, 0, 3, false);
+        m_editor->SetActive();
+        Drain();
+    }
+    ~EditedDocument()
+    {
+        delete m_editor->GetOnButton();
+        delete m_editor;
+        CRectWithZOrder::KillAll(&m_screen);
+    }
+
+    FormattedText& Text() { return *m_editor->GetFormattedText(); }
+    size_t Length() const { return m_length; }
+    FormattedTextEdit& Editor() { return *m_editor; }
+
+    void Caret(Position at) { Text().SetMarker(Marker(at, at, false), 0); }
+    void Key(unsigned int message, unsigned int key)
+    {
+        bool handled = false;
+        m_editor->DispatchKeyboardMessage(message, key, 1, handled);
+    }
+    // What a screen does after a stroke: asks what changed and takes the areas into its list.
+    void Drain()
+    {
+        unsigned int wait = ~0u;
+        const Picture::eChanged change = m_picture.Changed(m_version, wait);
+        if (change != Picture::Unchanged) {
+            CRect2 placed;
+            m_picture.SetRects(&m_screen, nullptr, &placed, CPoint32 { 0, 0 }, 3, nullptr, change);
+        }
+        m_areas = static_cast<int>(m_screen.GetCount());
+        CRectWithZOrder::KillAll(&m_screen);
+    }
+    int Areas() const { return m_areas; }
+    bool HeightMatchesLayout()
+    {
+        FormattedTextPicture fresh(&Text(), kPageWidth, 100, 0, false, 0); // top-aligned, as the document
+        fresh.SetDisplaysCursors(true);
+        Text().RemoveDisplayer(&fresh);
+        return fresh.GetYSize() == m_picture.GetYSize() && fresh.GetXSize() == m_picture.GetXSize();
+    }
+
+private:
+    FormattedTextPicture m_picture;
+    FormattedTextEdit* m_editor = nullptr;
+    UpdateRectList m_screen;
+    int m_version = 0;
+    int m_areas = 0;
+    size_t m_length = 0;
+};
+
+const Position kNearTop(2, 0);
+
+void BM_EnterNearTheTop(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    EditedDocument doc(static_cast<int>(state.range(0)));
+    const int before = doc.Text().GetNumOfPars();
+    auto enter = [&] {
+        doc.Caret(kNearTop);
+        doc.Key(WM_CHAR, 13);
+        doc.Drain();
+    };
+    auto back = [&] {
+        doc.Key(WM_KEYDOWN, VK_BACK);
+        doc.Drain();
+    };
+    enter();
+    if (doc.Text().GetNumOfPars() != before + 1 || doc.Text().GetMarker(0).start != Position(3, 0)
+        || !doc.HeightMatchesLayout()) {
+        state.SkipWithError("Enter did not split the paragraph");
+        return;
+    }
+    back();
+    for (auto _ : state) {
+        enter();
+        state.PauseTiming();
+        back();
+        state.ResumeTiming();
+    }
+}
+
+void BM_BackspaceJoining(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    EditedDocument doc(static_cast<int>(state.range(0)));
+    const int before = doc.Text().GetNumOfPars();
+    const Position start(kNearTop.paragraph, 0);
+    auto back = [&] {
+        doc.Caret(start);
+        doc.Key(WM_KEYDOWN, VK_BACK);
+        doc.Drain();
+    };
+    back();
+    if (doc.Text().GetNumOfPars() != before - 1 || !doc.HeightMatchesLayout()) {
+        state.SkipWithError("Backspace did not join the paragraphs");
+        return;
+    }
+    doc.Key(WM_CHAR, 13);
+    doc.Drain();
+    for (auto _ : state) {
+        back();
+        state.PauseTiming();
+        doc.Key(WM_CHAR, 13);
+        doc.Drain();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SelectAllCopy(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    EditedDocument doc(static_cast<int>(state.range(0)));
+    auto copy = [&] {
+        doc.Caret(kNearTop);
+        doc.Drain();
+        doc.Editor().SelectAll(true);
+        doc.Drain();
+        return doc.Editor().Copy();
+    };
+    std::string copied;
+    if (copy() && OpenClipboard(nullptr)) {
+        if (HANDLE block = GetClipboardData(CF_TEXT)) {
+            copied = static_cast<const char*>(GlobalLock(block));
+            GlobalUnlock(block);
+        }
+        CloseClipboard();
+    }
+    if (copied.size() != doc.Length()) {
+        state.SkipWithError("the clipboard does not hold the text");
+        return;
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(copy());
+}
+
+void BM_PasteParagraphs(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    const int paragraphs = static_cast<int>(state.range(0));
+    std::string pasted;
+    for (int p = 0; p < paragraphs; ++p)
+        pasted += "A pasted line of a few words, " + std::to_string(p) + ".\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<EditedDocument>(paragraphs);
+        doc->Caret(Position(paragraphs / 2, 40));
+        state.ResumeTiming();
+        doc->Editor().Paste(pasted.c_str());
+        doc->Drain();
+        state.PauseTiming();
+        if (doc->Text().GetNumOfPars() != 2 * paragraphs + 1 || !doc->HeightMatchesLayout()) {
+            state.SkipWithError("the paste did not insert its paragraphs");
+            break;
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_EnterNearTheTop)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BackspaceJoining)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectAllCopy)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteParagraphs)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
