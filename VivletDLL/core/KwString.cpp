@@ -3,6 +3,7 @@
 
 #include "core/KwStringAlloc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstring>
@@ -180,10 +181,19 @@ void KwString::ConcatInPlace(int length, const char* text)
         m_pchData[data->nDataLength] = 0;
         return;
     }
-    KwString joined;
-    joined.ConcatCopy(data->nDataLength, m_pchData, length, text);
-    KwStringData* fresh = joined.GetData();
-    joined.Init();
+    // A string that grows by appending gets room for half its length again, so that appending
+    // n characters one at a time costs time in proportion to n.
+    const int have = data->nDataLength;
+    if (have > INT_MAX - length)
+        KwThrowMemoryException();
+    const int64_t limit = INT_MAX - static_cast<int64_t>(sizeof(KwStringData)) - 1;
+    const int64_t wanted = static_cast<int64_t>(have) + length;
+    const int64_t grown = std::max(wanted, std::min(static_cast<int64_t>(have) + have / 2, limit));
+    KwStringData* fresh = KwStringNewBuffer(static_cast<int>(grown));
+    memcpy(fresh->data(), m_pchData, static_cast<size_t>(have));
+    memcpy(fresh->data() + have, text, static_cast<size_t>(length));
+    fresh->nDataLength = have + length;
+    fresh->data()[have + length] = 0;
     Adopt(fresh);
 }
 

@@ -180,9 +180,7 @@ void FormattedTextPicture::InvalidateMarker(const FormattedText::Marker& marker,
         SetChanged(CaretRect(marker.start));
         return;
     }
-    const int last = std::min(marker.end.paragraph, lastParagraph);
-    for (int p = std::max(marker.start.paragraph, 0); p <= last; ++p)
-        InvalidateBand(p);
+    InvalidateParagraphs(marker.start.paragraph, std::min(marker.end.paragraph, lastParagraph));
 }
 
 void FormattedTextPicture::MarkerChanged(FormattedText::Marker old, bool notify)

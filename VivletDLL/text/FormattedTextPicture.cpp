@@ -197,9 +197,7 @@ void FormattedTextPicture::Reshape()
 {
     int left, width;
     Extent(left, width);
-    int height = 0;
-    for (const ParagraphLayout* p : m_paragraphs)
-        height += p->height;
+    const int height = static_cast<int>(std::min<int64_t>(m_layoutHeight, INT32_MAX));
     const int oldHotX = m_hotX, oldHotY = m_hotY, oldWidth = m_width, oldHeight = m_height;
     m_width = std::max(width, 1);
     m_height = std::max(height, 1);
@@ -272,6 +270,21 @@ void FormattedTextPicture::FreeLayout()
     for (ParagraphLayout* p : m_paragraphs)
         delete p;
     m_paragraphs.clear();
+    m_layoutHeight = 0;
+    m_leftEdges.clear();
+    m_rightEdges.clear();
+    m_movedFrom = 0;
+    m_movedTop = INT32_MAX;
+}
+
+void FormattedTextPicture::Count(const ParagraphLayout* layout, int sign)
+{
+    m_layoutHeight += sign * static_cast<int64_t>(layout->height);
+    for (auto [edges, edge] : { std::pair(&m_leftEdges, layout->minLeft), std::pair(&m_rightEdges, layout->maxRight) }) {
+        const int32_t n = ((*edges)[edge] += sign);
+        if (n == 0)
+            edges->erase(edge);
+    }
 }
 
 bool FormattedTextPicture::FilterMakesOpaque(ColorRGBA color)
@@ -287,10 +300,10 @@ void FormattedTextPicture::Extent(int& left, int& width)
 {
     left = m_origWidth;
     int right = FilterMakesOpaque(0xFF000000u) ? m_origWidth : 0;
-    for (const ParagraphLayout* p : m_paragraphs) {
-        left = std::min(left, p->minLeft);
-        right = std::max(right, p->maxRight);
-    }
+    if (!m_leftEdges.empty())
+        left = std::min(left, m_leftEdges.begin()->first);
+    if (!m_rightEdges.empty())
+        right = std::max(right, m_rightEdges.rbegin()->first);
     if (right < left) {
         left = 0;
         width = 1;
@@ -314,10 +327,12 @@ void FormattedTextPicture::Relayout()
         layout->top = height;
         height += layout->height;
         m_paragraphs.push_back(layout);
+        Count(layout, 1);
         lines += static_cast<int>(layout->lines.size());
         if (m_maximumLines > 0 && lines >= m_maximumLines)
             break;
     }
+    m_movedFrom = m_paragraphs.size();
     int left;
     Extent(left, m_width);
     m_width = std::max(m_width, 1);
@@ -366,18 +381,7 @@ void FormattedTextPicture::BeginUpdate()
 
 void FormattedTextPicture::EndUpdate()
 {
-    for (size_t i = 0; i < m_paragraphs.size(); ++i) {
-        ParagraphLayout* p = m_paragraphs[i];
-        if (p->pendingShift != 0) {
-            InvalidateBand(static_cast<int>(i));
-            p->top += p->pendingShift;
-            p->pendingShift = 0;
-            InvalidateBand(static_cast<int>(i));
-        } else if (p->needsRedraw) {
-            InvalidateBand(static_cast<int>(i));
-        }
-        p->needsRedraw = false;
-    }
+    SettleMoves();
     if (m_updateDepth > 0)
         --m_updateDepth;
     if (m_updateDepth == 0) {
@@ -389,21 +393,51 @@ void FormattedTextPicture::EndUpdate()
     }
 }
 
+void FormattedTextPicture::Moved(int index, int y)
+{
+    m_movedFrom = std::min(m_movedFrom, static_cast<size_t>(index));
+    m_movedTop = std::min(m_movedTop, y);
+}
+
+void FormattedTextPicture::SettleMoves()
+{
+    if (m_movedTop == INT32_MAX)
+        return;
+    int top = 0;
+    if (m_movedFrom > 0 && m_movedFrom <= m_paragraphs.size()) {
+        const ParagraphLayout* before = m_paragraphs[m_movedFrom - 1];
+        top = before->top + before->height;
+    }
+    for (size_t i = m_movedFrom; i < m_paragraphs.size(); ++i) {
+        m_paragraphs[i]->top = top;
+        top += m_paragraphs[i]->height;
+    }
+    int left, width;
+    Extent(left, width);
+    InvalidateRows(std::min(left, 0), 0, std::max(left + width, m_origWidth), m_height - m_movedTop - 1);
+    m_movedFrom = m_paragraphs.size();
+    m_movedTop = INT32_MAX;
+}
+
 void FormattedTextPicture::ParagraphInserted(int index)
 {
     if (index < 0 || index > static_cast<int>(m_paragraphs.size()) || !m_text || index >= m_text->GetNumOfPars())
         return;
     ParagraphLayout* layout = LayoutParagraph(index, 0);
-    if (index > 0) {
-        const ParagraphLayout* before = m_paragraphs[static_cast<size_t>(index - 1)];
-        // Its own top, shifts that wait included, so that it lands where a relayout puts it.
-        layout->top = before->top + before->pendingShift + before->height;
+    // Below paragraphs that wait for their tops it waits too; the area of the moved paragraphs
+    // covers it.
+    const size_t at = static_cast<size_t>(index);
+    if (at <= m_movedFrom) {
+        if (at > 0)
+            layout->top = m_paragraphs[at - 1]->top + m_paragraphs[at - 1]->height;
+        m_movedFrom = at + 1;
+        Moved(index + 1, layout->top);
     }
     m_paragraphs.insert(m_paragraphs.begin() + index, layout);
-    for (size_t i = static_cast<size_t>(index) + 1; i < m_paragraphs.size(); ++i)
-        m_paragraphs[i]->pendingShift += layout->height;
+    Count(layout, 1);
     Reshape();
-    InvalidateBand(index);
+    if (m_updateDepth == 0)
+        SettleMoves();
     Tell(&MarkerChangeListener::OnTextChanged);
 }
 
@@ -412,12 +446,14 @@ void FormattedTextPicture::ParagraphDeleted(int index)
     if (index < 0 || index >= static_cast<int>(m_paragraphs.size()))
         return;
     ParagraphLayout* layout = m_paragraphs[static_cast<size_t>(index)];
-    InvalidateBand(index);
+    if (static_cast<size_t>(index) < m_movedFrom)
+        Moved(index, layout->top);
     m_paragraphs.erase(m_paragraphs.begin() + index);
-    for (size_t i = static_cast<size_t>(index); i < m_paragraphs.size(); ++i)
-        m_paragraphs[i]->pendingShift -= layout->height;
+    Count(layout, -1);
     delete layout;
     Reshape();
+    if (m_updateDepth == 0)
+        SettleMoves();
     Tell(&MarkerChangeListener::OnTextChanged);
 }
 
@@ -432,20 +468,25 @@ bool FormattedTextPicture::LayOutAgain(int paragraph)
 {
     if (paragraph < 0 || paragraph >= static_cast<int>(m_paragraphs.size()) || paragraph >= m_text->GetNumOfPars())
         return false;
-    InvalidateBand(paragraph);
+    // A paragraph that waits for its top lies in the moved paragraphs' area, old place and new.
+    const bool placed = static_cast<size_t>(paragraph) < m_movedFrom;
+    if (placed)
+        InvalidateBand(paragraph);
     ParagraphLayout*& slot = m_paragraphs[static_cast<size_t>(paragraph)];
     ParagraphLayout* old = slot;
     ParagraphLayout* layout = LayoutParagraph(paragraph, 0);
     layout->top = old->top;
-    layout->pendingShift = old->pendingShift;
     slot = layout;
-    const int change = layout->height - old->height;
-    if (change != 0)
-        for (size_t i = static_cast<size_t>(paragraph) + 1; i < m_paragraphs.size(); ++i)
-            m_paragraphs[i]->pendingShift += change;
+    Count(old, -1);
+    Count(layout, 1);
+    if (placed && layout->height != old->height)
+        Moved(paragraph + 1, layout->top + std::min(layout->height, old->height));
     delete old;
     Reshape();
-    InvalidateBand(paragraph);
+    if (placed)
+        InvalidateBand(paragraph);
+    if (m_updateDepth == 0)
+        SettleMoves();
     return true;
 }
 
@@ -453,8 +494,7 @@ void FormattedTextPicture::ParagraphRedraw(int paragraph)
 {
     // The fonts of its characters changed, and with them their widths: the paragraph is laid
     // out again, not only redrawn.
-    if (LayOutAgain(paragraph))
-        m_paragraphs[static_cast<size_t>(paragraph)]->needsRedraw = true;
+    LayOutAgain(paragraph);
 }
 
 void FormattedTextPicture::FontInserted(short)
@@ -478,6 +518,22 @@ void FormattedTextPicture::FontModified(short index)
 void FormattedTextPicture::InvalidateRows(int left, int bottom, int right, int top)
 {
     SetChanged(CRectWithZOrder(left, bottom, right, top, 0));
+}
+
+void FormattedTextPicture::InvalidateParagraphs(int first, int last)
+{
+    first = std::max(first, 0);
+    last = std::min(last, static_cast<int>(std::min(m_movedFrom, m_paragraphs.size())) - 1);
+    if (first > last)
+        return;
+    const ParagraphLayout* a = m_paragraphs[static_cast<size_t>(first)];
+    const ParagraphLayout* b = m_paragraphs[static_cast<size_t>(last)];
+    if (b->top + b->height <= a->top)
+        return;
+    int left, width;
+    Extent(left, width);
+    InvalidateRows(std::min(left, 0), m_height - b->top - b->height, std::max(left + width, m_origWidth),
+        m_height - a->top - 1);
 }
 
 void FormattedTextPicture::InvalidateBand(int paragraph)

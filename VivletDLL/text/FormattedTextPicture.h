@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <map>
 #include <vector>
 
 class ActiveObject;
@@ -50,12 +51,12 @@ public:
 
     struct ParagraphLayout {
         int32_t height = 0;
+        // Inside an update bracket the tops of the paragraphs below the first one that moved
+        // wait for its end (the picture's first moved paragraph).
         int32_t top = 0;
-        int32_t pendingShift = 0; // change of top that waits for the last EndUpdate
         std::deque<LineLayout> lines;
         int32_t minLeft = 0;
         int32_t maxRight = 0;
-        bool needsRedraw = false;
     };
 
     class MarkerChangeListener {
@@ -177,6 +178,15 @@ private:
     bool LayOutAgain(int paragraph);
     // The horizontal extent over every laid-out paragraph (left edge and width).
     void Extent(int& left, int& width);
+    // Keeps the running height and edge counts of the laid-out paragraphs (sign 1 adds a
+    // layout, -1 takes it away), so that a change costs nothing per other paragraph.
+    void Count(const ParagraphLayout* layout, int sign);
+    // The paragraphs from index on move, starting at row y from the top; their tops and one
+    // area for all of them wait for the end of the update bracket (at once outside one).
+    void Moved(int index, int y);
+    // Gives the moved paragraphs their tops and records the area they cover, old places and
+    // new: from the first moved row to the bottom, across the whole extent.
+    void SettleMoves();
     bool FilterMakesOpaque(ColorRGBA color);
     void UpdateHotspot(int left);
     // New geometry after a change: the extent and the height of the laid-out paragraphs, the
@@ -193,6 +203,9 @@ private:
     bool IsBreakChar(unsigned char c, bool afterBreak) const;
 
     void InvalidateBand(int paragraph);
+    // One area over paragraphs first to last (those that wait for their tops are covered by the
+    // moved paragraphs' area).
+    void InvalidateParagraphs(int first, int last);
     void InvalidateRows(int left, int bottom, int right, int top);
     void InvalidateMarker(const FormattedText::Marker& marker, int lastParagraph);
     CRectWithZOrder CaretRect(FormattedText::Position position);
@@ -207,6 +220,15 @@ private:
     bool m_ownsText = false;
     FormattedText* m_unscaledText = nullptr;
     std::deque<ParagraphLayout*> m_paragraphs;
+    // Running values over m_paragraphs: the summed height and how many layouts have each left
+    // and right edge.
+    int64_t m_layoutHeight = 0;
+    std::map<int32_t, int32_t> m_leftEdges;
+    std::map<int32_t, int32_t> m_rightEdges;
+    // The first paragraph whose top waits for the bracket's end (the count when none does), and
+    // the row from the top where the moved paragraphs start.
+    size_t m_movedFrom = 0;
+    int32_t m_movedTop = INT32_MAX;
     std::deque<LiveFont*> m_fonts;
     std::deque<LiveFont*> m_unscaledFonts;
     Align m_align = 2;

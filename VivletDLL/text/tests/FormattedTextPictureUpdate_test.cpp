@@ -7,7 +7,9 @@
 #include "imaging/CRect2.h"
 #include "runtime/AnimTime.h"
 
+#include <climits>
 #include <sstream>
+#include <vector>
 
 using namespace vivlet::test;
 using Marker = FormattedText::Marker;
@@ -31,6 +33,64 @@ std::unique_ptr<FormattedTextPicture> Make(FormattedText& text, const Settings& 
     if (s.minimumHeight >= 0)
         picture->SetMinimumHeight(s.minimumHeight);
     return picture;
+}
+
+// Each paragraph's text, top, height and lines, top first: where two of these lists differ the
+// picture looks different.
+std::vector<std::string> Bands(FormattedText& text, const FormattedTextPicture& p)
+{
+    std::vector<std::string> bands;
+    for (int i = 0; i < p.GetNumOfParagraphLayouts(); ++i) {
+        const FormattedTextPicture::ParagraphLayout* layout = p.GetParagraphLayout(i);
+        std::ostringstream out;
+        out << layout->top << "+" << layout->height << ":";
+        for (const auto& c : text.GetPar(i)->GetChars())
+            out << static_cast<int>(c.code) << "/" << c.font << ",";
+        for (const auto& line : layout->lines) {
+            out << "[" << line.top << "," << line.first << "-" << line.last;
+            for (int x : line.positions)
+                out << "," << x;
+            out << "]";
+        }
+        bands.push_back(out.str());
+    }
+    return bands;
+}
+
+int TopOf(const std::string& band)
+{
+    return std::stoi(band);
+}
+
+int BottomOf(const std::string& band)
+{
+    return std::stoi(band) + std::stoi(band.substr(band.find('+') + 1));
+}
+
+// The band that holds the row (from the top), or an empty text.
+std::string BandAt(const std::vector<std::string>& bands, int row)
+{
+    for (const std::string& band : bands)
+        if (TopOf(band) <= row && row < BottomOf(band))
+            return band;
+    return std::string();
+}
+
+// Whether the recorded areas (cut into pieces where they overlapped) cover the row (from the
+// top) across the design width.
+bool Covered(const FormattedTextPicture& p, int row)
+{
+    const int fromBottom = p.GetYSize() - 1 - row;
+    for (int x = 0; x < p.GetOrigXSize(); ++x) {
+        bool in = false;
+        for (POSITION pos = p.GetDirtyRects().GetHeadPosition(); pos && !in;) {
+            const CRectWithZOrder* r = p.GetDirtyRects().GetNext(pos);
+            in = r->bottom <= fromBottom && fromBottom <= r->top && r->left <= x && x <= r->right;
+        }
+        if (!in)
+            return false;
+    }
+    return true;
 }
 
 std::string Geometry(const FormattedTextPicture& p)
@@ -73,8 +133,12 @@ TEST_F(TextPictureUpdates, RandomEditsEndWhereAFreshLayoutDoes)
             for (int p = 0; p < text->GetNumOfPars(); ++p)
                 text->SetAlignment(p, e.Below(4));
         auto picture = Make(*text, s);
+        int seen = 0;
+        unsigned int wait = ~0u;
         for (int step = 0; step < 40; ++step) {
             const std::string before = Shown(*text);
+            const std::vector<std::string> bandsBefore = Bands(*text, *picture);
+            picture->Changed(seen, wait);
             std::string what;
             {
                 // Some steps run several edits in one bracket: shifts wait for its end.
@@ -87,6 +151,18 @@ TEST_F(TextPictureUpdates, RandomEditsEndWhereAFreshLayoutDoes)
             ASSERT_EQ(Geometry(*picture), Geometry(*fresh))
                 << "seed " << seed << " step " << step << " (" << what << ") on " << before << " gave "
                 << Shown(*text);
+            // Every row of the picture that shows another band than before is recorded for
+            // redrawing.
+            const std::vector<std::string> bandsAfter = Bands(*text, *picture);
+            const int version = seen;
+            if (picture->Changed(seen, wait) != Picture::ChangedInParts || version == seen)
+                continue;
+            for (int row = 0; row < picture->GetYSize(); ++row) {
+                if (BandAt(bandsBefore, row) != BandAt(bandsAfter, row)) {
+                    ASSERT_TRUE(Covered(*picture, row))
+                        << "row " << row << ", seed " << seed << " step " << step << " (" << what << ")";
+                }
+            }
         }
     }
 }
@@ -136,16 +212,53 @@ TEST_F(TextPictureUpdates, ShiftsWaitForTheBracketAndApplyOnce)
         text->SetMarker(m, 0);
         KwString old;
         text->ReplaceText("x\ny\n", PlainFont(), m, old, 0);
+        EXPECT_EQ(picture->GetParagraphLayout(1)->top, 17) << "the new paragraphs are placed";
         EXPECT_EQ(picture->GetParagraphLayout(3)->top, 17) << "the old top waits";
-        EXPECT_EQ(picture->GetParagraphLayout(3)->pendingShift, 34);
         text->SetMarker(Marker(Position(1, 0), Position(1, 0), false), 0);
         text->ReplaceText("z\n", PlainFont(), m, old, 0);
-        EXPECT_EQ(picture->GetParagraphLayout(4)->pendingShift, 51);
+        EXPECT_EQ(picture->GetParagraphLayout(4)->top, 17);
     }
+    EXPECT_EQ(picture->GetParagraphLayout(3)->top, 51);
     EXPECT_EQ(picture->GetParagraphLayout(4)->top, 68);
-    EXPECT_EQ(picture->GetParagraphLayout(4)->pendingShift, 0);
     EXPECT_EQ(picture->GetParagraphLayout(5)->top, 85);
     EXPECT_EQ(picture->GetYSize(), 102);
+}
+
+TEST_F(TextPictureUpdates, ParagraphsThatMoveAndASelectionTakeOneAreaEach)
+{
+    // 200 paragraphs of one line; an edit near the top moves all those below it.
+    std::string lines;
+    for (int p = 0; p < 200; ++p)
+        lines += "ab cd\n";
+    auto text = Doc(lines.c_str());
+    auto picture = PictureOf(*text, 100, 0);
+    int seen = 0;
+    unsigned int wait = ~0u;
+    picture->Changed(seen, wait);
+    auto areas = [&] {
+        EXPECT_EQ(picture->Changed(seen, wait), Picture::ChangedInParts);
+        const int n = static_cast<int>(picture->GetDirtyRects().GetCount());
+        int row = 2 * 17;
+        while (row < picture->GetYSize() && Covered(*picture, row))
+            ++row;
+        EXPECT_EQ(row, picture->GetYSize()) << "the rows from the third paragraph down are recorded";
+        return n;
+    };
+    Marker m(Position(2, 1), Position(2, 1), false);
+    text->SetMarker(m, 0);
+    picture->Changed(seen, wait);
+    KwString old;
+    text->ReplaceText("\n", PlainFont(), m, old, 0);
+    EXPECT_LE(areas(), 6) << "Enter";
+
+    Marker joined(Position(2, 1), Position(3, 0), false);
+    text->SetMarker(joined, 0);
+    picture->Changed(seen, wait);
+    text->ReplaceText("", PlainFont(), joined, old, 0);
+    EXPECT_LE(areas(), 6) << "joining two paragraphs";
+
+    text->SetMarker(Marker(Position(2, 0), Position(200, 0), false), 0);
+    EXPECT_LE(areas(), 2) << "a selection of the rest";
 }
 
 TEST_F(TextPictureUpdates, ChangedAnswersAreasOnlyAfterTheirBaseWasSeen)

@@ -452,11 +452,10 @@ TEST_F(HTMLExportTest, OnlyWebMailAndRelativeTargetsBecomeAnchors)
         fallback.SetLink(KwString("default.html"));
         bool hasLinks = false;
         const std::string html = Html(t, 100, true, &hasLinks, &fallback);
-        EXPECT_EQ(html.find("<a href=\"default.html\">ab </a>") != std::string::npos, true);
+        EXPECT_NE(html.find("<a href=\"default.html\">ab </a>"), std::string::npos);
         EXPECT_EQ(html.find("</a><a href=") != std::string::npos, row.anchor) << html;
         EXPECT_EQ(hasLinks, row.anchor);
-        if (!row.anchor)
-            EXPECT_NE(html.find("</a>cd<br>"), std::string::npos) << "the text alone: " << html;
+        EXPECT_EQ(html.find("</a>cd<br>") != std::string::npos, !row.anchor) << "the text alone: " << html;
         ASSERT_NE(t.GetFont(FormattedText::Position(0, 4)).link, nullptr) << "the link stays in the text";
         EXPECT_EQ(std::string(t.GetFont(FormattedText::Position(0, 4)).link->GetLink()), row.target);
     }
