@@ -219,7 +219,7 @@ private:
     FormattedText* m_text = nullptr;
     bool m_ownsText = false;
     FormattedText* m_unscaledText = nullptr;
-    std::deque<ParagraphLayout*> m_paragraphs;
+    std::vector<ParagraphLayout*> m_paragraphs;
     // Running values over m_paragraphs: the summed height and how many layouts have each left
     // and right edge.
     int64_t m_layoutHeight = 0;
