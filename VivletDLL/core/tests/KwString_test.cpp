@@ -314,6 +314,26 @@ TEST(KwString, Concatenation)
     a += "cdef";
     EXPECT_EQ(static_cast<const char*>(a), before);
     EXPECT_EQ(Bytes(a), "abcdef");
+
+    // Appending one character at a time moves the text to a new buffer only now and then, and a
+    // string shared with another is never written in place.
+    KwString grown;
+    int moves = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const char* old = grown;
+        grown += static_cast<char>('a' + i % 26);
+        moves += static_cast<const char*>(grown) != old;
+    }
+    EXPECT_EQ(grown.GetLength(), 100000);
+    EXPECT_EQ(grown[99999], 'a' + 99999 % 26);
+    EXPECT_LT(moves, 40);
+    KwString shared = grown;
+    shared += 'z';
+    EXPECT_EQ(grown.GetLength(), 100000);
+    EXPECT_EQ(Bytes(shared), Bytes(grown) + "z");
+    shared += shared;
+    EXPECT_EQ(shared.GetLength(), 200002);
+    EXPECT_EQ(shared[100000], 'z');
 }
 
 TEST(KwString, Format)
