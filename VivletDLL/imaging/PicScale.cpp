@@ -26,21 +26,28 @@ Span InsideOf(const PicScale::Tap& t, int n)
 
 using Wide = __int128;
 
-// Mask sums and weight totals of windows far wider than the source outgrow 64 bits.
+// Mask sums and weight totals of windows far wider than the source outgrow 64 bits: those of
+// windows of more than 2^31 taps are summed in 128.
+template <typename Acc>
 struct Sums {
-    Wide total = 0, mask = 0;
+    Acc total = 0, mask = 0;
     int64_t weight = 0, c[3] = {0, 0, 0};
 };
+
+bool NeedsWide(const PicScale::Tap& col, const PicScale::Tap& row)
+{
+    return int64_t(col.taps) * row.taps > (int64_t(1) << 31);
+}
 
 // The weighted sums of one result pixel, rows outer and columns inner. Large windows scale
 // their products down by 8 bits (the masked colour products one by one, the mask per row or
 // outside block, the colour-only channels per row, the weights at the end). Taps outside the
 // source count as transparent and are summed by their counts per weight index.
-template <bool kColour, bool kMask>
-Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span rs, const int32_t* table,
+template <bool kColour, bool kMask, typename Acc>
+Sums<Acc> SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span rs, const int32_t* table,
     uint8_t** colourRows, uint8_t** maskRows)
 {
-    Sums s;
+    Sums<Acc> s;
     const bool reduced = static_cast<int64_t>(col.inside) * row.inside > 255;
     const int shift = reduced ? 8 : 0;
     // The weights of the columns outside the source, on a row of weight index a.
@@ -52,13 +59,13 @@ Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span 
     };
     // Rows wholly outside the source, as one block.
     auto outsideRows = [&](const PicScale::Run* runs, int32_t count) {
-        Wide block = 0;
+        Acc block = 0;
         for (int32_t r = 0; r < count; ++r) {
             const int32_t a = runs[r].index;
             int64_t across = outsideColumns(a);
             for (int l = cs.lo; l < cs.hi; ++l)
                 across += table[a + col.weights[l - cs.lo]];
-            block += Wide(runs[r].count) * across;
+            block += Acc(runs[r].count) * across;
         }
         s.total += block;
         s.mask += (255 * block) >> shift;
@@ -70,16 +77,16 @@ Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span 
         const int y = row.first + k;
         const uint8_t* m = kMask ? maskRows[y] + col.first : nullptr;
         const uint8_t* p = kColour ? colourRows[y] + 3 * static_cast<int64_t>(col.first) : nullptr;
-        int64_t rowMask = 0, rc0 = 0, rc1 = 0, rc2 = 0;
+        int64_t rowMask = 0, rowTotal = 0, rc0 = 0, rc1 = 0, rc2 = 0;
         if (kMask) {
-            const int64_t outside = outsideColumns(row.weights[k - rs.lo]);
-            s.total += outside;
-            rowMask += 255 * outside;
+            rowTotal = outsideColumns(row.weights[k - rs.lo]);
+            rowMask += 255 * rowTotal;
         }
+        const int32_t* cw = col.weights;
         for (int l = cs.lo; l < cs.hi; ++l) {
-            const int64_t wl = w[col.weights[l - cs.lo]];
+            const int64_t wl = w[*cw++];
             if (kMask) {
-                s.total += wl;
+                rowTotal += wl;
                 rowMask += wl * m[l];
                 if (m[l] == 255)
                     continue;
@@ -99,6 +106,7 @@ Sums SumPixel(const PicScale::Tap& col, const PicScale::Tap& row, Span cs, Span 
             }
         }
         if (kMask) {
+            s.total += rowTotal;
             s.mask += rowMask >> shift;
         } else {
             s.c[0] += rc0 >> shift;
@@ -334,18 +342,26 @@ void PicScale::Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** result
             const Tap& col = m_columnTaps[size_t(i)];
             const Span cs = InsideOf(col, m_sourceWidth);
             uint8_t* out = colourRows ? resultColourRows[j] + 3 * i : nullptr;
-            Sums s;
-            if (colourRows && maskRows)
-                s = SumPixel<true, true>(col, row, cs, rs, table, colourRows, maskRows);
-            else if (colourRows)
-                s = SumPixel<true, false>(col, row, cs, rs, table, colourRows, nullptr);
+            auto finish = [&](const auto& s) {
+                if (out && s.weight != 0)
+                    for (int c = 0; c < 3; ++c)
+                        out[c] = Divide(s.c[c], s.weight);
+                if (maskRows)
+                    resultMaskRows[j][i] = s.total != 0 ? Divide(s.mask, s.total) : 255;
+            };
+            auto sum = [&](auto zero) {
+                using Acc = decltype(zero);
+                if (colourRows && maskRows)
+                    finish(SumPixel<true, true, Acc>(col, row, cs, rs, table, colourRows, maskRows));
+                else if (colourRows)
+                    finish(SumPixel<true, false, Acc>(col, row, cs, rs, table, colourRows, nullptr));
+                else
+                    finish(SumPixel<false, true, Acc>(col, row, cs, rs, table, nullptr, maskRows));
+            };
+            if (NeedsWide(col, row))
+                sum(Wide(0));
             else
-                s = SumPixel<false, true>(col, row, cs, rs, table, nullptr, maskRows);
-            if (out && s.weight != 0)
-                for (int c = 0; c < 3; ++c)
-                    out[c] = Divide(s.c[c], s.weight);
-            if (maskRows)
-                resultMaskRows[j][i] = s.total != 0 ? Divide(s.mask, s.total) : 255;
+                sum(int64_t(0));
         }
     }
     if (colourRows)
