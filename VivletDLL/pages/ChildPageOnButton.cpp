@@ -241,7 +241,8 @@ void ChildPageOnButton::SetRInactive(bool over, bool passOn)
         OnButton::SetRInactive(over, passOn);
         return;
     }
-    const bool hide = ChildPressed(true) && IsRPressedState(GetState());
+    Page* top = GetTopPage();
+    const bool hide = (ChildPressed(true) || (top && top->IsInDrag())) && IsRPressedState(GetState());
     if (passOn)
         PassRelease(true);
     if (hide)

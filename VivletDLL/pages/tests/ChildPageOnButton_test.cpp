@@ -9,6 +9,7 @@
 #include "FakeTextEdit.h"
 
 #include "imaging/PDibPicture.h"
+#include "pages/CDataXferObj.h"
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
 #include "backends/DisplayBackend.h"
@@ -164,6 +165,46 @@ TEST_F(ChildPages, APressOnAnEmptySpotDragsTheWholeChildPageAndAHeldChildButtonD
     Press(130, 75, false);
     EXPECT_EQ(Position(shower), std::make_pair(30, 20));
     EXPECT_EQ(shower->GetCurrentActObj()->GetPathPosition(0).x, 30) << "the child screen moved with it";
+}
+
+// A release that reaches a child page's button while the top page runs an OLE drag (the drag's
+// own release, sent as it ends) does not drag the child page: the right button as the left.
+TEST_F(ChildPages, AReleaseDuringAnOleDragDoesNotDragTheChildPage)
+{
+    for (Uint8 button : {Uint8(SDL_BUTTON_LEFT), Uint8(SDL_BUTTON_RIGHT)}) {
+        const bool right = button == SDL_BUTTON_RIGHT;
+        SCOPED_TRACE(right ? "right" : "left");
+        Page* child = Child(top, "Plain", 50, 50);
+        ASSERT_NE(child, nullptr);
+        ChildPageOnButton* shower = Shower(child);
+        if (right)
+            shower->SetRDragMinMax(-100, -100, 100, 100);
+        else
+            shower->SetDragMinMax(-100, -100, 100, 100);
+        Tick();
+        HWND window = top->GetPageWindow();
+        vivlet::test::MoveMouse(window, 60, H - 1 - 60);
+        vivlet::test::PressMouse(window, 60, H - 1 - 60, button, true);
+        Tick();
+        ASSERT_EQ(shower->GetState(), right ? OnButton::RActive : OnButton::Active);
+        Tick();
+        // Where the held button's own drag has the page: the release must not take it elsewhere.
+        const std::pair<int, int> held = Position(shower);
+        // The drag that the page runs hears the button come up; the release the drag sends the
+        // page as it ends carries no position of its own.
+        vivlet::test::PressMouse(window, 60, H - 1 - 60, button, false);
+        CDataXferObj* data = CDataXferObj::Create();
+        data->AddRef();
+        DWORD effect = 0;
+        EXPECT_EQ(top->DoDragDrop(data, DROPEFFECT_COPY, &effect), DWORD(DRAGDROP_S_DROP));
+        data->Release();
+        EXPECT_FALSE(top->IsInDrag());
+        EXPECT_EQ(Position(shower), held);
+        EXPECT_FALSE(right ? shower->IsRDragging() : shower->IsDragging()) << "the button was released";
+        child->Return(0);
+        top->ProcessNavigation();
+        Tick();
+    }
 }
 
 TEST_F(ChildPages, APressedChildComesToTheFrontUnlessItsButtonKeepsItsZOrder)
