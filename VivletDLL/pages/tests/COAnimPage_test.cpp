@@ -2,8 +2,10 @@
 
 #include "ButtonFixture.h"
 #include "ButtonRecords.h"
+#include "DisplayInput.h"
 #include "FakeTextEdit.h"
 #include "FakeCommonObjects.h"
+#include "ImageFiles.h"
 #include "PageElementRecords.h"
 
 #include "commonobject/COEvent.h"
@@ -18,6 +20,8 @@
 #include "runtime/ActiveObject.h"
 #include "runtime/AnimTime.h"
 #include "runtime/Project.h"
+#include "win32/Time.h"
+#include "win32/Window.h"
 
 #include "MonitorChild.h"
 #include "QXDebugMonitor.h"
@@ -27,6 +31,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -342,6 +347,69 @@ TEST_F(PageFace, ASinkThatUnsubscribesInItsEventGoesAfterItsCall)
     sink->Release(); // the receiver holds the only reference
     EXPECT_EQ(CommonObjectEventManager::staticSendEvent(0, receiver, 0x7003, nullptr, 0, 0), receiver);
     EXPECT_EQ(log, (std::vector<std::string>{"unsubscribed", "deleted"}));
+}
+
+// The face reads the mouse as the page took it: the position of the last move, and the place and
+// time of the last left and right press on a button.
+TEST_F(PageFace, TheMouseAndTheLastPressesReachTheFace)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+    ASSERT_NE(objects, nullptr);
+    ASSERT_EQ(objects->ShowButton("Play"), S_OK);
+    ShowWindow(frame, SW_SHOW);
+    page->DuringRunLoop(0);
+    HWND window = page->GetPageWindow();
+    // Page coordinates count upward from the bottom of its 60 rows.
+    auto at = [window](int x, int y) { vivlet::test::MoveMouse(window, x, 59 - y); };
+    auto press = [&](int x, int y, Uint8 button, bool down) {
+        at(x, y);
+        vivlet::test::PressMouse(window, x, 59 - y, button, down);
+        page->DuringRunLoop(0);
+    };
+    at(40, 30);
+    page->DuringRunLoop(0);
+    int x = -1, y = -1;
+    EXPECT_EQ(objects->GetMousePos(&x, &y), S_OK);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(40, 30));
+
+    const DWORD before = timeGetTime();
+    press(12, 14, SDL_BUTTON_LEFT, true);
+    press(12, 14, SDL_BUTTON_LEFT, false);
+    press(20, 18, SDL_BUTTON_RIGHT, true);
+    press(20, 18, SDL_BUTTON_RIGHT, false);
+    DWORD time = 0;
+    EXPECT_EQ(objects->GetLastClick(&x, &y, &time), S_OK);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(12, 14));
+    EXPECT_GE(time, before);
+    EXPECT_EQ(objects->GetLastRClick(&x, &y, &time), S_OK);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(20, 18));
+    EXPECT_GE(time, before);
+    EXPECT_EQ(objects->GetLastClick(nullptr, nullptr, nullptr), S_OK) << "each out-argument may be left out";
+}
+
+// A picture read from files through the image library, with its mask, joins the project's
+// pictures under its name and goes with the page; files that do not read add nothing.
+TEST_F(PageFace, APictureFromFilesJoinsTheProjectAndGoesWithThePage)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto* main = component.Face<IAnimPage>(IID_IAnimPage);
+    ASSERT_NE(main, nullptr);
+    const std::string photo = Write(ImageFiles::Bmp24(ImageFiles::Pattern(8, 6, 7)), "photo.bmp");
+    const std::string mask = Write(ImageFiles::Png(ImageFiles::Pattern(8, 6, 9)), "mask.png");
+    Project* project = page->GetProject();
+    EXPECT_EQ(main->AddPictureFromFiles("FacePhoto", photo.c_str(), mask.c_str(), 2, 3), S_OK);
+    Picture* picture = project->Pic("FacePhoto", page->GetScreen(), 0);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->GetOrigXSize(), 8);
+    EXPECT_EQ(picture->GetOrigYSize(), 6);
+    EXPECT_EQ(std::make_pair(picture->GetHotX(), picture->GetHotY()), std::make_pair(2, 3));
+    EXPECT_EQ(main->AddPictureFromFiles("FaceNothing", "missing.bmp", nullptr, 0, 0), S_OK);
+    EXPECT_EQ(project->Pic("FaceNothing", page->GetScreen(), 0), nullptr);
+
+    page->Delete();
+    page = nullptr;
+    EXPECT_EQ(project->Pic("FacePhoto", nullptr, 0), nullptr) << "the picture went with the page";
 }
 
 TEST_F(PageFace, AnAggregatedFaceDelegatesItsPartsToTheOuterObject)
