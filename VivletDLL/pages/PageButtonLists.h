@@ -7,6 +7,7 @@
 #include "win32/WinTypes.h"
 
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class ActiveMenu;
@@ -29,6 +30,8 @@ struct PageButtonLists {
     };
 
     std::multimap<short, OnButton*> byZOrder;
+    // Where each button stands in byZOrder: a button leaves it without a walk over all the others.
+    std::unordered_multimap<OnButton*, std::multimap<short, OnButton*>::iterator> zOrderPlaces;
     std::map<CString, OnButton*> byName;
     std::vector<OnButton*> visible;
     std::vector<OnButton*> entered;

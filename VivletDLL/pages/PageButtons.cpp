@@ -43,7 +43,7 @@ DynaButton* Description(void* data)
 OnButton* Page::SetOnButton(OnButton* button)
 {
     if (button)
-        m_buttons.byZOrder.emplace(button->GetZOrder(), button);
+        m_buttons.zOrderPlaces.emplace(button, m_buttons.byZOrder.emplace(button->GetZOrder(), button));
     return button;
 }
 
@@ -178,17 +178,19 @@ void Page::ChangeZOrderOfButtonTo(OnButton* button, short z)
 {
     if (!button)
         return;
-    auto& byZ = m_buttons.byZOrder;
-    for (auto it = byZ.begin(); it != byZ.end(); ++it)
-        if (it->second == button) {
-            byZ.erase(it);
-            break;
-        }
+    PageButtonLists& b = m_buttons;
+    auto place = b.zOrderPlaces.find(button);
+    if (place != b.zOrderPlaces.end())
+        b.byZOrder.erase(place->second);
     if (ActiveObject* object = button->GetCurrentActObj())
         if (object->GetZOrder() == z)
             object->PutToFrontWithinSameZOrder();
     button->ChangeZOrder(z);
-    byZ.emplace(z, button);
+    const auto at = b.byZOrder.emplace(z, button);
+    if (place != b.zOrderPlaces.end())
+        place->second = at;
+    else
+        b.zOrderPlaces.emplace(button, at);
 }
 
 void Page::SetButtonPressed(const char* name, int pressed)
@@ -234,11 +236,10 @@ void Page::RemoveOnButtonFromLists(OnButton* button)
         if (*slot == button)
             *slot = nullptr;
     m_dropTarget.ForgetButton(button);
-    for (auto it = b.byZOrder.begin(); it != b.byZOrder.end(); ++it)
-        if (it->second == button) {
-            b.byZOrder.erase(it);
-            break;
-        }
+    if (auto place = b.zOrderPlaces.find(button); place != b.zOrderPlaces.end()) {
+        b.byZOrder.erase(place->second);
+        b.zOrderPlaces.erase(place);
+    }
     auto entered = std::find(b.entered.begin(), b.entered.end(), button);
     if (entered != b.entered.end()) {
         *entered = b.entered.back();

@@ -169,6 +169,11 @@ TEST_F(PageButtons, ZOrderChangesMoveTheButtonInTheCollection)
     EXPECT_EQ(byZ.begin()->first, 9);
     Tick();
     EXPECT_EQ(b->GetCurrentActObj()->GetZOrder(), 9);
+    OnButton* other = Make(30, 10, {nullptr, Square()}, 9);
+    page.RemoveButton(b);
+    ASSERT_EQ(byZ.size(), 1u) << "a moved button leaves the collection from its new place";
+    EXPECT_EQ(byZ.begin()->second, other);
+    Tick();
 }
 
 TEST_F(PageButtons, HeldButtonsBeginTheirDragOnceAfterTheMouseMovedAndTimePassed)
