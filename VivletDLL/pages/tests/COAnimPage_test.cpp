@@ -410,6 +410,8 @@ TEST_F(PageFace, APictureFromFilesJoinsTheProjectAndGoesWithThePage)
     page->Delete();
     page = nullptr;
     EXPECT_EQ(project->Pic("FacePhoto", nullptr, 0), nullptr) << "the picture went with the page";
+    component.face->Release();
+    component.face = nullptr;
 }
 
 TEST_F(PageFace, AnAggregatedFaceDelegatesItsPartsToTheOuterObject)
