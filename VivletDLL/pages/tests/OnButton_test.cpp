@@ -1,6 +1,7 @@
 #include "ButtonFixture.h"
 
 #include "core/CObString.h"
+#include "pages/PageClass.h"
 #include "pages/PageComponent.h"
 #include "runtime/AnimTime.h"
 #include "runtime/BaseObject.h"
@@ -10,6 +11,7 @@
 #include "runtime/Sequence.h"
 #include "runtime/TransformMatrix.h"
 #include "win32/Input.h"
+#include "win32/MessageBox.h"
 #include "win32/Window.h"
 #include "win32/Time.h"
 
@@ -417,6 +419,59 @@ TEST_F(Buttons, EnteringWhileAnotherWindowIsActiveCallsNoIntoFunction)
     DestroyWindow(other);
     EXPECT_TRUE(b->CheckOut(OnButton::kAway, OnButton::kAway));
     EXPECT_EQ(TakeCalls(), std::vector<std::string>{"outof"});
+}
+
+int CheckDrop(void*, const char*, IDataObject*, DWORD, POINTL, DWORD*)
+{
+    return 7;
+}
+int BaseDrop(void*, const char*, IDataObject*, DWORD, POINTL, DWORD*)
+{
+    return 8;
+}
+const PageClass::Entry<PageClass::DropProc> g_baseDrops[] = {{"DoDrop", BaseDrop}, {"CheckDrop", BaseDrop}};
+const PageClass::Entry<PageClass::DropProc> g_drops[] = {{"CheckDrop", CheckDrop}};
+const PageClass g_dropBase = [] {
+    PageClass cls;
+    cls.name = "DropBase";
+    cls.dropProcs = {g_baseDrops, 2};
+    return cls;
+}();
+const PageClass g_dropClass = [] {
+    PageClass cls;
+    cls.name = "DropPage";
+    cls.base = &g_dropBase;
+    cls.dropProcs = {g_drops, 1};
+    return cls;
+}();
+
+class DropPage : public ButtonTestPage {
+public:
+    const PageClass* GetPageClass() override { return &g_dropClass; }
+};
+
+// A button's drop functions are looked up by name in its page's class, then up the chain of its
+// base classes; a name found nowhere, or a page without class, gives no function and only a log
+// line, never a message box.
+TEST_F(Buttons, DropFunctionsComeFromThePageClassChain)
+{
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return 1;
+    });
+    DropPage dropPage;
+    OnButton::OLEDragAndDropData found("CheckDrop", nullptr, "DoDrop", nullptr, &dropPage);
+    EXPECT_EQ(found.check, &CheckDrop) << "the class's own entry first";
+    EXPECT_EQ(found.doFunction, &BaseDrop) << "then its base class's";
+    OnButton::OLEDragAndDropData missing("Nowhere", nullptr, nullptr, nullptr, &dropPage);
+    EXPECT_EQ(missing.check, nullptr);
+    EXPECT_EQ(missing.doFunction, nullptr);
+    OnButton::OLEDragAndDropData noClass("CheckDrop", nullptr, "DoDrop", nullptr, nullptr);
+    EXPECT_EQ(noClass.check, nullptr);
+    EXPECT_EQ(noClass.doFunction, nullptr);
+    SetMessageBoxHook({});
+    EXPECT_TRUE(boxes.empty());
 }
 
 } // namespace
