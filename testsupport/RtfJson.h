@@ -87,7 +87,9 @@ inline JsonRun RunOf(const FormattedText::Font& f)
     r.color = color;
     if (f.link && !f.link->HasNoLink()) {
         r.hasLink = true;
-        r.link = static_cast<const char*>(f.link->GetLink());
+        const KwString target = f.link->GetLink();
+        for (const char* c = target; *c; ++c)
+            AppendUtf8(r.link, AnsiCodePoint(static_cast<unsigned char>(*c)));
     }
     return r;
 }

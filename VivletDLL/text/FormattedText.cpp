@@ -163,7 +163,14 @@ FormattedText::Absatz* FormattedText::GetPar(int i)
 
 FormattedText::Font* FormattedText::GetFont(int i)
 {
-    return i >= 0 && i < GetNumOfFonts() ? &m_fonts[static_cast<size_t>(i)] : nullptr;
+    if (i < 0 || i >= GetNumOfFonts())
+        return nullptr;
+    // The caller may change the entry: FindOrAddFont indexes it anew before it next looks.
+    if (!m_fontTouched[static_cast<size_t>(i)]) {
+        m_fontTouched[static_cast<size_t>(i)] = true;
+        m_touchedFonts.push_back(static_cast<short>(i));
+    }
+    return &m_fonts[static_cast<size_t>(i)];
 }
 
 void FormattedText::EnsureLastCR()

@@ -101,7 +101,7 @@ public:
         int GetFirstIndent() const { return firstIndent; }
         int GetLeftIndent() const { return leftIndent; }
         int GetRightIndent() const { return rightIndent; }
-        std::deque<Tab>& GetTabs() { return tabs; }
+        std::vector<Tab>& GetTabs() { return tabs; }
         // The first stop right of x, else a left stop at the next multiple of 48 pixels.
         Tab GetTabStop(int x) const;
         int GetNumOfChars() const { return static_cast<int>(chars.size()); }
@@ -113,7 +113,8 @@ public:
         int firstIndent = 0;
         int leftIndent = 0;
         int rightIndent = 0;
-        std::deque<Tab> tabs;
+        // Most paragraphs have no tab stops: an empty vector costs no allocation.
+        std::vector<Tab> tabs;
         std::vector<Zeichen> chars;
     };
 
@@ -192,7 +193,7 @@ public:
         short font = -1;
         Alignment alignment = 0;
         Absatz::Numbering numbering = 0;
-        std::deque<Absatz::Tab> tabs;
+        std::vector<Absatz::Tab> tabs;
     };
 
     class TextAttribute {
@@ -221,7 +222,7 @@ public:
         int descent = 0;
         Alignment alignment = 0;
         Absatz::Numbering numbering = 0;
-        std::deque<Absatz::Tab> tabs;
+        std::vector<Absatz::Tab> tabs;
 
         bool hasFontName, hasCharSet, hasSize, hasColor, hasWeight, hasItalic, hasUnderline, hasStrikeOut,
             hasPatternLine, hasHostFlag, hasLink, hasHostTexts, hasLanguage, hasSizeDelta, hasMetrics,
@@ -383,11 +384,15 @@ private:
     void FontFreed(short index);
     void IndexFont(short index);
     void UnindexFont(short index);
+    // Indexes anew the entries whose compared fields changed since they were indexed.
+    void ReindexTouchedFonts();
     // The paragraph's characters [first, last) of a range, as the range walks give them.
     void Span(const Marker& range, int paragraph, int& first, int& last) const;
     void MoveCaretFont(short font);
     // Deletes a whole paragraph, giving back its usage, and tells the displayers.
     void RemoveParagraph(int index);
+    // Deletes count whole paragraphs from first on in one step, with a notice for each.
+    void RemoveParagraphs(int first, int count);
     // Removes the characters of [from, to) of a paragraph that show selected; the count removed.
     int RemoveVisible(int paragraph, int from, int to);
     // The position inside the text that p stands for: clamped, and behind an end mark moved to
@@ -442,6 +447,11 @@ private:
     // FindOrAddFont's index: entries by a hash of their compared fields, and entries that may be
     // free (checked when taken).
     std::unordered_map<size_t, std::vector<short>> m_fontIndex;
+    // The key each entry is indexed under, and the entries handed out for change since the index
+    // was last brought up to date.
+    std::vector<size_t> m_fontKeys;
+    std::vector<bool> m_fontTouched;
+    std::vector<short> m_touchedFonts;
     std::set<short> m_freeFonts;
     bool m_fontTableFullLogged = false;
 };

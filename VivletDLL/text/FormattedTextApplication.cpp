@@ -14,18 +14,24 @@ namespace {
 FormattedTextApplication defaultApplication;
 
 // A text inside a quoted part of an RTF field instruction: RTF's special characters as their
-// tokens, and the double quote, which the notation cannot escape, as %22.
+// tokens, the double quote, which the notation cannot escape, as %22, and control characters as
+// hexadecimal escapes, since a reader passes over raw line breaks.
 KwString RtfQuoted(const KwString& text)
 {
     KwString out;
     for (int i = 0; i < text.GetLength(); ++i) {
         char c = text[i];
-        if (c == '"')
+        if (c == '"') {
             out += "%22";
-        else if (const char* token = FormattedText::GetSpecialCharToken(c))
+        } else if (const char* token = FormattedText::GetSpecialCharToken(c)) {
             out += token;
-        else
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            static const char hex[] = "0123456789abcdef";
+            const char escape[] = { '\\', '\'', hex[(c >> 4) & 15], hex[c & 15], 0 };
+            out += escape;
+        } else {
             out += c;
+        }
     }
     return out;
 }

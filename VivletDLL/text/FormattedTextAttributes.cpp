@@ -26,7 +26,7 @@ void SetCopy(KwLink*& slot, KwLink* value)
     slot = copy;
 }
 
-bool SameTabs(const std::deque<FormattedText::Absatz::Tab>& a, const std::deque<FormattedText::Absatz::Tab>& b)
+bool SameTabs(const std::vector<FormattedText::Absatz::Tab>& a, const std::vector<FormattedText::Absatz::Tab>& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
         return x.type == y.type && x.pos == y.pos;

@@ -142,6 +142,18 @@ void FormattedText::RemoveParagraph(int index)
     Tell([index](FormattedTextDisplayer* d) { d->ParagraphDeleted(index); });
 }
 
+void FormattedText::RemoveParagraphs(int first, int count)
+{
+    ReleaseFonts(Marker(Position(first, 0), Position(first + count - 1, GetPar(first + count - 1)->GetNumOfChars()), false));
+    const auto from = m_paragraphs.begin() + first, to = from + count;
+    for (auto it = from; it != to; ++it)
+        delete *it;
+    m_paragraphs.erase(from, to);
+    // Each displayer hears of every paragraph, in the order one-by-one removal gives.
+    for (int k = 0; k < count; ++k)
+        Tell([first](FormattedTextDisplayer* d) { d->ParagraphDeleted(first); });
+}
+
 // Removes the visible characters of [from, to) of paragraph p, giving back their usage.
 int FormattedText::RemoveVisible(int p, int from, int to)
 {
@@ -184,10 +196,9 @@ void FormattedText::DeleteRange(Marker& m, bool keepFinal)
         return;
     DeletedRange(m, keepFinal);
     const int s = m.start.paragraph;
-    while (m.end.paragraph - s > 1) {
-        RemoveParagraph(s + 1);
-        --m.end.paragraph;
-    }
+    if (m.end.paragraph - s > 1)
+        RemoveParagraphs(s + 1, m.end.paragraph - s - 1);
+    m.end.paragraph = std::min(m.end.paragraph, s + 1);
     {
         const Absatz* P1 = m_paragraphs[static_cast<size_t>(s)];
         while (m.start.index < P1->GetNumOfChars() && P1->chars[static_cast<size_t>(m.start.index)].HasNoVisibleSelection())

@@ -258,7 +258,11 @@ void FormattedText::Font::MatchInstalledFont()
 
 void FormattedText::AppendFontEntry(const Font& font)
 {
+    m_fontKeys.reserve(m_fonts.size() + 1);
+    m_fontTouched.reserve(m_fonts.size() + 1);
     m_fonts.push_back(font);
+    m_fontKeys.push_back(0);
+    m_fontTouched.push_back(false);
     const short index = static_cast<short>(m_fonts.size() - 1);
     m_fonts.back().table = this;
     m_fonts.back().tableIndex = index;
@@ -273,13 +277,15 @@ void FormattedText::FontFreed(short index)
 
 void FormattedText::IndexFont(short index)
 {
-    std::vector<short>& bucket = m_fontIndex[KeyOf(m_fonts[static_cast<size_t>(index)])];
+    const size_t key = KeyOf(m_fonts[static_cast<size_t>(index)]);
+    std::vector<short>& bucket = m_fontIndex[key];
     bucket.insert(std::lower_bound(bucket.begin(), bucket.end(), index), index);
+    m_fontKeys[static_cast<size_t>(index)] = key;
 }
 
 void FormattedText::UnindexFont(short index)
 {
-    auto it = m_fontIndex.find(KeyOf(m_fonts[static_cast<size_t>(index)]));
+    auto it = m_fontIndex.find(m_fontKeys[static_cast<size_t>(index)]);
     if (it == m_fontIndex.end())
         return;
     auto& bucket = it->second;
@@ -288,8 +294,21 @@ void FormattedText::UnindexFont(short index)
         m_fontIndex.erase(it);
 }
 
+void FormattedText::ReindexTouchedFonts()
+{
+    for (short index : m_touchedFonts) {
+        m_fontTouched[static_cast<size_t>(index)] = false;
+        if (KeyOf(m_fonts[static_cast<size_t>(index)]) != m_fontKeys[static_cast<size_t>(index)]) {
+            UnindexFont(index);
+            IndexFont(index);
+        }
+    }
+    m_touchedFonts.clear();
+}
+
 short FormattedText::FindOrAddFont(Font& font)
 {
+    ReindexTouchedFonts();
     if (auto it = m_fontIndex.find(KeyOf(font)); it != m_fontIndex.end())
         for (short index : it->second)
             if (font.IsSameFont(m_fonts[static_cast<size_t>(index)]))

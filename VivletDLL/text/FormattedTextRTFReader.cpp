@@ -100,9 +100,10 @@ short FormattedTextRTFReader::CurrentFont()
     // A font the table lacks reads like a nameless entry of it: an empty face could not be written
     // back, as a nameless entry reads as "Arial".
     const char* face = entry ? static_cast<const char*>(entry->name) : "Arial";
-    FormattedText::Font font(m_state.size, face, color, entry ? entry->charSet : 0, m_state.bold, m_state.italic,
+    const unsigned char charSet = m_charSetOverride >= 0 ? static_cast<unsigned char>(m_charSetOverride) : CurrentCharSet();
+    FormattedText::Font font(m_state.size, face, color, charSet, m_state.bold, m_state.italic,
         m_state.underline, m_state.strikeOut, m_state.link, KwString(), KwString(), m_state.language, false, false, 0);
-    if (entry && entry->charSet != 0 && font.logFont.lfCharSet == 0 && font.logFont.lfPitchAndFamily == 0) {
+    if (entry && charSet != 0 && font.logFont.lfCharSet == 0 && font.logFont.lfPitchAndFamily == 0) {
         // The face is not installed for that character set: it shows in its own set, as a second
         // reading of the same text would find it.
         font.logFont.lfCharSet = DEFAULT_CHARSET;
@@ -110,6 +111,52 @@ short FormattedTextRTFReader::CurrentFont()
     }
     m_state.fontIndex = m_text->FindOrAddFont(font);
     return m_state.fontIndex;
+}
+
+unsigned char FormattedTextRTFReader::CurrentCharSet()
+{
+    const FontEntry* entry = FindFont(m_state.fontNumber);
+    return entry && entry->charSetGiven ? entry->charSet : m_ansiCharSet;
+}
+
+void FormattedTextRTFReader::InsertInCharSet(int c, unsigned char charSet)
+{
+    const short stateFont = m_state.fontIndex;
+    m_state.fontIndex = -1;
+    m_charSetOverride = charSet;
+    Insert(c);
+    m_charSetOverride = -1;
+    m_state.fontIndex = stateFont;
+}
+
+bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
+{
+    // The character sets a text font can show, Western first.
+    static const unsigned char kCharSets[] = { 0, 238, 204, 161, 162, 186, 177, 178 };
+    const unsigned char own = CurrentCharSet();
+    const int byte = CharSetFromCodePoint(own, codePoint);
+    if (byte > 0) {
+        Insert(byte);
+        return true;
+    }
+    for (unsigned char charSet : kCharSets) {
+        if (charSet == own)
+            continue;
+        const int other = CharSetFromCodePoint(charSet, codePoint);
+        if (other > 0) {
+            InsertInCharSet(other, charSet);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool FormattedTextRTFReader::SkipsReplacement()
+{
+    if (m_replacementLeft <= 0)
+        return false;
+    --m_replacementLeft;
+    return true;
 }
 
 void FormattedTextRTFReader::Insert(int c)
@@ -125,16 +172,20 @@ void FormattedTextRTFReader::Insert(int c)
 
 void FormattedTextRTFReader::OnText(int c)
 {
+    if (SkipsReplacement())
+        return;
     Insert(c);
 }
 
 void FormattedTextRTFReader::OnGroupBegin()
 {
+    m_replacementLeft = 0;
     m_stack.push_back(m_state);
 }
 
 void FormattedTextRTFReader::OnGroupEnd()
 {
+    m_replacementLeft = 0;
     if (m_symbolArmed) {
         Insert(m_pendingSymbol);
         m_pendingSymbol = -1;
@@ -160,11 +211,16 @@ void FormattedTextRTFReader::ParagraphBreak()
 
 void FormattedTextRTFReader::OnSpecialCharacter(int minor)
 {
+    // A replacement may be written as a character word too.
+    if (minor != MinorPar && minor != MinorLine && minor != MinorRow && minor != MinorOptionalDestination
+        && SkipsReplacement())
+        return;
     switch (minor) {
     case MinorNoBreakSpace: Insert(32); break;
     case MinorNoBreakHyphen: Insert(45); break;
     case MinorLine:
-    case MinorPar: ParagraphBreak(); break;
+    case MinorPar:
+    case MinorRow: ParagraphBreak(); break; // a table's row ends its paragraph
     case MinorTab: Insert(9); break;
     case MinorCell: Insert(32); break;
     case MinorEndash: Insert(150); break;
@@ -176,7 +232,11 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
     case MinorRdblquote: Insert(148); break;
     case MinorOptionalDestination:
         PeekToken();
-        if (Current().minor == MinorFldinst || Current().minor == MinorPn)
+        // Field instructions and results, whole fields and numbering are read; a hyperlink's
+        // shown text stands in a marked result.
+        if (Current().minor == MinorFldinst || Current().minor == MinorPn
+            || (Current().tokenClass == Control && Current().major == Destination && Current().minor == MinorFldrslt)
+            || std::strcmp(Current().text, "\\field") == 0)
             return;
         SkipGroup();
         RouteToken();
@@ -246,7 +306,7 @@ void FormattedTextRTFReader::OnCharacterProperty(int minor)
     case MinorPlain: {
         m_state.bold = m_state.italic = m_state.strikeOut = m_state.underline = false;
         m_state.language = m_text->GetDefaultLanguage();
-        m_state.fontNumber = 0;
+        m_state.fontNumber = m_defaultFont;
         m_state.size = m_size >= 0 ? m_size : 12;
         m_state.colorNumber = 0;
         m_state.fontIndex = -1;
@@ -307,6 +367,8 @@ void FormattedTextRTFReader::OnFldinst()
         const size_t n = std::min(instruction.size(), std::strlen(word));
         return instruction.compare(0, n, word, n) == 0;
     };
+    // A link's target and options keep the line breaks the export wrote as escapes.
+    SetEscapedBreaks(true);
     while (GetToken() != EndOfInput) {
         if (IsGroupBegin()) {
             ++level;
@@ -325,6 +387,7 @@ void FormattedTextRTFReader::OnFldinst()
             }
         }
     }
+    SetEscapedBreaks(false);
     RouteToken();
     while (!instruction.empty() && instruction.back() == ' ')
         instruction.pop_back();
@@ -374,22 +437,49 @@ void FormattedTextRTFReader::OnFontName(KwString& name)
         name = m_fontName;
 }
 
+void FormattedTextRTFReader::OnDefaultFont(int)
+{
+    if (Current().parameter == NoParameter)
+        return;
+    m_defaultFont = Current().parameter;
+    Change(m_state.fontNumber, m_defaultFont);
+}
+
 void FormattedTextRTFReader::OnUnrecognized(int, int)
 {
-    if (Current().text[0] != '\\' || Current().text[1] != 'u')
+    if (Current().text[0] != '\\')
         return;
     const char* rest = nullptr;
     const std::string word = WordOf(Current().text, &rest);
     const int value = Current().parameter;
+    if (word == "listtext") {
+        // A list's number or bullet as text, for readers without lists: dropped like "\pntext".
+        SkipGroup();
+        RouteToken();
+        return;
+    }
     if (value == NoParameter)
         return;
-    if (word == "uc") {
+    if (word == "ansicpg") {
+        static const struct {
+            int codePage;
+            unsigned char charSet;
+        } pages[] = { { 1250, 238 }, { 1251, 204 }, { 1253, 161 }, { 1254, 162 }, { 1255, 177 }, { 1256, 178 },
+            { 1257, 186 } };
+        m_ansiCharSet = 0;
+        for (const auto& page : pages)
+            if (page.codePage == value)
+                m_ansiCharSet = page.charSet;
+        m_state.fontIndex = -1;
+    } else if (word == "uc") {
         m_state.unicodeSkip = std::max(value, 0);
-    } else if (word == "u" && m_state.unicodeSkip == 0) {
-        // No replacement follows: the character itself, where the ANSI page has it.
+    } else if (word == "u") {
+        m_replacementLeft = 0;
         const char32_t codePoint = static_cast<char32_t>(value < 0 ? value + 65536 : value);
-        const int byte = CharSetFromCodePoint(0, codePoint);
-        Insert(byte > 0 ? byte : '?');
+        if (InsertCodePoint(codePoint))
+            m_replacementLeft = m_state.unicodeSkip;
+        else if (m_state.unicodeSkip == 0)
+            Insert('?'); // no replacement follows
     }
 }
 

@@ -47,6 +47,7 @@ public:
     void OnParagraphProperty(int minor) override;
     void OnCharacterProperty(int minor) override;
     void OnNumberingProperty(int minor) override;
+    void OnDefaultFont(int minor) override;
     void OnField() override { }
     void OnFldinst() override;
     void OnFldrslt() override;
@@ -55,7 +56,16 @@ public:
 
 private:
     short CurrentFont();
+    // The character set of the current font: its entry's, else the document's code page's.
+    unsigned char CurrentCharSet();
     void Insert(int c);
+    // A character of the current format in a font of the same face with another character set.
+    void InsertInCharSet(int c, unsigned char charSet);
+    // "\uN": the character in the current character set, else in another one that holds it;
+    // false when none does, and the replacement that follows stands.
+    bool InsertCodePoint(char32_t codePoint);
+    // True while the replacement of a stored "\u" character is passed over (one counted).
+    bool SkipsReplacement();
     void ParagraphBreak();
     FormattedText::Absatz* LastParagraph();
     void SetFlag(bool& field, bool on);
@@ -75,4 +85,8 @@ private:
     const char* m_fontName;
     int m_size;
     double m_factor;
+    int m_defaultFont = 0;          // "\deff": the font of text before any "\f" and after "\plain"
+    unsigned char m_ansiCharSet = 0; // "\ansicpg": the set of fonts the table gives none
+    int m_charSetOverride = -1;     // the set InsertInCharSet asks for; -1 none
+    int m_replacementLeft = 0;      // replacement characters still to pass over
 };

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -20,6 +23,28 @@ std::list<LiveFont*>& Cache()
 {
     static auto* cache = new std::list<LiveFont*>;
     return *cache;
+}
+
+// The cache's fonts by a hash of the fields a lookup compares, each bucket in the order of the
+// list, so that the first match is the one a walk of the list finds.
+std::unordered_map<size_t, std::vector<LiveFont*>>& CacheIndex()
+{
+    static auto* index = new std::unordered_map<size_t, std::vector<LiveFont*>>;
+    return *index;
+}
+
+size_t KeyOfRequest(const LOGFONTA& r, LONG height)
+{
+    size_t h = std::hash<std::string_view>()(std::string_view(r.lfFaceName, strnlen(r.lfFaceName, LF_FACESIZE)));
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    mix(static_cast<size_t>(static_cast<uint32_t>(height)));
+    mix(static_cast<size_t>(static_cast<uint32_t>(r.lfEscapement)) << 32 | static_cast<uint32_t>(r.lfOrientation));
+    mix(static_cast<size_t>(static_cast<uint32_t>(r.lfWeight)));
+    mix(static_cast<size_t>(r.lfItalic) | static_cast<size_t>(r.lfUnderline) << 8
+        | static_cast<size_t>(r.lfStrikeOut) << 16 | static_cast<size_t>(r.lfCharSet) << 24
+        | static_cast<size_t>(r.lfClipPrecision) << 32 | static_cast<size_t>(r.lfQuality) << 40
+        | static_cast<size_t>(r.lfPitchAndFamily) << 48);
+    return h;
 }
 
 // A screen-compatible memory DC with a font of the description selected, for one probe,
@@ -72,12 +97,24 @@ LiveFont* LiveFont::Get(const LOGFONTA* logFont)
 {
     if (!logFont)
         return nullptr;
-    for (LiveFont* font : Cache())
-        if (font->Matches(*logFont))
-            return font;
-    auto* font = new LiveFont(logFont);
-    Cache().push_back(font);
-    return font;
+    const size_t key = KeyOfRequest(*logFont, logFont->lfHeight);
+    auto bucket = CacheIndex().find(key);
+    if (bucket != CacheIndex().end())
+        for (LiveFont* font : bucket->second)
+            if (font->Matches(*logFont))
+                return font;
+    std::unique_ptr<LiveFont> made(new LiveFont(logFont));
+    Cache().push_back(made.get());
+    // The font answers requests of its own height, a quarter of what a quarter-scaled one keeps.
+    const LOGFONTA& own = made->m_logFont;
+    const size_t ownKey = KeyOfRequest(own, made->m_quarterScaled ? own.lfHeight / 4 : own.lfHeight);
+    try {
+        CacheIndex()[ownKey].push_back(made.get());
+    } catch (...) {
+        Cache().pop_back();
+        throw;
+    }
+    return made.release();
 }
 
 void LiveFont::FlushCache()
@@ -85,6 +122,7 @@ void LiveFont::FlushCache()
     for (LiveFont* font : Cache())
         delete font;
     Cache().clear();
+    CacheIndex().clear();
 }
 
 int LiveFont::GetCacheCount()

@@ -225,6 +225,19 @@ void RTFReader::Lex()
     }
     if (c != ' ' && c != 0)
         m_pushedBack = c;
+    if (std::strncmp(m_token.text, "\\bin", 4) == 0 && !IsLetter(m_token.text[4]) && m_token.parameter > 0)
+        SkipBytes(m_token.parameter);
+}
+
+void RTFReader::SkipBytes(long long n)
+{
+    if (n > 0 && m_pushedBack >= 0) {
+        m_pushedBack = -1;
+        --n;
+    }
+    // The input ends at its terminator, however many bytes the word announced.
+    for (; n > 0 && m_input && *m_input; --n)
+        ++m_input;
 }
 
 void RTFReader::LookupControlWord(const char* text)
@@ -245,6 +258,8 @@ int RTFReader::GetToken()
         Lex();
         OnToken();
         if (m_token.tokenClass != Text || (m_token.major != 10 && m_token.major != 13))
+            return m_token.tokenClass;
+        if (m_escapedBreaks && m_token.text[0] == '\\')
             return m_token.tokenClass;
     }
 }
@@ -511,6 +526,7 @@ void RTFReader::ReadFontTable()
         while (m_token.tokenClass != Text && !IsEnd() && !IsGroupEnd()) {
             if (IsWord(CharacterProperty, MinorFcharset)) {
                 entry.charSet = static_cast<unsigned char>(m_token.parameter);
+                entry.charSetGiven = true;
                 GetToken();
             } else if (IsGroupBegin()) {
                 SkipGroup();

@@ -47,7 +47,7 @@ public:
         MinorFldinst = 23, MinorFldrslt = 24, MinorFalt = 41,
         MinorRed = 49, MinorGreen = 50, MinorBlue = 51,
         MinorNoBreakSpace = 58, MinorNoBreakHyphen = 60, MinorPage = 61, MinorLine = 62, MinorPar = 63,
-        MinorTab = 65, MinorCell = 66, MinorOptionalDestination = 75, MinorEndash = 91, MinorEmdash = 99,
+        MinorTab = 65, MinorCell = 66, MinorRow = 67, MinorOptionalDestination = 75, MinorEndash = 91, MinorEmdash = 99,
         MinorBullet = 102, MinorLquote = 103, MinorRquote = 104, MinorLdblquote = 105, MinorRdblquote = 106,
         MinorLang = 119, MinorDeflang = 152,
         MinorPard = 200, MinorStyle = 201, MinorQl = 202, MinorQr = 203, MinorQj = 204, MinorQc = 205,
@@ -72,6 +72,7 @@ public:
         int number = 0;
         int family = 0;
         unsigned char charSet = 0;
+        bool charSetGiven = false; // "\fcharset" stood in the entry
         KwString name;
         KwString alternateName; // empty: none
     };
@@ -188,6 +189,8 @@ public:
 
 protected:
     static void Error(const char* message);
+    // While set, GetToken hands out line breaks written as "\'0a" or "\'0d"; raw ones never.
+    void SetEscapedBreaks(bool on) { m_escapedBreaks = on; }
     bool IsGroupEnd() const { return m_token.tokenClass == Group && m_token.major == 1; }
     bool IsGroupBegin() const { return m_token.tokenClass == Group && m_token.major == 0; }
     bool IsEnd() const { return m_token.tokenClass == EndOfInput; }
@@ -196,6 +199,8 @@ protected:
 private:
     void Reset();
     void Lex();
+    // Passes over n bytes of the input (a "\bin" payload), at most up to its end.
+    void SkipBytes(long long n);
     int NextChar();
     void Append(int c);
     void SkipAndRoute();
@@ -209,6 +214,7 @@ private:
     const unsigned char* m_input = nullptr;
     int m_pushedBack = -1;
     int m_characterSet = MinorAnsi;
+    bool m_escapedBreaks = false;
     // Newest last; lookups search from the back.
     std::vector<FontEntry> m_fonts;
     std::vector<ColorEntry> m_colors;

@@ -42,11 +42,16 @@ int main(int argc, char** argv)
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream content;
-    if (!in || !(content << in.rdbuf())) {
+    // An empty file gives nothing to copy, which the stream counts as a failure.
+    if (!in || (in.peek() != std::char_traits<char>::eof() && !(content << in.rdbuf())) || in.bad()) {
         std::fprintf(stderr, "rtf_dump: cannot read %s\n", path);
         return 1;
     }
     const std::string rtf = content.str();
+    if (rtf.empty()) {
+        std::fprintf(stderr, "rtf_dump: %s is empty\n", path);
+        return 1;
+    }
     const size_t start = rtf.find_first_not_of(" \t\r\n");
     if (start == std::string::npos || rtf.compare(start, 5, "{\\rtf") != 0) {
         std::fprintf(stderr, "rtf_dump: %s is not an RTF text\n", path);

@@ -3,6 +3,7 @@
 // changes come as densely as in real files.
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
+#include "text/LiveFont.h"
 
 #include <benchmark/benchmark.h>
 
@@ -64,6 +65,36 @@ void BM_RtfImport(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rtf.size()));
 }
 BENCHMARK(BM_RtfImport)->Unit(benchmark::kMillisecond);
+
+// An RTF whose font table names n faces no other run uses, each face used once: the import's
+// cost per face should not grow with the number of faces before it.
+void BM_RtfImportManyFaces(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    const int faces = static_cast<int>(state.range(0));
+    static int run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Fonts of earlier runs would make this one run warm.
+        LiveFont::FlushCache();
+        const std::string prefix = "Face" + std::to_string(faces) + "r" + std::to_string(run++) + "n";
+        std::string rtf = "{\\rtf1\\ansi{\\fonttbl";
+        for (int i = 0; i < faces; ++i)
+            rtf += "{\\f" + std::to_string(i) + "\\fswiss " + prefix + std::to_string(i) + ";}";
+        rtf += "}";
+        for (int i = 0; i < faces; ++i)
+            rtf += "\\f" + std::to_string(i) + " x";
+        rtf += "}";
+        state.ResumeTiming();
+        FormattedText text(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        state.PauseTiming();
+        if (text.GetNumOfFonts() < faces || text.GetPar(0)->GetNumOfChars() != faces + 1)
+            state.SkipWithError("the faces were not all read");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * faces);
+}
+BENCHMARK(BM_RtfImportManyFaces)->Arg(10000)->Arg(20000)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

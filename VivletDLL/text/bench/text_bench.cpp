@@ -23,6 +23,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <memory>
 #include <string>
 
@@ -96,6 +98,58 @@ void BM_TypeIntoDocument(benchmark::State& state, size_t bytes)
 
 BENCHMARK_CAPTURE(BM_TypeIntoDocument, 10KB, size_t(10) << 10)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_TypeIntoDocument, 1MB, size_t(1) << 20)->Unit(benchmark::kMicrosecond);
+
+// Deleting all but the first and last of n paragraphs: one step for the whole run, so that
+// twice the paragraphs cost twice the time.
+void BM_DeleteParagraphs(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    const int n = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "ab\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<FormattedText>(nullptr, text.c_str(), TextFont(), nullptr);
+        Marker all(Position(0, 1), Position(n - 1, 1), false);
+        state.ResumeTiming();
+        doc->DeleteRange(all, false);
+        state.PauseTiming();
+        if (doc->GetNumOfPars() != 2 || std::string(doc->ExtractPlainTextOfRange(Marker(Position(0, 0), Position(1, 0), false))) != "ab\n")
+            state.SkipWithError("the deletion left the wrong text");
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_DeleteParagraphs)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// The heap an RTF of n empty paragraphs takes, per paragraph beyond the paragraph object itself
+// (counter bytes_beyond_sizeof), and the time to read it.
+void BM_EmptyParagraphs(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    const int n = static_cast<int>(state.range(0));
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 ";
+    for (int i = 0; i < n; ++i)
+        rtf += "\\par\n";
+    rtf += "}";
+    double beyond = 0;
+    for (auto _ : state) {
+        const size_t before = mallinfo2().uordblks;
+        auto doc = std::make_unique<FormattedText>(nullptr, rtf.c_str(), false, nullptr, false, nullptr, -1, 1.0);
+        state.PauseTiming();
+        const size_t after = mallinfo2().uordblks;
+        if (doc->GetNumOfPars() != n + 1)
+            state.SkipWithError("the paragraphs were not all read");
+        beyond = (static_cast<double>(after) - static_cast<double>(before)) / n
+            - static_cast<double>(sizeof(FormattedText::Absatz));
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.counters["bytes_beyond_sizeof"] = beyond;
+}
+BENCHMARK(BM_EmptyParagraphs)->Arg(300000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // Ten pages: 300 paragraphs of 240 characters, three to four lines each at 500 pixels.
 constexpr int kPageWidth = 500;

@@ -436,6 +436,21 @@ TEST_F(FormattedTextTest, AConstructorThatThrowsLeavesNothingWithTheApplication)
     EXPECT_FALSE(app.AddFormattedText(&made)) << "served once made";
 }
 
+TEST_F(FormattedTextTest, AnEntryAHostChangesIsFoundUnderItsNewValues)
+{
+    auto t = Doc("ab");
+    FormattedText::Font* entry = t->GetFont(0);
+    entry->color = 0x00FF00;
+    entry->logFont.lfWeight = 700;
+    FormattedText::Font changed(*entry);
+    EXPECT_EQ(t->FindOrAddFont(changed), 0);
+    EXPECT_EQ(t->GetNumOfFonts(), 1);
+    // Its former values are no longer entry 0's.
+    FormattedText::Font former = PlainFont();
+    EXPECT_EQ(t->FindOrAddFont(former), 1);
+    EXPECT_EQ(t->FindOrAddFont(changed), 0);
+}
+
 TEST_F(FormattedTextTest, AFullFontTableAnswersEntryZero)
 {
     FormattedText t(nullptr);

@@ -182,8 +182,11 @@ TEST(FormattedTextApplication, RtfLinkInstructionsRoundTripTheirBrowser)
     sized.GetBrowser()->SetScrollbars(true);
     KwString instruction = app.ExportLinkRTF(&sized);
     std::string text(instruction);
-    EXPECT_NE(text.find("\\\\w\"PosX=-1;\r\nPosY=-1;\r\nWidth=640;"), std::string::npos) << text;
-    std::unique_ptr<KwLink> back(app.ImportLinkRTF(instruction));
+    // Line breaks are written as escapes, which a reader of the RTF gives back as the bytes.
+    EXPECT_NE(text.find("\\\\w\"PosX=-1;\\'0d\\'0aPosY=-1;\\'0d\\'0aWidth=640;"), std::string::npos) << text;
+    for (size_t at; (at = text.find("\\'0d\\'0a")) != std::string::npos;)
+        text.replace(at, 8, "\r\n");
+    std::unique_ptr<KwLink> back(app.ImportLinkRTF(KwString(text.c_str())));
     int w, h, x, y;
     bool border, noResize;
     EXPECT_TRUE(back->GetBrowser()->GetBrowserSize(w, h, border, noResize));

@@ -1,8 +1,9 @@
 // RTF written by real word processors, each file generated from the source document beside it in
 // rtf_corpus/ (see rtf_corpus/generate). The expected documents follow from the sources and the
-// import's rules: words the reader does not know are dropped, "\uN" keeps the replacement that
-// follows it ("?" for every letter outside the page), the list text of newer list words stays
-// text, and paragraph properties are the indents and tab stops the RTF states.
+// import's rules: words the reader does not know are dropped, "\uN" gives its letter (in a font of
+// the same face with a character set that holds it, when the font's own set does not), the list
+// text of newer list words is dropped, and paragraph properties are the indents and tab stops the
+// RTF states.
 #include "FormattedTextFixture.h"
 #include "RtfJson.h"
 
@@ -68,7 +69,9 @@ std::string Describe(const JsonRun& r)
 
 // The document against the expected paragraphs (and the empty last one), and rtf_dump's JSON
 // against the JSON of that document.
-void Check(const char* file, const std::vector<Paragraph>& expected)
+// The character set of each paragraph's characters: Western but where a paragraph's letters
+// need another set.
+void Check(const char* file, const std::vector<Paragraph>& expected, const std::vector<int>& charSets)
 {
     ASSERT_TRUE(UseFontBackend("freetype"));
     const std::string rtf = Load(file);
@@ -93,8 +96,17 @@ void Check(const char* file, const std::vector<Paragraph>& expected)
         for (const Run& r : e.runs)
             want.push_back(Describe(Expected(r)));
         EXPECT_EQ(got, want) << where;
-        for (const auto& z : par->chars)
-            EXPECT_EQ(t.GetFont(z.font)->logFont.lfCharSet, 0) << where;
+        // Letters of another set are in fonts of that set; everything else stays Western.
+        const int set = p < charSets.size() ? charSets[p] : 0;
+        bool setUsed = set == 0;
+        for (const auto& z : par->chars) {
+            const int own = t.GetFont(z.font)->logFont.lfCharSet;
+            setUsed = setUsed || own == set;
+            if (own != 0) {
+                EXPECT_EQ(own, set) << where << " code " << int(z.code);
+            }
+        }
+        EXPECT_TRUE(setUsed) << where;
     }
     EXPECT_EQ(t.GetPar(t.GetNumOfPars() - 1)->GetNumOfChars(), 0) << file;
 
@@ -105,6 +117,12 @@ void Check(const char* file, const std::vector<Paragraph>& expected)
 }
 
 class RTFCorpusTest : public FormattedTextTest { };
+
+const char* const kPolish = "Za\xc5\xbc\xc3\xb3\xc5\x82\xc4\x87 g\xc4\x99\xc5\x9bl\xc4\x85 ja\xc5\xba\xc5\x84.";
+const char* const kRussian = "\xd0\xa1\xd1\x8a\xd0\xb5\xd1\x88\xd1\x8c \xd0\xb6\xd0\xb5 \xd0\xb5\xd1\x89\xd1\x91 "
+                             "\xd1\x8d\xd1\x82\xd0\xb8\xd1\x85 \xd0\xbc\xd1\x8f\xd0\xb3\xd0\xba\xd0\xb8\xd1\x85 "
+                             "\xd1\x84\xd1\x80\xd0\xb0\xd0\xbd\xd1\x86\xd1\x83\xd0\xb7\xd1\x81\xd0\xba\xd0\xb8\xd1\x85 "
+                             "\xd0\xb1\xd1\x83\xd0\xbb\xd0\xbe\xd0\xba.";
 
 TEST_F(RTFCorpusTest, WordProcessorLetter)
 {
@@ -117,13 +135,14 @@ TEST_F(RTFCorpusTest, WordProcessorLetter)
             { { { "Faces: " }, { "serif", "", serif }, { " and " }, { "mono", "", mono }, { "; " },
                 { "large", "", "Arial", 16 }, { " and " }, { "red", "", "Arial", 12, "#ff0000" }, { "." } } },
             { { { "See " }, { "the site", "u", "Arial", 12, "#000080", "http://example.org/" }, { " for more." } } },
-            // The list text of the newer list words is read as text, after its \plain in the first face.
-            { { { " \xe2\x80\xa2\t", "", serif }, { "First item" } }, 48, -24 },
-            { { { " \xe2\x80\xa2\t", "", serif }, { "Second item" } }, 48, -24 },
+            // The list text of the newer list words is dropped.
+            { { { "First item" } }, 48, -24 },
+            { { { "Second item" } }, 48, -24 },
             { { { "Name\tValue" } }, 0, 0, { { 0, 192 } } },
-            { { { "Za?\xc3\xb3?? g??l? ja??." } } },
-            { { { "????? ?? ??? ???? ?????? ??????????? ?????.", "", serif } } },
-        });
+            { { { kPolish } } },
+            { { { kRussian, "", serif } } },
+        },
+        { 0, 0, 0, 0, 0, 0, 238, 204 });
 }
 
 TEST_F(RTFCorpusTest, MarkdownConverterNotes)
@@ -137,9 +156,10 @@ TEST_F(RTFCorpusTest, MarkdownConverterNotes)
                 { " for more.", "", face } } },
             { { { "\xe2\x80\xa2\tFirst item", "", face } }, 24, -24, { { 0, 24 } } },
             { { { "\xe2\x80\xa2\tSecond item", "", face } }, 24, -24, { { 0, 24 } } },
-            { { { "Za???? g??l? ja??.", "", face } } },
-            { { { "????? ?? ??? ???? ?????? ??????????? ?????.", "", face } } },
-        });
+            { { { kPolish, "", face } } },
+            { { { kRussian, "", face } } },
+        },
+        { 0, 0, 0, 0, 238, 204 });
 }
 
 } // namespace

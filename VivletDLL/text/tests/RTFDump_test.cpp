@@ -73,6 +73,21 @@ TEST_F(RTFDumpTest, FailsOnFilesItCannotRead)
     EXPECT_EQ(code, 1);
     RunRtfDump("", code, "fake");
     EXPECT_EQ(code, 1);
+    // An empty file is said to be empty, not unreadable.
+    const std::string said = CommandOutput(
+        std::string("VIVLET_FONTS=fake '") + RTF_DUMP + "' '" + WriteTemporary("empty.rtf", "") + "' 2>&1", code);
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(said.find("is empty"), std::string::npos) << said;
+}
+
+TEST_F(RTFDumpTest, LinkTargetsAreUtf8)
+{
+    const std::string path = WriteTemporary("link.rtf",
+        "{\\rtf1{\\field{\\*\\fldinst HYPERLINK \"http://x/\\'e9\"}{\\fldrslt a}}}");
+    int code = 0;
+    const std::string json = RunRtfDump("'" + path + "'", code, "fake");
+    EXPECT_EQ(code, 0);
+    EXPECT_NE(json.find("\"link\": \"http://x/\xc3\xa9\""), std::string::npos) << json;
 }
 
 } // namespace

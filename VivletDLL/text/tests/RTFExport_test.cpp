@@ -1,10 +1,13 @@
 #include "FormattedTextFixture.h"
 
+#include "text/FormattedTextApplication.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vivlet::test {
 namespace {
@@ -305,6 +308,44 @@ TEST_F(RTFExportTest, RoundTripKeepsEverythingListed)
         ExpectSame(*a, *b, c.name);
         EXPECT_EQ(Export(*b), first) << c.name;
     }
+}
+
+// Records the option lists the import hands over.
+class OptionsRecorder : public FormattedTextApplication {
+public:
+    using FormattedTextApplication::ExportBrowserOptionsRTF;
+    void ImportBrowserOptionsRTF(KwLink::KwLinkInNewBrowser* browser, KwString name, KwString options) override
+    {
+        imported.emplace_back(options, options.GetLength());
+        FormattedTextApplication::ImportBrowserOptionsRTF(browser, name, options);
+    }
+    std::vector<std::string> imported;
+};
+
+TEST_F(RTFExportTest, LineBreaksInLinksReadBack)
+{
+    OptionsRecorder application;
+    FormattedText t(&application, "abc\n", PlainFont(), nullptr);
+    KwLink link;
+    link.SetLink("b.html\r\nx");
+    link.GetBrowser()->SetNewBrowser(true);
+    link.GetBrowser()->SetBrowserSize(300, 200, false, true);
+    Apply(t, Range(0, 0, 0, 2), [&](TextAttribute& a) { a.link = link.Copy(), a.hasLink = true; });
+    const std::string rtf = Export(t);
+    EXPECT_NE(rtf.find("b.html\\'0d\\'0ax"), std::string::npos) << rtf;
+
+    FormattedText back(&application, rtf.c_str(), false, nullptr, false, nullptr, -1, 1.0);
+    const FormattedText::Font f = back.GetFont(Position(0, 0));
+    ASSERT_NE(f.link, nullptr);
+    EXPECT_EQ(std::string(static_cast<const char*>(f.link->GetLink())), "b.html\r\nx");
+    KwString name, options;
+    ASSERT_TRUE(application.ExportBrowserOptionsRTF(link.GetBrowser(), name, options));
+    ASSERT_EQ(application.imported.size(), 1u);
+    EXPECT_NE(application.imported[0].find(";\r\n"), std::string::npos);
+    EXPECT_EQ(application.imported[0], std::string(options, options.GetLength()));
+    EXPECT_TRUE(f.link->IsEqual(&link));
+    // Line breaks in the text itself stay paragraph ends.
+    EXPECT_EQ(Shown(*Import("{\\rtf1 a\\'0ab\\'0d\nc}")), "abc");
 }
 
 TEST_F(RTFExportTest, ReversedMarkerExportsTheSameRange)

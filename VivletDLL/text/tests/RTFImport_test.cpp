@@ -100,13 +100,15 @@ TEST_F(RTFImportTest, CharacterTable)
         { "\\f2 x", "x", 0, "Forced/12", { .fontName = "Forced" } },
         { "\\f0 x", "x", 0, "Forced/12", { .fontName = "Forced" } },
         { "\\'e4", "\xe4", 0, "Arial/12" },
-        { "\\u228?", "?", 0, "Arial/12" },
-        { "\\u228\\'3f", "?", 0, "Arial/12" },
+        { "\\u228?", "\xe4", 0, "Arial/12" },
+        { "\\u228\\'3f", "\xe4", 0, "Arial/12" },
         { "\\uc0\\u228 ", "\xe4", 0, "Arial/12" },
         { "\\uc0\\u8364 ", "\x80", 0, "Arial/12" },
-        { "\\uc0\\u322 ", "?", 0, "Arial/12" },
-        { "{\\uc0 a}\\u228?", "a?", 1, "Arial/12" },
+        { "\\uc0\\u20013 ", "?", 0, "Arial/12" },
+        { "\\u20013\\'3fx", "?x", 0, "Arial/12" },
+        { "{\\uc0 a}\\u228?", "a\xe4", 1, "Arial/12" },
         { "x}}y", "xy", 1, "Arial/12" },
+        { "a\\cell b\\cell\\row c", "a b /|c", 0, "Arial/12" },
         { "\\~\\_\\endash\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\cell\\tab\\page\\-\\|",
             " -\x96\x97\x95\x91\x92\x93\x94 >", 0, "Arial/12" },
         { "a\\line b\\\nc", "a/|b/|c", 0, "Arial/12" },
@@ -123,6 +125,88 @@ TEST_F(RTFImportTest, CharacterTable)
             i -= t->GetPar(p++)->GetNumOfChars();
         EXPECT_EQ(FormatAt(*t, p, i), c.format) << c.body;
     }
+}
+
+// RTF in the shapes common word processors and converters write it.
+TEST_F(RTFImportTest, WhatCommonWritersWrite)
+{
+    auto charSetAt = [](FormattedText& t, int p, int i) { return int(t.GetFont(Position(p, i)).logFont.lfCharSet); };
+    // Faces that cover the character sets other than 1252.
+    ASSERT_TRUE(UseFontBackend("freetype"));
+
+    // "\u" with a "\'3f" replacement under "\fcharset0": the font's own set holds the letter.
+    auto western = Import("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\uc1\\f0 "
+                          "Caf\\u233\\'3f \\u8220\\'3fq\\u8221\\'3f}");
+    EXPECT_EQ(Shown(*western), "Caf\xe9 \x93q\x94");
+
+    // Letters the font's set lacks move to an entry of the same face with a set that has them.
+    auto other = Import("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0 "
+                        "a\\u322\\'3fb\\u1078\\'3f\\u945\\'3fc}");
+    EXPECT_EQ(Shown(*other), "a\xb3" "b\xe6\xe1" "c");
+    EXPECT_EQ(charSetAt(*other, 0, 0), 0);
+    EXPECT_EQ(charSetAt(*other, 0, 1), 238);
+    EXPECT_EQ(charSetAt(*other, 0, 2), 0);
+    EXPECT_EQ(charSetAt(*other, 0, 3), 204);
+    EXPECT_EQ(charSetAt(*other, 0, 4), 161);
+    EXPECT_STREQ(other->GetFont(Position(0, 3)).logFont.lfFaceName, "Arial");
+    EXPECT_EQ(charSetAt(*other, 0, 5), 0);
+
+    // The export writes them back: a second reading gives the same characters in the same sets.
+    other->MarkAll();
+    KwString rtf = other->ExtractRTFText();
+    auto again = Import(rtf);
+    EXPECT_EQ(Shown(*again), Shown(*other)) << static_cast<const char*>(rtf);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(charSetAt(*again, 0, i), charSetAt(*other, 0, i)) << i;
+
+    // "\uc0": nothing follows to pass over; "\uc2": two replacement characters do.
+    EXPECT_EQ(Shown(*Import(WithTable("\\uc0\\u1078\\u322 x").c_str())), "\xe6\xb3x");
+    EXPECT_EQ(Shown(*Import(WithTable("\\uc2\\u1078\\'3f\\'3fA").c_str())), "\xe6" "A");
+
+    // "\ansicpg1251" without "\fcharset": the fonts are Cyrillic, and "\u" finds its letter there.
+    auto cyrillic = Import("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fswiss Arial;}}\\f0 \\'e6\\u1079\\'3f}");
+    EXPECT_EQ(Shown(*cyrillic), "\xe6\xe7");
+    EXPECT_EQ(charSetAt(*cyrillic, 0, 0), 204);
+    EXPECT_EQ(charSetAt(*cyrillic, 0, 1), 204);
+    // An explicit set stands.
+    auto given = Import("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}}\\f0 \\'e6}");
+    EXPECT_EQ(charSetAt(*given, 0, 0), 0);
+
+    // "\deff": the font of text before any "\f" and after "\plain".
+    auto deff = Import("{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times;}}a\\f0 b\\plain c}");
+    EXPECT_EQ(FormatAt(*deff, 0, 0), "Times/12");
+    EXPECT_EQ(FormatAt(*deff, 0, 1), "Arial/12");
+    EXPECT_EQ(FormatAt(*deff, 0, 2), "Times/12");
+
+    // A hyperlink whose shown text stands in a marked field result keeps its text and target.
+    auto link = Import(WithTable("Link: {\\field{\\*\\fldinst{HYPERLINK \"http://example.com/\"}}"
+                                 "{\\*\\fldrslt{\\ul example site}}} end.")
+                           .c_str());
+    EXPECT_EQ(Shown(*link), "Link: example site end.");
+    EXPECT_EQ(LinkAt(*link, 0, 6), "http://example.com/");
+    EXPECT_EQ(LinkAt(*link, 0, 17), "http://example.com/");
+    EXPECT_EQ(LinkAt(*link, 0, 18), "-");
+    EXPECT_EQ(Shown(*Import(WithTable("{\\*\\field{\\*\\fldinst PAGE}{\\*\\fldrslt 3}}").c_str())), "3");
+
+    // A list's text for readers without lists is dropped: one bullet, the generated one.
+    auto list = Import(WithTable("{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}"
+                                 "{\\listtext\\pard\\plain\\f1 \\'b7\\tab}\\ls1 A\\par B")
+                           .c_str());
+    EXPECT_EQ(Shown(*list), "*>A/|B");
+
+    // A table's row ends its paragraph, so the text after the table starts a new one.
+    auto table = Import(WithTable("\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row\\pard c").c_str());
+    EXPECT_EQ(Shown(*table), "a b /|c");
+}
+
+TEST_F(RTFImportTest, BinaryPayloadsAreSkippedWhole)
+{
+    // The bytes after "\binN" are data, even braces and backslashes among them.
+    EXPECT_EQ(Shown(*Import(WithTable("a\\bin4 {}\\xb").c_str())), "ab");
+    EXPECT_EQ(Shown(*Import(WithTable("a{\\*\\blipuid x}{\\pict\\bin3 }}}b}c").c_str())), "ac");
+    // A count beyond the input ends the input; no count skips nothing.
+    EXPECT_EQ(Shown(*Import("{\\rtf1 a\\bin99999 xyz")), "a");
+    EXPECT_EQ(Shown(*Import("{\\rtf1 a\\bin xyz}")), "axyz");
 }
 
 TEST_F(RTFImportTest, ColoursAndLanguages)
