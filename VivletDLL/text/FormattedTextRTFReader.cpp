@@ -92,6 +92,13 @@ short FormattedTextRTFReader::CurrentFont()
 {
     if (m_state.fontIndex != -1)
         return m_state.fontIndex;
+    FormattedText::Font font = StateFont(CurrentCharSet());
+    m_state.fontIndex = m_text->FindOrAddFont(font);
+    return m_state.fontIndex;
+}
+
+FormattedText::Font FormattedTextRTFReader::StateFont(unsigned char charSet)
+{
     unsigned long color = 0;
     if (const ColorEntry* c = FindColor(m_state.colorNumber); c && c->red != -1 && c->green != -1 && c->blue != -1)
         color = static_cast<unsigned long>(RGBA(static_cast<uint8_t>(c->red), static_cast<uint8_t>(c->green),
@@ -100,7 +107,6 @@ short FormattedTextRTFReader::CurrentFont()
     // A font the table lacks reads like a nameless entry of it: an empty face could not be written
     // back, as a nameless entry reads as "Arial".
     const char* face = entry ? static_cast<const char*>(entry->name) : "Arial";
-    const unsigned char charSet = m_charSetOverride >= 0 ? static_cast<unsigned char>(m_charSetOverride) : CurrentCharSet();
     FormattedText::Font font(m_state.size, face, color, charSet, m_state.bold, m_state.italic,
         m_state.underline, m_state.strikeOut, m_state.link, KwString(), KwString(), m_state.language, false, false, 0);
     if (entry && charSet != 0 && font.logFont.lfCharSet == 0 && font.logFont.lfPitchAndFamily == 0) {
@@ -109,8 +115,7 @@ short FormattedTextRTFReader::CurrentFont()
         font.logFont.lfCharSet = DEFAULT_CHARSET;
         font.MatchInstalledFont();
     }
-    m_state.fontIndex = m_text->FindOrAddFont(font);
-    return m_state.fontIndex;
+    return font;
 }
 
 unsigned char FormattedTextRTFReader::CurrentCharSet()
@@ -119,21 +124,26 @@ unsigned char FormattedTextRTFReader::CurrentCharSet()
     return entry && entry->charSetGiven ? entry->charSet : m_ansiCharSet;
 }
 
-void FormattedTextRTFReader::InsertInCharSet(int c, unsigned char charSet)
+bool FormattedTextRTFReader::InsertInCharSet(int c, unsigned char charSet)
 {
-    const short stateFont = m_state.fontIndex;
-    m_state.fontIndex = -1;
-    m_charSetOverride = charSet;
-    Insert(c);
-    m_charSetOverride = -1;
-    m_state.fontIndex = stateFont;
+    FormattedText::Font font = StateFont(charSet);
+    // A face not installed for the set would show the byte as another letter.
+    if (font.logFont.lfCharSet != charSet)
+        return false;
+    const short index = m_text->FindOrAddFont(font);
+    LastParagraph()->chars.emplace_back(static_cast<char>(c), index);
+    if (FormattedText::Font* entry = m_text->GetFont(index))
+        entry->AddUsage(1);
+    return true;
 }
 
 bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
 {
     // The character sets a text font can show, Western first.
     static const unsigned char kCharSets[] = { 0, 238, 204, 161, 162, 186, 177, 178 };
-    const unsigned char own = CurrentCharSet();
+    // The set the current font shows, which is Western when its face lacks the one asked for.
+    const FormattedText::Font* current = m_text->GetFont(CurrentFont());
+    const unsigned char own = current ? current->logFont.lfCharSet : 0;
     const int byte = CharSetFromCodePoint(own, codePoint);
     if (byte > 0) {
         Insert(byte);
@@ -143,10 +153,8 @@ bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
         if (charSet == own)
             continue;
         const int other = CharSetFromCodePoint(charSet, codePoint);
-        if (other > 0) {
-            InsertInCharSet(other, charSet);
+        if (other > 0 && InsertInCharSet(other, charSet))
             return true;
-        }
     }
     return false;
 }

@@ -56,11 +56,14 @@ public:
 
 private:
     short CurrentFont();
+    // The font of the current state in a character set (not yet in the document's table).
+    FormattedText::Font StateFont(unsigned char charSet);
     // The character set of the current font: its entry's, else the document's code page's.
     unsigned char CurrentCharSet();
     void Insert(int c);
     // A character of the current format in a font of the same face with another character set.
-    void InsertInCharSet(int c, unsigned char charSet);
+    // False when the face is not installed for that set.
+    bool InsertInCharSet(int c, unsigned char charSet);
     // "\uN": the character in the current character set, else in another one that holds it;
     // false when none does, and the replacement that follows stands.
     bool InsertCodePoint(char32_t codePoint);
@@ -87,6 +90,5 @@ private:
     double m_factor;
     int m_defaultFont = 0;          // "\deff": the font of text before any "\f" and after "\plain"
     unsigned char m_ansiCharSet = 0; // "\ansicpg": the set of fonts the table gives none
-    int m_charSetOverride = -1;     // the set InsertInCharSet asks for; -1 none
     int m_replacementLeft = 0;      // replacement characters still to pass over
 };
