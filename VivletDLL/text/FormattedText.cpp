@@ -173,10 +173,32 @@ FormattedText::Font* FormattedText::GetFont(int i)
     return &m_fonts[static_cast<size_t>(i)];
 }
 
-void FormattedText::EnsureLastCR()
+void FormattedText::EnsureLastCR(bool evenWhenEmpty)
+{
+    if (!m_paragraphs.back()->chars.empty() || (evenWhenEmpty && GetNumOfPars() == 1))
+        AppendEndMark();
+    m_paragraphs.back()->alignment = 0;
+}
+
+void FormattedText::KeepFinalParagraph(Position caret)
+{
+    UpdateLock lock(this);
+    const int last = GetNumOfPars() - 1;
+    const int count = m_paragraphs.back()->GetNumOfChars();
+    if (count > 0 || last == 0 || caret.paragraph >= last) {
+        AppendEndMark();
+        Tell([=](FormattedTextDisplayer* d) {
+            d->ParagraphModified(FormattedTextDisplayer::CharsInserted, last, count, 1);
+        });
+        Tell([=](FormattedTextDisplayer* d) { d->ParagraphInserted(last + 1); });
+    }
+    KeepMarkersInside();
+}
+
+void FormattedText::AppendEndMark()
 {
     Absatz* last = m_paragraphs.back();
-    if (!last->chars.empty()) {
+    {
         // The end mark takes the font of the paragraph's text, never that of a bullet prefix
         // (which follows the end mark): the last own font before it, else the default font.
         short font = -1;
@@ -199,7 +221,6 @@ void FormattedText::EnsureLastCR()
             entry->AddUsage(1);
         m_paragraphs.Append(new Absatz(0, 0));
     }
-    m_paragraphs.back()->alignment = 0;
 }
 
 void FormattedText::SetNumOfMarkers(int n)

@@ -326,8 +326,14 @@ public:
 
     void InitWithRTF(const char* rtf, bool finish, KwLinkList* links, bool takeLinks, const char* fontName,
         int size, double factor);
-    // The last paragraph ends up empty, preceded by an end mark.
-    void EnsureLastCR();
+    // The last paragraph ends up empty, preceded by an end mark; with evenWhenEmpty an empty text
+    // gets its end mark too, as an editor needs.
+    void EnsureLastCR(bool evenWhenEmpty = false);
+    // After an editor's replacement that left the caret at caret: the final paragraph is empty
+    // and preceded by an end mark, and the caret is not in it (a final paragraph the replacement
+    // left the caret in becomes a line of its own). The displayers are told; the hook is not
+    // asked.
+    void KeepFinalParagraph(Position caret);
     void BeginUpdate();
     void EndUpdate();
     FormattedTextApplication* GetApplication() { return m_application; }
@@ -389,6 +395,8 @@ private:
     // The paragraph's characters [first, last) of a range, as the range walks give them.
     void Span(const Marker& range, int paragraph, int& first, int& last) const;
     void MoveCaretFont(short font);
+    // Appends an end mark in the text's font to the last paragraph and a new empty paragraph.
+    void AppendEndMark();
     // Deletes a whole paragraph, giving back its usage, and tells the displayers.
     void RemoveParagraph(int index);
     // Deletes count whole paragraphs from first on in one step, with a notice for each.

@@ -101,6 +101,7 @@ void FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::
     Marker inserted;
     FormattedText old(text->GetApplication());
     text->ReplaceText(typed, font, inserted, old, merge);
+    text->KeepFinalParagraph(inserted.end);
     Position caret = inserted.end;
     const int finalNow = FinalParagraph();
     if (caret.paragraph == finalNow && finalNow != 0)
@@ -131,10 +132,25 @@ void FormattedTextEdit::ReplaceChar(char c, unsigned short count)
 bool FormattedTextEdit::PutSelectionOnClipboard()
 {
     FormattedText* text = GetFormattedText();
-    if (text->GetMarker(0).IsCursor() || !OpenClipboard(nullptr))
+    // The end mark before the final paragraph belongs to no line the user sees: a selection that
+    // reaches into the final paragraph copies up to it.
+    const Marker selection = text->GetMarker(0);
+    Marker copied = selection;
+    const int final = FinalParagraph();
+    if (final > 0 && copied.end.paragraph >= final && copied.end > EndPosition(final - 1))
+        copied.end = std::max(copied.start, EndPosition(final - 1));
+    if (copied.IsCursor() || !OpenClipboard(nullptr))
         return false;
+    if (copied != selection) {
+        text->InhibitNotifyMarkerChanged();
+        text->SetMarker(copied, 0);
+    }
     const KwString rtf = text->ExtractRTFText();
     KwString plain = text->ExtractPlainText();
+    if (copied != selection) {
+        text->SetMarker(selection, 0);
+        text->ResetInhibitNotifyMarkerChanged();
+    }
     if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit())
         hook->FilterPlainText(plain);
     EmptyClipboard();
@@ -240,7 +256,13 @@ void FormattedTextEdit::InsertDocument(FormattedText* inserted)
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(inserted, range, old, 2);
-    Marker caret(range.end, range.end, false);
+    text->KeepFinalParagraph(range.end);
+    // Typing goes on behind the pasted text, never into the final paragraph.
+    Position end = range.end;
+    const int final = FinalParagraph();
+    if (end.paragraph >= final && final > 0)
+        end = EndPosition(final - 1);
+    Marker caret(end, end, false);
     m_picture->SetXPosOfMarker(caret);
     text->SetMarker(caret, 0);
     ++m_keysEntered;
@@ -297,6 +319,7 @@ bool FormattedTextEdit::ToggleCase()
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(&copy, range, old, 0);
+    text->KeepFinalParagraph(range.end);
     return true;
 }
 
@@ -363,6 +386,7 @@ void FormattedTextEdit::SetAttribute(void (*set)(FormattedText::TextAttribute&, 
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(&copy, range, old, merge);
+    text->KeepFinalParagraph(range.end);
 }
 
 void FormattedTextEdit::SetToBold()

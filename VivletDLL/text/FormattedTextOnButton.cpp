@@ -250,6 +250,7 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
         Marker removed;
         FormattedText old(text->GetApplication());
         text->ReplaceText("", FormattedTextEdit::CaretFont(text), removed, old, 2);
+        text->KeepFinalParagraph(removed.end);
     }
     // No drop or leave restored the selection: the press ended inside it, and places the caret.
     if (m_sourceSaved && GetState() != Hidden) {
@@ -360,6 +361,7 @@ void FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted)
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(inserted, range, old, 2);
+    text->KeepFinalParagraph(range.end);
     drop = Marker(range.end, range.end, false);
     m_picture->SetXPosOfMarker(drop);
     text->SetMarker(drop, 0);
@@ -391,6 +393,7 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
             Marker removed;
             FormattedText old(text->GetApplication());
             text->ReplaceText("", FormattedTextEdit::CaretFont(text), removed, old, 2);
+            text->KeepFinalParagraph(removed.end);
         };
         *effect = DROPEFFECT_NONE;
         if (drop.start > source.end) {
@@ -398,6 +401,7 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
             Marker range;
             FormattedText old(text->GetApplication());
             text->ReplaceText(inserted.get(), range, old, 2);
+            text->KeepFinalParagraph(range.end);
             removeSource();
             const Position end = AfterRemoval(range.end, source);
             Marker caret(end, end, false);
@@ -502,5 +506,6 @@ int FormattedTextOnButton::DropAttributes(IDataObject* data)
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(&copy, range, old, 0);
+    text->KeepFinalParagraph(range.end);
     return 1;
 }

@@ -99,8 +99,8 @@ void FormattedTextPicture::EnsureLastCR()
     if (!m_text)
         return;
     FormattedText::Absatz* last = m_text->GetPar(m_text->GetNumOfPars() - 1);
-    m_addedLastCR = m_addedLastCR || (last && last->GetNumOfChars() > 0);
-    m_text->EnsureLastCR();
+    m_addedLastCR = m_addedLastCR || (last && last->GetNumOfChars() > 0) || m_text->GetNumOfPars() == 1;
+    m_text->EnsureLastCR(true);
 }
 
 void FormattedTextPicture::SetText(const char* rtf, bool finish, const char* fontName, int size, double sizeFactor)

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 
 using namespace vivlet::test;
 
@@ -35,7 +36,7 @@ FormattedText::Marker At(int p, int i)
 
 const KeyRow kKeyRows[] = {
     {"typing over a selection", "ab\ncd", Range(1, 0, 1, 1), "'x'", "ab/|xd/|", "1.1-1.1", 1, "1@1.0-1.1 "},
-    {"letters merge, blanks and marks do not", "", At(0, 0), "'a' '_' ',' '9'", "a ,9", "0.4-0.4", 4,
+    {"letters merge, blanks and marks do not", "", At(0, 0), "'a' '_' ',' '9'", "a ,9/|", "0.4-0.4", 4,
      "1@0.0-0.0 2@0.1-0.1 2@0.2-0.2 1@0.3-0.3 "},
     {"backspace and delete go out as 2", "abc", At(0, 1), "Back Del", "c/|", "0.0-0.0", 2, "2@0.0-0.1 2@0.0-0.1 "},
     {"backspace over a selection with count 2 takes only it", "abcd", Range(0, 1, 0, 3), "Back*2", "ad/|",
@@ -392,4 +393,181 @@ TEST_F(FormattedEditPage, TheClipboardCarriesThreeFormatsRegisteredAtLoad)
     EXPECT_TRUE(memo->Paste());
     EXPECT_EQ(hook.filtered, filtered + 1);
     EXPECT_EQ(Shown(*Doc(memo)).substr(0, 7), "ititone");
+}
+
+namespace {
+
+void ClearClipboard()
+{
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+}
+
+// The text a user sees in a field: every paragraph but the empty final one, end marks as line
+// feeds, bullet prefixes left out.
+std::string Visible(FormattedText& t)
+{
+    std::string out;
+    for (int p = 0; p < t.GetNumOfPars(); ++p)
+        for (const auto& c : t.GetPar(p)->GetChars())
+            if (!c.HasNoVisibleSelection())
+                out += static_cast<char>(c.code);
+    if (t.GetNumOfPars() > 1 && t.GetPar(t.GetNumOfPars() - 1)->GetNumOfChars() == 0 && !out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Where a position falls in Visible's text.
+size_t Offset(FormattedText& t, FormattedText::Position at)
+{
+    size_t n = 0;
+    for (int p = 0; p < t.GetNumOfPars() && p <= at.paragraph; ++p) {
+        const auto& chars = t.GetPar(p)->GetChars();
+        const size_t end = p == at.paragraph ? std::min<size_t>(static_cast<size_t>(std::max(at.index, 0)), chars.size())
+                                             : chars.size();
+        for (size_t i = 0; i < end; ++i)
+            n += !chars[i].HasNoVisibleSelection();
+    }
+    return n;
+}
+
+// What every edit leaves: an empty final paragraph after an end mark, and the caret outside it.
+std::string FinalBroken(FormattedText& t)
+{
+    const int final = t.GetNumOfPars() - 1;
+    if (final < 1)
+        return "no end mark before the final paragraph";
+    if (t.GetPar(final)->GetNumOfChars() != 0)
+        return "the final paragraph holds characters";
+    const auto& before = t.GetPar(final - 1)->GetChars();
+    if (before.empty() || before.back().code != 10)
+        return "no end mark before the final paragraph";
+    const FormattedText::Marker m = t.GetMarker(0);
+    if (m.start.paragraph >= final)
+        return "the caret stands in the final paragraph";
+    return "";
+}
+
+} // namespace
+
+TEST_F(FormattedEditPage, PastingAndTypingKeepTheFinalParagraphEmptyAndTheCaretOutOfIt)
+{
+    struct Case {
+        const char* start;
+        const char* clipboard; // CF_TEXT before the strokes, or null
+        const char* strokes;
+        const char* shown;
+        const char* text; // what the page reads back
+    } cases[] = {
+        { "ab", nullptr, "C-a C-c C-v 'z'", "abz/|", "abz" },
+        { "ab", "x\n", "C-a C-v 'y' 'z'", "x/|yz/|", "x\nyz" },
+        { "ab", "x\n", "C-End S-Right C-v 'y' 'z'", "abx/|yz/|", "abx\nyz" },
+        { "", nullptr, "'abc' Enter 'def'", "abc/|def/|", "abc\ndef" },
+        { "", nullptr, "'abc' Left Right 'd'", "abcd/|", "abcd" },
+        { "", nullptr, "'abc' Home End 'd'", "abcd/|", "abcd" },
+        { "", nullptr, "'abc' C-Home C-End 'd'", "abcd/|", "abcd" },
+        { "", nullptr, "'ab' C-a C-x 'c' C-v", "cab/|", "cab" },
+    };
+    for (const auto& c : cases) {
+        ClearClipboard();
+        if (c.clipboard)
+            PutOnClipboard(CF_TEXT, c.clipboard);
+        FormattedTextEdit* editor = Open("Field", c.start);
+        ASSERT_NE(editor, nullptr);
+        if (!*c.start) {
+            EXPECT_EQ(Shown(*Doc(editor)), "/|") << "an empty field ends with its final paragraph too";
+        }
+        Doc(editor)->SetMarker(At(0, 0), 0);
+        Do(c.strokes);
+        EXPECT_EQ(Shown(*Doc(editor)), c.shown) << c.start << ": " << c.strokes;
+        EXPECT_EQ(std::string(static_cast<const char*>(editor->GetText())), c.text) << c.start << ": " << c.strokes;
+        EXPECT_EQ(FinalBroken(*Doc(editor)), "") << c.start << ": " << c.strokes;
+    }
+    ClearClipboard();
+}
+
+// Random keys in plain and RTF fields, from empty and written starts: after every key the final
+// paragraph is empty and the caret outside it, and every edit changes the text as it would
+// change a plain text at the same selection.
+TEST_F(FormattedEditPage, RandomKeysEditTheTextAsAPlainTextWouldBe)
+{
+    static const char* const moves[] = { "Left", "Right", "Up", "Down", "Home", "End", "C-Left", "C-Right",
+        "C-Home", "C-End", "S-Left", "S-Right", "S-Home", "S-End", "CS-Left", "CS-Right", "S-Up", "S-Down", "C-a" };
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        auto below = [&random](size_t n) { return static_cast<size_t>(random() % n); };
+        const bool rtf = seed % 2 == 0;
+        const char* field = rtf ? "Memo" : "Field";
+        const char* start = seed % 4 < 2 ? "" : rtf ? "{\\rtf1 one two\\par three}" : "one two\nthree";
+        ClearClipboard();
+        FormattedTextEdit* editor = Open(field, start);
+        ASSERT_NE(editor, nullptr);
+        FormattedText* t = Doc(editor);
+        t->SetMarker(At(0, 0), 0);
+        ASSERT_EQ(FinalBroken(*t), "") << field << " seed " << seed << " opened as " << Shown(*t);
+        std::string model = Visible(*t), clip;
+        bool clipped = false;
+        std::string done;
+        for (int step = 0; step < 150; ++step) {
+            FormattedText::Marker m = t->GetMarker(0);
+            if (m.end < m.start)
+                m.Swap();
+            const size_t length = model.size();
+            const size_t a = std::min(Offset(*t, m.start), length), b = std::min(Offset(*t, m.end), length);
+            const int final = t->GetNumOfPars() - 1;
+            const FormattedText::Position beforeFinal(final - 1, t->GetPar(final - 1)->GetNumOfChars() - 1);
+            std::string stroke;
+            switch (below(8)) {
+            case 0:
+            case 1: {
+                const char letter = "ab_"[below(3)]; // '_' types a blank
+                stroke = std::string("'") + letter + "'";
+                model.replace(a, b - a, 1, letter == '_' ? ' ' : letter);
+                break;
+            }
+            case 2:
+                stroke = "Enter";
+                // Enter over nothing but the final end mark changes nothing.
+                if (!(m.start == beforeFinal && m.end == FormattedText::Position(final, 0)))
+                    model.replace(a, b - a, "\n");
+                break;
+            // Deleting a selection of nothing but the final end mark deletes that selection, which
+            // the text keeps.
+            case 3:
+                stroke = "Back";
+                if (a < b)
+                    model.erase(a, b - a);
+                else if (a > 0 && m.IsCursor())
+                    model.erase(a - 1, 1);
+                break;
+            case 4:
+                stroke = "Del";
+                if (a < b)
+                    model.erase(a, b - a);
+                else if (a < length && m.IsCursor())
+                    model.erase(a, 1);
+                break;
+            case 5: {
+                static const char* const clipboard[] = { "C-c", "C-x", "C-v" };
+                stroke = clipboard[below(3)];
+                if (stroke != "C-v" && a < b) {
+                    clip = model.substr(a, b - a);
+                    clipped = true;
+                    if (stroke == "C-x")
+                        model.erase(a, b - a);
+                } else if (stroke == "C-v" && clipped) {
+                    model.replace(a, b - a, clip);
+                }
+                break;
+            }
+            default: stroke = moves[below(sizeof moves / sizeof moves[0])]; break;
+            }
+            Do(stroke);
+            done += stroke + " ";
+            ASSERT_EQ(FinalBroken(*t), "") << field << " seed " << seed << ": " << done << "gave " << Shown(*t);
+            ASSERT_EQ(Visible(*t), model) << field << " seed " << seed << ": " << done << "gave " << Shown(*t);
+        }
+    }
+    ClearClipboard();
 }
