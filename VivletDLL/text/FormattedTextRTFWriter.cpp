@@ -8,6 +8,7 @@
 #include "text/FormattedTextApplication.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -58,9 +59,11 @@ private:
     // Face, pitch-and-family byte and character set.
     using FontKey = std::tuple<std::string, unsigned char, unsigned char>;
     struct Run {
-        LONG height = -1;
+        // Nothing written yet: values no font has (a 1-point font is 1 pixel high, and a
+        // language may read as -1).
+        LONG height = INT_MIN;
         long long color = -1;
-        long long language = -1;
+        long long language = LLONG_MIN;
         unsigned char charSet = 0;
         LONG weight = 400;
         bool italic = false;
