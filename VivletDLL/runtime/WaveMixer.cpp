@@ -594,25 +594,36 @@ void RestoreDeviceVolume()
     m.deviceVolumeSaved = false;
 }
 
-// Every voice out, each end callback delivered once the slots are consistent.
-void EndAllVoices(bool notify)
+// Every voice out of its slot and out of the counts; the voices are the caller's to end.
+std::vector<MemoryWave*> TakeAllVoices()
 {
     Mixer& m = M();
-    std::vector<MemoryWave*> ended;
+    std::vector<MemoryWave*> taken;
     for (int slot = kBlocks; slot < kSlots; ++slot) {
         if (m.slots[slot])
-            ended.push_back(m.slots[slot]);
+            taken.push_back(m.slots[slot]);
         m.slots[slot] = nullptr;
     }
     m.active = 0;
     m.pendingEnds = 0;
     m.highWater = kBlocks;
     m.streamingVoices = 0;
+    return taken;
+}
+
+void EndVoices(const std::vector<MemoryWave*>& ended, bool notify)
+{
     for (MemoryWave* voice : ended) {
         if (notify && voice->callback)
             voice->callback(voice->callbackUser, voice->callbackData);
         Release(voice);
     }
+}
+
+// Every voice out, each end callback delivered once the slots are consistent.
+void EndAllVoices(bool notify)
+{
+    EndVoices(TakeAllVoices(), notify);
 }
 
 void ReleaseBlocks()
@@ -911,8 +922,13 @@ int PlayWave(const char* file)
     // Rounded up, so that an end is never foreseen before its block has played.
     m.msPerBlock = (kBlockBytes * 1000 + bytesPerSecond - 1) / bytesPerSecond;
     m.conversion.assign(kConversionBytes, 0);
-    // The voices of the old output end: their waiters move on.
-    EndAllVoices(true);
+    // The voices of the old output end once the new output is set up (or has failed): their
+    // waiters move on, and a sound that an end callback starts goes to the new output instead
+    // of a slot that the new output's counts know nothing of.
+    struct Ended {
+        std::vector<MemoryWave*> voices;
+        ~Ended() { EndVoices(voices, true); }
+    } ended { TakeAllVoices() };
     ReleaseBlocks();
     for (int i = 0; i < kBlocks; ++i) {
         auto* block = new MemoryWave;

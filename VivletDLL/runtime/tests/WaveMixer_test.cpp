@@ -410,6 +410,45 @@ TEST_F(SoundTest, VoicesDroppedByTheMainStopOrANewOutputEnd)
     FreeMemoryWave(wave);
 }
 
+// An end callback that starts the next sound, as a handler that chains its sounds does, when its
+// voice is dropped by a new output: the next sound is refused or plays and ends, never left in a
+// slot that nothing mixes.
+TEST_F(SoundTest, AVoiceStartedByTheEndCallbackOfADroppedVoiceEnds)
+{
+    std::string format = home + "/format.wav";
+    struct Chain {
+        MemoryWave* next;
+        DWORD voice = 0;
+        std::atomic<int> ended { 0 };
+    };
+    MemoryWave* wave = MakeWave(std::vector<int16_t>(100000, 5));
+    Chain chain { MakeWave(std::vector<int16_t>(100, 9)) };
+    DWORD voice = PlayMemoryWave(wave);
+    ASSERT_NE(voice, 0u);
+    SetNotifyCallBack(voice,
+        [](uintptr_t user, uintptr_t) {
+            auto* c = reinterpret_cast<Chain*>(user);
+            c->voice = PlayMemoryWave(c->next);
+            if (c->voice)
+                SetNotifyCallBack(c->voice, [](uintptr_t u, uintptr_t) { ++reinterpret_cast<Chain*>(u)->ended; }, user, 0);
+        },
+        reinterpret_cast<uintptr_t>(&chain), 0);
+    ASSERT_EQ(PlayWave(format.c_str()), 1);
+    for (int step = 0; step < 20 && chain.voice && chain.ended.load() == 0; ++step) {
+        if (!WaitFor([&] { return device.Queued() > 0 || chain.ended.load() > 0; }))
+            break;
+        device.Advance(200);
+        Complete(8);
+    }
+    if (chain.voice)
+        EXPECT_EQ(chain.ended.load(), 1) << "the voice started in the callback ends";
+    for (int i = 0; i < 50 && device.IsOpen(); ++i)
+        Complete(8);
+    EXPECT_FALSE(device.IsOpen()) << "no voice is left";
+    FreeMemoryWave(chain.next);
+    FreeMemoryWave(wave);
+}
+
 // The watcher thread runs below the priority of the thread that started the output.
 TEST_F(SoundTest, TheWatcherRunsBelowNormalPriority)
 {
