@@ -19,9 +19,8 @@ struct State {
     bool detached = false;
     SettingsRecord* local = nullptr;
     int32_t localCount = -1;
-    uint32_t localOwner = 0;
-    int32_t localOwnerProcess = 0;
-    SettingsLock localLock{&localCount, &localOwner, &localOwnerProcess};
+    alignas(8) uint32_t localHolder[2] = {0, 0};
+    SettingsLock localLock{&localCount, localHolder};
     KwString processPath;
     KwString failure = "the process never attached";
 };

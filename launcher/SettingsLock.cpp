@@ -37,6 +37,21 @@ bool ThreadAlive(int32_t pid, uint32_t tid)
     return state != 'Z' && state != 'X' && state != 'x';
 }
 
+uint64_t Holder(uint32_t thread, int32_t process)
+{
+    return static_cast<uint64_t>(thread) | static_cast<uint64_t>(static_cast<uint32_t>(process)) << 32;
+}
+
+uint32_t ThreadOf(uint64_t holder)
+{
+    return static_cast<uint32_t>(holder);
+}
+
+int32_t ProcessOf(uint64_t holder)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(holder >> 32));
+}
+
 } // namespace
 
 bool SettingsLock::Lock()
@@ -44,22 +59,22 @@ bool SettingsLock::Lock()
     if (!count_)
         return false;
     std::atomic_ref<int32_t> count(*count_);
-    std::atomic_ref<uint32_t> owner(*owner_);
-    std::atomic_ref<int32_t> ownerProcess(*ownerProcess_);
+    std::atomic_ref<uint64_t> owner(*reinterpret_cast<uint64_t*>(holder_));
     const uint32_t me = GetCurrentThreadId();
     const int32_t process = static_cast<int32_t>(getpid());
+    const uint64_t mine = Holder(me, process);
     const Clock::time_point start = Clock::now();
     Clock::time_point namelessSince = start, noted = start;
     bool nameless = false;
     for (;;) {
         int32_t expected = -1;
         if (count.compare_exchange_strong(expected, 0)) {
-            ownerProcess.store(process);
-            owner.store(me);
+            owner.store(mine);
             return true;
         }
-        uint32_t holder = owner.load();
-        int32_t holderProcess = ownerProcess.load();
+        uint64_t seen = owner.load();
+        uint32_t holder = ThreadOf(seen);
+        int32_t holderProcess = ProcessOf(seen);
         bool takeOver = false;
         if (holder != 0) {
             nameless = false;
@@ -70,8 +85,8 @@ bool SettingsLock::Lock()
         } else {
             takeOver = Clock::now() - namelessSince > kNamelessLimit;
         }
-        if (takeOver && owner.compare_exchange_strong(holder, me)) {
-            ownerProcess.store(process);
+        // The pair changes only if no one took the lock since it was read.
+        if (takeOver && owner.compare_exchange_strong(seen, mine)) {
             TraceLog(1).Format(1, "SettingsLock: thread %u ended while holding the lock; thread %u goes on",
                 holder, me);
             return true;
@@ -88,12 +103,12 @@ bool SettingsLock::Lock()
 
 void SettingsLock::Unlock()
 {
-    std::atomic_ref<uint32_t>(*owner_).store(0);
-    std::atomic_ref<int32_t>(*ownerProcess_).store(0);
+    std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(holder_)).store(0);
     std::atomic_ref<int32_t>(*count_).store(-1);
 }
 
 bool SettingsLock::HeldByCaller() const
 {
-    return count_ && std::atomic_ref<uint32_t>(*owner_).load() == GetCurrentThreadId();
+    return count_ && ThreadOf(std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(holder_)).load())
+        == GetCurrentThreadId();
 }

@@ -22,8 +22,9 @@ void SharedRecordPool::OnRootMapped(bool created, void* header, ISharedBlockAllo
     auto* words = static_cast<int32_t*>(header);
     firstBlock_ = words;
     auto* owner = reinterpret_cast<uint32_t*>(words + 2);
-    // The header's last word, beside the holder's thread, names the holder's process.
-    lock_ = std::make_unique<SettingsLock>(words + 1, owner, words + 3);
+    // The header's last word, beside the holder's thread, names the holder's process; the two
+    // lie at offset 8 of a mapping's start, 8-byte aligned.
+    lock_ = std::make_unique<SettingsLock>(words + 1, owner);
     if (created) {
         int32_t first = AddBlock();
         *firstBlock_ = first;

@@ -1,0 +1,95 @@
+// The settings lock between threads of one process: the words are those of the shared header,
+// here in a test's memory.
+#include "SettingsLock.h"
+#include "win32/Thread.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Words {
+    int32_t count = -1;
+    alignas(8) uint32_t holder[2] = {0, 0};
+};
+
+// The id of a thread that has ended.
+uint32_t EndedThread()
+{
+    uint32_t id = 0;
+    std::thread([&] { id = GetCurrentThreadId(); }).join();
+    return id;
+}
+
+// Threads that take the lock at once, each holding it a moment; true if two ever held it together.
+bool TwoHeldItAtOnce(SettingsLock& lock, int threads, int rounds)
+{
+    std::atomic<int> inside{0};
+    std::atomic<bool> overlap{false};
+    std::vector<std::thread> takers;
+    for (int t = 0; t < threads; ++t)
+        takers.emplace_back([&] {
+            for (int n = 0; n < rounds; ++n) {
+                EXPECT_TRUE(lock.Lock());
+                if (inside.fetch_add(1) != 0)
+                    overlap = true;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                inside.fetch_sub(1);
+                lock.Unlock();
+            }
+        });
+    for (std::thread& taker : takers)
+        taker.join();
+    return overlap;
+}
+
+} // namespace
+
+// A holder that ended is taken over by one waiter alone, whether it named its process or, as a
+// process of an older build does, only its thread; the waiters behind it wait for the new holder.
+TEST(SettingsLock, OneWaiterTakesOverFromAnEndedHolder)
+{
+    for (int32_t process : {static_cast<int32_t>(getpid()), 0}) {
+        for (int round = 0; round < 20; ++round) {
+            Words words;
+            SettingsLock lock(&words.count, words.holder);
+            words.count = 0;
+            words.holder[0] = EndedThread();
+            words.holder[1] = static_cast<uint32_t>(process);
+            EXPECT_FALSE(TwoHeldItAtOnce(lock, 8, 3)) << "process word " << process << ", round " << round;
+            EXPECT_EQ(words.count, -1);
+            EXPECT_EQ(words.holder[0], 0u);
+            EXPECT_EQ(words.holder[1], 0u);
+        }
+    }
+}
+
+// A holder that names only its thread (the process word 0) is waited for while it lives.
+TEST(SettingsLock, AHolderThatNamesOnlyItsThreadIsWaitedFor)
+{
+    Words words;
+    SettingsLock lock(&words.count, words.holder);
+    std::atomic<bool> held{false}, holding{false};
+    std::thread holder([&] {
+        std::atomic_ref<int32_t>(words.count).store(0);
+        std::atomic_ref<uint32_t>(words.holder[0]).store(GetCurrentThreadId());
+        holding = true;
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holding = false;
+        std::atomic_ref<uint32_t>(words.holder[0]).store(0);
+        std::atomic_ref<int32_t>(words.count).store(-1);
+    });
+    while (!held)
+        std::this_thread::yield();
+    ASSERT_TRUE(lock.Lock());
+    EXPECT_FALSE(holding) << "the lock was taken from a live holder";
+    EXPECT_EQ(words.holder[1], static_cast<uint32_t>(getpid())) << "the new holder names its process";
+    lock.Unlock();
+    holder.join();
+}
