@@ -3,6 +3,7 @@
 #include "Launcher.h"
 
 #include "ReceiverWindow.h"
+#include "SettingsHome.h"
 #include "win32/MessageBus.h"
 
 #include <chrono>
@@ -122,6 +123,11 @@ protected:
             }
             return true;
         }));
+        // The killed instances were the last holders of the settings' shared memory; the next
+        // start of the home takes their leftovers and frees them with its own at its end, before
+        // the home, the only key to their names, goes.
+        EXPECT_EQ(RunHelper({}), 0);
+        EXPECT_EQ(SettingsObjectsInSharedMemory(), 0);
     }
 };
 

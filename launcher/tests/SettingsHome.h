@@ -4,6 +4,7 @@
 
 #include "core/QXRegistry.h"
 #include "win32/Profile.h"
+#include "win32/RuntimeFolder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -103,4 +104,16 @@ inline void WaitForFile(const std::string& path)
 {
     for (int n = 0; n < 2000 && !std::filesystem::exists(path); ++n)
         usleep(10000);
+}
+
+// The objects of the home's settings record (the root, the header and the first data blocks)
+// that the system's shared memory still holds.
+inline int SettingsObjectsInSharedMemory()
+{
+    int left = 0;
+    for (const char* suffix : {"", "_0", "_1", "_2", "_3"}) {
+        std::string object = RuntimeObjectName("mapping", std::string("FerrovantaSettingsData70680-76") + suffix);
+        left += std::filesystem::exists("/dev/shm/" + object) ? 1 : 0;
+    }
+    return left;
 }
