@@ -393,7 +393,9 @@ void BM_SelectAllCopy(benchmark::State& state)
         }
         CloseClipboard();
     }
-    if (copied.size() != doc.Length()) {
+    // The text's last line break ends the paragraph before the empty final one, which a copy
+    // leaves out with its end mark.
+    if (copied.size() + 1 != doc.Length()) {
         state.SkipWithError("the clipboard does not hold the text");
         return;
     }
