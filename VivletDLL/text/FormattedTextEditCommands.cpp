@@ -319,7 +319,8 @@ bool FormattedTextEdit::ToggleCase()
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(&copy, range, old, 0);
-    text->KeepFinalParagraph(range.end);
+    // The selection stays: its lines are the ones it had, so none is added for its end.
+    text->KeepFinalParagraph(range.start);
     return true;
 }
 
@@ -386,7 +387,7 @@ void FormattedTextEdit::SetAttribute(void (*set)(FormattedText::TextAttribute&, 
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(&copy, range, old, merge);
-    text->KeepFinalParagraph(range.end);
+    text->KeepFinalParagraph(range.start);
 }
 
 void FormattedTextEdit::SetToBold()
