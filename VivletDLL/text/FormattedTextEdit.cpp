@@ -507,6 +507,16 @@ FormattedText::Marker FormattedTextEdit::ForwardFrom(Marker m, bool extend)
     return m;
 }
 
+FormattedText::Marker FormattedTextEdit::Replaced(Marker m)
+{
+    const int final = FinalParagraph();
+    if (final > 0 && m.end.paragraph >= final) {
+        m.end = EndPosition(final - 1);
+        m.start = std::min(m.start, m.end);
+    }
+    return m;
+}
+
 FormattedText::Position FormattedTextEdit::Right(Marker m, int n, bool extend)
 {
     m = ForwardFrom(m, extend);

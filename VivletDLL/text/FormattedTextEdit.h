@@ -127,6 +127,10 @@ private:
     // Where a forward step starts: without extend, an end in the final paragraph comes back to
     // the end position of the paragraph before.
     Marker ForwardFrom(Marker m, bool extend);
+    // What a replacement of the selection takes: never the end mark before the final paragraph,
+    // so that the hook sees the whole change and a host that puts the old text back over the
+    // new one gets the text it had.
+    Marker Replaced(Marker m);
     void CaretAt(Marker& m, Position p);
     static void ExtendTo(Marker& m, Position p, bool atStart);
 

@@ -94,6 +94,7 @@ void FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::
     const int final = FinalParagraph();
     if (c == '\n' && m.start == EndPosition(BeforeFinal()) && m.end == Position(final, 0) && final > 0)
         return;
+    m = Replaced(m);
     text->SetMarker(m, 0);
     FormattedText::Font font = CaretFont(text);
     if (merge == kByCharacter)
@@ -253,6 +254,7 @@ FormattedText* FormattedTextEdit::PlainDocument(const KwString& content)
 void FormattedTextEdit::InsertDocument(FormattedText* inserted)
 {
     FormattedText* text = GetFormattedText();
+    text->SetMarker(Replaced(text->GetMarker(0)), 0);
     Marker range;
     FormattedText old(text->GetApplication());
     text->ReplaceText(inserted, range, old, 2);

@@ -1,6 +1,7 @@
 // The formatted editor on a shown page: keys typed through the headless display move the caret,
 // type, delete, toggle case and split, the hook sees every replacement with its mergeability,
 // the clipboard carries three formats, and the page reads the edited text back.
+#include "EditorKeys.h"
 #include "FormattedEditPage.h"
 
 #include "RecordingDisplayer.h"
@@ -408,51 +409,6 @@ void ClearClipboard()
     CloseClipboard();
 }
 
-// The text a user sees in a field: every paragraph but the empty final one, end marks as line
-// feeds, bullet prefixes left out.
-std::string Visible(FormattedText& t)
-{
-    std::string out;
-    for (int p = 0; p < t.GetNumOfPars(); ++p)
-        for (const auto& c : t.GetPar(p)->GetChars())
-            if (!c.HasNoVisibleSelection())
-                out += static_cast<char>(c.code);
-    if (t.GetNumOfPars() > 1 && t.GetPar(t.GetNumOfPars() - 1)->GetNumOfChars() == 0 && !out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
-
-// Where a position falls in Visible's text.
-size_t Offset(FormattedText& t, FormattedText::Position at)
-{
-    size_t n = 0;
-    for (int p = 0; p < t.GetNumOfPars() && p <= at.paragraph; ++p) {
-        const auto& chars = t.GetPar(p)->GetChars();
-        const size_t end = p == at.paragraph ? std::min<size_t>(static_cast<size_t>(std::max(at.index, 0)), chars.size())
-                                             : chars.size();
-        for (size_t i = 0; i < end; ++i)
-            n += !chars[i].HasNoVisibleSelection();
-    }
-    return n;
-}
-
-// What every edit leaves: an empty final paragraph after an end mark, and the caret outside it.
-std::string FinalBroken(FormattedText& t)
-{
-    const int final = t.GetNumOfPars() - 1;
-    if (final < 1)
-        return "no end mark before the final paragraph";
-    if (t.GetPar(final)->GetNumOfChars() != 0)
-        return "the final paragraph holds characters";
-    const auto& before = t.GetPar(final - 1)->GetChars();
-    if (before.empty() || before.back().code != 10)
-        return "no end mark before the final paragraph";
-    const FormattedText::Marker m = t.GetMarker(0);
-    if (m.start.paragraph >= final)
-        return "the caret stands in the final paragraph";
-    return "";
-}
-
 } // namespace
 
 TEST_F(FormattedEditPage, PastingAndTypingKeepTheFinalParagraphEmptyAndTheCaretOutOfIt)
@@ -486,92 +442,70 @@ TEST_F(FormattedEditPage, PastingAndTypingKeepTheFinalParagraphEmptyAndTheCaretO
         Do(c.strokes);
         EXPECT_EQ(Shown(*Doc(editor)), c.shown) << c.start << ": " << c.strokes;
         EXPECT_EQ(std::string(static_cast<const char*>(editor->GetText())), c.text) << c.start << ": " << c.strokes;
-        EXPECT_EQ(FinalBroken(*Doc(editor)), "") << c.start << ": " << c.strokes;
+        EXPECT_EQ(FinalParagraphBroken(*Doc(editor)), "") << c.start << ": " << c.strokes;
     }
     ClearClipboard();
 }
 
-// Random keys in plain and RTF fields, from empty and written starts: after every key the final
-// paragraph is empty and the caret outside it, and every edit changes the text as it would
-// change a plain text at the same selection.
+TEST_F(FormattedEditPage, AHostUndoesWhatTheHookSawAlsoWhenTheSelectionReachedTheFinalParagraph)
+{
+    struct Case {
+        const char* clipboard; // CF_TEXT before the strokes, or null
+        const char* strokes;
+        const char* edited;
+    } cases[] = {
+        { nullptr, "C-a Enter", "/|/|" },
+        { nullptr, "C-a 'x'", "x/|" },
+        { nullptr, "S-Down Enter", "/|/|" },
+        { "x\n", "C-a C-v", "x/|/|" },
+        { "x\n", "C-End S-Right C-v", "abx/|/|" },
+        { nullptr, "C-a C-x", "/|" },
+    };
+    for (const auto& c : cases) {
+        ClearClipboard();
+        if (c.clipboard)
+            PutOnClipboard(CF_TEXT, c.clipboard);
+        FormattedTextEdit* editor = Open("Field", "ab");
+        ASSERT_NE(editor, nullptr);
+        UndoingHost host(*Doc(editor));
+        Doc(editor)->SetReplaceTextExit(&host);
+        Doc(editor)->SetMarker(At(0, 0), 0);
+        Do(c.strokes);
+        EXPECT_EQ(Shown(*Doc(editor)), c.edited) << c.strokes;
+        Do("C-z");
+        EXPECT_EQ(Shown(*Doc(editor)), "ab/|") << c.strokes << " undone";
+        EXPECT_EQ(FinalParagraphBroken(*Doc(editor)), "") << c.strokes << " undone";
+        Doc(editor)->SetReplaceTextExit(&hooks["Field"]);
+    }
+    ClearClipboard();
+}
+
+// Random keys in plain and RTF fields, from empty and written starts, through a host with
+// undo and one without: after every key the final paragraph is empty and the caret outside it,
+// and every edit changes the text as it would change a plain text at the same selection.
 TEST_F(FormattedEditPage, RandomKeysEditTheTextAsAPlainTextWouldBe)
 {
-    static const char* const moves[] = { "Left", "Right", "Up", "Down", "Home", "End", "C-Left", "C-Right",
-        "C-Home", "C-End", "S-Left", "S-Right", "S-Home", "S-End", "CS-Left", "CS-Right", "S-Up", "S-Down", "C-a" };
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 48; ++seed) {
         std::mt19937 random(seed);
-        auto below = [&random](size_t n) { return static_cast<size_t>(random() % n); };
-        const bool rtf = seed % 2 == 0;
+        const bool rtf = seed % 2 == 0, undo = seed % 8 >= 4;
         const char* field = rtf ? "Memo" : "Field";
         const char* start = seed % 4 < 2 ? "" : rtf ? "{\\rtf1 one two\\par three}" : "one two\nthree";
         ClearClipboard();
         FormattedTextEdit* editor = Open(field, start);
         ASSERT_NE(editor, nullptr);
         FormattedText* t = Doc(editor);
+        UndoingHost host(*t);
+        if (undo)
+            t->SetReplaceTextExit(&host);
         t->SetMarker(At(0, 0), 0);
-        ASSERT_EQ(FinalBroken(*t), "") << field << " seed " << seed << " opened as " << Shown(*t);
-        std::string model = Visible(*t), clip;
-        bool clipped = false;
-        std::string done;
+        ASSERT_EQ(FinalParagraphBroken(*t), "") << field << " seed " << seed << " opened as " << Shown(*t);
+        EditorKeys keys(*editor, undo ? &host : nullptr);
         for (int step = 0; step < 150; ++step) {
-            FormattedText::Marker m = t->GetMarker(0);
-            if (m.end < m.start)
-                m.Swap();
-            const size_t length = model.size();
-            const size_t a = std::min(Offset(*t, m.start), length), b = std::min(Offset(*t, m.end), length);
-            const int final = t->GetNumOfPars() - 1;
-            const FormattedText::Position beforeFinal(final - 1, t->GetPar(final - 1)->GetNumOfChars() - 1);
-            std::string stroke;
-            switch (below(8)) {
-            case 0:
-            case 1: {
-                const char letter = "ab_"[below(3)]; // '_' types a blank
-                stroke = std::string("'") + letter + "'";
-                model.replace(a, b - a, 1, letter == '_' ? ' ' : letter);
-                break;
-            }
-            case 2:
-                stroke = "Enter";
-                // Enter over nothing but the final end mark changes nothing.
-                if (!(m.start == beforeFinal && m.end == FormattedText::Position(final, 0)))
-                    model.replace(a, b - a, "\n");
-                break;
-            // Deleting a selection of nothing but the final end mark deletes that selection, which
-            // the text keeps.
-            case 3:
-                stroke = "Back";
-                if (a < b)
-                    model.erase(a, b - a);
-                else if (a > 0 && m.IsCursor())
-                    model.erase(a - 1, 1);
-                break;
-            case 4:
-                stroke = "Del";
-                if (a < b)
-                    model.erase(a, b - a);
-                else if (a < length && m.IsCursor())
-                    model.erase(a, 1);
-                break;
-            case 5: {
-                static const char* const clipboard[] = { "C-c", "C-x", "C-v" };
-                stroke = clipboard[below(3)];
-                if (stroke != "C-v" && a < b) {
-                    clip = model.substr(a, b - a);
-                    clipped = true;
-                    if (stroke == "C-x")
-                        model.erase(a, b - a);
-                } else if (stroke == "C-v" && clipped) {
-                    model.replace(a, b - a, clip);
-                }
-                break;
-            }
-            default: stroke = moves[below(sizeof moves / sizeof moves[0])]; break;
-            }
-            Do(stroke);
-            done += stroke + " ";
-            ASSERT_EQ(FinalBroken(*t), "") << field << " seed " << seed << ": " << done << "gave " << Shown(*t);
-            ASSERT_EQ(Visible(*t), model) << field << " seed " << seed << ": " << done << "gave " << Shown(*t);
+            const std::string broken =
+                keys.Key(static_cast<uint8_t>(random()), [this](const EditorKey& key) { Do(key.stroke); });
+            ASSERT_EQ(broken, "") << field << " seed " << seed << ": " << keys.Done() << "gave " << Shown(*t);
         }
+        t->SetReplaceTextExit(&hooks[field]);
     }
     ClearClipboard();
 }

@@ -1,0 +1,316 @@
+// Random keys for a formatted edit field and the plain text they make. One byte picks each key
+// (typing, Enter, Backspace, Delete, caret moves with and without Shift and Ctrl, select all,
+// formatting, cut, copy, paste and undo); a plain model follows what each key does at the
+// field's selection, and a host hook keeps one undo step of what the editor replaced per key.
+// After every key the field must end with its empty final paragraph, keep the caret out of it,
+// and show the model's text. The editor's property test drives the keys through a page, the keys
+// fuzz target straight into the editor; neither needs a test framework here.
+#pragma once
+
+#include "text/FormattedText.h"
+#include "text/FormattedTextEdit.h"
+
+#include "win32/Clipboard.h"
+#include "win32/Input.h"
+#include "win32/Messages.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vivlet::test {
+
+struct EditorKey {
+    const char* stroke;     // as the page tests write strokes: C- Ctrl, S- Shift, 'x' typed, _ a blank
+    unsigned int key;       // the key-down's virtual key, 0 none
+    unsigned int character; // the character message that follows it, 0 none
+    bool ctrl, shift;
+};
+
+enum class KeyKind { Type, Enter, Back, Del, Copy, Cut, Paste, Undo, Other };
+
+// The key a byte picks: its low part the kind, the rest which one. Without undo, the undo kind
+// moves the caret instead.
+inline const EditorKey& PickKey(uint8_t byte, bool undo, KeyKind& kind)
+{
+    static const EditorKey typing[] = {{"'a'", 0, 'a', false, false}, {"'b'", 0, 'b', false, false},
+                                       {"'_'", 0, ' ', false, false}};
+    static const EditorKey enter{"Enter", VK_RETURN, 13, false, false};
+    static const EditorKey back{"Back", VK_BACK, 8, false, false};
+    static const EditorKey del{"Del", VK_DELETE, 0, false, false};
+    static const EditorKey clipboard[] = {{"C-c", 'C', 3, true, false}, {"C-x", 'X', 24, true, false},
+                                          {"C-v", 'V', 22, true, false}};
+    static const EditorKey undoKey{"C-z", 'Z', 26, true, false};
+    // Formatting leaves the text as it is.
+    static const EditorKey others[] = {
+        {"Left", VK_LEFT, 0, false, false}, {"Right", VK_RIGHT, 0, false, false}, {"Up", VK_UP, 0, false, false},
+        {"Down", VK_DOWN, 0, false, false}, {"Home", VK_HOME, 0, false, false}, {"End", VK_END, 0, false, false},
+        {"C-Left", VK_LEFT, 0, true, false}, {"C-Right", VK_RIGHT, 0, true, false},
+        {"C-Home", VK_HOME, 0, true, false}, {"C-End", VK_END, 0, true, false},
+        {"C-Up", VK_UP, 0, true, false}, {"C-Down", VK_DOWN, 0, true, false},
+        {"S-Left", VK_LEFT, 0, false, true}, {"S-Right", VK_RIGHT, 0, false, true},
+        {"S-Home", VK_HOME, 0, false, true}, {"S-End", VK_END, 0, false, true},
+        {"CS-Left", VK_LEFT, 0, true, true}, {"CS-Right", VK_RIGHT, 0, true, true},
+        {"CS-Home", VK_HOME, 0, true, true}, {"CS-End", VK_END, 0, true, true},
+        {"S-Up", VK_UP, 0, false, true}, {"S-Down", VK_DOWN, 0, false, true},
+        {"CS-Up", VK_UP, 0, true, true}, {"CS-Down", VK_DOWN, 0, true, true},
+        {"C-a", 'A', 1, true, false}, {"C-b", 'B', 2, true, false}, {"C-i", 'I', 9, true, false},
+        {"C-u", 'U', 21, true, false}};
+    const unsigned which = byte / 9u;
+    switch (byte % 9u) {
+    case 0:
+    case 1: kind = KeyKind::Type; return typing[which % 3];
+    case 2: kind = KeyKind::Enter; return enter;
+    case 3: kind = KeyKind::Back; return back;
+    case 4: kind = KeyKind::Del; return del;
+    case 5: kind = static_cast<KeyKind>(static_cast<int>(KeyKind::Copy) + which % 3); return clipboard[which % 3];
+    case 6:
+        if (undo) {
+            kind = KeyKind::Undo;
+            return undoKey;
+        }
+        [[fallthrough]];
+    default: kind = KeyKind::Other; return others[which % (sizeof others / sizeof others[0])];
+    }
+}
+
+// A key handed to the editor as the page hands it on: the key-down, then its character.
+inline void PressInto(FormattedTextEdit& editor, const EditorKey& key)
+{
+    // The page's own strokes carry Ctrl (-1), Shift (-2) or both (-3) in place of the count.
+    const long data = key.ctrl && key.shift ? -3 : key.ctrl ? -1 : key.shift ? -2 : 1;
+    bool handled = false;
+    if (key.key)
+        editor.DispatchKeyboardMessage(WM_KEYDOWN, key.key, data, handled);
+    if (key.character)
+        editor.DispatchKeyboardMessage(WM_CHAR, key.character, data, handled);
+}
+
+inline void EmptyTheClipboard()
+{
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+}
+
+// The text a user sees in a field: every paragraph but the empty final one, end marks as line
+// feeds, bullet prefixes left out.
+inline std::string VisibleText(FormattedText& t)
+{
+    std::string out;
+    for (int p = 0; p < t.GetNumOfPars(); ++p)
+        for (const auto& c : t.GetPar(p)->GetChars())
+            if (!c.HasNoVisibleSelection())
+                out += static_cast<char>(c.code);
+    const int last = t.GetNumOfPars() - 1;
+    if (last > 0 && t.GetPar(last)->GetNumOfChars() == 0 && !out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+// Where a position falls in VisibleText.
+inline size_t VisibleOffset(FormattedText& t, FormattedText::Position at)
+{
+    size_t n = 0;
+    for (int p = 0; p < t.GetNumOfPars() && p <= at.paragraph; ++p) {
+        const auto& chars = t.GetPar(p)->GetChars();
+        const size_t end = p == at.paragraph ? std::min(static_cast<size_t>(std::max(at.index, 0)), chars.size())
+                                             : chars.size();
+        for (size_t i = 0; i < end; ++i)
+            n += !chars[i].HasNoVisibleSelection();
+    }
+    return n;
+}
+
+// What every edit leaves: an empty final paragraph after an end mark, and the caret outside it.
+inline std::string FinalParagraphBroken(FormattedText& t)
+{
+    const int final = t.GetNumOfPars() - 1;
+    if (final < 1)
+        return "no end mark before the final paragraph";
+    if (t.GetPar(final)->GetNumOfChars() != 0)
+        return "the final paragraph holds characters";
+    const auto& before = t.GetPar(final - 1)->GetChars();
+    if (before.empty() || before.back().code != 10)
+        return "no end mark before the final paragraph";
+    if (t.GetMarker(0).start.paragraph >= final)
+        return "the caret stands in the final paragraph";
+    return "";
+}
+
+// A host that takes every replacement and keeps, for each key, what the replacements took and
+// where their text went; Undo puts the last key's old text back over it, last replacement first,
+// and leaves the caret behind it.
+class UndoingHost : public FormattedText::ReplaceTextExit {
+public:
+    explicit UndoingHost(FormattedText& text) : m_text(text) { }
+
+    void NextKey() { m_open = false; }
+    size_t Steps() const { return m_steps.size(); }
+
+    void ReplaceText(FormattedText* text, FormattedText* newText, FormattedText::Marker& marker,
+                     FormattedText& oldText, Mergeability) override
+    {
+        text->doReplaceText(newText, marker, oldText);
+        auto old = std::make_unique<FormattedText>(text->GetApplication());
+        const FormattedText::Marker taken = oldText.GetMarker(0);
+        oldText.MarkAll();
+        oldText.CopyText(*old);
+        oldText.SetMarker(taken, 0);
+        if (!m_open)
+            m_steps.emplace_back();
+        m_open = true;
+        m_steps.back().push_back(Replacement{marker, std::move(old)});
+    }
+    void Undo() override
+    {
+        if (m_steps.empty())
+            return;
+        std::vector<Replacement> step = std::move(m_steps.back());
+        m_steps.pop_back();
+        FormattedText::Marker back;
+        for (auto it = step.rbegin(); it != step.rend(); ++it) {
+            m_text.SetMarker(it->inserted, 0);
+            FormattedText again(m_text.GetApplication());
+            m_text.doReplaceText(it->old.get(), back, again);
+        }
+        FormattedText::Position caret = back.end;
+        const int final = m_text.GetNumOfPars() - 1;
+        if (final > 0 && caret.paragraph >= final)
+            caret = FormattedText::Position(final - 1, std::max(m_text.GetPar(final - 1)->GetNumOfChars() - 1, 0));
+        m_text.SetMarker(FormattedText::Marker(caret, caret, false), 0);
+    }
+    void Redo() override { }
+    void RClick() override { }
+    void SetMarker(FormattedText* text, FormattedText::Marker marker, int index) override
+    {
+        text->SetMarker(marker, index);
+    }
+    bool CanSplit() override { return false; }
+    void Split(KwString) override { }
+    bool PasteFormatted() override { return true; }
+    bool CanSetAttributes() override { return true; }
+    void FilterPlainText(KwString&) override { }
+    bool InsertChar(char) override { return false; }
+    void BeginDrag(KwString, IDataObject*, int) override { }
+    void EndDrag() override { }
+
+private:
+    struct Replacement {
+        FormattedText::Marker inserted;
+        std::unique_ptr<FormattedText> old;
+    };
+    FormattedText& m_text;
+    std::vector<std::vector<Replacement>> m_steps;
+    bool m_open = false;
+};
+
+// Plays keys on one field and follows them with the plain model. The field's document must
+// hold the host; press delivers a key.
+class EditorKeys {
+public:
+    EditorKeys(FormattedTextEdit& editor, UndoingHost* host)
+        : m_editor(editor), m_text(*editor.GetFormattedText()), m_host(host), m_model(VisibleText(m_text))
+    {
+    }
+
+    // "" when the field holds what it should after the key, else what is wrong.
+    template <typename Press> std::string Key(uint8_t byte, Press&& press)
+    {
+        KeyKind kind;
+        const EditorKey& key = PickKey(byte, m_host != nullptr, kind);
+        const size_t steps = m_host ? m_host->Steps() : 0;
+        const std::string before = m_model;
+        Follow(kind, key);
+        if (m_host)
+            m_host->NextKey();
+        press(key);
+        if (m_host && kind != KeyKind::Undo && m_host->Steps() > steps)
+            m_states.push_back(before);
+        m_done += key.stroke;
+        m_done += ' ';
+        if (std::string broken = FinalParagraphBroken(m_text); !broken.empty())
+            return broken;
+        if (VisibleText(m_text) != m_model)
+            return "the text is \"" + VisibleText(m_text) + "\", the model \"" + m_model + "\"";
+        // A plain field reads back as the text itself, an RTF field as RTF of it.
+        std::string read = static_cast<const char*>(m_editor.GetText());
+        if (m_text.IsRTF()) {
+            FormattedText back(nullptr, read.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+            back.EnsureLastCR(true);
+            read = VisibleText(back);
+        }
+        if (read != m_model)
+            return "GetText gives \"" + read + "\", the model \"" + m_model + "\"";
+        return "";
+    }
+    const std::string& Done() const { return m_done; }
+    const std::string& Model() const { return m_model; }
+
+private:
+    // What the key does to the plain text at the field's selection.
+    void Follow(KeyKind kind, const EditorKey& key)
+    {
+        FormattedText::Marker m = m_text.GetMarker(0);
+        if (m.end < m.start)
+            m.Swap();
+        const size_t length = m_model.size();
+        const size_t a = std::min(VisibleOffset(m_text, m.start), length);
+        const size_t b = std::min(VisibleOffset(m_text, m.end), length);
+        const int final = m_text.GetNumOfPars() - 1;
+        const FormattedText::Position beforeFinal(final - 1, m_text.GetPar(final - 1)->GetNumOfChars() - 1);
+        switch (kind) {
+        case KeyKind::Type: m_model.replace(a, b - a, 1, static_cast<char>(key.character)); break;
+        case KeyKind::Enter:
+            // Enter over nothing but the final end mark changes nothing.
+            if (!(m.start == beforeFinal && m.end == FormattedText::Position(final, 0)))
+                m_model.replace(a, b - a, "\n");
+            break;
+        case KeyKind::Back:
+            if (a < b)
+                m_model.erase(a, b - a);
+            else if (a > 0 && m.IsCursor())
+                m_model.erase(a - 1, 1);
+            break;
+        case KeyKind::Del:
+            if (a < b)
+                m_model.erase(a, b - a);
+            else if (a < length && m.IsCursor())
+                m_model.erase(a, 1);
+            break;
+        case KeyKind::Copy:
+        case KeyKind::Cut:
+            if (a < b) {
+                m_clip = m_model.substr(a, b - a);
+                m_clipped = true;
+                if (kind == KeyKind::Cut)
+                    m_model.erase(a, b - a);
+            }
+            break;
+        case KeyKind::Paste:
+            if (m_clipped)
+                m_model.replace(a, b - a, m_clip);
+            break;
+        case KeyKind::Undo:
+            if (m_host && m_host->Steps() > 0) {
+                m_model = m_states.back();
+                m_states.pop_back();
+            }
+            break;
+        case KeyKind::Other: break;
+        }
+    }
+    FormattedTextEdit& m_editor;
+    FormattedText& m_text;
+    UndoingHost* m_host;
+    std::string m_model, m_clip, m_done;
+    std::vector<std::string> m_states;
+    bool m_clipped = false;
+};
+
+} // namespace vivlet::test
