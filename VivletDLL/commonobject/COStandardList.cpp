@@ -729,14 +729,12 @@ int COTreeViewList::RemoveTreeChilds(ListElementData* data, bool arrange)
     ListElementStandardFactory* factory = GetFactory();
     if (!data || !factory || factory->GetElementNr(data) == 0)
         return 0;
+    // The descendants follow the line as one run, which goes as a whole.
     const int level = LevelOf(data);
-    int removed = 0;
-    while (ListElementData* next = data->GetNext()) {
-        if (LevelOf(next) <= level)
-            break;
-        factory->RemoveElement(next);
-        ++removed;
-    }
+    int count = 0;
+    for (ListElementData* next = data->GetNext(); next && LevelOf(next) > level; next = next->GetNext())
+        ++count;
+    const int removed = factory->RemoveRun(data->GetNext(), count);
     SetChanged();
     if (arrange && removed > 0) {
         if (CommonObjectList* list = GetCOList()) {

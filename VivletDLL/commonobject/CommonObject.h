@@ -66,6 +66,9 @@ public:
 
     Page* GetCurrentPage();
     void SetSibling(ICommonObject* sibling) { m_sibling = sibling; }
+    // The sibling before this one in its parent's list, null for the first; kept by the parent.
+    ICommonObject* GetPrevSibling() const { return m_prevSibling; }
+    void SetPrevSibling(ICommonObject* sibling) { m_prevSibling = sibling; }
 
 protected:
     bool OnPosChanged(int x, int y) override;
@@ -101,4 +104,5 @@ protected:
 
 private:
     ICommonObject* m_sibling = nullptr;
+    ICommonObject* m_prevSibling = nullptr;
 };

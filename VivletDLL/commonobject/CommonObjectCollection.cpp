@@ -15,10 +15,21 @@
 
 namespace {
 
+// Links `sibling` after `object`; each child also knows the one before it, so that taking a child
+// out does not walk the list.
 void LinkSibling(ICommonObject* object, ICommonObject* sibling)
 {
     if (CommonObject* node = object->CastIfCommonObject())
         node->SetSibling(sibling);
+    if (CommonObject* next = sibling ? sibling->CastIfCommonObject() : nullptr)
+        next->SetPrevSibling(object);
+}
+
+// Makes `object` (when there is one) the first of its list.
+void FirstSibling(ICommonObject* object)
+{
+    if (CommonObject* node = object ? object->CastIfCommonObject() : nullptr)
+        node->SetPrevSibling(nullptr);
 }
 
 // The bounding box of the children that have a size; all zero when none has.
@@ -300,6 +311,7 @@ void CommonObjectCollection::KillObject()
 {
     while (ICommonObject* child = m_firstChild) {
         m_firstChild = child->GetSibling();
+        FirstSibling(m_firstChild);
         // Unlinked first, so that its destructor does not call back into this list.
         child->SetParent(nullptr);
         LinkSibling(child, nullptr);
@@ -349,6 +361,7 @@ ICommonObject* CommonObjectCollection::AddChild(ICommonObject* child, ICommonObj
         LinkSibling(after, child);
     } else {
         LinkSibling(child, m_firstChild);
+        FirstSibling(child);
         child->SetParent(this);
         m_firstChild = child;
     }
@@ -383,18 +396,28 @@ ICommonObject* CommonObjectCollection::ExportChild(ICommonObject* child)
     if (m_layout)
         m_layout->GroupChanged();
     ICommonObject* previous = nullptr;
-    for (ICommonObject* at = m_firstChild; at; previous = at, at = at->GetSibling()) {
-        if (at != child)
-            continue;
-        if (previous)
-            LinkSibling(previous, child->GetSibling());
-        else
-            m_firstChild = child->GetSibling();
-        child->SetParent(nullptr);
-        LinkSibling(child, nullptr);
-        return child;
+    CommonObject* node = child->CastIfCommonObject();
+    if (node && child->GetParent() == this &&
+        ((previous = node->GetPrevSibling()) ? previous->GetSibling() == child : m_firstChild == child)) {
+        // Found through the child's own link back.
+    } else {
+        previous = nullptr;
+        ICommonObject* at = m_firstChild;
+        for (; at && at != child; previous = at, at = at->GetSibling()) {
+        }
+        if (!at)
+            return nullptr;
     }
-    return nullptr;
+    if (previous) {
+        LinkSibling(previous, child->GetSibling());
+    } else {
+        m_firstChild = child->GetSibling();
+        FirstSibling(m_firstChild);
+    }
+    child->SetParent(nullptr);
+    LinkSibling(child, nullptr);
+    FirstSibling(child);
+    return child;
 }
 
 bool CommonObjectCollection::KillChild(ICommonObject* child)

@@ -69,13 +69,12 @@ ICommonObject* CommonObjectList::ExportChild(ICommonObject* child)
     ICommonObject* exported = CommonObjectScrollCollection::ExportChild(child);
     if (!exported || !m_factory)
         return exported;
-    // A line that leaves the list (a host killed it) is no element's line any more.
-    for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext())
-        if (data->GetCollection() == exported) {
-            data->SetCollection(nullptr);
-            data->SetMaskID(0);
-            break;
-        }
+    // A line that leaves the list (a host killed it) is no element's line any more. A removed
+    // element has left the factory's index before its line goes, so nothing is found for it.
+    if (ListElementData* data = m_factory->GetElementByLine(exported)) {
+        data->SetCollection(nullptr);
+        data->SetMaskID(0);
+    }
     return exported;
 }
 

@@ -29,6 +29,16 @@ char* Copy(const char* text)
     return copy;
 }
 
+// Moves data's entry in an index from key `from` to key `to` (none for an empty key).
+template <class Index, class Key> void Rekey(Index& index, Key from, Key to, ListElementData* data)
+{
+    auto at = index.find(from);
+    if (at != index.end() && at->second == data)
+        index.erase(at);
+    if (to)
+        index[to] = data;
+}
+
 } // namespace
 
 ListElementData::ListElementData(const char* text, const char* iconName, bool checked)
@@ -67,14 +77,17 @@ void ListElementData::SetIcon(const char* iconName)
 
 void ListElementData::SetMaskID(long id)
 {
-    if (m_owner) {
-        auto at = m_owner->m_byMask.find(m_maskID);
-        if (at != m_owner->m_byMask.end() && at->second == this)
-            m_owner->m_byMask.erase(at);
-        if (id)
-            m_owner->m_byMask[id] = this;
-    }
+    if (m_owner)
+        Rekey(m_owner->m_byMask, m_maskID, id, this);
     m_maskID = id;
+}
+
+void ListElementData::SetCollection(ICommonObjectCollection* collection)
+{
+    if (m_owner)
+        Rekey(m_owner->m_byLine, static_cast<ICommonObject*>(m_collection), static_cast<ICommonObject*>(collection),
+              this);
+    m_collection = collection;
 }
 
 void ListElementData::SetChecked(bool checked)
@@ -120,14 +133,77 @@ bool ListElementFactory::Ordered(ListElementData* a, ListElementData* b)
 
 void ListElementFactory::EnsurePositions()
 {
-    if (m_positionsValid)
-        return;
+    if (!m_positionsValid)
+        Compact();
+}
+
+void ListElementFactory::Compact()
+{
+    if (m_vacant)
+        m_order.erase(std::remove(m_order.begin(), m_order.end(), nullptr), m_order.end());
     for (size_t i = 0; i < m_order.size(); ++i)
         m_order[i]->m_position = i;
+    m_vacant = 0;
+    m_vacancy.clear();
     m_positionsValid = true;
 }
 
-void ListElementFactory::Link(ListElementData* data, ListElementData* after, size_t position)
+void ListElementFactory::Vacate(size_t place)
+{
+    m_order[place] = nullptr;
+    if (place + 1 == m_order.size()) {
+        // The last place goes, and the vacant ones before it: the order never ends in one.
+        // The last node of the tree counts no place but its own.
+        m_order.pop_back();
+        if (!m_vacancy.empty())
+            m_vacancy.pop_back();
+        while (!m_order.empty() && !m_order.back()) {
+            m_order.pop_back();
+            m_vacancy.pop_back();
+            --m_vacant;
+        }
+        if (!m_vacant)
+            m_vacancy.clear();
+        return;
+    }
+    if (!m_vacant)
+        m_vacancy.assign(m_order.size() + 1, 0);
+    ++m_vacant;
+    for (size_t node = place + 1; node < m_vacancy.size(); node += node & (~node + 1))
+        ++m_vacancy[node];
+    // Closing up costs one pass; half the places vacant pay for it.
+    if (m_vacant * 2 > m_order.size())
+        Compact();
+}
+
+int ListElementFactory::LineAt(size_t place) const
+{
+    size_t vacantBefore = 0;
+    if (m_vacant)
+        for (size_t node = place; node > 0; node -= node & (~node + 1))
+            vacantBefore += m_vacancy[node];
+    return static_cast<int>(place - vacantBefore) + 1;
+}
+
+size_t ListElementFactory::PlaceOf(int line) const
+{
+    if (!m_vacant)
+        return static_cast<size_t>(line) - 1;
+    // The Fenwick descent: the largest prefix of places holding fewer than `line` elements.
+    const size_t size = m_order.size();
+    size_t step = 1;
+    while (step * 2 <= size)
+        step *= 2;
+    size_t place = 0, left = static_cast<size_t>(line);
+    for (; step; step /= 2)
+        if (place + step <= size && step - m_vacancy[place + step] < left) {
+            place += step;
+            left -= step - m_vacancy[place];
+        }
+    return place;
+}
+
+void ListElementFactory::Link(ListElementData* data, ListElementData* after)
 {
     ListElementData* next = after ? after->m_next : m_first;
     const int family = data->OrderFamily();
@@ -136,6 +212,28 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after, siz
         m_family = family;
     }
     m_sorted = m_sorted && family != 0 && family == m_family && Ordered(after, data) && Ordered(data, next);
+    if (next) {
+        // Into the middle: the places close up and move (renumbered when next asked).
+        if (m_vacant)
+            Compact();
+        else if (after)
+            EnsurePositions();
+        const size_t position = after ? after->m_position + 1 : 0;
+        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), data);
+        data->m_position = position;
+        m_positionsValid = false;
+    } else {
+        // At the end (the last place is always the last element's): nothing moves.
+        if (m_vacant) {
+            const size_t node = m_order.size() + 1, low = node & (~node + 1);
+            unsigned covered = 0; // the vacant places among those the new node covers
+            for (size_t at = node - 1; at > node - low; at -= at & (~at + 1))
+                covered += m_vacancy[at];
+            m_vacancy.push_back(covered);
+        }
+        data->m_position = m_order.size();
+        m_order.push_back(data);
+    }
     data->m_prev = after;
     data->m_next = next;
     if (after)
@@ -145,24 +243,26 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after, siz
     if (next)
         next->m_prev = data;
     data->m_owner = this;
-    m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), data);
-    if (position + 1 == m_order.size())
-        data->m_position = position;
-    else
-        m_positionsValid = false;
     if (data->m_maskID)
         m_byMask[data->m_maskID] = data;
+    if (data->m_collection)
+        m_byLine[data->m_collection] = data;
     if (data->m_checked)
         m_checked.insert(data);
+}
+
+void ListElementFactory::Unindex(ListElementData* data)
+{
+    Rekey(m_byMask, data->m_maskID, 0L, data);
+    Rekey(m_byLine, static_cast<ICommonObject*>(data->m_collection), static_cast<ICommonObject*>(nullptr), data);
+    m_checked.erase(data);
+    data->m_owner = nullptr;
 }
 
 void ListElementFactory::Unlink(ListElementData* data)
 {
     EnsurePositions();
     const size_t position = data->m_position;
-    m_order.erase(m_order.begin() + static_cast<std::ptrdiff_t>(position));
-    if (position != m_order.size())
-        m_positionsValid = false;
     if (data->m_prev)
         data->m_prev->m_next = data->m_next;
     else
@@ -170,11 +270,8 @@ void ListElementFactory::Unlink(ListElementData* data)
     if (data->m_next)
         data->m_next->m_prev = data->m_prev;
     data->m_prev = data->m_next = nullptr;
-    auto at = m_byMask.find(data->m_maskID);
-    if (at != m_byMask.end() && at->second == data)
-        m_byMask.erase(at);
-    m_checked.erase(data);
-    data->m_owner = nullptr;
+    Unindex(data);
+    Vacate(position);
     if (m_order.empty()) {
         m_sorted = true;
         m_family = 0;
@@ -185,12 +282,7 @@ ListElementData* ListElementFactory::AddData(ListElementData* data, ListElementD
 {
     if (!data || data->m_owner || (after && after->m_owner != this))
         return nullptr;
-    size_t position = 0;
-    if (after) {
-        EnsurePositions();
-        position = after->m_position + 1;
-    }
-    Link(data, after, position);
+    Link(data, after);
     return data;
 }
 
@@ -198,33 +290,83 @@ ListElementData* ListElementFactory::AddDataSorted(ListElementData* data)
 {
     if (!data || data->m_owner)
         return nullptr;
-    size_t position = 0;
-    if (m_sorted && data->OrderFamily() != 0 && (m_order.empty() || data->OrderFamily() == m_family)) {
+    ListElementData* last = m_order.empty() ? nullptr : m_order.back();
+    ListElementData* after = nullptr;
+    if (m_sorted && data->OrderFamily() != 0 && (!last || data->OrderFamily() == m_family)) {
         // In a sorted chain "data IsLess e" is false up to a point and true from there on.
-        position = static_cast<size_t>(
-            std::partition_point(m_order.begin(), m_order.end(), [data](ListElementData* e) { return !data->IsLess(e); }) -
-            m_order.begin());
+        if (last && !data->IsLess(last)) {
+            after = last;
+        } else {
+            Compact();
+            const auto at = std::partition_point(m_order.begin(), m_order.end(),
+                                                 [data](ListElementData* e) { return !data->IsLess(e); });
+            after = at == m_order.begin() ? nullptr : *(at - 1);
+        }
     } else {
-        while (position < m_order.size() && !data->IsLess(m_order[position]))
-            ++position;
+        for (ListElementData* e = m_first; e && !data->IsLess(e); e = e->m_next)
+            after = e;
     }
-    Link(data, position ? m_order[position - 1] : nullptr, position);
+    Link(data, after);
     return data;
 }
+
+namespace {
+
+// The element's line goes as a whole: an emptied collection left in the list would only pile up.
+void DropLine(ListElementData* data)
+{
+    if (ICommonObjectCollection* line = data->GetCollection()) {
+        line->KillObject();
+        if (ICommonObjectCollection* parent = line->GetParent())
+            parent->KillChild(line);
+    }
+}
+
+} // namespace
 
 bool ListElementFactory::RemoveElement(ListElementData* data)
 {
     if (!data || data->m_owner != this)
         return false;
     Unlink(data);
-    // The line goes as a whole: an emptied collection left in the list would only pile up.
-    if (ICommonObjectCollection* line = data->GetCollection()) {
-        line->KillObject();
-        if (ICommonObjectCollection* parent = line->GetParent())
-            parent->KillChild(line);
-    }
+    DropLine(data);
     delete data;
     return true;
+}
+
+int ListElementFactory::RemoveRun(ListElementData* first, int count)
+{
+    if (!first || first->m_owner != this || count <= 0)
+        return 0;
+    std::vector<ListElementData*> run;
+    for (ListElementData* data = first; data && run.size() < static_cast<size_t>(count); data = data->m_next)
+        run.push_back(data);
+    ListElementData* before = first->m_prev;
+    ListElementData* after = run.back()->m_next;
+    if (before)
+        before->m_next = after;
+    else
+        m_first = after;
+    if (after)
+        after->m_prev = before;
+    EnsurePositions();
+    // From the back: a run at the end of the list gives its places up without leaving them vacant.
+    for (auto at = run.rbegin(); at != run.rend(); ++at) {
+        ListElementData* data = *at;
+        const size_t position = data->m_position;
+        data->m_prev = data->m_next = nullptr;
+        Unindex(data);
+        Vacate(position);
+    }
+    if (m_order.empty()) {
+        m_sorted = true;
+        m_family = 0;
+    }
+    for (ListElementData* data : run) {
+        DropLine(data);
+        delete data;
+    }
+    return static_cast<int>(run.size());
 }
 
 void ListElementFactory::RemoveAllElements()
@@ -233,11 +375,16 @@ void ListElementFactory::RemoveAllElements()
     chain.swap(m_order);
     m_first = nullptr;
     m_byMask.clear();
+    m_byLine.clear();
     m_checked.clear();
     m_positionsValid = true;
+    m_vacant = 0;
+    m_vacancy.clear();
     m_sorted = true;
     m_family = 0;
     for (ListElementData* data : chain) {
+        if (!data)
+            continue;
         data->m_owner = nullptr;
         delete data;
     }
@@ -246,10 +393,13 @@ void ListElementFactory::RemoveAllElements()
 void ListElementFactory::ForgetLines()
 {
     for (ListElementData* data : m_order) {
-        data->SetCollection(nullptr);
+        if (!data)
+            continue;
+        data->m_collection = nullptr;
         data->m_maskID = 0;
     }
     m_byMask.clear();
+    m_byLine.clear();
 }
 
 void ListElementFactory::FontMetrics(int& ascent, int& descent)
@@ -397,14 +547,14 @@ int ListElementFactory::OnElementDoubleRSelected(long objectID)
 
 int ListElementFactory::GetCountElements()
 {
-    return static_cast<int>(m_order.size());
+    return static_cast<int>(m_order.size() - m_vacant);
 }
 
 ListElementData* ListElementFactory::GetNthElement(int n)
 {
-    if (n <= 0 || static_cast<size_t>(n) > m_order.size())
+    if (n <= 0 || static_cast<size_t>(n) > m_order.size() - m_vacant)
         return nullptr;
-    return m_order[static_cast<size_t>(n) - 1];
+    return m_order[PlaceOf(n)];
 }
 
 ListElementData* ListElementFactory::GetElementByID(long maskID)
@@ -420,7 +570,15 @@ int ListElementFactory::GetElementNr(ListElementData* data)
     if (!data || data->m_owner != this)
         return 0;
     EnsurePositions();
-    return static_cast<int>(data->m_position) + 1;
+    return LineAt(data->m_position);
+}
+
+ListElementData* ListElementFactory::GetElementByLine(ICommonObject* line)
+{
+    if (!line)
+        return nullptr;
+    auto at = m_byLine.find(line);
+    return at != m_byLine.end() && at->second->m_collection == line ? at->second : nullptr;
 }
 
 std::vector<ListElementData*> ListElementFactory::CheckedElements()
@@ -441,11 +599,11 @@ int ListElementFactory::FirstCheckedAfter(int after, ListElementData** out)
     EnsurePositions();
     ListElementData* best = nullptr;
     for (ListElementData* data : m_checked)
-        if (static_cast<int>(data->m_position) + 1 > after && (!best || data->m_position < best->m_position))
+        if (LineAt(data->m_position) > after && (!best || data->m_position < best->m_position))
             best = data;
     if (!best)
         return 0;
     if (out)
         *out = best;
-    return static_cast<int>(best->m_position) + 1;
+    return LineAt(best->m_position);
 }

@@ -1,7 +1,9 @@
 // The data of a list's lines and the factory that keeps them and builds their widgets. The
 // elements form a doubly linked chain in display order; beside it the factory keeps an index
-// (positions, mask IDs, checked lines), so that counting, numbering, finding and sorted insertion
-// into a long list do not walk the chain.
+// (positions, mask IDs, line collections, checked lines), so that counting, numbering, finding,
+// sorted insertion and removal in a long list do not walk the chain. A removal leaves a vacant
+// place in the positions, counted by a Fenwick tree; the places are closed up (renumbered) only
+// when an insertion needs them closed or half of them are vacant.
 #pragma once
 
 #include <cstddef>
@@ -45,7 +47,7 @@ public:
     ListElementData* GetNext() const { return m_next; }
     void SetNext(ListElementData* next) { m_next = next; }
     ICommonObjectCollection* GetCollection() const { return m_collection; }
-    void SetCollection(ICommonObjectCollection* collection) { m_collection = collection; }
+    void SetCollection(ICommonObjectCollection* collection);
     // The object under the mask ID when it is a mask, else null.
     CommonObjectMask* GetMask() const;
 
@@ -61,7 +63,7 @@ private:
     ICommonObjectCollection* m_collection = nullptr;
     // The factory whose chain holds the element; its index follows the element's changes.
     ListElementFactory* m_owner = nullptr;
-    size_t m_position = 0; // 0-based, valid while the owner's positions are
+    size_t m_position = 0; // the element's place in the owner's positions, valid while they are
 };
 
 class ListElementFactory {
@@ -96,6 +98,8 @@ public:
     virtual ListElementData* GetElementByID(long maskID);
     // 1-based; 0 when absent.
     virtual int GetElementNr(ListElementData* data);
+    // The element whose line collection `line` is; null for none.
+    ListElementData* GetElementByLine(ICommonObject* line);
     virtual void SetIconSpacing(int spacing) { m_iconSpacing = spacing; }
     virtual bool IsTreeView() { return false; }
     virtual const char* GetGurrentFont() { return m_fontName; }
@@ -112,6 +116,10 @@ public:
     static bool LineRect(ListElementData* data, int& x, int& y, int& width, int& height);
     // A line's widgets go; the element's collection and mask ID are cleared everywhere.
     virtual void ForgetLines();
+    // RemoveElement for `count` elements from `first` on in chain order (fewer where the chain
+    // ends) as one run: unlinked together, then their lines go. Returns the number removed.
+    // (Declared after the factory's older operations, whose places in the virtual table stay.)
+    virtual int RemoveRun(ListElementData* first, int count);
 
 protected:
     // Empties the line collection (the mask is taken out first) and builds it again at the
@@ -123,9 +131,21 @@ protected:
 private:
     friend class ListElementData;
 
-    void Link(ListElementData* data, ListElementData* after, size_t position);
+    // Links data after `after` (at the head when null); the chain must not be empty when
+    // `after` is given.
+    void Link(ListElementData* data, ListElementData* after);
+    // Takes data out of the chain and the index, leaving its place vacant.
     void Unlink(ListElementData* data);
+    // The element leaves the index (not the chain).
+    void Unindex(ListElementData* data);
+    // Renumbers after an insertion that moved places.
     void EnsurePositions();
+    // Closes up the vacant places and renumbers.
+    void Compact();
+    void Vacate(size_t place);
+    // The 1-based line number of a place, and the place of a line number (1..count).
+    int LineAt(size_t place) const;
+    size_t PlaceOf(int line) const;
     bool Ordered(ListElementData* a, ListElementData* b);
 
     char* m_fontName;
@@ -133,10 +153,13 @@ private:
     CommonObjectEventManager* m_manager;
     int m_iconSpacing = 32;
 
-    std::vector<ListElementData*> m_order; // chain order
+    std::vector<ListElementData*> m_order; // chain order; null at a vacant place; never ends in one
     bool m_positionsValid = true;
+    size_t m_vacant = 0;             // null places in m_order
+    std::vector<unsigned> m_vacancy; // Fenwick tree (1-based) of the null places; empty without any
     bool m_sorted = true; // each element IsLess its successor, all of one family
     int m_family = 0;     // the chain's family; 0 when empty
     std::unordered_map<long, ListElementData*> m_byMask;
+    std::unordered_map<ICommonObject*, ListElementData*> m_byLine; // by line collection
     std::set<ListElementData*> m_checked;
 };

@@ -159,6 +159,17 @@ bool ListElementStandardFactory::RemoveElement(ListElementData* data)
     return ListElementFactory::RemoveElement(data);
 }
 
+int ListElementStandardFactory::RemoveRun(ListElementData* first, int count)
+{
+    if (GetElementNr(first) == 0)
+        return 0;
+    int n = 0;
+    for (ListElementData* data = first; data && n < count; data = data->GetNext(), ++n)
+        if (data == m_lastSelected)
+            m_lastSelected = nullptr;
+    return ListElementFactory::RemoveRun(first, count);
+}
+
 void ListElementStandardFactory::RemoveAllElements()
 {
     RemoveOverlay();

@@ -20,6 +20,7 @@ public:
     ~ListElementStandardFactory() override;
 
     bool RemoveElement(ListElementData* data) override;
+    int RemoveRun(ListElementData* first, int count) override;
     ICommonObjectCollection* CreateElement(ListElementData* data, int x, int y, int width, int height,
                                            ICommonObjectCollection* collection, CommonObjectMask* mask) override;
     void RemoveAllElements() override;

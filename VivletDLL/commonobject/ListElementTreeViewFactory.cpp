@@ -146,6 +146,20 @@ bool ListElementTreeViewFactory::RemoveElement(ListElementData* data)
     return ListElementStandardFactory::RemoveElement(data);
 }
 
+int ListElementTreeViewFactory::RemoveRun(ListElementData* first, int count)
+{
+    if (GetElementNr(first) == 0)
+        return 0;
+    int n = 0;
+    for (ListElementData* data = first; data && n < count; data = data->GetNext(), ++n) {
+        if (ListElementTreeViewData* node = Node(data))
+            SetButtonID(node, 0);
+        if (data == m_header)
+            m_header = nullptr;
+    }
+    return ListElementStandardFactory::RemoveRun(first, count);
+}
+
 void ListElementTreeViewFactory::RemoveAllElements()
 {
     m_buttons.clear();

@@ -29,6 +29,7 @@ public:
     ListElementData* GetElementByID(long id) override;
     bool IsTreeView() override { return true; }
     bool RemoveElement(ListElementData* data) override;
+    int RemoveRun(ListElementData* first, int count) override;
     void RemoveAllElements() override;
     void ForgetLines() override;
     virtual void CreateElementTreeViewItems(ICommonObjectCollection* collection, ListElementData* data, int x, int y,

@@ -2,6 +2,11 @@
 // with one arrangement, and on the shown list a click selection, Down inside the window, Page
 // Down, a one-letter type-ahead and one page tick, each timed on its own. A line is an icon slot,
 // a text, a mask and a background, so 10,000 lines are 40,000 widgets.
+// Removals: 1,000 lines taken from the head, the foot or the middle of a shown list of 10,000
+// and of 100,000 lines, and a tree folder of 2,000 and of 20,000 shown children collapsed; each
+// followed by one arrangement of the list, timed with it.
+#include "commonobject/ListElementTreeViewFactory.h"
+#include "imaging/PDibPicture.h"
 #include "commonobject/COStandardList.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "commonobject/CommonObjectList.h"
@@ -21,6 +26,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,6 +64,15 @@ public:
         project = _AnimateLoad(nullptr, path.c_str(), -1);
         if (!project)
             std::abort();
+        // The tree lists' pictures: a picture the project does not know is looked for among all
+        // the screen's sprites, and each tree line asks for several.
+        for (const char* name : {"icon_treeplus", "icon_treeminus", "icon_treeangle", "icon_treeline", "icon_treecircle"}) {
+            auto picture = std::make_unique<PDibPicture>(24, 8, 8, 1, 1);
+            picture->Clear(0, 255, 0, 0);
+            picture->SetName(name);
+            project->AddPicture(picture.get());
+            pictures.push_back(std::move(picture));
+        }
         window = std::make_unique<PageFrame>("ListsBenchFrame", true);
         page = Page::CreatePage(window->window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Lists", "",
                                 project->GetCurrentPageSlot(), nullptr, true);
@@ -69,6 +84,7 @@ public:
         page->Delete();
         ActiveObject::FlushDeferredDeletes();
         _AnimateUnload(project);
+        pictures.clear();
         window.reset();
         animSetTime(0);
     }
@@ -120,10 +136,55 @@ public:
     }
     int Selected() { return list->GetSelectedIndex(0, nullptr); }
 
+    // A shown list of `lines` lines in text order, built by appending (the texts are sorted).
+    void BuildSorted(int lines)
+    {
+        Drop();
+        list = new COStandardList(page->GetEventManager());
+        list->Init(20, 50, 300, kWindowHeight, "Line", kLineHeight, 0x00FFFFFF, 0x000000FF, -1, -1, false, -1, -1);
+        for (int i = 0; i < lines; ++i)
+            list->AddData(SortedText(i).c_str(), "", 0, false, false);
+        list->ArrangeList();
+        Tick();
+    }
+    static std::string SortedText(int i)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "m%07d", i);
+        return text;
+    }
+    // A tree list: roots "a" and "z", "a" expanded with `children` children, all shown.
+    COTreeViewList* BuildTree(int children)
+    {
+        Drop();
+        auto* tree = new COTreeViewList(page->GetEventManager());
+        list = tree;
+        tree->Init(20, 50, 300, kWindowHeight, "Line", kLineHeight, 0x00FFFFFF, 0x000000FF, -1, -1, false, -1, -1);
+        folder = new ListElementTreeViewData(nullptr, true, true, "a", "", 0, false, false);
+        tree->AddData(folder);
+        tree->AddData(new ListElementTreeViewData(nullptr, false, true, "z", "", 0, false, false));
+        Expand(children);
+        return tree;
+    }
+    // The folder's children, appended after it in their order, then one arrangement and a tick.
+    void Expand(int children)
+    {
+        ListElementStandardData* after = folder;
+        for (int i = 0; i < children; ++i) {
+            auto* child = new ListElementTreeViewData(folder, false, false, SortedText(i).c_str(), "", 0, false, false);
+            child->SetHasNextSameLevel(i + 1 < children);
+            after = list->InsertData(child, after);
+        }
+        list->ArrangeList();
+        Tick();
+    }
+
     Project* project = nullptr;
+    std::vector<std::unique_ptr<PDibPicture>> pictures;
     std::unique_ptr<PageFrame> window;
     Page* page = nullptr;
     COStandardList* list = nullptr;
+    ListElementTreeViewData* folder = nullptr;
 };
 
 ListScene* g_scene = nullptr;
@@ -237,12 +298,70 @@ void BM_PageTick(benchmark::State& state)
         scene.Tick();
 }
 
+// range(0) lines; range(1): 0 removes the first line, 1 the last, 2 the middle one, 1,000 times.
+void BM_Remove1000(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int lines = int(state.range(0)), where = int(state.range(1));
+    constexpr int kRemovals = 1000;
+    scene.BuildSorted(lines);
+    COStandardList* list = scene.list;
+    double removing = 0, arranging = 0; // the two parts, in ms over all iterations
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRemovals; ++i) {
+            const int count = list->GetFactory()->GetCountElements();
+            list->RemoveElement(list->GetNthElement(where == 0 ? 1 : where == 1 ? count : (count + 1) / 2));
+        }
+        const auto removed = std::chrono::steady_clock::now();
+        list->ArrangeList();
+        const auto arranged = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        removing += std::chrono::duration<double, std::milli>(removed - start).count();
+        arranging += std::chrono::duration<double, std::milli>(arranged - removed).count();
+        if (list->GetFactory()->GetCountElements() != lines - kRemovals)
+            state.SkipWithError("a removal failed");
+        scene.BuildSorted(lines);
+        list = scene.list;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRemovals);
+    state.counters["lines"] = double(lines);
+    state.counters["removing_ms"] = removing / double(state.iterations());
+    state.counters["arranging_ms"] = arranging / double(state.iterations());
+    scene.Drop();
+}
+
+// range(0) shown children of one folder, removed at once as the folder collapses.
+void BM_CollapseFolder(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int children = int(state.range(0));
+    COTreeViewList* tree = scene.BuildTree(children);
+    for (auto _ : state) {
+        const int removed = tree->RemoveTreeChilds(scene.folder, true);
+        state.PauseTiming();
+        if (removed != children || tree->GetFactory()->GetCountElements() != 2)
+            state.SkipWithError("the collapse left children");
+        scene.Expand(children);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * children);
+    scene.Drop();
+}
+
 BENCHMARK(BM_Build)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClickSelection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DownInsideTheWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDown)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypeAhead)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageTick)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Remove1000)
+    ->ArgsProduct({{10000, 100000}, {0, 1, 2}})
+    ->ArgNames({"lines", "at"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_CollapseFolder)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
 

@@ -1,0 +1,495 @@
+// Removing lines from lists: single lines at both ends and in the middle, runs of lines, a
+// folder's children as it collapses, and random sequences of inserts, removals, collapses and
+// expansions checked against a plain model of the lines. After each change the numbering (both
+// ways), the lookups by mask and by line, the selection, the lines' places and what the list
+// shows must agree with the model; no widget of a removed line may stay behind.
+#include "ListPage.h"
+
+#include "commonobject/CommonObjectMask.h"
+#include "core/Util.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every way of numbering and finding the factory's elements agrees with `model` (texts in order).
+void ExpectIndexMatches(ListElementFactory* factory, const std::vector<std::string>& model, const char* where)
+{
+    SCOPED_TRACE(where);
+    ASSERT_EQ(factory->GetCountElements(), int(model.size()));
+    ASSERT_EQ(ListPage::Texts(factory), model);
+    int n = 0;
+    ListElementData* previous = nullptr;
+    for (ListElementData* data = factory->GetFirstElement(); data; data = data->GetNext()) {
+        ++n;
+        ASSERT_EQ(data->GetPrev(), previous) << "line " << n;
+        ASSERT_EQ(factory->GetNthElement(n), data) << "line " << n;
+        ASSERT_EQ(factory->GetElementNr(data), n) << "line " << n;
+        if (data->GetMaskID())
+            ASSERT_EQ(factory->GetElementByID(data->GetMaskID()), data) << "line " << n;
+        if (data->GetCollection())
+            ASSERT_EQ(factory->GetElementByLine(data->GetCollection()), data) << "line " << n;
+        previous = data;
+    }
+    EXPECT_EQ(factory->GetNthElement(0), nullptr);
+    EXPECT_EQ(factory->GetNthElement(int(model.size()) + 1), nullptr);
+    std::vector<int> checked;
+    for (ListElementData* data : factory->CheckedElements())
+        checked.push_back(factory->GetElementNr(data));
+    EXPECT_EQ(checked, ListPage::Checked(factory));
+    int after = 0;
+    for (int line : checked) {
+        ListElementData* found = nullptr;
+        EXPECT_EQ(factory->FirstCheckedAfter(after, &found), line);
+        EXPECT_EQ(found, factory->GetNthElement(line));
+        after = line;
+    }
+    EXPECT_EQ(factory->FirstCheckedAfter(after, nullptr), 0);
+}
+
+std::string Name(int i)
+{
+    return "n" + std::to_string(i);
+}
+
+// Where a sorted insert puts `text`: before the first line it IsLess than (not above, no case).
+size_t SortedPlace(const std::vector<std::string>& model, const std::string& text)
+{
+    size_t at = 0;
+    while (at < model.size() && utilStrICmp(text.c_str(), model[at].c_str()) > 0)
+        ++at;
+    return at;
+}
+
+// Random single removals anywhere (ends included), runs, inserts at the head, in the middle and at
+// the end, sorted inserts and checks, on the bare factory against a vector.
+TEST(ListRemoval, TheFactorysNumberingFollowsRandomRemovalsRunsAndInsertsAsAVectorDoes)
+{
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        std::mt19937 random(seed);
+        ListElementFactory factory(nullptr, "Line");
+        std::vector<std::string> model;
+        std::map<std::string, ListElementData*> byName;
+        int made = 0;
+        // Sorted texts from the start, so that the sorted inserts take their halving search too.
+        for (int i = 0; i < 60; ++i) {
+            const std::string text = Name(1000 + i * 10);
+            byName[text] = factory.AddDataSorted(new ListElementData(text.c_str(), "", random() % 5 == 0));
+            model.push_back(text);
+        }
+        made = 60;
+        for (int step = 0; step < 300; ++step) {
+            const int op = int(random() % 10);
+            const int count = int(model.size());
+            if (op <= 3 && count > 0) {
+                // One line: the first, the last or any.
+                const int at = op == 0 ? 0 : op == 1 ? count - 1 : int(random() % unsigned(count));
+                ASSERT_TRUE(factory.RemoveElement(byName[model[size_t(at)]]));
+                byName.erase(model[size_t(at)]);
+                model.erase(model.begin() + at);
+            } else if (op == 4 && count > 0) {
+                const int at = int(random() % unsigned(count)), length = 1 + int(random() % 8);
+                const int removed = std::min(length, count - at);
+                ASSERT_EQ(factory.RemoveRun(byName[model[size_t(at)]], length), removed);
+                for (int i = 0; i < removed; ++i)
+                    byName.erase(model[size_t(at + i)]);
+                model.erase(model.begin() + at, model.begin() + at + removed);
+            } else if (op <= 7) {
+                // After a random line, or at the head (-1), or after the last one.
+                const int at = op == 7 && count ? count - 1 : int(random() % unsigned(count + 1)) - 1;
+                const std::string text = "i" + std::to_string(made++);
+                ListElementData* after = at < 0 ? nullptr : byName[model[size_t(at)]];
+                byName[text] = factory.AddData(new ListElementData(text.c_str(), "", random() % 4 == 0), after);
+                model.insert(model.begin() + (at + 1), text);
+            } else if (op == 8) {
+                // Sorted: lands before the first line it IsLess than, as the walk would put it.
+                const std::string text = Name(int(random() % 3000));
+                if (byName.count(text))
+                    continue;
+                auto* data = new ListElementData(text.c_str(), "", false);
+                ASSERT_NE(factory.AddDataSorted(data), nullptr);
+                model.insert(model.begin() + std::ptrdiff_t(SortedPlace(model, text)), text);
+                byName[text] = data;
+            } else if (count > 0) {
+                byName[model[random() % unsigned(count)]]->ToggleCheck();
+            }
+            ExpectIndexMatches(&factory, model, ("seed " + std::to_string(seed) + " step " + std::to_string(step)).c_str());
+            if (HasFatalFailure())
+                return;
+        }
+    }
+}
+
+TEST(ListRemoval, ARunStopsAtTheEndAndRefusesAForeignOrEmptyStart)
+{
+    ListElementFactory factory(nullptr, "Line"), other(nullptr, "Line");
+    std::vector<ListElementData*> lines;
+    for (const char* text : {"a", "b", "c", "d", "e"})
+        lines.push_back(factory.AddData(new ListElementData(text, "", false), lines.empty() ? nullptr : lines.back()));
+    ListElementData* foreign = other.AddData(new ListElementData("x", "", false), nullptr);
+    EXPECT_EQ(factory.RemoveRun(foreign, 2), 0);
+    EXPECT_EQ(factory.RemoveRun(nullptr, 2), 0);
+    EXPECT_EQ(factory.RemoveRun(lines[1], 0), 0);
+    EXPECT_EQ(factory.RemoveRun(lines[3], 10), 2) << "d and e; the chain ends";
+    EXPECT_EQ(ListPage::Texts(&factory), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_EQ(factory.RemoveRun(lines[0], 2), 2);
+    ExpectIndexMatches(&factory, {"c"}, "head run");
+    EXPECT_EQ(factory.RemoveRun(lines[2], 1), 1);
+    ExpectIndexMatches(&factory, {}, "emptied");
+    factory.AddData(new ListElementData("z", "", false), nullptr);
+    ExpectIndexMatches(&factory, {"z"}, "refilled");
+}
+
+class ListRemovals : public ListPage {
+protected:
+    const Legend legend{{'B', kBlue}, {'R', kRed}};
+
+    // The widgets in the list's content (every built line is one).
+    static int Children(CommonObjectList* list)
+    {
+        int n = 0;
+        for (ICommonObject* child = list->GetChild(); child; child = child->GetSibling())
+            ++n;
+        return n;
+    }
+    // Every line sits where its number puts it below the window's first line, each built line is
+    // one child of the list and nothing else is; the window shows each visible line in its
+    // selection colour at column x.
+    void ExpectShown(COStandardList* control, int x, const char* where)
+    {
+        SCOPED_TRACE(where);
+        CommonObjectList* list = control->GetCOList();
+        ListElementFactory* factory = control->GetFactory();
+        const int first = list->FirstVisibleIndex(), count = factory->GetCountElements();
+        int n = 0;
+        for (ListElementData* data = factory->GetFirstElement(); data; data = data->GetNext()) {
+            ++n;
+            ICommonObjectCollection* line = data->GetCollection();
+            ASSERT_NE(line, nullptr) << "line " << n << " is built";
+            EXPECT_EQ(line->GetParent(), static_cast<ICommonObjectCollection*>(list));
+            // Window from y 10 to 69, three lines of 20: the window's first line at 50.
+            EXPECT_EQ(int(line->GetPos().y), 10 + 20 * (first + 2 - n)) << "line " << n;
+            ASSERT_NE(data->GetMask(), nullptr) << "line " << n;
+        }
+        EXPECT_EQ(Children(list), count) << "no line is left behind or missing";
+        std::string expected;
+        for (int slot = 3; slot >= 1; --slot) {
+            ListElementData* data = factory->GetNthElement(first + slot - 1);
+            expected += std::string(20, data ? (data->GetChecked() ? 'R' : 'B') : '.');
+        }
+        EXPECT_EQ(Column(x, 10, 69, legend), expected);
+    }
+    void Arrange(COStandardList* control)
+    {
+        control->ArrangeList();
+        Tick();
+    }
+    // The control goes from the page, so that the next one is seen alone.
+    void Discard(COStandardList* control)
+    {
+        widgets.erase(std::find(widgets.begin(), widgets.end(), static_cast<CommonObjectBase*>(control)));
+        delete control;
+        Tick();
+    }
+};
+
+TEST_F(ListRemovals, RemovingTheFirstTheLastAndAMiddleLineKeepsNumbersSelectionAndPlaces)
+{
+    COStandardList* control = MakeList({"a", "b", "c", "d", "e", "f", "g", "h"});
+    std::vector<std::string> model{"a", "b", "c", "d", "e", "f", "g", "h"};
+    ClickLine(control->GetNthElement(5)); // e
+    const long firstMask = control->GetNthElement(1)->GetMaskID(), lastMask = control->GetNthElement(8)->GetMaskID();
+
+    EXPECT_TRUE(control->RemoveElement(control->GetNthElement(1)));
+    model.erase(model.begin());
+    EXPECT_TRUE(control->RemoveElement(control->GetNthElement(7)));
+    model.pop_back();
+    EXPECT_EQ(CommonObjectBase::FindObjectByID(firstMask), nullptr) << "the first line's widgets went";
+    EXPECT_EQ(CommonObjectBase::FindObjectByID(lastMask), nullptr) << "the last line's widgets went";
+    ExpectIndexMatches(control->GetFactory(), model, "ends");
+    EXPECT_EQ(control->GetSelectedIndex(0, nullptr), 4) << "e is still selected, one line up";
+    EXPECT_EQ(control->GetCOList()->GetCurrentIndex(), 5) << "only a selection moves the current index";
+    Arrange(control);
+    ExpectShown(control, 50, "ends");
+
+    // A middle line, and one just before the selected one.
+    EXPECT_TRUE(control->RemoveElement(control->GetNthElement(3))); // d
+    model.erase(model.begin() + 2);
+    EXPECT_EQ(control->GetSelectedIndex(0, nullptr), 3);
+    EXPECT_FALSE(control->RemoveElement(control->GetNthElement(0)));
+    Arrange(control);
+    ExpectIndexMatches(control->GetFactory(), model, "middle");
+    ExpectShown(control, 50, "middle");
+
+    // Scrolled down, the window shows the selection where the removals put it.
+    control->ScrollTo(2);
+    Tick();
+    ExpectShown(control, 50, "scrolled");
+    EXPECT_EQ(control->GetElementAt(50, 55), control->GetNthElement(2));
+
+    // A click and a key still name the lines by their new numbers.
+    listener->seen.clear();
+    ClickLine(control->GetNthElement(4));
+    EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED), std::vector<long>{4});
+    EXPECT_EQ(std::string(control->GetNthElement(4)->GetText()), model[3]);
+    Key(control, VK_UP);
+    EXPECT_EQ(Events(EVT_CO_LIST_ITEM_KEY_SELECTED), std::vector<long>{3});
+    EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{3});
+    Tick();
+    ExpectShown(control, 50, "after the keys");
+}
+
+TEST_F(ListRemovals, ALineAHostKillsIsForgottenAndBuiltAgain)
+{
+    COStandardList* control = MakeList({"a", "b", "c", "d"});
+    ListElementData* c = control->GetNthElement(3);
+    const long mask = c->GetMaskID();
+    EXPECT_TRUE(control->GetCOList()->KillChild(c->GetCollection()));
+    EXPECT_EQ(c->GetCollection(), nullptr);
+    EXPECT_EQ(c->GetMaskID(), 0);
+    EXPECT_EQ(control->GetElementByID(mask), nullptr);
+    control->GetCOList()->SetChanged(true);
+    Arrange(control);
+    EXPECT_NE(c->GetMask(), nullptr);
+    EXPECT_EQ(control->GetElementByID(c->GetMaskID()), c);
+    ExpectShown(control, 50, "rebuilt");
+    EXPECT_TRUE(control->RemoveElement(c));
+    Arrange(control);
+    ExpectIndexMatches(control->GetFactory(), {"a", "b", "d"}, "removed");
+    ExpectShown(control, 50, "removed");
+}
+
+// Random inserts (sorted and after a line), removals at the ends and anywhere, selections and
+// scrolls on a shown standard list, against a vector of names.
+TEST_F(ListRemovals, AShownListFollowsRandomInsertsAndRemovalsAsAVectorDoes)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        COStandardList* control = MakeList({});
+        std::vector<std::string> model;
+        std::string selected; // the model's selected line ("" for none)
+        int made = 0;
+        for (int step = 0; step < 120; ++step) {
+            const int count = int(model.size());
+            const int op = int(random() % 8);
+            if (op <= 1 || count < 3) {
+                const std::string text = Name(int(random() % 900) + 100);
+                if (std::find(model.begin(), model.end(), text) != model.end())
+                    continue;
+                ASSERT_NE(control->AddData(text.c_str(), "", 0, false, false), nullptr);
+                model.insert(model.begin() + std::ptrdiff_t(SortedPlace(model, text)), text);
+            } else if (op == 2) {
+                // Unsorted, after a line; the model keeps it there.
+                const int at = int(random() % unsigned(count));
+                const std::string text = "x" + std::to_string(made++);
+                control->InsertData(text.c_str(), "", 0, false, false, control->GetNthElement(at + 1));
+                model.insert(model.begin() + at + 1, text);
+            } else if (op <= 5) {
+                const int at = op == 3 ? 0 : op == 4 ? count - 1 : int(random() % unsigned(count));
+                ASSERT_TRUE(control->RemoveElement(control->GetNthElement(at + 1)));
+                if (model[size_t(at)] == selected)
+                    selected.clear();
+                model.erase(model.begin() + at);
+            } else if (op == 6) {
+                const int at = int(random() % unsigned(count));
+                control->SelectElement(at + 1);
+                selected = model[size_t(at)];
+            } else {
+                control->ScrollTo(1 + int(random() % unsigned(count)));
+            }
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            ExpectIndexMatches(control->GetFactory(), model, where.c_str());
+            const auto at = std::find(model.begin(), model.end(), selected);
+            EXPECT_EQ(control->GetSelectedIndex(0, nullptr), selected.empty() ? 0 : int(at - model.begin()) + 1)
+                << where;
+            if (random() % 3 == 0) {
+                // Sometimes several changes come before an arrangement.
+                Arrange(control);
+                ExpectShown(control, 50, where.c_str());
+            }
+            if (HasFatalFailure())
+                return;
+        }
+        Discard(control);
+    }
+}
+
+class TreeRemovals : public ListRemovals {
+protected:
+    struct Line {
+        std::string name;
+        int level;
+    };
+    // Appends children of `parent` after `after` in order; returns the last one.
+    ListElementTreeViewData* AddChildren(COTreeViewList* tree, ListElementTreeViewData* parent,
+                                         ListElementStandardData* after, const std::vector<std::string>& names)
+    {
+        ListElementTreeViewData* last = nullptr;
+        for (const std::string& name : names) {
+            auto* child = new ListElementTreeViewData(parent, true, false, name.c_str(), "", 0, false, false);
+            EXPECT_NE(tree->InsertData(child, after), nullptr);
+            after = last = child;
+        }
+        return last;
+    }
+    static std::vector<std::string> Names(const std::vector<Line>& model)
+    {
+        std::vector<std::string> names;
+        for (const Line& line : model)
+            names.push_back(line.name);
+        return names;
+    }
+};
+
+TEST_F(TreeRemovals, CollapsingAFolderRemovesItsDescendantsAsOneRunAndKeepsTheRestInPlace)
+{
+    COTreeViewList* tree = MakeList<COTreeViewList>({});
+    auto* a = new ListElementTreeViewData(nullptr, true, true, "a", "", 0, false, false);
+    auto* m = new ListElementTreeViewData(nullptr, true, true, "m", "", 0, false, false);
+    auto* z = new ListElementTreeViewData(nullptr, true, true, "z", "", 0, false, false);
+    for (auto* root : {a, m, z})
+        tree->AddData(root);
+    ListElementTreeViewData* a3 = AddChildren(tree, a, a, {"a1", "a2", "a3"});
+    AddChildren(tree, a3, a3, {"a3x", "a3y"});
+    AddChildren(tree, m, m, {"m1", "m2", "m3"});
+    AddChildren(tree, z, z, {"z1", "z2"});
+    std::vector<std::string> model{"a", "a1", "a2", "a3", "a3x", "a3y", "m", "m1", "m2", "m3", "z", "z1", "z2"};
+    Arrange(tree);
+    ExpectIndexMatches(tree->GetFactory(), model, "built");
+    tree->SelectElement(9); // m2
+    ASSERT_EQ(std::string(tree->GetNthElement(tree->GetSelectedIndex(0, nullptr))->GetText()), "m2");
+
+    // The nested folder a3 first, then a with what is left of it.
+    std::vector<long> goneMasks, goneButtons;
+    for (int n : {5, 6}) {
+        goneMasks.push_back(tree->GetNthElement(n)->GetMaskID());
+        goneButtons.push_back(static_cast<ListElementTreeViewData*>(tree->GetNthElement(n))->GetTreeButtonID());
+    }
+    EXPECT_EQ(tree->RemoveTreeChilds(a3, true), 2);
+    model.erase(model.begin() + 4, model.begin() + 6);
+    ExpectIndexMatches(tree->GetFactory(), model, "a3 collapsed");
+    EXPECT_EQ(tree->GetSelectedIndex(0, nullptr), 7);
+    EXPECT_EQ(tree->RemoveTreeChilds(a, true), 3);
+    model.erase(model.begin() + 1, model.begin() + 4);
+    Tick();
+    ExpectIndexMatches(tree->GetFactory(), model, "a collapsed");
+    EXPECT_EQ(tree->GetSelectedIndex(0, nullptr), 4) << "m2 is still selected, three lines up";
+    EXPECT_TRUE(a->HasChilds()) << "collapsed, not childless";
+    for (long id : goneMasks)
+        EXPECT_EQ(CommonObjectBase::FindObjectByID(id), nullptr);
+    for (long id : goneButtons) {
+        EXPECT_EQ(tree->GetFactory()->GetElementByID(id), nullptr);
+        if (id)
+            EXPECT_EQ(CommonObjectBase::FindObjectByID(id), nullptr);
+    }
+    tree->ScrollTo(3);
+    Tick();
+    ExpectShown(tree, 105, "a collapsed, scrolled");
+
+    // The last folder: its children end the list.
+    EXPECT_EQ(tree->RemoveTreeChilds(z, true), 2);
+    model.resize(model.size() - 2);
+    Tick();
+    ExpectIndexMatches(tree->GetFactory(), model, "z collapsed");
+    ExpectShown(tree, 105, "z collapsed");
+    EXPECT_EQ(tree->RemoveTreeChilds(z, true), 0) << "nothing left to remove";
+    EXPECT_EQ(tree->RemoveTreeChilds(nullptr, true), 0);
+
+    // Expanded again, the folder's new children are numbered and shown after it.
+    AddChildren(tree, a, a, {"b1", "b2"});
+    model.insert(model.begin() + 1, {"b1", "b2"});
+    Arrange(tree);
+    ExpectIndexMatches(tree->GetFactory(), model, "a expanded again");
+    ExpectShown(tree, 105, "a expanded again");
+    listener->seen.clear();
+    ClickLine(tree->GetNthElement(6)); // m2
+    EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED), std::vector<long>{6});
+    EXPECT_EQ(std::string(tree->GetNthElement(6)->GetText()), "m2");
+}
+
+// Random expansions (children inserted after a line), collapses (with and without arranging),
+// removals of lines with their descendants and selections on a shown tree, against a vector of
+// names and levels.
+TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVectorDoes)
+{
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        COTreeViewList* tree = MakeList<COTreeViewList>({});
+        std::vector<Line> model;
+        std::string selected;
+        int made = 0;
+        auto descendants = [&](int at) {
+            int n = 0;
+            while (size_t(at + 1 + n) < model.size() && model[size_t(at + 1 + n)].level > model[size_t(at)].level)
+                ++n;
+            return n;
+        };
+        auto dropSelected = [&](int from, int n) {
+            for (int i = from; i < from + n; ++i)
+                if (model[size_t(i)].name == selected)
+                    selected.clear();
+        };
+        for (int step = 0; step < 100; ++step) {
+            const int count = int(model.size());
+            const int op = int(random() % 6);
+            if (op == 0 || count < 2) {
+                // A new root line at the end.
+                const std::string name = "r" + std::to_string(made++);
+                auto* root = new ListElementTreeViewData(nullptr, true, true, name.c_str(), "", 0, false, false);
+                tree->InsertData(root, count ? static_cast<ListElementStandardData*>(tree->GetNthElement(count))
+                                             : nullptr);
+                model.push_back({name, 0});
+            } else if (op == 1) {
+                // Expand a collapsed line of level < 3 with 1..6 children.
+                const int at = int(random() % unsigned(count));
+                if (descendants(at) || model[size_t(at)].level >= 3)
+                    continue;
+                auto* parent = static_cast<ListElementTreeViewData*>(tree->GetNthElement(at + 1));
+                std::vector<std::string> names;
+                for (int i = 1 + int(random() % 6); i > 0; --i)
+                    names.push_back("c" + std::to_string(made++));
+                AddChildren(tree, parent, parent, names);
+                for (size_t i = 0; i < names.size(); ++i)
+                    model.insert(model.begin() + at + 1 + std::ptrdiff_t(i), {names[i], model[size_t(at)].level + 1});
+            } else if (op == 2) {
+                const int at = int(random() % unsigned(count)), n = descendants(at);
+                EXPECT_EQ(tree->RemoveTreeChilds(tree->GetNthElement(at + 1), random() % 2 == 0), n);
+                dropSelected(at + 1, n);
+                model.erase(model.begin() + at + 1, model.begin() + at + 1 + n);
+            } else if (op == 3) {
+                const int at = random() % 2 ? count - 1 : int(random() % unsigned(count)), n = descendants(at);
+                ASSERT_TRUE(tree->RemoveElement(tree->GetNthElement(at + 1)));
+                dropSelected(at, n + 1);
+                model.erase(model.begin() + at, model.begin() + at + 1 + n);
+            } else if (op == 4) {
+                const int at = int(random() % unsigned(count));
+                tree->SelectElement(at + 1);
+                selected = model[size_t(at)].name;
+            } else {
+                tree->ScrollTo(1 + int(random() % unsigned(count)));
+            }
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            ExpectIndexMatches(tree->GetFactory(), Names(model), where.c_str());
+            int n = 0;
+            for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext(), ++n)
+                ASSERT_EQ(static_cast<ListElementTreeViewData*>(data)->GetLevel(), model[size_t(n)].level) << where;
+            const auto it = std::find_if(model.begin(), model.end(), [&](const Line& l) { return l.name == selected; });
+            EXPECT_EQ(tree->GetSelectedIndex(0, nullptr), selected.empty() ? 0 : int(it - model.begin()) + 1) << where;
+            if (random() % 3 == 0) {
+                Arrange(tree);
+                ExpectShown(tree, 105, where.c_str());
+            }
+            if (HasFatalFailure())
+                return;
+        }
+        Discard(tree);
+    }
+}
+
+} // namespace
