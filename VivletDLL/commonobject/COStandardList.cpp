@@ -398,7 +398,10 @@ int COStandardList::SearchIndexFromText(const char* prefix, int start, ListEleme
     if (start < 1 || start > count)
         start = 1;
     std::string scratch;
-    const bool stopEarly = !IsTree();
+    // A line that sorts after the prefix ends a pass only where the order allows it: in a chain in
+    // plain text order no later line can start with the prefix. Lines with icons, directories
+    // first, tree lines or an unsorted insertion put no such bound, and the search goes on.
+    const bool stopEarly = !IsTree() && m_factory->InTextOrder();
     // From start to the end, then once from line 1 up to the line before start.
     for (int pass = 0; pass < 2; ++pass) {
         const int from = pass == 0 ? start : 1, to = pass == 0 ? count : start - 1;

@@ -112,6 +112,11 @@ public:
     std::vector<ListElementData*> CheckedElements();
     // The first checked element with an index above `after`, and its index (0 for none).
     int FirstCheckedAfter(int after, ListElementData** out);
+    // True while the chain is sorted by IsLess in a family that orders by text alone, without case
+    // (1: plain elements, 3: standard lines without icon): then no line after one whose text sorts
+    // after a prefix starts with that prefix. Lines with icons, directory lines, mixed families and
+    // unsorted insertions answer false.
+    bool InTextOrder() const { return m_sorted && (m_family == 1 || m_family == 3); }
     // The line of the element as its collection stands: position less the group offset, size.
     static bool LineRect(ListElementData* data, int& x, int& y, int& width, int& height);
     // A line's widgets go; the element's collection and mask ID are cleared everywhere.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -210,6 +211,52 @@ TEST_F(ListControls, PrefixSearchWrapsAndTheSortedSearchPrefersTheExactText)
     EXPECT_EQ(control->SearchIndexFromTextUnsorted("BAN"), 4);
     EXPECT_EQ(control->SearchIndexFromKey('B', 1, 5), 4);
     EXPECT_EQ(control->GetIndexFromText("Apple"), 2);
+}
+
+// The type-ahead stops at a line sorting after the typed prefix only while the lines stand in
+// plain text order; lines with icons first, directories first and unsorted insertions do not.
+TEST_F(ListControls, TypeAheadFindsLinesThatStandAfterALaterSortingLine)
+{
+    struct Case {
+        const char* name;
+        std::function<void(COStandardList*)> fill;
+        std::vector<std::string> order;
+        char typed;
+        int found;
+    } cases[] = {
+        {"a line with an icon first",
+         [](COStandardList* list) {
+             list->AddData("alpha", "", 0, true, false);
+             list->AddData("zeta", "doc", 0, true, false);
+         },
+         {"zeta", "alpha"}, 'a', 2},
+        {"directories first",
+         [](COStandardList* list) {
+             list->AddData(new ListElementDirData(false, "afile", "", 0, true, false));
+             list->AddData(new ListElementDirData(true, "zdir", "", 0, true, false));
+         },
+         {"zdir", "afile"}, 'a', 2},
+        {"an unsorted insertion",
+         [](COStandardList* list) {
+             ListElementData* x = list->InsertData("x", "", 0, true, false, nullptr);
+             ListElementData* b = list->InsertData("b", "", 0, true, false, x);
+             list->InsertData("c", "", 0, true, false, b);
+         },
+         {"x", "b", "c"}, 'c', 3},
+    };
+    for (const Case& c : cases) {
+        COStandardList* control = MakeList({});
+        c.fill(control);
+        control->ArrangeList();
+        Tick();
+        ASSERT_EQ(Texts(control->GetFactory()), c.order) << c.name;
+        EXPECT_EQ(control->SearchIndexFromText(std::string(1, c.typed).c_str(), 1, nullptr), c.found) << c.name;
+        Advance(2500);
+        Char(control, c.typed);
+        EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{c.found}) << c.name;
+        const std::vector<long> keys = Events(EVT_CO_LIST_ITEM_KEY_SELECTED);
+        EXPECT_EQ(keys.empty() ? 0 : keys.back(), c.found) << c.name;
+    }
 }
 
 TEST_F(ListControls, TheKeySearchFoldsAccentedCapitals)
