@@ -10,22 +10,24 @@ void MoveFocusAlongChain(TextEdit* self, const CString& firstName, TextEdit* fal
     Page* page = self ? self->GetPage() : nullptr;
     if (!page)
         return;
+    // Along the names of the opened fields, past the disabled ones, to the first enabled field or
+    // the first name no field is opened under yet; an empty name ends the chain with no name.
     CString name = firstName;
-    TextEdit* field = name.IsEmpty() ? nullptr : page->SearchEdit(name);
-    if (!field) {
-        if (fallback && page->Edit(fallback))
-            fallback->SelectAll(true);
-        return;
-    }
     std::set<TextEdit*> seen{self};
-    while (field && field != self && !field->IsEnabled()) {
+    while (!name.IsEmpty()) {
+        TextEdit* field = page->SearchEdit(name);
+        if (field == self)
+            return; // back to the field: nothing moves
+        if (!field || field->IsEnabled())
+            break;
         if (!seen.insert(field).second)
-            return;
+            return; // a circle of disabled fields
         name = backwards ? field->GetPrevField() : field->GetNextField();
-        field = name.IsEmpty() ? nullptr : page->SearchEdit(name);
     }
-    if (!field || field == self)
-        return;
-    if (TextEdit* reached = page->Edit(name))
+    // The field of the name, opened now when it was not; without one, the field given by pointer.
+    TextEdit* reached = name.IsEmpty() ? nullptr : page->Edit(name);
+    if (!reached && fallback && fallback != self)
+        reached = page->Edit(fallback);
+    if (reached)
         reached->SelectAll(true);
 }

@@ -1,7 +1,8 @@
 // The Tab walk of a field: along the next-field (or previous-field) names of the page's opened
-// fields, past disabled ones, to the first enabled field or the first name not opened yet; a
-// chain that comes back to the field, or runs in a circle, moves nothing. Without a field of the
-// first name the pointer given as fallback is focused. The focused field selects all.
+// fields, past disabled ones, to the first enabled field or the first name not opened yet, which
+// the page opens and focuses by name (`Page::Edit`); a chain that comes back to the field, or runs
+// in a circle, moves nothing. When the name yields no field (none of that name, or the chain ended
+// in an empty name) the pointer given as fallback is focused. The focused field selects all.
 #pragma once
 
 #include "mfc/CString.h"

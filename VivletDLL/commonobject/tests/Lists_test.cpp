@@ -2,6 +2,9 @@
 
 #include "commonobject/CommonObjectButton.h"
 #include "commonobject/CommonObjectMask.h"
+#include "commonobject/CommonObjectScrollCollection.h"
+
+#include "MenuListRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,34 @@
 
 namespace {
 
-class ListControls : public ListPage {};
+class ListControls : public ListPage {
+protected:
+    // The page's scroll lists A, B and C (multiple selection), chained A, B, C, A by their next
+    // fields and the other way round by their previous fields; none is open until a test opens it.
+    void Describe(DynaPageSpec& description) override
+    {
+        description.scrollLists = [](ArchiveWriter& w) {
+            static const char* const names[] = {"A", "B", "C"};
+            for (int i = 0; i < 3; ++i) {
+                DynaScrollListSpec list;
+                list.name = names[i];
+                list.x = 120, list.y = 10 + 45 * i, list.width = 60, list.height = 40;
+                list.linespacing = 20;
+                list.textName = "Line";
+                list.multipleSelection = 1;
+                list.nextEntryField = names[(i + 1) % 3];
+                list.prevEntryField = names[(i + 2) % 3];
+                WriteDynaScrollList(w, list);
+            }
+        };
+    }
+    // Opens (or focuses) the page's field of the name.
+    COStandardList* Open(const char* name) { return dynamic_cast<COStandardList*>(page->Edit(name)); }
+    // The page's field of the name when it is open.
+    COStandardList* Opened(const char* name) { return dynamic_cast<COStandardList*>(page->SearchEdit(name)); }
+    TextEdit* Focused() { return page->GetKeyboardEditor(); }
+    static constexpr long kShift = -2; // the key data of a Tab with Shift held
+};
 
 // Where the chain's own walk puts an element: before the first one it IsLess than.
 std::vector<std::string> WalkOrder(const std::vector<std::pair<const char*, const char*>>& items)
@@ -295,13 +325,128 @@ TEST_F(ListControls, SelectionFollowsShiftCtrlAndTheSingleSelectionRule)
     EXPECT_EQ(Checked(single->GetFactory()), std::vector<int>{2});
 }
 
+// Moving the focus to the control itself would activate it again (its listener hears it) and
+// select all its lines; a chain that comes back to it does neither.
 TEST_F(ListControls, TabWithAChainBackToTheControlMovesNothing)
 {
-    COStandardList* control = MakeList({"a"});
-    control->SetNextField(CString("Self"));
-    page->Edit(static_cast<TextEdit*>(control));
-    Char(control, '\t');
-    EXPECT_EQ(page->GetActiveTextEdit(), static_cast<TextEdit*>(control));
+    COStandardList* b = Open("B");
+    COStandardList* c = Open("C");
+    COStandardList* a = Open("A");
+    ASSERT_TRUE(a && b && c);
+    b->Disable();
+    c->Disable();
+    a->RequestListEvents(listener->GetID());
+    for (const char* text : {"one", "two"})
+        a->AddData(text, "", 0, true, false);
+    a->ArrangeList();
+    Tick();
+    a->SelectElement(1);
+    ASSERT_EQ(Checked(a->GetFactory()), std::vector<int>{1});
+    listener->seen.clear();
+    struct Case {
+        const char* chain;
+        const char* next;
+        long data;
+    } cases[] = {{"A names itself", "A", 0}, {"A, B and C disabled, A", "B", 0}, {"Shift: A, C and B disabled, A", "B", kShift}};
+    for (const Case& k : cases) {
+        a->SetNextField(CString(k.next));
+        Char(a, '\t', k.data);
+        Tick();
+        EXPECT_EQ(Focused(), static_cast<TextEdit*>(a)) << k.chain;
+        EXPECT_EQ(Checked(a->GetFactory()), std::vector<int>{1}) << k.chain << ": nothing selected all";
+        EXPECT_TRUE(Events(EVT_CO_LIST_ACTIVATED).empty()) << k.chain << ": nothing activated A again";
+        EXPECT_TRUE(Events(EVT_CO_LIST_DEACTIVATED).empty()) << k.chain;
+    }
+}
+
+// With A, B and C chained and only A open, Tab from A opens B and gives it the focus.
+TEST_F(ListControls, TabOpensTheNextFieldByNameWhenItIsNotOpenYet)
+{
+    COStandardList* a = Open("A");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(Opened("B"), nullptr);
+    Char(a, '\t');
+    COStandardList* b = Opened("B");
+    ASSERT_NE(b, nullptr) << "Tab opened B";
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(b));
+    Char(b, '\t');
+    COStandardList* c = Opened("C");
+    ASSERT_NE(c, nullptr) << "and from B, C";
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(c));
+    Char(c, '\t');
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(a)) << "round to the open A";
+    Char(a, '\t', kShift);
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(c)) << "Shift+Tab: the previous field";
+    EXPECT_EQ(Opened("A"), static_cast<TextEdit*>(a)) << "each field opened once";
+    EXPECT_EQ(Opened("B"), static_cast<TextEdit*>(b));
+}
+
+TEST_F(ListControls, ShiftTabOpensThePreviousFieldAndTabSkipsDisabledFieldsToOneNotOpenYet)
+{
+    COStandardList* a = Open("A");
+    ASSERT_NE(a, nullptr);
+    Char(a, '\t', kShift);
+    COStandardList* c = Opened("C");
+    ASSERT_NE(c, nullptr) << "Shift+Tab opened C";
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(c));
+    EXPECT_EQ(Opened("B"), nullptr);
+
+    // Shift+Tab from A again: C is open but disabled, so the walk goes on to C's previous field,
+    // B, not open yet.
+    c->Disable();
+    Open("A");
+    Char(a, '\t', kShift);
+    COStandardList* b = Opened("B");
+    ASSERT_NE(b, nullptr) << "past the disabled C to B, opened";
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(b));
+
+    // Now B disabled and open, C enabled again: Tab from A goes past B to C.
+    b->Disable();
+    c->Enable();
+    Open("A");
+    Char(a, '\t');
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(c)) << "past the disabled B";
+}
+
+// A scroll collection walks the same chain: a field not open yet is opened, the disabled ones
+// are passed, one round ends the walk, and a name that names no field gives way to the field
+// given by pointer.
+TEST_F(ListControls, AScrollCollectionTabsAlongFieldsOpenAndNotOpenYet)
+{
+    auto* scroll = Keep(new CommonObjectScrollCollection(manager, 10, 10, 40, 30));
+    scroll->SetNextField(CString("B"));
+    scroll->SetPrevField(CString("C"));
+    auto focus = [&] { ASSERT_NE(page->Edit(static_cast<TextEdit*>(scroll)), nullptr); };
+    auto tab = [&](long data) {
+        bool handled = false;
+        scroll->DispatchKeyboardMessage(WM_CHAR, '\t', data, handled);
+        Tick();
+    };
+    // Each step: the field disabled before it, the key data (Shift or not), and the field it
+    // reaches, not open before; none for a walk that moves nothing.
+    struct Step {
+        const char* disable;
+        long data;
+        const char* reached;
+    } steps[] = {{nullptr, 0, "B"}, {"B", 0, "C"}, {"C", kShift, "A"}, {"A", 0, nullptr}, {nullptr, kShift, nullptr}};
+    for (const Step& step : steps) {
+        const std::string name = step.reached ? step.reached : "nothing";
+        if (step.disable)
+            Opened(step.disable)->Disable();
+        focus();
+        if (step.reached)
+            ASSERT_EQ(Opened(step.reached), nullptr) << name;
+        tab(step.data);
+        TextEdit* expected = step.reached ? page->SearchEdit(step.reached) : static_cast<TextEdit*>(scroll);
+        ASSERT_NE(expected, nullptr) << name << " was opened";
+        EXPECT_EQ(Focused(), expected) << name;
+    }
+
+    auto* other = Keep(new CommonObjectScrollCollection(manager, 60, 10, 40, 30));
+    scroll->SetNextField(CString("Nowhere"));
+    scroll->SetNextField(static_cast<TextEdit*>(other));
+    tab(0);
+    EXPECT_EQ(Focused(), static_cast<TextEdit*>(other)) << "no field of the name: the one given by pointer";
 }
 
 TEST_F(ListControls, ClickingLineThreeShowsItSelectedOnTheScreen)
