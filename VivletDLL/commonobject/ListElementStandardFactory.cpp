@@ -268,7 +268,9 @@ void ListElementStandardFactory::ShowOverlay(ListElementStandardData* data, Comm
     if (!page)
         return;
     const POINT at = mask->GetPos();
-    int x0 = at.x + (data->HasIcon() ? GetIconSpacing() + LevelOffsetOf(data) : 0);
+    // Where the line's text starts, as CreateElement puts it: after a tree line's level offset,
+    // with or without an icon, then after the icon spacing when there is an icon.
+    int x0 = at.x + LevelOffsetOf(data) + (data->HasIcon() ? GetIconSpacing() : 0);
     int y0 = at.y;
     while (Page* mother = page->GetMotherPage()) {
         OnButton* holder = page->GetMyOnButton();

@@ -119,6 +119,65 @@ TEST_F(ListOverlay, HoveringAShortenedLineShowsItsWholeTextOnTheTopPageUntilTheM
     EXPECT_EQ(Row(69, 47, 155, legend).find('F'), std::string::npos);
 }
 
+// The overlay starts where the line's text starts. A tree line's text stands after its level
+// offset, with or without an icon, and after the icon spacing when it has an icon; its overlay
+// starts there too (tree lines are not shortened, they stick out).
+TEST_F(ListOverlay, ATreeLinesOverlayStartsWhereItsTextStartsWithOrWithoutAnIcon)
+{
+    child = page->ChildPage("Child", "", kChildX, kChildY, 0, nullptr, ProjectOf(), true);
+    ASSERT_NE(child, nullptr);
+    auto* tree = new COTreeViewList(child->GetEventManager());
+    tree->Init(10, 10, 100, 60, "Line", 20, kNormal, kSelected, -1, -1, false, kShortenedHover, kOverlayFrame);
+    // Line 1: a root without icon (one level in, 20); line 2: its child with the icon "doc" (one
+    // level, 20, then the icon spacing, 32).
+    auto* root = new ListElementTreeViewData(nullptr, false, false, kLong, "", 0, false, false);
+    tree->AddData(root);
+    auto* leaf = new ListElementTreeViewData(root, false, false, kLong, "doc", 0, false, false);
+    tree->AddData(leaf);
+    tree->ArrangeList();
+    Tick();
+    ASSERT_EQ(tree->GetNthElement(1), root);
+    ASSERT_EQ(tree->GetNthElement(2), leaf);
+    auto* factory = static_cast<ListElementTreeViewFactory*>(tree->GetFactory());
+    ASSERT_EQ(factory->GetLevelOffset(root), 20);
+    ASSERT_EQ(factory->GetLevelOffset(leaf), 20);
+    ASSERT_EQ(factory->GetIconSpacing(), 32);
+    // The line's text object, in the child page's coordinates.
+    auto textX = [](ListElementData* data) {
+        for (ICommonObject* part = data->GetCollection()->GetChild(); part; part = part->GetSibling())
+            if (part->IsObjectType(7))
+                return int(part->GetPos().x);
+        return -1000;
+    };
+    struct Case {
+        const char* line;
+        ListElementData* data;
+        int hoverY, x0, y0;
+    } cases[] = {
+        // Line 1 at top page y 80..99, line 2 at 60..79; the list's left edge at x 50.
+        {"without icon", root, 90, 50 + 20, 80},
+        {"with icon", leaf, 70, 50 + 20 + 32, 60},
+    };
+    for (const Case& c : cases) {
+        Move(10, 140);
+        Move(140, c.hoverY);
+        Tick();
+        CommonObjectText* text = OverlayText();
+        ASSERT_NE(text, nullptr) << c.line << ": the text sticks out past the list";
+        EXPECT_EQ(std::string(text->GetTextContent()), kLong) << c.line;
+        const POINT at = text->GetPos();
+        EXPECT_EQ(at.x, textX(c.data) + kChildX) << c.line << ": where the line's text starts";
+        EXPECT_EQ(at.x, c.x0) << c.line;
+        EXPECT_EQ(at.y, c.y0 + 7) << c.line;
+        // Not sticking out because shortened: hover blue behind, hover-selected red around.
+        const Legend legend{{'F', kRed}, {'S', kBlue}, {'g', kGrey}};
+        EXPECT_EQ(Row(c.y0 + 9, c.x0 - 3, c.x0 + 4, legend), "FFSgggSg") << c.line;
+    }
+    Move(10, 140);
+    Tick();
+    EXPECT_EQ(OverlayText(), nullptr);
+}
+
 TEST_F(ListOverlay, TheTopPageGoingFirstLeavesNothingForTheNextHiliteToDelete)
 {
     ASSERT_NE(MakeChildList(), nullptr);
