@@ -1,5 +1,7 @@
 #include "PageProject.h"
 
+#include "../../commonobject/tests/FilterPictureFixtures.h"
+
 #include "ButtonFixture.h"
 #include "ButtonRecords.h"
 #include "DisplayInput.h"
@@ -7,6 +9,7 @@
 #include "FakeCommonObjects.h"
 #include "ImageFiles.h"
 #include "PageElementRecords.h"
+#include "TextDrops.h"
 
 #include "commonobject/COEvent.h"
 #include "commonobject/CommonObjectEventManager.h"
@@ -412,6 +415,144 @@ TEST_F(PageFace, APictureFromFilesJoinsTheProjectAndGoesWithThePage)
     EXPECT_EQ(project->Pic("FacePhoto", nullptr, 0), nullptr) << "the picture went with the page";
     component.face->Release();
     component.face = nullptr;
+}
+
+// A filtered picture made through the face starts from the project's picture named as its source;
+// it is calculated when the face asks, through the chain the component gave it once it has one,
+// and goes with the page, leaving its source to the project.
+TEST_F(PageFace, AFilterPictureIsCalculatedWhenAskedAndGoesWithThePageLeavingItsSource)
+{
+    // Every calculation here is the face's own, on the test's thread.
+    ComFilterPicture::LockThread();
+    struct Unlock {
+        ~Unlock() { ComFilterPicture::UnlockThread(); }
+    } unlock;
+    ASSERT_NE(Start(), nullptr);
+    auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+    ASSERT_NE(objects, nullptr);
+    Project* project = page->GetProject();
+    struct Source : PDibPicture {
+        explicit Source(bool* gone_) : PDibPicture(24, 6, 4, 1, 1), gone(gone_) { }
+        ~Source() override { *gone = true; }
+        bool* gone;
+    };
+    bool sourceGone = false;
+    auto source = std::make_unique<Source>(&sourceGone);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) {
+            uint8_t* pixel = source->GetDataRow(y, x);
+            pixel[0] = uint8_t(40 * x), pixel[1] = uint8_t(60 * y), pixel[2] = uint8_t(x + y + 1);
+            *source->GetMaskRow(y, x) = 0;
+        }
+    source->SetName("photo");
+    project->AddPicture(source.get());
+
+    IUnknown* face = nullptr;
+    EXPECT_EQ(objects->CreateFilterPicture("Filtered", "photo", &face), S_OK);
+    auto* filtered = dynamic_cast<ComFilterPicture*>(project->Pic("Filtered", page->GetScreen(), 0));
+    ASSERT_NE(filtered, nullptr);
+    EXPECT_EQ(face, static_cast<IUnknown*>(static_cast<IAnimFilterPicture*>(filtered))) << "the picture's own face";
+    EXPECT_EQ(filtered->GetSrcPicPtr(), source.get());
+    EXPECT_EQ(filtered->GetXSize(), 1) << "nothing calculated yet";
+
+    EXPECT_EQ(objects->RecalcFilterPicture("Filtered"), S_OK);
+    ASSERT_EQ(std::make_pair(filtered->GetXSize(), filtered->GetYSize()), std::make_pair(6, 4));
+    EXPECT_TRUE(SamePixels(*filtered, 0, 0, *source, 6, 4)) << "the source, as no chain filters it";
+
+    // The component's chain: its last stage renders the picture from now on.
+    FakeStage stage;
+    stage.colour = 0x5A;
+    IAnimFilterPicture* picture = nullptr;
+    ASSERT_EQ(face->QueryInterface(IID_IAnimFilterPicture, reinterpret_cast<void**>(&picture)), S_OK);
+    picture->SetSource(static_cast<IAnimFilterSource*>(&stage));
+    EXPECT_EQ(objects->RecalcFilterPicture("Filtered"), S_OK);
+    EXPECT_EQ(stage.renders, 1);
+    EXPECT_EQ(PixelAt(*filtered, 3, 2), (Pixel{0x5A, 0x5A, 0x5A, 0}));
+    // Names of no filtered picture calculate nothing.
+    for (const char* name : {"square", "Nothing", ""})
+        EXPECT_EQ(objects->RecalcFilterPicture(name), S_OK) << name;
+    EXPECT_EQ(stage.renders, 1);
+
+    IUnknown* bare = nullptr;
+    EXPECT_EQ(objects->CreateFilterPicture("Bare", "", &bare), S_OK);
+    auto* sourceless = dynamic_cast<ComFilterPicture*>(project->Pic("Bare", nullptr, 0));
+    ASSERT_NE(sourceless, nullptr);
+    EXPECT_EQ(sourceless->GetSrcPicPtr(), nullptr) << "an empty source name gives none";
+    EXPECT_EQ(objects->RecalcFilterPicture("Bare"), S_OK);
+
+    page->Delete();
+    page = nullptr;
+    EXPECT_EQ(project->Pic("Filtered", nullptr, 0), nullptr) << "the picture went with the page";
+    EXPECT_EQ(project->Pic("Bare", nullptr, 0), nullptr);
+    EXPECT_FALSE(sourceGone) << "its source stays the project's";
+    EXPECT_EQ(project->Pic("photo", nullptr, 0), source.get());
+    project->RemovePicture(source.get());
+    component.face->Release();
+    component.face = nullptr;
+}
+
+// A drag the component starts through the face runs while the left button is down, drops on the
+// button under the mouse, hands the drop's effect back and ends with the page's release; without
+// a button down no drag runs.
+TEST_F(PageFace, ADragThroughTheFaceDropsOnThePageAndEndsWithTheRelease)
+{
+    ASSERT_NE(Start(), nullptr);
+    auto* main = component.Face<IAnimPage>(IID_IAnimPage);
+    auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
+    ASSERT_TRUE(main && objects);
+    struct Catcher : OnButton {
+        Catcher(Page* page, Picture* const pictures[kEntries])
+            : OnButton(page, 40, 10, 5, nullptr, nullptr, pictures, nullptr, Callbacks{}, false)
+        {
+        }
+        int ExecCheckDragDropFunc(IDataObject*, DWORD, POINTL, DWORD* effect) override
+        {
+            inDrag = GetPage()->IsInDrag();
+            *effect = DROPEFFECT_COPY;
+            return 1;
+        }
+        int ExecDoDragDropFunc(IDataObject* data, DWORD, POINTL, DWORD* effect) override
+        {
+            dropped = TextIn(data);
+            *effect = DROPEFFECT_COPY;
+            return 1;
+        }
+        bool inDrag = false;
+        std::string dropped;
+    };
+    Picture* set[OnButton::kEntries] = {};
+    set[OnButton::EInactive] = &square;
+    auto* catcher = static_cast<Catcher*>(page->SetOnButton(new Catcher(page, set)));
+    ASSERT_EQ(objects->ShowButton("Play"), S_OK);
+    ShowWindow(frame, SW_SHOW);
+    page->EnableDragAndDrop();
+    page->DuringRunLoop(0);
+    HWND window = page->GetPageWindow();
+    // Page coordinates count upward from the bottom of its 60 rows.
+    vivlet::test::MoveMouse(window, 12, 59 - 14);
+    vivlet::test::PressMouse(window, 12, 59 - 14, SDL_BUTTON_LEFT, true);
+    page->DuringRunLoop(0);
+    ASSERT_EQ(page->GetLPressedButton(), page->GetOnButton("Play"));
+    vivlet::test::MoveMouse(window, 45, 59 - 15);
+    page->DuringRunLoop(0);
+    // What the drag meets: a move over the catcher, then the release there.
+    vivlet::test::MoveMouse(window, 46, 59 - 15);
+    vivlet::test::PressMouse(window, 46, 59 - 15, SDL_BUTTON_LEFT, false);
+
+    CDataXferObj* data = TextData("hello");
+    DWORD effect = 99;
+    EXPECT_EQ(main->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect), HRESULT(DRAGDROP_S_DROP));
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    EXPECT_TRUE(catcher->inDrag) << "the page is in a drag while it runs";
+    EXPECT_EQ(catcher->dropped, "hello");
+    EXPECT_FALSE(page->IsInDrag());
+    EXPECT_EQ(page->GetLPressedButton(), nullptr) << "the page had the release";
+
+    effect = 99;
+    EXPECT_EQ(main->DoDragDrop(data, DROPEFFECT_COPY, &effect), HRESULT(DRAGDROP_S_CANCEL));
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE)) << "no button down, no drag";
+    EXPECT_FALSE(page->IsInDrag());
+    data->Release();
 }
 
 TEST_F(PageFace, AnAggregatedFaceDelegatesItsPartsToTheOuterObject)

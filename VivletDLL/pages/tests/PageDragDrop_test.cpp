@@ -4,6 +4,7 @@
 #include "backends/headless/DisplayHeadless.h"
 #include "PageFrame.h"
 #include "PageRecords.h"
+#include "TextDrops.h"
 
 #include "imaging/PDibPicture.h"
 #include "pages/CDataXferObj.h"
@@ -59,31 +60,14 @@ public:
     void ExecLeaveDragDropFunc() override { g_log.push_back("leave " + name); }
     int ExecDoDragDropFunc(IDataObject* data, DWORD keyState, POINTL, DWORD* effect) override
     {
-        FORMATETC format{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        STGMEDIUM medium{};
-        std::string text = "(none)";
-        if (data && SUCCEEDED(data->GetData(&format, &medium))) {
-            text = static_cast<const char*>(GlobalLock(medium.hGlobal));
-            GlobalUnlock(medium.hGlobal);
-            ReleaseStgMedium(&medium);
-        }
-        g_log.push_back("drop " + name + " " + text + " keys " + std::to_string(keyState));
+        g_log.push_back("drop " + name + " " + TextIn(data) + " keys " + std::to_string(keyState));
         *effect = DROPEFFECT_COPY;
         return 1;
     }
 
     void Start()
     {
-        CDataXferObj* data = CDataXferObj::Create();
-        data->AddRef();
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, 6);
-        std::memcpy(GlobalLock(block), "hello", 6);
-        GlobalUnlock(block);
-        FORMATETC format{CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-        STGMEDIUM medium{};
-        medium.tymed = TYMED_HGLOBAL;
-        medium.hGlobal = block;
-        data->SetData(&format, &medium, TRUE);
+        CDataXferObj* data = TextData("hello");
         // A drag that ends by an exception lets its data go too.
         const std::unique_ptr<CDataXferObj, void (*)(CDataXferObj*)> held(data, [](CDataXferObj* d) { d->Release(); });
         result = GetPage()->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
