@@ -7,6 +7,7 @@
 #include "ButtonRecords.h"
 #include "DisplayInput.h"
 #include "FakeTextEdit.h"
+#include "TextDrops.h"
 
 #include "imaging/PDibPicture.h"
 #include "pages/CDataXferObj.h"
@@ -15,11 +16,13 @@
 #include "backends/DisplayBackend.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
+#include "win32/DynamicLibrary.h"
 
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -46,8 +49,10 @@ ButtonSpec Knob(short drag = 0)
     b.name = "Inner";
     b.x = 10, b.y = 10, b.z = 5;
     b.inactive = "knob";
-    if (drag)
-        b.drag[0] = -drag, b.drag[1] = -drag, b.drag[2] = drag, b.drag[3] = drag;
+    if (drag) {
+        b.drag[0] = b.rDrag[0] = -drag, b.drag[1] = b.rDrag[1] = -drag;
+        b.drag[2] = b.rDrag[2] = drag, b.drag[3] = b.rDrag[3] = drag;
+    }
     return b;
 }
 
@@ -64,9 +69,23 @@ protected:
     {
         PageProject::SetUp();
         ShowWindow(frame, SW_SHOW);
-        project = LoadPages({Described("Start", W, H), Described("Child", 60, 40, {Knob()}),
+        DynaPageSpec placed = Described("Placed", 60, 40);
+        placed.className = "PlacedPage";
+        const std::vector<DynaPageSpec> pages{Described("Start", W, H), Described("Child", 60, 40, {Knob()}),
             Described("DragKnob", 60, 40, {Knob(100)}), Described("Outer", 80, 60), Described("Plain", 60, 40),
-            Described("AboutPage", 338, 100)});
+            Described("AboutPage", 338, 100), placed};
+        // The sample page-class library gives the class of "Placed".
+        ProjectSpec spec;
+        spec.libraryNames = {"SamplePages1.dll"};
+        spec.firstPage = "Start";
+        spec.pages = [pages](ArchiveWriter& w, ArchiveWriter::Ref of) {
+            for (DynaPageSpec page : pages) {
+                page.project = of;
+                page.colorMode = 2;
+                WriteDynaPage(w, page);
+            }
+        };
+        project = Load(Write(WriteProjectArchive(spec)));
         ASSERT_NE(project, nullptr);
         for (auto [name, width, height] : {std::tuple{"bg", 60, 40}, {"knob", 16, 16}, {"small", 20, 10}}) {
             auto picture = std::make_unique<PDibPicture>(24, width, height, 1, 0);
@@ -94,6 +113,16 @@ protected:
     {
         return dynamic_cast<ChildPageOnButton*>(child->GetMyOnButton());
     }
+    // The child's button, which drags the child page 100 pixels every way with that button.
+    static ChildPageOnButton* Draggable(Page* child, bool right)
+    {
+        ChildPageOnButton* shower = Shower(child);
+        if (shower && right)
+            shower->SetRDragMinMax(-100, -100, 100, 100);
+        else if (shower)
+            shower->SetDragMinMax(-100, -100, 100, 100);
+        return shower;
+    }
 
     // Positions on the top page (y upward).
     void Move(int x, int y)
@@ -101,10 +130,10 @@ protected:
         vivlet::test::MoveMouse(top->GetPageWindow(), x, H - 1 - y);
         Tick();
     }
-    void Press(int x, int y, bool down)
+    void Press(int x, int y, bool down, Uint8 button = SDL_BUTTON_LEFT)
     {
         vivlet::test::MoveMouse(top->GetPageWindow(), x, H - 1 - y);
-        vivlet::test::PressMouse(top->GetPageWindow(), x, H - 1 - y, SDL_BUTTON_LEFT, down);
+        vivlet::test::PressMouse(top->GetPageWindow(), x, H - 1 - y, button, down);
         Tick();
     }
     void Tick()
@@ -141,30 +170,136 @@ TEST_F(ChildPages, APressOverAChildsButtonPressesThatButtonAndLeavesTheChildPage
     EXPECT_EQ(top->GetActivePage(), child);
 }
 
+// The right button as the left: a press over a child's button presses that button, a press on an
+// empty spot the child-page button; the release reaches the child.
 TEST_F(ChildPages, APressOnAnEmptySpotDragsTheWholeChildPageAndAHeldChildButtonDragsOnlyItself)
 {
-    Page* child = Child(top, "DragKnob", 50, 50);
+    for (Uint8 button : {Uint8(SDL_BUTTON_LEFT), Uint8(SDL_BUTTON_RIGHT)}) {
+        const bool right = button == SDL_BUTTON_RIGHT;
+        SCOPED_TRACE(right ? "right" : "left");
+        Page* child = Child(top, "DragKnob", 50, 50);
+        ASSERT_NE(child, nullptr);
+        ChildPageOnButton* shower = Draggable(child, right);
+        OnButton* inner = child->GetOnButton("Inner");
+        auto held = [&] { return right ? child->GetRPressedButton() : child->GetLPressedButton(); };
+        Tick();
+
+        // The knob at (60, 60) .. (75, 75) is held: moving drags it, the page stays.
+        const OnButton::State before = shower->GetState();
+        Press(65, 65, true, button);
+        ASSERT_EQ(held(), inner);
+        EXPECT_EQ(inner->GetState(), right ? OnButton::RActive : OnButton::Active);
+        EXPECT_EQ(shower->GetState(), before) << "the child-page button itself is not pressed";
+        EXPECT_TRUE(right ? shower->IsRDragging() : shower->IsDragging()) << "the held child button's drag";
+        Press(85, 75, false, button);
+        EXPECT_EQ(held(), nullptr) << "the release reached the child";
+        EXPECT_EQ(Position(inner), std::make_pair(20, 10));
+        EXPECT_EQ(Position(shower), std::make_pair(50, 50));
+
+        // An empty spot of the background: the child-page button is pressed and drags the page.
+        Press(100, 55, true, button);
+        EXPECT_EQ(shower->GetState(), right ? OnButton::RActive : OnButton::Active);
+        EXPECT_EQ(held(), nullptr);
+        Press(130, 75, false, button);
+        EXPECT_EQ(Position(shower), std::make_pair(30, 20));
+        EXPECT_EQ(shower->GetCurrentActObj()->GetPathPosition(0).x, 30) << "the child screen moved with it";
+
+        child->Return(0);
+        top->ProcessNavigation();
+        Tick();
+    }
+}
+
+// A child page that its mother moves hears its new place.
+TEST_F(ChildPages, ADraggedChildPageHearsWhereItStands)
+{
+    HMODULE library = LoadLibrary("SamplePages1.dll");
+    ASSERT_NE(library, nullptr);
+    const std::unique_ptr<std::remove_pointer_t<HMODULE>, BOOL (*)(HMODULE)> loaded(library, FreeLibrary);
+    auto setScript = reinterpret_cast<void (*)(const char*, const char*)>(
+        reinterpret_cast<void*>(GetProcAddress(library, "SampleSetScript")));
+    auto events = reinterpret_cast<const char* (*)()>(reinterpret_cast<void*>(GetProcAddress(library, "SampleEvents")));
+    ASSERT_TRUE(setScript && events);
+    Page* child = Child(top, "Placed", 50, 50);
     ASSERT_NE(child, nullptr);
-    ChildPageOnButton* shower = Shower(child);
-    shower->SetDragMinMax(-100, -100, 100, 100);
-    OnButton* inner = child->GetOnButton("Inner");
+    Draggable(child, false);
     Tick();
-
-    // The knob at (60, 60) .. (75, 75) is held: moving drags it, the page stays.
-    Press(65, 65, true);
-    ASSERT_EQ(child->GetLPressedButton(), inner);
-    EXPECT_TRUE(shower->IsDragging()) << "the held child button's drag";
-    Press(85, 75, false);
-    EXPECT_EQ(Position(inner), std::make_pair(20, 10));
-    EXPECT_EQ(Position(shower), std::make_pair(50, 50));
-
-    // An empty spot of the background: the child-page button is pressed and drags the page.
+    setScript("", "");
     Press(100, 55, true);
-    EXPECT_EQ(shower->GetState(), OnButton::Active);
-    EXPECT_EQ(child->GetLPressedButton(), nullptr);
     Press(130, 75, false);
-    EXPECT_EQ(Position(shower), std::make_pair(30, 20));
-    EXPECT_EQ(shower->GetCurrentActObj()->GetPathPosition(0).x, 30) << "the child screen moved with it";
+    ASSERT_EQ(Position(Shower(child)), std::make_pair(30, 20));
+    const std::string heard = events();
+    ASSERT_NE(heard.find("position Placed"), std::string::npos) << heard;
+    EXPECT_EQ(heard.substr(heard.rfind("position")), "position Placed 30 20;") << "the last place is where it stands";
+}
+
+// An OLE drag over a child page asks the child's button under the mouse, through the child-page
+// button, whether it takes the drop, and drops on it.
+TEST_F(ChildPages, AnOleDragOverAChildPageReachesTheChildsButtonFunctions)
+{
+    struct Catcher : OnButton {
+        Catcher(Page* page, Picture* const pictures[kEntries])
+            : OnButton(page, 10, 10, 5, nullptr, nullptr, pictures, nullptr, Callbacks{}, false)
+        {
+        }
+        int ExecCheckDragDropFunc(IDataObject*, DWORD, POINTL, DWORD* effect) override
+        {
+            log.push_back("check");
+            *effect = DROPEFFECT_COPY;
+            return 1;
+        }
+        int ExecDoDragDropFunc(IDataObject* data, DWORD, POINTL, DWORD* effect) override
+        {
+            log.push_back("drop " + TextIn(data));
+            *effect = DROPEFFECT_COPY;
+            return 1;
+        }
+        std::vector<std::string> log;
+    };
+    Page* child = Child(top, "Plain", 50, 50);
+    ASSERT_NE(child, nullptr);
+    Picture* set[OnButton::kEntries] = {};
+    set[OnButton::EInactive] = pictures[1].get();
+    auto* catcher = static_cast<Catcher*>(child->SetOnButton(new Catcher(child, set)));
+    top->EnableDragAndDrop();
+    Tick();
+    // Held on an empty spot of the mother, then over the child's button, where the drag ends.
+    Press(10, 10, true);
+    Move(65, 65);
+    ASSERT_EQ(child->GetMouseOverButton(), catcher);
+    // What the drag meets: a move over the child's button, then the release there.
+    vivlet::test::MoveMouse(top->GetPageWindow(), 66, H - 1 - 65);
+    vivlet::test::PressMouse(top->GetPageWindow(), 66, H - 1 - 65, SDL_BUTTON_LEFT, false);
+    CDataXferObj* data = TextData("hello");
+    DWORD effect = 0;
+    EXPECT_EQ(top->DoDragDrop(data, DROPEFFECT_COPY, &effect), DWORD(DRAGDROP_S_DROP));
+    data->Release();
+    EXPECT_EQ(effect, DWORD(DROPEFFECT_COPY));
+    ASSERT_FALSE(catcher->log.empty());
+    EXPECT_EQ(catcher->log.front(), "check");
+    EXPECT_EQ(catcher->log.back(), "drop hello");
+}
+
+// A child-page button that is hidden takes the mouse-over from every button of its child, even
+// one the mouse still stands on.
+TEST_F(ChildPages, AHiddenChildPageButtonChecksOutTheChildsButtons)
+{
+    Page* child = Child(top, "Child", 50, 50);
+    ASSERT_NE(child, nullptr);
+    OnButton* inner = child->GetOnButton("Inner");
+    ASSERT_NE(inner, nullptr);
+    Tick();
+    Move(65, 65);
+    Move(66, 65);
+    ASSERT_EQ(inner->GetState(), OnButton::Focus);
+    ASSERT_EQ(child->GetMouseOverButton(), inner);
+    Shower(child)->SetState(OnButton::Hidden);
+    Move(65, 65);
+    EXPECT_EQ(inner->GetState(), OnButton::Inactive);
+    EXPECT_EQ(child->GetMouseOverButton(), nullptr);
+    Shower(child)->SetState(OnButton::Inactive);
+    Move(66, 65);
+    EXPECT_EQ(inner->GetState(), OnButton::Focus) << "shown again, the child's button is entered again";
 }
 
 // A release that reaches a child page's button while the top page runs an OLE drag (the drag's
@@ -176,11 +311,7 @@ TEST_F(ChildPages, AReleaseDuringAnOleDragDoesNotDragTheChildPage)
         SCOPED_TRACE(right ? "right" : "left");
         Page* child = Child(top, "Plain", 50, 50);
         ASSERT_NE(child, nullptr);
-        ChildPageOnButton* shower = Shower(child);
-        if (right)
-            shower->SetRDragMinMax(-100, -100, 100, 100);
-        else
-            shower->SetDragMinMax(-100, -100, 100, 100);
+        ChildPageOnButton* shower = Draggable(child, right);
         Tick();
         HWND window = top->GetPageWindow();
         vivlet::test::MoveMouse(window, 60, H - 1 - 60);

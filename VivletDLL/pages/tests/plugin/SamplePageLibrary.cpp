@@ -116,6 +116,24 @@ private:
     bool m_acted = false;
 };
 
+// A page that records where its mother puts it: "position <page> <x> <y>".
+class PlacedPage : public Page {
+public:
+    using Page::Page;
+    void PositionChanged(int x, int y) override
+    {
+        Record("position " + std::string(GetPageName()) + " " + std::to_string(x) + " " + std::to_string(y));
+    }
+};
+
+Page* MakePlacedPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+    DynaPage* description, const char* parameter, Page** slot, Page* previous, TransformMatrix* first,
+    TransformMatrix* second)
+{
+    return new PlacedPage(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first,
+        second);
+}
+
 class SamplePage : public Page {
 public:
     using Page::Page;
@@ -320,6 +338,13 @@ PageClass g_navigator = [] {
     return cls;
 }();
 
+PageClass g_placed = [] {
+    PageClass cls;
+    cls.name = "PlacedPage";
+    cls.factory = MakePlacedPage;
+    return cls;
+}();
+
 PageClass g_base = [] {
     PageClass cls;
     cls.name = "SampleBase";
@@ -344,6 +369,7 @@ PageClass g_page = [] {
 
 // The page class comes first in the list.
 const PageClassRegistration g_navigatorRegistration(g_navigator, g_first);
+const PageClassRegistration g_placedRegistration(g_placed, g_first);
 const PageClassRegistration g_baseRegistration(g_base, g_first);
 const PageClassRegistration g_pageRegistration(g_page, g_first);
 
