@@ -427,6 +427,19 @@ TEST_F(PageFace, AFilterPictureIsCalculatedWhenAskedAndGoesWithThePageLeavingIts
     struct Unlock {
         ~Unlock() { ComFilterPicture::UnlockThread(); }
     } unlock;
+    // The component's chain stage and the COM picture handler; the page, whose pictures hold
+    // them, ends before they go, however the test ends.
+    FakeStage stage;
+    RecordingObject handler;
+    struct EndPage {
+        Page*& page;
+        ~EndPage()
+        {
+            if (page)
+                page->Delete();
+            page = nullptr;
+        }
+    } ending{page};
     ASSERT_NE(Start(), nullptr);
     auto* objects = component.Face<IAnimPageObjects>(IID_IAnimPageObjects);
     ASSERT_NE(objects, nullptr);
@@ -460,7 +473,6 @@ TEST_F(PageFace, AFilterPictureIsCalculatedWhenAskedAndGoesWithThePageLeavingIts
     EXPECT_TRUE(SamePixels(*filtered, 0, 0, *source, 6, 4)) << "the source, as no chain filters it";
 
     // The component's chain: its last stage renders the picture from now on.
-    FakeStage stage;
     stage.colour = 0x5A;
     IAnimFilterPicture* picture = nullptr;
     ASSERT_EQ(face->QueryInterface(IID_IAnimFilterPicture, reinterpret_cast<void**>(&picture)), S_OK);
@@ -473,12 +485,32 @@ TEST_F(PageFace, AFilterPictureIsCalculatedWhenAskedAndGoesWithThePageLeavingIts
         EXPECT_EQ(objects->RecalcFilterPicture(name), S_OK) << name;
     EXPECT_EQ(stage.renders, 1);
 
+    // Without a source the picture asks the COM picture handler for one, by its name.
     IUnknown* bare = nullptr;
     EXPECT_EQ(objects->CreateFilterPicture("Bare", "", &bare), S_OK);
     auto* sourceless = dynamic_cast<ComFilterPicture*>(project->Pic("Bare", nullptr, 0));
     ASSERT_NE(sourceless, nullptr);
     EXPECT_EQ(sourceless->GetSrcPicPtr(), nullptr) << "an empty source name gives none";
+    handler.Request("COMPictureHandler");
+    std::vector<std::string> asked;
+    handler.handler = [&](COEvent* e) {
+        if (e->code != 0)
+            return false;
+        auto* request = static_cast<ComFilterReloadRequest*>(e->Pointer());
+        asked.push_back(request->name);
+        auto delivered = std::make_unique<PDibPicture>(24, 3, 2, 1, 1);
+        delivered->BitmapPicture::Clear(0x21, 0x22, 0x23, 0);
+        *request->answer = delivered.release(); // the filtered picture's from now on
+        return true;
+    };
     EXPECT_EQ(objects->RecalcFilterPicture("Bare"), S_OK);
+    EXPECT_EQ(asked, std::vector<std::string>{"Bare"});
+    // The next calculation takes the delivered source's size and pixels, without asking again.
+    EXPECT_EQ(objects->RecalcFilterPicture("Bare"), S_OK);
+    handler.Unrequest("COMPictureHandler");
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(std::make_pair(sourceless->GetXSize(), sourceless->GetYSize()), std::make_pair(3, 2));
+    EXPECT_EQ(PixelAt(*sourceless, 2, 1), (Pixel{0x23, 0x22, 0x21, 0}));
 
     page->Delete();
     page = nullptr;
