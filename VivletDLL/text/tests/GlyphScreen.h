@@ -1,8 +1,9 @@
 // A project whose sprite set holds the glyphs of two fonts, its sprite data file beside it, and a
 // true-colour screen showing that set. Glyph pixels carry their character in the blue byte, so a
-// row of the screen reads back as the text drawn on it.
+// row of the screen reads back as the text drawn on it. The project's page "Start" shows the set too.
 #pragma once
 
+#include "PageRecords.h"
 #include "ProjectRecords.h"
 #include "ScreenDataFiles.h"
 #include "SpriteRowEncoder.h"
@@ -89,6 +90,16 @@ protected:
                 }
             }
             WriteBaseObject(w, set);
+        };
+        spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref project) {
+            DynaPageSpec page;
+            page.name = "Start";
+            page.project = project;
+            page.colorMode = 2;
+            page.xSize = W;
+            page.ySize = H;
+            page.baseObjects = {"Glyphs"};
+            WriteDynaPage(w, page);
         };
         const auto archive = WriteProjectArchive(spec);
         Write(archive, "glyphs.car");

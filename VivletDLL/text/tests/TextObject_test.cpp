@@ -1,4 +1,5 @@
 #include "GlyphScreen.h"
+#include "PageFrame.h"
 
 #include "text/TextField.h"
 #include "text/TextObject.h"
@@ -8,6 +9,7 @@
 #include "imaging/PDibPicture.h"
 #include "imaging/PicRotate.h"
 #include "imaging/UniPicture.h"
+#include "pages/Page.h"
 #include "runtime/AnimateEntryPoints.h"
 #include "runtime/Sequence.h"
 #include "runtime/TransformMatrix.h"
@@ -362,6 +364,36 @@ TEST_F(TextObjects, TheEntryPointsSetAndKillATextOnItsScreen)
     Tick();
     EXPECT_EQ(screen->GetTextAt(58, 32), nullptr);
     EXPECT_TRUE(screen->GetObjects().empty());
+}
+
+// The entry point that finds a text by a point asks the current page's screen: a point over a
+// glyph shown there answers its text, wherever the text went; a gap between glyphs, a text of
+// another screen and a killed text answer none.
+TEST_F(TextObjects, TheEntryPointFindsTheTextShownUnderAPointOfTheCurrentPage)
+{
+    PageFrame frame("GlyphPageFrame", false);
+    Page* page = Page::CreatePage(frame.window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+        project->GetCurrentPageSlot(), nullptr, true);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(project->GetCurrentPage(), page);
+    TextObject elsewhere(font.get(), "A", 10, 20, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+    Tick();
+    TextObject* text = _AnimateCreateTextObject(page, font.get(), "Ai", 30, 20, 0, 1);
+    ASSERT_NE(text, nullptr);
+    page->DuringRunLoop(0);
+    EXPECT_EQ(_AnimateGetTextAt(project, 31, 22), text);
+    EXPECT_EQ(_AnimateGetTextAt(project, 34, 22), text) << "the i";
+    EXPECT_EQ(_AnimateGetTextAt(project, 33, 22), nullptr) << "the gap shows nothing";
+    EXPECT_EQ(_AnimateGetTextAt(project, 11, 22), nullptr) << "a text of a screen of no page";
+    _AnimateSetText(text, "Ai", 60, 40, 2);
+    page->DuringRunLoop(0);
+    EXPECT_EQ(_AnimateGetTextAt(project, 31, 22), nullptr) << "where the text was";
+    EXPECT_EQ(_AnimateGetTextAt(project, 55, 42), text) << "right-aligned at 60";
+    _AnimateKillTextObject(text);
+    page->DuringRunLoop(0);
+    EXPECT_EQ(_AnimateGetTextAt(project, 55, 42), nullptr);
+    page->Delete();
+    EXPECT_EQ(_AnimateGetTextAt(project, 11, 22), nullptr) << "no current page";
 }
 
 } // namespace
