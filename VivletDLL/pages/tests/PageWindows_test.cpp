@@ -14,6 +14,7 @@
 
 #include "backends/DisplayBackend.h"
 #include "backends/headless/DisplayHeadless.h"
+#include "win32/HelpBackend.h"
 
 #include <array>
 #include <vector>
@@ -33,11 +34,15 @@ protected:
         ShowWindow(frame, SW_SHOW);
         // "AboutPage" is a popup with insets 19, 24, 19, 24; "ImageBankPage" a child window with
         // insets 0, 1, 4, 0 and the second flag.
+        DynaPageSpec start = PlainPage("Start", 64, 48);
+        start.contextHelp = "StartTopic";
         DynaPageSpec about = PlainPage("AboutPage", 338, 100);
+        about.contextHelp = "AboutTopic";
         about.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "about"); }); };
         DynaPageSpec inner = PlainPage("Inner", 60, 60);
         inner.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "inner"); }); };
-        project = LoadPages({PlainPage("Start", 64, 48), about, PlainPage("ImageBankPage", 44, 31), inner,
+        inner.contextHelp = "InnerTopic";
+        project = LoadPages({start, about, PlainPage("ImageBankPage", 44, 31), inner,
             PlainPage("SlideShowDescriptorPage", 20, 10), PlainPage("Second", 30, 30)});
         ASSERT_NE(project, nullptr);
         top = MakeTopPage(project, "Start");
@@ -335,6 +340,46 @@ TEST_F(PageWindows, ObjectsOfAWindowPageAreHitLiftedByTheWindowsInsets)
     _AnimateKillActObj(sprite);
     ActiveObject::FlushDeferredDeletes();
     delete picture;
+}
+
+// A window page takes the keys of its own window whichever page has the focus: F1 there shows its
+// own help topic, never its mother's. In the mother's window F1 shows the mother's topic only
+// while the mother has the focus.
+TEST_F(PageWindows, F1InAWindowPagesWindowShowsItsOwnTopicNotItsMothers)
+{
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    Page* inner = Child(about, "Inner", 3, 4);
+    ASSERT_NE(inner, nullptr);
+    std::vector<std::string> asked;
+    SetHelpBackend([&](const HelpRequest& r) { asked.push_back(r.address); });
+    struct Case {
+        const char* what;
+        Page* focus;
+        Page* pressedIn;
+        const char* topic; // null: no help shown
+    } cases[] = {
+        {"a window page with the focus", about, about, "AboutTopic"},
+        {"a window page without the focus", top, about, "AboutTopic"},
+        {"a window page inside a window page", about, inner, "InnerTopic"},
+        {"the mother with the focus", top, top, "StartTopic"},
+        {"the mother while its window page has the focus", about, top, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        top->SetActivePage(c.focus);
+        asked.clear();
+        SendMessage(c.pressedIn->GetPageWindow(), WM_KEYDOWN, VK_F1, 0);
+        if (!c.topic) {
+            EXPECT_TRUE(asked.empty()) << asked.front();
+            continue;
+        }
+        EXPECT_EQ(asked.size(), 1u);
+        if (!asked.empty()) {
+            EXPECT_NE(asked[0].find(c.topic), std::string::npos) << asked[0];
+        }
+    }
+    SetHelpBackend(nullptr);
 }
 
 } // namespace
