@@ -1,4 +1,5 @@
 #include "ButtonFixture.h"
+#include "MonitorChild.h"
 
 #include "core/CObString.h"
 #include "pages/PageClass.h"
@@ -14,6 +15,8 @@
 #include "win32/MessageBox.h"
 #include "win32/Window.h"
 #include "win32/Time.h"
+
+#include <sstream>
 
 namespace {
 
@@ -451,27 +454,41 @@ public:
 };
 
 // A button's drop functions are looked up by name in its page's class, then up the chain of its
-// base classes; a name found nowhere, or a page without class, gives no function and only a log
-// line, never a message box.
-TEST_F(Buttons, DropFunctionsComeFromThePageClassChain)
+// base classes; a name found nowhere, or a page without class, gives no function and a line on
+// the error channel for each such name, never a message box. The lines are read in a child run.
+TEST_F(Buttons, DropFunctionsComeFromThePageClassChainAndEachMissingOneIsLogged)
 {
-    std::vector<std::string> boxes;
-    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
-        boxes.push_back(text);
-        return 1;
-    });
-    DropPage dropPage;
-    OnButton::OLEDragAndDropData found("CheckDrop", nullptr, "DoDrop", nullptr, &dropPage);
-    EXPECT_EQ(found.check, &CheckDrop) << "the class's own entry first";
-    EXPECT_EQ(found.doFunction, &BaseDrop) << "then its base class's";
-    OnButton::OLEDragAndDropData missing("Nowhere", nullptr, nullptr, nullptr, &dropPage);
-    EXPECT_EQ(missing.check, nullptr);
-    EXPECT_EQ(missing.doFunction, nullptr);
-    OnButton::OLEDragAndDropData noClass("CheckDrop", nullptr, "DoDrop", nullptr, nullptr);
-    EXPECT_EQ(noClass.check, nullptr);
-    EXPECT_EQ(noClass.doFunction, nullptr);
-    SetMessageBoxHook({});
-    EXPECT_TRUE(boxes.empty());
+    if (InMonitorChild()) {
+        std::vector<std::string> boxes;
+        SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+            boxes.push_back(text);
+            return 1;
+        });
+        DropPage dropPage;
+        OnButton::OLEDragAndDropData found("CheckDrop", nullptr, "DoDrop", nullptr, &dropPage);
+        EXPECT_EQ(found.check, &CheckDrop) << "the class's own entry first";
+        EXPECT_EQ(found.doFunction, &BaseDrop) << "then its base class's";
+        OnButton::OLEDragAndDropData missing("Nowhere", nullptr, nullptr, nullptr, &dropPage);
+        EXPECT_EQ(missing.check, nullptr);
+        EXPECT_EQ(missing.doFunction, nullptr);
+        OnButton::OLEDragAndDropData noClass("CheckDrop", nullptr, "DoDrop", nullptr, nullptr);
+        EXPECT_EQ(noClass.check, nullptr);
+        EXPECT_EQ(noClass.doFunction, nullptr);
+        SetMessageBoxHook({});
+        EXPECT_TRUE(boxes.empty());
+        return;
+    }
+    std::string out;
+    ASSERT_TRUE(RunInMonitorChild("VivletDLL_Error",
+        "Buttons.DropFunctionsComeFromThePageClassChainAndEachMissingOneIsLogged", out)) << out;
+    const std::string line = "VivletDLL_Error: ::OLEDragAndDropData::SearchFunc: ";
+    std::vector<std::string> logged;
+    std::istringstream lines(out);
+    for (std::string text; std::getline(lines, text);)
+        if (size_t at = text.find(line); at != std::string::npos)
+            logged.push_back(text.substr(at + line.size(), text.find_last_not_of('\r') + 1 - at - line.size()));
+    EXPECT_EQ(logged, (std::vector<std::string>{"Nowhere not found!", "CheckDrop not found!", "DoDrop not found!"}))
+        << "names found and names not given log nothing\n" << out;
 }
 
 } // namespace
