@@ -34,9 +34,13 @@ protected:
         BOOL OnIdle(LONG count) override
         {
             SampleTour::OnIdle(count);
-            if (!GetPictures().empty() && closedOn.empty() && GetProject() && GetProject()->GetCurrentPage()) {
+            // Closes at the first idle that finds a page shown, without waiting for its picture to
+            // settle: on a slow machine the first page may end before the loop idles that long. The
+            // run keeps the picture of the page it closed on as it ends.
+            if (closedOn.empty() && GetProject() && GetProject()->GetCurrentPage()
+                && vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(GetFrame()->GetHwnd()), shown, width, height)
+                && !shown.empty()) {
                 closedOn = GetProject()->GetCurrentPage()->GetPageName();
-                vivlet::Display().ReadFrame(vivlet::DisplaySurfaceOf(GetFrame()->GetHwnd()), shown, width, height);
                 m_close(GetFrame()->GetHwnd());
             }
             return FALSE;
