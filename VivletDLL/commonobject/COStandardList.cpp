@@ -225,6 +225,12 @@ void COStandardList::SetChanged()
         m_list->SetChanged(true);
 }
 
+void COStandardList::NoteInserted()
+{
+    if (m_list)
+        m_list->NoteLines(m_factory->LastLinkedNr(), 0, 1);
+}
+
 int COStandardList::Count()
 {
     return m_factory ? m_factory->GetCountElements() : 0;
@@ -245,7 +251,7 @@ ListElementStandardData* COStandardList::AddData(const char* text, const char* i
         delete data;
         return nullptr;
     }
-    SetChanged();
+    NoteInserted();
     return data;
 }
 
@@ -253,7 +259,7 @@ ListElementStandardData* COStandardList::AddData(ListElementStandardData* data)
 {
     if (!m_factory || !m_factory->AddDataSorted(data))
         return nullptr;
-    SetChanged();
+    NoteInserted();
     return data;
 }
 
@@ -267,7 +273,7 @@ ListElementData* COStandardList::InsertData(const char* text, const char* icon, 
         delete data;
         return nullptr;
     }
-    SetChanged();
+    NoteInserted();
     return data;
 }
 
@@ -275,15 +281,17 @@ ListElementStandardData* COStandardList::InsertData(ListElementStandardData* dat
 {
     if (!m_factory || !m_factory->AddData(data, after))
         return nullptr;
-    SetChanged();
+    NoteInserted();
     return data;
 }
 
 bool COStandardList::RemoveElement(ListElementData* data)
 {
+    const int index = m_factory ? m_factory->GetElementNr(data) : 0;
     if (!m_factory || !m_factory->RemoveElement(data))
         return false;
-    SetChanged();
+    if (m_list)
+        m_list->NoteLines(index, 1, 0);
     return true;
 }
 

@@ -122,6 +122,8 @@ protected:
     int Count();
     int CurrentIndex();
     void SetChanged();
+    // The element linked last came into the list.
+    void NoteInserted();
     // Selects line n through the factory's click selection (Shift and Ctrl apply).
     void SelectThroughFactory(int n);
     // Selects line n as a key does: the factory's selection, the key event, the page's focus.

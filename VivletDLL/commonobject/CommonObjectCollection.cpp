@@ -244,18 +244,28 @@ int CommonObjectCollection::GetZOrder()
 
 void CommonObjectCollection::Recalc()
 {
+    Measure(true);
+}
+
+void CommonObjectCollection::Measure(bool children)
+{
     Box box;
     for (ICommonObject* child = GetFirstLivingChild(); child; child = child->GetNextLivingSibling()) {
-        child->Recalc();
+        if (children)
+            child->Recalc();
         box.Include(child);
     }
-    int x = box.left, y = box.bottom;
+    SetBox(box.left, box.bottom, box.Width(), box.Height());
+}
+
+void CommonObjectCollection::SetBox(int left, int bottom, int width, int height)
+{
     if (m_matrix)
-        m_matrix->ApplyInverse(x, y);
-    m_x = x;
-    m_y = y;
-    m_width = box.Width();
-    m_height = box.Height();
+        m_matrix->ApplyInverse(left, bottom);
+    m_x = left;
+    m_y = bottom;
+    m_width = width;
+    m_height = height;
 }
 
 void CommonObjectCollection::Arrange()

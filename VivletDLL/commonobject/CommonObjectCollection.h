@@ -65,9 +65,15 @@ protected:
     // One child's turn in Arrange: its Arrange.
     virtual void ArrangeChild(ICommonObject* child) { child->Arrange(); }
     bool InArrange() const { return m_inArrange; }
+    // The bounding box of the children as they stand, without recalculating them.
+    void MeasureAsTheyStand() { Measure(false); }
+    // The collection's box, known otherwise: its corner where its children's would show.
+    void SetBox(int left, int bottom, int width, int height);
     void SetInArrange(bool on) { m_inArrange = on; }
 
 private:
+    void Measure(bool children);
+
     int m_x = 0;
     int m_y = 0;
     int m_width = 0;

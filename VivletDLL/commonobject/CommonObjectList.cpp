@@ -49,6 +49,9 @@ CommonObjectList::~CommonObjectList()
 void CommonObjectList::KillObject()
 {
     Unmeasure();
+    Unplace();
+    ForgetShapes();
+    m_foreign = false;
     if (m_factory)
         m_factory->ForgetLines();
     m_lastLine = 0;
@@ -58,6 +61,7 @@ void CommonObjectList::KillObject()
 void CommonObjectList::ExportObject()
 {
     Unmeasure();
+    Unplace();
     if (m_factory)
         m_factory->ForgetLines();
     CommonObjectScrollCollection::ExportObject();
@@ -67,11 +71,14 @@ ICommonObject* CommonObjectList::ExportChild(ICommonObject* child)
 {
     Unmeasure();
     ICommonObject* exported = CommonObjectScrollCollection::ExportChild(child);
+    if (exported)
+        Forget(exported);
     if (!exported || !m_factory)
         return exported;
     // A line that leaves the list (a host killed it) is no element's line any more. A removed
     // element has left the factory's index before its line goes, so nothing is found for it.
     if (ListElementData* data = m_factory->GetElementByLine(exported)) {
+        Unplace();
         data->SetCollection(nullptr);
         data->SetMaskID(0);
     }
@@ -105,12 +112,15 @@ void CommonObjectList::SetWidth(int width)
 void CommonObjectList::SetTransformMatrix(TransformMatrix* matrix)
 {
     Unmeasure();
+    Unplace();
     CommonObjectScrollCollection::SetTransformMatrix(matrix);
 }
 
 ICommonObject* CommonObjectList::AddChild(ICommonObject* child, ICommonObject* after)
 {
     Unmeasure();
+    if (child && !m_appending)
+        m_foreign = true;
     return CommonObjectScrollCollection::AddChild(child, after);
 }
 
@@ -136,6 +146,12 @@ void CommonObjectList::ArrangeLines()
     // An arrangement that follows a recalculation and leaves every line's size as it found it
     // settles the lines: from then on both passes would only repeat themselves.
     const bool settling = Measured(Recalculated) && m_measure == Recalculated;
+    if (Measured(Settled)) {
+        // Every line stands measured where the last pass found it: the box stays as it is.
+        ArrangeSelf();
+        ArrangeSelf();
+        return;
+    }
     const int width = GetViewWidth(), height = GetViewHeight();
     m_sizesKept = true;
     CommonObjectScrollCollection::Arrange();
@@ -165,10 +181,12 @@ void CommonObjectList::AppendLine(ICommonObjectCollection* line)
 {
     CommonObjectBase* last = m_lastLine ? FindObjectByID(m_lastLine) : nullptr;
     auto* after = last ? last->CastIfCommonObject() : nullptr;
+    m_appending = true;
     if (after && after->GetParent() == this && !after->GetSibling())
         AddChild(line, after);
     else
         AddObject(line);
+    m_appending = false;
     m_lastLine = line->GetID();
 }
 
@@ -193,23 +211,192 @@ void CommonObjectList::RedrawList()
     Recalc();
 }
 
+void CommonObjectList::PlaceAll()
+{
+    Unmeasure();
+    const POINT origin = Origin();
+    int index = 0;
+    for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
+        ++index;
+        if (ICommonObjectCollection* line = data->GetCollection()) {
+            line->SetPos(origin.x, origin.y - index * m_lineHeight);
+            line->Arrange();
+        } else {
+            BuildLine(data, origin, index);
+        }
+    }
+    Recalc();
+    ForgetShapes();
+    index = 0;
+    for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
+        ++index;
+        if (ICommonObjectCollection* line = data->GetCollection())
+            Record(line, POINT{origin.x, origin.y - index * m_lineHeight});
+    }
+    m_placed = true;
+    m_expectedCount = index;
+    m_rebuilds = m_factory->RebuildCount();
+}
+
+void CommonObjectList::Record(ICommonObject* line, POINT place)
+{
+    Forget(line);
+    const int width = line->GetWidth(), height = line->GetHeight();
+    const POINT pos = line->GetPos();
+    // A line without a size adds nothing to the box, as in a collection's own measure.
+    Shape shape{0, 0, 0, 0};
+    if (width > 0 && height > 0) {
+        shape = Shape{pos.x - place.x, pos.y - place.y, pos.x + width - place.x, pos.y + height - place.y};
+        ++m_lefts[shape.left];
+        ++m_bottoms[shape.bottom];
+        ++m_rights[shape.right];
+        ++m_tops[shape.top];
+    }
+    m_shapes[line] = shape;
+}
+
+void CommonObjectList::Forget(ICommonObject* line)
+{
+    const auto found = m_shapes.find(line);
+    if (found == m_shapes.end())
+        return;
+    const Shape shape = found->second;
+    m_shapes.erase(found);
+    if (shape.right <= shape.left || shape.top <= shape.bottom)
+        return;
+    for (auto [edges, edge] : {std::pair{&m_lefts, shape.left}, std::pair{&m_bottoms, shape.bottom},
+                               std::pair{&m_rights, shape.right}, std::pair{&m_tops, shape.top}}) {
+        const auto at = edges->find(edge);
+        if (at != edges->end() && --at->second == 0)
+            edges->erase(at);
+    }
+}
+
+void CommonObjectList::ForgetShapes()
+{
+    m_shapes.clear();
+    m_lefts.clear();
+    m_bottoms.clear();
+    m_rights.clear();
+    m_tops.clear();
+}
+
+bool CommonObjectList::BoxFromShapes(POINT origin, int count)
+{
+    if (m_foreign || m_shapes.size() != size_t(count))
+        return false;
+    if (m_lefts.empty()) {
+        SetBox(0, 0, 0, 0);
+        return true;
+    }
+    // Lines lie one line height apart, so only the first lines can reach highest and only the
+    // last ones lowest: from the first line down for the top, from the last up for the bottom,
+    // each walk ends where no shape could reach further.
+    const auto reach = [this, origin](ListElementData* data, int index, bool fromTop, int& edge) {
+        const int furthest = fromTop ? m_tops.rbegin()->first : m_bottoms.begin()->first;
+        bool found = false;
+        for (; data; data = fromTop ? data->GetNext() : data->GetPrev(), index += fromTop ? 1 : -1) {
+            const long long place = static_cast<long long>(origin.y) - static_cast<long long>(index) * m_lineHeight;
+            if (found && (fromTop ? place + furthest <= edge : place + furthest >= edge))
+                break;
+            const auto shape = m_shapes.find(data->GetCollection());
+            if (shape == m_shapes.end())
+                return false;
+            if (shape->second.top <= shape->second.bottom)
+                continue;
+            const int reached = int(place + (fromTop ? shape->second.top : shape->second.bottom));
+            edge = !found ? reached : fromTop ? std::max(edge, reached) : std::min(edge, reached);
+            found = true;
+        }
+        return found;
+    };
+    int top = 0, bottom = 0;
+    if (!reach(m_factory->GetFirstElement(), 1, true, top) ||
+        !reach(m_factory->GetNthElement(count), count, false, bottom))
+        return false;
+    const int left = origin.x + m_lefts.begin()->first, right = origin.x + m_rights.rbegin()->first;
+    SetBox(left, bottom, right - left, top - bottom);
+    return true;
+}
+
+bool CommonObjectList::PlaceNoted()
+{
+    const int count = m_factory->GetCountElements();
+    if (!m_placed || count != m_expectedCount || m_rebuilds != m_factory->RebuildCount() || !MovesContentAsWhole() ||
+        GetLayout() || m_foreign)
+        return false;
+    const int first = std::min(m_zoneFirst, count + 1), last = std::min(m_zoneLast, count);
+    const int head = first - 1, tail = count - last;
+    if (head <= 0 && tail <= 0)
+        return false;
+    // The side with more lines stays; its line next to the zone shows where the others go.
+    const bool keepTail = tail >= head;
+    const int reference = keepTail ? last + 1 : first - 1;
+    ListElementData* anchor = m_factory->GetNthElement(reference);
+    ICommonObjectCollection* anchorLine = anchor ? anchor->GetCollection() : nullptr;
+    if (!anchorLine)
+        return false;
+    const POINT at = anchorLine->GetPos();
+    // BuildLine's origin: line `index` goes `index` line heights below it.
+    const POINT origin{at.x, at.y + reference * m_lineHeight};
+    const unsigned long delivered = DeliveryCount();
+    const int from = keepTail ? 1 : first, to = keepTail ? last : count;
+    ListElementData* data = m_factory->GetNthElement(from);
+    for (int index = from; data && index <= to; ++index, data = data->GetNext()) {
+        ICommonObjectCollection* line = data->GetCollection();
+        if (line) {
+            line->SetPos(origin.x, origin.y - index * m_lineHeight);
+            if (index < first || index > last)
+                continue; // a line that only moved keeps its measure
+        } else {
+            BuildLine(data, origin, index);
+            if (!(line = data->GetCollection()))
+                continue;
+        }
+        line->Recalc();
+        line->Arrange();
+        Record(line, POINT{origin.x, origin.y - index * m_lineHeight});
+    }
+    if (!BoxFromShapes(origin, count))
+        MeasureAsTheyStand();
+    m_rebuilds = m_factory->RebuildCount();
+    // The lines stand measured: the passes of this arrangement find them settled.
+    if (m_measureScopes > 0 && DeliveryCount() == delivered) {
+        m_measure = Settled;
+        m_measuredAt = delivered;
+    } else {
+        Unmeasure();
+    }
+    return true;
+}
+
+void CommonObjectList::NoteLines(int index, int removed, int inserted)
+{
+    m_changed = true;
+    if (!m_placed || index < 1)
+        return Unplace();
+    if (removed > 0) {
+        // The lines after the removed ones moved up together; any standing between them and
+        // the zone moved with them, apart from the rest.
+        m_zoneLast = std::max(m_zoneLast - removed, index - 1);
+        m_zoneFirst = std::min(m_zoneFirst, index);
+        m_expectedCount -= removed;
+    }
+    if (inserted > 0) {
+        m_zoneLast = m_zoneLast >= index ? m_zoneLast + inserted : index + inserted - 1;
+        m_zoneFirst = std::min(m_zoneFirst, index);
+        m_expectedCount += inserted;
+    }
+}
+
 void CommonObjectList::ArrangeList()
 {
     MeasureOnce scope(this);
     if (m_changed && m_factory) {
-        Unmeasure();
-        const POINT origin = Origin();
-        int index = 0;
-        for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
-            ++index;
-            if (ICommonObjectCollection* line = data->GetCollection()) {
-                line->SetPos(origin.x, origin.y - index * m_lineHeight);
-                line->Arrange();
-            } else {
-                BuildLine(data, origin, index);
-            }
-        }
-        Recalc();
+        if (!PlaceNoted())
+            PlaceAll();
+        m_zoneFirst = INT_MAX;
+        m_zoneLast = 0;
     }
     ArrangeLines();
     if (m_maskWidth)
@@ -233,6 +420,7 @@ void CommonObjectList::Arrange()
 void CommonObjectList::ChangeMaskWidth()
 {
     Unmeasure();
+    Unplace();
     if (!m_factory)
         return;
     const int width = std::max(GetViewWidth(), GetWidth());
@@ -249,6 +437,8 @@ void CommonObjectList::ChangeMaskWidth()
 
 bool CommonObjectList::SetChanged(bool changed)
 {
+    if (changed)
+        Unplace();
     const bool was = m_changed;
     m_changed = changed;
     return was;
@@ -275,6 +465,7 @@ void CommonObjectList::SetListElementFactory(ListElementFactory* factory)
         return;
     if (m_factory)
         m_factory->ForgetLines();
+    Unplace();
     delete m_factory;
     m_factory = factory;
     m_changed = true;

@@ -5,6 +5,10 @@
 
 #include "commonobject/CommonObjectScrollCollection.h"
 
+#include <climits>
+#include <map>
+#include <unordered_map>
+
 class ListElementData;
 class ListElementFactory;
 
@@ -56,10 +60,15 @@ public:
     virtual void SetListElementFactory(ListElementFactory* factory);
     virtual ListElementFactory* GetFactory() { return m_factory; }
 
-    // Moves built lines to their places and builds the missing ones.
+    // Moves built lines to their places and builds the missing ones. After changes told by
+    // NoteLines alone, only the lines they moved are placed (the side of the list that moved
+    // less), and only the new and moved-through lines are measured again.
     void ArrangeList();
-    // Returns the previous value.
+    // Returns the previous value. Changed, the next arrangement places and measures every line.
     bool SetChanged(bool changed);
+    // The chain changed at line `index` (1-based): `removed` elements left from there, or
+    // `inserted` ones came in there. The lines stay as they stand until the next arrangement.
+    void NoteLines(int index, int removed, int inserted);
     bool GetChanged() const { return m_changed; }
     void PassOnOnChildClicked() { m_passOn = true; }
     int FirstVisibleIndex();
@@ -87,6 +96,22 @@ private:
     void Tell(unsigned code, int index);
     // The scroll collection's arrangement, settling the lines' measure where it can.
     void ArrangeLines();
+    // Every line at its place, each measured again.
+    void PlaceAll();
+    // Only the lines the noted changes moved; false (nothing done) when that cannot be told.
+    bool PlaceNoted();
+    void Unplace() { m_placed = false; }
+    // Each placed line's box relative to its place (the corner its line number gives), kept so
+    // that the lines' box follows a partial placement without visiting every line.
+    struct Shape {
+        int left, bottom, right, top;
+    };
+    void Record(ICommonObject* line, POINT place);
+    void Forget(ICommonObject* line);
+    void ForgetShapes();
+    // The box of all lines from their shapes, line 1's place under `origin`; false when a line's
+    // shape is not known.
+    bool BoxFromShapes(POINT origin, int count);
     // How far the lines' measure stands in the open arrangement.
     enum Measure { Unmeasured, Recalculated, Settled };
     bool Measured(Measure level) const;
@@ -103,4 +128,16 @@ private:
     Measure m_measure = Unmeasured;
     unsigned long m_measuredAt = 0; // the delivery count of the measure
     bool m_sizesKept = false;       // no line changed its size in the running arrangement pass
+    // Since an arrangement placed every element's line, only changes told by NoteLines came: the
+    // lines before m_zoneFirst stand where they stood, those after m_zoneLast stand together, the
+    // ones between are new or moved; the chain should hold m_expectedCount elements.
+    bool m_placed = false;
+    int m_zoneFirst = INT_MAX;
+    int m_zoneLast = 0;
+    int m_expectedCount = 0;
+    unsigned long m_rebuilds = 0; // the factory's rebuild count at the placement
+    bool m_appending = false;     // a line of the list's own comes in
+    bool m_foreign = false;       // a child the list did not build came in
+    std::unordered_map<ICommonObject*, Shape> m_shapes;
+    std::map<int, int> m_lefts, m_bottoms, m_rights, m_tops; // how many shapes have each edge
 };

@@ -222,6 +222,7 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after)
         m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), data);
         data->m_position = position;
         m_positionsValid = false;
+        m_lastLinked = static_cast<int>(position) + 1; // no vacant place before it
     } else {
         // At the end (the last place is always the last element's): nothing moves.
         if (m_vacant) {
@@ -233,6 +234,7 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after)
         }
         data->m_position = m_order.size();
         m_order.push_back(data);
+        m_lastLinked = LineAt(data->m_position);
     }
     data->m_prev = after;
     data->m_next = next;
@@ -469,6 +471,7 @@ void ListElementFactory::Rebuild(ListElementData* data, int lineHeight)
     ICommonObjectCollection* line = data ? data->GetCollection() : nullptr;
     if (!mask || !line)
         return;
+    ++m_rebuilds;
     line->Recalc();
     int x, y, width, height;
     LineRect(data, x, y, width, height);
@@ -486,6 +489,7 @@ void ListElementFactory::ReCreateElement(ListElementData* data)
     ICommonObjectCollection* line = data ? data->GetCollection() : nullptr;
     if (!mask || !line)
         return;
+    ++m_rebuilds;
     line->Recalc();
     const POINT pos = mask->GetPos(), offset = line->GetGroupOffset();
     const int width = mask->GetWidth(), height = mask->GetHeight();

@@ -125,6 +125,10 @@ public:
     // ends) as one run: unlinked together, then their lines go. Returns the number removed.
     // (Declared after the factory's older operations, whose places in the virtual table stay.)
     virtual int RemoveRun(ListElementData* first, int count);
+    // The line number (1-based) the element linked last got, found without renumbering.
+    int LastLinkedNr() const { return m_lastLinked; }
+    // Counts the lines built again in place (their size may have changed).
+    unsigned long RebuildCount() const { return m_rebuilds; }
 
 protected:
     // Empties the line collection (the mask is taken out first) and builds it again at the
@@ -164,6 +168,8 @@ private:
     std::vector<unsigned> m_vacancy; // Fenwick tree (1-based) of the null places; empty without any
     bool m_sorted = true; // each element IsLess its successor, all of one family
     int m_family = 0;     // the chain's family; 0 when empty
+    int m_lastLinked = 0;
+    unsigned long m_rebuilds = 0;
     std::unordered_map<long, ListElementData*> m_byMask;
     std::unordered_map<ICommonObject*, ListElementData*> m_byLine; // by line collection
     std::set<ListElementData*> m_checked;

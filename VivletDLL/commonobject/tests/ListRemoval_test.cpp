@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <random>
 #include <string>
@@ -178,6 +179,21 @@ protected:
             ASSERT_NE(data->GetMask(), nullptr) << "line " << n;
         }
         EXPECT_EQ(Children(list), count) << "no line is left behind or missing";
+        // The content's box is the lines' box, however few lines the last arrangement moved.
+        int left = INT_MAX, bottom = INT_MAX, right = INT_MIN, top = INT_MIN;
+        for (ICommonObject* child = list->GetChild(); child; child = child->GetSibling()) {
+            const POINT pos = child->GetPos();
+            left = std::min(left, int(pos.x));
+            bottom = std::min(bottom, int(pos.y));
+            right = std::max(right, int(pos.x) + child->GetWidth());
+            top = std::max(top, int(pos.y) + child->GetHeight());
+        }
+        if (count > 0) {
+            EXPECT_EQ(int(list->GetViewPos().x), left);
+            EXPECT_EQ(int(list->GetViewPos().y), bottom);
+            EXPECT_EQ(list->GetViewWidth(), right - left);
+            EXPECT_EQ(list->GetViewHeight(), top - bottom);
+        }
         std::string expected;
         for (int slot = 3; slot >= 1; --slot) {
             ListElementData* data = factory->GetNthElement(first + slot - 1);
