@@ -9,7 +9,8 @@
 class CommonObject : public ICommonObjectCollection {
 public:
     explicit CommonObject(CommonObjectEventManager* manager);
-    // Leaves the parent first (it unlinks this object without deleting it).
+    // Leaves the parent first (it unlinks this object without deleting it), unless the object
+    // left it already: a deleted one leaves it before its destructors run.
     ~CommonObject() override;
 
     void ExportObject() override;

@@ -96,6 +96,11 @@ void CommonObjectBase::operator delete(CommonObjectBase* object, std::destroying
     if (object->m_deferred && Delivering(object))
         return; // already waiting
     CommonObjectEventManager::RetireObjectID(object->m_id);
+    // It leaves its parent while it is still whole: the parent's ExportChild may ask the child
+    // anything (its place, its matrix), which a half-destroyed object could no longer answer.
+    if (CommonObject* node = object->CastIfCommonObject())
+        if (ICommonObjectCollection* parent = node->GetParent())
+            parent->ExportChild(node);
     void* block = dynamic_cast<void*>(object);
     object->~CommonObjectBase();
     ::operator delete(block);

@@ -26,7 +26,8 @@ public:
     CommonObjectBase& operator=(const CommonObjectBase&) = delete;
 
     // Deleting an object first takes its ID off the bus and waits until no other thread is still
-    // delivering an event to it, so that no handler runs while any part of it is destroyed.
+    // delivering an event to it, so that no handler runs while any part of it is destroyed; then
+    // it leaves its parent, still whole, before its destructors run.
     // An object that an event delivery on this thread is still inside (it or, as events bubble,
     // one of its children) is only unlinked at once: its ID goes, it leaves its parent and hides;
     // it is freed at the end of the page's tick (FlushDeferredDeletes).

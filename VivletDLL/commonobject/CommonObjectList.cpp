@@ -75,12 +75,14 @@ ICommonObject* CommonObjectList::ExportChild(ICommonObject* child)
         Forget(exported);
     if (!exported || !m_factory)
         return exported;
-    // A line that leaves the list (a host killed it) is no element's line any more. A removed
-    // element has left the factory's index before its line goes, so nothing is found for it.
+    // A line that leaves the list (a host killed or deleted it) is no element's line any more;
+    // the element stays and gets a new one at the next arrangement. A removed element has left
+    // the factory's index before its line goes, so nothing is found for it.
     if (ListElementData* data = m_factory->GetElementByLine(exported)) {
         Unplace();
         data->SetCollection(nullptr);
         data->SetMaskID(0);
+        m_changed = true;
     }
     return exported;
 }

@@ -74,6 +74,30 @@ TEST_F(Collection, ChildrenKeepTheirInsertionOrder)
     EXPECT_EQ(Xs(&collection), (std::vector<int>{0, 2}));
 }
 
+// Asks each child that leaves it where it stands, as a collection keeping its children's places does.
+class AskingCollection : public CommonObjectCollection {
+public:
+    using CommonObjectCollection::CommonObjectCollection;
+    ICommonObject* ExportChild(ICommonObject* child) override
+    {
+        if (child)
+            asked.push_back(child->GetPos().x);
+        return CommonObjectCollection::ExportChild(child);
+    }
+    std::vector<int> asked;
+};
+
+TEST_F(Collection, ADeletedChildLeavesItsCollectionWhileStillWhole)
+{
+    AskingCollection collection(&manager);
+    auto* leaving = new FakeWidget(&manager, 1, 0, 1, 1);
+    collection.AddObject(leaving);
+    collection.AddObject(new FakeWidget(&manager, 2, 0, 1, 1));
+    delete leaving;
+    EXPECT_EQ(collection.asked, std::vector<int>{1}) << "the child answered as itself";
+    EXPECT_EQ(Xs(&collection), std::vector<int>{2});
+}
+
 TEST_F(Collection, DeadChildrenAreSkippedByLivingWalksAndLayouts)
 {
     CommonObjectCollection collection(&manager);

@@ -281,6 +281,58 @@ TEST_F(ListRemovals, ALineAHostKillsIsForgottenAndBuiltAgain)
     ExpectShown(control, 50, "removed");
 }
 
+// A host deletes a line collection itself, while the list moves its content as a whole: the line
+// leaves the list, its element forgets it and stays, the next arrangement builds it again, and
+// scrolling, removing the element or destroying the list touch nothing of the freed line.
+TEST_F(ListRemovals, ALineAHostDeletesLeavesTheListAndIsBuiltAgain)
+{
+    enum Then { ArrangeAgain, Scroll, RemoveIt, Destroy };
+    const struct {
+        int line;
+        Then then;
+    } cases[] = {{1, ArrangeAgain}, {3, ArrangeAgain}, {5, ArrangeAgain}, {1, Scroll}, {5, Scroll},
+                 {1, RemoveIt},     {3, RemoveIt},     {5, RemoveIt},     {3, Destroy}, {5, Destroy}};
+    for (const auto& c : cases) {
+        static const char* const names[] = {"arrange", "scroll", "remove it", "destroy the list"};
+        SCOPED_TRACE("line " + std::to_string(c.line) + ", then " + names[c.then]);
+        COStandardList* control = MakeList({"a", "b", "c", "d", "e"});
+        std::vector<std::string> model{"a", "b", "c", "d", "e"};
+        CommonObjectList* list = control->GetCOList();
+        ListElementData* data = control->GetNthElement(c.line);
+        ICommonObjectCollection* line = data->GetCollection();
+        const long mask = data->GetMaskID();
+        ASSERT_NE(line, nullptr);
+
+        delete line;
+        EXPECT_EQ(data->GetCollection(), nullptr);
+        EXPECT_EQ(data->GetMaskID(), 0);
+        EXPECT_EQ(control->GetElementByID(mask), nullptr);
+        EXPECT_EQ(list->GetFactory()->GetElementByLine(line), nullptr);
+        EXPECT_EQ(Children(list), 4) << "the deleted line left the list's children";
+        EXPECT_EQ(control->GetNthElement(c.line), data) << "the element stays";
+        Tick();
+
+        switch (c.then) {
+        case ArrangeAgain: break;
+        case Scroll:
+            control->ScrollTo(3);
+            Tick();
+            control->ScrollTo(1);
+            Tick();
+            break;
+        case RemoveIt:
+            EXPECT_TRUE(control->RemoveElement(data));
+            model.erase(model.begin() + (c.line - 1));
+            break;
+        case Destroy: Discard(control); continue;
+        }
+        Arrange(control);
+        ExpectIndexMatches(control->GetFactory(), model, "after");
+        ExpectShown(control, 50, "after");
+        Discard(control);
+    }
+}
+
 // Random inserts (sorted and after a line), removals at the ends and anywhere, selections and
 // scrolls on a shown standard list, against a vector of names.
 TEST_F(ListRemovals, AShownListFollowsRandomInsertsAndRemovalsAsAVectorDoes)
