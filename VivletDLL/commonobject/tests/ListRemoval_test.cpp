@@ -388,6 +388,67 @@ TEST_F(ListRemovals, AShownListFollowsRandomInsertsAndRemovalsAsAVectorDoes)
     }
 }
 
+// After inserts and removals alone an arrangement moves only the lines they moved and measures
+// only the new ones; it must leave every line, the content's box and the scroll where placing and
+// measuring every line again would, also with icons reaching above their lines, over several
+// such arrangements in a row.
+TEST_F(ListRemovals, APartialArrangementLeavesEverythingWhereAWholeOneWould)
+{
+    AddPicture("tall", 8, 50, {0, 255, 0});
+    const char* icons[] = {"", "doc", "tall"};
+    struct Seen {
+        std::vector<std::vector<int>> lines; // x, y, width, height of each line in order
+        std::vector<int> content;            // the content's corner and size, the scroll
+        bool operator==(const Seen& o) const { return lines == o.lines && content == o.content; }
+    };
+    const auto see = [](COStandardList* control) {
+        Seen seen;
+        CommonObjectList* list = control->GetCOList();
+        for (ListElementData* data = control->GetFactory()->GetFirstElement(); data; data = data->GetNext()) {
+            ICommonObjectCollection* line = data->GetCollection();
+            const POINT pos = line ? line->GetPos() : POINT{-1, -1};
+            seen.lines.push_back({int(pos.x), int(pos.y), line ? line->GetWidth() : -1, line ? line->GetHeight() : -1});
+        }
+        seen.content = {int(list->GetViewPos().x), int(list->GetViewPos().y), list->GetViewWidth(),
+                        list->GetViewHeight(), list->GetScrollPosY()};
+        return seen;
+    };
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::mt19937 random(seed);
+        COStandardList* control = MakeList({"a", "b", "c"});
+        int made = 0, arrangements = 0;
+        for (int step = 0; step < 150; ++step) {
+            const int count = control->GetFactory()->GetCountElements();
+            const int op = int(random() % 8);
+            if (op <= 2 || count < 2) {
+                // After a line or at the head, with or without an icon.
+                const int at = int(random() % unsigned(count + 1));
+                const std::string text = "x" + std::to_string(made++);
+                ASSERT_NE(control->InsertData(text.c_str(), icons[random() % 3], 0, false, false,
+                                              at ? control->GetNthElement(at) : nullptr),
+                          nullptr);
+            } else if (op == 3) {
+                ASSERT_NE(control->AddData(Name(int(random() % 900) + 100).c_str(), "", 0, false, false), nullptr);
+            } else if (op <= 6) {
+                const int at = op == 4 ? 1 : op == 5 ? count : 1 + int(random() % unsigned(count));
+                ASSERT_TRUE(control->RemoveElement(control->GetNthElement(at)));
+            } else {
+                control->ScrollTo(1 + int(random() % unsigned(count)));
+            }
+            if (random() % 3 != 0)
+                continue;
+            Arrange(control);
+            if (++arrangements % 2)
+                continue; // the next arrangement starts from this partial one
+            const Seen partial = see(control);
+            control->GetCOList()->SetChanged(true);
+            Arrange(control);
+            ASSERT_TRUE(partial == see(control)) << "seed " << seed << " step " << step;
+        }
+        Discard(control);
+    }
+}
+
 class TreeRemovals : public ListRemovals {
 protected:
     struct Line {
