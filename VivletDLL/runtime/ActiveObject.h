@@ -108,6 +108,11 @@ public:
     }
     bool IsInScreenList() const { return m_inScreenList; }
     void LeaveScreenList() { m_inScreenList = false; }
+    // The object's place in its screen's kill list while it waits there to be deleted.
+    static constexpr size_t kNoKillSlot = static_cast<size_t>(-1);
+    size_t GetKillSlot() const { return m_killSlot; }
+    void SetKillSlot(size_t slot) { m_killSlot = slot; }
+    bool IsOnKillList() const { return m_killSlot != kNoKillSlot; }
 
     void Continue();
     void StopSounds();
@@ -230,6 +235,7 @@ private:
     bool m_nameMapValid = false;
     ScreenObjectList::iterator m_screenEntry;
     bool m_inScreenList = false;
+    size_t m_killSlot = kNoKillSlot;
     OnButton* m_onButton = nullptr;
     // From the window of a window-like child page.
     int m_offsetA = 0, m_offsetB = 0, m_offsetC = 0, m_offsetD = 0;

@@ -30,8 +30,10 @@ LiveScreen::~LiveScreen()
     // The screen's sounds end with it, not a second of queued blocks later.
     for (auto& [z, object] : m_objects)
         object->StopSoundsAtOnce();
-    m_killList.RemoveAll();
-    m_killSet.clear();
+    for (ActiveObject* object : m_killList)
+        if (object)
+            object->SetKillSlot(ActiveObject::kNoKillSlot);
+    m_killList.clear();
     m_resortList.clear();
     m_redrawList.clear();
     while (!m_objects.empty())
@@ -233,21 +235,26 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
     const uint64_t changes = SpriteChanges::Count();
     // The resort and redraw lists lose the dying all at once, not one walk per object; again
     // whenever a deletion queued more.
-    auto dying = [this](ActiveObject* object) { return m_killSet.count(object) > 0; };
+    auto dying = [](ActiveObject* object) { return object->IsOnKillList(); };
     bool unfiltered = true;
-    while (!m_killList.IsEmpty()) {
+    // By index: a deletion may kill more objects (appended) or take one out (its slot emptied).
+    for (size_t at = 0; at < m_killList.size(); ++at) {
+        ActiveObject* object = m_killList[at];
+        if (!object)
+            continue;
         if (unfiltered) {
             std::erase_if(m_resortList, dying);
             std::erase_if(m_redrawList, dying);
         }
-        auto* object = static_cast<ActiveObject*>(m_killList.RemoveHead());
-        m_killSet.erase(object);
+        m_killList[at] = nullptr;
+        object->SetKillSlot(ActiveObject::kNoKillSlot);
         LeaveObjectList(object);
         object->AddOldAreaToUpdateList(list);
-        const auto left = m_killList.GetCount();
+        const size_t left = m_killList.size();
         delete object;
-        unfiltered = m_killList.GetCount() > left;
+        unfiltered = m_killList.size() > left;
     }
+    m_killList.clear();
     const int width = picture ? picture->GetXSize() : m_width;
     const int height = picture ? picture->GetYSize() : m_height;
     // Resting objects are left out while nothing they depend on changed: no sprite change noted,
@@ -362,9 +369,10 @@ void LiveScreen::RemoveObject(ActiveObject* object)
     if (!object->IsInScreenList())
         return;
     LeaveObjectList(object);
-    if (m_killSet.erase(object))
-        if (POSITION at = m_killList.Find(object))
-            m_killList.RemoveAt(at);
+    if (object->IsOnKillList()) {
+        m_killList[object->GetKillSlot()] = nullptr;
+        object->SetKillSlot(ActiveObject::kNoKillSlot);
+    }
     std::erase(m_resortList, object);
     std::erase(m_redrawList, object);
 }
@@ -380,8 +388,14 @@ void LiveScreen::LeaveObjectList(ActiveObject* object)
 
 void LiveScreen::AddToKillList(ActiveObject* object)
 {
-    if (m_killSet.insert(object).second)
-        m_killList.AddTail(object);
+    if (object->IsOnKillList())
+        return;
+    // Room for every object of the screen at the first growth: a page that lets thousands of
+    // sprites go at once grows the list once, not once for each doubling.
+    if (m_killList.size() == m_killList.capacity())
+        m_killList.reserve(std::max(m_killList.size() * 2, m_objects.size() + 10));
+    object->SetKillSlot(m_killList.size());
+    m_killList.push_back(object);
 }
 
 void LiveScreen::AddToResortList(ActiveObject* object)

@@ -14,7 +14,6 @@
 #include "win32/WinTypes.h"
 
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 class BaseObject;
@@ -134,9 +133,11 @@ protected:
     int m_restWidth = 0;
     int m_restHeight = 0;
     std::vector<ActiveObject*> m_resortList;
-    CObList m_killList;
-    // The members of the kill list, so that adding and removing do not walk it.
-    std::unordered_set<ActiveObject*> m_killSet;
+    // The killed objects in the order they were killed, deleted by the next tick. Each object
+    // knows its slot, so that adding and removing neither walk the list nor allocate (the list
+    // keeps its room for the next thousands killed at once); an object that left the screen
+    // before the tick leaves its slot empty.
+    std::vector<ActiveObject*> m_killList;
     std::vector<TextObject*> m_texts;
     Project* m_project;
     CObList m_baseObjects;
