@@ -340,35 +340,42 @@ int ListElementFactory::RemoveRun(ListElementData* first, int count)
 {
     if (!first || first->m_owner != this || count <= 0)
         return 0;
-    std::vector<ListElementData*> run;
-    for (ListElementData* data = first; data && run.size() < static_cast<size_t>(count); data = data->m_next)
-        run.push_back(data);
+    // The run is walked through its own links, without a copy: thousands of lines going at once
+    // ask the heap for nothing.
+    int length = 1;
+    ListElementData* last = first;
+    for (; length < count && last->m_next; ++length)
+        last = last->m_next;
     ListElementData* before = first->m_prev;
-    ListElementData* after = run.back()->m_next;
+    ListElementData* after = last->m_next;
     if (before)
         before->m_next = after;
     else
         m_first = after;
     if (after)
         after->m_prev = before;
+    first->m_prev = last->m_next = nullptr;
     EnsurePositions();
     // From the back: a run at the end of the list gives its places up without leaving them vacant.
-    for (auto at = run.rbegin(); at != run.rend(); ++at) {
-        ListElementData* data = *at;
-        const size_t position = data->m_position;
-        data->m_prev = data->m_next = nullptr;
+    for (ListElementData* data = last; data;) {
+        ListElementData* previous = data->m_prev;
+        data->m_prev = nullptr;
         Unindex(data);
-        Vacate(position);
+        Vacate(data->m_position);
+        data = previous;
     }
     if (m_order.empty()) {
         m_sorted = true;
         m_family = 0;
     }
-    for (ListElementData* data : run) {
+    for (ListElementData* data = first; data;) {
+        ListElementData* next = data->m_next;
+        data->m_next = nullptr;
         DropLine(data);
         delete data;
+        data = next;
     }
-    return static_cast<int>(run.size());
+    return length;
 }
 
 void ListElementFactory::RemoveAllElements()

@@ -161,12 +161,15 @@ bool ListElementStandardFactory::RemoveElement(ListElementData* data)
 
 int ListElementStandardFactory::RemoveRun(ListElementData* first, int count)
 {
-    if (GetElementNr(first) == 0)
+    const int from = GetElementNr(first);
+    if (from == 0)
         return 0;
-    int n = 0;
-    for (ListElementData* data = first; data && n < count; data = data->GetNext(), ++n)
-        if (data == m_lastSelected)
+    // The last selected line goes when its number falls within the run: no walk over the run.
+    if (m_lastSelected) {
+        const int at = GetElementNr(m_lastSelected) - from;
+        if (at >= 0 && at < count)
             m_lastSelected = nullptr;
+    }
     return ListElementFactory::RemoveRun(first, count);
 }
 

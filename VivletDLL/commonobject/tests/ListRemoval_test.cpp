@@ -147,6 +147,36 @@ TEST(ListRemoval, ARunStopsAtTheEndAndRefusesAForeignOrEmptyStart)
     ExpectIndexMatches(&factory, {"z"}, "refilled");
 }
 
+// The line a shift-click selects from goes with a run only when the run holds it; a vacant place
+// left before by a single removal does not shift the reckoning.
+TEST(ListRemoval, ARunForgetsTheLastSelectedLineOnlyWhenItHoldsIt)
+{
+    struct Case {
+        int selected, start, count;
+        bool vacancyBefore;
+        bool kept;
+    };
+    const Case cases[] = {
+        {4, 2, 2, false, true},  {4, 2, 3, false, false}, {4, 4, 1, false, false}, {4, 5, 3, false, true},
+        {8, 6, 9, false, false}, {1, 2, 7, false, true},  {4, 2, 2, true, true},   {4, 2, 3, true, false},
+        {4, 4, 2, true, false},  {4, 5, 2, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "line " << c.selected << ", run of " << c.count << " from " << c.start
+                                        << (c.vacancyBefore ? ", a vacancy before" : ""));
+        ListElementStandardFactory factory(nullptr, "Line", 0, 0, -1, -1, false, -1, -1, false);
+        ListElementData* after = nullptr;
+        for (int i = 1; i <= 8; ++i)
+            after = factory.AddData(new ListElementStandardData(Name(i).c_str(), "", 0, false, false), after);
+        if (c.vacancyBefore) // a ninth line, before all, taken out again: its place stays vacant
+            factory.RemoveElement(factory.AddData(new ListElementStandardData("n0", "", 0, false, false), nullptr));
+        auto* selected = dynamic_cast<ListElementStandardData*>(factory.GetNthElement(c.selected));
+        ASSERT_EQ(factory.OnElementSelected(selected), c.selected);
+        factory.RemoveRun(factory.GetNthElement(c.start), c.count);
+        EXPECT_EQ(factory.GetLastSelectedElement(), c.kept ? selected : nullptr);
+    }
+}
+
 class ListRemovals : public ListPage {
 protected:
     const Legend legend{{'B', kBlue}, {'R', kRed}};
