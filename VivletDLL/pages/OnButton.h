@@ -9,6 +9,7 @@
 #include "win32/WinTypes.h"
 
 #include <map>
+#include <utility>
 
 class ActiveObject;
 class CString;
@@ -198,6 +199,8 @@ public:
     // Leaves the page: runs the kill sequence; returns the old owner page.
     Page* DetachFromPage();
     void DetachAndDelete();
+    // Marks the button killed, to be deleted at its page's next flush; false when it was already.
+    bool MarkKilled() { return !std::exchange(m_killed, true); }
     // The sprite was drawn in the last screen update.
     void RegisterVisible();
 
@@ -231,6 +234,7 @@ protected:
     int CallDropFunction(const char* name, IDataObject* data);
 
 private:
+    bool m_killed = false;
     struct KillRecord {
         KillCallback function;
         void* data;

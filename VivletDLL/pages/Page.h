@@ -26,7 +26,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 class ActiveMenu;
@@ -791,10 +790,9 @@ private:
     CommonObjectEventManager* m_eventManager = nullptr;
     PageCollection* m_rootCollection = nullptr;
     unsigned long m_maxWait = kDefaultMaxWait;
-    // The buttons killed since the last flush, in the order they go, and the same as a set: a
-    // button killed twice goes once, without a walk over all the others.
+    // The buttons killed since the last flush, in the order they go; a killed button is marked,
+    // so that one killed twice (on any page) goes once, without a walk over all the others.
     std::vector<OnButton*> m_killedButtons;
-    std::unordered_set<OnButton*> m_killedSet;
     OnButton* m_myOnButton = nullptr;
     short m_mouseX = 0;
     short m_mouseY = 0;

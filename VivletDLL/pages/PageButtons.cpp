@@ -209,7 +209,7 @@ void Page::RemoveButton(const char* name)
 
 void Page::RemoveButton(OnButton* button)
 {
-    if (!button || !m_killedSet.insert(button).second)
+    if (!button || !button->MarkKilled())
         return;
     m_killedButtons.push_back(button);
     RemoveOnButtonFromLists(button);
@@ -277,9 +277,6 @@ void Page::FlushKilledButtons()
             child->FlushKilledButtons();
     std::vector<OnButton*> killed;
     killed.swap(m_killedButtons);
-    // One by one: a clear would sweep every bucket the set ever grew, on each tick.
-    for (OnButton* button : killed)
-        m_killedSet.erase(button);
     for (OnButton* button : killed)
         button->DetachAndDelete();
     // The next thousands of buttons killed at once go without growing the list again.

@@ -42,6 +42,22 @@ TEST_F(PageButtons, AddButtonWiresTheDescriptionsSequencesToTheButtonsEvents)
     EXPECT_EQ(d.runs.size(), 1u);
 }
 
+// Killed by its pointer and again by its name before the flush, a button is killed and deleted once.
+TEST_F(PageButtons, AButtonRemovedTwiceBeforeTheFlushGoesOnce)
+{
+    TestDescription& d = Describe("Twice");
+    OnButton* b = AddFor(page, &d, "Twice");
+    b->SetDynaButton(&d);
+    page.RemoveButton(b);
+    page.RemoveButton(b);
+    page.RemoveButton("Twice");
+    EXPECT_EQ(d.runs, std::vector<std::string>{"kill/4"});
+    EXPECT_EQ(page.GetOnButton("Twice"), nullptr);
+    page.FlushKilledButtons();
+    page.FlushKilledButtons();
+    EXPECT_EQ(d.runs.size(), 1u);
+}
+
 TEST_F(PageButtons, ADescriptionForgetsItsLiveButtonWhenTheButtonGoes)
 {
     TestDescription& d = Describe("Play");
