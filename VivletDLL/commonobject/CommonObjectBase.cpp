@@ -72,7 +72,7 @@ CommonObjectBase::CommonObjectBase() : m_id(CommonObjectEventManager::GetNewID()
 
 CommonObjectBase::~CommonObjectBase()
 {
-    CommonObjectEventManager::RetireObjectID(m_id);
+    Retire();
     if (m_additionalData) {
         POSITION pos = m_additionalData->GetStartPosition();
         while (pos) {
@@ -95,7 +95,7 @@ void CommonObjectBase::operator delete(CommonObjectBase* object, std::destroying
     }
     if (object->m_deferred && Delivering(object))
         return; // already waiting
-    CommonObjectEventManager::RetireObjectID(object->m_id);
+    object->Retire();
     // It leaves its parent while it is still whole: the parent's ExportChild may ask the child
     // anything (its place, its matrix), which a half-destroyed object could no longer answer.
     if (CommonObject* node = object->CastIfCommonObject())
@@ -106,12 +106,21 @@ void CommonObjectBase::operator delete(CommonObjectBase* object, std::destroying
     ::operator delete(block);
 }
 
+void CommonObjectBase::Retire()
+{
+    // Once out of the map, the ID is found by no delivery: a second removal would only look.
+    if (m_retired)
+        return;
+    m_retired = true;
+    CommonObjectEventManager::RetireObjectID(m_id);
+}
+
 void CommonObjectBase::DeleteLater(CommonObjectBase* object)
 {
     if (!object || object->m_deferred)
         return;
     object->m_deferred = true;
-    CommonObjectEventManager::RetireObjectID(object->m_id);
+    object->Retire();
     if (CommonObject* node = object->CastIfCommonObject()) {
         if (ICommonObjectCollection* parent = node->GetParent())
             parent->ExportChild(node);

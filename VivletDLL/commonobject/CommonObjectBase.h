@@ -114,6 +114,9 @@ protected:
     void SetHook(COHook* hook) { m_hook = hook; }
 
 private:
+    // Takes the ID out of the event manager's map, once.
+    void Retire();
+
     friend class CommonObjectEventManager;
 
     long m_id;
@@ -125,4 +128,5 @@ private:
     KwString m_coName;
     bool m_ownedElsewhere = false;
     bool m_deferred = false;
+    bool m_retired = false; // its ID has left the event manager's map
 };
