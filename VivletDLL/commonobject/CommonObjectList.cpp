@@ -336,20 +336,26 @@ bool CommonObjectList::PlaceNoted()
     const int reference = keepTail ? last + 1 : first - 1;
     ListElementData* anchor = m_factory->GetNthElement(reference);
     ICommonObjectCollection* anchorLine = anchor ? anchor->GetCollection() : nullptr;
-    if (!anchorLine)
+    const auto anchorShape = anchorLine ? m_shapes.find(anchorLine) : m_shapes.end();
+    if (anchorShape == m_shapes.end())
         return false;
+    // The anchor's place (its box's corner less the shape's), and BuildLine's origin from it:
+    // line `index` goes `index` line heights below the origin.
     const POINT at = anchorLine->GetPos();
-    // BuildLine's origin: line `index` goes `index` line heights below it.
-    const POINT origin{at.x, at.y + reference * m_lineHeight};
+    const POINT origin{at.x - anchorShape->second.left,
+                       at.y - anchorShape->second.bottom + reference * m_lineHeight};
     const unsigned long delivered = DeliveryCount();
     const int from = keepTail ? 1 : first, to = keepTail ? last : count;
     ListElementData* data = m_factory->GetNthElement(from);
     for (int index = from; data && index <= to; ++index, data = data->GetNext()) {
         ICommonObjectCollection* line = data->GetCollection();
+        const POINT place{origin.x, origin.y - index * m_lineHeight};
         if (line) {
-            line->SetPos(origin.x, origin.y - index * m_lineHeight);
-            if (index < first || index > last)
-                continue; // a line that only moved keeps its measure
+            line->SetPos(place.x, place.y);
+            if (index < first || index > last) {
+                Record(line, place); // a line that only moved keeps its measure
+                continue;
+            }
         } else {
             BuildLine(data, origin, index);
             if (!(line = data->GetCollection()))
@@ -357,7 +363,7 @@ bool CommonObjectList::PlaceNoted()
         }
         line->Recalc();
         line->Arrange();
-        Record(line, POINT{origin.x, origin.y - index * m_lineHeight});
+        Record(line, place);
     }
     if (!BoxFromShapes(origin, count))
         MeasureAsTheyStand();
