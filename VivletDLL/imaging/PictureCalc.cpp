@@ -152,9 +152,8 @@ bool PictureCalc::PreparePicture(PDibPicture** result, const Source& source, con
     bool aliased = (colour && colour == source.colour) || (picture->GetMask() && picture->GetMask() == source.mask);
     if (aliased && (!reuse || !WorksInPlace()))
         return false;
-    if (!reuse)
-        picture->Reinit(a.bits, a.width, a.height, a.withData, a.withMask, 0);
-    return true;
+    // Without the memory the existing picture is left empty.
+    return reuse || NoMemoryThrown([&] { picture->Reinit(a.bits, a.width, a.height, a.withData, a.withMask, 0); });
 }
 
 bool PictureCalc::PrepareDibs(BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, const Source& source,
@@ -182,8 +181,19 @@ bool PictureCalc::PrepareDibs(BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER*
             continue;
         PDibPicture::DeleteDib(*outs[k]);
         *outs[k] = nullptr;
-        if (wanted[k] && !NoMemoryThrown([&] { *outs[k] = PDibPicture::CreateDib(depth[k], a.width, a.height); }))
+    }
+    // A plane made here goes again when the other cannot be made.
+    for (int k = 0; k < 2; ++k) {
+        if (!outs[k] || keep[k] || !wanted[k])
+            continue;
+        if (!NoMemoryThrown([&] { *outs[k] = PDibPicture::CreateDib(depth[k], a.width, a.height); })) {
+            for (int made = 0; made < k; ++made)
+                if (outs[made] && !keep[made]) {
+                    PDibPicture::DeleteDib(*outs[made]);
+                    *outs[made] = nullptr;
+                }
             return false;
+        }
     }
     return true;
 }

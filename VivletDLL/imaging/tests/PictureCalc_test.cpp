@@ -3,6 +3,7 @@
 #include "FilterFixtures.h"
 #include "AddressSpace.h"
 #include "ForkedProcesses.h"
+#include "imaging/PicQuickScale.h"
 #include "imaging/PicScale.h"
 
 #include <gtest/gtest.h>
@@ -218,29 +219,50 @@ TEST(PictureCalc, RefusedInputLeavesTheResultAlone)
         PDibPicture::DeleteDib(dib);
 }
 
-// Without the memory for its result a filter fails and leaves the out-pointers null; nothing is
-// thrown. The child process gets only a little more address space than it holds.
+// Without the memory for its result a filter fails and leaves the out-pointers null (an existing
+// result picture is left empty); nothing is thrown and nothing made is kept. The child process gets
+// a little more address space than it holds: room for no plane of a 7000 x 7000 result, or for the
+// colour plane (147 MB) but not the mask besides it.
 TEST(PictureCalc, AResultWithoutMemoryLeavesTheOutPointersNull)
 {
     if (VIVLET_UNDER_SANITIZER)
         GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
-    auto source = filters::Uniform(2, 2, {1, 2, 3}, 0);
-    EXPECT_TRUE(RunInChildren(1, [&](int) {
-        if (!LimitAddressSpaceToHeldAnd(rlim_t(64) << 20))
-            return 1;
-        try {
-            PicScale f;
-            PDibPicture* result = nullptr;
-            if (f.Scale(source.get(), &result, 7000, 7000) != -1 || result)
-                return 2;
-            BITMAPINFOHEADER *colour = nullptr, *mask = nullptr;
-            if (f.Scale(source.get(), &colour, &mask, 7000, 7000) != -1 || colour || mask)
-                return 3;
-        } catch (...) {
-            return 4;
-        }
-        return 0;
-    }));
+    auto source = filters::Uniform(4, 4, {1, 2, 3}, 0);
+    for (rlim_t room : {rlim_t(64) << 20, rlim_t(170) << 20}) {
+        SCOPED_TRACE(room >> 20);
+        EXPECT_TRUE(RunInChildren(1, [&](int) {
+            PDibPicture existing(24, 1, 1, 1, 1);
+            if (!LimitAddressSpaceToHeldAnd(room))
+                return 1;
+            try {
+                auto fails = [&](auto& f, auto scale) {
+                    PDibPicture* result = nullptr;
+                    if (scale(f, &result) != -1 || result)
+                        return false;
+                    result = &existing;
+                    if (scale(f, &result) != -1 || result != &existing || existing.GetPic())
+                        return false;
+                    BITMAPINFOHEADER *colour = nullptr, *mask = nullptr;
+                    return scale(f, &colour, &mask) == -1 && !colour && !mask;
+                };
+                PicScale scale;
+                PicQuickScale quick;
+                auto to7000 = [&](auto& f, auto... out) { return f.Scale(source.get(), out..., 7000, 7000); };
+                if (!fails(scale, to7000))
+                    return 2;
+                if (!fails(quick, to7000))
+                    return 3;
+                // What failed was given back: the memory is there for a smaller result.
+                PDibPicture* small = nullptr;
+                if (quick.Scale(source.get(), &small, 2000, 2000) != 0 || !small)
+                    return 4;
+                delete small;
+            } catch (...) {
+                return 5;
+            }
+            return 0;
+        }));
+    }
 }
 
 TEST(PicShrink, CropsToTheVisibleBoxAndMovesTheHotSpot)
