@@ -23,10 +23,12 @@
 #include <condition_variable>
 #include <functional>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -39,10 +41,13 @@ struct Jobs {
     std::condition_variable wake;
     bool wakeRequested = false;
     int threadLocks = 0;
+    // Sends of the worker under way: a destructor does not wait for a worker inside one.
+    int sending = 0;
     // Threads waiting for a job state to change, woken through their thread waits.
     int waiters = 0;
     std::thread worker;
-    std::thread::id workerId;
+    // Read without the job lock by a send, which may come with a picture's blit lock held.
+    std::atomic<std::thread::id> workerId;
     bool created = false;
     bool running = false;
     bool stop = false;
@@ -55,6 +60,8 @@ struct Jobs {
     std::atomic<unsigned long> pauseUntil = 0;
     // The worker counts as an active thread of the page loop.
     bool active = false;
+    // In a forked child: render states the parent's worker held at the fork, never to be let go.
+    std::vector<std::shared_ptr<void>> forsaken;
 };
 
 std::atomic<Jobs*> g_jobs = nullptr;
@@ -70,7 +77,7 @@ void AfterForkInParent()
 }
 
 // A child has no worker, whatever its parent had: it gets a job stack of its own that keeps the
-// queue and the settings, leaves the job being calculated idle, and makes its own worker at the
+// queue and the settings, queues the job being calculated again, and makes its own worker at the
 // next change. The parent's stack is left as it is (its thread object and the
 // waits of the parent's threads are not the child's to end).
 void AfterForkInChild()
@@ -223,7 +230,7 @@ ComFilterPicture* ComFilterJobs::TakeNext()
 
 void ComFilterJobs::Finish(ComFilterPicture* job)
 {
-    if (job->m_changedWhileCalculating && !job->m_detaching) {
+    if (job->m_changedWhileCalculating) {
         Requeue(job);
         return;
     }
@@ -236,13 +243,8 @@ void ComFilterJobs::Finish(ComFilterPicture* job)
 
 void ComFilterJobs::Requeue(ComFilterPicture* job)
 {
-    bool locked = job->m_jobState == 5;
-    if (job->m_detaching) {
-        job->m_jobState = locked ? 3 : 0;
-    } else {
-        job->m_jobState = locked ? 4 : 1;
-        InsertFromHead(job);
-    }
+    job->m_jobState = job->m_jobState == 5 ? 4 : 1;
+    InsertFromHead(job);
     if (IAnimFilterSource* stage = job->m_sourceStage.load())
         stage->Abort(false);
     J().current = nullptr;
@@ -250,26 +252,30 @@ void ComFilterJobs::Requeue(ComFilterPicture* job)
 
 void ComFilterJobs::ForkedWhileCalculating(ComFilterPicture* job)
 {
-    // Its render lock went with the parent's worker: the child leaves it idle.
-    job->m_jobState = job->m_jobState == 5 ? 3 : 0;
+    // The parent's worker holds the old render lock and buffers for ever: they are left to it.
+    J().forsaken.push_back(std::exchange(job->m_render, std::make_shared<ComFilterPicture::RenderState>()));
+    job->m_rendering = false;
+    job->m_jobState = job->m_jobState == 5 ? 4 : 1;
+    InsertFromHead(job);
 }
 
 void ComFilterJobs::Changed(ComFilterPicture* picture)
 {
     Jobs& j = J();
     std::lock_guard lock(j.lock);
-    if (picture->m_detaching)
+    if (picture->m_lifeline.IsDead())
         return;
     Preempt(picture->m_priority);
     int& state = picture->m_jobState;
     if (state == 0 || state == 3) {
         state = state == 0 ? 1 : 4;
         InsertFromTail(picture);
-        if (state == 1)
-            StartWorker();
     } else if (state == 2 || state == 5) {
         picture->m_changedWhileCalculating = true;
     }
+    // A queued picture without a worker (in a forked child) gets one.
+    if (state == 1)
+        StartWorker();
 }
 
 int ComFilterJobs::State(ComFilterPicture* picture)
@@ -287,6 +293,7 @@ int ComFilterJobs::Priority(ComFilterPicture* picture)
 void ComFilterJobs::Lock(ComFilterPicture* picture)
 {
     Jobs& j = J();
+    LifeWatch watch(picture->m_lifeline);
     std::unique_lock lock(j.lock);
     ++picture->m_lockCount;
     int& state = picture->m_jobState;
@@ -298,8 +305,9 @@ void ComFilterJobs::Lock(ComFilterPicture* picture)
         state = 5;
         AbortCalculation(picture);
         // A handler on the worker that locks the picture being calculated cannot wait for itself.
+        // A handler that runs meanwhile on this thread may delete the picture.
         if (!OnWorker())
-            WaitUntil(lock, [&] { return state != 2 && state != 5; });
+            WaitUntil(lock, [&] { return !watch.Alive() || (state != 2 && state != 5); });
     }
 }
 
@@ -317,12 +325,16 @@ void ComFilterJobs::Unlock(ComFilterPicture* picture, int check)
         }
         queued = picture->m_jobState == 4;
     }
-    // The check may push geometry, which sends events: never under the job lock.
+    // The check may push geometry, which sends events: never under the job lock. A handler may
+    // delete the picture.
     if (check && queued) {
         if (IAnimFilterSource* stage = picture->m_sourceStage.load()) {
+            LifeWatch watch(picture->m_lifeline);
             bool changed = false;
             int generation = -1;
             stage->DetectChanges(&changed, &generation, false);
+            if (!watch.Alive())
+                return;
         }
     }
     std::lock_guard lock(j.lock);
@@ -353,27 +365,26 @@ void ComFilterJobs::Detach(ComFilterPicture* picture)
 {
     Jobs& j = J();
     std::unique_lock lock(j.lock);
-    picture->m_detaching = true;
-    int& state = picture->m_jobState;
-    bool waited = false;
-    if (state == 2 || state == 5) {
+    bool woke = false;
+    if (j.current == picture) {
         AbortCalculation(picture);
-        if (OnWorker()) {
-            // Deleted by a handler of its own calculation: the worker lets go of it here and,
-            // told by its watch, touches it no more.
-            TraceLog(1).Format(0, "ComFilterPicture %s deleted by its own calculation", picture->GetName());
-            if (j.current == picture)
-                j.current = nullptr;
-            waited = j.waiters > 0;
+        if (OnWorker() || j.sending > 0) {
+            // Deleted by a handler on the worker, or on another thread while the worker waits for
+            // a send to come back: the worker lets go of it here and, told by its lifeline,
+            // touches it no more.
+            TraceLog(1).Format(0, "ComFilterPicture %s deleted during its calculation", picture->GetName());
+            j.current = nullptr;
+            woke = j.waiters > 0;
         } else {
-            WaitUntil(lock, [&] { return state != 2 && state != 5; });
+            WaitUntil(lock, [&] { return j.current != picture; });
         }
     }
+    int& state = picture->m_jobState;
     if (state == 1 || state == 4)
         Remove(picture);
     state = 0;
     lock.unlock();
-    WakeWaiters(waited);
+    WakeWaiters(woke);
 }
 
 void ComFilterJobs::LockThread()
@@ -441,8 +452,32 @@ void ComFilterJobs::SendBusy(bool start)
         name = j.busyDispatcher;
         code = start ? j.busyStart : j.busyStop;
     }
+    WorkerSend send(nullptr);
     if (code)
         CommonObjectEventManager::staticSendEvent(0, name.c_str(), code, nullptr, 0, 0);
+}
+
+ComFilterJobs::WorkerSend::WorkerSend(ComFilterPicture* about)
+{
+    if (!OnWorker())
+        return;
+    Jobs& j = J();
+    std::lock_guard lock(j.lock);
+    if (about && about == j.current && about->m_lifeline.IsDead()) {
+        m_allowed = false;
+        return;
+    }
+    ++j.sending;
+    m_counted = true;
+}
+
+ComFilterJobs::WorkerSend::~WorkerSend()
+{
+    if (!m_counted)
+        return;
+    Jobs& j = J();
+    std::lock_guard lock(j.lock);
+    --j.sending;
 }
 
 void ComFilterJobs::PauseIfAsked()
@@ -463,38 +498,31 @@ void ComFilterJobs::Unfinished(ComFilterPicture* job, long result)
     bool aborted;
     {
         std::lock_guard lock(j.lock);
-        aborted = job->m_abortRequested || job->m_detaching;
+        if (j.current != job)
+            return;
+        aborted = job->m_abortRequested || job->m_lifeline.IsDead();
     }
     // Only an aborted calculation comes back by itself; a failing one waits for the next trigger.
     if (!aborted)
         TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed (%ld), waiting for a change",
             job->GetName(), result);
-    bool waited;
-    {
-        std::lock_guard lock(j.lock);
-        if (aborted)
-            Requeue(job);
-        else
-            Finish(job);
-        waited = j.waiters > 0;
-    }
-    WakeWaiters(waited);
+    LetGo(job, aborted);
 }
 
-void ComFilterJobs::Failed(ComFilterPicture* job, const char* what)
-{
-    TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed by an exception (%s), waiting for a change",
-        job->GetName(), what);
-    LetGo(job);
-}
-
-void ComFilterJobs::LetGo(ComFilterPicture* job)
+void ComFilterJobs::LetGo(ComFilterPicture* job, bool again)
 {
     Jobs& j = J();
     bool waited;
     {
         std::lock_guard lock(j.lock);
-        Finish(job);
+        if (j.current != job)
+            return;
+        if (job->m_lifeline.IsDead())
+            j.current = nullptr;
+        else if (again)
+            Requeue(job);
+        else
+            Finish(job);
         waited = j.waiters > 0;
     }
     WakeWaiters(waited);
@@ -504,13 +532,11 @@ void ComFilterJobs::Finished(ComFilterPicture* job)
 {
     job->SetChanged();
     std::string name = job->GetName();
-    ComFilterPicture::DeathWatch watch(job);
-    job->SendCalculated();
-    if (!watch.Gone())
-        job->ApplyDeferredRelease();
+    if (!job->SendCalculated())
+        return;
+    job->ApplyDeferredRelease();
     QXDebugMonitor("ComFilterPicture_JobThread", "picture successfull calculated: %s", name.c_str());
-    if (!watch.Gone())
-        LetGo(job);
+    LetGo(job);
 }
 
 void ComFilterJobs::SetActive(bool active)
@@ -526,15 +552,33 @@ void ComFilterJobs::SetActive(bool active)
         Page::DecrementActiveThreads();
 }
 
-// A chain that throws fails the calculation as a non-zero result would, without a retry; a
-// picture that a handler deleted meanwhile is not touched again.
-void ComFilterJobs::Calculate(ComFilterPicture* job)
+bool ComFilterJobs::Holds(ComFilterPicture* job, const LifeWatch& watch)
 {
-    ComFilterPicture::DeathWatch watch(job);
-    long result = 1;
+    std::lock_guard lock(J().lock);
+    return J().current == job && watch.Alive();
+}
+
+// A picture that a handler deleted is not touched again, whichever thread deleted it.
+void ComFilterJobs::Calculate(ComFilterPicture* job, const LifeWatch& watch)
+{
+    long result = job->SyncBlit();
+    if (!watch.Alive())
+        return;
+    if (result != 0)
+        Unfinished(job, result);
+    else
+        Finished(job);
+}
+
+// A throw from a chain or from a handler of the worker's events ends the step: the job waits for
+// its next change and the worker goes on with the next one.
+template <typename F>
+void ComFilterJobs::Guarded(const std::string& name, F work)
+{
     std::string thrown;
     try {
-        result = job->SyncBlit();
+        work();
+        return;
     } catch (CException* e) {
         CExceptionGuard guard(e);
         char message[256] = "";
@@ -546,14 +590,26 @@ void ComFilterJobs::Calculate(ComFilterPicture* job)
     } catch (...) {
         thrown = "unknown";
     }
-    if (watch.Gone())
-        return;
-    if (!thrown.empty())
-        Failed(job, thrown.c_str());
-    else if (result != 0)
-        Unfinished(job, result);
-    else
-        Finished(job);
+    TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed by an exception (%s), waiting for a change",
+        name.c_str(), thrown.c_str());
+}
+
+void ComFilterJobs::Run(ComFilterPicture* job, const LifeWatch& watch, const std::string& name)
+{
+    SetActive(true);
+    Guarded(name, [&] {
+        SendBusy(true);
+        if (Holds(job, watch))
+            Calculate(job, watch);
+    });
+    // Still held after a throw, or deleted while its destructor waits.
+    LetGo(job);
+    Guarded(name, [&] {
+        WaitForInputIdle(GetCurrentProcess(), 3000);
+        PauseIfAsked();
+        SendBusy(false);
+    });
+    SetActive(false);
 }
 
 void ComFilterJobs::Work()
@@ -569,6 +625,8 @@ void ComFilterJobs::Work()
     Jobs& j = J();
     for (;;) {
         ComFilterPicture* job = nullptr;
+        LifeWatch watch;
+        std::string name;
         {
             std::unique_lock lock(j.lock);
             if (j.stop)
@@ -580,14 +638,10 @@ void ComFilterJobs::Work()
                 j.wakeRequested = false;
                 continue;
             }
+            watch = LifeWatch(job->m_lifeline);
+            name = job->GetName();
         }
-        SetActive(true);
-        SendBusy(true);
-        Calculate(job);
-        WaitForInputIdle(GetCurrentProcess(), 3000);
-        PauseIfAsked();
-        SendBusy(false);
-        SetActive(false);
+        Run(job, watch, name);
     }
     CommonObjectEventManager::SendSimpleEvent(
         CommonObjectEventManager::staticGetDispatcher("ComFilterPictureEvents"), EVT_CO_FILTER_THREAD, 0);

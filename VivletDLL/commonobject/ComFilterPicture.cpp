@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 // The destroying delete of the event object frees the whole picture through its own base.
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
@@ -44,32 +45,20 @@ void ComFilterPicture::Init(int imageId, const char* name, const char* dispatche
     m_userParm = userParm;
     m_galleryId = galleryId;
     m_view = new SourceView;
+    m_render = std::make_shared<RenderState>();
     m_target = this;
     m_sourceStage = this;
 }
 
-thread_local ComFilterPicture::DeathWatch* ComFilterPicture::DeathWatch::s_innermost = nullptr;
-
-ComFilterPicture::DeathWatch::DeathWatch(const ComFilterPicture* picture) : m_picture(picture), m_outer(s_innermost)
+ComFilterPicture::RenderState::~RenderState()
 {
-    s_innermost = this;
-}
-
-ComFilterPicture::DeathWatch::~DeathWatch()
-{
-    s_innermost = m_outer;
-}
-
-void ComFilterPicture::DeathWatch::Destroyed(const ComFilterPicture* picture)
-{
-    for (DeathWatch* watch = s_innermost; watch; watch = watch->m_outer)
-        if (watch->m_picture == picture)
-            watch->m_gone = true;
+    delete back;
+    for (BackBuffer* buffer : retired)
+        delete buffer;
 }
 
 ComFilterPicture::~ComFilterPicture()
 {
-    DeathWatch::Destroyed(this);
     Detach();
     std::set<std::string> requested;
     {
@@ -85,14 +74,12 @@ ComFilterPicture::~ComFilterPicture()
         stage->Release();
     if (IAnimFilterPicture* target = m_target.exchange(nullptr))
         target->Release();
-    delete m_back;
-    for (BackBuffer* retired : m_retired)
-        delete retired;
     delete m_view;
 }
 
 void ComFilterPicture::Detach()
 {
+    m_lifeline.MarkDead();
     ComFilterJobs::Detach(this);
 }
 
@@ -490,7 +477,7 @@ HRESULT ComFilterPicture::SetSource(IUnknown* stage)
 HRESULT ComFilterPicture::NotifyGallery(int a, int b)
 {
     ComFilterGalleryNotice notice = { m_galleryId >= 0 ? m_galleryId : m_imageId, GetName(), a, b };
-    CommonObjectEventManager::staticSendEvent(0, "GalleryPage", ComFilterGalleryNotice::kCode, &notice, 0, 0);
+    Send("GalleryPage", ComFilterGalleryNotice::kCode, &notice);
     return 0;
 }
 
@@ -503,7 +490,7 @@ HRESULT ComFilterPicture::GetDPI(double* dpi)
 
 HRESULT ComFilterPicture::SendEvent(const char* dispatcherName, unsigned code, void* data)
 {
-    CommonObjectEventManager::staticSendEvent(0, dispatcherName, code, data, 0, 0);
+    Send(dispatcherName, code, data);
     return 0;
 }
 
@@ -558,30 +545,41 @@ ComFilterPicture::Geometry ComFilterPicture::SourceGeometry()
 
 // Events.
 
-void ComFilterPicture::SendSizeChangedIfPending()
+bool ComFilterPicture::Send(const char* dispatcherName, unsigned code, void* record)
+{
+    LifeWatch watch(m_lifeline);
+    // The name may go with the picture while the event is on its way.
+    std::string dispatcher = dispatcherName ? dispatcherName : "";
+    ComFilterJobs::WorkerSend send(this);
+    if (send.Allowed())
+        CommonObjectEventManager::staticSendEvent(0, dispatcher.c_str(), code, record, 0, 0);
+    return watch.Alive();
+}
+
+bool ComFilterPicture::SendSizeChangedIfPending()
 {
     ComFilterSizeChanged record = {};
     unsigned short event;
     {
         std::lock_guard lock(m_blitLock);
         if (!m_sizeChangedPending || m_rendering)
-            return;
+            return true;
         m_sizeChangedPending = false;
         event = m_sizeChangedEvent;
         record.param = m_sizeChangedParam;
     }
     if (!event)
-        return;
+        return true;
     record.picture = this;
     std::strncpy(record.name, m_name, ComFilterSizeChanged::kNameSize - 1);
-    CommonObjectEventManager::staticSendEvent(0, m_dispatcherName, event, &record, 0, 0);
+    return Send(m_dispatcherName, event, &record);
 }
 
-void ComFilterPicture::SendCalculated()
+bool ComFilterPicture::SendCalculated()
 {
     ComFilterPicture* self = this;
     ComFilterCalculated record = { &self, m_name, m_userParm };
-    CommonObjectEventManager::staticSendEvent(0, m_dispatcherName, m_calculatedEvent, &record, 0, 0);
+    return Send(m_dispatcherName, m_calculatedEvent, &record);
 }
 
 // The copy that ignores the size.

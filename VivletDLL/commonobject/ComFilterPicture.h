@@ -11,10 +11,12 @@
 
 #include "commonobject/CommonObjectBase.h"
 #include "commonobject/IAnimFilter.h"
+#include "core/Lifeline.h"
 #include "imaging/PDibPicture.h"
 #include "mfc/CString.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -204,14 +206,16 @@ protected:
     void BlitInv_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows,
         void* param) override;
 
-    // Takes the picture off the job stack, waiting for a calculation of it to end; afterwards the
-    // worker never touches it. Every destructor of the family calls it first.
+    // Marks the picture dead and takes it off the job stack, waiting for a render of it to end
+    // (not for a worker that waits for a handler to come back); afterwards the worker never
+    // touches it. Every destructor of the family calls it first.
     void Detach();
     // The picture whose geometry calls act now: the back buffer during a render, else this.
     PDibPicture& GeometryTarget();
     // Width and height without touching the pixels.
     void SetSizeOnly(PDibPicture& target, int width, int height);
-    void SendSizeChangedIfPending();
+    // False when a handler deleted the picture.
+    bool SendSizeChangedIfPending();
 
     std::recursive_mutex m_blitLock;
 
@@ -223,24 +227,14 @@ private:
         int width, height, hotX, hotY, origWidth, origHeight;
     };
 
-    // Tells the thread that made it whether the picture was destroyed meanwhile: a handler of an
-    // event the picture sends runs on the sending thread and may delete the picture, so whoever
-    // sends one from inside the picture's own work looks here before touching it again.
-    class DeathWatch {
-    public:
-        explicit DeathWatch(const ComFilterPicture* picture);
-        ~DeathWatch();
-        DeathWatch(const DeathWatch&) = delete;
-        DeathWatch& operator=(const DeathWatch&) = delete;
-        bool Gone() const { return m_gone; }
-        // From the destructor: marks the watches this thread keeps on the picture.
-        static void Destroyed(const ComFilterPicture* picture);
-
-    private:
-        const ComFilterPicture* m_picture;
-        bool m_gone = false;
-        DeathWatch* m_outer;
-        static thread_local DeathWatch* s_innermost;
+    // A render's lock and the buffers it writes to. A render holds them while it runs, so a
+    // picture deleted while its worker waits for a handler leaves them to the render.
+    struct RenderState {
+        std::recursive_mutex lock;
+        BackBuffer* back = nullptr;
+        // Buffers geometry calls replaced during the render, which the chain may still write to.
+        std::vector<BackBuffer*> retired;
+        ~RenderState();
     };
 
     void Init(int imageId, const char* name, const char* dispatcherName, unsigned short reloadEvent,
@@ -253,10 +247,14 @@ private:
     // A back buffer in place of the one a render under way still writes to.
     PDibPicture& ReplaceableTarget();
     void Resize(PDibPicture& target, int width, int height);
-    void PushGeometry(IAnimFilterPicture* target, const Geometry& g);
+    // False when the picture was deleted meanwhile (by a handler of the size-changed event).
+    bool PushGeometry(IAnimFilterPicture* target, const Geometry& g);
     void RememberSource();
     void DrawSymbols(bool mayEnlarge);
-    void SendCalculated();
+    // Every event of the picture goes out here: false when a handler deleted the picture, which
+    // the caller then touches no more.
+    bool Send(const char* dispatcherName, unsigned code, void* record);
+    bool SendCalculated();
     void ApplyDeferredRelease();
     void BlitLocked(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows, void* param,
         bool mirrored);
@@ -267,7 +265,10 @@ private:
     int m_priority = 0;
     bool m_abortRequested = false;
     bool m_changedWhileCalculating = false;
-    bool m_detaching = false;
+
+    // Marked first thing in the destructor: whoever called out of the picture's work, on any
+    // thread, looks here before touching it again.
+    Lifeline m_lifeline;
 
     // Under the blit lock.
     bool m_releaseDeferred = false;
@@ -313,12 +314,9 @@ private:
     bool m_previewFilterMode = false;
     std::set<std::string> m_requestedDispatchers;
 
-    // A render under way: it holds the render lock; geometry calls go to the back buffer, and
-    // buffers they replace live until the render ends, since the chain may still write to them.
-    std::recursive_mutex m_renderLock;
+    // A render under way: geometry calls go to the back buffer.
     bool m_rendering = false;
-    BackBuffer* m_back = nullptr;
-    std::vector<BackBuffer*> m_retired;
+    std::shared_ptr<RenderState> m_render;
 };
 
 class DummyComFilterPicture : public ComFilterPicture {

@@ -10,8 +10,10 @@
 #include "mfc/CException.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -68,7 +70,7 @@ void CopyPixels(PDibPicture& from, PDibPicture& to)
 PDibPicture& ComFilterPicture::GeometryTarget()
 {
     if (m_rendering)
-        return *m_back;
+        return *m_render->back;
     return *this;
 }
 
@@ -76,12 +78,13 @@ PDibPicture& ComFilterPicture::ReplaceableTarget()
 {
     if (!m_rendering)
         return *this;
+    RenderState& render = *m_render;
     BackBuffer* fresh = new BackBuffer;
-    fresh->Picture::SetHotspot(m_back->GetHotX(), m_back->GetHotY());
-    fresh->Picture::SetOrigSize(m_back->GetOrigXSize(), m_back->GetOrigYSize());
-    m_retired.push_back(m_back);
-    m_back = fresh;
-    return *m_back;
+    fresh->Picture::SetHotspot(render.back->GetHotX(), render.back->GetHotY());
+    fresh->Picture::SetOrigSize(render.back->GetOrigXSize(), render.back->GetOrigYSize());
+    render.retired.push_back(render.back);
+    render.back = fresh;
+    return *render.back;
 }
 
 void ComFilterPicture::SetSizeOnly(PDibPicture& target, int width, int height)
@@ -139,11 +142,17 @@ void ComFilterPicture::Resize(PDibPicture& target, int width, int height)
         CopyPixels(*scaled, target);
 }
 
-void ComFilterPicture::PushGeometry(IAnimFilterPicture* target, const Geometry& g)
+bool ComFilterPicture::PushGeometry(IAnimFilterPicture* target, const Geometry& g)
 {
+    LifeWatch watch(m_lifeline);
     target->SetSize(g.width, g.height);
+    if (!watch.Alive())
+        return false;
     target->SetOrigSize(g.origWidth, g.origHeight);
+    if (!watch.Alive())
+        return false;
     target->SetHotspot(g.hotX, g.hotY);
+    return watch.Alive();
 }
 
 HRESULT ComFilterPicture::SetSize(int width, int height)
@@ -162,9 +171,7 @@ HRESULT ComFilterPicture::SetSize(int width, int height)
         }
         m_sizeChangedPending = true;
     }
-    DeathWatch watch(this);
-    SendSizeChangedIfPending();
-    if (!watch.Gone())
+    if (SendSizeChangedIfPending())
         SetChanged();
     return 0;
 }
@@ -240,8 +247,8 @@ HRESULT ComFilterPicture::DetectChanges(bool* changed, int* generation, bool con
         g = SourceGeometry();
     }
     IAnimFilterPicture* target = m_target.load();
-    if (c && target)
-        PushGeometry(target, g);
+    if (c && target && !PushGeometry(target, g))
+        return 0;
     if (generation) {
         std::lock_guard lock(GenerationLock());
         if (c && *generation == m_ownGeneration)
@@ -280,10 +287,8 @@ bool ComFilterPicture::ObtainSource()
         bool inReload = true;
         ComFilterReloadRequest request
             = { &answer, m_name, m_userParm, remembered.width, remembered.height, &version, &inReload, &factor };
-        DeathWatch watch(this);
-        CommonObjectEventManager::staticSendEvent(0, m_dispatcherName, m_reloadEvent, &request, 0, 0);
         // Deleted by the host while it answered: nothing of it may be touched any more.
-        if (watch.Gone())
+        if (!Send(m_dispatcherName, m_reloadEvent, &request))
             return false;
         std::lock_guard lock(m_blitLock);
         m_versionNr = version;
@@ -348,6 +353,7 @@ void ComFilterPicture::DetectChanges()
     IAnimFilterSource* stage = m_sourceStage.load();
     if (!stage)
         return;
+    LifeWatch watch(m_lifeline);
     int state = ComFilterJobs::State(this);
     if (state == 0 || state == 1) {
         bool changed = false, check;
@@ -355,12 +361,20 @@ void ComFilterPicture::DetectChanges()
             std::lock_guard lock(m_blitLock);
             check = m_checkSource;
         }
-        if (check)
-            stage->DetectChanges(&changed, &m_seenGeneration, true);
+        // The generation goes through a local: the picture may be gone when the stage returns.
+        int seen = m_seenGeneration;
+        if (check) {
+            stage->DetectChanges(&changed, &seen, true);
+            if (!watch.Alive())
+                return;
+            m_seenGeneration = seen;
+        }
         if (changed) {
             int count = -1;
             if (IAnimFilterChain* chain = m_chain.load())
                 chain->GetFilterCount(&count);
+            if (!watch.Alive())
+                return;
             bool linked = false;
             {
                 std::lock_guard lock(m_blitLock);
@@ -377,6 +391,8 @@ void ComFilterPicture::DetectChanges()
             }
             if (linked) {
                 SyncBlit();
+                if (!watch.Alive())
+                    return;
                 SetChanged();
             }
             ComFilterJobs::Changed(this);
@@ -387,10 +403,24 @@ void ComFilterPicture::DetectChanges()
 
 long ComFilterPicture::SyncBlit()
 {
-    // A handler that the render runs (the reload request, a size change) may delete the picture:
-    // then the render lock, which lived in it, is left alone and nothing else is touched.
-    DeathWatch watch(this);
-    std::unique_lock render(m_renderLock);
+    // A handler that the render runs (the reload request, an event a filter sends) may delete the
+    // picture: the render keeps its lock and buffers, which the chain may still write to, and
+    // touches nothing else.
+    LifeWatch watch(m_lifeline);
+    std::shared_ptr<RenderState> render;
+    {
+        std::lock_guard lock(m_blitLock);
+        render = m_render;
+    }
+    // Another thread's render may be waiting for a handler that deletes the picture, whose
+    // destructor then waits for this thread: the wait for the lock ends with the picture.
+    std::unique_lock renderLock(render->lock, std::try_to_lock);
+    while (!renderLock.owns_lock()) {
+        if (!watch.Alive())
+            return 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        renderLock.try_lock();
+    }
     int width, height;
     uint8_t** dataRows;
     uint8_t** maskRows;
@@ -402,16 +432,17 @@ long ComFilterPicture::SyncBlit()
             m_targetChanged = false;
             return 0;
         }
-        if (!m_back)
-            m_back = new BackBuffer;
+        if (!render->back)
+            render->back = new BackBuffer;
+        BackBuffer& back = *render->back;
         width = m_width;
         height = m_height;
-        m_back->Reinit(24, width, height, 1, 1, 0);
-        m_back->BitmapPicture::Clear(0, 0, 0, 255);
-        m_back->Picture::SetHotspot(m_hotX, m_hotY);
-        m_back->Picture::SetOrigSize(m_origWidth, m_origHeight);
-        dataRows = m_back->GetDataRowTable();
-        maskRows = m_back->GetMaskRowTable();
+        back.Reinit(24, width, height, 1, 1, 0);
+        back.BitmapPicture::Clear(0, 0, 0, 255);
+        back.Picture::SetHotspot(m_hotX, m_hotY);
+        back.Picture::SetOrigSize(m_origWidth, m_origHeight);
+        dataRows = back.GetDataRowTable();
+        maskRows = back.GetMaskRowTable();
         m_rendering = true;
         // A chain's stage stays alive for the render even when the picture lets it go meanwhile;
         // the picture's own face lives as long as the picture.
@@ -426,12 +457,12 @@ long ComFilterPicture::SyncBlit()
         std::lock_guard lock(m_blitLock);
         m_rendering = false;
         if (threw)
-            m_back->BitmapPicture::Clear(0, 0, 0, 255);
+            render->back->BitmapPicture::Clear(0, 0, 0, 255);
         if (result == 0 || threw)
-            SwapContents(*m_back);
-        for (BackBuffer* retired : m_retired)
+            SwapContents(*render->back);
+        for (BackBuffer* retired : render->retired)
             delete retired;
-        m_retired.clear();
+        render->retired.clear();
         DrawSymbols(true);
     };
     try {
@@ -440,28 +471,23 @@ long ComFilterPicture::SyncBlit()
     } catch (...) {
         if (held)
             held->Release();
-        if (watch.Gone()) {
-            render.release();
-            throw;
-        }
-        result = 1;
-        end(true);
+        if (watch.Alive())
+            end(true);
         throw;
     }
     if (held)
         held->Release();
-    if (watch.Gone()) {
-        render.release();
+    if (!watch.Alive())
         return 1;
-    }
     end(false);
-    render.unlock();
+    renderLock.unlock();
     SendSizeChangedIfPending();
     return result;
 }
 
 int ComFilterPicture::ForceCalc()
 {
+    LifeWatch watch(m_lifeline);
     m_blitCancelled = false;
     {
         std::lock_guard lock(m_blitLock);
@@ -470,13 +496,21 @@ int ComFilterPicture::ForceCalc()
     if (IAnimFilterSource* stage = m_sourceStage.load()) {
         try {
             bool changed = false;
-            stage->DetectChanges(&changed, &m_seenGeneration, true);
+            int seen = m_seenGeneration;
+            stage->DetectChanges(&changed, &seen, true);
+            if (!watch.Alive())
+                return 0;
+            m_seenGeneration = seen;
             SyncBlit();
+            if (!watch.Alive())
+                return 0;
             SetChanged();
         } catch (CException* e) {
             CExceptionGuard guard(e);
         } catch (...) {
         }
+        if (!watch.Alive())
+            return 0;
     }
     return m_blitCancelled ? 0 : 1;
 }
@@ -495,7 +529,10 @@ bool ComFilterPicture::ForceIsChanged()
 
 Picture::eChanged ComFilterPicture::Changed(int& lastVersion, unsigned int& msToNextChange)
 {
+    LifeWatch watch(m_lifeline);
     DetectChanges();
+    if (!watch.Alive())
+        return Unchanged;
     return Picture::Changed(lastVersion, msToNextChange);
 }
 
@@ -637,8 +674,10 @@ bool ComFilterPicture::ParametricResize(int width, int height)
         Reinit(24, 1, 1, 1, 1, 0);
         TakeSourceGeometry();
     }
+    LifeWatch watch(m_lifeline);
     SyncBlit();
-    SetChanged();
+    if (watch.Alive())
+        SetChanged();
     return true;
 }
 

@@ -29,36 +29,6 @@ bool Eventually(F done, std::chrono::milliseconds limit = 20s)
     return true;
 }
 
-// A picture whose stage is a FakeStage; `blocking` renders wait at the latch until opened or aborted.
-struct StagedPicture {
-    explicit StagedPicture(const char* name) : picture(FilteredPicture(Painted(4, 4).release(), name))
-    {
-        picture->SetSource(static_cast<IAnimFilterSource*>(&stage));
-        picture->SetSize(4, 4);
-    }
-    void Block(Latch& latch)
-    {
-        stage.render = [&latch, this](int width, int height, uint8_t** data, uint8_t** mask) -> HRESULT {
-            if (!latch.Wait(stage.aborted)) {
-                stage.aborted = false;
-                return 1;
-            }
-            FakeStage::Fill(width, height, data, mask, stage.colour);
-            return 0;
-        };
-    }
-    void Unblock() { stage.render = nullptr; }
-    // Queues it as a change would.
-    void Change()
-    {
-        stage.dirty = true;
-        picture->DetectChanges();
-    }
-
-    FakeStage stage;
-    std::unique_ptr<ComFilterPicture> picture;
-};
-
 class ComFilterWorker : public testing::Test {
 protected:
     CommonObjectEventManager manager { nullptr };
@@ -289,31 +259,6 @@ TEST_F(ComFilterWorker, AChainThatThrowsFailsItsCalculationOnly)
         ASSERT_TRUE(host.WaitCalculated(before + 3));
         EXPECT_EQ(host.Calculated().back(), p.picture.get());
     }
-}
-
-// A child forked while the parent's worker runs, even in the middle of a calculation, has no
-// worker: it makes its own at its first change and can stop it.
-TEST_F(ComFilterWorker, AForkedChildCalculatesWithAWorkerOfItsOwn)
-{
-    Latch latch;
-    StagedPicture busy("busy");
-    busy.Block(latch);
-    busy.Change();
-    latch.WaitEntered();
-    bool ok = RunInChildren(1, [&](int) {
-        if (busy.picture->GetJobState() != 0)
-            return 1;
-        StagedPicture p("child");
-        p.Change();
-        if (!host.WaitCalculated(1) || host.Calculated()[0] != p.picture.get())
-            return 2;
-        bool called = false;
-        ComFilterPicture::JobThread::Stop([](void* flag) { *static_cast<bool*>(flag) = true; }, &called);
-        return called ? 0 : 3;
-    });
-    latch.Open();
-    EXPECT_TRUE(ok);
-    EXPECT_TRUE(host.WaitCalculated(1));
 }
 
 // Once stopped, the worker never comes back in the process: these run in a child of their own.

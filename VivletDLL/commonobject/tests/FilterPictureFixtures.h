@@ -277,3 +277,33 @@ inline std::unique_ptr<ComFilterPicture> FilteredPicture(Picture* source, const 
 {
     return std::make_unique<ComFilterPicture>(7, source, name, kHost, kReloadEvent, kCalculatedEvent, userParm);
 }
+
+// A picture whose stage is a FakeStage; `blocking` renders wait at the latch until opened or aborted.
+struct StagedPicture {
+    explicit StagedPicture(const char* name) : picture(FilteredPicture(Painted(4, 4).release(), name))
+    {
+        picture->SetSource(static_cast<IAnimFilterSource*>(&stage));
+        picture->SetSize(4, 4);
+    }
+    void Block(Latch& latch)
+    {
+        stage.render = [&latch, this](int width, int height, uint8_t** data, uint8_t** mask) -> HRESULT {
+            if (!latch.Wait(stage.aborted)) {
+                stage.aborted = false;
+                return 1;
+            }
+            FakeStage::Fill(width, height, data, mask, stage.colour);
+            return 0;
+        };
+    }
+    void Unblock() { stage.render = nullptr; }
+    // Queues it as a change would.
+    void Change()
+    {
+        stage.dirty = true;
+        picture->DetectChanges();
+    }
+
+    FakeStage stage;
+    std::unique_ptr<ComFilterPicture> picture;
+};
