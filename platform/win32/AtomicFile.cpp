@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +17,40 @@ DWORD FromErrno(int error)
 {
     SetLastErrorFromErrno(error);
     return GetLastError();
+}
+
+std::mutex g_hookLock;
+std::function<DWORD(const std::string&)>* g_replaceHook = nullptr;
+
+DWORD ReplaceHookResult(const std::string& path)
+{
+    std::function<DWORD(const std::string&)> hook;
+    {
+        std::lock_guard<std::mutex> guard(g_hookLock);
+        if (!g_replaceHook)
+            return ERROR_SUCCESS;
+        hook = *g_replaceHook;
+    }
+    return hook(path);
+}
+
+// The file a path ends in: a symbolic link (or a chain of them) is followed to its target, even
+// one that does not exist yet, so a write replaces the target and leaves the link a link.
+std::string FinalTarget(std::string path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::string target(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
+        ssize_t n = readlink(path.c_str(), target.data(), target.size());
+        if (n < 0 || static_cast<size_t>(n) >= target.size())
+            return path;
+        target.resize(static_cast<size_t>(n));
+        size_t slash = path.rfind('/');
+        path = target.front() == '/' || slash == std::string::npos ? target : path.substr(0, slash + 1) + target;
+    }
+    return path;
 }
 
 } // namespace
@@ -56,7 +91,7 @@ DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSi
     return ERROR_SUCCESS;
 }
 
-AtomicFile::AtomicFile(std::string path) : path_(std::move(path)), lockResult_(ERROR_SUCCESS)
+AtomicFile::AtomicFile(std::string path) : path_(FinalTarget(std::move(path))), lockResult_(ERROR_SUCCESS)
 {
     lockFd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lockFd_ < 0) {
@@ -88,10 +123,19 @@ AtomicFile::~AtomicFile()
         close(lockFd_);
 }
 
+void SetFileReplaceHook(std::function<DWORD(const std::string& path)> hook)
+{
+    std::lock_guard<std::mutex> guard(g_hookLock);
+    delete g_replaceHook;
+    g_replaceHook = hook ? new std::function<DWORD(const std::string&)>(std::move(hook)) : nullptr;
+}
+
 DWORD AtomicFile::Replace(std::string_view contents, mode_t newFileMode)
 {
     if (lockFd_ < 0)
         return lockResult_;
+    if (DWORD hooked = ReplaceHookResult(path_); hooked != ERROR_SUCCESS)
+        return hooked;
     struct stat st;
     mode_t mode = stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode;
     std::string tmp = path_ + ".tmp";

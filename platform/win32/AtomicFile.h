@@ -1,11 +1,13 @@
 // A file that several processes read and rewrite. A writer holds an exclusive lock on the file's
 // ".lock" companion, writes the new contents to its ".tmp" companion and renames that over the
 // file, so a reader sees the old contents or the new, never a part, and a writer that dies
-// leaves the old file whole (its lock goes with it).
+// leaves the old file whole (its lock goes with it). A path that is a symbolic link stands for
+// the link's target: the target is replaced, with its companions beside it, and the link stays.
 #pragma once
 
 #include "win32/WinTypes.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -35,3 +37,7 @@ private:
     int lockFd_ = -1;
     DWORD lockResult_;
 };
+
+// For tests: called before every replacement with the file's path; a result other than
+// ERROR_SUCCESS fails the replacement with it, the file left as it was. An empty hook removes it.
+void SetFileReplaceHook(std::function<DWORD(const std::string& path)> hook);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -58,4 +59,17 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     if (LayerLog(LayerLogLevel::Warning, "message box \"%s\": %s (answered %d)", title, text ? text : "", answer))
         std::fprintf(stderr, "%s: %s\n", title, text ? text : "");
     return answer;
+}
+
+void ShowFaultOnce(const std::string& key, const std::string& text, const char* caption)
+{
+    static std::mutex lock;
+    static std::set<std::string>* told = new std::set<std::string>;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!told->insert(key).second)
+            return;
+    }
+    LayerLog(LayerLogLevel::Error, "%s", text.c_str());
+    MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR);
 }

@@ -5,6 +5,7 @@
 #include "win32/WinTypes.h"
 
 #include <functional>
+#include <string>
 
 #define MB_OK 0x00000000L
 #define MB_OKCANCEL 0x00000001L
@@ -42,3 +43,7 @@ using MessageBoxHook = std::function<int(HWND owner, const char* text, const cha
 void SetMessageBoxHook(MessageBoxHook hook);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 #define MessageBox MessageBoxA
+
+// A fault of a stored file (damaged, not written) the user must hear of, but once a process: the
+// first call with a key writes text to the layer's log and shows it; later calls do nothing.
+void ShowFaultOnce(const std::string& key, const std::string& text, const char* caption);

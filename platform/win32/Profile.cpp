@@ -28,20 +28,28 @@ std::string ProfilePath(const char* fileName)
     return MapPath(ProfileFileName(fileName).c_str(), path) ? path : "";
 }
 
-// A file read only in part is told once per process: in the log and through the message hook.
-void ReportDamage(const std::string& path, const std::string& what)
+// A file read only in part: what stands before the damage is read, nothing is written to it.
+void ReportDamage(const std::string& path, const std::string& what,
+    const char* reading = "It is read up to the damage")
 {
-    static std::mutex lock;
-    static std::set<std::string>* told = new std::set<std::string>;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!told->insert(path).second)
-            return;
-    }
-    std::string text = "The settings file " + path + " is damaged (" + what
-        + "). It is read up to the damage and kept as it is: nothing is written to it.";
-    LayerLog(LayerLogLevel::Error, "profile: %s", text.c_str());
-    MessageBoxA(nullptr, text.c_str(), "Settings", MB_OK | MB_ICONERROR);
+    ShowFaultOnce("profile read:" + path,
+        "The settings file " + path + " " + what + ". " + reading + " and kept as it is: nothing is written to it.",
+        "Settings");
+}
+
+void ReportWriteFault(const std::string& path, DWORD err)
+{
+    ShowFaultOnce("profile write:" + path, "The settings file " + path + " could not be written (error " + std::to_string(err)
+            + "): the change is lost.",
+        "Settings");
+}
+
+// Text in two bytes a character (with or without its mark), which the profile rules do not read.
+bool Utf16(std::string_view text)
+{
+    if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF")
+        return true;
+    return text.size() >= 2 && (text[0] == 0) != (text[1] == 0);
 }
 
 // The file's contents as far as they are sound; nullopt when it cannot be read (the last error
@@ -58,21 +66,26 @@ std::optional<ProfileFile> Load(const std::string& path, bool& whole)
     if (err != ERROR_SUCCESS) {
         if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) {
             whole = false;
-            ReportDamage(path, "it cannot be read, error " + std::to_string(err));
+            ReportDamage(path, "is damaged (it cannot be read, error " + std::to_string(err) + ")");
         }
         SetLastError(err);
         return std::nullopt;
     }
     if (truncated) {
         whole = false;
-        ReportDamage(path, "larger than a profile may be");
+        ReportDamage(path, "is damaged (larger than a profile may be)");
         text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     }
     std::string fault;
+    if (Utf16(text)) {
+        whole = false;
+        ReportDamage(path, "is not a supported encoding (UTF-16)", "It reads as empty");
+        return ProfileFile::Parse("", fault);
+    }
     ProfileFile file = ProfileFile::Parse(text, fault);
     if (!fault.empty()) {
         whole = false;
-        ReportDamage(path, fault);
+        ReportDamage(path, "is damaged (" + fault + ")");
     }
     return file;
 }
@@ -102,7 +115,7 @@ bool Apply(ProfileFile& file, const Change& c)
 
 // Writes the changes into the file, under its lock, as one replacement of the file. A file read
 // only in part is kept as it is.
-DWORD WriteChanges(const std::string& path, const std::vector<Change>& changes, bool inHome)
+DWORD ReplaceWithChanges(const std::string& path, const std::vector<Change>& changes, bool inHome)
 {
     if (inHome) {
         std::error_code ec;
@@ -125,6 +138,16 @@ DWORD WriteChanges(const std::string& path, const std::vector<Change>& changes, 
     for (const Change& c : changes)
         changed = Apply(*file, c) || changed;
     return changed ? lock.Replace(file->Serialize(), 0600) : ERROR_SUCCESS;
+}
+
+// As ReplaceWithChanges; a write that fails for another reason than damage (a full disk, the lock
+// held too long) is told once too, since the user's change is lost.
+DWORD WriteChanges(const std::string& path, const std::vector<Change>& changes, bool inHome)
+{
+    DWORD err = ReplaceWithChanges(path, changes, inHome);
+    if (err != ERROR_SUCCESS && err != ERROR_INVALID_DATA)
+        ReportWriteFault(path, err);
+    return err;
 }
 
 // The files a batch of this thread has collected changes for, in the order first written.
@@ -320,6 +343,12 @@ bool ProfileWriteBatch::Commit()
     }
     SetLastError(failed);
     return failed == ERROR_SUCCESS;
+}
+
+void ProfileWriteBatch::Discard()
+{
+    if (owner_ && t_batch)
+        t_batch->clear();
 }
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size)

@@ -47,6 +47,9 @@ public:
 
     // Writes every file; false when one could not be written (the last error tells why).
     bool Commit();
+    // Drops the changes collected so far, so an operation that cannot be whole writes nothing
+    // (a batch joined to an outer one leaves that one's changes to it).
+    void Discard();
 
 private:
     bool owner_ = false;

@@ -46,19 +46,24 @@ ProfileFile ProfileFile::Parse(std::string_view text, std::string& fault)
         file.bom_ = true;
         text.remove_prefix(3);
     }
-    // The first line end tells the file's style, which every line end then has.
-    size_t first = text.find('\n');
-    bool crlf = first == std::string_view::npos || (first > 0 && text[first - 1] == '\r');
-    if (!crlf)
-        file.eol_ = "\n";
+    // A line ends at LF, a CR before it dropped, whatever the other lines do: a file edited by
+    // tools of both kinds keeps no CR in its values. Lines are written back in the style most of
+    // the file's lines have (CRLF for a file without line ends, and on a tie).
+    size_t crlf = 0, lf = 0;
     while (!text.empty()) {
         size_t end = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (crlf && !line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
+            crlf += end != std::string_view::npos;
+        } else {
+            lf += end != std::string_view::npos;
+        }
         file.lines_.push_back(Classify(std::string(line)));
     }
+    if (lf > crlf)
+        file.eol_ = "\n";
     return file;
 }
 

@@ -3,6 +3,7 @@
 #include "win32/AtomicFile.h"
 #include "win32/LogSink.h"
 #include "win32/LastError.h"
+#include "win32/MessageBox.h"
 #include "win32/RuntimeFolder.h"
 
 #include <filesystem>
@@ -29,27 +30,45 @@ uid_t ExpectedOwner(HiveRoot root)
     return root == HiveRoot::Machine ? HomeOwner() : geteuid();
 }
 
-RegistryHive LoadFile(HiveRoot root, const std::string& path)
+// A hive read only in part: told once a process, in the log and through the message hook.
+void ReportDamage(const std::string& path, const std::string& what)
 {
+    ShowFaultOnce("registry read:" + path,
+        "The registry file " + path + " is damaged (" + what
+            + "). It is read up to the damage and kept as it is: nothing is written to it.",
+        "Registry");
+}
+
+// whole: false when the file was read only in part (a fault, too large, a read fault other than
+// its absence); such a hive is never written back, which would drop what follows the damage.
+RegistryHive LoadFile(HiveRoot root, const std::string& path, bool& whole)
+{
+    whole = true;
     std::string text;
     bool truncated = false;
     uid_t owner = 0;
     DWORD err = ReadWholeFile(path, text, kMaxHiveSize, truncated, &owner);
     if (err != ERROR_SUCCESS) {
-        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
-            Report(path, "cannot be read, error " + std::to_string(err));
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) {
+            whole = false;
+            ReportDamage(path, "it cannot be read, error " + std::to_string(err));
+        }
         return {};
     }
     if (owner != ExpectedOwner(root)) {
         Report(path, "ignored: owned by user " + std::to_string(owner));
         return {};
     }
-    if (truncated)
-        Report(path, "larger than a hive may be; read in part");
+    if (truncated) {
+        whole = false;
+        ReportDamage(path, "larger than a hive may be");
+    }
     std::string fault;
     RegistryHive hive = RegistryHive::Parse(text, fault);
-    if (!fault.empty())
-        Report(path, "read only up to the fault at " + fault);
+    if (!fault.empty()) {
+        whole = false;
+        ReportDamage(path, fault);
+    }
     return hive;
 }
 
@@ -75,7 +94,8 @@ bool MayWrite(HiveRoot root)
 
 RegistryHive Load(HiveRoot root)
 {
-    return LoadFile(root, HivePath(root));
+    bool whole = true;
+    return LoadFile(root, HivePath(root), whole);
 }
 
 LONG Update(HiveRoot root, const std::function<LONG(RegistryHive&, bool& changed)>& change)
@@ -88,7 +108,10 @@ LONG Update(HiveRoot root, const std::function<LONG(RegistryHive&, bool& changed
     AtomicFile file(path);
     if (file.LockResult() != ERROR_SUCCESS)
         return static_cast<LONG>(file.LockResult());
-    RegistryHive hive = LoadFile(root, path);
+    bool whole = true;
+    RegistryHive hive = LoadFile(root, path, whole);
+    if (!whole)
+        return ERROR_REGISTRY_CORRUPT;
     bool changed = false;
     LONG result = change(hive, changed);
     if (result != ERROR_SUCCESS || !changed)

@@ -19,11 +19,13 @@ std::string HivePath(HiveRoot root);
 // The name of the calling user's key under HKEY_USERS.
 std::string UserKeyName();
 bool MayWrite(HiveRoot root);
-// The hive as far as its file is sound; faults go to the layer's log.
+// The hive as far as its file is sound; damage is told once a process, in the log and through
+// the message hook.
 RegistryHive Load(HiveRoot root);
 // Loads the hive under the writer lock and lets change alter it; when change returns
 // ERROR_SUCCESS having set changed, the hive is written back. Returns change's result or the
-// reason the hive could not be locked or written.
+// reason the hive could not be locked or written; a hive read only in part is left as it is
+// (ERROR_REGISTRY_CORRUPT).
 LONG Update(HiveRoot root, const std::function<LONG(RegistryHive&, bool& changed)>& change);
 
 } // namespace RegistryStore

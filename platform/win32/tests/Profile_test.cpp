@@ -141,6 +141,33 @@ TEST(Profile, WritesKeepTheRestOfTheFile)
     EXPECT_NE(access(Path("never.ini").c_str(), F_OK), 0) << "a removal makes no file";
 }
 
+// A line ends at LF with any CR before it dropped, line by line: a file edited by tools of both
+// kinds keeps no CR in its values. Lines are written in the style most lines have.
+TEST(Profile, EveryLineEndsAtItsLineFeedAndWritesKeepTheDominantStyle)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* written; // after x is set to "2"
+    } cases[] = {
+        {"an LF line before CRLF lines", "; a comment\n[Locations]\r\nDB=C:\\Gals.mdb\r\nx=1\r\n",
+            "; a comment\r\n[Locations]\r\nDB=C:\\Gals.mdb\r\nx=2\r\n"},
+        {"a CRLF line before LF lines", "; a comment\r\n[Locations]\nDB=C:\\Gals.mdb\nx=1\n",
+            "; a comment\n[Locations]\nDB=C:\\Gals.mdb\nx=2\n"},
+        {"a last line without its end", "[Locations]\r\nDB=C:\\Gals.mdb\r\nx=1\r",
+            "[Locations]\r\nDB=C:\\Gals.mdb\r\nx=2\r\n"},
+        {"a tie", "[Locations]\nDB=C:\\Gals.mdb\r\nx=1",
+            "[Locations]\r\nDB=C:\\Gals.mdb\r\nx=2\r\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(Path("mixed.ini"), c.text);
+        EXPECT_EQ(Get("Locations", "DB", "", 64, "mixed.ini"), "C:\\Gals.mdb") << c.what;
+        EXPECT_EQ(Get("Locations", "x", "", 64, "mixed.ini"), "1") << c.what;
+        ASSERT_TRUE(WritePrivateProfileStringA("Locations", "x", "2", "mixed.ini")) << c.what;
+        EXPECT_EQ(ReadFile(Path("mixed.ini")), c.written) << c.what;
+    }
+}
+
 TEST(Profile, RefusesWhatWouldBreakTheFileAndFlushesToFalse)
 {
     WriteFile(Path("test.ini"), "[A]\r\nx=1\r\n");
@@ -198,6 +225,18 @@ TEST(Profile, DamagedFileIsReadUpToTheFaultKeptAsItIsAndSaidOnce)
         ASSERT_EQ(boxes.size(), 1u) << c.what;
         EXPECT_NE(boxes[0].find(name + " is damaged"), std::string::npos) << boxes[0];
     }
+    // Text of two bytes a character is not read as profile text and is said to be so.
+    const std::string utf16[] = {std::string("\xFF\xFE[\0A\0]\0", 8), std::string("[\0A\0]\0\r\0\n\0x\0=\0001\0", 16)};
+    for (size_t i = 0; i < std::size(utf16); ++i) {
+        boxes.clear();
+        std::string name = "wide" + std::to_string(i) + ".ini";
+        WriteFile(Path(name.c_str()), utf16[i]);
+        EXPECT_EQ(Get("A", "x", "dflt", 64, name.c_str()), "dflt");
+        EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "changed", name.c_str()));
+        EXPECT_TRUE(ReadFile(Path(name.c_str())) == utf16[i]);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(name + " is not a supported encoding"), std::string::npos) << boxes[0];
+    }
     SetMessageBoxHook({});
     EXPECT_TRUE(ProfileReadWhole("missing.ini"));
     WriteFile(Path("sound.ini"), "[A]\r\nx=1\r\n");
@@ -237,6 +276,50 @@ TEST(Profile, ABatchWritesEachFileOnceIntoTheFileAsItStandsThen)
     EXPECT_EQ(ReadFile(Path("broken.ini")), std::string("[A]\r\n\0", 6));
     EXPECT_EQ(Get("A", "x", "", 64, "one.ini"), "1") << "the other files are";
     SetMessageBoxHook({});
+}
+
+// A write that fails is told through the message hook, once for the file, not only in the log.
+TEST(Profile, AFailedWriteIsToldOnce)
+{
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    std::string file = VivletHome() + "/locked.ini";
+    WriteFile(file, "[A]\r\nx=1\r\n");
+    // The writers' lock is taken on a companion file: where a folder stands in its way, every
+    // write fails, whoever runs the test.
+    std::filesystem::create_directories(file + ".lock");
+    EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "2", file.c_str()));
+    {
+        ProfileWriteBatch batch;
+        WritePrivateProfileStringA("A", "y", "3", file.c_str());
+        EXPECT_FALSE(batch.Commit());
+    }
+    SetMessageBoxHook({});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("locked.ini could not be written"), std::string::npos) << boxes[0];
+    EXPECT_EQ(ReadFile(file), "[A]\r\nx=1\r\n");
+}
+
+// A settings file that is a symbolic link is written through to its target, locked beside it.
+TEST(Profile, ALinkIsWrittenThroughToItsTarget)
+{
+    std::filesystem::create_directories(VivletHome() + "/real");
+    WriteFile(VivletHome() + "/real/target.ini", "[A]\r\nx=1\r\n");
+    std::filesystem::create_symlink("real/target.ini", Path("link.ini"));
+    std::filesystem::create_symlink(Path("link.ini"), Path("chain.ini"));
+    std::filesystem::create_symlink("real/later.ini", Path("dangling.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "2", "link.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "3", "chain.ini"));
+    ASSERT_TRUE(WritePrivateProfileStringA("B", "z", "4", "dangling.ini"));
+    for (const char* name : {"link.ini", "chain.ini", "dangling.ini"})
+        EXPECT_TRUE(std::filesystem::is_symlink(Path(name))) << name;
+    EXPECT_EQ(ReadFile(VivletHome() + "/real/target.ini"), "[A]\r\nx=2\r\ny=3\r\n");
+    EXPECT_EQ(ReadFile(VivletHome() + "/real/later.ini"), "[B]\r\nz=4\r\n");
+    EXPECT_TRUE(std::filesystem::exists(VivletHome() + "/real/target.ini.lock"));
+    EXPECT_FALSE(std::filesystem::exists(Path("link.ini.lock")));
 }
 
 TEST(Profile, FoldersAreMappedAndNamesFoundInAnyCase)

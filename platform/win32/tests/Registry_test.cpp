@@ -1,5 +1,6 @@
 #include "win32/Registry.h"
 #include "win32/LogSink.h"
+#include "win32/MessageBox.h"
 #include "win32/RegistryStore.h"
 #include "win32/RuntimeFolder.h"
 
@@ -246,9 +247,41 @@ TEST(Registry, DamagedHiveIsReadUpToTheFault)
     ASSERT_FALSE(reports.empty());
     EXPECT_NE(reports.front().find("line 4: malformed value"), std::string::npos) << reports.front();
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\Fresh");
-    EXPECT_EQ(SetText(key, nullptr, "new"), ERROR_SUCCESS) << "a damaged hive can still be written";
+    EXPECT_EQ(SetText(key, nullptr, "new"), ERROR_SUCCESS) << "an empty hive is sound and written";
     RegCloseKey(key);
     EXPECT_EQ(ReadText(HKEY_CURRENT_USER, "Software\\Fresh"), "new");
+}
+
+// A hive read only in part is never written back: that would drop every key after the damage.
+// The write fails, the hive stays byte for byte, and the damage is told once.
+TEST(Registry, DamagedHiveIsNeverWrittenAndToldOnce)
+{
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    const std::string text = std::string("vivlet-registry 1\n\0\n[Software\\Kept]\n=1:yes\n", 43)
+        + "[Software\\Later]\nIniFilePath=1:C:%5CHome\n";
+    struct Case {
+        HiveRoot root;
+        HKEY key;
+    } cases[] = {{HiveRoot::Machine, HKEY_LOCAL_MACHINE}, {HiveRoot::User, HKEY_CURRENT_USER}};
+    for (const Case& c : cases) {
+        boxes.clear();
+        std::string path = RegistryStore::HivePath(c.root);
+        WriteFile(path, text);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(c.key, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_REGISTRY_CORRUPT);
+        EXPECT_EQ(RegDeleteKeyA(c.key, "Software\\Later"), ERROR_REGISTRY_CORRUPT);
+        std::ifstream in(path, std::ios::binary);
+        std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(after == text) << "the hive is kept byte for byte";
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].find(path + " is damaged"), std::string::npos) << boxes[0];
+    }
+    SetMessageBoxHook({});
 }
 
 TEST(Registry, TwoProcessesWritingKeepBothTheirValues)
