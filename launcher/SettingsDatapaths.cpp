@@ -1,6 +1,7 @@
 // Datapaths: the list in the product store, the folders of the active one in the record.
 #include "Settings.h"
 #include "SettingsAccess.h"
+#include "win32/Profile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -105,8 +106,7 @@ bool Settings::SetDatapathName(int index, KwString name)
     if (index < 0 || index >= GetNumOfDatapaths() || GetDatapathIdxByName(name) != -1)
         return false;
     ProductStore product;
-    product.SetString("Datapaths", Numbered("Name", index), name);
-    return true;
+    return product.SetString("Datapaths", Numbered("Name", index), name) == 0;
 }
 
 namespace {
@@ -140,48 +140,89 @@ int Settings::GetDatapathIdxByDataroot(KwString dataRoot)
         [](int i) { return LocationOf(ProductText("Datapaths", Numbered("Path", i)), "DataRoot"); });
 }
 
+namespace {
+
+// A text that would end its line in a settings file, and so leave an entry without its value.
+bool BreaksLine(const KwString& text)
+{
+    return std::strpbrk(text, "\r\n") != nullptr;
+}
+
+// The writes of one operation on one settings file go out as one replacement of the file, or not
+// at all: a write refused on the way, or a file that cannot be written, leaves it as it was.
+class WholeWrite {
+public:
+    void Check(int result) { ok_ = ok_ && result == 0; }
+    bool Commit()
+    {
+        if (!ok_) {
+            batch_.Discard();
+            return false;
+        }
+        return batch_.Commit();
+    }
+
+private:
+    ProfileWriteBatch batch_;
+    bool ok_ = true;
+};
+
+} // namespace
+
 int Settings::AddDatapath(KwString path, KwString name, KwString dataRoot, KwString log, KwString lex,
     KwString galleries, KwString images, KwString cache, KwString web, KwString db, KwString imagesSTG,
     KwString iccProfiles, KwString menuScripts)
 {
-    int n;
-    {
-        // Two processes adding at once must neither add one datapath twice nor take the same
-        // index: the checks, the count and the new entry are one access under the settings lock.
-        Access a;
-        if (GetDatapathIdxByPath(path) != -1 || GetDatapathIdxByName(name) != -1
-            || GetDatapathIdxByDataroot(dataRoot) != -1)
+    for (const KwString* text :
+        {&path, &name, &dataRoot, &log, &lex, &galleries, &images, &cache, &web, &db, &imagesSTG, &iccProfiles, &menuScripts})
+        if (BreaksLine(*text))
             return -1;
-        n = GetNumOfDatapaths();
-        ProductStore product;
-        product.SetInt("Datapaths", "Path#", n + 1);
-        product.SetString("Datapaths", Numbered("Path", n), path);
-        product.SetString("Datapaths", Numbered("Name", n), name);
-    }
-    DatapathStore store(path);
-    KwString db3, old;
-    store.GetString("Locations", "DB3", "", db3);
-    store.GetString("Locations", "DataRoot", "", old);
-    if (!db3.IsEmpty()) {
-        if (Reroot(db3, old, dataRoot))
-            store.SetString("Locations", "DB3", db3);
-    } else {
-        if (db.IsEmpty())
-            store.GetString("Locations", "DB", "", db);
-        if (db.IsEmpty())
-            db = galleries + "Gals.mdb";
-        else
-            Reroot(db, old, dataRoot);
-    }
-    const struct {
-        const char* key;
-        const KwString& value;
-    } locations[] = {{"DataRoot", dataRoot}, {"Log", log}, {"Lex", lex}, {"ICCProfiles", iccProfiles},
-        {"Galleries", galleries}, {"Images", images}, {"Cache", cache}, {"Web", web}, {"DB", db},
-        {"ImagesSTG", imagesSTG}, {"MenuScripts", menuScripts}};
-    for (const auto& location : locations)
-        store.SetString("Locations", location.key, location.value);
+    // Two processes adding at once must neither add one datapath twice nor take the same index:
+    // the checks, the count and the new entry are one access under the settings lock. The new
+    // datapath's own file is written first, then the list in one replacement of the product
+    // file, so a failure leaves the list as it was.
     Access a;
+    if (GetDatapathIdxByPath(path) != -1 || GetDatapathIdxByName(name) != -1
+        || GetDatapathIdxByDataroot(dataRoot) != -1)
+        return -1;
+    int n = GetNumOfDatapaths();
+    {
+        WholeWrite write;
+        DatapathStore store(path);
+        KwString db3, old;
+        store.GetString("Locations", "DB3", "", db3);
+        store.GetString("Locations", "DataRoot", "", old);
+        if (!db3.IsEmpty()) {
+            if (Reroot(db3, old, dataRoot))
+                write.Check(store.SetString("Locations", "DB3", db3));
+        } else {
+            if (db.IsEmpty())
+                store.GetString("Locations", "DB", "", db);
+            if (db.IsEmpty())
+                db = galleries + "Gals.mdb";
+            else
+                Reroot(db, old, dataRoot);
+        }
+        const struct {
+            const char* key;
+            const KwString& value;
+        } locations[] = {{"DataRoot", dataRoot}, {"Log", log}, {"Lex", lex}, {"ICCProfiles", iccProfiles},
+            {"Galleries", galleries}, {"Images", images}, {"Cache", cache}, {"Web", web}, {"DB", db},
+            {"ImagesSTG", imagesSTG}, {"MenuScripts", menuScripts}};
+        for (const auto& location : locations)
+            write.Check(store.SetString("Locations", location.key, location.value));
+        if (!write.Commit())
+            return -1;
+    }
+    {
+        WholeWrite write;
+        ProductStore product;
+        write.Check(product.SetInt("Datapaths", "Path#", n + 1));
+        write.Check(product.SetString("Datapaths", Numbered("Path", n), path));
+        write.Check(product.SetString("Datapaths", Numbered("Name", n), name));
+        if (!write.Commit())
+            return -1;
+    }
     if (n == a.r.ActivePath) {
         CopyText(a.r.DataRoot, dataRoot);
         CopyText(a.r.Log, log);
@@ -225,27 +266,30 @@ void Settings::DeleteDatapath(int index)
     int n = GetNumOfDatapaths();
     if (index < 0 || index >= n)
         return;
+    // Every change of the list is one replacement of the product file: a failure leaves it whole.
+    WholeWrite write;
     ProductStore product;
-    product.SetInt("Datapaths", "Path#", n - 1);
+    write.Check(product.SetInt("Datapaths", "Path#", n - 1));
     for (const char* name : {"Path", "Name"}) {
         KwString last;
         product.GetString("Datapaths", Numbered(name, n - 1), "", last);
-        product.SetString("Datapaths", Numbered(name, n - 1), nullptr);
+        write.Check(product.SetString("Datapaths", Numbered(name, n - 1), nullptr));
         if (index != n - 1)
-            product.SetString("Datapaths", Numbered(name, index), last);
+            write.Check(product.SetString("Datapaths", Numbered(name, index), last));
     }
     // The last datapath moved into the freed slot; the active and the next choice follow it, so
     // both stay inside the list.
+    bool activeMoves = index != n - 1 && a.r.ActivePath == n - 1;
     if (index != n - 1) {
-        if (a.r.ActivePath == n - 1) {
-            a.r.ActivePath = index;
-            product.SetInt("Datapaths", "ActivePath", index);
-        }
+        if (activeMoves)
+            write.Check(product.SetInt("Datapaths", "ActivePath", index));
         int next = 0;
         product.GetInt("Datapaths", "NextActivePath", 0, next);
         if (next == n - 1)
-            product.SetInt("Datapaths", "NextActivePath", index);
+            write.Check(product.SetInt("Datapaths", "NextActivePath", index));
     }
+    if (write.Commit() && activeMoves)
+        a.r.ActivePath = index;
 }
 
 #define SETTINGS_DEFINE_FOLDER_GETTER(name, field)                                                                 \

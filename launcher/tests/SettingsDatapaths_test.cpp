@@ -2,7 +2,11 @@
 #include "Settings.h"
 #include "SettingsHome.h"
 
+#include "win32/AtomicFile.h"
+
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -77,6 +81,62 @@ TEST_F(Datapaths, DeleteMovesTheLastIntoTheFreedSlotAndKeepsTheActiveInside)
     EXPECT_EQ(Settings::GetDatapathName(1), KwString("C"));
     EXPECT_EQ(home.Product("Datapaths", "Path2"), "<none>");
     EXPECT_EQ(Settings::GetActiveDatapath(false), 1) << "the next choice followed its datapath";
+}
+
+// Each operation on the list replaces the product file once: whichever file write fails, the
+// list is as it was before the operation or as after it, never in between, and a failed add
+// answers -1.
+TEST_F(Datapaths, AFailedWriteLeavesTheListAsItWas)
+{
+    auto list = [&] {
+        std::string all;
+        for (const char* key : {"Path#", "Path0", "Name0", "Path1", "Name1", "Path2", "Name2", "NextActivePath"})
+            all += home.Product("Datapaths", key) + "|";
+        return all;
+    };
+    struct Operation {
+        const char* what;
+        std::function<bool()> run; // true when it reports success
+    } operations[] = {
+        {"add", [&] { return Add(home.data + "New.ini", "New", "RN") == 2; }},
+        {"delete", [&] { Settings::DeleteDatapath(1); return true; }},
+    };
+    ASSERT_EQ(Add(home.data + "B.ini", "B", "RB"), 1);
+    Settings::SetActiveDatapath(0);
+    for (const Operation& op : operations) {
+        std::string before = list();
+        std::string after;
+        for (int k = 1;; ++k) {
+            int writes = 0;
+            SetFileReplaceHook([&](const std::string&) { return ++writes == k ? ERROR_DISK_FULL : ERROR_SUCCESS; });
+            bool reported = op.run();
+            SetFileReplaceHook({});
+            after = list();
+            if (writes < k) {
+                EXPECT_TRUE(reported) << op.what;
+                break;
+            }
+            EXPECT_EQ(after, before) << op.what << ", write " << k << " failing";
+            if (std::string(op.what) == "add")
+                EXPECT_FALSE(reported) << op.what << ", write " << k << " failing";
+        }
+        EXPECT_NE(after, before) << op.what << " done at last";
+    }
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 2);
+    EXPECT_EQ(Settings::GetDatapathName(1), KwString("New"));
+}
+
+// A path or name holding a line break would leave an entry without its value: it is refused.
+TEST_F(Datapaths, ALineBreakInAPathOrNameIsRefused)
+{
+    std::string before = home.Product("Datapaths", "Path#");
+    EXPECT_EQ(Add(home.data + "Two\nlines.ini", "Two", "R2"), -1);
+    EXPECT_EQ(Add(home.data + "Two.ini", "Two\r", "R2"), -1);
+    EXPECT_EQ(Add(home.data + "Two.ini", "Two", "R2\nX"), -1);
+    EXPECT_EQ(home.Product("Datapaths", "Path#"), before);
+    EXPECT_FALSE(std::filesystem::exists(home.data + "Two.ini"));
+    EXPECT_FALSE(Settings::SetDatapathName(0, "Two\nlines"));
+    EXPECT_EQ(home.Product("Datapaths", "Name0"), "Main");
 }
 
 TEST_F(Datapaths, FoldersOfTheCurrentAndOfOtherDatabases)

@@ -284,6 +284,7 @@ TEST(SharedRecord, ProcessesAddingTheSameDatapathsAtOnceAddEachOnce)
     SettingsHome home;
     const std::string dir = home.home + "/";
     constexpr int kPaths = 12;
+    std::filesystem::create_directories(dir + "paths");
     std::vector<pid_t> adders;
     for (int i = 0; i < 4; ++i)
         adders.push_back(StartHelper({"wait", dir + "start", "add-datapaths", dir + "paths", std::to_string(kPaths)}));
