@@ -11,7 +11,8 @@
 // events go to the trace log (COUNTS total done, VERB key, HEADER key). Setup ends with the
 // tool's exit code, or 2 when the tool could not be started. One Setup runs on a home at a
 // time, since the status events reach every Setup of the home: a second one says so on
-// standard error and ends with 3 before it touches anything.
+// standard error and ends with 3 before it touches anything. When the settings cannot be
+// provisioned (a damaged machine hive) or its mutex cannot be made, Setup says so and ends with 2.
 #include "COProcDispatcher.h"
 #include "SetupProgressBar.h"
 #include "TraceLogStd.h"
@@ -24,6 +25,7 @@
 #include "win32/Module.h"
 #include "win32/Mutex.h"
 #include "win32/PathMapping.h"
+#include "win32/Profile.h"
 #include "win32/Process.h"
 #include "win32/RuntimeFolder.h"
 #include "win32/Time.h"
@@ -42,22 +44,40 @@ constexpr const char* kStatus = "ProcessSetupStatusDispatcher";
 constexpr const char* kApplication = "VURuzided";
 constexpr int kBlock = 672;
 
-void Provision()
+// False when the machine settings cannot be written (the reason is told by the registry and on
+// standard error): nothing else is provisioned then. A product INI file that exists already
+// (its "IniFilePath" lost) keeps its datapaths.
+bool Provision()
 {
     QXRegistry machine(kApplication, nullptr);
     char folder[256] = {};
     if (machine.GetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", folder, sizeof folder) == 0 && folder[0])
-        return;
+        return true;
     std::string home = EnginePath(VivletHome());
-    machine.SetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", home.c_str(), false);
+    if (int err = machine.SetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", home.c_str(), false); err != 0) {
+        std::fprintf(stderr, "Setup: the machine settings could not be written (result %d); nothing was set up\n", err);
+        TraceLog(1).Format(0, "The machine settings could not be written (result %d); nothing was set up", err);
+        return false;
+    }
+    QXRegistry product(kApplication, nullptr);
+    int datapaths = 0;
+    if (product.GetInt("Datapaths", "Path#", 0, datapaths) == 0 && datapaths > 0) {
+        TraceLog(1).Format(1, "The settings of \"%s\" exist already: their %d datapath(s) are kept", home.c_str(), datapaths);
+        return true;
+    }
     std::string data = home + "/Data/";
     CreateFolderPath(data.data());
-    QXRegistry product(kApplication, nullptr);
+    ProfileWriteBatch batch;
     product.SetInt("Datapaths", "Path#", 1);
     product.SetString("Datapaths", "Path0", (data + "Main.ini").c_str());
     product.SetInt("Datapaths", "NextActivePath", 0);
     product.SetInt("Setup", "Setup", 0);
+    if (!batch.Commit()) {
+        std::fputs("Setup: the product settings could not be written; nothing was set up\n", stderr);
+        return false;
+    }
     TraceLog(1).Format(1, "Provisioned the settings of \"%s\"", home.c_str());
+    return true;
 }
 
 std::string Field(const COEvent* e, int offset, int size)
@@ -201,14 +221,28 @@ int main(int argc, char** argv)
     }
 
     HANDLE running = CreateMutexA(nullptr, FALSE, "QXSetupRunningMutex");
-    DWORD taken = running ? WaitForSingleObject(running, 0) : WAIT_FAILED;
+    if (!running) {
+        std::fprintf(stderr, "Setup: the mutex that keeps one Setup on a home could not be made (error %lu)\n",
+            static_cast<unsigned long>(GetLastError()));
+        return 2;
+    }
+    DWORD taken = WaitForSingleObject(running, 0);
     if (taken != WAIT_OBJECT_0 && taken != WAIT_ABANDONED) {
-        std::fputs("Setup: another Setup is running on this home; try again when it has finished\n", stderr);
-        return 3;
+        if (taken == WAIT_TIMEOUT)
+            std::fputs("Setup: another Setup is running on this home; try again when it has finished\n", stderr);
+        else
+            std::fprintf(stderr, "Setup: the mutex that keeps one Setup on a home could not be taken (error %lu)\n",
+                static_cast<unsigned long>(GetLastError()));
+        CloseHandle(running);
+        return taken == WAIT_TIMEOUT ? 3 : 2;
     }
 
     InitTraceLog(nullptr, true, false, KwString());
-    Provision();
+    if (!Provision()) {
+        ReleaseMutex(running);
+        CloseHandle(running);
+        return 2;
+    }
     CommonObjectEventManager manager(nullptr);
     auto* status = new COProcDispatcher(kStatus);
     auto* progress = new COProcDispatcher(SetupProgressBar::kDispatcher);
