@@ -200,11 +200,15 @@ int ImportRun::Run()
 
     m_importRoot = ImportRoot();
     KwString refusal;
-    bool located = MigrateDatabase(refusal);
+    bool unavailable = false;
+    bool located = MigrateDatabase(refusal, unavailable);
 
     SetupStatusClient client;
     if (!located) {
-        Refuse(client, "DBREP_NO_DATA_ROOT", "DBREP_NO_DATA_ROOT_SHORT", refusal);
+        if (unavailable)
+            Refuse(client, "DBREP_OPEN_FAILED", "DBREP_OPEN_FAILED_SHORT", refusal);
+        else
+            Refuse(client, "DBREP_NO_DATA_ROOT", "DBREP_NO_DATA_ROOT_SHORT", refusal);
         return 1;
     }
     if (CheckDatabase(client) == Outcome::Cancel)

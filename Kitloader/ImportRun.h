@@ -39,9 +39,10 @@ private:
     enum class Outcome { Go, Cancel };
 
     // False, with the reason, when the settings give no absolute database path and no data root
-    // to resolve one against: nothing is created then.
-    bool MigrateDatabase(KwString& refusal);
-    bool Migrate(KwString& refusal);
+    // to resolve one against, or (unavailable set) when they name a database that is missing
+    // and none of the current name exists: nothing is created then, and the settings are kept.
+    bool MigrateDatabase(KwString& refusal, bool& unavailable);
+    bool Migrate(KwString& refusal, bool& unavailable);
     Outcome CheckDatabase(SetupStatusClient& client);
     Outcome RestoreDatabase(SetupStatusClient& client);
     Outcome RepairLoop(SetupStatusClient& client, int state, int count, const char* giveUp, const char* giveUpShort);

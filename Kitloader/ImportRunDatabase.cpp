@@ -72,12 +72,13 @@ bool CopyFileBlocks(const char* source, const char* target)
 
 } // namespace
 
-bool ImportRun::MigrateDatabase(KwString& refusal)
+bool ImportRun::MigrateDatabase(KwString& refusal, bool& unavailable)
 {
+    unavailable = false;
     m_database = Settings::GetDBFileName();
     int cut = std::max(m_database.ReverseFind('\\'), m_database.ReverseFind('/'));
     KwString name = m_database.Mid(cut + 1);
-    if (strncasecmp(name, kCurrentName, 8) != 0 && !Migrate(refusal))
+    if (strncasecmp(name, kCurrentName, 8) != 0 && !Migrate(refusal, unavailable))
         return false;
     if (!IsAbsolute(m_database)) {
         refusal.Format("The database path \"%s\" is not absolute: the settings name no data folder",
@@ -87,7 +88,7 @@ bool ImportRun::MigrateDatabase(KwString& refusal)
     return true;
 }
 
-bool ImportRun::Migrate(KwString& refusal)
+bool ImportRun::Migrate(KwString& refusal, bool& unavailable)
 {
     TraceLog log(1);
     KwString root = Settings::GetDataRoot(m_database);
@@ -98,17 +99,31 @@ bool ImportRun::Migrate(KwString& refusal)
         return false;
     }
     KwString folder = root + "DataBase\\";
-    CreateFolderPath(folder.GetBuffer(folder.GetLength()));
-    folder.ReleaseBuffer();
     KwString target = folder + kCurrentName + ".mdb";
     if (!Exists(m_database)) {
-        // Nothing to copy: the database is the one of the current name, which may exist already.
+        // A database the settings name may only be out of reach (a drive unplugged): it is given
+        // up only for one of the current name that exists. Without a name in the settings (a
+        // fresh home) the database of the current name is made.
+        KwString named;
+        Settings::GetDatapath(Settings::GetActiveDatapath(true), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+            nullptr, &named, nullptr, nullptr, nullptr);
+        if (!named.IsEmpty() && !Exists(target)) {
+            unavailable = true;
+            refusal.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing, and no "
+                           "\"%s\" takes its place; the settings keep it",
+                static_cast<const char*>(m_database), static_cast<const char*>(target));
+            return false;
+        }
         log.Format(1, "Migration: \"%s\" does not exist; the database is \"%s\"", static_cast<const char*>(m_database),
             static_cast<const char*>(target));
+        CreateFolderPath(folder.GetBuffer(folder.GetLength()));
+        folder.ReleaseBuffer();
         Settings::SetDBFileName(target);
         m_database = target;
         return true;
     }
+    CreateFolderPath(folder.GetBuffer(folder.GetLength()));
+    folder.ReleaseBuffer();
     // The copy is made under a temporary name and renamed when it is complete, so that the
     // settings only ever name a whole database, and an existing file is never replaced.
     if (Exists(target)) {

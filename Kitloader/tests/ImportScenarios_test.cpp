@@ -3,6 +3,7 @@
 // gallery database and the settings hold afterwards.
 #include "QXDB.h"
 #include "SetupRun.h"
+#include "win32/Profile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -43,16 +44,16 @@ public:
         Result first = Run({});
         ASSERT_EQ(first.exitCode, 0);
     }
-    enum class Files { OldOnly, Both, CurrentOnly };
+    enum class Files { OldOnly, Both, CurrentOnly, Neither };
     // An installation whose settings name the database by its old name, then the sample imports;
     // `files` tells which of the two database files exist.
     void InstalledUnderTheOldName(Files files)
     {
         Installed();
         fs::create_directories(home + "/Data/Galleries");
-        if (files != Files::CurrentOnly)
+        if (files == Files::OldOnly || files == Files::Both)
             fs::copy_file(Database(), OldDatabase());
-        if (files == Files::OldOnly)
+        if (files == Files::OldOnly || files == Files::Neither)
             fs::remove(Database());
         SetIniValue("Locations", "DB", (home + "/Data/Galleries\\Gals.mdb").c_str());
         CopySampleImports();
@@ -127,6 +128,39 @@ const Scenario kScenarios[] = {
             EXPECT_EQ(t.Galleries().size(), 3u) << "the imports went into the user's database";
             EXPECT_FALSE(fs::exists(t.OldDatabase())) << "no empty database under the old name";
             EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Data/DataBase\\Ferrovanta3.mdb");
+        }},
+    // The database the settings name is only out of reach (a drive unplugged): the settings keep
+    // it, and no empty database takes its place.
+    {"OldDatabaseUnavailableIsKept",
+        [](SetupRun& s) { static_cast<ImportScenarios&>(s).InstalledUnderTheOldName(ImportScenarios::Files::Neither); },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_FALSE(fs::exists(t.Database())) << "no empty database of the current name";
+            EXPECT_FALSE(fs::exists(t.OldDatabase()));
+            EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Data/Galleries\\Gals.mdb");
+            EXPECT_NE(t.ToolLog().find("cannot be opened: it is missing"), std::string::npos);
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
+    // A comment put before the first line by a tool that ends lines with LF alone: every other
+    // line still ends in CR LF, and no value keeps the CR.
+    {"DatapathFileOfMixedLineEnds",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            std::ifstream in(t.DataIni(), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_NE(text.find("\r\n"), std::string::npos);
+            std::ofstream(t.DataIni(), std::ios::binary) << "; a comment\n" << text;
+            t.CopySampleImports();
+        },
+        {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries().size(), 3u) << "the imports went into the user's database";
+            EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Data/DataBase\\Ferrovanta3.mdb");
+            for (const auto& entry : fs::recursive_directory_iterator(t.home))
+                EXPECT_EQ(entry.path().string().find('\r'), std::string::npos) << entry.path();
         }},
     {"RelativeDatabasePath",
         [](SetupRun& s) {
@@ -379,6 +413,60 @@ TEST_F(UnprovisionedHome, TheToolRefusesToPutTheDatabaseUnderTheCurrentFolder)
     for (const auto& entry : fs::recursive_directory_iterator(home))
         EXPECT_EQ(entry.path().filename().string().find("DataBase"), std::string::npos) << entry.path();
     EXPECT_TRUE(CompressionMutexFree());
+}
+
+class SetupProvisioning : public SetupRun {
+public:
+    std::string Hive() const { return home + "/registry/machine.hive"; }
+    std::string Product(const char* key) const
+    {
+        char value[256];
+        GetPrivateProfileStringA("VURuzided_#_Datapaths", key, "", value, sizeof value, (home + "/plaxen.ini").c_str());
+        return value;
+    }
+    static std::string ReadAll(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+// A machine hive damaged before its first key reads without "IniFilePath"; Setup's write of it
+// fails, and Setup stops, saying so, instead of provisioning over the user's settings.
+TEST_F(SetupProvisioning, ADamagedMachineHiveStopsSetupAndIsKept)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    std::string hive = ReadAll(Hive());
+    size_t firstKey = hive.find('\n') + 1;
+    ASSERT_GT(firstKey, 0u);
+    hive.insert(firstKey, std::string("\0\n", 2));
+    std::ofstream(Hive(), std::ios::binary) << hive;
+    std::string productBefore = ReadAll(home + "/plaxen.ini");
+
+    Result result = Run({});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.events.empty());
+    EXPECT_NE(result.errors.find("machine.hive is damaged"), std::string::npos) << result.errors;
+    EXPECT_NE(result.errors.find("the machine settings could not be written"), std::string::npos) << result.errors;
+    EXPECT_TRUE(ReadAll(Hive()) == hive) << "the hive is kept byte for byte";
+    EXPECT_TRUE(ReadAll(home + "/plaxen.ini") == productBefore);
+}
+
+// The machine hive lost, the product INI file kept: Setup names the file again and keeps its
+// datapaths.
+TEST_F(SetupProvisioning, AnExistingProductFileKeepsItsDatapaths)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    std::string ini = home + "/plaxen.ini";
+    WritePrivateProfileStringA("VURuzided_#_Datapaths", "Path#", "2", ini.c_str());
+    WritePrivateProfileStringA("VURuzided_#_Datapaths", "Path1", "/elsewhere/Main.ini", ini.c_str());
+    WritePrivateProfileStringA("VURuzided_#_Datapaths", "NextActivePath", "1", ini.c_str());
+    fs::remove(Hive());
+    Result result = Run({});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(Product("Path#"), "2");
+    EXPECT_EQ(Product("Path1"), "/elsewhere/Main.ini");
+    EXPECT_EQ(Product("NextActivePath"), "1");
 }
 
 class SetupLock : public SetupRun {
