@@ -469,6 +469,21 @@ TEST_F(SetupProvisioning, AnExistingProductFileKeepsItsDatapaths)
     EXPECT_EQ(Product("NextActivePath"), "1");
 }
 
+// With /dev/shm full no shared settings record can be made: Setup and the tool run to their end
+// on the defaults and say so, rather than ending with SIGBUS.
+TEST_F(SetupProvisioning, AFullSharedMemoryLeavesTheToolOnItsDefaults)
+{
+    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no mount namespace of its own for a test";
+    std::string command = "unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs /dev/shm && "
+                          "{ cat /dev/zero >/dev/shm/fill 2>/dev/null; exec \"$0\"; }' " PROGRAM_DIR "/Setup >'"
+        + home + "/out' 2>&1";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_LT(WEXITSTATUS(status), 128) << ReadAll(home + "/out");
+    EXPECT_NE(ToolLog().find("working on the defaults"), std::string::npos) << ToolLog();
+}
+
 class SetupLock : public SetupRun {
 };
 

@@ -117,3 +117,24 @@ inline int SettingsObjectsInSharedMemory()
     }
     return left;
 }
+
+// Runs a program in a mount namespace of its own whose /dev/shm is a small tmpfs, filled: no
+// shared object can get a page there. Its exit code (128 + the signal that ended it); -1 when the
+// system gives no such namespace.
+inline int RunInFullSharedMemory(std::vector<std::string> args)
+{
+    static const int usable = std::system("unshare -rm true >/dev/null 2>&1") == 0;
+    if (!usable)
+        return -1;
+    std::vector<std::string> all = {"unshare", "-rm", "sh", "-c",
+        "mount -t tmpfs -o size=64k tmpfs /dev/shm && { cat /dev/zero >/dev/shm/fill 2>/dev/null; exec \"$@\"; }", "sh"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    return WaitHelper(pid);
+}

@@ -264,6 +264,19 @@ TEST(SharedRecord, AWaiterWaitsForAStoppedHolderAndAttachesWhenItGoesOn)
     EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "77");
 }
 
+// With /dev/shm full, the record cannot be made: the process says so and works on its defaults,
+// instead of ending with SIGBUS at its first write into a page that cannot be had.
+TEST(SharedRecord, AFullSharedMemoryLeavesAProcessOnItsDefaults)
+{
+    SettingsHome home;
+    int code = RunInFullSharedMemory({SETTINGS_HELPER, "jpeg", "66", "attached"});
+    if (code == -1)
+        GTEST_SKIP() << "no mount namespace of its own for a test";
+    EXPECT_EQ(code, 3) << "the helper ran to its end, unattached (128 + a signal when one ended it)";
+    EXPECT_NE(Logs(home.home).find("working on the defaults"), std::string::npos) << Logs(home.home);
+    EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "<none>") << "the defaults stay in the process";
+}
+
 // A process whose attach fails works on defaults of its own: none of them reaches a settings
 // file, neither the datapath's nor the product's.
 TEST(SharedRecord, AProcessThatCannotAttachWritesNoSettingsFile)

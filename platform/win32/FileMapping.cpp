@@ -5,6 +5,7 @@
 #include "win32/NamedObjects.h"
 #include "win32/SharedName.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -27,7 +28,7 @@ public:
         auto object = std::make_shared<MappingObject>();
         object->fd_ = memfd_create("mapping", MFD_CLOEXEC);
         object->size_ = size;
-        if (object->fd_ < 0 || ftruncate(object->fd_, static_cast<off_t>(size)) != 0) {
+        if (object->fd_ < 0 || !Reserve(object->fd_, size)) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
@@ -54,6 +55,18 @@ public:
     }
 
 private:
+    // Sizes the object and reserves its pages: a page that could not be backed later (a full
+    // /dev/shm) would end the process that first touches it with SIGBUS, so the mapping is
+    // refused at once instead.
+    static bool Reserve(int fd, uint64_t size)
+    {
+        int err;
+        do
+            err = posix_fallocate(fd, 0, static_cast<off_t>(size));
+        while (err == EINTR);
+        return ftruncate(fd, static_cast<off_t>(size)) == 0 && err == 0;
+    }
+
     static std::string ShmName(const std::string& stem)
     {
         return stem.substr(stem.rfind('/'));
@@ -86,8 +99,15 @@ private:
                 return false;
             shm_unlink(shm.c_str());
             fd_ = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-            if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+            if (fd_ < 0) {
                 SetLastError(ERROR_ACCESS_DENIED);
+                return false;
+            }
+            if (!Reserve(fd_, size)) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                close(fd_);
+                fd_ = -1;
+                shm_unlink(shm.c_str());
                 return false;
             }
             size_ = size;
