@@ -5,8 +5,10 @@
 #include "win32/Time.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -54,6 +56,48 @@ int32_t ProcessOf(uint64_t holder)
 
 } // namespace
 
+SettingsLock::SettingsLock(int32_t* count, uint32_t* holder, const std::string& holdersFile)
+    : count_(count), holder_(holder)
+{
+    if (!holdersFile.empty())
+        holders_ = open(holdersFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+SettingsLock::~SettingsLock()
+{
+    if (holders_ >= 0)
+        close(holders_);
+}
+
+bool SettingsLock::ByteLock(uint32_t thread, bool take, bool wait) const
+{
+    if (holders_ < 0)
+        return false;
+    struct flock byte = {};
+    byte.l_type = take ? F_WRLCK : F_UNLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = static_cast<off_t>(thread);
+    byte.l_len = 1;
+    int result;
+    do
+        result = fcntl(holders_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &byte);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool SettingsLock::HolderGone(int32_t process, uint32_t thread, bool& claimed) const
+{
+    claimed = false;
+    // A thread of this process, or a holder of a build without the holders file: its thread
+    // tells. (This process's own byte locks never keep it out of a byte.)
+    if (holders_ < 0 || process <= 0 || process == static_cast<int32_t>(getpid()))
+        return !ThreadAlive(process, thread);
+    // A holder in another process keeps its byte while it holds the lock; a free byte means its
+    // process ended, whatever process has its id now.
+    claimed = ByteLock(thread, true, false);
+    return claimed;
+}
+
 bool SettingsLock::Lock()
 {
     if (!count_)
@@ -66,6 +110,8 @@ bool SettingsLock::Lock()
     const Clock::time_point start = Clock::now();
     Clock::time_point namelessSince = start, noted = start;
     bool nameless = false;
+    // The byte is this thread's for as long as it waits for or holds the lock.
+    ByteLock(me, true, true);
     for (;;) {
         int32_t expected = -1;
         if (count.compare_exchange_strong(expected, 0)) {
@@ -76,9 +122,10 @@ bool SettingsLock::Lock()
         uint32_t holder = ThreadOf(seen);
         int32_t holderProcess = ProcessOf(seen);
         bool takeOver = false;
+        bool claimed = false;
         if (holder != 0) {
             nameless = false;
-            takeOver = !ThreadAlive(holderProcess, holder);
+            takeOver = HolderGone(holderProcess, holder, claimed);
         } else if (!nameless) {
             nameless = true;
             namelessSince = Clock::now();
@@ -86,9 +133,12 @@ bool SettingsLock::Lock()
             takeOver = Clock::now() - namelessSince > kNamelessLimit;
         }
         // The pair changes only if no one took the lock since it was read.
-        if (takeOver && owner.compare_exchange_strong(seen, mine)) {
-            TraceLog(1).Format(1, "SettingsLock: thread %u ended while holding the lock; thread %u goes on",
-                holder, me);
+        bool tookOver = takeOver && owner.compare_exchange_strong(seen, mine);
+        if (claimed)
+            ByteLock(holder, false, false);
+        if (tookOver) {
+            TraceLog(1).Format(1, "SettingsLock: thread %u of process %d ended while holding the lock; thread %u goes on",
+                holder, static_cast<int>(holderProcess), me);
             return true;
         }
         if (Clock::now() - noted >= kWaitNote) {
@@ -105,6 +155,7 @@ void SettingsLock::Unlock()
 {
     std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(holder_)).store(0);
     std::atomic_ref<int32_t>(*count_).store(-1);
+    ByteLock(GetCurrentThreadId(), false, false);
 }
 
 bool SettingsLock::HeldByCaller() const

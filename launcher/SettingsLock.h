@@ -5,15 +5,25 @@
 // waiter looks after the holder: it takes the lock over when the holder's thread is gone, and
 // waits as long as the holder lives, however long that is (a slow disk, a stopped process),
 // saying so in the log every few seconds.
+//
+// Where the lock has a holders file (beside the shared record's mapping), a thread that takes
+// the lock also holds a lock on the byte of its thread id in that file, from before it takes the
+// counter until after it gives it back. The kernel drops that byte lock when the holder's process
+// dies, so a holder whose process id was since given to another process is told from a living
+// one: its byte is free.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class SettingsLock {
 public:
     // holder: the thread word, followed by the process word (0 where a process that names
-    // only its thread took the lock).
-    SettingsLock(int32_t* count, uint32_t* holder) : count_(count), holder_(holder) {}
+    // only its thread took the lock). holdersFile: the holders file, none when empty.
+    SettingsLock(int32_t* count, uint32_t* holder, const std::string& holdersFile = std::string());
+    ~SettingsLock();
+    SettingsLock(const SettingsLock&) = delete;
+    SettingsLock& operator=(const SettingsLock&) = delete;
 
     // Always true once taken; false only for a lock without a place.
     bool Lock();
@@ -21,8 +31,16 @@ public:
     bool HeldByCaller() const;
 
 private:
+    // Takes (or gives back) the byte of a thread id in the holders file; wait: until it is had.
+    bool ByteLock(uint32_t thread, bool take, bool wait) const;
+    // True when the holder named by the words is gone: its thread ended or, with a holders file,
+    // its process. *claimed: the holder's byte is held by the caller, to be given back after
+    // the take-over was tried, so the holder cannot come back meanwhile.
+    bool HolderGone(int32_t process, uint32_t thread, bool& claimed) const;
+
     int32_t* count_;
     uint32_t* holder_;
+    int holders_ = -1;
 };
 
 // Takes the lock for a scope unless the calling thread holds it already.

@@ -3,6 +3,7 @@
 #include "TraceLogStd.h"
 #include "win32/FileMapping.h"
 #include "win32/KernelObject.h"
+#include "win32/LastError.h"
 #include "win32/Mutex.h"
 #include "win32/Wait.h"
 
@@ -10,7 +11,8 @@
 
 namespace {
 
-constexpr DWORD kMutexTimeout = 10000;
+// How often a waiter for the mutex says in the log that it still waits.
+constexpr DWORD kMutexWaitNote = 3000;
 // Every block is made this much larger than asked; the extra bytes are never used.
 constexpr unsigned kBlockSlack = 4;
 
@@ -87,12 +89,20 @@ SharedBlockAllocator::~SharedBlockAllocator()
 
 bool SharedBlockAllocator::TakeMutex()
 {
-    DWORD result = WaitForSingleObject(mutex_, kMutexTimeout);
-    if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
-        return true;
-    TraceLog(1).Format(0, "SharedBlockAllocator: no access to \"%sMutex\" after %lu ms", (const char*)baseName_,
-        static_cast<unsigned long>(kMutexTimeout));
-    return false;
+    // The mutex goes with a holder that dies, so a holder that keeps it lives (a slow disk, a
+    // stopped process): it is waited for, as the settings lock waits, and the wait is logged.
+    for (DWORD waited = 0;; waited += kMutexWaitNote) {
+        DWORD result = WaitForSingleObject(mutex_, kMutexWaitNote);
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED)
+            return true;
+        if (result != WAIT_TIMEOUT) {
+            TraceLog(1).Format(0, "SharedBlockAllocator: no access to \"%sMutex\" (error %lu)", (const char*)baseName_,
+                static_cast<unsigned long>(GetLastError()));
+            return false;
+        }
+        TraceLog(1).Format(1, "SharedBlockAllocator: waits for \"%sMutex\", held by a living process, for %lu s",
+            (const char*)baseName_, static_cast<unsigned long>((waited + kMutexWaitNote) / 1000));
+    }
 }
 
 void SharedBlockAllocator::Unmap(SharedBlock* block)

@@ -1,5 +1,7 @@
 #include "SharedRecordPool.h"
 
+#include "win32/RuntimeFolder.h"
+
 #include <cstring>
 
 static_assert(sizeof(SettingsRecord) + 8 == SharedRecordPool::kSlotSize);
@@ -7,6 +9,10 @@ static_assert(SharedRecordPool::kSlotsOffset + SharedRecordPool::kSlotSize == Sh
 
 SharedRecordPool::SharedRecordPool(const KwString& baseName)
 {
+    // The lock's holders file lies beside the header's mapping, in the runtime folder.
+    std::string folder = RuntimeFolder();
+    if (!folder.empty())
+        holdersFile_ = folder + "/" + RuntimeObjectName("mapping", std::string(baseName) + "_0") + ".holders";
     allocator_ = std::make_unique<SharedBlockAllocator>(baseName, this, 8);
 }
 
@@ -24,7 +30,7 @@ void SharedRecordPool::OnRootMapped(bool created, void* header, ISharedBlockAllo
     auto* owner = reinterpret_cast<uint32_t*>(words + 2);
     // The header's last word, beside the holder's thread, names the holder's process; the two
     // lie at offset 8 of a mapping's start, 8-byte aligned.
-    lock_ = std::make_unique<SettingsLock>(words + 1, owner);
+    lock_ = std::make_unique<SettingsLock>(words + 1, owner, holdersFile_);
     if (created) {
         int32_t first = AddBlock();
         *firstBlock_ = first;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class SharedRecordPool : public ISharedRootClient {
@@ -56,6 +57,7 @@ private:
     bool MapAppended();
     SettingsRecord* TakeFreeSlot(unsigned char* block);
 
+    std::string holdersFile_;
     std::unique_ptr<SharedBlockAllocator> allocator_;
     ISharedBlockAllocator* client_ = nullptr;
     int32_t* firstBlock_ = nullptr;

@@ -264,6 +264,67 @@ TEST(SharedRecord, AWaiterWaitsForAStoppedHolderAndAttachesWhenItGoesOn)
     EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "77");
 }
 
+// The holder of the lock died and its process id went to another process (as happens soon in a
+// small pid namespace), one that even has a thread of the dead holder's id: the lock is taken
+// over all the same, since the holder's byte in the holders file went with it.
+TEST(SharedRecord, AHolderWhoseProcessIdWasReusedBlocksNobody)
+{
+    SettingsHome home;
+    const std::string dir = home.home + "/";
+    pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", "73"});
+    WaitForFile(dir + "up");
+    pid_t heir = StartHelper({"touch", dir + "heir", "wait", dir + "never"});
+    WaitForFile(dir + "heir");
+    {
+        RawBlock header(0);
+        ASSERT_TRUE(header.Open());
+        // Held, in the name of the main thread of the process that now has the id.
+        int32_t held = 0, id = static_cast<int32_t>(heir);
+        std::memcpy(header.At(4), &held, 4);
+        std::memcpy(header.At(8), &id, 4);
+        std::memcpy(header.At(12), &id, 4);
+    }
+    pid_t writer = StartHelper({"jpeg", "73", "expect-jpeg", "73"});
+    int status = 0;
+    pid_t ended = 0;
+    for (int n = 0; n < 150 && ended == 0; ++n) {
+        ended = waitpid(writer, &status, WNOHANG);
+        if (ended == 0)
+            usleep(100000);
+    }
+    if (ended == 0) {
+        kill(writer, SIGKILL);
+        waitpid(writer, &status, 0);
+    }
+    EXPECT_TRUE(ended == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the writer waited for a holder that is gone";
+    kill(heir, SIGKILL);
+    WaitHelper(heir);
+    std::ofstream(dir + "go").put('1');
+    EXPECT_EQ(WaitHelper(keeper), 0);
+}
+
+// A process stopped while it holds the mutex of the shared blocks (inside its attach or exit)
+// is waited for, however long, and the wait is logged; the waiter attaches when it goes on.
+TEST(SharedRecord, AWaiterWaitsForAStoppedHolderOfTheBlocksMutex)
+{
+    SettingsHome home;
+    const std::string dir = home.home + "/";
+    pid_t holder = StartHelper({"hold-allocator-mutex", dir + "held", dir + "go"});
+    WaitForFile(dir + "held");
+    kill(holder, SIGSTOP);
+    pid_t waiter = StartHelper({"jpeg", "78", "attached"});
+    // Longer than waiters ever gave up after.
+    sleep(11);
+    EXPECT_NE(Logs(home.home).find("waits for \"FerrovantaSettingsData70680-76Mutex\""), std::string::npos)
+        << Logs(home.home);
+    kill(holder, SIGCONT);
+    std::ofstream(dir + "go").put('1');
+    EXPECT_EQ(WaitHelper(holder), 0);
+    EXPECT_EQ(WaitHelper(waiter), 0) << "the waiter attached" << Logs(home.home);
+    EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "78");
+}
+
 // With /dev/shm full, the record cannot be made: the process says so and works on its defaults,
 // instead of ending with SIGBUS at its first write into a page that cannot be had.
 TEST(SharedRecord, AFullSharedMemoryLeavesAProcessOnItsDefaults)

@@ -10,16 +10,21 @@
 //   hold-lock PATH   takes the settings lock by hand in the shared header, creates PATH, sleeps
 //   half-lock PATH   the same, but dies as it were between taking the lock and naming itself
 //   hold-lock-until PATH GO   takes the lock by hand, creates PATH, waits for GO, lets it go
+//   hold-allocator-mutex PATH GO   holds the shared blocks' mutex, creates PATH, waits for GO
 //   add-datapaths FOLDER N   adds the datapaths FOLDER/D0.ini to D<N-1>.ini (named D0.., rooted R0\..)
 //   attached         the process works on the shared record
 #include "Settings.h"
 #include "win32/FileMapping.h"
 #include "win32/KernelObject.h"
+#include "win32/Mutex.h"
+#include "win32/RuntimeFolder.h"
+#include "win32/Wait.h"
 
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <string>
 #include <sys/syscall.h>
@@ -42,9 +47,29 @@ int32_t* MapHeader()
     return header;
 }
 
-// Takes the lock as the settings do: the counter, then the process, then the thread.
-int32_t* TakeLockByHand(bool named)
+// The byte of this thread in the lock's holders file, held as the settings hold it while they
+// hold the lock (and dropped by the kernel when the process dies).
+int HoldByte()
 {
+    std::string file = RuntimeFolder() + "/" + RuntimeObjectName("mapping", "FerrovantaSettingsData70680-76_0") + ".holders";
+    int fd = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock byte = {};
+    byte.l_type = F_WRLCK;
+    byte.l_whence = SEEK_SET;
+    byte.l_start = static_cast<off_t>(syscall(SYS_gettid));
+    byte.l_len = 1;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &byte) != 0)
+        std::exit(6);
+    return fd;
+}
+
+// Takes the lock as the settings do: the thread's byte, the counter, then the process, then the
+// thread.
+int32_t* TakeLockByHand(bool named, int* byte = nullptr)
+{
+    int fd = HoldByte();
+    if (byte)
+        *byte = fd;
     int32_t* header = MapHeader();
     std::atomic_ref<int32_t> count(header[1]);
     for (int32_t free = -1; !count.compare_exchange_strong(free, 0); free = -1)
@@ -66,13 +91,15 @@ void HoldLock(const char* signal, bool named)
 
 void HoldLockUntil(const char* signal, const char* go)
 {
-    int32_t* header = TakeLockByHand(true);
+    int byte = -1;
+    int32_t* header = TakeLockByHand(true, &byte);
     std::ofstream(signal).put('1');
     while (!Exists(go))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(header + 2)).store(0);
     std::atomic_ref<int32_t>(header[3]).store(0);
     std::atomic_ref<int32_t>(header[1]).store(-1);
+    close(byte);
 }
 
 } // namespace
@@ -117,6 +144,16 @@ int main(int argc, char** argv)
             HoldLock(arg, command == "hold-lock");
         } else if (command == "hold-lock-until") {
             HoldLockUntil(arg, argv[i + 2]);
+            i += 2;
+        } else if (command == "hold-allocator-mutex") {
+            // Holds the shared blocks' mutex, as a process stopped inside its attach would.
+            HANDLE mutex = CreateMutexA(nullptr, FALSE, "FerrovantaSettingsData70680-76Mutex");
+            if (!mutex || WaitForSingleObject(mutex, INFINITE) != WAIT_OBJECT_0)
+                return 6;
+            std::ofstream(arg).put('1');
+            while (!Exists(argv[i + 2]))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ReleaseMutex(mutex);
             i += 2;
         } else if (command == "add-datapaths") {
             for (int n = 0; n < std::atoi(argv[i + 2]); ++n) {
