@@ -71,14 +71,19 @@ uint16_t Le16(const uint8_t* p)
     return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 
-// Where the reader takes its bytes from.
+// Where the reader takes its bytes from. A place beyond the end is refused, wherever the bytes
+// lie, so a file and the same bytes in memory give the same answer.
 class Source {
 public:
     virtual ~Source() = default;
     virtual size_t Read(void* out, size_t bytes) = 0;
-    virtual bool Seek(uint64_t position) = 0;
     virtual uint64_t Tell() = 0;
     bool ReadAll(void* out, size_t bytes) { return Read(out, bytes) == bytes; }
+    bool Seek(uint64_t position) { return position <= Size() && MoveTo(position); }
+
+protected:
+    virtual uint64_t Size() = 0;
+    virtual bool MoveTo(uint64_t position) = 0;
 };
 
 class FileSource : public Source {
@@ -91,12 +96,20 @@ public:
             return 0;
         return got;
     }
-    bool Seek(uint64_t position) override
+    uint64_t Tell() override { return SetFilePointer(m_file, 0, nullptr, FILE_CURRENT); }
+
+protected:
+    uint64_t Size() override
+    {
+        DWORD high = 0;
+        const DWORD low = GetFileSize(m_file, &high);
+        return low == INVALID_FILE_SIZE ? 0 : uint64_t(high) << 32 | low;
+    }
+    bool MoveTo(uint64_t position) override
     {
         return position <= 0x7FFFFFFF &&
             SetFilePointer(m_file, static_cast<LONG>(position), nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
     }
-    uint64_t Tell() override { return SetFilePointer(m_file, 0, nullptr, FILE_CURRENT); }
 
 private:
     HANDLE m_file;
@@ -113,12 +126,15 @@ public:
         m_at += n;
         return n;
     }
-    bool Seek(uint64_t position) override
+    uint64_t Tell() override { return m_at; }
+
+protected:
+    uint64_t Size() override { return m_size; }
+    bool MoveTo(uint64_t position) override
     {
-        m_at = static_cast<size_t>(std::min<uint64_t>(position, m_size));
+        m_at = static_cast<size_t>(position);
         return true;
     }
-    uint64_t Tell() override { return m_at; }
 
 private:
     const uint8_t* m_data;

@@ -125,8 +125,26 @@ TEST(DibOpenFile, TestWritersFormsAndDamagedFiles)
             return b;
         }(),
     };
+    // Run-length codes without a declared size run to the end of the file; bits placed beyond
+    // the end leave none, wherever the bytes lie.
+    std::vector<uint8_t> openRuns = ImageFiles::Bmp8(p, true);
+    std::fill(openRuns.begin() + 34, openRuns.begin() + 38, 0);
+    auto placed = [&](uint32_t offBits) {
+        std::vector<uint8_t> b = openRuns;
+        for (int k = 0; k < 4; ++k)
+            b[10 + k] = static_cast<uint8_t>(offBits >> 8 * k);
+        return b;
+    };
+    const std::vector<std::vector<uint8_t>> refusedAnywhere = {
+        placed(0x80000000u), placed(static_cast<uint32_t>(openRuns.size()) + 1)};
     for (size_t i = 0; i < refused.size(); ++i)
         EXPECT_EQ(DibOpenFile(WriteFile("bad.bmp", refused[i]).c_str()), nullptr) << i;
+    for (size_t i = 0; i < refusedAnywhere.size(); ++i) {
+        EXPECT_EQ(DibOpenFile(WriteFile("bad.bmp", refusedAnywhere[i]).c_str()), nullptr) << i;
+        EXPECT_EQ(DibReadMemory(refusedAnywhere[i].data(), refusedAnywhere[i].size()), nullptr) << i;
+    }
+    Dib open(DibReadMemory(openRuns.data(), openRuns.size()));
+    EXPECT_TRUE(open) << "the same codes where the header puts them";
     EXPECT_EQ(DibOpenFile("no such file.bmp"), nullptr);
     EXPECT_EQ(DibOpenFromModule("X", nullptr), nullptr);
 
