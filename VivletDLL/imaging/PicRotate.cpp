@@ -260,6 +260,10 @@ int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADE
         x += cy - cx;
         y += cx - cy;
     }
+    // A hot spot far out (an empty picture's, say) can move beyond what an int holds.
+    constexpr double kIntLimit = 2147483648.0;
+    if (!(std::fabs(x) < kIntLimit && std::fabs(y) < kIntLimit))
+        return -1;
     m_hotShiftX = static_cast<int32_t>(std::trunc(x));
     m_hotFractionX = x - std::trunc(x);
     m_hotShiftY = static_cast<int32_t>(std::trunc(y));

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <tuple>
 
 namespace {
 
@@ -184,6 +186,15 @@ TEST(PicRotate, RefusalsLeaveTheResultAlone)
         EXPECT_EQ(f.Rotate(source.get(), &result, angle), -1);
     EXPECT_EQ(f.Rotate(&eight, &result, 10), -1);
     EXPECT_EQ(f.Rotate(&maskOnly, &result, 10), -1);
+    // A hot spot so far out that its place after the turn has no int is refused, not wrapped.
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    for (auto [hotX, hotY, angle] : {std::tuple{kMin, kMin, 90.0}, {kMin, kMin, 127.0}, {kMax, kMin, 180.0},
+             {kMax, kMin, 270.0}, {kMax, 0, 180.0}, {0, kMin, 180.0}}) {
+        SCOPED_TRACE(std::to_string(hotX) + ", " + std::to_string(hotY) + " at " + std::to_string(angle));
+        source->SetHotspot(hotX, hotY);
+        EXPECT_EQ(f.Rotate(source.get(), &result, angle), -1);
+    }
+    source->SetHotspot(0, 0);
     EXPECT_EQ(existing.GetXSize(), 3);
     BITMAPINFOHEADER *colour = nullptr, *mask = nullptr;
     ASSERT_EQ(f.Rotate(source->GetPic(), nullptr, &colour, &mask, 90), 0) << "a source without mask is opaque";
