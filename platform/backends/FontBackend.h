@@ -69,6 +69,15 @@ struct GlyphImage {
     std::vector<uint8_t> coverage;
 };
 
+// Where a glyph's image lies and how far it moves the pen, without the image itself.
+struct GlyphBox {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+    int advance = 0;
+};
+
 // A glyph's outline in 16.16 pixels, y up. Points of a contour are on the curve, quadratic
 // control points or cubic control points.
 struct GlyphOutline {
@@ -91,6 +100,12 @@ public:
     virtual const GlyphImage& Glyph(char32_t ch) = 0;
     // The glyph's advance in whole pixels, as its image gives it, without drawing the glyph.
     virtual int Advance(char32_t ch) { return Glyph(ch).advance; }
+    // The box and advance its image would have, without drawing the glyph.
+    virtual GlyphBox Box(char32_t ch)
+    {
+        const GlyphImage& g = Glyph(ch);
+        return { g.left, g.top, g.width, g.height, g.advance };
+    }
     // False for bitmap faces.
     virtual bool Outline(char32_t ch, GlyphOutline& outline) = 0;
     // An OpenType table by its tag ('gasp' is 0x67617370); tag 0 is the whole file.

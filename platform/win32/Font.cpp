@@ -52,6 +52,11 @@ const GlyphImage& GlyphOf(FontFace& face, BYTE code)
     return face.Glyph(CharOf(face, code));
 }
 
+GlyphBox BoxOf(FontFace& face, BYTE code)
+{
+    return face.Box(CharOf(face, code));
+}
+
 int AdvanceOf(FontFace& face, BYTE code)
 {
     return face.Advance(CharOf(face, code));
@@ -391,8 +396,7 @@ BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, ABC* widths)
     if (!font.face || !font.face->Metrics().scalable || !widths || first > last || last > 255)
         return FALSE;
     for (UINT code = first; code <= last; ++code) {
-        // Valid until the next call into the backend: the next character's.
-        const GlyphImage& g = GlyphOf(*font.face, static_cast<BYTE>(code));
+        GlyphBox g = BoxOf(*font.face, static_cast<BYTE>(code));
         ABC& abc = widths[code - first];
         abc.abcA = g.width ? g.left : 0;
         abc.abcB = static_cast<UINT>(g.width);
@@ -409,8 +413,17 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT code, UINT format, LPGLYPHMETRICS metrics, 
     if (!font.face || !font.face->Metrics().scalable || !matrix || !metrics || code > 255)
         return GDI_ERROR;
     FontFace& face = *font.face;
-    // Used before any other call into the backend.
-    const GlyphImage& g = GlyphOf(face, static_cast<BYTE>(code));
+    // Only a bitmap is drawn; the other formats take the box from the outline.
+    bool drawn = format == GGO_BITMAP || format == GGO_GRAY8_BITMAP;
+    // Valid until the next call into the backend, which comes after its last use.
+    const GlyphImage* image = nullptr;
+    GlyphBox g;
+    if (drawn) {
+        image = &GlyphOf(face, static_cast<BYTE>(code));
+        g = { image->left, image->top, image->width, image->height, image->advance };
+    } else {
+        g = BoxOf(face, static_cast<BYTE>(code));
+    }
     bool blank = g.width == 0 || g.height == 0;
     *metrics = {};
     metrics->gmBlackBoxX = blank ? 1 : static_cast<UINT>(g.width);
@@ -431,7 +444,7 @@ DWORD GetGlyphOutlineA(HDC hdc, UINT code, UINT format, LPGLYPHMETRICS metrics, 
         data.assign(pitch * g.height, 0);
         for (int y = 0; y < g.height; ++y) {
             for (int x = 0; x < g.width; ++x) {
-                int c = g.coverage[static_cast<size_t>(y) * g.width + x];
+                int c = image->coverage[static_cast<size_t>(y) * g.width + x];
                 if (mono && c >= 128)
                     data[y * pitch + x / 8] |= static_cast<BYTE>(0x80 >> (x & 7));
                 else if (!mono)

@@ -14,6 +14,8 @@ char32_t CharOf(const FontFace& face, BYTE code);
 // The glyph of a code, from the backend's cache, valid until the next call into the backend.
 // Measuring and drawing both use it.
 const GlyphImage& GlyphOf(FontFace& face, BYTE code);
+// The glyph's box and advance, without drawing it.
+GlyphBox BoxOf(FontFace& face, BYTE code);
 int AdvanceOf(FontFace& face, BYTE code);
 int ExtentOf(FontFace& face, std::string_view text);
 void TextMetricsOf(FontFace& face, const LOGFONTA& logFont, TEXTMETRICA& tm);

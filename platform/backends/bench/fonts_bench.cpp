@@ -1,5 +1,6 @@
 // Measuring and drawing a paragraph of 12-point text with the FreeType backend: with the glyph
-// cache emptied before every pass (cold) and with it filled (warm).
+// cache emptied before every pass (cold) and with it filled (warm). And the glyph measures of a
+// 4096-pixel font (ABC widths, glyph metrics, outlines), each pass with the cache emptied.
 #include "backends/FontBackend.h"
 #include "TextSurface.h"
 
@@ -91,6 +92,93 @@ void BM_MeasureDraw_Warm(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 2000);
 }
 BENCHMARK(BM_MeasureDraw_Warm)->Unit(benchmark::kMicrosecond);
+
+// A 4096-pixel font: what a caller that sizes huge text asks of every character.
+struct HugeFont {
+    HugeFont() : surface(16, 16, 24, vivlet::test::LogFont("Liberation Sans", -4096))
+    {
+        if (!vivlet::UseFontBackend("freetype"))
+            std::abort();
+    }
+    long Abc()
+    {
+        ABC widths[256];
+        if (!GetCharABCWidthsA(surface.dc, 0, 255, widths))
+            std::abort();
+        long sum = 0;
+        for (const ABC& abc : widths)
+            sum += abc.abcA + long(abc.abcB) + abc.abcC;
+        return sum;
+    }
+    long Glyphs(UINT format)
+    {
+        const MAT2 identity { { 0, 1 }, { 0, 0 }, { 0, 0 }, { 0, 1 } };
+        long sum = 0;
+        for (UINT code = 32; code < 256; ++code) {
+            GLYPHMETRICS gm {};
+            DWORD size = GetGlyphOutlineA(surface.dc, code, format, &gm, 0, nullptr, &identity);
+            if (size == GDI_ERROR)
+                std::abort();
+            sum += long(gm.gmBlackBoxX) + gm.gmCellIncX + long(size);
+        }
+        return sum;
+    }
+    // Once, outside the timing: the letters are as wide as a 4096-pixel font makes them.
+    void Check()
+    {
+        ABC m {};
+        GetCharABCWidthsA(surface.dc, 'M', 'M', &m);
+        if (m.abcB < 2000 || m.abcA + long(m.abcB) + m.abcC < 3000 || Glyphs(GGO_NATIVE) <= Glyphs(GGO_METRICS)) {
+            std::fprintf(stderr, "fonts_bench: unexpected glyph measures (M: %d %u %d)\n", m.abcA, m.abcB, m.abcC);
+            std::abort();
+        }
+    }
+    vivlet::test::TextSurface surface;
+};
+
+template <typename Pass>
+void ColdHuge(benchmark::State& state, Pass pass)
+{
+    HugeFont font;
+    font.Check();
+    for (auto _ : state) {
+        state.PauseTiming();
+        vivlet::Fonts().FlushGlyphs();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(pass(font));
+    }
+}
+
+void BM_Huge_AbcWidths(benchmark::State& state)
+{
+    ColdHuge(state, [](HugeFont& f) { return f.Abc(); });
+}
+BENCHMARK(BM_Huge_AbcWidths)->Unit(benchmark::kMillisecond);
+
+void BM_Huge_GlyphMetrics(benchmark::State& state)
+{
+    ColdHuge(state, [](HugeFont& f) { return f.Glyphs(GGO_METRICS); });
+}
+BENCHMARK(BM_Huge_GlyphMetrics)->Unit(benchmark::kMillisecond);
+
+void BM_Huge_GlyphOutlines(benchmark::State& state)
+{
+    ColdHuge(state, [](HugeFont& f) { return f.Glyphs(GGO_NATIVE); });
+}
+BENCHMARK(BM_Huge_GlyphOutlines)->Unit(benchmark::kMillisecond);
+
+void BM_Huge_TextExtent(benchmark::State& state)
+{
+    ColdHuge(state, [](HugeFont& f) {
+        std::string all;
+        for (int c = 32; c < 256; ++c)
+            all += static_cast<char>(c);
+        SIZE extent {};
+        GetTextExtentPoint32A(f.surface.dc, all.data(), static_cast<int>(all.size()), &extent);
+        return long(extent.cx);
+    });
+}
+BENCHMARK(BM_Huge_TextExtent)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -156,22 +156,12 @@ public:
         return cache_.Add({ serial_, gi }, std::move(made));
     }
 
-    // The advance the image gives. Text of ordinary sizes is drawn once measured, so its glyphs
-    // are made whole at once; larger ones are measured from the loaded outline alone, without
-    // drawing a glyph that may never be shown.
-    int Advance(char32_t ch) override
+    int Advance(char32_t ch) override { return Measured(ch).advance; }
+
+    GlyphBox Box(char32_t ch) override
     {
-        if (metrics_.ppem <= drawnAdvanceLimit)
-            return Glyph(ch).advance;
-        unsigned gi = Index(ch);
-        if (auto* cached = cache_.Find({ serial_, gi }))
-            return cached->advance;
-        if (auto* cached = cache_.Find({ serial_, gi | advanceKey }))
-            return cached->advance;
-        GlyphImage made;
-        if (Load(gi))
-            made.advance = static_cast<int>((file_->face->glyph->advance.x + 32) >> 6);
-        return cache_.Add({ serial_, gi | advanceKey }, std::move(made)).advance;
+        const GlyphImage& m = Measured(ch);
+        return { m.left, m.top, m.width, m.height, m.advance };
     }
 
     bool Outline(char32_t ch, GlyphOutline& outline) override
@@ -207,6 +197,39 @@ public:
     }
 
 private:
+    // The glyph's image with its box and advance. Text of ordinary sizes is drawn once measured,
+    // so its glyphs are made whole at once; larger ones are measured from the loaded outline
+    // alone (kept without pixels, under keys of their own), without drawing a glyph that may
+    // never be shown.
+    const GlyphImage& Measured(char32_t ch)
+    {
+        if (metrics_.ppem <= drawnAdvanceLimit)
+            return Glyph(ch);
+        unsigned gi = Index(ch);
+        if (auto* cached = cache_.Find({ serial_, gi }))
+            return *cached;
+        if (auto* cached = cache_.Find({ serial_, gi | advanceKey }))
+            return *cached;
+        GlyphImage made;
+        if (Load(gi)) {
+            FT_GlyphSlot slot = file_->face->glyph;
+            made.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+            // The box the smooth rasteriser gives the image: the outline's, out to whole pixels;
+            // one it cannot draw has none.
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            long left = box.xMin >> 6, bottom = box.yMin >> 6;
+            long right = (box.xMax + 63) >> 6, top = (box.yMax + 63) >> 6;
+            if (right > left && top > bottom && right - left <= 0x7FFF && top - bottom <= 0x7FFF) {
+                made.left = static_cast<int>(left);
+                made.top = static_cast<int>(top);
+                made.width = static_cast<int>(right - left);
+                made.height = static_cast<int>(top - bottom);
+            }
+        }
+        return cache_.Add({ serial_, gi | advanceKey }, std::move(made));
+    }
+
     unsigned Index(char32_t ch)
     {
         FT_Face f = file_->face;

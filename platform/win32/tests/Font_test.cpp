@@ -154,6 +154,48 @@ TEST_F(RealFonts, MeasuringGlyphMetricsAndDrawingAgree)
     EXPECT_LE(ink.bottom, calc.bottom);
 }
 
+// ABC widths and glyph metrics of large fonts are taken from the outline without drawing: they
+// agree with the glyphs as drawn, at every size, weight and slant.
+TEST_F(RealFonts, GlyphMeasuresTakenWithoutDrawingAgreeWithTheDrawnGlyphs)
+{
+    struct Case {
+        int em;
+        int weight;
+        bool italic;
+        UINT first, last;
+    };
+    for (const Case& c : { Case { 16, FW_NORMAL, false, 0, 255 }, Case { 300, FW_NORMAL, false, 0, 255 },
+             Case { 300, FW_BOLD, false, 0, 255 }, Case { 300, FW_NORMAL, true, 0, 255 },
+             Case { 4096, FW_NORMAL, false, 'A', 'H' } }) {
+        SCOPED_TRACE(testing::Message() << c.em << (c.weight == FW_BOLD ? " bold" : "") << (c.italic ? " italic" : ""));
+        LOGFONTA lf = LogFont("Arial", -c.em, c.weight);
+        lf.lfItalic = c.italic;
+        TextSurface s(1, 1, 24, lf);
+        vivlet::Fonts().FlushGlyphs();
+        std::vector<ABC> abc(c.last - c.first + 1);
+        ASSERT_TRUE(GetCharABCWidthsA(s.dc, c.first, c.last, abc.data()));
+        std::vector<GLYPHMETRICS> measured(abc.size());
+        for (UINT code = c.first; code <= c.last; ++code)
+            ASSERT_EQ(GetGlyphOutlineA(s.dc, code, GGO_METRICS, &measured[code - c.first], 0, nullptr, &identity), 1u);
+        for (UINT code = c.first; code <= c.last; ++code) {
+            SCOPED_TRACE(code);
+            GLYPHMETRICS drawn {};
+            ASSERT_NE(GetGlyphOutlineA(s.dc, code, GGO_GRAY8_BITMAP, &drawn, 0, nullptr, &identity), GDI_ERROR);
+            const GLYPHMETRICS& m = measured[code - c.first];
+            EXPECT_EQ(m.gmBlackBoxX, drawn.gmBlackBoxX);
+            EXPECT_EQ(m.gmBlackBoxY, drawn.gmBlackBoxY);
+            EXPECT_EQ(m.gmptGlyphOrigin.x, drawn.gmptGlyphOrigin.x);
+            EXPECT_EQ(m.gmptGlyphOrigin.y, drawn.gmptGlyphOrigin.y);
+            EXPECT_EQ(m.gmCellIncX, drawn.gmCellIncX);
+            const ABC& w = abc[code - c.first];
+            EXPECT_EQ(w.abcA + static_cast<int>(w.abcB) + w.abcC, drawn.gmCellIncX);
+            if (w.abcB) {
+                EXPECT_EQ(w.abcA, drawn.gmptGlyphOrigin.x);
+            }
+        }
+    }
+}
+
 TEST_F(RealFonts, GlyphBitmapsComeInWindowsLayouts)
 {
     TextSurface s(8, 8, 8, LogFont("Arial", -32));
