@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <deque>
 #include <list>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -162,8 +163,13 @@ public:
 
         // Pixels per inch of the screen, at most 96, read once.
         static int ScreenDpi();
+        // How many answers of the installed-face lookup are kept (a bounded number).
+        static int GetInstalledFaceCount();
         // -((dpi × points + 36) / 72)
         static LONG HeightOfPoints(int points, int dpi);
+        // The height of a size in half points: its own where it differs from the whole points'
+        // below it, else that of the next whole point (a half point is rounded up).
+        static LONG HeightOfHalfPoints(int halfPoints, int dpi);
 
         LOGFONTA logFont {};
         unsigned long color = 0;
@@ -326,6 +332,9 @@ public:
 
     void InitWithRTF(const char* rtf, bool finish, KwLinkList* links, bool takeLinks, const char* fontName,
         int size, double factor);
+    // RTF of the string's length: zero bytes in "\bin" payloads (pictures, objects) are data.
+    void InitWithRTF(const KwString& rtf, bool finish, KwLinkList* links, bool takeLinks, const char* fontName,
+        int size, double factor);
     // The last paragraph ends up empty, preceded by an end mark; with evenWhenEmpty an empty text
     // gets its end mark too, as an editor needs.
     void EnsureLastCR(bool evenWhenEmpty = false);
@@ -391,7 +400,11 @@ private:
     void IndexFont(short index);
     void UnindexFont(short index);
     // Indexes anew the entries whose compared fields changed since they were indexed.
+    void ReadRTF(const char* rtf, std::optional<size_t> length, bool finish, KwLinkList* links, bool takeLinks,
+        const char* fontName, int size, double factor);
     void ReindexTouchedFonts();
+    // Indexes anew every entry whose key changed since it was indexed; true when one did.
+    bool ReindexChangedFonts();
     // The paragraph's characters [first, last) of a range, as the range walks give them.
     void Span(const Marker& range, int paragraph, int& first, int& last) const;
     void MoveCaretFont(short font);

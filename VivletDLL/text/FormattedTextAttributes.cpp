@@ -19,13 +19,6 @@ LONG HeightOfClampedPoints(int points)
     return -((std::clamp(points, 1, 288) * 96 + 36) / 72);
 }
 
-void SetCopy(KwLink*& slot, KwLink* value)
-{
-    KwLink* copy = value ? value->Copy() : nullptr;
-    delete slot;
-    slot = copy;
-}
-
 bool SameTabs(const std::vector<FormattedText::Absatz::Tab>& a, const std::vector<FormattedText::Absatz::Tab>& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
@@ -60,7 +53,7 @@ FormattedText::TextAttribute& FormattedText::TextAttribute::operator=(const Text
 {
     if (this == &o)
         return *this;
-    SetCopy(link, o.link);
+    AssignLinkCopy(link, o.link);
     fontName = o.fontName;
     charSet = o.charSet;
     size = o.size;
@@ -117,7 +110,7 @@ void FormattedText::FillAttributes(TextAttribute& a, const Font& f)
     a.italic = l.lfItalic;
     a.underline = l.lfUnderline;
     a.strikeOut = l.lfStrikeOut;
-    SetCopy(a.link, f.link);
+    AssignLinkCopy(a.link, f.link);
     a.hostText1 = f.hostText1;
     a.hostText2 = f.hostText2;
     a.language = f.language;

@@ -16,13 +16,23 @@ namespace {
 
 // The installed face found for a face name and character set: the first outline face, else the
 // last raster face, else all zeros. Enumerating costs milliseconds and fonts are made at every
-// format change of an import, so each answer is kept for the process (per font backend).
+// format change of an import, so answers are kept (per font backend), at most kMaxFaces of them:
+// documents may name any number of faces.
+constexpr size_t kMaxFaces = 256;
+
+using FaceKey = std::tuple<const void*, std::string, BYTE>;
+
+std::map<FaceKey, LOGFONTA>& FoundFaces()
+{
+    static auto* found = new std::map<FaceKey, LOGFONTA>;
+    return *found;
+}
+
 LOGFONTA InstalledFace(const LOGFONTA& request)
 {
-    using Key = std::tuple<const void*, std::string, BYTE>;
-    static std::map<Key, LOGFONTA> found;
-    Key key { &vivlet::Fonts(), std::string(request.lfFaceName, strnlen(request.lfFaceName, LF_FACESIZE)),
+    FaceKey key { &vivlet::Fonts(), std::string(request.lfFaceName, strnlen(request.lfFaceName, LF_FACESIZE - 1)),
         request.lfCharSet };
+    auto& found = FoundFaces();
     if (auto it = found.find(key); it != found.end())
         return it->second;
     LOGFONTA query {};
@@ -39,6 +49,8 @@ LOGFONTA InstalledFace(const LOGFONTA& request)
         },
         reinterpret_cast<LPARAM>(&result), 0);
     DeleteDC(dc);
+    if (found.size() >= kMaxFaces)
+        found.clear();
     found.emplace(key, result);
     return result;
 }
@@ -108,6 +120,15 @@ LONG FormattedText::Font::HeightOfPoints(int points, int dpi)
     return -((dpi * points + 36) / 72);
 }
 
+LONG FormattedText::Font::HeightOfHalfPoints(int halfPoints, int dpi)
+{
+    const int points = halfPoints / 2;
+    if (halfPoints % 2 == 0)
+        return HeightOfPoints(points, dpi);
+    const LONG own = -((dpi * halfPoints + 72) / 144);
+    return own != HeightOfPoints(points, dpi) ? own : HeightOfPoints(points + 1, dpi);
+}
+
 FormattedText::Font::Font(int size, const char* face, unsigned long color, unsigned char charSet, bool bold,
     bool italic, bool underline, bool strikeOut, KwLink* link, KwString hostText1, KwString hostText2,
     Language language, bool patternLine, bool hostFlag, Inherited inherited)
@@ -137,9 +158,7 @@ FormattedText::Font& FormattedText::Font::operator=(const Font& o)
 {
     if (this == &o)
         return *this;
-    KwLink* copy = o.link ? o.link->Copy() : nullptr;
-    delete link;
-    link = copy;
+    AssignLinkCopy(link, o.link);
     logFont = o.logFont;
     color = o.color;
     ascent = o.ascent;
@@ -168,9 +187,7 @@ void FormattedText::Font::SetFaceName(const char* face)
 
 void FormattedText::Font::SetLink(KwLink* other)
 {
-    KwLink* copy = other ? other->Copy() : nullptr;
-    delete link;
-    link = copy;
+    AssignLinkCopy(link, other);
 }
 
 void FormattedText::Font::AddUsage(short n)
@@ -237,13 +254,22 @@ bool FormattedText::Font::IsSameFont(const Font& o) const
     return true;
 }
 
+int FormattedText::Font::GetInstalledFaceCount()
+{
+    return static_cast<int>(FoundFaces().size());
+}
+
 void FormattedText::Font::MatchInstalledFont()
 {
     LOGFONTA face = InstalledFace(logFont);
+    // A face not installed for its character set keeps the set the document gave: its bytes are
+    // letters of that set, and drawing finds a face that holds them.
+    const bool installed = face.lfFaceName[0] != 0;
     logFont.lfWidth = face.lfWidth;
     logFont.lfEscapement = face.lfEscapement;
     logFont.lfOrientation = face.lfOrientation;
-    logFont.lfCharSet = face.lfCharSet;
+    if (installed)
+        logFont.lfCharSet = face.lfCharSet;
     logFont.lfOutPrecision = face.lfOutPrecision;
     logFont.lfClipPrecision = face.lfClipPrecision;
     logFont.lfQuality = face.lfQuality;
@@ -306,15 +332,39 @@ void FormattedText::ReindexTouchedFonts()
     m_touchedFonts.clear();
 }
 
+bool FormattedText::ReindexChangedFonts()
+{
+    bool changed = false;
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        if (KeyOf(m_fonts[i]) != m_fontKeys[i]) {
+            UnindexFont(static_cast<short>(i));
+            IndexFont(static_cast<short>(i));
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 short FormattedText::FindOrAddFont(Font& font)
 {
     ReindexTouchedFonts();
-    if (auto it = m_fontIndex.find(KeyOf(font)); it != m_fontIndex.end())
-        for (short index : it->second)
-            if (font.IsSameFont(m_fonts[static_cast<size_t>(index)]))
-                return index;
+    const size_t key = KeyOf(font);
+    auto find = [&]() -> short {
+        if (auto it = m_fontIndex.find(key); it != m_fontIndex.end())
+            for (short index : it->second)
+                if (font.IsSameFont(m_fonts[static_cast<size_t>(index)]))
+                    return index;
+        return -1;
+    };
+    short index = find();
+    // Before an entry is added: a host may have changed an entry through a pointer it kept since
+    // an earlier lookup, and that entry may now be the font asked for.
+    if (index == -1 && ReindexChangedFonts())
+        index = find();
+    if (index != -1)
+        return index;
     while (!m_freeFonts.empty()) {
-        short index = *m_freeFonts.begin();
+        index = *m_freeFonts.begin();
         m_freeFonts.erase(m_freeFonts.begin());
         Font& entry = m_fonts[static_cast<size_t>(index)];
         if (entry.usage != 0)
@@ -333,7 +383,7 @@ short FormattedText::FindOrAddFont(Font& font)
         return 0;
     }
     AppendFontEntry(font);
-    const short index = static_cast<short>(m_fonts.size() - 1);
+    index = static_cast<short>(m_fonts.size() - 1);
     Tell([index](FormattedTextDisplayer* d) { d->FontInserted(index); });
     return index;
 }
@@ -352,9 +402,9 @@ void FormattedText::ReleaseFonts(Marker m)
         Span(m, p, first, last);
         std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(p)]->chars;
         for (int i = first; i < last; ++i) {
+            // A bullet prefix gives back the two references SetNumbering took for it, so that its
+            // font is freed with the last prefix.
             Zeichen& c = chars[static_cast<size_t>(i)];
-            if (c.IsInherited())
-                continue;
             if (c.font != runFont) {
                 flush();
                 runFont = c.font;

@@ -474,8 +474,9 @@ int FormattedTextOnButton::DropAttributes(IDataObject* data)
         FormattedTextApplication* application = text->GetApplication();
         if (!application)
             application = FormattedTextApplication::GetDefault();
+        KwLink* imported = application ? application->ImportLinkRTF(link) : nullptr;
         delete a.link;
-        a.link = application ? application->ImportLinkRTF(link) : nullptr;
+        a.link = imported;
         a.hasLink = true;
     } else if (hasFont) {
         const Parameter choice(font);

@@ -25,22 +25,19 @@ bool IsWhiteSpace(int c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// The control word of a token text ("\uc1" gives "uc") and where its parameter starts.
-std::string WordOf(const char* text, const char** rest)
+} // namespace
+
+std::string FormattedTextRTFReader::WordOf(const char* text)
 {
     std::string word;
-    const char* p = text + 1;
-    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))
-        word += *p++;
-    *rest = p;
+    for (const char* p = text + 1; (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'); ++p)
+        word += *p;
     return word;
 }
 
-} // namespace
-
 RTFCharacterState::RTFCharacterState(const RTFCharacterState& o)
     : bold(o.bold), italic(o.italic), strikeOut(o.strikeOut), underline(o.underline),
-      link(o.link ? o.link->Copy() : nullptr), language(o.language), fontNumber(o.fontNumber), size(o.size),
+      link(o.link ? o.link->Copy() : nullptr), language(o.language), fontNumber(o.fontNumber), size(o.size), halfPoint(o.halfPoint),
       colorNumber(o.colorNumber), fontIndex(o.fontIndex), unicodeSkip(o.unicodeSkip)
 {
 }
@@ -49,8 +46,7 @@ RTFCharacterState& RTFCharacterState::operator=(const RTFCharacterState& o)
 {
     if (this == &o)
         return *this;
-    delete link;
-    link = o.link ? o.link->Copy() : nullptr;
+    AssignLinkCopy(link, o.link);
     bold = o.bold;
     italic = o.italic;
     strikeOut = o.strikeOut;
@@ -61,6 +57,7 @@ RTFCharacterState& RTFCharacterState::operator=(const RTFCharacterState& o)
     colorNumber = o.colorNumber;
     fontIndex = o.fontIndex;
     unicodeSkip = o.unicodeSkip;
+    halfPoint = o.halfPoint;
     return *this;
 }
 
@@ -70,15 +67,23 @@ RTFCharacterState::~RTFCharacterState()
 }
 
 FormattedTextRTFReader::FormattedTextRTFReader(FormattedText* text, const char* rtf, KwLinkList* links,
-    bool takeLinks, const char* fontName, int size, double factor)
+    bool takeLinks, const char* fontName, int size, double factor, std::optional<size_t> length)
     : m_text(text), m_links(links), m_takeLinks(takeLinks), m_fontName(fontName), m_size(size), m_factor(factor)
 {
     if (m_links)
         m_nextLink = m_links->begin();
     m_state.size = m_size >= 0 ? m_size : 12;
-    SetInput(rtf);
+    if (length)
+        SetInput(rtf, *length);
+    else
+        SetInput(rtf);
     while (GetToken() != EndOfInput)
         RouteToken();
+    // The last paragraph is an item when it holds text or list text.
+    m_captureDepth = 0;
+    if (!LastParagraph()->chars.empty() || !m_listText.empty())
+        ResolveListItem();
+    DropListText();
 }
 
 FormattedTextRTFReader::~FormattedTextRTFReader() = default;
@@ -107,13 +112,17 @@ FormattedText::Font FormattedTextRTFReader::StateFont(unsigned char charSet)
     // A font the table lacks reads like a nameless entry of it: an empty face could not be written
     // back, as a nameless entry reads as "Arial".
     const char* face = entry ? static_cast<const char*>(entry->name) : "Arial";
-    FormattedText::Font font(m_state.size, face, color, charSet, m_state.bold, m_state.italic,
-        m_state.underline, m_state.strikeOut, m_state.link, KwString(), KwString(), m_state.language, false, false, 0);
-    if (entry && charSet != 0 && font.logFont.lfCharSet == 0 && font.logFont.lfPitchAndFamily == 0) {
-        // The face is not installed for that character set: it shows in its own set, as a second
-        // reading of the same text would find it.
-        font.logFont.lfCharSet = DEFAULT_CHARSET;
-        font.MatchInstalledFont();
+    // The entry keeps the set the document gave, installed for it or not: a byte is a letter of
+    // that set, and drawing finds a face that holds it.
+    FormattedText::Font font(m_state.size, face, color, charSet, m_state.bold, m_state.italic, m_state.underline,
+        m_state.strikeOut, m_state.link, KwString(), KwString(), m_state.language, false, false, 0);
+    if (m_state.halfPoint) {
+        using F = FormattedText::Font;
+        const LONG height = F::HeightOfHalfPoints(2 * m_state.size + 1, F::ScreenDpi());
+        if (height != font.logFont.lfHeight) {
+            font.logFont.lfHeight = height;
+            font.MatchInstalledFont();
+        }
     }
     return font;
 }
@@ -124,37 +133,23 @@ unsigned char FormattedTextRTFReader::CurrentCharSet()
     return entry && entry->charSetGiven ? entry->charSet : m_ansiCharSet;
 }
 
-bool FormattedTextRTFReader::InsertInCharSet(int c, unsigned char charSet)
-{
-    FormattedText::Font font = StateFont(charSet);
-    // A face not installed for the set would show the byte as another letter.
-    if (font.logFont.lfCharSet != charSet)
-        return false;
-    const short index = m_text->FindOrAddFont(font);
-    LastParagraph()->chars.emplace_back(static_cast<char>(c), index);
-    if (FormattedText::Font* entry = m_text->GetFont(index))
-        entry->AddUsage(1);
-    return true;
-}
-
 bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
 {
-    // The character sets a text font can show, Western first.
+    // The character sets of text fonts, Western first.
     static const unsigned char kCharSets[] = { 0, 238, 204, 161, 162, 186, 177, 178 };
-    // The set the current font shows, which is Western when its face lacks the one asked for.
     const FormattedText::Font* current = m_text->GetFont(CurrentFont());
     const unsigned char own = current ? current->logFont.lfCharSet : 0;
-    const int byte = CharSetFromCodePoint(own, codePoint);
-    if (byte > 0) {
+    if (const int byte = CharSetFromCodePoint(own, codePoint); byte > 0) {
         Insert(byte);
         return true;
     }
+    // Else the letter goes to an entry of the same format in a set that holds it.
     for (unsigned char charSet : kCharSets) {
-        if (charSet == own)
-            continue;
-        const int other = CharSetFromCodePoint(charSet, codePoint);
-        if (other > 0 && InsertInCharSet(other, charSet))
+        if (const int byte = CharSetFromCodePoint(charSet, codePoint); charSet != own && byte > 0) {
+            FormattedText::Font font = StateFont(charSet);
+            Store(byte, m_text->FindOrAddFont(font));
             return true;
+        }
     }
     return false;
 }
@@ -172,8 +167,23 @@ void FormattedTextRTFReader::Insert(int c)
     c &= 0xFF;
     if (c == 0)
         return; // a zero character cannot be carried
-    const short font = CurrentFont();
-    LastParagraph()->chars.emplace_back(static_cast<char>(c), font);
+    if (c == 10 || c == 13) {
+        // A line break however it came ("\u13", a SYMBOL field): a new paragraph, never a stored
+        // byte; a carriage return and the line feed after it are one break.
+        const bool pair = c == 10 && m_afterCarriageReturn;
+        if (!pair)
+            ParagraphBreak();
+        m_afterCarriageReturn = c == 13;
+        return;
+    }
+    Store(c, CurrentFont());
+}
+
+void FormattedTextRTFReader::Store(int c, short font)
+{
+    m_afterCarriageReturn = false;
+    // List text waits until its paragraph shows whether it is the item's number.
+    (Capturing() ? m_listText : LastParagraph()->chars).emplace_back(static_cast<char>(c), font);
     if (FormattedText::Font* entry = m_text->GetFont(font))
         entry->AddUsage(1);
 }
@@ -203,11 +213,16 @@ void FormattedTextRTFReader::OnGroupEnd()
         return;
     m_state = m_stack.back();
     m_stack.pop_back();
+    if (m_stack.size() < m_captureDepth)
+        m_captureDepth = 0; // the list text's group ended
 }
 
 void FormattedTextRTFReader::ParagraphBreak()
 {
-    Insert(10);
+    if (Capturing())
+        return; // list text is one line
+    ResolveListItem();
+    Store(10, CurrentFont());
     FormattedText::Absatz* finished = LastParagraph();
     if (const int numbering = finished->numbering) {
         finished->numbering = 0;
@@ -227,10 +242,18 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
     case MinorNoBreakSpace: Insert(32); break;
     case MinorNoBreakHyphen: Insert(45); break;
     case MinorLine:
-    case MinorPar:
-    case MinorRow: ParagraphBreak(); break; // a table's row ends its paragraph
+    case MinorPar: ParagraphBreak(); break;
+    // A table's cells are parted by a blank and its row ends their paragraph; cells that end
+    // their own paragraphs (as converters write them) leave no blank or paragraph of their own.
+    case MinorRow:
+        if (!LastParagraph()->chars.empty())
+            ParagraphBreak();
+        break;
     case MinorTab: Insert(9); break;
-    case MinorCell: Insert(32); break;
+    case MinorCell:
+        if (!LastParagraph()->chars.empty())
+            Insert(32);
+        break;
     case MinorEndash: Insert(150); break;
     case MinorEmdash: Insert(151); break;
     case MinorBullet: Insert(149); break;
@@ -244,7 +267,8 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
         // shown text stands in a marked result.
         if (Current().minor == MinorFldinst || Current().minor == MinorPn
             || (Current().tokenClass == Control && Current().major == Destination && Current().minor == MinorFldrslt)
-            || std::strcmp(Current().text, "\\field") == 0)
+            || std::strcmp(Current().text, "\\field") == 0 || std::strcmp(Current().text, "\\listtable") == 0
+            || std::strcmp(Current().text, "\\listoverridetable") == 0)
             return;
         SkipGroup();
         RouteToken();
@@ -283,10 +307,17 @@ void FormattedTextRTFReader::OnDocumentProperty(int minor)
 
 void FormattedTextRTFReader::OnParagraphProperty(int minor)
 {
+    // Writers reset the paragraph inside list text ("{\\listtext\\pard\\plain ...}"); it is not
+    // the paragraph's.
+    if (Capturing())
+        return;
     FormattedText::Absatz* p = LastParagraph();
     const int value = Current().parameter;
     switch (minor) {
-    case MinorPard: p->Init(); break;
+    case MinorPard:
+        p->Init();
+        m_item = ListItem();
+        break;
     case MinorQl: p->alignment = 0; break;
     case MinorQc: p->alignment = 1; break;
     case MinorQr: p->alignment = 2; break;
@@ -317,6 +348,7 @@ void FormattedTextRTFReader::OnCharacterProperty(int minor)
         m_state.fontNumber = m_defaultFont;
         m_state.size = m_size >= 0 ? m_size : 12;
         m_state.colorNumber = 0;
+        m_state.halfPoint = false;
         m_state.fontIndex = -1;
         break;
     }
@@ -331,12 +363,16 @@ void FormattedTextRTFReader::OnCharacterProperty(int minor)
         if (value == NoParameter)
             break;
         double size = m_size >= 0 ? m_size : value / 2;
+        // A half point stays where nothing scales the size ("\\fs21" is 10.5 points).
+        bool halfPoint = m_size < 0 && value % 2 != 0 && size >= 1 && size < 288;
         if (m_factor != 1.0) {
             size = static_cast<double>(static_cast<long long>(std::clamp(size * m_factor, -1e9, 1e9)));
             if (size == 0)
                 size = 1;
+            halfPoint = false;
         }
         Change(m_state.size, static_cast<int>(std::clamp(size, 1.0, 288.0)));
+        Change(m_state.halfPoint, halfPoint);
         break;
     }
     default: break;
@@ -346,13 +382,18 @@ void FormattedTextRTFReader::OnCharacterProperty(int minor)
 void FormattedTextRTFReader::OnNumberingProperty(int minor)
 {
     switch (minor) {
-    case MinorPntxtb:
-    case MinorPntext:
-        SkipGroup();
-        RouteToken();
-        break;
-    case MinorPnlvlblt: LastParagraph()->numbering = 1; break;
+    case MinorPntext: CaptureListText(); return;
+    case MinorPntxtb: m_item.pnBefore = ReadGroupText(); return;
+    case MinorPntxta: m_item.pnAfter = ReadGroupText(); return;
     default: break;
+    }
+    if (Capturing())
+        return;
+    if (minor == MinorPnlvlblt) {
+        LastParagraph()->numbering = 1;
+        m_item.pnNumbered = false;
+    } else {
+        OnListWord(WordOf(Current().text), Current().parameter);
     }
 }
 
@@ -457,13 +498,22 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
 {
     if (Current().text[0] != '\\')
         return;
-    const char* rest = nullptr;
-    const std::string word = WordOf(Current().text, &rest);
+    const std::string word = WordOf(Current().text);
     const int value = Current().parameter;
     if (word == "listtext") {
-        // A list's number or bullet as text, for readers without lists: dropped like "\pntext".
-        SkipGroup();
-        RouteToken();
+        CaptureListText();
+        return;
+    }
+    if (word == "listtable") {
+        ReadListTable();
+        return;
+    }
+    if (word == "listoverridetable") {
+        ReadListOverrideTable();
+        return;
+    }
+    if (word == "ls" || word == "ilvl") {
+        OnListWord(word, value);
         return;
     }
     if (value == NoParameter)
@@ -494,9 +544,21 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
 void FormattedText::InitWithRTF(const char* rtf, bool finish, KwLinkList* links, bool takeLinks,
     const char* fontName, int size, double factor)
 {
+    ReadRTF(rtf, std::nullopt, finish, links, takeLinks, fontName, size, factor);
+}
+
+void FormattedText::InitWithRTF(const KwString& rtf, bool finish, KwLinkList* links, bool takeLinks,
+    const char* fontName, int size, double factor)
+{
+    ReadRTF(rtf, static_cast<size_t>(rtf.GetLength()), finish, links, takeLinks, fontName, size, factor);
+}
+
+void FormattedText::ReadRTF(const char* rtf, std::optional<size_t> length, bool finish, KwLinkList* links,
+    bool takeLinks, const char* fontName, int size, double factor)
+{
     m_isRTF = true;
     {
-        FormattedTextRTFReader reader(this, rtf, links, takeLinks, fontName, size, factor);
+        FormattedTextRTFReader reader(this, rtf, links, takeLinks, fontName, size, factor, length);
     }
     Marker& m = m_markers[0];
     if (finish) {

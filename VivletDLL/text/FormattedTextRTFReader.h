@@ -10,6 +10,11 @@
 #include "text/RTFReader.h"
 
 #include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 // The character format that RTF groups save and restore.
 struct RTFCharacterState {
@@ -26,6 +31,7 @@ struct RTFCharacterState {
     FormattedText::Language language = 1033;
     int fontNumber = 0;
     int size = 12; // points
+    bool halfPoint = false; // half a point more ("\\fs21")
     int colorNumber = 0;
     short fontIndex = -1; // the document's font entry of this state; -1 = not yet made
     int unicodeSkip = 1;  // "\uc": how many replacement characters follow "\u"
@@ -34,8 +40,9 @@ struct RTFCharacterState {
 class FormattedTextRTFReader : public RTFReader {
 public:
     // size below 0: no forced size; fontName null: no forced face; factor 1.0: no scaling.
+    // length: the input's bytes, zero bytes of "\\bin" payloads among them; none: up to the terminator.
     FormattedTextRTFReader(FormattedText* text, const char* rtf, KwLinkList* links, bool takeLinks,
-        const char* fontName, int size, double factor);
+        const char* fontName, int size, double factor, std::optional<size_t> length = std::nullopt);
     ~FormattedTextRTFReader() override;
 
     void OnText(int c) override;
@@ -55,21 +62,55 @@ public:
     void OnUnrecognized(int major, int minor) override;
 
 private:
+    // The control word of a token text: "\\uc1" gives "uc".
+    static std::string WordOf(const char* text);
     short CurrentFont();
     // The font of the current state in a character set (not yet in the document's table).
     FormattedText::Font StateFont(unsigned char charSet);
     // The character set of the current font: its entry's, else the document's code page's.
     unsigned char CurrentCharSet();
+    // A character of the current format; 10 and 13 break the paragraph.
     void Insert(int c);
-    // A character of the current format in a font of the same face with another character set.
-    // False when the face is not installed for that set.
-    bool InsertInCharSet(int c, unsigned char charSet);
+    // The byte itself, in a font of the document's table.
+    void Store(int c, short font);
     // "\uN": the character in the current character set, else in another one that holds it;
     // false when none does, and the replacement that follows stands.
     bool InsertCodePoint(char32_t codePoint);
     // True while the replacement of a stored "\u" character is passed over (one counted).
     bool SkipsReplacement();
     void ParagraphBreak();
+
+    // Lists. A list item's bullet or number comes in up to four forms, whichever its writer
+    // gives: list text for readers without lists ("{\listtext ...}", "{\pntext ...}"), a level of
+    // a list table ("\ls", "\ilvl"), and the older "\pn" words. Each item gets exactly one: a
+    // bullet level makes a bulleted paragraph (the generated prefix), a numbered level keeps its
+    // number as leading text (the list text, else made from the level), and list text of an item
+    // of no known level stays as it is.
+    struct ListLevel {
+        int format = 0; // "\levelnfc": 0 1, 1 I, 2 i, 3 A, 4 a, 23 bullet, 255 nothing
+        int start = 1;
+        std::string text; // "\leveltext": its length, then characters and level places 0 to 8
+    };
+    struct ListItem {
+        int override = -1; // "\ls"; -1: none
+        int level = 0;     // "\ilvl"
+        bool pnNumbered = false; // "\pnlvlbody" or "\pnlvlN" with a number format
+        int pnFormat = 0;
+        int pnStart = 1;
+        std::string pnBefore, pnAfter; // "\pntxtb", "\pntxta"
+    };
+    void ReadListTable();
+    void ReadListOverrideTable();
+    // "{\pntxtb ...}", "{\pntxta ...}": their text, up to the group's end (routed).
+    std::string ReadGroupText();
+    void CaptureListText();
+    bool Capturing() const { return m_captureDepth > 0; }
+    // "\\ls", "\\ilvl" and the "\\pn" words of levels, formats and starts.
+    void OnListWord(const std::string& word, int value);
+    // At the end of a paragraph: its bullet, its number or its list text, one of them.
+    void ResolveListItem();
+    void DropListText();
+    std::string ItemNumber(const ListLevel& level, int listId, int n);
     FormattedText::Absatz* LastParagraph();
     void SetFlag(bool& field, bool on);
     template <class T>
@@ -91,4 +132,12 @@ private:
     int m_defaultFont = 0;          // "\deff": the font of text before any "\f" and after "\plain"
     unsigned char m_ansiCharSet = 0; // "\ansicpg": the set of fonts the table gives none
     int m_replacementLeft = 0;      // replacement characters still to pass over
+    bool m_afterCarriageReturn = false; // the last thing read was a break made by character 13
+    std::unordered_map<int, std::vector<ListLevel>> m_lists; // by "\listid"
+    std::unordered_map<int, int> m_overrides;                 // "\ls" to "\listid"
+    ListItem m_item;
+    std::vector<FormattedText::Zeichen> m_listText; // counted in their fonts
+    size_t m_captureDepth = 0;                      // the group depth of list text being read
+    std::map<std::pair<int, int>, int> m_counters;  // last number by list and level
+    bool m_previousPnItem = false;                  // the paragraph before was a numbered "\pn" item
 };

@@ -30,9 +30,17 @@ int Twips(int pixels)
     return pixels * 1440 / 96;
 }
 
+// The size in half points that the import reads back as this height: whole points where they
+// give it, else the half point between.
 int HalfPoints(LONG height)
 {
-    return 2 * static_cast<int>((48 - 72 * static_cast<long long>(height)) / 96);
+    using F = FormattedText::Font;
+    const int whole = 2 * static_cast<int>((48 - 72 * static_cast<long long>(height)) / 96);
+    const int dpi = F::ScreenDpi();
+    for (int halfPoints : { whole, whole - 1, whole + 1 })
+        if (halfPoints > 0 && halfPoints < 2 * 288 && F::HeightOfHalfPoints(halfPoints, dpi) == height)
+            return halfPoints;
+    return whole;
 }
 
 const char* FamilyWord(unsigned char b)

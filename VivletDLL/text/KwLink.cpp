@@ -189,3 +189,10 @@ void* KwLink::GetIDAdress()
     static const char kind = 0;
     return const_cast<char*>(&kind);
 }
+
+void AssignLinkCopy(KwLink*& slot, KwLink* value)
+{
+    KwLink* copy = value ? value->Copy() : nullptr;
+    delete slot;
+    slot = copy;
+}

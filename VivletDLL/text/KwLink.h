@@ -85,5 +85,9 @@ private:
     KwLinkInNewBrowser m_browser;
 };
 
+// Puts a copy of value (or null) in an owning slot. The copy is made first: a copy that throws
+// leaves the slot holding its old link, so its owner frees that once.
+void AssignLinkCopy(KwLink*& slot, KwLink* value);
+
 // An ordered list of links that belongs to its caller.
 using KwLinkList = std::list<KwLink*>;

@@ -97,13 +97,17 @@ LiveFont* LiveFont::Get(const LOGFONTA* logFont)
 {
     if (!logFont)
         return nullptr;
-    const size_t key = KeyOfRequest(*logFont, logFont->lfHeight);
+    // A face name fills at most 31 characters and its terminator, as a cached font keeps it: a
+    // request without a terminator asks for the same font as its first 31 characters.
+    LOGFONTA request = *logFont;
+    request.lfFaceName[LF_FACESIZE - 1] = 0;
+    const size_t key = KeyOfRequest(request, request.lfHeight);
     auto bucket = CacheIndex().find(key);
     if (bucket != CacheIndex().end())
         for (LiveFont* font : bucket->second)
-            if (font->Matches(*logFont))
+            if (font->Matches(request))
                 return font;
-    std::unique_ptr<LiveFont> made(new LiveFont(logFont));
+    std::unique_ptr<LiveFont> made(new LiveFont(&request));
     Cache().push_back(made.get());
     // The font answers requests of its own height, a quarter of what a quarter-scaled one keeps.
     const LOGFONTA& own = made->m_logFont;

@@ -104,7 +104,20 @@ void RTFReader::SetInput(const char* rtf)
 {
     static const unsigned char empty = 0;
     m_input = rtf ? reinterpret_cast<const unsigned char*>(rtf) : &empty;
+    m_end = nullptr;
     m_pushedBack = -1;
+}
+
+void RTFReader::SetInput(const char* rtf, size_t length)
+{
+    SetInput(rtf);
+    if (rtf)
+        m_end = m_input + length;
+}
+
+bool RTFReader::AtEnd() const
+{
+    return !m_input || (m_end ? m_input >= m_end : !*m_input);
 }
 
 void RTFReader::Read(const char* rtf)
@@ -118,7 +131,7 @@ int RTFReader::NextChar()
 {
     if (m_pushedBack >= 0)
         return std::exchange(m_pushedBack, -1);
-    if (!m_input || !*m_input)
+    if (AtEnd() || !*m_input)
         return 0; // the input stays on its terminator
     return *m_input++;
 }
@@ -235,8 +248,8 @@ void RTFReader::SkipBytes(long long n)
         m_pushedBack = -1;
         --n;
     }
-    // The input ends at its terminator, however many bytes the word announced.
-    for (; n > 0 && m_input && *m_input; --n)
+    // The input ends at its end, however many bytes the word announced.
+    for (; n > 0 && !AtEnd(); --n)
         ++m_input;
 }
 
@@ -511,31 +524,32 @@ void RTFReader::ReadFontTable()
             GetToken();
         }
 
+        // The number, family and character set stand before the name in any order, with words
+        // of other writers among them (Word's theme fonts begin "\fhiminor\f31506\fbidi"); groups
+        // there are skipped.
         FontEntry entry;
-        if (!IsWord(CharacterProperty, MinorFont))
-            Error("FTErr - missing font number");
-        entry.number = m_token.parameter;
-        GetToken();
-        if (m_token.tokenClass != Control || m_token.major != FontFamily) {
-            Error("FTErr - missing font family");
-        } else {
-            entry.family = m_token.minor;
-            GetToken();
-        }
-        // The character set counts wherever it stands before the name; groups here are skipped.
+        bool numbered = false, family = false;
         while (m_token.tokenClass != Text && !IsEnd() && !IsGroupEnd()) {
-            if (IsWord(CharacterProperty, MinorFcharset)) {
+            if (IsWord(CharacterProperty, MinorFont) && !numbered) {
+                entry.number = m_token.parameter;
+                numbered = true;
+            } else if (m_token.tokenClass == Control && m_token.major == FontFamily && !family) {
+                entry.family = m_token.minor;
+                family = true;
+            } else if (IsWord(CharacterProperty, MinorFcharset)) {
                 entry.charSet = static_cast<unsigned char>(m_token.parameter);
                 entry.charSetGiven = true;
-                GetToken();
             } else if (IsGroupBegin()) {
                 SkipGroup();
-                if (!IsEnd())
-                    GetToken();
-            } else {
-                GetToken();
+                if (IsEnd())
+                    break;
             }
+            GetToken();
         }
+        if (!numbered)
+            Error("FTErr - missing font number");
+        if (!family)
+            Error("FTErr - missing font family");
         ReadFontName(entry.name);
         if (IsGroupBegin())
             ReadAlternateName(entry.alternateName);

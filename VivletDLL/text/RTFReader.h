@@ -164,6 +164,9 @@ public:
     virtual ~RTFReader();
 
     void SetInput(const char* rtf);
+    // Input of a known length: the bytes of a "\bin" payload may be zero bytes; elsewhere a zero
+    // byte ends the input as a terminator does.
+    void SetInput(const char* rtf, size_t length);
     void Read(const char* rtf);
     int GetToken();
     int PeekToken();
@@ -202,6 +205,7 @@ private:
     // Passes over n bytes of the input (a "\bin" payload), at most up to its end.
     void SkipBytes(long long n);
     int NextChar();
+    bool AtEnd() const;
     void Append(int c);
     void SkipAndRoute();
     // At the end of the input or at a "}" (routed): the table ends.
@@ -212,6 +216,7 @@ private:
     Token m_token;
     Token m_saved;
     const unsigned char* m_input = nullptr;
+    const unsigned char* m_end = nullptr; // null: the input ends at its terminator
     int m_pushedBack = -1;
     int m_characterSet = MinorAnsi;
     bool m_escapedBreaks = false;

@@ -11,10 +11,60 @@
 #include <climits>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 
 using namespace vivlet;
 
 namespace vivlet {
+
+bool HoldsLettersOf(FontFace& face, BYTE charSet)
+{
+    int page = CodePageOfCharSet(charSet);
+    if (page == 0 || page == 1252)
+        return false;
+    for (int code = 0xC0; code <= 0xFF; ++code) {
+        char32_t ch = CharSetCodePoint(charSet, static_cast<BYTE>(code));
+        if (ch >= 0x80 && !face.HasChar(ch))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The face named without the script that some writers add to a face name for a character set
+// ("Arial Cyr", "Times New Roman CE"); empty when the name has none.
+std::string WithoutScript(const std::string& face)
+{
+    static const char* const scripts[] = { " Cyr", " CE", " Greek", " Tur", " Baltic", " (Hebrew)", " (Arabic)",
+        " (Vietnamese)" };
+    for (const char* script : scripts) {
+        const size_t n = std::strlen(script);
+        if (face.size() > n && strncasecmp(face.c_str() + face.size() - n, script, n) == 0)
+            return face.substr(0, face.size() - n);
+    }
+    return {};
+}
+
+// As the font mapper of Windows does: a face named with a script suffix that is not installed
+// under that name is the face without it, and a text face that lacks the letters of its font's
+// character set gives way to the default face when that one has them.
+std::shared_ptr<FontFace> OpenForCharSet(FontBackend& backend, FontSpec spec)
+{
+    FamilyInfo info;
+    if (std::string base = WithoutScript(spec.face); !base.empty() && !backend.Family(spec.face, info))
+        spec.face = base;
+    auto face = backend.Open(spec);
+    const int page = CodePageOfCharSet(spec.charSet);
+    if (!face || face->Metrics().symbol || page == 0 || page == 1252 || HoldsLettersOf(*face, spec.charSet))
+        return face;
+    spec.face.clear();
+    if (auto substitute = backend.Open(spec); substitute && HoldsLettersOf(*substitute, spec.charSet))
+        return substitute;
+    return face;
+}
+
+} // namespace
 
 std::shared_ptr<FontFace> FaceOfDC(const GdiDC& dc, LOGFONTA* logFont)
 {
@@ -33,7 +83,7 @@ std::shared_ptr<FontFace> FaceOfDC(const GdiDC& dc, LOGFONTA* logFont)
         spec.italic = lf.lfItalic != 0;
         spec.symbolCharSet = lf.lfCharSet == SYMBOL_CHARSET;
         spec.charSet = lf.lfCharSet;
-        font->face = backend.Open(spec);
+        font->face = OpenForCharSet(backend, spec);
         font->backend = &backend;
     }
     if (logFont)
@@ -195,20 +245,10 @@ void PutContour(std::vector<BYTE>& out, std::vector<GlyphOutline::Point> points)
 // the page's upper half (0xC0 to 0xFF, its letters) stands for.
 bool CoversCharSet(const std::string& name, BYTE charSet)
 {
-    int page = CodePageOfCharSet(charSet);
-    if (page == 0 || page == 1252)
-        return false;
     FontSpec spec;
     spec.face = AnsiToUtf8(name);
     auto face = Fonts().Open(spec);
-    if (!face)
-        return false;
-    for (int code = 0xC0; code <= 0xFF; ++code) {
-        char32_t ch = CharSetCodePoint(charSet, static_cast<BYTE>(code));
-        if (ch >= 0x80 && !face->HasChar(ch))
-            return false;
-    }
-    return true;
+    return face && HoldsLettersOf(*face, charSet);
 }
 
 int Enumerate(const std::string& name, BYTE charSet, FONTENUMPROCA proc, LPARAM lParam, int& result)

@@ -18,6 +18,9 @@ const GlyphImage& GlyphOf(FontFace& face, BYTE code);
 GlyphBox BoxOf(FontFace& face, BYTE code);
 int AdvanceOf(FontFace& face, BYTE code);
 int ExtentOf(FontFace& face, std::string_view text);
+// Whether a face has the letters (0xC0 to 0xFF) of a character set of a code page other than
+// Windows-1252; false for that page and the symbol set.
+bool HoldsLettersOf(FontFace& face, BYTE charSet);
 void TextMetricsOf(FontFace& face, const LOGFONTA& logFont, TEXTMETRICA& tm);
 
 } // namespace vivlet

@@ -118,7 +118,7 @@ TEST_F(FormattedTextTest, BulletsAreGeneratedAtTheFrontAndMoveTheMarkers)
     t->SetNumbering(0, 0, adjust, false, true);
     EXPECT_EQ(Shown(*t), "abc/|");
     EXPECT_EQ(adjust, Range(0, 1, 0, 3));
-    EXPECT_EQ(t->GetFont(1)->GetUsage(), bulletUsage) << "the prefix keeps its references";
+    EXPECT_EQ(t->GetFont(1)->GetUsage(), bulletUsage - 2) << "the prefix gives back its references";
     EXPECT_EQ(t->GetPar(0)->GetFirstIndent(), 0);
 
     // A range over a bulleted paragraph reads past the prefix.

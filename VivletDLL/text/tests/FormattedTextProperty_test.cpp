@@ -55,17 +55,14 @@ std::string Broken(FormattedText& t, bool unprefixedBullets = false)
     FormattedText::Font* caret = nullptr;
     for (int i = 0; i < t.GetNumOfFonts(); ++i) {
         FormattedText::Font* f = t.GetFont(i);
-        int expected = recount[static_cast<size_t>(i)];
-        int extra = f->GetUsage() - expected;
-        if (f->inherited == 0) {
-            if (extra == 1 && !caret)
-                caret = f;
-            else if (extra != 0)
-                out << "font " << i << " counts " << f->GetUsage() << " for " << expected << "; ";
-        } else if (extra < prefix[static_cast<size_t>(i)] || (extra - (extra % 2)) < prefix[static_cast<size_t>(i)]) {
-            out << "bullet font " << i << " counts " << f->GetUsage() << " for " << prefix[static_cast<size_t>(i)]
-                << " prefix characters; ";
-        }
+        // Characters and prefix characters count exactly, and the caret's font once more.
+        const int expected = recount[static_cast<size_t>(i)] + prefix[static_cast<size_t>(i)];
+        const int extra = f->GetUsage() - expected;
+        if (extra == 1 && !caret)
+            caret = f;
+        else if (extra != 0)
+            out << "font " << i << " counts " << f->GetUsage() << " for " << recount[static_cast<size_t>(i)]
+                << " characters and " << prefix[static_cast<size_t>(i)] << " prefix characters; ";
     }
     for (int k = 0; k < 2; ++k) {
         Marker m = t.GetMarker(k);

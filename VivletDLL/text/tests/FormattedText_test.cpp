@@ -451,6 +451,19 @@ TEST_F(FormattedTextTest, AnEntryAHostChangesIsFoundUnderItsNewValues)
     EXPECT_EQ(t->FindOrAddFont(changed), 0);
 }
 
+TEST_F(FormattedTextTest, AnEntryChangedThroughAPointerKeptAcrossLookupsIsFound)
+{
+    auto t = Doc("ab");
+    FormattedText::Font* entry = t->GetFont(0);
+    FormattedText::Font other = PlainFont(20);
+    t->FindOrAddFont(other); // a lookup between the pointer's making and its use
+    entry->color = 0x0000FF;
+    FormattedText::Font changed(*entry);
+    const int fonts = t->GetNumOfFonts();
+    EXPECT_EQ(t->FindOrAddFont(changed), 0);
+    EXPECT_EQ(t->GetNumOfFonts(), fonts) << "no duplicate entry";
+}
+
 TEST_F(FormattedTextTest, AFullFontTableAnswersEntryZero)
 {
     FormattedText t(nullptr);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,6 +89,27 @@ TEST_F(LiveFonts, TheCacheKeysOnEverythingButWidthAndOutputPrecision)
     EXPECT_EQ(LiveFont::GetCacheCount(), 1 + static_cast<int>(std::size(changes)));
     LiveFont::FlushCache();
     EXPECT_EQ(LiveFont::GetCacheCount(), 0);
+}
+
+TEST_F(LiveFonts, AFaceNameWithoutTerminatorAsksForItsFirst31Characters)
+{
+    LOGFONTA full = Describe("Arial", -16);
+    std::memset(full.lfFaceName, 'x', LF_FACESIZE); // 32 characters, no terminator
+    LiveFont* font = LiveFont::Get(&full);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(LiveFont::Get(&full), font);
+    LOGFONTA cut = full;
+    cut.lfFaceName[LF_FACESIZE - 1] = 0;
+    EXPECT_EQ(LiveFont::Get(&cut), font);
+    EXPECT_EQ(LiveFont::GetCacheCount(), 1);
+
+    // The faces found for names are kept in a bounded number.
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "Face " + std::to_string(i);
+        FormattedText::Font f(12, name.c_str(), 0, 0, false, false, false, false, nullptr, KwString(), KwString(),
+            1033, false, false, 0);
+    }
+    EXPECT_LE(FormattedText::Font::GetInstalledFaceCount(), 256);
 }
 
 TEST_F(LiveFonts, HeightsOneShortOfAMultipleOfFourAreCreatedOneSmaller)
@@ -241,14 +263,18 @@ TEST(LiveFontsInstalled, ArialIsInstalledAndACentralEuropeanFontDrawsItsLetters)
     EXPECT_GT(central.ascent, 0);
     FormattedText::Font missing(12, "No Such Face Anywhere", 0, 238, false, false, false, false, nullptr, KwString(),
         KwString(), 1033, false, false, 0);
-    EXPECT_EQ(missing.logFont.lfCharSet, 0) << "a face that is not installed";
+    EXPECT_EQ(missing.logFont.lfCharSet, 238) << "a face that is not installed keeps the set it was given";
     EXPECT_EQ(missing.logFont.lfPitchAndFamily, 0);
 
-    auto shape = [](BYTE charSet) {
-        LOGFONTA lf = Describe("Arial", -43, 4, charSet);
+    auto shape = [](const char* face, BYTE charSet) {
+        LOGFONTA lf = Describe(face, -43, 4, charSet);
         return Values(LiveFont::Get(&lf)->GetGlyph(0xE8)->GetPicture(0));
     };
-    auto ccaron = shape(238);
-    EXPECT_EQ(ccaron, shape(186)) << "both pages put U+010D at 0xE8";
-    EXPECT_NE(ccaron, shape(0)) << "e with grave in code page 1252";
+    auto ccaron = shape("Arial", 238);
+    EXPECT_EQ(ccaron, shape("Arial", 186)) << "both pages put U+010D at 0xE8";
+    EXPECT_NE(ccaron, shape("Arial", 0)) << "e with grave in code page 1252";
+    // A face not installed draws the letters of its set with a face installed for it.
+    EXPECT_NE(shape("No Such Face Anywhere", 238), shape("No Such Face Anywhere", 0));
+    EXPECT_EQ(shape("Arial CE", 238), ccaron) << "a face named with its script is the face without it";
+    EXPECT_EQ(shape("Arial Cyr", 204), shape("Arial", 204));
 }

@@ -1,9 +1,9 @@
 // RTF written by real word processors, each file generated from the source document beside it in
 // rtf_corpus/ (see rtf_corpus/generate). The expected documents follow from the sources and the
 // import's rules: words the reader does not know are dropped, "\uN" gives its letter (in a font of
-// the same face with a character set that holds it, when the font's own set does not), the list
-// text of newer list words is dropped, and paragraph properties are the indents and tab stops the
-// RTF states.
+// the same face with a character set that holds it, when the font's own set does not), items of
+// a bullet level are bulleted and their list text dropped, and paragraph properties are the
+// indents and tab stops the RTF states.
 #include "FormattedTextFixture.h"
 #include "RtfJson.h"
 
@@ -35,6 +35,7 @@ struct Paragraph {
     int leftIndent = 0;
     int firstIndent = 0;
     std::vector<FormattedText::Absatz::Tab> tabs = {};
+    int numbering = 0;
 };
 
 std::string Load(const std::string& name)
@@ -82,7 +83,7 @@ void Check(const char* file, const std::vector<Paragraph>& expected, const std::
         const Paragraph& e = expected[p];
         FormattedText::Absatz* par = t.GetPar(static_cast<int>(p));
         const std::string where = std::string(file) + " paragraph " + std::to_string(p);
-        EXPECT_EQ(par->numbering, 0) << where;
+        EXPECT_EQ(par->numbering, e.numbering) << where;
         EXPECT_EQ(par->leftIndent, e.leftIndent) << where;
         EXPECT_EQ(par->firstIndent, e.firstIndent) << where;
         ASSERT_EQ(par->tabs.size(), e.tabs.size()) << where;
@@ -135,9 +136,9 @@ TEST_F(RTFCorpusTest, WordProcessorLetter)
             { { { "Faces: " }, { "serif", "", serif }, { " and " }, { "mono", "", mono }, { "; " },
                 { "large", "", "Arial", 16 }, { " and " }, { "red", "", "Arial", 12, "#ff0000" }, { "." } } },
             { { { "See " }, { "the site", "u", "Arial", 12, "#000080", "http://example.org/" }, { " for more." } } },
-            // The list text of the newer list words is dropped.
-            { { { "First item" } }, 48, -24 },
-            { { { "Second item" } }, 48, -24 },
+            // Items of a bullet level are bulleted paragraphs; their list text is dropped.
+            { { { "First item" } }, 48, -24, {}, 1 },
+            { { { "Second item" } }, 48, -24, {}, 1 },
             { { { "Name\tValue" } }, 0, 0, { { 0, 192 } } },
             { { { kPolish } } },
             { { { kRussian, "", serif } } },

@@ -51,8 +51,8 @@ TEST_F(RTFDumpTest, PrintsTheDocument)
         "\"size_pt\": 12, \"color\": \"#000000\", \"link\": null}, "
         "{\"text\": \"c\", \"bold\": false, \"italic\": true, \"underline\": true, \"font\": \"Arial\", "
         "\"size_pt\": 12, \"color\": \"#000000\", \"link\": \"http://x\"}]},\n"
-        "  {\"text\": \"\xc3\xa8\\\"\", \"align\": \"left\", \"runs\": ["
-        "{\"text\": \"\xc3\xa8\\\"\", \"bold\": false, \"italic\": false, \"underline\": false, \"font\": \"Box Gasp\", "
+        "  {\"text\": \"\xc4\x8d\\\"\", \"align\": \"left\", \"runs\": ["
+        "{\"text\": \"\xc4\x8d\\\"\", \"bold\": false, \"italic\": false, \"underline\": false, \"font\": \"Box Gasp\", "
         "\"size_pt\": 10, \"color\": \"#000000\", \"link\": null}]},\n"
         "  {\"text\": \"\", \"align\": \"left\", \"runs\": []}\n"
         "]}\n");

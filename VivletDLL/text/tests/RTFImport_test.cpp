@@ -1,8 +1,13 @@
 #include "FormattedTextFixture.h"
+#include "RtfJson.h"
+#include "text/FormattedTextApplication.h"
+#include "text/FormattedTextRTFReader.h"
+#include "win32/CodePoint.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <new>
 #include <string>
 
 namespace vivlet::test {
@@ -89,7 +94,7 @@ TEST_F(RTFImportTest, CharacterTable)
         { "\\i\\ul\\strike x\\ulnone y", "xy", 1, "Arial/12is" },
         { "\\b\\i\\f2\\fs40 x\\plain y", "xy", 1, "Arial/12" },
         { "\\f2 x", "x", 0, "Times/12" },
-        { "\\fs25 x", "x", 0, "Arial/12" },
+        { "\\fs25 x", "x", 0, "Arial/13" }, // 12.5 points are 17 pixels, as 13 are
         { "\\fs2 x", "x", 0, "Arial/1", { .factor = 0.5 } },
         { "\\fs48 x", "x", 0, "Arial/12", { .factor = 0.5 } },
         { "\\fs48\\fs x", "x", 0, "Arial/24" },
@@ -112,6 +117,13 @@ TEST_F(RTFImportTest, CharacterTable)
         { "\\~\\_\\endash\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\cell\\tab\\page\\-\\|",
             " -\x96\x97\x95\x91\x92\x93\x94 >", 0, "Arial/12" },
         { "a\\line b\\\nc", "a/|b/|c", 0, "Arial/12" },
+        // Line breaks as "\\u" letters are paragraph breaks; a carriage return and its line feed are one.
+        { "\\uc0 a\\u10 b", "a/|b", 2, "Arial/12" },
+        { "\\uc0 a\\u13 b", "a/|b", 2, "Arial/12" },
+        { "\\uc0 a\\u13\\u10 b\\u13\\u10 c", "a/|b/|c", 2, "Arial/12" },
+        { "a\\u13\\'3f\\u10\\'3fb", "a/|b", 2, "Arial/12" },
+        { "\\uc0 a\\u10\\u13 b\\u10\\u10 c\\u13\\u13 d", "a/|/|b/|/|c/|/|d", 2, "Arial/12" },
+        { "a{\\field{\\*\\fldinst SYMBOL 10}{\\fldrslt}}b", "a/|b", 2, "Arial/12" },
         { "{\\*\\shppict{\\pict x}}{\\*\\unknown y}z", "z", 0, "Arial/12" },
         { "{\\stylesheet{\\s1 Normal;}}{\\info{\\title T}}x", "x", 0, "Arial/12" },
         { "{\\header h}x", "hx", 0, "Arial/12" },
@@ -197,16 +209,118 @@ TEST_F(RTFImportTest, WhatCommonWritersWrite)
     // A table's row ends its paragraph, so the text after the table starts a new one.
     auto table = Import(WithTable("\\trowd\\cellx1000\\cellx2000\\pard\\intbl a\\cell b\\cell\\row\\pard c").c_str());
     EXPECT_EQ(Shown(*table), "a b /|c");
+    // pandoc ends each cell's paragraph itself: no blank and no paragraph of a blank is added.
+    auto pandoc = Import(WithTable("{\\trowd \\trgaph120\\clbrdrb\\brdrs\\cellx4320\\cellx8640\\trkeep\\intbl"
+                                   "{{\\intbl {\\pard \\ql \\f0 \\sa0 \\li0 \\fi0 \\b A\\par}\\cell}"
+                                   "{\\intbl {\\pard \\ql \\f0 \\sa0 \\li0 \\fi0 B\\par}\\cell}}\\intbl\\row}"
+                                   "{\\pard \\ql after\\par}")
+                             .c_str());
+    EXPECT_EQ(Shown(*pandoc), "A/|B/|after/|");
+
+    // Word's theme fonts are entries of the table like any other.
+    auto theme = Import("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\fhiminor\\f31506\\fbidi \\froman"
+                        "\\fcharset0\\fprq2{\\*\\panose 02020603050405020304}Times New Roman;}}a\\f31506 b}");
+    EXPECT_EQ(FormatAt(*theme, 0, 0), "Arial/12");
+    EXPECT_EQ(FormatAt(*theme, 0, 1), "Times New Roman/12");
+}
+
+// The letters of a paragraph, in UTF-8: each byte read in the character set of its font.
+std::string Letters(FormattedText& t, int p = 0)
+{
+    std::string out;
+    for (int i = 0; i < t.GetPar(p)->GetNumOfChars(); ++i) {
+        const auto& z = t.GetPar(p)->chars[static_cast<size_t>(i)];
+        if (z.code == 10 || z.HasNoVisibleSelection())
+            continue;
+        AppendUtf8(out, CharSetCodePoint(t.GetFont(Position(p, i)).logFont.lfCharSet, z.code));
+    }
+    return out;
+}
+
+// A byte keeps the character set the document gave it, whether a face is installed for that set
+// or not: the entry keeps the face and the set, and the export writes both back. The fake fonts
+// have no face of the document's name and none that holds Cyrillic; the real ones hold most sets.
+TEST_F(RTFImportTest, LettersKeepTheirCharacterSetWhateverFacesAreInstalled)
+{
+    struct Case {
+        const char* font;
+        const char* body;
+        const char* letters;
+        const char* face;
+    } cases[] = {
+        // WordPad: its default face, not installed here.
+        { "\\fnil\\fcharset204 Tahoma", "\\'cf\\'f0\\'e8\\'e2\\'e5\\'f2", "\u041f\u0440\u0438\u0432\u0435\u0442", "Tahoma" },
+        { "\\fnil\\fcharset238 Tahoma", "\\'a3\\'f3d\\'9f", "\u0141\u00f3d\u017a", "Tahoma" },
+        // Word: a script added to the face name.
+        { "\\fswiss\\fcharset204\\fprq2 Arial Cyr", "\\'cf\\'f0", "\u041f\u0440", "Arial Cyr" },
+        { "\\froman\\fcharset238\\fprq2 Times New Roman CE", "\\'a3\\'f3", "\u0141\u00f3", "Times New Roman CE" },
+        { "\\fswiss\\fcharset161\\fprq2 Arial Greek", "\\'c3\\'e5", "\u0393\u03b5", "Arial Greek" },
+        // An installed face, with a set it may lack.
+        { "\\fswiss\\fcharset204 Arial", "\\'cf\\'f0", "\u041f\u0440", "Arial" },
+        // "\u" letters under a face not installed: stored in a set that holds them, never "?".
+        { "\\fnil\\fcharset0 Tahoma", "\\u1055\\'3f\\u1088\\'3f\\u322\\'3f!", "\u041f\u0440\u0142!", "Tahoma" },
+        { "\\fnil\\fcharset204 Tahoma", "\\u1057\\'3fa\\u233\\'3f", "\u0421a\u00e9", "Tahoma" },
+    };
+    for (const char* backend : { "fake", "freetype" }) {
+        ASSERT_TRUE(UseFontBackend(backend));
+        for (const auto& c : cases) {
+            const std::string rtf = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0") + c.font + ";}}\\f0 " + c.body + "}";
+            auto t = Import(rtf.c_str());
+            EXPECT_EQ(Letters(*t), c.letters) << backend << " " << rtf;
+            EXPECT_STREQ(t->GetFont(Position(0, 0)).logFont.lfFaceName, c.face) << backend << " " << rtf;
+            t->MarkAll();
+            const KwString out = t->ExtractRTFText();
+            auto again = Import(out);
+            EXPECT_EQ(Letters(*again), c.letters) << backend << " " << static_cast<const char*>(out);
+            EXPECT_STREQ(again->GetFont(Position(0, 0)).logFont.lfFaceName, c.face) << backend;
+        }
+        LiveFont::FlushCache();
+    }
 }
 
 TEST_F(RTFImportTest, BinaryPayloadsAreSkippedWhole)
 {
+    // Zero bytes inside a payload are data when the length of the input is known.
+    using namespace std::string_literals;
+    const std::string withZeros = WithTable("a{\\pict\\bin4 \0}\0{}b\\bin1 \0c"s);
+    FormattedText text(nullptr);
+    text.InitWithRTF(KwString(withZeros.data(), static_cast<int>(withZeros.size())), false, nullptr, false, nullptr,
+        -1, 1.0);
+    EXPECT_EQ(Shown(text), "abc");
     // The bytes after "\binN" are data, even braces and backslashes among them.
     EXPECT_EQ(Shown(*Import(WithTable("a\\bin4 {}\\xb").c_str())), "ab");
     EXPECT_EQ(Shown(*Import(WithTable("a{\\*\\blipuid x}{\\pict\\bin3 }}}b}c").c_str())), "ac");
     // A count beyond the input ends the input; no count skips nothing.
     EXPECT_EQ(Shown(*Import("{\\rtf1 a\\bin99999 xyz")), "a");
     EXPECT_EQ(Shown(*Import("{\\rtf1 a\\bin xyz}")), "axyz");
+}
+
+// Sizes in half points keep their half point as pixels where one lies between the whole points,
+// and an export writes them back.
+TEST_F(RTFImportTest, HalfPointSizes)
+{
+    using F = FormattedText::Font;
+    const int dpi = F::ScreenDpi();
+    for (int halfPoints = 2; halfPoints <= 60; ++halfPoints) {
+        const std::string body = "\\fs" + std::to_string(halfPoints) + " x";
+        auto t = Import(WithTable(body).c_str());
+        const LONG height = t->GetFont(Position(0, 0)).logFont.lfHeight;
+        const LONG below = F::HeightOfPoints(halfPoints / 2, dpi), above = F::HeightOfPoints((halfPoints + 1) / 2, dpi);
+        if (halfPoints % 2 == 0)
+            EXPECT_EQ(height, below) << body;
+        else
+            EXPECT_TRUE(height != below && (height > above || height == above)) << body << " " << height;
+        t->MarkAll();
+        auto again = Import(t->ExtractRTFText());
+        EXPECT_EQ(again->GetFont(Position(0, 0)).logFont.lfHeight, height) << body;
+    }
+    // 10.5 points at 96 pixels per inch are 14 pixels, between 10 points (13) and 11 (15).
+    if (dpi == 96) {
+        auto t = Import(WithTable("\\fs21 x").c_str());
+        EXPECT_EQ(t->GetFont(Position(0, 0)).logFont.lfHeight, -14);
+        t->MarkAll();
+        EXPECT_NE(std::string(t->ExtractRTFText()).find("\\fs21"), std::string::npos);
+    }
 }
 
 TEST_F(RTFImportTest, ColoursAndLanguages)
@@ -276,10 +390,10 @@ TEST_F(RTFImportTest, Bullets)
         { pn + "{\\pntext\\f1\\'B7\\tab}A\\par{\\pntext\\f1\\'B7\\tab}B\\par C", "*>A/|*>B/|C", { 1, 1, 1 } },
         // The \pn group without "\*" is read as well.
         { "{\\pn\\pnlvlblt}A\\par\\pard B", "*>A/|B", { 1, 0, -1 } },
-        // A \pntext group adds no characters and makes nothing bulleted.
-        { "{\\pntext\\'B7\\tab}A\\par B", "A/|B", { 0, 0, -1 } },
-        // The contents of \pntxta reach the text.
-        { "{\\pntxta .}A", ".A", { 0, -1, -1 } },
+        // A \pntext group of no list is the item's one bullet, as text.
+        { "{\\pntext\\'B7\\tab}A\\par B", "*>A/|B", { 0, 0, -1 } },
+        // The contents of \pntxta and \pntxtb never reach the text.
+        { "{\\pntxta .}{\\pntxtb .}A", "A", { 0, -1, -1 } },
     };
     for (const auto& c : cases) {
         auto t = Import(WithTable(c.body).c_str());
@@ -305,6 +419,88 @@ TEST_F(RTFImportTest, Bullets)
     EXPECT_STREQ(t->GetFont(prefix.font)->logFont.lfFaceName, "Symbol");
     EXPECT_EQ(t->GetMarker(0).start, Position(0, 2));
     EXPECT_TRUE(t->GetMarker(0).IsCursor());
+}
+
+// Lists as common writers write them, one bulleted and one numbered of two items each: every
+// item gets exactly one bullet or number, and no text of their list words reaches the paragraph.
+TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
+{
+    const std::string listTable = "{\\*\\listtable"
+        "{\\list\\listtemplateid1{\\listlevel\\levelnfc23\\leveljc0\\levelstartat1\\levelfollow0"
+        "{\\leveltext \\'01\\u8226 ?;}{\\levelnumbers;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc23\\levelstartat1{\\leveltext \\'01\\u9702 ?;}{\\levelnumbers;}}\\listid1}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc0\\leveljc0\\levelstartat1\\levelfollow0"
+        "{\\leveltext \\'02\\'00.;}{\\levelnumbers\\'01;}\\fi-360\\li720}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext \\'02\\'01);}{\\levelnumbers\\'01;}}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid2\\listoverridecount0\\ls2}}";
+    const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\ftech\\fcharset2 Symbol;}}";
+    struct Case {
+        const char* writer;
+        std::string rtf;
+        const char* shown;
+        int numbering[4];
+    } cases[] = {
+        { "libreoffice",
+            head + listTable
+                + "{\\listtext\\pard\\plain \\u8226\\'3f\\tab}\\pard\\plain \\ilvl0\\ls1 \\li720\\fi-360 One\\par"
+                  "{\\listtext\\pard\\plain \\u8226\\'3f\\tab}\\pard\\plain \\ilvl0\\ls1 \\li720\\fi-360 Two\\par"
+                  "{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain \\ilvl0\\ls2 \\li720\\fi-360 Three\\par"
+                  "{\\listtext\\pard\\plain 2.\\tab}\\pard\\plain \\ilvl0\\ls2 \\li720\\fi-360 Four\\par}",
+            "*>One/|*>Two/|1.>Three/|2.>Four/|", { 1, 1, 0, 0 } },
+        { "word",
+            head + listTable
+                + "{\\listtext\\pard\\plain\\ltrpar \\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\f1\\fs20\\loch\\af1\\hich\\af1\\dbch\\af0 "
+                  "\\'b7\\tab}\\pard\\plain \\ltrpar\\ql \\fi-360\\li720\\ls1\\ilvl0 One\\par"
+                  "{\\listtext\\pard\\plain\\ltrpar \\f1\\fs20 \\'b7\\tab}\\ls1\\ilvl0 Two\\par"
+                  "\\pard{\\listtext\\pard\\plain\\ltrpar \\f0 1.\\tab}\\ls2\\ilvl0 Three\\par"
+                  "{\\listtext\\pard\\plain\\ltrpar \\f0 2.\\tab}\\ls2\\ilvl0 Four\\par}",
+            "*>One/|*>Two/|1.>Three/|2.>Four/|", { 1, 1, 0, 0 } },
+        // A list table without list text: the numbers are made from the levels.
+        { "list table alone",
+            head + listTable
+                + "\\pard\\ls1\\ilvl0 One\\par\\ls1\\ilvl0 Two\\par\\pard\\ls2\\ilvl0 Three\\par\\ls2\\ilvl1 a\\par"
+                  "\\ls2\\ilvl0 Four\\par}",
+            "*>One/|*>Two/|1.>Three/|a)>a/|2.>Four/|", { 1, 1, 0, 0 } },
+        { "wordpad",
+            head + "{\\pntext\\f1\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}\\fi-200\\li200 One\\par"
+                   "{\\pntext\\f1\\'B7\\tab}Two\\par"
+                   "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}"
+                   "\\fi-200\\li200 Three\\par{\\pntext\\f0 2.\\tab}Four\\par}",
+            "*>One/|*>Two/|1.>Three/|2.>Four/|", { 1, 1, 0, 0 } },
+        { "abiword",
+            head + "\\pard{\\*\\abilist\\abilistid1000\\abilistparentid0\\abilistlevel1\\abistartat1{\\abifieldfont Symbol}"
+                   "{\\abilistdecimal .}{\\abilistdelim %L}{\\abiliststyle Bullet List}}"
+                   "{\\*\\pn\\pnql\\pnstart1\\pnlvlblt{\\pntxtb\\'b7}}\\ls1\\ilvl0 One\\par"
+                   "{\\*\\abilist\\abilistid1000\\abilistparentid0\\abilistlevel1\\abistartat1{\\abiliststyle Bullet List}}"
+                   "{\\*\\pn\\pnql\\pnstart1\\pnlvlblt{\\pntxtb\\'b7}}\\ls1\\ilvl0 Two\\par"
+                   "\\pard{\\*\\abilist\\abilistid1001\\abilistparentid0\\abilistlevel1\\abistartat1{\\abilistdecimal .}"
+                   "{\\abiliststyle Numbered List}}{\\*\\pn\\pnql\\pnstart1\\pnlvlbody\\pndec{\\pntxtb }{\\pntxta .}}"
+                   "\\ls2\\ilvl0 Three\\par"
+                   "{\\*\\abilist\\abilistid1001\\abilistparentid0\\abilistlevel1{\\abiliststyle Numbered List}}"
+                   "{\\*\\pn\\pnql\\pnstart1\\pnlvlbody\\pndec{\\pntxtb }{\\pntxta .}}\\ls2\\ilvl0 Four\\par}",
+            "*>One/|*>Two/|1.>Three/|2.>Four/|", { 1, 1, 0, 0 } },
+        // pandoc writes its bullets and numbers as text.
+        { "pandoc",
+            head + "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 \\bullet \\tx360\\tab One\\par}"
+                   "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 \\bullet \\tx360\\tab Two\\par}"
+                   "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 1.\\tx360\\tab Three\\par}"
+                   "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 2.\\tx360\\tab Four\\par}}",
+            "\x95>One/|\x95>Two/|1.>Three/|2.>Four/|", { 0, 0, 0, 0 } },
+        // List text of an item of no known list stays its one bullet.
+        { "list text alone", head + "{\\pntext\\f1\\'B7\\tab}One\\par{\\listtext 1.\\tab}Two\\par}",
+            "*>One/|1.>Two/|", { 0, 0, -1, -1 } },
+    };
+    for (const auto& c : cases) {
+        auto t = Import(c.rtf.c_str(), { .finish = true });
+        EXPECT_EQ(Shown(*t), c.shown) << c.writer;
+        for (int p = 0; p < 4 && c.numbering[p] >= 0; ++p)
+            EXPECT_EQ(t->GetPar(p)->numbering, c.numbering[p]) << c.writer << " paragraph " << p;
+        // The export reads back the same items.
+        t->MarkAll();
+        const KwString out = t->ExtractRTFText();
+        EXPECT_EQ(Shown(*Import(out, { .finish = true })), c.shown) << c.writer << ": " << static_cast<const char*>(out);
+    }
 }
 
 TEST_F(RTFImportTest, SymbolFields)
@@ -357,6 +553,32 @@ TEST_F(RTFImportTest, HyperlinkFields)
     }
 }
 
+// A link whose shown text holds paragraph breaks, however written, exports the same again.
+TEST_F(RTFImportTest, ALinkOverParagraphsExportsAsItReadsBack)
+{
+    const char* const cases[] = {
+        "a{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt b\\par c}}d",
+        "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt \\par\\par}}",
+        "x{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt \\b b\\par\\b0 c\\par}}d",
+        "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt b\\u10 c\\u13\\u10 d}}e",
+        "\\fs20{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt\\pard\\qc b\\par\\fs30 c}}d",
+    };
+    for (const char* body : cases) {
+        auto t = Import(WithTable(body).c_str(), { .finish = true });
+        t->MarkAll();
+        const std::string once(t->ExtractRTFText());
+        auto again = Import(once.c_str(), { .finish = true });
+        EXPECT_EQ(Shown(*again), Shown(*t)) << body;
+        again->MarkAll();
+        EXPECT_EQ(std::string(again->ExtractRTFText()), once) << body;
+    }
+    auto t = Import(WithTable(cases[0]).c_str());
+    EXPECT_EQ(Shown(*t), "ab/|cd");
+    EXPECT_EQ(LinkAt(*t, 0, 1), "u");
+    EXPECT_EQ(LinkAt(*t, 1, 0), "u");
+    EXPECT_EQ(LinkAt(*t, 1, 1), "-");
+}
+
 TEST_F(RTFImportTest, LinkLists)
 {
     const std::string body = WithTable("{\\field{\\*\\fldinst HYPERLINK \"one\"}{\\fldrslt a}}"
@@ -386,6 +608,63 @@ TEST_F(RTFImportTest, ImportAppends)
     auto t = Import(WithTable("a\\par b").c_str());
     t->InitWithRTF(WithTable("c\\par d").c_str(), false, nullptr, false, nullptr, -1, 1.0);
     EXPECT_EQ(Shown(*t), "a/|bc/|d");
+}
+
+// A host's link whose copies fail once the allowance is spent.
+class FailingLink : public KwLink {
+public:
+    static inline int copiesLeft = -1; // -1: every copy succeeds
+
+    KwLink* Copy() override
+    {
+        if (copiesLeft == 0)
+            throw std::bad_alloc();
+        if (copiesLeft > 0)
+            --copiesLeft;
+        auto* copy = new FailingLink;
+        copy->SetLink(GetLink());
+        return copy;
+    }
+};
+
+class FailingLinkApplication : public FormattedTextApplication {
+public:
+    KwLink* ImportLinkRTF(KwString instruction) override
+    {
+        std::unique_ptr<KwLink> plain(FormattedTextApplication::ImportLinkRTF(instruction));
+        auto* link = new FailingLink;
+        link->SetLink(plain->GetLink());
+        return link;
+    }
+};
+
+TEST_F(RTFImportTest, ALinkCopyThatFailsLeavesEveryLinkOwnedOnce)
+{
+    RTFCharacterState a, b;
+    a.link = new FailingLink;
+    b.link = new KwLink;
+    b.link->SetLink("kept");
+    FailingLink::copiesLeft = 0;
+    EXPECT_THROW(b = a, std::bad_alloc);
+    ASSERT_NE(b.link, nullptr);
+    EXPECT_STREQ(b.link->GetLink(), "kept");
+    FailingLink::copiesLeft = -1;
+
+    // Through an import: the copy fails at each of the field's group ends in turn.
+    FailingLinkApplication application;
+    const std::string rtf = WithTable("a{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt{\\b x}y}}z");
+    int failed = 0;
+    for (int allowance = 0; allowance < 12; ++allowance) {
+        FailingLink::copiesLeft = allowance;
+        try {
+            FormattedText t(&application, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+            EXPECT_EQ(Shown(t), "axyz/|") << allowance;
+        } catch (const std::bad_alloc&) {
+            ++failed;
+        }
+    }
+    FailingLink::copiesLeft = -1;
+    EXPECT_GT(failed, 2);
 }
 
 TEST_F(RTFImportTest, DamagedInputEndsCleanly)
