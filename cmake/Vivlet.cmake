@@ -81,12 +81,17 @@ function(vivlet_test name)
   endif()
 endfunction()
 
-# vivlet_fuzz(<name> SOURCES ... [LIBS ...] CORPUS <dir>)
+# vivlet_fuzz(<name> SOURCES ... [LIBS ...] CORPUS <dir> [DICT <file>])
 # A libFuzzer target (presets asan and fuzz, whose objects carry the fuzzer's instrumentation); in
-# every preset its seed corpus also runs as a ctest case.
+# every preset its seed corpus also runs as a ctest case. tools/fuzz hands the fuzzer the
+# dictionary of words of its input, when there is one.
 function(vivlet_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
   get_filename_component(corpus ${F_CORPUS} ABSOLUTE)
+  set(dict "")
+  if(F_DICT)
+    get_filename_component(dict ${F_DICT} ABSOLUTE)
+  endif()
   if(VIVLET_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
@@ -94,7 +99,7 @@ function(vivlet_fuzz name)
     add_test(NAME ${name}.corpus COMMAND ${name} -runs=0 ${corpus})
     set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "VIVLET_DISPLAY=headless")
     # tools/fuzz runs every target listed here over its seed corpus.
-    set_property(GLOBAL APPEND PROPERTY VIVLET_FUZZ_TARGETS "${name} ${corpus}")
+    set_property(GLOBAL APPEND PROPERTY VIVLET_FUZZ_TARGETS "${name} ${corpus} ${dict}")
     get_property(all GLOBAL PROPERTY VIVLET_FUZZ_TARGETS)
     string(REPLACE ";" "\n" lines "${all}")
     file(WRITE ${CMAKE_BINARY_DIR}/fuzz-targets.txt "${lines}\n")

@@ -3,7 +3,6 @@
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +10,10 @@
 
 namespace {
 
-std::string RoundTrip(const char* rtf)
+std::string RoundTrip(const std::string& rtf)
 {
-    FormattedText text(nullptr, rtf, true, nullptr, false, nullptr, -1, 1.0);
+    FormattedText text(nullptr);
+    text.InitWithRTF(KwString(rtf.data(), static_cast<int>(rtf.size())), true, nullptr, false, nullptr, -1, 1.0);
     text.MarkAll();
     KwString out = text.ExtractRTFText();
     return std::string(out, out.GetLength());
@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool fonts = vivlet::UseFontBackend("fake");
     (void)fonts;
-    std::string input(reinterpret_cast<const char*>(data), size);
-    input.erase(std::find(input.begin(), input.end(), '\0'), input.end());
-    const std::string once = RoundTrip(input.c_str());
-    const std::string twice = RoundTrip(once.c_str());
+    // Zero bytes are read as data inside "\bin" payloads and end the input elsewhere.
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    const std::string once = RoundTrip(input);
+    const std::string twice = RoundTrip(once);
     if (once != twice) {
         std::fprintf(stderr, "export changed on the second round:\n%s\n---\n%s\n", once.c_str(), twice.c_str());
         std::abort();
