@@ -553,10 +553,13 @@ TEST_F(RTFImportTest, HyperlinkFields)
     }
 }
 
-// A link whose shown text holds paragraph breaks, however written, exports the same again.
-TEST_F(RTFImportTest, ALinkOverParagraphsExportsAsItReadsBack)
+// What an export of an import gives reads back and exports the same again: links whose shown
+// text holds paragraph breaks, however written, and "\\ansicpg" without a font table.
+TEST_F(RTFImportTest, ASecondExportEqualsTheFirst)
 {
     const char* const cases[] = {
+        "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\u1080?\\par}",
+        "{\\rtf1\\ansi\\ansicpg1250 \\'a3\\u322?\\ansicpg1253 \\'e1}",
         "a{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt b\\par c}}d",
         "{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt \\par\\par}}",
         "x{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt \\b b\\par\\b0 c\\par}}d",
@@ -564,7 +567,8 @@ TEST_F(RTFImportTest, ALinkOverParagraphsExportsAsItReadsBack)
         "\\fs20{\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt\\pard\\qc b\\par\\fs30 c}}d",
     };
     for (const char* body : cases) {
-        auto t = Import(WithTable(body).c_str(), { .finish = true });
+        const std::string rtf = std::string(body).rfind("{\\rtf", 0) == 0 ? body : WithTable(body);
+        auto t = Import(rtf.c_str(), { .finish = true });
         t->MarkAll();
         const std::string once(t->ExtractRTFText());
         auto again = Import(once.c_str(), { .finish = true });
@@ -572,7 +576,7 @@ TEST_F(RTFImportTest, ALinkOverParagraphsExportsAsItReadsBack)
         again->MarkAll();
         EXPECT_EQ(std::string(again->ExtractRTFText()), once) << body;
     }
-    auto t = Import(WithTable(cases[0]).c_str());
+    auto t = Import(WithTable(cases[2]).c_str());
     EXPECT_EQ(Shown(*t), "ab/|cd");
     EXPECT_EQ(LinkAt(*t, 0, 1), "u");
     EXPECT_EQ(LinkAt(*t, 1, 0), "u");
