@@ -81,12 +81,13 @@ function(vivlet_test name)
   endif()
 endfunction()
 
-# vivlet_fuzz(<name> SOURCES ... [LIBS ...] CORPUS <dir> [DICT <file>])
+# vivlet_fuzz(<name> SOURCES ... [LIBS ...] CORPUS <dir> [DICT <file>] [DEPENDS ...])
 # A libFuzzer target (presets asan and fuzz, whose objects carry the fuzzer's instrumentation); in
 # every preset its seed corpus also runs as a ctest case. tools/fuzz hands the fuzzer the
-# dictionary of words of its input, when there is one.
+# dictionary of words of its input, when there is one. DEPENDS names what its runs load (a
+# page-class library), built with it.
 function(vivlet_fuzz name)
-  cmake_parse_arguments(F "" "CORPUS;DICT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS;DICT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   get_filename_component(corpus ${F_CORPUS} ABSOLUTE)
   set(dict "")
   if(F_DICT)
@@ -96,6 +97,9 @@ function(vivlet_fuzz name)
     add_executable(${name} ${F_SOURCES})
     target_link_libraries(${name} PRIVATE ${F_LIBS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    if(F_DEPENDS)
+      add_dependencies(${name} ${F_DEPENDS})
+    endif()
     add_test(NAME ${name}.corpus COMMAND ${name} -runs=0 ${corpus})
     set_tests_properties(${name}.corpus PROPERTIES ENVIRONMENT "VIVLET_DISPLAY=headless")
     # tools/fuzz runs every target listed here over its seed corpus.
@@ -106,6 +110,9 @@ function(vivlet_fuzz name)
   else()
     add_executable(${name}_corpus ${F_SOURCES} ${PROJECT_SOURCE_DIR}/testsupport/FuzzCorpusMain.cpp)
     target_link_libraries(${name}_corpus PRIVATE ${F_LIBS})
+    if(F_DEPENDS)
+      add_dependencies(${name}_corpus ${F_DEPENDS})
+    endif()
     if(VIVLET_TSAN)
       set_target_properties(${name}_corpus PROPERTIES EXCLUDE_FROM_ALL ON)
       return()

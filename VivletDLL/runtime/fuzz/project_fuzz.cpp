@@ -5,6 +5,7 @@
 #include "runtime/AnimateEntryPoints.h"
 
 #include "mfc/CException.h"
+#include "win32/DynamicLibrary.h"
 #include "win32/MessageBox.h"
 
 #include <cstdint>
@@ -32,6 +33,16 @@ const std::string& ArchivePath()
 }
 
 } // namespace
+
+// The sample's page-class library, which the sample archive names, stays loaded between runs: the
+// fuzzer keeps reading the coverage counters of every module it has seen, which an unloaded one
+// no longer has.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ArchivePath();
+    LoadLibraryA("SamplePages.dll");
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
