@@ -50,13 +50,13 @@ void WriteDynaWait(ArchiveWriter& w, int32_t delay, short version)
     w.Int(delay);
 }
 
-void WriteDynaCall(ArchiveWriter& w, const char* label, const char* parameter, short version)
+void WriteDynaCall(ArchiveWriter& w, const char* label, const SourceField& parameter, short version)
 {
     Command(w, "DynaCall", version, 3);
     if (version >= 5)
-        WriteSimpString(w, parameter);
+        parameter.Write(w);
     else
-        w.Pooled(parameter);
+        w.Pooled(parameter.GetName());
     w.Pooled(label);
 }
 
@@ -67,26 +67,26 @@ void WriteDynaWaitCall(ArchiveWriter& w, const char* label, const char* paramete
     w.Pooled(label);
 }
 
-void WriteDynaWaitSound(ArchiveWriter& w, const char* name, short group, short version)
+void WriteDynaWaitSound(ArchiveWriter& w, const SourceField& name, short group, short version)
 {
     Command(w, "DynaWaitSound", version, 2);
     if (version >= 2)
         w.Short(group);
-    WriteSimpString(w, name);
+    name.Write(w);
 }
 
-void WriteDynaStartSound(ArchiveWriter& w, const char* name, short looped, short group, short version)
+void WriteDynaStartSound(ArchiveWriter& w, const SourceField& name, short looped, short group, short version)
 {
     Command(w, "DynaStartSound", version, 1);
-    WriteSimpString(w, name);
+    name.Write(w);
     w.Short(looped);
     w.Short(group);
 }
 
-void WriteDynaStopSound(ArchiveWriter& w, const char* name, short version)
+void WriteDynaStopSound(ArchiveWriter& w, const SourceField& name, short version)
 {
     Command(w, "DynaStopSound", version, 1);
-    WriteSimpString(w, name);
+    name.Write(w);
 }
 
 void WriteDynaBlit(ArchiveWriter& w)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "ArchiveWriter.h"
+#include "TextSourceRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,12 +19,13 @@ void WriteDynaComSchema(ArchiveWriter& w, short version = 5);
 
 void WriteDynaWait(ArchiveWriter& w, int32_t delay, short version = 2);
 // From version 5 the parameter is a plain text-source object, before it a pooled string.
-void WriteDynaCall(ArchiveWriter& w, const char* label, const char* parameter = "", short version = 5);
+void WriteDynaCall(ArchiveWriter& w, const char* label, const SourceField& parameter = "", short version = 5);
 void WriteDynaWaitCall(ArchiveWriter& w, const char* label, const char* parameter = "", short version = 3);
 // Version 1 has no volume group.
-void WriteDynaWaitSound(ArchiveWriter& w, const char* name, short group = 0, short version = 3);
-void WriteDynaStartSound(ArchiveWriter& w, const char* name, short looped = 0, short group = 0, short version = 2);
-void WriteDynaStopSound(ArchiveWriter& w, const char* name, short version = 2);
+void WriteDynaWaitSound(ArchiveWriter& w, const SourceField& name, short group = 0, short version = 3);
+void WriteDynaStartSound(ArchiveWriter& w, const SourceField& name, short looped = 0, short group = 0,
+                         short version = 2);
+void WriteDynaStopSound(ArchiveWriter& w, const SourceField& name, short version = 2);
 void WriteDynaBlit(ArchiveWriter& w);
 // "DynaStartSingleStep", "DynaStopSingleStep" or "DynaSingleStep".
 void WriteDynaStepCommand(ArchiveWriter& w, const char* className, short version = 2);

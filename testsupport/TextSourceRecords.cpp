@@ -26,6 +26,14 @@ ArchiveWriter::Ref WriteSimpString(ArchiveWriter& w, const char* name, short ver
     return ref;
 }
 
+void SourceField::Write(ArchiveWriter& w) const
+{
+    if (m_writer)
+        m_writer(w);
+    else
+        WriteSimpString(w, m_name);
+}
+
 void WriteSourceOrNull(ArchiveWriter& w, const char* name)
 {
     if (name)
@@ -40,15 +48,16 @@ void WriteProcString(ArchiveWriter& w, const char* name, const std::function<voi
     ProcStringRecord(w, name, argument, version);
 }
 
-void WriteProcChoiceString(ArchiveWriter& w, const char* name, const std::vector<const char*>& choices,
-                           short version)
+ArchiveWriter::Ref WriteProcChoiceString(ArchiveWriter& w, const char* name, const std::vector<const char*>& choices,
+                                         short version)
 {
-    w.Object("ProcChoiceString");
+    ArchiveWriter::Ref ref = w.Object("ProcChoiceString");
     ProcStringRecord(w, name, {}, 2);
     w.Schema("ProcChoiceString", version, 0);
     for (const char* choice : choices)
         w.Pooled(choice);
     w.Pooled(nullptr);
+    return ref;
 }
 
 ArchiveWriter::Ref WriteLocString(ArchiveWriter& w, const char* key, const std::vector<const char*>& texts,

@@ -29,8 +29,7 @@ DynaCall::DynaCall(const char* label) : m_label(label)
 
 DynaCall::~DynaCall()
 {
-    if (m_param && !m_param->IsShared())
-        delete m_param;
+    SimpString::Release(m_param);
 }
 
 void DynaCall::Serialize(CArchive& ar)
@@ -40,7 +39,7 @@ void DynaCall::Serialize(CArchive& ar)
         return;
     short schema = SchemaVersionRegistry::Read(ar, s_schema, 3, 3, 5);
     if (schema >= 5)
-        ar >> m_param;
+        m_param = SimpString::ReadSource(ar);
     else
         m_param = new SimpString(SimpString::LoadPooled(ar));
     m_label = SimpString::LoadPooled(ar);

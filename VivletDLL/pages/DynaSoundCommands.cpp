@@ -12,21 +12,13 @@ short DynaStartSound::s_schema = -1;
 short DynaStopSound::s_schema = -1;
 
 namespace {
-
 const SchemaVersionRegistry g_startSchema(&DynaStartSound::s_schema);
 const SchemaVersionRegistry g_stopSchema(&DynaStopSound::s_schema);
-
-void DeleteName(SimpString* name)
-{
-    if (name && !name->IsShared())
-        delete name;
-}
-
 } // namespace
 
 DynaStartSound::~DynaStartSound()
 {
-    DeleteName(m_name);
+    SimpString::Release(m_name);
 }
 
 void DynaStartSound::Serialize(CArchive& ar)
@@ -35,7 +27,8 @@ void DynaStartSound::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
-    ar >> m_name >> m_looped >> m_group;
+    m_name = SimpString::ReadSource(ar);
+    ar >> m_looped >> m_group;
 }
 
 void DynaStartSound::Execute(Page* page, DynaCloneHandler* clone)
@@ -46,7 +39,7 @@ void DynaStartSound::Execute(Page* page, DynaCloneHandler* clone)
 
 DynaStopSound::~DynaStopSound()
 {
-    DeleteName(m_name);
+    SimpString::Release(m_name);
 }
 
 void DynaStopSound::Serialize(CArchive& ar)
@@ -55,7 +48,7 @@ void DynaStopSound::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 1, 1, 2);
-    ar >> m_name;
+    m_name = SimpString::ReadSource(ar);
 }
 
 void DynaStopSound::Execute(Page* page, DynaCloneHandler* clone)

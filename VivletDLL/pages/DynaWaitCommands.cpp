@@ -28,8 +28,7 @@ void DynaWait::Serialize(CArchive& ar)
 
 DynaWaitSound::~DynaWaitSound()
 {
-    if (m_name && !m_name->IsShared())
-        delete m_name;
+    SimpString::Release(m_name);
 }
 
 void DynaWaitSound::Serialize(CArchive& ar)
@@ -40,7 +39,7 @@ void DynaWaitSound::Serialize(CArchive& ar)
     short schema = SchemaVersionRegistry::Read(ar, s_schema, 2, 1, 3);
     if (schema >= 2)
         ar >> m_group;
-    ar >> m_name;
+    m_name = SimpString::ReadSource(ar);
 }
 
 CString DynaWaitSound::GetName(Page* page)

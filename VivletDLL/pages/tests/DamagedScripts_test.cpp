@@ -1,15 +1,19 @@
-// Archives of scripted pages damaged on purpose: a command that two places own, and archives cut
-// at every reference of the first page. Each fails its load with the archive error and leaves
-// nothing behind: no arena block, no current project, no release the pool had to refuse.
+// Archives of scripted pages damaged on purpose: a command that two places own, a text source that
+// two commands own, and archives cut at every reference of the first page. Each fails its load
+// with the archive error and leaves nothing behind: no arena block, no current project, no release
+// the pool had to refuse.
 #include "../../runtime/tests/ProjectFixture.h"
 
 #include "ElementCommandRecords.h"
 #include "PageRecords.h"
 #include "ScriptRecords.h"
+#include "TextSourceRecords.h"
 
 #include "core/MemoryPool.h"
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -94,6 +98,46 @@ TEST_F(DamagedScripts, ACommandListedTwiceFailsTheLoad)
     }));
     // The same script without the shared command loads and unloads to nothing.
     Project* p = Load(Write(Scripted(InitScript, KeyScripts)));
+    ASSERT_NE(p, nullptr);
+    _AnimateUnload(p);
+    loaded.clear();
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+}
+
+// Two commands that name one text source would both delete it: the second reference is refused
+// as a bad byte is, for every command that holds a source and whatever the pair.
+TEST_F(DamagedScripts, TwoCommandsSharingOneSourceFailTheLoad)
+{
+    using Writer = std::function<void(ArchiveWriter&, const SourceField&)>;
+    const std::vector<std::pair<const char*, Writer>> commands = {
+        {"start sound", [](ArchiveWriter& w, const SourceField& name) { WriteDynaStartSound(w, name); }},
+        {"stop sound", [](ArchiveWriter& w, const SourceField& name) { WriteDynaStopSound(w, name); }},
+        {"wait sound", [](ArchiveWriter& w, const SourceField& name) { WriteDynaWaitSound(w, name); }},
+        {"call", [](ArchiveWriter& w, const SourceField& name) { WriteDynaCall(w, "Play", name); }},
+    };
+    const std::vector<std::pair<size_t, size_t>> pairs = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {0, 1}, {2, 3}, {3, 0}};
+    for (const auto& pair : pairs) {
+        const size_t first = pair.first, second = pair.second;
+        SCOPED_TRACE(std::string(commands[first].first) + " then " + commands[second].first);
+        ArchiveWriter::Ref shared;
+        const std::vector<BYTE> bytes = Scripted([&](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                commands[first].second(w, SourceField([&](ArchiveWriter& w) {
+                    shared = WriteProcChoiceString(w, "Tune", {"a.wav", "b.wav"});
+                }));
+                WriteDynaWait(w, 5);
+                commands[second].second(w, SourceField([&](ArchiveWriter& w) { w.Reference(shared); }));
+            });
+        });
+        ExpectCleanFailure(bytes);
+    }
+    // Each with a source of its own, the same script loads and unloads to nothing.
+    Project* p = Load(Write(Scripted([&](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&] {
+            for (const auto& command : commands)
+                command.second(w, SourceField([](ArchiveWriter& w) { WriteProcChoiceString(w, "Tune", {"a.wav", "b.wav"}); }));
+        });
+    })));
     ASSERT_NE(p, nullptr);
     _AnimateUnload(p);
     loaded.clear();
