@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -29,25 +31,81 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-// The entry of folder whose name equals name regardless of case; the smallest such name when
-// several do, so the answer does not depend on the directory's order.
+// True when a file-system name has a Windows-1252 form that gives it back.
+bool EngineCanHold(const std::string& native)
+{
+    return AnsiToUtf8(Utf8ToAnsi(native)) == native;
+}
+
+// The entry of folder whose name equals name regardless of case. A name the engine's code page
+// cannot hold matches nothing (its '?' would match any other such name), and two entries that
+// both match make no answer: a path is never resolved to another entry than the one meant.
 bool FindIgnoringCase(const std::string& folder, const std::string& name, std::string& found)
 {
     DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
     if (!dir)
         return false;
     const std::string wanted = Utf8ToAnsi(name);
-    bool any = false;
+    int matches = 0;
     while (dirent* entry = readdir(dir)) {
         std::string candidate = entry->d_name;
-        if (EqualNoCase(Utf8ToAnsi(candidate), wanted) && (!any || candidate < found)) {
+        if (EngineCanHold(candidate) && EqualNoCase(Utf8ToAnsi(candidate), wanted)) {
             found = candidate;
-            any = true;
+            ++matches;
         }
     }
     closedir(dir);
-    return any;
+    return matches == 1;
 }
+
+// The native paths this process gave the engine that its code page could not hold, by the
+// engine's form of them (in UTF-8, with '/'): mapped back, they name what they came from. The
+// home is among them from the start.
+class HeldPaths {
+public:
+    static HeldPaths& Get()
+    {
+        static HeldPaths* paths = new HeldPaths;
+        return *paths;
+    }
+    void Note(const std::string& native)
+    {
+        if (native.empty() || EngineCanHold(native))
+            return;
+        std::string engine = AnsiToUtf8(Utf8ToAnsi(native));
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto& [known, from] : paths_)
+            if (known == engine)
+                return;
+        if (paths_.size() >= kMax)
+            paths_.erase(paths_.begin());
+        paths_.emplace_back(engine, native);
+    }
+    // The path with its longest noted beginning (whole components) given back.
+    std::string Restore(const std::string& path)
+    {
+        std::call_once(home_, [this] {
+            if (const char* home = std::getenv("VIVLET_HOME"))
+                Note(home);
+        });
+        std::lock_guard<std::mutex> guard(lock_);
+        const std::pair<std::string, std::string>* best = nullptr;
+        for (const auto& held : paths_) {
+            const std::string& engine = held.first;
+            bool begins = path.compare(0, engine.size(), engine) == 0
+                && (path.size() == engine.size() || path[engine.size()] == '/' || engine.back() == '/');
+            if (begins && (!best || engine.size() > best->first.size()))
+                best = &held;
+        }
+        return best ? best->second + path.substr(best->first.size()) : path;
+    }
+
+private:
+    static constexpr size_t kMax = 64;
+    std::mutex lock_;
+    std::once_flag home_;
+    std::vector<std::pair<std::string, std::string>> paths_;
+};
 
 std::string ResolveCase(const std::string& path)
 {
@@ -105,12 +163,13 @@ bool MapPath(LPCSTR enginePath, std::string& nativePath)
         std::string rest = path.substr(2);
         path = rest.empty() ? root : Join(root, rest[0] == '/' ? rest.substr(1) : rest);
     }
-    nativePath = ResolveCase(path);
+    nativePath = ResolveCase(HeldPaths::Get().Restore(path));
     return true;
 }
 
 std::string EnginePath(const std::string& nativePath)
 {
+    HeldPaths::Get().Note(nativePath);
     return Utf8ToAnsi(nativePath);
 }
 

@@ -1,7 +1,10 @@
 // Engine paths to file-system paths. Engine paths are Windows-1252 and may use `\` or `/`;
 // a drive letter X: stands for the folder in VIVLET_DRIVE_X. Where the exact name does not
 // exist, each component is found regardless of letter case, since the data was made on
-// Windows. File-system paths are UTF-8.
+// Windows, as long as one entry alone matches and its name has a Windows-1252 form. File-system
+// paths are UTF-8. A native path whose names Windows-1252 cannot hold reaches the engine with
+// '?' in their place; mapped back in the same process (the home in any), it names the path it
+// came from.
 #pragma once
 
 #include "win32/WinTypes.h"
@@ -11,7 +14,8 @@
 // False with ERROR_PATH_NOT_FOUND for a drive without a folder, ERROR_BAD_NETPATH for a
 // network path, ERROR_INVALID_NAME for an empty one.
 bool MapPath(LPCSTR enginePath, std::string& nativePath);
-// A file-system path or name as the engine sees it (Windows-1252).
+// A file-system path or name as the engine sees it (Windows-1252); one the code page cannot hold
+// is noted, so that MapPath gives it back.
 std::string EnginePath(const std::string& nativePath);
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);

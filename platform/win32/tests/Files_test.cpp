@@ -1,3 +1,4 @@
+#include "win32/PathMapping.h"
 #include "win32/Windows.h"
 
 #include <cerrno>
@@ -186,6 +187,35 @@ TEST_F(Files, AccentedLettersOfWindows1252MatchInEitherCase)
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetFileAttributes(c.path), c.attributes) << c.path;
+}
+
+// Names outside Windows-1252 reach the engine as '?': such a path is never resolved to another
+// entry whose name gives the same '?'s, and two entries that both match make no answer.
+TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
+{
+    const std::string photos = root_ + "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE"; // "Фото"
+    const std::string films = root_ + "/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE";  // "Кино", as long
+    for (const std::string& folder : {photos, films}) {
+        mkdir(folder.c_str(), 0700);
+        mkdir((folder + "/home").c_str(), 0700);
+    }
+    std::ofstream(photos + "/home/mine.txt") << "photos";
+    std::string engine = EnginePath(photos + "/home");
+    EXPECT_EQ(engine, root_ + "/????/home");
+    std::string native;
+    ASSERT_TRUE(MapPath((engine + "\\mine.txt").c_str(), native));
+    EXPECT_EQ(native, photos + "/home/mine.txt") << "the native path it came from";
+    ASSERT_TRUE(MapPath((engine + "\\New.txt").c_str(), native));
+    EXPECT_EQ(native, photos + "/home/New.txt");
+    mkdir((root_ + "/\xD0\x9C\xD0\xB8\xD1\x80").c_str(), 0700); // "Мир", never given out
+    ASSERT_TRUE(MapPath("Q:\\???\\x.txt", native));
+    EXPECT_EQ(native, root_ + "/???/x.txt") << "a path this process never gave out matches no entry";
+
+    mkdir((root_ + "/Data/sounds").c_str(), 0700);
+    ASSERT_TRUE(MapPath("Q:\\Data\\SOUNDS", native));
+    EXPECT_EQ(native, root_ + "/Data/SOUNDS") << "two entries match: neither is taken";
+    ASSERT_TRUE(MapPath("Q:\\Data\\sounds", native));
+    EXPECT_EQ(native, root_ + "/Data/sounds") << "the exact name is";
 }
 
 TEST(CodePage, ConvertsAtTheBoundaries)
