@@ -59,6 +59,7 @@ public:
         CopySampleImports();
     }
     std::string OldDatabase() const { return home + "/Data/Galleries/Gals.mdb"; }
+    std::string kept; // a file's bytes as the arrangement left them
     // The tables of a database file.
     std::vector<std::string> TablesOf(const std::string& database)
     {
@@ -161,6 +162,26 @@ const Scenario kScenarios[] = {
             EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Data/DataBase\\Ferrovanta3.mdb");
             for (const auto& entry : fs::recursive_directory_iterator(t.home))
                 EXPECT_EQ(entry.path().string().find('\r'), std::string::npos) << entry.path();
+        }},
+    // A datapath file cut short by a crash, its end zeros: it is read up to the damage, the run
+    // completes on what it holds, and the file is kept as it is, byte for byte.
+    {"DatapathFileCutShort",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            std::ofstream(t.DataIni(), std::ios::binary | std::ios::app) << std::string(512, '\0');
+            std::ifstream in(t.DataIni(), std::ios::binary);
+            t.kept = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            t.CopySampleImports();
+        },
+        {}, {}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries().size(), 3u) << "the imports went into the user's database";
+            std::ifstream in(t.DataIni(), std::ios::binary);
+            EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == t.kept)
+                << "the damaged file is kept as it is";
+            EXPECT_NE(t.ToolLog().find("Main.ini is damaged"), std::string::npos);
         }},
     {"RelativeDatabasePath",
         [](SetupRun& s) {
