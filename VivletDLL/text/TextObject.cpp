@@ -259,7 +259,7 @@ void TextObject::DrawPicture(const char* text)
         m_rotated = new PDibPicture(24, 1, 1, 1, 1);
     m_upright->Clear();
     const int leftEdge = static_cast<int>(Clamp(int64_t(m_x) - m_anchorOffset));
-    if (fits)
+    if (fits && drawn)
         m_upright->SetHotspot(static_cast<int>(Clamp(int64_t(leftEdge) - m_left)),
             static_cast<int>(Clamp(int64_t(m_y) - m_bottom)));
     else

@@ -340,6 +340,16 @@ TEST_F(TextObjects, TurnedTextsShowTheirUprightPictureRotated)
     turned.SetDirection(30);
     turned.SetText("A1", 60, 30, TextObjectNS::Left);
     ExpectRotatedUpright(turned, 30);
+
+    // Nothing to draw (the font lacks every glyph): a blank pixel with its hot spot at its corner,
+    // turned like any picture.
+    for (int degrees : {90, 127}) {
+        SCOPED_TRACE(degrees);
+        TextObject blank(font.get(), "ZZ", 60, 30, TextObjectNS::Left, nullptr, screen.get(), 1, nullptr);
+        blank.SetDirection(degrees);
+        EXPECT_EQ(blank.GetPicture()->GetHotX() * 100 + blank.GetPicture()->GetHotY(), 0);
+        ExpectRotatedUpright(blank, degrees);
+    }
 }
 
 // The flat entry points on a text: a new text, place and alignment (an alignment other than 1 or
