@@ -271,9 +271,11 @@ void Save(int slot, const MemoryWave* block, const MemoryWave* voice)
     s = { true, voice->position, voice->bufferOffset, voice->streamed, voice->readPosition, voice->chunkStart };
 }
 
+// A voice shorter than one 16-bit sample has nothing to mix, looped or not.
 bool Mixable(const MemoryWave* voice)
 {
-    return voice && !voice->held && voice->position < voice->totalLength && (!voice->samples.empty());
+    return voice && !voice->held && voice->totalLength >= 2 && voice->position < voice->totalLength
+        && !voice->samples.empty();
 }
 
 // Mixes the rest of the voice, at most one block, into the block's samples: copied when `copy`,
@@ -283,6 +285,9 @@ void MixVoice(MemoryWave* voice, int16_t* out, bool copy, int queued)
     Mixer& m = M();
     int volume = VolumeOf(voice->group);
     size_t done = 0;
+    // Whether the voice's current pass through its samples took any: a loop whose pass took
+    // nothing would go round for ever without filling the block.
+    bool passTook = voice->position > 0;
     while (done < kBlockBytes && voice->position < voice->totalLength) {
         const char* source;
         size_t available;
@@ -320,10 +325,14 @@ void MixVoice(MemoryWave* voice, int16_t* out, bool copy, int queued)
             if (voice->stream)
                 voice->bufferOffset += static_cast<DWORD>(take);
             done += take;
+            passTook = true;
         }
         if (voice->position >= voice->totalLength) {
-            if (voice->loop && voice->totalLength > 0) {
+            if (voice->loop) {
+                if (!passTook)
+                    break; // sounds no more and never ends: it stays until it is stopped
                 Restart(voice);
+                passTook = false;
                 continue;
             }
             if (!voice->endDue) {

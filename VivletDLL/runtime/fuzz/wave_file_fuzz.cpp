@@ -1,25 +1,16 @@
-// Any bytes as a wave file: a wave holding exactly the file's samples, or nothing.
-#include "runtime/MemoryWave.h"
-
-#include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+// Any bytes as a wave file: a wave holding exactly the file's samples, or nothing. A wave in the
+// output's format is played, once and looped, and mixed into the whole ring of blocks.
+#include "FuzzSound.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    char path[] = "/tmp/wave-file-fuzz-XXXXXX";
-    int fd = mkstemp(path);
-    if (fd < 0)
-        std::abort();
-    if (size && write(fd, data, size) != static_cast<ssize_t>(size))
-        std::abort();
-    close(fd);
-    if (MemoryWave* wave = LoadWave(path)) {
+    fuzzsound::StartOutput();
+    std::string path = fuzzsound::TempFile("wave-file-fuzz", data, size);
+    if (MemoryWave* wave = LoadWave(path.c_str())) {
         if (wave->LoadedLength() > size || wave->samples.size() < wave->LoadedLength())
             std::abort();
-        FreeMemoryWave(wave);
+        fuzzsound::Play(wave);
     }
-    std::remove(path);
+    std::remove(path.c_str());
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "SoundFixture.h"
+#include "Watchdog.h"
 
 #include "runtime/SoundServer.h"
 
@@ -383,6 +384,85 @@ TEST_F(SoundTest, AZeroLengthVoiceEndsAtOnce)
     }
 }
 
+// A voice shorter than one 16-bit sample is never mixed, looped or not, and never holds the
+// mixer: a loop of one byte sounds nothing, lets every block go by and stops when asked. A loop
+// of an odd length repeats its whole samples.
+TEST_F(SoundTest, AVoiceShorterThanOneSampleIsNeverMixedAndItsLoopStops)
+{
+    // An entry whose header gives a total length of 1 (fields at 4 and 112).
+    std::vector<uint8_t> bytes = WaveFiles::Collection({ { "Tick", { 0x2222 }, 0, 0 } });
+    const size_t header = 4 + 64;
+    bytes[header + 4] = bytes[header + 112] = 1;
+    std::string path = home + "/tick.kwc";
+    ASSERT_TRUE(WaveFiles::WriteFile(path, bytes));
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    MemoryWave* collected = LoadCollectedWave("Tick");
+    ASSERT_NE(collected, nullptr);
+    ASSERT_EQ(collected->totalLength, 1u);
+    MemoryWave* oneByte = MakeWave({ 0x2222 });
+    oneByte->totalLength = oneByte->loadedCopy = oneByte->header.dwBufferLength = 1;
+    MemoryWave* odd = MakeWave({ 5, 0x2222 });
+    odd->totalLength = odd->loadedCopy = odd->header.dwBufferLength = 3;
+    const struct {
+        const char* name;
+        MemoryWave* wave;
+        bool loop;
+        int16_t sounds; // every sample of the blocks: 0, or the one whole sample repeated
+    } rows[] = {
+        { "a collected wave of 1 byte, looped", collected, true, 0 },
+        { "a collected wave of 1 byte, once", collected, false, 0 },
+        { "a wave of 1 byte, looped", oneByte, true, 0 },
+        { "a wave of 3 bytes, looped", odd, true, 5 },
+    };
+    Complete(1); // the output's first block
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(WaitFor([&] { return !device.IsOpen(); }));
+        DWORD voice = 0;
+        MustReturn([&] { voice = row.loop ? PlayMemoryWaveLooped(row.wave) : PlayMemoryWave(row.wave); }, "the play");
+        ASSERT_NE(voice, 0u);
+        if (row.loop) {
+            EXPECT_TRUE(WaitFor([&] { return device.Queued() == 8; }));
+            for (const auto& block : Complete(3))
+                EXPECT_TRUE(All(block, row.sounds));
+            EXPECT_TRUE(WaitFor([&] { return device.Queued() == 8; })) << "the watcher goes on filling";
+            MustReturn([&] { StopPlayingMemoryWave(voice, 1); }, "the stop");
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            device.Complete(8);
+            return !device.IsOpen();
+        })) << "the voice went and the device with it";
+    }
+    for (MemoryWave* wave : { collected, oneByte, odd })
+        FreeMemoryWave(wave);
+}
+
+// An output of fewer than 8192 bytes per second (1000 Hz mono: 2000) plays: a block lasts
+// 4096 ms, and a voice ends only once the blocks queued before its end have had their time.
+TEST_F(SoundTest, AnOutputBelow8192BytesPerSecondPlaysAndEndsItsVoicesOnItsTime)
+{
+    std::string slow = home + "/slow.wav";
+    ASSERT_TRUE(WaveFiles::WriteFile(slow, WaveFiles::Wav(std::vector<int16_t>(8, 0), 1, 1000)));
+    ASSERT_EQ(PlayWave(slow.c_str()), 1);
+    EXPECT_EQ(BytesPerSecond(), 2000u);
+    MemoryWave* wave = MakeWave(std::vector<int16_t>(1000, 11));
+    DWORD voice = PlayMemoryWave(wave);
+    ASSERT_NE(voice, 0u);
+    std::atomic<int> ended { 0 };
+    SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+        reinterpret_cast<uintptr_t>(&ended), 0);
+    ASSERT_TRUE(WaitFor([&] { return device.Queued() > 0; }));
+    auto blocks = Complete(1);
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(std::count(blocks[0].begin(), blocks[0].end(), int16_t(11)), 1000);
+    device.Advance(4000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(ended.load(), 0) << "less than one block's time went by";
+    device.Advance(8 * 4096 + 1);
+    EXPECT_TRUE(WaitFor([&] { return ended.load() == 1; }));
+    FreeMemoryWave(wave);
+}
+
 // Voices dropped by StopPlayingMainWave or by a new output end: their end callbacks come, so that
 // whoever waits for them moves on.
 TEST_F(SoundTest, VoicesDroppedByTheMainStopOrANewOutputEnd)
@@ -440,8 +520,9 @@ TEST_F(SoundTest, AVoiceStartedByTheEndCallbackOfADroppedVoiceEnds)
         device.Advance(200);
         Complete(8);
     }
-    if (chain.voice)
+    if (chain.voice) {
         EXPECT_EQ(chain.ended.load(), 1) << "the voice started in the callback ends";
+    }
     for (int i = 0; i < 50 && device.IsOpen(); ++i)
         Complete(8);
     EXPECT_FALSE(device.IsOpen()) << "no voice is left";
