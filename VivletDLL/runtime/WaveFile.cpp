@@ -25,6 +25,13 @@ std::shared_ptr<WaveFile> WaveFile::Open(const char* enginePath, bool writable)
 
 std::shared_ptr<WaveFile> WaveFile::CreateBeside(const std::string& path, std::string& temporary)
 {
+    mode_t mode = 0644;
+    struct stat old {};
+    if (::stat(path.c_str(), &old) == 0) {
+        if (::access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
+            return nullptr;
+        mode = old.st_mode & 0777;
+    }
     std::vector<char> name(path.begin(), path.end());
     for (char c : std::string(".XXXXXX"))
         name.push_back(c);
@@ -32,7 +39,7 @@ std::shared_ptr<WaveFile> WaveFile::CreateBeside(const std::string& path, std::s
     int fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    ::fchmod(fd, 0644);
+    ::fchmod(fd, mode);
     temporary = name.data();
     return std::shared_ptr<WaveFile>(new WaveFile(fd));
 }

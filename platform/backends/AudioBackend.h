@@ -39,6 +39,10 @@ public:
     // The content of the next finished block, as it was when it finished; called in order, once
     // per finished block, by whoever counted it.
     virtual void Played(const void* data, size_t bytes);
+    // The block playing now stops where it is and leaves the device; the result is how many of
+    // its bytes played (0, and nothing leaves, when no block plays or the device cannot tell).
+    // The caller hands its content to Played with that length. A reset calls it before Drop.
+    virtual size_t Cut() { return 0; }
     // Forgets every block that has not finished.
     virtual void Drop() = 0;
     // Milliseconds until the next handed block finishes; INFINITE when none is handed or the

@@ -5,6 +5,7 @@
 #include "win32/Messages.h"
 #include "win32/Wait.h"
 
+#include <algorithm>
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -206,6 +207,12 @@ MMRESULT waveOutReset(HWAVEOUT device)
     {
         std::lock_guard lock(device->mutex);
         TakeFinished(device, done);
+        // The block that sounds now has played up to here: a recording keeps that much of it.
+        if (device->handed > 0)
+            if (size_t played = device->backend->Cut()) {
+                LPWAVEHDR header = device->queue.front();
+                device->backend->Played(header->lpData, std::min<size_t>(played, header->dwBufferLength));
+            }
         device->backend->Drop();
         device->returned = 0;
         device->handed = 0;

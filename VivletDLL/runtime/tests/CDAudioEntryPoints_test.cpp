@@ -3,6 +3,7 @@
 #include "runtime/CDVolume.h"
 
 #include "MonitorChild.h"
+#include "NoCdDrive.h"
 
 #include "win32/AuxVolume.h"
 
@@ -125,6 +126,7 @@ TEST_F(CDTest, VolumeReachesEveryCdDeviceAndComesBackWhenTheLastUserGoes)
 
 TEST(CDVolumeAlone, GetVolumeAnswersZeroWithoutAVolumeDevice)
 {
+    NoCdDrive noDrive;
     {
         CDVolume none;
         EXPECT_EQ(CDVolume::GetVolume(), 0);

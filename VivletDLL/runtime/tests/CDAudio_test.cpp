@@ -137,7 +137,9 @@ TEST_F(CDTest, PauseClosesTheDeviceAndResumePlaysOnFromThere)
 
 TEST_F(CDTest, AResumeThatCannotOpenClosesDown)
 {
-    static int closes = 0;
+    // Counted by a handler without captures; every run of the test starts again from 0.
+    static int closes;
+    closes = 0;
     Insert({ 180 });
     CDAudio audio;
     audio.SetCloseNotifyHandler([] { ++closes; });
@@ -286,7 +288,9 @@ TEST_F(CDTest, DestroyingThePlayerWhileTheDriveFailsCallsNoHandler)
 
 TEST_F(CDTest, AClosedPlayerStaysClosed)
 {
-    static int closes = 0;
+    // Counted by a handler without captures; every run of the test starts again from 0.
+    static int closes;
+    closes = 0;
     Insert({ 180, 180 });
     CDAudio audio;
     audio.SetCloseNotifyHandler([] { ++closes; });

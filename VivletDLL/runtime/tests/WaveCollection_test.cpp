@@ -324,6 +324,43 @@ TEST_F(SoundTest, AQuickLoaderIsSavedWholeOrNotAtAll)
     ExpectEveryWaveLoads(waves);
 }
 
+// A new quick loader takes the place of the old one with the old one's mode; a read-only one
+// stays as it is and the save fails.
+TEST_F(SoundTest, AQuickLoaderKeepsTheModeOfTheFileItReplacesAndLeavesAReadOnlyOne)
+{
+    std::string path = WriteCollection(TenWaves());
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        fs::perms mode; // of the old quick loader; none: no old one
+        bool saved;
+    } rows[] = {
+        { "no old file", fs::perms::none, true },
+        { "an old file of 0600", fs::perms(0600), true },
+        { "an old file of 0664", fs::perms(0664), true },
+        { "a read-only old file", fs::perms(0444), false },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string quick = home + "/mode.kwq";
+        fs::remove(quick);
+        std::vector<char> old { 'o', 'l', 'd' };
+        if (row.mode != fs::perms::none) {
+            std::ofstream(quick, std::ios::binary).write(old.data(), 3);
+            fs::permissions(quick, row.mode);
+        }
+        EXPECT_EQ(SaveQuickLoader(quick.c_str()), row.saved ? 1 : 0);
+        fs::perms expected = row.mode == fs::perms::none ? fs::perms(0644) : row.mode;
+        EXPECT_EQ(fs::status(quick).permissions(), expected);
+        if (!row.saved)
+            EXPECT_EQ(ReadAll(quick), old);
+        else
+            EXPECT_GT(ReadAll(quick).size(), 3u);
+        fs::permissions(quick, fs::perms(0644));
+    }
+}
+
 // A quick loader that does not fit its collection (cut short, another count, a header outside
 // it) is left aside: the collection's own directory gives every wave.
 TEST_F(SoundTest, ADamagedQuickLoaderLeavesTheCollectionsOwnDirectory)

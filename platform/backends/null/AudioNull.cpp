@@ -45,6 +45,23 @@ size_t AudioNull::Finished()
     return m_finished;
 }
 
+size_t AudioNull::Cut()
+{
+    std::lock_guard lock(m_mutex);
+    // The first block not yet counted as finished, even one that ended since: the caller has
+    // taken every block counted.
+    auto now = Clock::now();
+    if (m_queued.empty() || m_queued.front().start >= now)
+        return 0;
+    Block playing = m_queued.front();
+    m_queued.pop_front();
+    m_finishedStarts.push_back(playing.start);
+    auto played = std::chrono::duration_cast<std::chrono::microseconds>(std::min(now, playing.end) - playing.start).count();
+    auto align = static_cast<uint64_t>(m_format.BlockAlign());
+    uint64_t bytes = static_cast<uint64_t>(played) * static_cast<uint64_t>(m_format.BytesPerSecond()) / 1000000;
+    return static_cast<size_t>(bytes - bytes % align);
+}
+
 void AudioNull::Drop()
 {
     std::lock_guard lock(m_mutex);

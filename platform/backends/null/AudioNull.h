@@ -18,6 +18,7 @@ public:
     void Close() override;
     void Queue(const void* data, size_t bytes) override;
     size_t Finished() override;
+    size_t Cut() override;
     void Drop() override;
     DWORD NextFinish() override;
 

@@ -60,6 +60,44 @@ TEST(AudioWav, WritesWhatPlayedWithSilenceForUnderrunsAndWholeSizes)
     device.Close();
 }
 
+// A reset stops the block that sounds where it is: the track keeps what of it played, as a
+// listener heard it, and nothing after.
+TEST(AudioWav, AResetKeepsThePartOfTheSoundingBlockThatPlayed)
+{
+    std::string path = std::string(std::getenv("VIVLET_HOME")) + "/reset.wav";
+    vivlet::AudioWav wav(path);
+    vivlet::UseAudioBackend(&wav);
+    WAVEFORMATEX format { WAVE_FORMAT_PCM, 2, 8000, 32000, 4, 16, 0 }; // a 32000-byte block is 1 s
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, 0), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::vector<int16_t> samples(16000, 1234);
+    WAVEHDR headers[3] {};
+    for (WAVEHDR& header : headers) {
+        header.lpData = reinterpret_cast<LPSTR>(samples.data());
+        header.dwBufferLength = 32000;
+        ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+        ASSERT_EQ(waveOutWrite(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    for (int i = 0; i < 5000 && !(headers[0].dwFlags & WHDR_DONE); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waveOutPoll(device);
+    }
+    ASSERT_TRUE(headers[0].dwFlags & WHDR_DONE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the second block sounds
+    ASSERT_EQ(waveOutReset(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    ASSERT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    vivlet::UseAudioBackend(nullptr);
+
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 44u);
+    size_t played = bytes.size() - 44;
+    EXPECT_GE(played, 32000u + 20 * 32) << "the first block and at least the 20 ms of the second that played";
+    EXPECT_LE(played, 64000u) << "never the third block";
+    EXPECT_EQ(played % 4, 0u) << "whole frames";
+    EXPECT_EQ(Le32(bytes, 40), played);
+}
+
 // A device that does not open is asked once: the null device plays in its place from then on.
 TEST(WaveOut, ADeviceThatDoesNotOpenIsAskedOnce)
 {

@@ -5,6 +5,7 @@
 
 #include "FakeCdDrive.h"
 #include "ManualAudio.h"
+#include "NoCdDrive.h"
 #include "RecordingWindow.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,7 @@ TEST(CdLinux, TheDrivesVolumeIsTheAuxDevice)
 
 TEST(AuxVolume, DevicesAnswerTheirCapsAndVolumes)
 {
+    NoCdDrive noDrive;
     EXPECT_EQ(auxGetNumDevs(), 0u);
     FakeAuxDevices aux({ { { "CD", AUXCAPS_CDAUDIO, AUXCAPS_VOLUME | AUXCAPS_LRVOLUME }, 0x12345678 },
         { { "Line", AUXCAPS_AUXIN, 0 }, 0 } });
