@@ -280,8 +280,9 @@ void Page::CreateTopScreen(int width, int height)
         m_screen = m_project->ActivateScreen(&m_baseObjects, m_dataName.c_str(), width, height, described, this,
             nullptr);
         DeactivatePrevious(server);
-        if (server)
-            server->Update(&m_baseObjects);
+        // The server keeps what each screen asks for: the page's objects ask through its screen.
+        if (server && m_screen)
+            server->Update(m_screen->GetBaseObjects());
     } else {
         DeactivatePrevious(nullptr);
         m_screen =

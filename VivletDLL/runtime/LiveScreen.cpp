@@ -25,6 +25,7 @@ LiveScreen::LiveScreen(Project* project, int width, int height, Page* page)
 
 LiveScreen::~LiveScreen()
 {
+    SoundServer::ForgetEverywhere(&m_baseObjects);
     delete m_picture;
     m_picture = nullptr;
     // The screen's sounds end with it, not a second of queued blocks later.
@@ -124,6 +125,9 @@ void LiveScreen::ParkBaseObjects(SoundServer* server)
     RemoveBaseObjects(nullptr, &m_baseObjects, server);
     m_parkedBaseObjects.AddTail(&m_baseObjects);
     m_baseObjects.RemoveAll();
+    // A parked screen is not current: what it asked for is kept only while another screen asks.
+    if (server)
+        server->Forget(&m_baseObjects);
 }
 
 void LiveScreen::UnparkBaseObjects(SoundServer* server, LiveScreen*)

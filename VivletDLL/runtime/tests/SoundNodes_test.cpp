@@ -65,55 +65,6 @@ protected:
     ManualAudio device;
 };
 
-// Another screen's update (a child page over its mother) frees the waves this screen's trees
-// asked for: a node or condition that starts again afterwards plays nothing, and plays again
-// once its own screen has asked for the wave anew. Each play takes the next voice handle, so a
-// probe played before and after a round counts the voices the round started.
-TEST_F(SoundNodes, AWaveFreedByAnotherScreensUpdateIsNeverPlayed)
-{
-    struct Case {
-        const char* name;
-        std::function<NodeRecord(const Pics&)> root;
-        unsigned long round; // ms from one start of the sound to the next
-    };
-    const Case cases[] = {
-        { "sound node",
-            [](const Pics& p) { return RepNodeRecord(CountCondition(ConstValue(10)), { SoundNodeRecord("SoundNode", "Bell"), Pic(p, A, 100) }); },
-            100 },
-        { "sound condition",
-            [](const Pics& p) {
-                return RepNodeRecord(CountCondition(ConstValue(10)),
-                    { RepNodeRecord(SoundCondition("Bell", ConstValue(0)), { Pic(p, A, 100) }) });
-            },
-            2700 },
-    };
-    auto* probe = new MemoryWave;
-    probe->samples.assign(4 + 20, 0);
-    probe->header.dwBufferLength = probe->loadedCopy = probe->totalLength = 4;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Prepare(c.root);
-        Sprite("main");
-        Tick(1000);
-        DWORD first = PlayMemoryWave(probe);
-        ASSERT_NE(first, 0u);
-        CObList otherScreen;
-        project->GetSoundServer()->Update(&otherScreen);
-        ASSERT_EQ(project->GetSoundServer()->GetWave("Bell"), nullptr);
-        for (unsigned long t = 1000; t <= 1000 + c.round; t += 50)
-            Tick(t);
-        DWORD second = PlayMemoryWave(probe);
-        EXPECT_EQ(second, first + 1) << "the second round played no voice";
-        project->GetSoundServer()->Update(&project->GetBaseObjectList());
-        for (unsigned long t = 1000 + c.round; t <= 1000 + 2 * c.round; t += 50)
-            Tick(t);
-        EXPECT_GT(PlayMemoryWave(probe), second + 1) << "a later round played the bell again";
-        StopAllSounds();
-        screen.reset();
-    }
-    FreeMemoryWave(probe);
-}
-
 // With sound switched off for the project nothing plays, but the nodes keep the wave's time: a
 // sound node moves the time mark by the wave's length, and a sound condition with a wave loops
 // until its deadline (the length, without the second the mixer's end would otherwise get).
