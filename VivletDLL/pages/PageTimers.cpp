@@ -44,6 +44,9 @@ Page::TimerCallback* Page::SetTimer(unsigned long ms, TimerFunction callback, un
     long remaining = static_cast<long>(std::min<unsigned long>(ms, LONG_MAX - behind) + behind);
     auto* timer = new TimerCallback{remaining, callback, cancel, nullptr, nullptr, data};
     m_timers.push_back(timer);
+    // However the timer came (a script resumed by another timer, a callback, a message), the
+    // pump's next wait for input ends by its time, not a whole idle wait later.
+    SetMaxWait(ms);
     return timer;
 }
 
@@ -125,6 +128,9 @@ void Page::ProcessTimers(unsigned long time)
         else if (timer->directCallback)
             timer->directCallback(timer->data);
         DestroyTimer(timer);
+        // One timer a tick: the others, not looked at yet, end the next wait by their times too.
+        for (TimerCallback* other : m_timers)
+            SetMaxWait(static_cast<unsigned long>(std::max(other->remaining, 0L)));
         return;
     }
 }

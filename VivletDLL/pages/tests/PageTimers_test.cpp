@@ -95,6 +95,26 @@ TEST_F(PageTimers, APendingTimerLowersTheMessageWait)
     EXPECT_EQ(page->GetMaxWait(), 100u);
 }
 
+// A timer that another timer's callback adds (a script that stops a sound and waits again), and
+// a timer behind the one that fired, end the pump's next wait for input by their times: the page
+// does not sleep a whole idle wait past them.
+TEST_F(PageTimers, TimersAddedOrLeftWhileATimerFiresEndTheNextWaitByTheirTimes)
+{
+    static TimerPage* self;
+    static unsigned long added;
+    for (unsigned long n : { 200ul, 500ul, 800ul }) {
+        SCOPED_TRACE(n);
+        page = std::make_unique<TimerPage>();
+        self = page.get();
+        added = n;
+        At(1000);
+        page->SetTimerDirect(1500, [](unsigned long) { self->SetTimerDirect(added, Direct, 1, DirectCancel); }, 0, nullptr);
+        Timer(1900, 2);
+        Tick(2500);
+        EXPECT_EQ(page->GetMaxWait(), std::min(n, 400ul));
+    }
+}
+
 TEST_F(PageTimers, CancellingCallsBothCancelFunctionsOnceAndFiringCallsNone)
 {
     auto* cancelled = page->SetTimer(10, static_cast<Page::TimerFunction>(&TimerPage::Fire), 1,

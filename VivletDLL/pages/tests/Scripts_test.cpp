@@ -28,7 +28,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -492,6 +494,87 @@ TEST_F(SoundScripts, AStopCommandEndsThePlayingPageSoundOfItsName)
     for (int i = 0; i < 3000 && device.IsOpen(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_FALSE(device.IsOpen()) << "the hum stopped: no voice is left";
+}
+
+// A tone that a script asks for after it stopped a short loop sounds within two blocks of the
+// moment the script starts it, however long the script waited after the stop. Everything runs on
+// the device's time: the device plays block after block, and the page sleeps for as long as its
+// message pump would wait for input (until its next timer, at most an idle wait), or until a
+// sound's end wakes it.
+TEST_F(SoundScripts, AToneAfterAStoppedShortLoopSoundsWithinTwoBlocksOfItsStart)
+{
+    constexpr double kBlockMs = 8192 * 1000.0 / 176400;
+    // Stereo sines that are never exactly 0; the tone's are far louder than the others.
+    auto sine = [](int16_t level, long frames) {
+        std::vector<int16_t> samples;
+        for (long n = 0; n < frames; ++n) {
+            auto s = static_cast<int16_t>(level * std::sin(0.07 * static_cast<double>(n) + 0.3));
+            samples.insert(samples.end(), 2, s ? s : int16_t(1));
+        }
+        return samples;
+    };
+    std::string home = std::getenv("VIVLET_HOME");
+    ASSERT_TRUE(WaveFiles::WriteFile(home + "/tones.kwc",
+        WaveFiles::Collection({ { "Early", sine(3000, 44100 * 3 / 10), 0, 300 }, { "Loop", sine(2000, 1764), 0, 40 },
+            { "Tone", sine(7000, 44100 / 2), 0, 500 } })));
+    ASSERT_EQ(SetWaveCollection((home + "/tones.kwc").c_str(), nullptr), 1);
+    auto marked = [&](const char* mark) { return std::find(marks().begin(), marks().end(), mark) != marks().end(); };
+    for (int32_t n : { 200, 500, 800 }) {
+        SCOPED_TRACE("a tone " + std::to_string(n) + " ms after the stop");
+        std::string name = "s" + std::to_string(n);
+        Script(name.c_str(), [&](ArchiveWriter& w) {
+            WriteDynaWaitSound(w, "Early", 0);
+            WriteDynaStartSound(w, "Loop", 1, 0);
+            WriteDynaWait(w, 1500);
+            Call(w, "Mark", "stop");
+            WriteDynaStopSound(w, "Loop");
+            WriteDynaWait(w, n);
+            WriteDynaWaitSound(w, "Tone", 0);
+            Call(w, "Mark", "done");
+        });
+        marks().clear();
+        double time = static_cast<double>(now);
+        double stoppedAt = 0;
+        std::vector<std::pair<double, std::vector<int16_t>>> played; // each block's start and samples
+        Start(name.c_str());
+        Tick();
+        for (int round = 0; round < 400 && !marked("done"); ++round) {
+            // What the pump would wait; a message waiting lets it take that without sleeping.
+            double until = time + static_cast<double>(page->GetMaxWait());
+            PostMessage(page->GetPageWindow(), WM_NULL, 0, 0);
+            page->PumpMessages(true);
+            while (time + kBlockMs <= until && !page->GetCallbacksPending()) {
+                // The watcher tops the queue up (or closes the device once nothing plays).
+                for (int i = 0; i < 300 && device.IsOpen() && device.Queued() < 8; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (device.IsOpen() && device.Queued() > 0) {
+                    device.Advance(46);
+                    size_t before = device.PlayedBlocks().size();
+                    device.Complete(1);
+                    for (int i = 0; i < 3000 && device.PlayedBlocks().size() == before; ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    played.emplace_back(time, device.PlayedBlocks().back());
+                }
+                time += kBlockMs;
+            }
+            if (!page->GetCallbacksPending())
+                time = std::max(time, until);
+            bool stopped = marked("stop");
+            Tick(static_cast<unsigned long>(std::lround(time)));
+            if (!stopped && marked("stop"))
+                stoppedAt = time;
+        }
+        ASSERT_EQ(marks(), (Marks { "stop", "done" }));
+        double toneAt = -1;
+        for (const auto& [start, block] : played)
+            if (toneAt < 0 && start > stoppedAt
+                && std::any_of(block.begin(), block.end(), [](int16_t v) { return std::abs(v) > 3500; }))
+                toneAt = start;
+        ASSERT_GE(toneAt, 0) << "the tone sounded";
+        double due = stoppedAt + n;
+        EXPECT_GE(toneAt, due - kBlockMs) << "not before its time";
+        EXPECT_LE(toneAt, due + 2 * kBlockMs) << "its first sample is in one of the two blocks after its start";
+    }
 }
 
 TEST_F(Scripts, SingleStepsRunOneCommandEachUntilSteppingStops)
