@@ -38,6 +38,11 @@ void ActiveMenu::AddEntryHandler(int lineID, DynaMenuEntry* entry, Page* page)
     m_entryHandlers[lineID] = EntryHandler{entry, page};
 }
 
+void ActiveMenu::ForgetGoneLines()
+{
+    std::erase_if(m_entryHandlers, [](const auto& entry) { return !FindObjectByID(entry.first); });
+}
+
 bool ActiveMenu::HandleEvent(COEvent* e)
 {
     if (e->code == EVT_CO_CLICKED) {

@@ -29,6 +29,8 @@ public:
     CommonObjectContext* GetContextMenu();
     // Sets the entry of that line, replacing an earlier one.
     void AddEntryHandler(int lineID, DynaMenuEntry* entry, Page* page);
+    // Forgets the entries of lines that are gone (a sub-menu's lines go each time it opens anew).
+    void ForgetGoneLines();
 
     Page* GetOwnerPage() const { return m_ownerPage; }
     const char* GetMenuName() const { return m_menuName; }

@@ -15,9 +15,12 @@
 #pragma once
 
 #include "commonobject/CommonObjectCollection.h"
+#include "core/Lifeline.h"
 #include "mfc/CString.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CommonObjectButton;
 class CommonObjectObject;
@@ -129,6 +132,18 @@ public:
     virtual CommonObjectContext* GetActiveChildContext();
     virtual long GetActiveMaskID();
 
+    // Fills a menu with lines when it opens.
+    class Filler {
+    public:
+        virtual ~Filler() = default;
+        virtual void Fill(CommonObjectContext* menu) = 0;
+    };
+    // Each time the menu opens, the lines the filler added the time before go, with their
+    // sub-menus, and the filler fills it again; lines added otherwise stay. The menu owns it.
+    void SetFiller(std::unique_ptr<Filler> filler);
+    // Lines and separators; the caps are not counted.
+    int GetLineCount() const { return m_lineCount; }
+
     bool IsWinWinMenu() const { return m_menuPage != nullptr; }
     void SetNotifyer(int id) { m_notifier = id; }
     int32_t GetNotifyer() const { return m_notifier; }
@@ -182,6 +197,10 @@ private:
     CommonObjectCollection* FindLine(bool (*matches)(CommonObjectButton*));
     // Puts back the help topic the open menu displaced.
     void RestoreHelp();
+    // Takes out the lines the filler added (the lines added after them close up) and fills the
+    // menu again. False when the menu was deleted meanwhile.
+    bool Refill();
+    void RemoveFilledLines();
 
     CString m_pictureNames[kRowCount * 3];
     PDibPicture* m_rowPictures[kRowCount] = {};
@@ -208,4 +227,14 @@ private:
     RowShare* m_share = nullptr;
     // A windowed menu's collection stays at (0, 0): the position its window page was given.
     POINT m_placed{0, 0};
+
+    struct FilledLine {
+        long id;
+        int step;
+    };
+    std::unique_ptr<Filler> m_filler;
+    std::vector<FilledLine> m_filled;
+    bool m_filling = false;
+    int m_lineCount = 0;
+    Lifeline m_lifeline;
 };

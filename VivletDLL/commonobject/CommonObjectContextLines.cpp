@@ -19,11 +19,48 @@
 #include "QXDebugMonitor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 // The additional data of a sub-menu line: the sub-menu's object ID, 4 bytes.
 constexpr const char* kSubMenuKey = "nCSMI";
+// The additional data that marks a separator line, 1 byte.
+constexpr const char* kSeparatorKey = "nCSEP";
+
+// The sub-menu ID a line carries; 0 for none.
+long SubMenuIDOf(CommonObjectBase* line)
+{
+    long length = 0;
+    const void* data = line ? line->GetAdditionalData(kSubMenuKey, &length) : nullptr;
+    if (!data || length < long(sizeof(int32_t)))
+        return 0;
+    int32_t id = 0;
+    std::memcpy(&id, data, sizeof id);
+    return id;
+}
+
+// Offsets and margins of lines come from archives and hosts: held within a menu's reach, their
+// sums with the widths and heights of texts and pictures cannot overflow, and the menu (and the
+// window page it may size) stays of a size that a screen shows.
+constexpr int kReach = 2048;
+int Offset(int value)
+{
+    return std::clamp(value, -kReach, kReach);
+}
+
+// The menu width a line's content asks for, its right margin included; offsets as Offset gives.
+int LineNeed(ICommonObject* picture, int pictureX, ICommonObject* text, int textX, int rightMargin)
+{
+    int64_t need = 0;
+    if (picture)
+        need = std::max<int64_t>(need, int64_t(pictureX) + picture->GetWidth());
+    if (text)
+        need = std::max<int64_t>(need, int64_t(textX) + text->GetWidth());
+    return int(std::clamp<int64_t>(need + rightMargin, 0, 2 * kReach));
+}
 
 // The font's descent lifts a text onto the line's baseline.
 int DescentOf(CommonObjectText* text)
@@ -83,17 +120,13 @@ CommonObjectCollection* CommonObjectContext::BuildLine(CommonObjectButton* backg
                                                       int textX, int textY, CommonObjectObject* picture,
                                                       int pictureX, int pictureY, int rightMargin, bool widen)
 {
-    int need = 0;
-    if (picture)
-        need = std::max(need, pictureX + picture->GetWidth());
-    if (text) {
+    textX = Offset(textX), textY = Offset(textY), pictureX = Offset(pictureX), pictureY = Offset(pictureY);
+    if (text)
         text->SetZOrder(m_zOrder + 2);
-        need = std::max(need, textX + text->GetWidth());
-    }
     if (picture)
         picture->SetZOrder(m_zOrder + 2);
     if (widen)
-        Widen(need + rightMargin);
+        Widen(LineNeed(picture, pictureX, text, textX, Offset(rightMargin)));
     auto* line = new CommonObjectCollection(GetManager());
     line->AddObjectAtPosition(background, 0, 0);
     if (text)
@@ -226,6 +259,9 @@ CommonObjectCollection* CommonObjectContext::Append(CommonObjectCollection* line
     line->SetPos(at.x, at.y - step + GetRowHeight(BottomCap));
     cap->SetPos(at.x, at.y - step);
     AddChild(line, cap);
+    ++m_lineCount;
+    if (m_filling)
+        m_filled.push_back(FilledLine{line->GetID(), step});
     Recalc();
     Reposition();
     return line;
@@ -242,6 +278,8 @@ CommonObjectCollection* CommonObjectContext::AddSeparator()
     auto* button = new CommonObjectButton(GetManager(), m_zOrder + 1, separator, separator, separator, 0, 0);
     ShareRows(button->GetOnButton());
     line->AddObject(button);
+    const char mark = 1;
+    line->SetAdditionalData(kSeparatorKey, &mark, 1);
     line->Recalc();
     Append(line, GetRowHeight(Separator));
     m_lastWasSeparator = true;
@@ -260,12 +298,8 @@ CommonObjectContext* CommonObjectContext::AddSubMenu(Picture* linePicture, int p
                                               wrap, false)
                        : nullptr;
     auto* image = linePicture ? new CommonObjectObject(manager, m_zOrder + 2, linePicture) : nullptr;
-    int need = 0;
-    if (image)
-        need = std::max(need, pictureX + image->GetWidth());
-    if (shown)
-        need = std::max(need, textX + shown->GetWidth());
-    Widen(need + rightMargin);
+    textX = Offset(textX), textY = Offset(textY), pictureX = Offset(pictureX), pictureY = Offset(pictureY);
+    Widen(LineNeed(image, pictureX, shown, textX, Offset(rightMargin)));
     return SubMenuLine(shown, textX, textY, image, pictureX, pictureY, arrow, arrowRightMargin, useArrowY, arrowY,
                        enabled, helpText);
 }
@@ -281,7 +315,8 @@ CommonObjectContext* CommonObjectContext::AddSubMenu(const char* arrowName, cons
     Picture* arrow = project && arrowName && *arrowName ? project->Pic(arrowName, page->GetScreen(), 0) : nullptr;
     auto* shown = new CommonObjectText(manager, KwString(textStyle ? textStyle : ""), KwString(text ? text : ""), -1, false);
     shown->SetZOrder(m_zOrder + 2);
-    Widen(x + shown->GetWidth() + rightMargin);
+    x = Offset(x), y = Offset(y);
+    Widen(LineNeed(nullptr, 0, shown, x, Offset(rightMargin)));
     return SubMenuLine(shown, x, y, nullptr, 0, 0, arrow, 15, false, 0, true, helpText);
 }
 
@@ -316,7 +351,8 @@ CommonObjectContext* CommonObjectContext::SubMenuLine(CommonObjectText* text, in
     }
     if (arrow) {
         auto* shown = new CommonObjectObject(manager, m_zOrder + 2, arrow);
-        const int y = useArrowY ? arrowY : (height - shown->GetHeight()) / 2;
+        arrowRightMargin = Offset(arrowRightMargin);
+        const int y = useArrowY ? Offset(arrowY) : (height - shown->GetHeight()) / 2;
         shown->SetGenericLayoutInfo("RB", 0, 0, arrowRightMargin, y);
         line->AddObjectAtPosition(shown, width - shown->GetWidth() - arrowRightMargin, y);
     }
@@ -422,12 +458,48 @@ CommonObjectCollection* CommonObjectContext::FindRActiveLine()
 long CommonObjectContext::GetContextIDFromMaskID(long maskID)
 {
     CommonObjectBase* object = maskID ? FindObjectByID(maskID) : nullptr;
-    ICommonObjectCollection* line = object ? object->GetParent() : nullptr;
+    return SubMenuIDOf(object ? object->GetParent() : nullptr);
+}
+
+// One pass over the children (bottom cap, newest line, ..., top cap): each child moves up by the
+// steps of the removed lines older than it.
+void CommonObjectContext::RemoveFilledLines()
+{
+    std::unordered_map<CommonObjectBase*, int> steps;
+    for (const FilledLine& filled : m_filled) {
+        CommonObjectBase* line = FindObjectByID(filled.id);
+        if (line && line->GetParent() == this)
+            steps[line] = filled.step;
+    }
+    m_filled.clear();
+    if (steps.empty())
+        return;
+    int shift = 0;
+    for (const auto& [line, step] : steps)
+        shift += step;
+    std::vector<CommonObjectBase*> removed;
+    for (ICommonObject* child = GetChild(); child; child = child->GetSibling()) {
+        CommonObjectBase* object = child;
+        auto found = steps.find(object);
+        if (found != steps.end()) {
+            shift -= found->second;
+            removed.push_back(object);
+            continue;
+        }
+        const POINT at = child->GetPos();
+        child->SetPos(at.x, at.y + shift);
+    }
+    for (CommonObjectBase* line : removed) {
+        if (auto* sub = dynamic_cast<CommonObjectContext*>(FindObjectByID(SubMenuIDOf(line))); sub && sub->m_parentContext == this) {
+            ExportChildContext(sub);
+            delete sub;
+        }
+        delete line;
+        --m_lineCount;
+    }
+    ICommonObject* cap = GetChild();
+    ICommonObject* newest = cap ? cap->GetSibling() : nullptr;
     long length = 0;
-    const void* data = line ? line->GetAdditionalData(kSubMenuKey, &length) : nullptr;
-    if (!data || length < long(sizeof(int32_t)))
-        return 0;
-    int32_t id = 0;
-    std::memcpy(&id, data, sizeof id);
-    return id;
+    m_lastWasSeparator = newest && newest->GetSibling() && newest->GetAdditionalData(kSeparatorKey, &length);
+    Recalc();
 }

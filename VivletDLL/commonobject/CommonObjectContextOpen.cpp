@@ -81,9 +81,35 @@ void CommonObjectContext::AdjustToPageSize()
     SetPos(x + offset, y + offset);
 }
 
+void CommonObjectContext::SetFiller(std::unique_ptr<Filler> filler)
+{
+    m_filler = std::move(filler);
+}
+
+bool CommonObjectContext::Refill()
+{
+    RemoveFilledLines();
+    LifeWatch watch(m_lifeline);
+    struct Filling {
+        CommonObjectContext* menu;
+        LifeWatch& watch;
+        ~Filling()
+        {
+            if (watch.Alive())
+                menu->m_filling = false;
+        }
+    } filling{this, watch};
+    m_filling = true;
+    // The filler may call outside code (value functions of the page).
+    m_filler->Fill(this);
+    return watch.Alive();
+}
+
 void CommonObjectContext::Open(int x, int y)
 {
-    if (m_isOpen)
+    if (m_isOpen || m_filling)
+        return;
+    if (m_filler && (!Refill() || m_isOpen))
         return;
     m_isOpen = true;
     if (m_parentContext)

@@ -14,6 +14,7 @@
 #include "mfc/CString.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CArchive;
@@ -39,9 +40,13 @@ void ReadMenuItems(CArchive& ar, DescriptionParts& parts, std::vector<MenuItem>&
 class ActiveMenu;
 class CommonObjectContext;
 
-// Adds the line of one item to the menu: a separator, or the line of the page description's entry
-// or sub-menu that the item names (nothing when it names none).
-void AddMenuItem(Page* page, CommonObjectContext* menu, ActiveMenu* handler, const MenuItem& item);
+// Adds the lines of one popup's items in order: a separator, or the line of the page description's
+// entry or sub-menu that an item names (nothing when it names none). A sub-menu's own lines come
+// when it opens. The popup takes at most kMenuLines lines from its items: the items past them are
+// cut, and the cut is written to the trace log. each is called for every item not cut.
+constexpr int kMenuLines = 1024;
+void AddMenuItems(Page* page, CommonObjectContext* menu, ActiveMenu* handler, const std::vector<MenuItem>& items,
+                  const char* menuName, const std::function<void(const MenuItem&)>& each = {});
 
 class DynaMenu : public CObject, public DObject, public DynaElement {
     DECLARE_SERIAL(DynaMenu)

@@ -17,6 +17,7 @@
 #include "win32/Input.h"
 
 #include "QXDebugMonitor.h"
+#include "TraceLogStd.h"
 
 #include <cstdio>
 
@@ -44,20 +45,29 @@ POINT OffsetOnOutermostPage(Page* page)
 
 } // namespace
 
-void AddMenuItem(Page* page, CommonObjectContext* menu, ActiveMenu* handler, const MenuItem& item)
+void AddMenuItems(Page* page, CommonObjectContext* menu, ActiveMenu* handler, const std::vector<MenuItem>& items,
+                  const char* menuName, const std::function<void(const MenuItem&)>& each)
 {
-    if (item.Kind == MenuItem::Separator) {
-        menu->AddSeparator();
-        return;
-    }
     DynaPage* description = page->GetDynaPage();
-    if (!description)
-        return;
-    const CString name = SimpString::Char(item.ItemName, page, nullptr);
-    DynaMenuEntry* entry = item.Kind == MenuItem::Submenu ? description->SearchSubmenu(name)
-                                                          : description->SearchMenuEntry(name);
-    if (entry)
-        entry->Activate(page, menu, handler);
+    const int first = menu->GetLineCount();
+    for (const MenuItem& item : items) {
+        if (menu->GetLineCount() - first >= kMenuLines) {
+            TraceLog(0).Format(0, "DynaMenu %s: more than %d lines, the rest are left out", menuName ? menuName : "",
+                               kMenuLines);
+            return;
+        }
+        if (item.Kind == MenuItem::Separator) {
+            menu->AddSeparator();
+        } else if (description) {
+            const CString name = SimpString::Char(item.ItemName, page, nullptr);
+            DynaMenuEntry* entry = item.Kind == MenuItem::Submenu ? description->SearchSubmenu(name)
+                                                                  : description->SearchMenuEntry(name);
+            if (entry)
+                entry->Activate(page, menu, handler);
+        }
+        if (each)
+            each(item);
+    }
 }
 
 ActiveMenu* DynaMenu::Activate(Page* page, ActiveMenu* handler)
@@ -112,14 +122,12 @@ ActiveMenu* DynaMenu::Activate(Page* page, ActiveMenu* handler)
     menu->SetSeparatorPic(GetPictureName(16, menuPage), GetPictureName(17, menuPage), GetPictureName(18, menuPage));
 
     const CString currentName = GetCurrentEntryName(page);
-    const MenuLineBudget budget(m_name);
     int y = HeightOf(top);
     int currentHeight = y;
-    for (const MenuItem& item : m_items) {
-        AddMenuItem(page, menu, handler, item);
+    AddMenuItems(page, menu, handler, m_items, m_name, [&](const MenuItem& item) {
         if (item.Kind == MenuItem::Separator) {
             y += HeightOf(separator);
-            continue;
+            return;
         }
         // An item whose entry is missing or adds no line still takes a line's height.
         y += HeightOf(line);
@@ -130,7 +138,7 @@ ActiveMenu* DynaMenu::Activate(Page* page, ActiveMenu* handler)
             current = page->CallValueFunc(item.CurrentFunc, SimpString::Char(item.CurrentFuncArg, page, nullptr)) != 0;
         if (current)
             currentHeight = y;
-    }
+    });
 
     POINT cursor{0, 0};
     GetCursorPos(&cursor);

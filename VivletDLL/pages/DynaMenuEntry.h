@@ -106,7 +106,8 @@ public:
 
     void Serialize(CArchive& ar) override;
 
-    // A sub-menu line; the sub-menu gets the lines of SubItems, as a menu gets its items.
+    // A sub-menu line; each time its sub-menu opens, it gets the lines of SubItems as a menu gets
+    // its items (their enable and picture functions are asked then).
     void AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* handler, Picture* picture, int pictureX,
                  int pictureY, Font* font, const char* text, int colour, int textX, int textY, int rightMargin,
                  bool enabled, int wrap) override;
@@ -130,24 +131,4 @@ private:
     bool m_arrowYGiven = false;
     SimpString* m_subHelpText = nullptr;
     std::vector<MenuItem> m_subItems;
-};
-
-// The lines one menu activation may add in all, those of its sub-menus included: sub-menus that
-// name sub-menus fan out, and the descriptions come from an archive. The lines past the budget are
-// left out, with one log line. Outside an activation nothing is counted.
-class MenuLineBudget {
-public:
-    static constexpr int kLines = 1024;
-    explicit MenuLineBudget(const char* menuName);
-    ~MenuLineBudget();
-    MenuLineBudget(const MenuLineBudget&) = delete;
-    MenuLineBudget& operator=(const MenuLineBudget&) = delete;
-    // False once the running activation's budget is spent.
-    static bool Take();
-
-private:
-    const char* m_menu;
-    int m_left = kLines;
-    bool m_logged = false;
-    MenuLineBudget* m_outer;
 };

@@ -1,5 +1,5 @@
 // Menu entries and sub-menus activated into a menu: one line each, whose clicks run the entry's
-// click sequence, and sub-menus filled with the lines of their own items.
+// click sequence, and sub-menus filled with the lines of their own items each time they open.
 #include "pages/DynaMenuEntry.h"
 
 #include "commonobject/ActiveMenu.h"
@@ -12,45 +12,36 @@
 
 #include "QXDebugMonitor.h"
 
-#include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace {
 
-// Sub-menus name their items, which may name sub-menus again: archives are outside input, so the
-// walk goes at most this deep and never into a sub-menu it is already filling.
-constexpr size_t kMaxSubmenuDepth = 8;
-std::vector<const DynaSubmenu*> s_filling;
-MenuLineBudget* s_budget = nullptr;
+// Fills a sub-menu with the lines of its description's items each time it opens, for the page
+// that opened the menu; the clicks of its lines go to the menu's handler while it exists.
+class SubmenuFiller : public CommonObjectContext::Filler {
+public:
+    SubmenuFiller(const DynaSubmenu* submenu, Page* page, ActiveMenu* handler)
+        : m_submenu(submenu), m_page(page), m_pageAlive(page->GetLifeline()), m_handlerID(handler ? handler->GetID() : 0)
+    {
+    }
+    void Fill(CommonObjectContext* menu) override
+    {
+        if (!m_pageAlive.Alive())
+            return;
+        auto* handler = m_handlerID ? dynamic_cast<ActiveMenu*>(CommonObjectBase::FindObjectByID(m_handlerID)) : nullptr;
+        if (handler)
+            handler->ForgetGoneLines();
+        AddMenuItems(m_page, menu, handler, m_submenu->GetSubItems(), m_submenu->GetName());
+    }
+
+private:
+    const DynaSubmenu* m_submenu;
+    Page* m_page;
+    LifeWatch m_pageAlive;
+    long m_handlerID;
+};
 
 } // namespace
-
-MenuLineBudget::MenuLineBudget(const char* menuName) : m_menu(menuName ? menuName : ""), m_outer(s_budget)
-{
-    s_budget = this;
-}
-
-MenuLineBudget::~MenuLineBudget()
-{
-    s_budget = m_outer;
-}
-
-bool MenuLineBudget::Take()
-{
-    MenuLineBudget* budget = s_budget;
-    if (!budget)
-        return true;
-    if (budget->m_left > 0) {
-        --budget->m_left;
-        return true;
-    }
-    if (!budget->m_logged) {
-        budget->m_logged = true;
-        QXDebugMonitor("VivletDLL_Page", "DynaMenu %s: more than %d lines, the rest are left out", budget->m_menu,
-                       kLines);
-    }
-    return false;
-}
 
 void DynaMenuEntry::Activate(Page* page, CommonObjectContext* menu, ActiveMenu* handler)
 {
@@ -79,7 +70,7 @@ void DynaMenuEntry::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* h
                             int textY, int rightMargin, bool enabled, int wrap)
 {
     Page* host = menu->GetCurrentPage();
-    if (!host || !MenuLineBudget::Take())
+    if (!host)
         return;
     OnButton* button = nullptr;
     OnButtonWithClick* own = nullptr;
@@ -117,8 +108,6 @@ void DynaSubmenu::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* han
                           int pictureX, int pictureY, Font* font, const char* text, int colour, int textX, int textY,
                           int rightMargin, bool enabled, int wrap)
 {
-    if (!MenuLineBudget::Take())
-        return;
     Project* project = page->GetProject();
     Picture* arrow = HasArrowPictureName() && project
                          ? project->Pic(GetArrowPictureName(page), page->GetScreen(), 0)
@@ -131,12 +120,5 @@ void DynaSubmenu::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* han
     // A sub-menu is made with the menu's rows but without its separator; it takes that too, so that
     // a separator among its items shows as it does in the menu.
     submenu->SetSeparatorPic(menu->GetSeparatorPicName(0), menu->GetSeparatorPicName(1), menu->GetSeparatorPicName(2));
-    if (s_filling.size() >= kMaxSubmenuDepth || std::find(s_filling.begin(), s_filling.end(), this) != s_filling.end())
-        return;
-    struct OnPath {
-        explicit OnPath(const DynaSubmenu* submenu) { s_filling.push_back(submenu); }
-        ~OnPath() { s_filling.pop_back(); }
-    } onPath(this);
-    for (const MenuItem& item : m_subItems)
-        AddMenuItem(page, submenu, handler, item);
+    submenu->SetFiller(std::make_unique<SubmenuFiller>(this, page, handler));
 }

@@ -120,6 +120,8 @@ const char* Page::GetPageName() const
 
 Page::~Page()
 {
+    // Code that watches the page sees it gone from here on, while its parts are torn down.
+    m_lifeline.MarkDead();
     const char* name = GetPageName();
     if (m_description && !PageNames::IsMenuPage(name)) {
         const PageClass* cls = GetPageClass();

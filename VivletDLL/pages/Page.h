@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/DWndClient.h"
+#include "core/Lifeline.h"
 #include "mfc/CList.h"
 #include "mfc/CString.h"
 #include "pages/PageButtonLists.h"
@@ -641,6 +642,9 @@ public:
     bool HasActiveTextEdit();
     TextEdit* GetActiveTextEdit();
 
+    // Watched by code that calls out and touches the page afterwards.
+    const Lifeline& GetLifeline() const { return m_lifeline; }
+
     // The engine's own page-class list, holding the base page class.
     static const PageClass* GetPageClassList();
     static PageClass s_basePageClass;
@@ -660,6 +664,7 @@ protected:
 
 private:
     friend class PageButtonsTestAccess;
+    Lifeline m_lifeline;
     PageButtonLists m_buttons;
     PageCursorState m_cursor;
     // The page's mouse position for a mouse message.

@@ -126,7 +126,7 @@ TEST_F(DescribedMenuLines, ClickedLinesEndOrReplaceTheirMenu)
         CommonObjectCollection* line = lines[c.line];
         if (c.inSub) {
             ASSERT_NE(menu->GetChildContext(), nullptr) << c.what;
-            lines = MenuLines(menu->GetChildContext());
+            lines = MenuLines(Opened(menu->GetChildContext()));
             ASSERT_FALSE(lines.empty()) << c.what;
             line = c.last ? lines.back() : lines.front();
         }
@@ -151,7 +151,7 @@ TEST_F(DescribedMenuLines, SubMenusShowTheirSeparators)
     CommonObjectContext* menu = Menu(page->MenuOn("Main", nullptr));
     ASSERT_NE(menu, nullptr);
     ASSERT_NE(menu->GetChildContext(), nullptr);
-    std::vector<CommonObjectCollection*> lines = MenuLines(menu->GetChildContext());
+    std::vector<CommonObjectCollection*> lines = MenuLines(Opened(menu->GetChildContext()));
     ASSERT_EQ(lines.size(), 3u) << "Again, the separator and Off";
     EXPECT_EQ(lines[1]->GetHeight(), 3);
     EXPECT_EQ(lines[0]->GetHeight(), 10);

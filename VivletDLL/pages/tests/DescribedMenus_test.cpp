@@ -25,11 +25,15 @@
 #include "win32/Input.h"
 #include "win32/Window.h"
 
+#include "TraceLogStd.h"
+
 #include "backends/headless/DisplayHeadless.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <list>
 #include <string>
 #include <vector>
@@ -75,6 +79,18 @@ DynaMenuEntrySpec Entry(const char* name, const char* text)
     DynaMenuEntrySpec e;
     e.name = name;
     e.text = text;
+    return e;
+}
+
+constexpr int32_t kExtremeValues[] = {INT32_MIN, INT32_MAX, 0, -1};
+
+// An entry in the glyph font with a picture, whose offsets and right margin are all `value`.
+DynaMenuEntrySpec ExtremeEntry(const char* name, int32_t value)
+{
+    DynaMenuEntrySpec e = Entry(name, "i");
+    e.fontName = "Plain";
+    e.pictureName = "arrow";
+    e.textX = e.textY = e.pictureX = e.pictureY = e.rightMargin = value;
     return e;
 }
 
@@ -124,6 +140,27 @@ void WriteMenus(DynaPageSpec& page)
         fan.pictureNames = Pictures();
         fan.items = {{MenuItem::Submenu, "F1"}};
         menus.push_back(fan);
+        DynaMenuSpec host;
+        host.name = "Host";
+        host.pictureNames = Pictures();
+        host.items = {{MenuItem::Submenu, "Asking"}};
+        menus.push_back(host);
+        // A missing page button, then more lines than one popup takes, then the current entry.
+        DynaMenuSpec tall;
+        tall.name = "Tall";
+        tall.pictureNames = Pictures();
+        tall.items.push_back(Item("NoButton"));
+        tall.items.insert(tall.items.end(), kMenuLines, Item("E1"));
+        tall.items.push_back(Item("E2", true));
+        menus.push_back(tall);
+        DynaMenuSpec extreme;
+        extreme.name = "Extreme";
+        extreme.pictureNames = Pictures();
+        for (const char* name : {"X0", "X1", "X2", "X3"})
+            extreme.items.push_back(Item(name));
+        for (const char* name : {"Y0", "Y1", "Y2", "Y3"})
+            extreme.items.push_back({MenuItem::Submenu, name});
+        menus.push_back(extreme);
         DynaMenuSpec chain;
         chain.name = "Chain";
         chain.pictureNames = Pictures();
@@ -165,6 +202,10 @@ void WriteMenus(DynaPageSpec& page)
                 e.enableFunc = "NotEnabled";
             WriteDynaMenuEntry(w, e);
         }
+        // Text and picture offsets and the right margin at INT_MIN, INT_MAX, 0 and -1.
+        static const char* const kExtremes[] = {"X0", "X1", "X2", "X3"};
+        for (int i = 0; i < 4; ++i)
+            WriteDynaMenuEntry(w, ExtremeEntry(kExtremes[i], kExtremeValues[i]));
         DynaMenuEntrySpec missing = Entry("NoButton", "none");
         missing.buttonName = "Nowhere";
         WriteDynaMenuEntry(w, missing);
@@ -180,6 +221,23 @@ void WriteMenus(DynaPageSpec& page)
         loop.entry = Entry("Loop", "loop");
         loop.items = {{MenuItem::Entry, "E1"}, {MenuItem::Submenu, "Loop"}};
         WriteDynaSubmenu(w, loop);
+        // The same, and the arrow's margin and y.
+        static const char* const kExtremeSubmenus[] = {"Y0", "Y1", "Y2", "Y3"};
+        static const char* const kExtremeEntries[] = {"X0", "X1", "X2", "X3"};
+        for (int i = 0; i < 4; ++i) {
+            DynaSubmenuSpec extreme;
+            extreme.entry = ExtremeEntry(kExtremeSubmenus[i], kExtremeValues[i]);
+            extreme.arrowPictureName = "arrow";
+            extreme.arrowRightMargin = kExtremeValues[i];
+            extreme.arrowYGiven = 1;
+            extreme.arrowY = kExtremeValues[i];
+            extreme.items = {{MenuItem::Entry, kExtremeEntries[i]}};
+            WriteDynaSubmenu(w, extreme);
+        }
+        DynaSubmenuSpec asking;
+        asking.entry = Entry("Asking", "asking");
+        asking.items = {{MenuItem::Entry, "On"}, {MenuItem::Submenu, "Loop"}};
+        WriteDynaSubmenu(w, asking);
         // C1 holds C2, ..., C10 holds E1.
         static const char* const kChain[] = {"C1", "C2", "C3", "C4", "C5", "C6", "C7", "C8", "C9", "C10"};
         for (int i = 0; i < 10; ++i) {
@@ -455,7 +513,7 @@ TEST_F(DescribedMenus, AButtonEntryShowsThePagesButtonWhoseSequencesRunOnTheOpen
     EXPECT_EQ(button->GetCallbackPage(), page);
 }
 
-TEST_F(DescribedMenus, SubMenusShowTheLinesOfTheirItemsAndStopAtThemselves)
+TEST_F(DescribedMenus, SubMenusShowTheLinesOfTheirItemsWhenTheyOpen)
 {
     CommonObjectContext* menu = Menu(page->MenuOn("File", nullptr));
     ASSERT_NE(menu, nullptr);
@@ -464,34 +522,122 @@ TEST_F(DescribedMenus, SubMenusShowTheLinesOfTheirItemsAndStopAtThemselves)
     ASSERT_NE(loop, nullptr);
     CommonObjectContext* recent = loop->GetSiblingContext();
     ASSERT_NE(recent, nullptr);
-    EXPECT_EQ(Lines(recent).size(), 3u) << "E1, E2 and Loop";
-    ASSERT_NE(recent->GetChildContext(), nullptr);
-    EXPECT_EQ(Lines(recent->GetChildContext()).size(), 2u) << "Loop inside Recent: E1 and Loop";
+    EXPECT_EQ(Lines(recent).size(), 0u) << "closed";
+    EXPECT_EQ(Lines(Opened(recent)).size(), 3u) << "E1, E2 and Loop";
+    EXPECT_EQ(Lines(Opened(recent->GetChildContext())).size(), 2u) << "Loop inside Recent: E1 and Loop";
 
-    // Loop holds itself: the line for it inside it opens an empty sub-menu.
-    EXPECT_EQ(Lines(loop).size(), 2u);
-    ASSERT_NE(loop->GetChildContext(), nullptr);
-    EXPECT_EQ(Lines(loop->GetChildContext()).size(), 0u);
+    // Loop holds itself: each Loop opened inside the last shows E1 and Loop again.
+    CommonObjectContext* level = loop;
+    for (int depth = 1; depth <= 12; ++depth) {
+        ASSERT_NE(level, nullptr) << depth;
+        ASSERT_EQ(Lines(Opened(level)).size(), 2u) << depth;
+        level = level->GetChildContext();
+    }
 }
 
-// A chain of sub-menus is filled eight levels deep; the sub-menu of the eighth level's line stays
-// empty.
-TEST_F(DescribedMenus, SubMenusAreFilledAtMostEightLevelsDeep)
+// A chain of sub-menus opens to its end, ten levels deep, where C10 holds E1.
+TEST_F(DescribedMenus, AChainOfSubMenusOpensToItsEnd)
 {
     CommonObjectContext* level = Menu(page->MenuOn("Chain", nullptr));
     ASSERT_NE(level, nullptr);
-    int filled = 0;
-    for (level = level->GetChildContext(); level && !Lines(level).empty(); level = level->GetChildContext())
-        ++filled;
-    EXPECT_EQ(filled, 8);
-    ASSERT_NE(level, nullptr) << "the ninth sub-menu exists";
-    EXPECT_TRUE(Lines(level).empty());
+    int opened = 0;
+    for (level = level->GetChildContext(); level; level = level->GetChildContext()) {
+        ASSERT_EQ(Lines(Opened(level)).size(), 1u) << opened;
+        ++opened;
+    }
+    EXPECT_EQ(opened, 10);
 }
 
-// Sub-menus that each name the next four times fan out: one MenuOn adds lines up to its budget,
-// in the order of the items, and no further; MenuOff, like the end of the opening page, deletes
-// every sub-menu it built.
-TEST_F(DescribedMenus, AFanOfSubMenusStopsAtTheLineBudgetAndGoesWhole)
+// Lines a host adds to a sub-menu stay, before or after the sub-menu's own, and the lines close
+// up when the sub-menu's own lines come anew; the own lines' enable functions are asked each time
+// the sub-menu opens, not when the menu opens, and the sub-menus they held go.
+TEST_F(DescribedMenus, EachOpeningBringsTheSubMenusOwnLinesAnewAndHostLinesStay)
+{
+    ActiveMenu* handler = page->MenuOn("Host", nullptr);
+    ASSERT_NE(Menu(handler), nullptr);
+    CommonObjectContext* asking = Menu(handler)->GetChildContext();
+    ASSERT_NE(asking, nullptr);
+    auto asked = [this] { return std::count_if(log.begin(), log.end(), [](const std::string& line) {
+                              return line.find("Enabled") != std::string::npos;
+                          }); };
+    EXPECT_EQ(asked(), 0);
+    ASSERT_NE(asking->AddContext("", nullptr, 0, 0, 0, true), nullptr) << "a host line before the first opening";
+    long loopID = 0;
+    int onY = 0;
+    for (int opening = 1; opening <= 3; ++opening) {
+        SCOPED_TRACE(opening);
+        std::vector<CommonObjectCollection*> lines = Lines(Opened(asking));
+        EXPECT_EQ(asked(), opening);
+        // The host's lines, then On and Loop.
+        const size_t hostLines = opening == 1 ? 1 : 2;
+        ASSERT_EQ(lines.size(), hostLines + 2);
+        EXPECT_NE(ButtonOf(lines[hostLines]), nullptr) << "On";
+        // On and Loop stand one line apart, and the second host line's place is taken again.
+        EXPECT_EQ(lines[hostLines]->GetPos().y - lines[hostLines + 1]->GetPos().y, kLine);
+        if (onY && opening == 3) {
+            EXPECT_EQ(lines[hostLines]->GetPos().y, onY) << "the lines closed up";
+        }
+        onY = lines[hostLines]->GetPos().y;
+        ASSERT_NE(asking->GetChildContext(), nullptr);
+        EXPECT_EQ(asking->GetChildContext()->GetSiblingContext(), nullptr) << "one Loop";
+        if (loopID) {
+            EXPECT_EQ(CommonObjectBase::FindObjectByID(loopID), nullptr) << "the Loop of the last opening went";
+        }
+        loopID = asking->GetChildContext()->GetID();
+        if (opening == 1) {
+            ASSERT_NE(asking->AddContext("", nullptr, 0, 0, 0, true), nullptr) << "a host line while it is open";
+        }
+        asking->Close(true);
+    }
+}
+
+// More lines than one popup takes: the first kMenuLines lines show (a missing page button takes
+// none), the cut is written to the trace log, and a current entry that was cut places nothing.
+TEST_F(DescribedMenus, APopupTakesItsLinesUpToItsBudgetAndLogsTheCut)
+{
+    Page* inner = Inner();
+    ASSERT_NE(inner, nullptr);
+    ActiveMenu* none = inner->MenuOn("None", nullptr);
+    ASSERT_FALSE(Lines(Menu(none)).empty());
+    const int origin = Corner(none, Lines(Menu(none))[0]).y + kLine;
+
+    ActiveMenu* tall = inner->MenuOn("Tall", nullptr);
+    std::vector<CommonObjectCollection*> lines = Lines(Menu(tall));
+    ASSERT_EQ(lines.size(), size_t(kMenuLines));
+    EXPECT_EQ(Corner(tall, lines[0]).y + kLine, origin) << "placed as without a current entry";
+    EXPECT_NE(std::string(TraceLog::GetLastLogEntry()).find("DynaMenu Tall: more than 1024 lines"), std::string::npos)
+        << TraceLog::GetLastLogEntry();
+}
+
+// Offsets and margins of entries and sub-menus at INT_MIN, INT_MAX, 0 and -1: each part of a line
+// lies within a menu's reach of its line, and the menus' widths stay within it.
+TEST_F(DescribedMenus, ExtremeOffsetsAndMarginsAreHeldToTheCoordinateRange)
+{
+    CommonObjectContext* menu = Menu(page->MenuOn("Extreme", nullptr));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Lines(menu).size(), 8u);
+    std::vector<CommonObjectContext*> popups{menu};
+    for (CommonObjectContext* sub = menu->GetChildContext(); sub; sub = sub->GetSiblingContext())
+        popups.push_back(Opened(sub));
+    ASSERT_EQ(popups.size(), 5u);
+    for (CommonObjectContext* popup : popups) {
+        EXPECT_GT(popup->GetMenuWidth(), 0);
+        EXPECT_LE(popup->GetMenuWidth(), 4096);
+        for (CommonObjectCollection* line : Lines(popup)) {
+            const POINT at = line->GetPos();
+            for (ICommonObject* part = line->GetChild(); part; part = part->GetSibling()) {
+                const POINT p = part->GetPos();
+                EXPECT_LE(std::abs(int64_t(p.x) - at.x), 8192) << p.x;
+                EXPECT_LE(std::abs(int64_t(p.y) - at.y), 8192) << p.y;
+            }
+        }
+    }
+}
+
+// Sub-menus that each name the next four times: MenuOn builds one line and its sub-menu; each
+// sub-menu opened gets its four lines; MenuOff, like the end of the opening page, deletes every
+// sub-menu that was built.
+TEST_F(DescribedMenus, AFanOfSubMenusFillsOnePopupAtATimeAndGoesWhole)
 {
     struct Built {
         std::vector<long> submenus;
@@ -514,11 +660,24 @@ TEST_F(DescribedMenus, AFanOfSubMenusStopsAtTheLineBudgetAndGoesWhole)
         SCOPED_TRACE(pageEnds ? "the page ends" : "MenuOff");
         Page* opener = pageEnds ? Inner() : page;
         ASSERT_NE(opener, nullptr);
+        CommonObjectContext* menu = Menu(opener->MenuOn("Fan", nullptr));
+        ASSERT_NE(menu, nullptr);
+        Built opened;
+        opened.Walk(menu);
+        EXPECT_EQ(opened.lines, 1u);
+        EXPECT_EQ(opened.submenus.size(), 1u);
+        // Down the first line of each level to the eighth, whose lines are E1.
+        CommonObjectContext* level = menu->GetChildContext();
+        for (int depth = 1; depth <= 8; ++depth) {
+            ASSERT_NE(level, nullptr) << depth;
+            EXPECT_EQ(Lines(Opened(level)).size(), 4u) << depth;
+            level = level->GetChildContext();
+        }
+        EXPECT_EQ(level, nullptr);
         Built built;
-        built.Walk(Menu(opener->MenuOn("Fan", nullptr)));
-        // The first 1024 lines, depth first: 259 sub-menu lines and 765 lines of E1.
-        EXPECT_EQ(built.lines, size_t(MenuLineBudget::kLines));
-        EXPECT_EQ(built.submenus.size(), 259u);
+        built.Walk(menu);
+        EXPECT_EQ(built.lines, 1u + 8 * 4);
+        EXPECT_EQ(built.submenus.size(), 1u + 7 * 4);
         EXPECT_EQ(built.Left(), built.submenus.size());
         if (pageEnds) {
             opener->Return(0);
@@ -530,6 +689,75 @@ TEST_F(DescribedMenus, AFanOfSubMenusStopsAtTheLineBudgetAndGoesWhole)
         Tick();
         EXPECT_EQ(built.Left(), 0u);
     }
+}
+
+// A menu of a real application's size: 30 sub-menus of 40 distinct entries each, then "Quit", whose
+// click switches the menu off: 1,231 lines from 1,231 records.
+class LargeDescribedMenu : public DescribedMenus {
+protected:
+    static constexpr int kSubmenus = 30, kEntries = 40;
+    static std::string Name(int submenu, int entry = 0)
+    {
+        return "S" + std::to_string(submenu) + (entry ? "." + std::to_string(entry) : "");
+    }
+    void Describe(DynaPageSpec& page) override
+    {
+        DescribedMenus::Describe(page);
+        auto menus = page.menus, entries = page.menuEntries, submenus = page.submenus;
+        page.menus = [menus](ArchiveWriter& w) {
+            menus(w);
+            std::vector<std::string> names;
+            for (int i = 1; i <= kSubmenus; ++i)
+                names.push_back(Name(i));
+            DynaMenuSpec large;
+            large.name = "Large";
+            large.pictureNames = Pictures();
+            for (const std::string& name : names)
+                large.items.push_back({MenuItem::Submenu, name.c_str()});
+            large.items.push_back(Item("Quit"));
+            WriteDynaMenu(w, large);
+        };
+        page.menuEntries = [entries](ArchiveWriter& w) {
+            entries(w);
+            for (int i = 1; i <= kSubmenus; ++i)
+                for (int j = 1; j <= kEntries; ++j) {
+                    const std::string name = Name(i, j);
+                    WriteDynaMenuEntry(w, Entry(name.c_str(), name.c_str()));
+                }
+            WriteDynaMenuEntry(w, Closing("Quit", "Large"));
+        };
+        page.submenus = [submenus](ArchiveWriter& w) {
+            submenus(w);
+            for (int i = 1; i <= kSubmenus; ++i) {
+                std::vector<std::string> names;
+                for (int j = 1; j <= kEntries; ++j)
+                    names.push_back(Name(i, j));
+                const std::string name = Name(i);
+                DynaSubmenuSpec submenu;
+                submenu.entry = Entry(name.c_str(), name.c_str());
+                for (const std::string& entry : names)
+                    submenu.items.push_back({MenuItem::Entry, entry.c_str()});
+                WriteDynaSubmenu(w, submenu);
+            }
+        };
+    }
+};
+
+TEST_F(LargeDescribedMenu, KeepsEveryLineAndEverySubMenuShowsItsOwnWhenItOpens)
+{
+    CommonObjectContext* menu = Menu(page->MenuOn("Large", nullptr));
+    ASSERT_NE(menu, nullptr);
+    std::vector<CommonObjectCollection*> lines = Lines(menu);
+    ASSERT_EQ(lines.size(), size_t(kSubmenus + 1));
+    int submenus = 0;
+    for (CommonObjectContext* sub = menu->GetChildContext(); sub; sub = sub->GetSiblingContext()) {
+        EXPECT_EQ(Lines(Opened(sub)).size(), size_t(kEntries)) << submenus;
+        ++submenus;
+    }
+    EXPECT_EQ(submenus, kSubmenus);
+    ASSERT_NE(ButtonOf(lines.back()), nullptr);
+    ButtonOf(lines.back())->Click();
+    EXPECT_EQ(page->FindMenu("Large"), nullptr) << "the last line is Quit";
 }
 
 // The entry's colour, or its disabled colour when its enable function answers 0, reaches the

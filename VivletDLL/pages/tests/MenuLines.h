@@ -17,6 +17,14 @@ inline std::vector<CommonObjectCollection*> MenuLines(CommonObjectContext* menu)
     return lines;
 }
 
+// Opens a closed sub-menu as the mouse over its line does: its lines come then.
+inline CommonObjectContext* Opened(CommonObjectContext* submenu)
+{
+    if (submenu)
+        submenu->Open(100, 100);
+    return submenu;
+}
+
 inline OnButton* LineButton(CommonObjectCollection* line)
 {
     auto* background = line ? dynamic_cast<CommonObjectButton*>(line->GetChild()) : nullptr;
