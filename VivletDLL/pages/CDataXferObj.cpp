@@ -89,17 +89,22 @@ HRESULT CDataXferObj::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release
 {
     if (!format || !medium)
         return E_INVALIDARG;
-    if (medium->pUnkForRelease == static_cast<IDataObject*>(this)) {
-        // One of ours coming back: the data is already here.
-        if (release)
-            Release();
-        return S_OK;
+    // One of ours coming back: under its own format the data is already here; under another the
+    // new entry holds a copy, since the block stays with the entry it came from.
+    const bool ours = medium->pUnkForRelease == static_cast<IDataObject*>(this);
+    if (ours) {
+        const Entry* here = Find(format);
+        if (here && here->medium.tymed == medium->tymed && here->medium.hGlobal == medium->hGlobal) {
+            if (release)
+                Release();
+            return S_OK;
+        }
     }
     Entry entry { *format, *medium };
     // The caller's target device is the caller's to free: the entry keeps the format without it,
     // and so do the formats the enumerator hands out.
     entry.format.ptd = nullptr;
-    if (!release) {
+    if (!release || ours) {
         // The caller keeps its medium: the entry holds data of its own.
         entry.medium.pUnkForRelease = nullptr;
         switch (medium->tymed) {
@@ -130,6 +135,9 @@ HRESULT CDataXferObj::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release
         }
     }
     m_entries.push_back(entry);
+    // The medium handed over was a reference to this object.
+    if (ours && release)
+        Release();
     return S_OK;
 }
 

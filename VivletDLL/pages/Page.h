@@ -722,6 +722,14 @@ private:
     void RunTickSteps(unsigned long time);
     void TickWindowedChildren(unsigned long time);
     static void EndTick();
+    // Counts as a tick while it lives: a page whose window goes meanwhile is deleted when the
+    // outermost one ends.
+    struct TickScope {
+        TickScope();
+        ~TickScope();
+        TickScope(const TickScope&) = delete;
+        TickScope& operator=(const TickScope&) = delete;
+    };
 
     // The previous page makes way for this one; a page that fails to initialise gives it back.
     void DeactivatePrevious(SoundServer* server);

@@ -90,40 +90,60 @@ void Page::EndDrag(Page* top, bool right)
     }
 }
 
+// The drag counts as a tick: a page whose window goes during it is deleted once the drag is over,
+// never inside it, also when a host begins the drag outside the page's tick. A drag the platform
+// refuses (one already runs on this thread) changes nothing.
 DWORD Page::DoDragDrop(IDataObject* data, DWORD okEffects, DWORD* effect)
 {
-    Page* top = GetOutermostPage();
-    top->m_inDrag = 1;
-    HRESULT result = DRAGDROP_S_CANCEL;
+    const TickScope tick;
     const bool left = GetKeyState(VK_LBUTTON) < 0;
     const bool right = !left && GetKeyState(VK_RBUTTON) < 0;
-    if (left || right) {
-        m_dropSource.SetDragButton(left ? MK_LBUTTON : MK_RBUTTON);
-        DWORD unused = DROPEFFECT_NONE;
-        try {
-            result = ::DoDragDrop(data, &m_dropSource, okEffects, effect ? effect : &unused);
-        } catch (...) {
-            // A target's function failed, or the page's window went with its timer: the drag ends
-            // as cancelled and the exception goes on, to the run loop that ends the page. What the
-            // release itself throws meanwhile is logged, never raised in its place.
-            QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the drag ended by an exception");
-            if (effect)
-                *effect = DROPEFFECT_NONE;
-            try {
-                EndDrag(top, right);
-            } catch (CException* e) {
-                CExceptionGuard guard(e);
-                QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the release after the drag failed");
-            } catch (...) {
-                QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the release after the drag failed");
-            }
-            throw;
-        }
-    } else {
+    if (!left && !right) {
         QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: no mouse button is down, no drag");
         if (effect)
             *effect = DROPEFFECT_NONE;
+        return DWORD(DRAGDROP_S_CANCEL);
     }
-    EndDrag(top, right);
+    Page* top = GetOutermostPage();
+    const int topWasInDrag = top->m_inDrag;
+    const DWORD dragButton = m_dropSource.GetDragButton();
+    top->m_inDrag = 1;
+    m_dropSource.SetDragButton(left ? MK_LBUTTON : MK_RBUTTON);
+    // Whatever deletes a page during the drag, nothing of it is touched afterwards.
+    const LifeWatch pageAlive(m_lifeline), topAlive(top->m_lifeline);
+    auto over = [&] {
+        if (pageAlive.Alive() && topAlive.Alive())
+            EndDrag(top, right);
+        else if (topAlive.Alive())
+            top->m_inDrag = 0;
+    };
+    DWORD unused = DROPEFFECT_NONE;
+    HRESULT result = DRAGDROP_S_CANCEL;
+    try {
+        result = ::DoDragDrop(data, &m_dropSource, okEffects, effect ? effect : &unused);
+    } catch (...) {
+        // A target's function failed, or the page's window went with its timer: the drag ends
+        // as cancelled and the exception goes on, to the run loop that ends the page. What the
+        // release itself throws meanwhile is logged, never raised in its place.
+        QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the drag ended by an exception");
+        if (effect)
+            *effect = DROPEFFECT_NONE;
+        try {
+            over();
+        } catch (CException* e) {
+            CExceptionGuard guard(e);
+            QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the release after the drag failed");
+        } catch (...) {
+            QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the release after the drag failed");
+        }
+        throw;
+    }
+    if (FAILED(result)) {
+        QXDebugMonitor("VivletDLL_Page", "Page::DoDragDrop: the drag was refused");
+        top->m_inDrag = topWasInDrag;
+        m_dropSource.SetDragButton(dragButton);
+        return DWORD(result);
+    }
+    over();
     return DWORD(result);
 }

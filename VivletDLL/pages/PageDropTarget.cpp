@@ -122,30 +122,33 @@ HRESULT PageDropTarget::DragOver(DWORD keyState, POINTL point, DWORD* effect)
     return S_OK;
 }
 
+// The data and the button go before anything is called: a drag that an exception ended leaves
+// no data object behind in the target, whatever the calls throw.
 HRESULT PageDropTarget::DragLeave()
 {
+    m_data = nullptr;
+    OnButton* button = m_button;
+    m_button = nullptr;
     m_page->DragLeave();
+    if (button)
+        button->ExecLeaveDragDropFunc();
     m_page->SetMaxWait(0);
     if (m_page->IsInDrag())
         m_page->DuringRunLoop(static_cast<unsigned long>(-1));
-    m_data = nullptr;
-    if (OnButton* button = m_button) {
-        m_button = nullptr;
-        button->ExecLeaveDragDropFunc();
-    }
     return S_OK;
 }
 
-HRESULT PageDropTarget::Drop(IDataObject*, DWORD keyState, POINTL point, DWORD* effect)
+HRESULT PageDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
 {
     DWORD unused = DROPEFFECT_NONE;
     if (!effect)
         effect = &unused;
     *effect = DROPEFFECT_NONE;
+    IDataObject* dropped = data ? data : m_data;
+    m_data = nullptr;
     if (OnButton* under = m_page->GetMouseOverButton()) {
         m_keyState ^= keyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
-        under->ExecDoDragDropFunc(m_data, m_keyState, point, effect);
+        under->ExecDoDragDropFunc(dropped, m_keyState, point, effect);
     }
-    m_data = nullptr;
     return S_OK;
 }

@@ -19,6 +19,7 @@ public:
     HRESULT STDMETHODCALLTYPE GiveFeedback(DWORD effect) override;
     // MK_LBUTTON or MK_RBUTTON: the button whose release drops.
     void SetDragButton(DWORD button) { m_button = button; }
+    DWORD GetDragButton() const { return m_button; }
 
 private:
     ULONG m_uses = 0;

@@ -151,17 +151,23 @@ bool Page::IsInTick()
     return g_tickDepth > 0;
 }
 
-void Page::DuringRunLoop(unsigned long time)
+Page::TickScope::TickScope()
 {
     std::lock_guard guard(PageLock());
     ++g_tickDepth;
-    try {
-        RunTickSteps(time);
-    } catch (...) {
-        EndTick();
-        throw;
-    }
+}
+
+Page::TickScope::~TickScope()
+{
+    std::lock_guard guard(PageLock());
     EndTick();
+}
+
+void Page::DuringRunLoop(unsigned long time)
+{
+    std::lock_guard guard(PageLock());
+    const TickScope tick;
+    RunTickSteps(time);
 }
 
 // A child page drawn into this page's window has no tick of its own, yet the pages with windows

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <deque>
+#include <memory>
 
 namespace vivlet {
 
@@ -92,41 +93,60 @@ constexpr UINT kDeliverMessage = WM_USER + 0x37;
 constexpr char kDeliveryClass[] = "VivletDesktopDrop";
 thread_local std::deque<PendingDrop> t_pending;
 thread_local HWND t_delivery = nullptr;
+thread_local bool t_delivering = false;
 
-// The drop enters, moves and drops at once, with the left button down until the drop.
+struct Releaser {
+    void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class T> using Held = std::unique_ptr<T, Releaser>;
+
+// The drop enters, moves and drops at once, with the left button down until the drop. What it
+// holds is let go also when the target throws.
 void Deliver(const PendingDrop& drop)
 {
     HWND registered = nullptr;
-    IDropTarget* target = FindDropTarget(drop.window, &registered);
+    const Held<IDropTarget> target(FindDropTarget(drop.window, &registered));
     if (!target) {
         GlobalFree(drop.block);
         return;
     }
-    auto* data = new DropData(drop.format, drop.block);
-    data->AddRef();
+    auto* made = new DropData(drop.format, drop.block);
+    made->AddRef();
+    const Held<IDataObject> data(made);
     POINTL at { drop.screen.x, drop.screen.y };
     DWORD effect = DROPEFFECT_COPY;
-    target->DragEnter(data, MK_LBUTTON, at, &effect);
+    target->DragEnter(data.get(), MK_LBUTTON, at, &effect);
     effect = DROPEFFECT_COPY;
     target->DragOver(MK_LBUTTON, at, &effect);
     // A target that went in the meantime is not called again.
-    IDropTarget* still = FindDropTarget(registered);
-    if (still == target && (effect & DROPEFFECT_COPY)) {
+    const Held<IDropTarget> still(FindDropTarget(registered));
+    if (still.get() == target.get() && (effect & DROPEFFECT_COPY)) {
         effect = DROPEFFECT_COPY;
-        target->Drop(data, 0, at, &effect);
-    } else if (still == target) {
+        target->Drop(data.get(), 0, at, &effect);
+    } else if (still.get() == target.get()) {
         target->DragLeave();
     }
-    if (still)
-        still->Release();
-    target->Release();
-    data->Release();
 }
 
+// A target may pump messages while a drop is delivered to it (a page runs its loop): drops that
+// come meanwhile wait and follow it, one after another, each with its own data.
 LRESULT DeliveryProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message != kDeliverMessage)
         return DefWindowProc(hwnd, message, wParam, lParam);
+    if (t_delivering)
+        return 0;
+    struct Delivering {
+        HWND window;
+        Delivering(HWND w) : window(w) { t_delivering = true; }
+        ~Delivering()
+        {
+            t_delivering = false;
+            // Drops left behind by a target that threw go at the next message.
+            if (!t_pending.empty())
+                PostMessage(window, kDeliverMessage, 0, 0);
+        }
+    } delivering(hwnd);
     while (!t_pending.empty()) {
         PendingDrop drop = t_pending.front();
         t_pending.pop_front();

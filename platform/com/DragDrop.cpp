@@ -8,6 +8,7 @@
 #include "win32/WindowObject.h"
 
 #include <deque>
+#include <exception>
 #include <map>
 #include <mutex>
 
@@ -172,6 +173,21 @@ public:
             HWND window;
             HWND previous;
         } capture(m_capture = MakeCaptureWindow());
+        // A drag an exception ends is cancelled: its target hears that the drag left it.
+        struct LeaveOnThrow {
+            DragLoop& loop;
+            int exceptions = std::uncaught_exceptions();
+            ~LeaveOnThrow()
+            {
+                if (std::uncaught_exceptions() <= exceptions)
+                    return;
+                try {
+                    loop.Leave();
+                } catch (...) {
+                    LayerLog(LayerLogLevel::Warning, "DoDragDrop: the target failed while a failed drag left it");
+                }
+            }
+        } leaveOnThrow{*this};
         HRESULT result = Loop();
         *effect = result == DRAGDROP_S_DROP ? m_dropEffect : DROPEFFECT_NONE;
         return result;
@@ -267,9 +283,11 @@ private:
         return S_OK;
     }
 
+    // The target is forgotten before it is called: one that throws is not left again.
     HRESULT Finish(HRESULT result, bool cancel)
     {
         IDropTarget* target = Current();
+        m_targetWindow = nullptr;
         m_dropEffect = DROPEFFECT_NONE;
         if (target && (cancel || m_effect == DROPEFFECT_NONE)) {
             target->DragLeave();
@@ -279,16 +297,16 @@ private:
             target->Drop(m_data, m_buttons | m_modifiers, at, &effect);
             m_dropEffect = effect & m_ok;
         }
-        m_targetWindow = nullptr;
         return result;
     }
 
     void Leave()
     {
-        if (IDropTarget* target = Current())
-            target->DragLeave();
+        IDropTarget* target = Current();
         m_targetWindow = nullptr;
         m_effect = DROPEFFECT_NONE;
+        if (target)
+            target->DragLeave();
     }
 
     // The target entered last while it is still registered; a target revoked during the drag

@@ -387,9 +387,11 @@ TEST_F(PageDrag, ADragEndedByAnExceptionLeavesNoDragBehind)
         EXPECT_FALSE(page->IsInDrag());
     };
 
-    // The check function of the button under the drag fails.
+    // The check function of the button under the drag fails: the cancelled drag leaves B.
     b->onCheck = [] { throw Page::Exception{0, 0}; };
     ASSERT_TRUE(dragEndsByException());
+    EXPECT_EQ(g_log.back(), "leave B");
+    EXPECT_EQ(page->GetDropTarget().GetButton(), nullptr);
     EXPECT_FALSE(page->IsInDrag());
     EXPECT_EQ(page->GetLPressedButton(), nullptr) << "the page had the release of the left button";
     nothingHeld("check function");
@@ -420,6 +422,86 @@ TEST_F(PageDrag, ADragEndedByAnExceptionLeavesNoDragBehind)
     b = Add(page, "B", 26, set);
     Tick();
     nextDragDrops();
+}
+
+// A host begins a drag outside the page's tick, with the left button down over A, and a page timer
+// destroys the page's window while the drag rests over B: the page goes once the drag is over,
+// never inside it.
+TEST_F(PageDrag, APageWhoseWindowGoesDuringADragBegunOutsideATickGoesAfterIt)
+{
+    static PageDrag* self;
+    self = this;
+    a->starts = false;
+    Move(8, 15);
+    Press(8, 15, SDL_BUTTON_LEFT, true);
+    Tick();
+    Move(32, 15);
+    vivlet::test::DispatchPending();
+    page->SetTimerDirect(200, [](unsigned long) { DestroyWindow(self->page->GetPageWindow()); }, 0, nullptr);
+    CDataXferObj* data = TextData("hello");
+    bool thrown = false;
+    {
+        Watchdog watchdog(frame->frame);
+        DWORD effect = 0;
+        try {
+            page->DoDragDrop(data, DROPEFFECT_COPY, &effect);
+        } catch (Page::Exception&) {
+            thrown = true;
+        }
+    }
+    data->Release();
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
+    page = nullptr;
+}
+
+// A drag asked for while one runs is refused and changes nothing: the running drag stays the
+// page's drag and drops on the release.
+TEST_F(PageDrag, ADragAskedForWhileOneRunsIsRefusedAndChangesNothing)
+{
+    HRESULT nested = S_OK;
+    bool inDragAfter = false;
+    size_t logged = 0;
+    int checks = 0;
+    b->onCheck = [&] {
+        if (++checks > 1) {
+            Press(32, 15, SDL_BUTTON_LEFT, false);
+            return;
+        }
+        CDataXferObj* data = TextData("nested");
+        DWORD effect = 0;
+        logged = g_log.size();
+        nested = HRESULT(page->DoDragDrop(data, DROPEFFECT_COPY, &effect));
+        data->Release();
+        inDragAfter = page->IsInDrag();
+        logged = g_log.size() - logged;
+    };
+    Watchdog watchdog(frame->frame);
+    DragFromAOntoB(SDL_BUTTON_LEFT);
+    EXPECT_TRUE(FAILED(nested));
+    EXPECT_TRUE(inDragAfter);
+    EXPECT_EQ(logged, 0u) << "no button heard anything of the refused drag";
+    EXPECT_EQ(a->result, DWORD(DRAGDROP_S_DROP));
+    EXPECT_EQ(g_log.back(), "drop B hello keys 1");
+}
+
+// Two texts dropped from the desktop on C before the page's next tick: the first drop's target
+// runs the page's loop, which delivers no drop inside it; both reach C in order, each with its text.
+TEST_F(PageDrag, TwoDesktopDropsPendingAtOnceArriveOneAfterAnotherWithTheirTexts)
+{
+    Move(56, 15);
+    Tick();
+    ASSERT_EQ(page->GetMouseOverButton(), c);
+    g_log.clear();
+    for (const char* text : {"first", "second"}) {
+        SDL_Event drop{};
+        drop.type = SDL_DROPTEXT;
+        drop.drop.windowID = vivlet::DisplaySurfaceOf(page->GetPageWindow());
+        drop.drop.file = const_cast<char*>(text);
+        vivlet::HeadlessDisplay()->Inject(drop);
+    }
+    Tick();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"check C", "drop C first keys 1", "check C", "drop C second keys 1"}));
 }
 
 TEST_F(PageDrag, ThePageRegistersItsWindowOnceAndNoTargetOutlivesIt)
@@ -576,6 +658,33 @@ TEST(DataXfer, EntriesAnswerInOrderAndOwnedMediaAreReleasedOnceWithTheObject)
     EXPECT_EQ(owner.releases, 0);
     EXPECT_EQ(data->Release(), 0u);
     EXPECT_EQ(owner.releases, 1) << "the owned medium went once, with the object";
+}
+
+// A medium of the object's own given back under another format is stored there, with a block of
+// its own; given back by the caller or kept, the object's references come out even.
+TEST(DataXfer, OwnMediaGivenBackUnderAnotherFormatAreStoredThere)
+{
+    for (BOOL release : {TRUE, FALSE}) {
+        SCOPED_TRACE(release ? "handed over" : "kept by the caller");
+        CDataXferObj* data = CDataXferObj::Create();
+        data->AddRef();
+        FORMATETC text = Format(CF_TEXT), other = Format(CF_HDROP);
+        STGMEDIUM medium = Block("mine");
+        ASSERT_EQ(data->SetData(&text, &medium, TRUE), S_OK);
+        STGMEDIUM got{};
+        ASSERT_EQ(data->GetData(&text, &got), S_OK);
+        EXPECT_EQ(data->SetData(&other, &got, release), S_OK);
+        if (!release)
+            ReleaseStgMedium(&got);
+        STGMEDIUM again{};
+        ASSERT_EQ(data->GetData(&other, &again), S_OK);
+        EXPECT_EQ(Text(again), "mine");
+        ReleaseStgMedium(&again);
+        ASSERT_EQ(data->GetData(&text, &again), S_OK);
+        EXPECT_NE(again.hGlobal, nullptr);
+        ReleaseStgMedium(&again);
+        EXPECT_EQ(data->Release(), 0u) << "no reference of the media left behind";
+    }
 }
 
 TEST(DataXfer, AnEmptyBlockKeptByTheCallerComesBackEmpty)

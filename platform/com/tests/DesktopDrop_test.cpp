@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,9 @@ public:
     {
         log.push_back("enter " + std::to_string(keys));
         *effect &= accepted;
+        // As a page does: it runs its loop, which takes the messages that wait.
+        if (pumpOnEnter)
+            test::DispatchPending();
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override
@@ -62,6 +66,10 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL at, DWORD*) override
     {
+        if (throwOnDrop) {
+            throwOnDrop = false;
+            throw std::runtime_error("drop refused");
+        }
         FORMATETC format { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
         STGMEDIUM medium {};
         if (SUCCEEDED(data->GetData(&format, &medium))) {
@@ -80,6 +88,8 @@ public:
     }
     ULONG refs = 0;
     DWORD accepted = DROPEFFECT_COPY;
+    bool pumpOnEnter = false;
+    bool throwOnDrop = false;
     std::vector<std::string> log;
 };
 
@@ -150,6 +160,31 @@ TEST_F(DesktopDrop, ATextDropsAsTextAndARefusingTargetIsLeft)
     Drop(SDL_DROPTEXT, "no");
     test::DispatchPending();
     EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "leave" }));
+}
+
+// Two drops waiting at once while the target takes messages during the first: the second follows
+// the first, whole, instead of running inside it.
+TEST_F(DesktopDrop, DropsWaitingAtOnceArriveOneAfterAnother)
+{
+    receiver.pumpOnEnter = true;
+    Drop(SDL_DROPTEXT, "one");
+    Drop(SDL_DROPTEXT, "two");
+    test::DispatchPending();
+    EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "text one", "at 130,90", "enter 1", "text two", "at 130,90" }));
+}
+
+// A target that throws lets go of its drop (the data object and its block), and the drop waiting
+// behind it still comes.
+TEST_F(DesktopDrop, ATargetThatThrowsLeavesNothingBehindAndTheNextDropComes)
+{
+    receiver.throwOnDrop = true;
+    const ULONG held = receiver.refs;
+    Drop(SDL_DROPTEXT, "one");
+    Drop(SDL_DROPTEXT, "two");
+    EXPECT_THROW(test::DispatchPending(), std::runtime_error);
+    EXPECT_EQ(receiver.refs, held);
+    test::DispatchPending();
+    EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "enter 1", "text two", "at 130,90" }));
 }
 
 TEST(DesktopDropBlocks, NamesAreCheckedBeforeTheyEnterTheBlock)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +225,32 @@ TEST_F(DragDrop, ATargetRevokedDuringTheDragIsNeverCalledAgain)
     EXPECT_EQ(DoDragDrop(kData, &source, DROPEFFECT_COPY, &effect), DRAGDROP_S_DROP);
     EXPECT_EQ(effect, DWORD(DROPEFFECT_NONE));
     EXPECT_EQ(g_log, (std::vector<std::string> { "one enter 1 10" }));
+}
+
+// A drag an exception ends is cancelled: the target it was over hears that the drag left, once,
+// also when the exception came out of that target's own leave.
+TEST_F(DragDrop, ADragEndedByAnExceptionLeavesItsTarget)
+{
+    struct Case {
+        const char* thrower; // the call of target one that throws
+        bool moves;          // the pointer moves to the other window after the enter
+    } cases[] = {{"over", false}, {"leave", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thrower);
+        g_log.clear();
+        one.hook = [this, c](const char* what) {
+            if (c.moves && std::string(what) == "enter")
+                MoveMouse(right, 20, 20);
+            if (std::string(what) == c.thrower)
+                throw std::runtime_error("target failed");
+        };
+        DWORD effect = 0;
+        EXPECT_THROW(DoDragDrop(kData, &source, DROPEFFECT_COPY, &effect), std::runtime_error);
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "one leave"), 1) << ::testing::PrintToString(g_log);
+        one.hook = nullptr;
+        MoveMouse(left, 10, 10);
+        DispatchPending();
+    }
 }
 
 TEST_F(DragDrop, ADragInsideADragIsRefused)
