@@ -219,36 +219,39 @@ void ChildPageOnButton::SetRActive()
     OnButton::SetRActive();
 }
 
-void ChildPageOnButton::SetInactive(bool over, bool passOn)
+// The release of one mouse button: passed on to the child page, with the button's drag data of
+// that mouse button hidden while the child page or a drag held the press.
+void ChildPageOnButton::Release(bool right, bool over, bool passOn)
 {
+    auto base = [&] {
+        if (right)
+            OnButton::SetRInactive(over, passOn);
+        else
+            OnButton::SetInactive(over, passOn);
+    };
     if (!m_child) {
-        OnButton::SetInactive(over, passOn);
+        base();
         return;
     }
     Page* top = GetTopPage();
-    const bool hide = (ChildPressed(false) || (top && top->IsInDrag())) && IsPressedState(GetState());
+    const bool pressed = right ? IsRPressedState(GetState()) : IsPressedState(GetState());
+    const bool hide = (ChildPressed(right) || (top && top->IsInDrag())) && pressed;
     if (passOn)
-        PassRelease(false);
+        PassRelease(right);
     if (hide)
-        WithoutDragData(false, [&] { OnButton::SetInactive(over, passOn); });
+        WithoutDragData(right, base);
     else
-        OnButton::SetInactive(over, passOn);
+        base();
+}
+
+void ChildPageOnButton::SetInactive(bool over, bool passOn)
+{
+    Release(false, over, passOn);
 }
 
 void ChildPageOnButton::SetRInactive(bool over, bool passOn)
 {
-    if (!m_child) {
-        OnButton::SetRInactive(over, passOn);
-        return;
-    }
-    Page* top = GetTopPage();
-    const bool hide = (ChildPressed(true) || (top && top->IsInDrag())) && IsRPressedState(GetState());
-    if (passOn)
-        PassRelease(true);
-    if (hide)
-        WithoutDragData(true, [&] { OnButton::SetRInactive(over, passOn); });
-    else
-        OnButton::SetRInactive(over, passOn);
+    Release(true, over, passOn);
 }
 
 bool ChildPageOnButton::IsDragging()

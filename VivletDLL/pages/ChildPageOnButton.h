@@ -61,6 +61,8 @@ private:
     // True when the child page took the press (one of its buttons, or its mother's window).
     bool PassPress(bool right);
     void PassRelease(bool right);
+    // SetInactive (left) and SetRInactive (right).
+    void Release(bool right, bool over, bool passOn);
     OnButton* ChildPressed(bool right) const;
     // Runs the base press or release with the drag data of that mouse button hidden.
     template <class Step>

@@ -255,9 +255,11 @@ void Page::DestroyWithSubClass()
 {
     if (m_eventManager)
         m_eventManager->SetNoRearrange(true);
-    std::multimap<short, OnButton*> buttons = m_buttons.byZOrder;
-    for (const auto& entry : buttons) {
-        OnButton* button = entry.second;
+    // The kill sequences the buttons run may show other buttons: an ending page takes none, and a
+    // button that still comes in some other way goes with the rest.
+    m_buttons.closed = true;
+    while (!m_buttons.byZOrder.empty()) {
+        OnButton* button = m_buttons.byZOrder.begin()->second;
         Page* owner = button->DetachFromPage();
         RemoveOnButtonFromLists(button);
         if (owner)

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <initializer_list>
 #include <list>
 #include <map>
@@ -713,6 +714,9 @@ private:
     // page and their editors as its keyboard field, and the disabled-buttons records of the other
     // pages forget them too. True when the active page was among them.
     bool ForgetSubtreeFocus(Page* outermost);
+    // Visits the disabled-buttons records of this page and the pages inside it, leaving out skip
+    // and the pages inside it.
+    void ForEachDisabledRecord(Page* skip, const std::function<void(PageButtonLists::DisabledRecord&)>& visit);
 
     static DWORD s_childClickTime;
     static bool s_windowDestroyed;

@@ -51,4 +51,6 @@ struct PageButtonLists {
     std::vector<std::vector<DisabledRecord>> disabledStack;
     // The open menus by name; owned.
     std::map<CString, ActiveMenu*> menus;
+    // Set once the page ends: it takes no new buttons.
+    bool closed = false;
 };

@@ -361,24 +361,27 @@ bool Page::ForgetSubtreeFocus(Page* outermost)
     if (wasActive)
         outermost->m_activePage = nullptr;
     // A record names an editor or an active page only while it lives: addresses come back.
-    std::function<void(Page*)> forget = [&](Page* page) {
-        if (page == this)
-            return;
-        for (auto& list : page->m_buttons.disabledStack)
-            for (auto& record : list) {
-                if (record.editor && HoldsEditor(record.editor)) {
-                    record.editor = nullptr;
-                    record.description = nullptr;
-                }
-                if (record.activePage && IsInSubtree(record.activePage))
-                    record.activePage = nullptr;
-            }
-        for (Page* child : page->m_children)
-            if (child)
-                forget(child);
-    };
-    forget(outermost);
+    outermost->ForEachDisabledRecord(this, [&](PageButtonLists::DisabledRecord& record) {
+        if (record.editor && HoldsEditor(record.editor)) {
+            record.editor = nullptr;
+            record.description = nullptr;
+        }
+        if (record.activePage && IsInSubtree(record.activePage))
+            record.activePage = nullptr;
+    });
     return wasActive;
+}
+
+void Page::ForEachDisabledRecord(Page* skip, const std::function<void(PageButtonLists::DisabledRecord&)>& visit)
+{
+    if (this == skip)
+        return;
+    for (auto& list : m_buttons.disabledStack)
+        for (auto& record : list)
+            visit(record);
+    for (Page* child : m_children)
+        if (child)
+            child->ForEachDisabledRecord(skip, visit);
 }
 
 bool Page::HoldsEditor(TextEdit* editor)

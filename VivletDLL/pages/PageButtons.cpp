@@ -53,6 +53,10 @@ OnButton* Page::AddButton(DynaButton* description, const char* name, int x, int 
                           const char* dragMatrixName, const char* rDragMatrixName, short minX, short minY,
                           short maxX, short maxY, short rMinX, short rMinY, short rMaxX, short rMaxY)
 {
+    if (m_buttons.closed) {
+        QXDebugMonitor("VivletDLL_Page", "Page::AddButton %s: the page is ending", name ? name : "");
+        return nullptr;
+    }
     const char* names[OnButton::kEntries] = {NullIfEmpty(disabled), NullIfEmpty(inactive), NullIfEmpty(active),
         NullIfEmpty(rActive), NullIfEmpty(rlActive), NullIfEmpty(focus), NullIfEmpty(mask)};
     OnButton::Callbacks callbacks;

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 
 namespace {
 
@@ -162,18 +161,12 @@ void Page::KillEdit(TextEdit* editor)
         keyboard.keyboardHasFocus = false;
     }
     // Disabled buttons give the focus back when they are enabled, never to this field.
-    std::function<void(Page*)> forget = [&](Page* page) {
-        for (auto& list : page->m_buttons.disabledStack)
-            for (auto& record : list)
-                if (record.editor == editor) {
-                    record.editor = nullptr;
-                    record.description = nullptr;
-                }
-        for (Page* child : page->m_children)
-            if (child)
-                forget(child);
-    };
-    forget(GetTopPage());
+    GetTopPage()->ForEachDisabledRecord(nullptr, [editor](PageButtonLists::DisabledRecord& record) {
+        if (record.editor == editor) {
+            record.editor = nullptr;
+            record.description = nullptr;
+        }
+    });
     if (editor->IsOwnedByPage() && !editor->DeleteWhenIdle())
         delete editor;
 }

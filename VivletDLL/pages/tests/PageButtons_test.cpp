@@ -5,6 +5,8 @@
 #include "pages/PageCollection.h"
 #include "win32/Time.h"
 
+#include <functional>
+
 namespace {
 
 using PageButtons = ButtonFixture;
@@ -40,6 +42,37 @@ TEST_F(PageButtons, AddButtonWiresTheDescriptionsSequencesToTheButtonsEvents)
     EXPECT_EQ(d.runs, std::vector<std::string>{"kill/4"}) << "removal runs the kill sequence once";
     page.FlushKilledButtons();
     EXPECT_EQ(d.runs.size(), 1u);
+}
+
+// A sequence that runs a step of the test.
+class StepSeq : public DynaSeq {
+public:
+    explicit StepSeq(std::function<void()> step) : m_step(std::move(step)) {}
+    void Execute(Page*, DynaCloneHandler*, SeqKind) override { m_step(); }
+
+private:
+    std::function<void()> m_step;
+};
+
+// A button whose kill sequence shows another button while the page ends: the ending page takes
+// it not, so nothing is left holding the page.
+TEST_F(PageButtons, AnEndingPageTakesNoNewButtons)
+{
+    TestDescription& shown = Describe("Shown");
+    struct Killing : TestDescription {
+        using TestDescription::TestDescription;
+        void Kill(std::function<void()> step) { m_killSeq = m_step = new StepSeq(std::move(step)); }
+        ~Killing() override { delete m_step; }
+        DynaSeq* m_step = nullptr;
+    };
+    Killing killing("Killing");
+    OnButton* added = nullptr;
+    killing.Kill([&] { added = AddFor(page, &shown, "Shown"); });
+    AddFor(page, &killing, "Killing");
+    page.DestroyWithSubClass();
+    EXPECT_EQ(added, nullptr);
+    EXPECT_EQ(page.GetOnButton("Shown"), nullptr);
+    EXPECT_TRUE(PageButtonsTestAccess::Lists(page).byZOrder.empty());
 }
 
 // Killed by its pointer and again by its name before the flush, a button is killed and deleted once.
