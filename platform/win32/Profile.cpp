@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,11 +93,71 @@ std::optional<ProfileFile> Load(const std::string& path, bool& whole)
     return file;
 }
 
-std::optional<ProfileFile> Load(const std::string& path)
+bool SameFile(const struct stat& a, const struct stat& b)
 {
-    bool whole = true;
-    return Load(path, whole);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size
+        && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec
+        && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
+
+bool Settled(const struct stat& info)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    time_t last = std::max(info.st_mtim.tv_sec, info.st_ctim.tv_sec);
+    return now.tv_sec - last >= 2;
+}
+
+// The files this process read last, parsed, each with what the file was when it was read: a
+// key read parses a file only when it changed (a writer's replacement is a new file; an edit in
+// place changes its times), not at every key.
+class ParsedFiles {
+public:
+    static ParsedFiles& Get()
+    {
+        static ParsedFiles* files = new ParsedFiles;
+        return *files;
+    }
+    // Null when the file cannot be read.
+    std::shared_ptr<const ProfileFile> Read(const std::string& path)
+    {
+        struct stat before;
+        bool known = !path.empty() && stat(path.c_str(), &before) == 0;
+        if (known) {
+            std::lock_guard<std::mutex> guard(lock_);
+            for (const Entry& e : entries_)
+                if (e.path == path && SameFile(e.info, before))
+                    return e.file;
+        }
+        bool whole = true;
+        std::optional<ProfileFile> file = Load(path, whole);
+        if (!file)
+            return nullptr;
+        auto parsed = std::make_shared<const ProfileFile>(std::move(*file));
+        struct stat after;
+        // Kept only when the file stood still while it was read, and for some time before: the
+        // system keeps a file's times to a clock tick, so a file changed within the tick it was
+        // read in could look the same after another change in that tick.
+        if (known && stat(path.c_str(), &after) == 0 && SameFile(before, after) && Settled(after)) {
+            std::lock_guard<std::mutex> guard(lock_);
+            std::erase_if(entries_, [&](const Entry& e) { return e.path == path; });
+            if (entries_.size() >= kMax)
+                entries_.erase(entries_.begin());
+            entries_.push_back({path, after, parsed});
+        }
+        return parsed;
+    }
+
+private:
+    struct Entry {
+        std::string path;
+        struct stat info;
+        std::shared_ptr<const ProfileFile> file;
+    };
+    static constexpr size_t kMax = 16;
+    std::mutex lock_;
+    std::vector<Entry> entries_;
+};
 
 // One write: a value, a removed entry (value null) or a removed section (key null).
 struct Change {
@@ -239,7 +302,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::optional<ProfileFile> file = Load(ProfilePath(fileName));
+    std::shared_ptr<const ProfileFile> file = ParsedFiles::Get().Read(ProfilePath(fileName));
     if (!section)
         return DeliverList(file ? file->SectionNames() : std::vector<std::string>{}, out, size);
     if (!key) {
@@ -261,7 +324,7 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 {
     if (!section || !key || !fileName)
         return static_cast<UINT>(defaultValue);
-    std::optional<ProfileFile> file = Load(ProfilePath(fileName));
+    std::shared_ptr<const ProfileFile> file = ParsedFiles::Get().Read(ProfilePath(fileName));
     auto value = file ? file->Value(section, key) : std::nullopt;
     if (!value)
         return static_cast<UINT>(defaultValue);

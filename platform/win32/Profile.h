@@ -1,7 +1,7 @@
 // Profile (INI) files with the Windows rules. A file name without a folder names a file in
-// VIVLET_HOME; "win.ini" there is the Windows profile. Nothing is cached: every read reads the
-// file and every write replaces it whole under the writers' lock (see AtomicFile.h), so a
-// flush has nothing to do.
+// VIVLET_HOME; "win.ini" there is the Windows profile. A read parses the file again only when it
+// changed since this process last parsed it (another file, other times or size), and every write
+// replaces it whole under the writers' lock (see AtomicFile.h), so a flush has nothing to do.
 //
 // A file read only in part (a NUL byte, larger than 16 MB, a read fault) is damaged: reads take
 // what comes before the damage, writes leave the file as it is and fail (ERROR_INVALID_DATA), and

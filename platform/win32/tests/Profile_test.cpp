@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -330,6 +331,35 @@ TEST(Profile, FoldersAreMappedAndNamesFoundInAnyCase)
     EXPECT_EQ(Get("A", "x", "", 64, asWindowsNames.c_str()), "1");
     ASSERT_TRUE(WritePrivateProfileStringA("A", "y", "2", asWindowsNames.c_str()));
     EXPECT_EQ(ReadFile(VivletHome() + "/Data/Plaxen.ini"), "[A]\r\nx=1\r\ny=2\r\n");
+}
+
+// A file is parsed again only when it changed, and every change is seen at the next read: a
+// writer's replacement, an edit in place of the same size, a removal.
+TEST(Profile, EveryChangeOfTheFileIsSeenAtTheNextRead)
+{
+    WriteFile(Path("seen.ini"), "[A]\r\nx=1\r\n");
+    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "1");
+    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "1");
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "2", "seen.ini"));
+    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "2");
+    {
+        std::fstream inPlace(Path("seen.ini"), std::ios::in | std::ios::out | std::ios::binary);
+        inPlace.seekp(7);
+        inPlace.put('3');
+    }
+    EXPECT_EQ(ReadFile(Path("seen.ini")), "[A]\r\nx=3\r\n");
+    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "3");
+    EXPECT_EQ(GetPrivateProfileIntA("A", "x", 0, "seen.ini"), 3u);
+    // A file that has not changed for a while is kept parsed; a change is still seen.
+    auto past = std::filesystem::last_write_time(Path("seen.ini")) - std::chrono::seconds(10);
+    std::filesystem::last_write_time(Path("seen.ini"), past);
+    sleep(2);
+    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "3");
+    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "3");
+    ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "4", "seen.ini"));
+    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "4");
+    std::filesystem::remove(Path("seen.ini"));
+    EXPECT_EQ(Get("A", "x", "gone", 64, "seen.ini"), "gone");
 }
 
 TEST(Profile, WindowsProfileLivesInTheHome)
