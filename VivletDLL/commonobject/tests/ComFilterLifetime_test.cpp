@@ -3,6 +3,7 @@
 // (the address sanitizer sees any touch), no thread waits for ever, and the worker goes on.
 // A handler on the worker that throws ends only that step of the worker.
 #include "FilterPictureFixtures.h"
+#include "AddressSpace.h"
 #include "ForkedProcesses.h"
 
 #include "mfc/CException.h"
@@ -414,6 +415,11 @@ TEST_F(ComFilterLifetime, APictureCalculatingAtAForkIsCalculatedInTheChild)
         other.Change();
         if (!CalculatedSinceMark(busy.picture.get()) || !CalculatedSinceMark(other.picture.get()))
             std::exit(2);
+        // A leak check at exit would count what only the parent's threads held.
+        if (VIVLET_UNDER_SANITIZER) {
+            ComFilterPicture::JobThread::Stop(nullptr, nullptr);
+            _exit(0);
+        }
         std::exit(0);
     });
     latch.Open();
