@@ -131,111 +131,124 @@ bool ListElementFactory::Ordered(ListElementData* a, ListElementData* b)
     return !a || !b || a->IsLess(b);
 }
 
-void ListElementFactory::EnsurePositions()
+unsigned ListElementFactory::Weigh(const ListElementData* node)
 {
-    if (!m_positionsValid)
-        Compact();
+    return node ? node->m_weight : 0;
 }
 
-void ListElementFactory::Compact()
+void ListElementFactory::RotateUp(ListElementData* child)
 {
-    if (m_vacant)
-        m_order.erase(std::remove(m_order.begin(), m_order.end(), nullptr), m_order.end());
-    for (size_t i = 0; i < m_order.size(); ++i)
-        m_order[i]->m_position = i;
-    m_vacant = 0;
-    m_vacancy.clear();
-    m_positionsValid = true;
-}
-
-void ListElementFactory::Vacate(size_t place)
-{
-    m_order[place] = nullptr;
-    if (place + 1 == m_order.size()) {
-        // The last place goes, and the vacant ones before it: the order never ends in one.
-        // The last node of the tree counts no place but its own.
-        m_order.pop_back();
-        if (!m_vacancy.empty())
-            m_vacancy.pop_back();
-        while (!m_order.empty() && !m_order.back()) {
-            m_order.pop_back();
-            m_vacancy.pop_back();
-            --m_vacant;
-        }
-        if (!m_vacant)
-            m_vacancy.clear();
-        return;
+    ListElementData* parent = child->m_up;
+    ListElementData* grand = parent->m_up;
+    if (parent->m_left == child) {
+        parent->m_left = child->m_right;
+        if (child->m_right)
+            child->m_right->m_up = parent;
+        child->m_right = parent;
+    } else {
+        parent->m_right = child->m_left;
+        if (child->m_left)
+            child->m_left->m_up = parent;
+        child->m_left = parent;
     }
-    if (!m_vacant)
-        m_vacancy.assign(m_order.size() + 1, 0);
-    ++m_vacant;
-    for (size_t node = place + 1; node < m_vacancy.size(); node += node & (~node + 1))
-        ++m_vacancy[node];
-    // Closing up costs one pass; half the places vacant pay for it.
-    if (m_vacant * 2 > m_order.size())
-        Compact();
+    parent->m_up = child;
+    child->m_up = grand;
+    if (!grand)
+        m_root = child;
+    else if (grand->m_left == parent)
+        grand->m_left = child;
+    else
+        grand->m_right = child;
+    child->m_weight = parent->m_weight;
+    parent->m_weight = Weigh(parent->m_left) + Weigh(parent->m_right) + 1;
 }
 
-int ListElementFactory::LineAt(size_t place) const
+void ListElementFactory::Detach(ListElementData* data)
 {
-    size_t vacantBefore = 0;
-    if (m_vacant)
-        for (size_t node = place; node > 0; node -= node & (~node + 1))
-            vacantBefore += m_vacancy[node];
-    return static_cast<int>(place - vacantBefore) + 1;
+    // Down until it has at most one child, which then takes its place.
+    while (data->m_left && data->m_right)
+        RotateUp(data->m_left->m_priority > data->m_right->m_priority ? data->m_left : data->m_right);
+    ListElementData* child = data->m_left ? data->m_left : data->m_right;
+    ListElementData* parent = data->m_up;
+    if (child)
+        child->m_up = parent;
+    if (!parent)
+        m_root = child;
+    else if (parent->m_left == data)
+        parent->m_left = child;
+    else
+        parent->m_right = child;
+    for (ListElementData* node = parent; node; node = node->m_up)
+        --node->m_weight;
+    data->m_up = data->m_left = data->m_right = nullptr;
+    data->m_weight = 0;
 }
 
-size_t ListElementFactory::PlaceOf(int line) const
+int ListElementFactory::Rank(const ListElementData* data)
 {
-    if (!m_vacant)
-        return static_cast<size_t>(line) - 1;
-    // The Fenwick descent: the largest prefix of places holding fewer than `line` elements.
-    const size_t size = m_order.size();
-    size_t step = 1;
-    while (step * 2 <= size)
-        step *= 2;
-    size_t place = 0, left = static_cast<size_t>(line);
-    for (; step; step /= 2)
-        if (place + step <= size && step - m_vacancy[place + step] < left) {
-            place += step;
-            left -= step - m_vacancy[place];
+    unsigned rank = Weigh(data->m_left) + 1;
+    for (const ListElementData* node = data; node->m_up; node = node->m_up)
+        if (node->m_up->m_right == node)
+            rank += Weigh(node->m_up->m_left) + 1;
+    return static_cast<int>(rank);
+}
+
+ListElementData* ListElementFactory::Select(int line) const
+{
+    unsigned left = static_cast<unsigned>(line);
+    for (ListElementData* node = m_root; node;) {
+        const unsigned before = Weigh(node->m_left);
+        if (left <= before) {
+            node = node->m_left;
+        } else if (left == before + 1) {
+            return node;
+        } else {
+            left -= before + 1;
+            node = node->m_right;
         }
-    return place;
+    }
+    return nullptr;
+}
+
+ListElementData* ListElementFactory::LastElement() const
+{
+    ListElementData* node = m_root;
+    while (node && node->m_right)
+        node = node->m_right;
+    return node;
 }
 
 void ListElementFactory::Link(ListElementData* data, ListElementData* after)
 {
     ListElementData* next = after ? after->m_next : m_first;
     const int family = data->OrderFamily();
-    if (m_order.empty()) {
+    if (!m_root) {
         m_sorted = true;
         m_family = family;
     }
     m_sorted = m_sorted && family != 0 && family == m_family && Ordered(after, data) && Ordered(data, next);
-    if (next) {
-        // Into the middle: the places close up and move (renumbered when next asked).
-        if (m_vacant)
-            Compact();
-        else if (after)
-            EnsurePositions();
-        const size_t position = after ? after->m_position + 1 : 0;
-        m_order.insert(m_order.begin() + static_cast<std::ptrdiff_t>(position), data);
-        data->m_position = position;
-        m_positionsValid = false;
-        m_lastLinked = static_cast<int>(position) + 1; // no vacant place before it
+    // In the tree between its neighbours: under `after` on the right, or under `next` on the
+    // left, whichever place is free (for neighbours in the chain, one always is).
+    data->m_left = data->m_right = nullptr;
+    data->m_weight = 1;
+    m_seed ^= m_seed << 13;
+    m_seed ^= m_seed >> 17;
+    m_seed ^= m_seed << 5;
+    data->m_priority = m_seed;
+    if (!m_root) {
+        data->m_up = nullptr;
+        m_root = data;
+    } else if (after && !after->m_right) {
+        after->m_right = data;
+        data->m_up = after;
     } else {
-        // At the end (the last place is always the last element's): nothing moves.
-        if (m_vacant) {
-            const size_t node = m_order.size() + 1, low = node & (~node + 1);
-            unsigned covered = 0; // the vacant places among those the new node covers
-            for (size_t at = node - 1; at > node - low; at -= at & (~at + 1))
-                covered += m_vacancy[at];
-            m_vacancy.push_back(covered);
-        }
-        data->m_position = m_order.size();
-        m_order.push_back(data);
-        m_lastLinked = LineAt(data->m_position);
+        next->m_left = data;
+        data->m_up = next;
     }
+    for (ListElementData* node = data->m_up; node; node = node->m_up)
+        ++node->m_weight;
+    while (data->m_up && data->m_up->m_priority < data->m_priority)
+        RotateUp(data);
     data->m_prev = after;
     data->m_next = next;
     if (after)
@@ -245,6 +258,7 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after)
     if (next)
         next->m_prev = data;
     data->m_owner = this;
+    m_lastLinked = Rank(data);
     if (data->m_maskID)
         m_byMask[data->m_maskID] = data;
     if (data->m_collection)
@@ -263,8 +277,6 @@ void ListElementFactory::Unindex(ListElementData* data)
 
 void ListElementFactory::Unlink(ListElementData* data)
 {
-    EnsurePositions();
-    const size_t position = data->m_position;
     if (data->m_prev)
         data->m_prev->m_next = data->m_next;
     else
@@ -272,9 +284,9 @@ void ListElementFactory::Unlink(ListElementData* data)
     if (data->m_next)
         data->m_next->m_prev = data->m_prev;
     data->m_prev = data->m_next = nullptr;
+    Detach(data);
     Unindex(data);
-    Vacate(position);
-    if (m_order.empty()) {
+    if (!m_root) {
         m_sorted = true;
         m_family = 0;
     }
@@ -292,17 +304,22 @@ ListElementData* ListElementFactory::AddDataSorted(ListElementData* data)
 {
     if (!data || data->m_owner)
         return nullptr;
-    ListElementData* last = m_order.empty() ? nullptr : m_order.back();
     ListElementData* after = nullptr;
-    if (m_sorted && data->OrderFamily() != 0 && (!last || data->OrderFamily() == m_family)) {
-        // In a sorted chain "data IsLess e" is false up to a point and true from there on.
+    if (m_sorted && data->OrderFamily() != 0 && (!m_root || data->OrderFamily() == m_family)) {
+        // In a sorted chain "data IsLess e" is false up to a point and true from there on: the
+        // tree is searched by halves for the last element before that point.
+        ListElementData* last = LastElement();
         if (last && !data->IsLess(last)) {
             after = last;
         } else {
-            Compact();
-            const auto at = std::partition_point(m_order.begin(), m_order.end(),
-                                                 [data](ListElementData* e) { return !data->IsLess(e); });
-            after = at == m_order.begin() ? nullptr : *(at - 1);
+            for (ListElementData* node = m_root; node;) {
+                if (data->IsLess(node)) {
+                    node = node->m_left;
+                } else {
+                    after = node;
+                    node = node->m_right;
+                }
+            }
         }
     } else {
         for (ListElementData* e = m_first; e && !data->IsLess(e); e = e->m_next)
@@ -355,16 +372,11 @@ int ListElementFactory::RemoveRun(ListElementData* first, int count)
     if (after)
         after->m_prev = before;
     first->m_prev = last->m_next = nullptr;
-    EnsurePositions();
-    // From the back: a run at the end of the list gives its places up without leaving them vacant.
-    for (ListElementData* data = last; data;) {
-        ListElementData* previous = data->m_prev;
-        data->m_prev = nullptr;
+    for (ListElementData* data = first; data; data = data->m_next) {
+        Detach(data);
         Unindex(data);
-        Vacate(data->m_position);
-        data = previous;
     }
-    if (m_order.empty()) {
+    if (!m_root) {
         m_sorted = true;
         m_family = 0;
     }
@@ -380,30 +392,25 @@ int ListElementFactory::RemoveRun(ListElementData* first, int count)
 
 void ListElementFactory::RemoveAllElements()
 {
-    std::vector<ListElementData*> chain;
-    chain.swap(m_order);
+    ListElementData* chain = m_first;
     m_first = nullptr;
+    m_root = nullptr;
     m_byMask.clear();
     m_byLine.clear();
     m_checked.clear();
-    m_positionsValid = true;
-    m_vacant = 0;
-    m_vacancy.clear();
     m_sorted = true;
     m_family = 0;
-    for (ListElementData* data : chain) {
-        if (!data)
-            continue;
+    while (ListElementData* data = chain) {
+        chain = data->m_next;
         data->m_owner = nullptr;
+        data->m_prev = data->m_next = data->m_up = data->m_left = data->m_right = nullptr;
         delete data;
     }
 }
 
 void ListElementFactory::ForgetLines()
 {
-    for (ListElementData* data : m_order) {
-        if (!data)
-            continue;
+    for (ListElementData* data = m_first; data; data = data->m_next) {
         data->m_collection = nullptr;
         data->m_maskID = 0;
     }
@@ -472,13 +479,32 @@ bool ListElementFactory::LineRect(ListElementData* data, int& x, int& y, int& wi
     return true;
 }
 
+void ListElementFactory::NoteRebuilt(ICommonObjectCollection* line)
+{
+    // A few lines are re-measured where they stand; past that the list measures them all anyway.
+    constexpr size_t kKept = 256;
+    if (m_rebuiltLines.size() < kKept)
+        m_rebuiltLines.push_back(line);
+    else
+        m_rebuiltLost = true;
+}
+
+bool ListElementFactory::TakeRebuiltLines(std::vector<ICommonObjectCollection*>& lines)
+{
+    lines.clear();
+    lines.swap(m_rebuiltLines);
+    const bool kept = !m_rebuiltLost;
+    m_rebuiltLost = false;
+    return kept;
+}
+
 void ListElementFactory::Rebuild(ListElementData* data, int lineHeight)
 {
     CommonObjectMask* mask = data ? data->GetMask() : nullptr;
     ICommonObjectCollection* line = data ? data->GetCollection() : nullptr;
     if (!mask || !line)
         return;
-    ++m_rebuilds;
+    NoteRebuilt(line);
     line->Recalc();
     int x, y, width, height;
     LineRect(data, x, y, width, height);
@@ -496,7 +522,7 @@ void ListElementFactory::ReCreateElement(ListElementData* data)
     ICommonObjectCollection* line = data ? data->GetCollection() : nullptr;
     if (!mask || !line)
         return;
-    ++m_rebuilds;
+    NoteRebuilt(line);
     line->Recalc();
     const POINT pos = mask->GetPos(), offset = line->GetGroupOffset();
     const int width = mask->GetWidth(), height = mask->GetHeight();
@@ -558,14 +584,12 @@ int ListElementFactory::OnElementDoubleRSelected(long objectID)
 
 int ListElementFactory::GetCountElements()
 {
-    return static_cast<int>(m_order.size() - m_vacant);
+    return static_cast<int>(Weigh(m_root));
 }
 
 ListElementData* ListElementFactory::GetNthElement(int n)
 {
-    if (n <= 0 || static_cast<size_t>(n) > m_order.size() - m_vacant)
-        return nullptr;
-    return m_order[PlaceOf(n)];
+    return n > 0 ? Select(n) : nullptr;
 }
 
 ListElementData* ListElementFactory::GetElementByID(long maskID)
@@ -580,8 +604,7 @@ int ListElementFactory::GetElementNr(ListElementData* data)
 {
     if (!data || data->m_owner != this)
         return 0;
-    EnsurePositions();
-    return LineAt(data->m_position);
+    return Rank(data);
 }
 
 ListElementData* ListElementFactory::GetElementByLine(ICommonObject* line)
@@ -594,10 +617,13 @@ ListElementData* ListElementFactory::GetElementByLine(ICommonObject* line)
 
 std::vector<ListElementData*> ListElementFactory::CheckedElements()
 {
-    std::vector<ListElementData*> checked(m_checked.begin(), m_checked.end());
-    EnsurePositions();
-    std::sort(checked.begin(), checked.end(),
-              [](ListElementData* a, ListElementData* b) { return a->m_position < b->m_position; });
+    std::vector<std::pair<int, ListElementData*>> ranked;
+    for (ListElementData* data : m_checked)
+        ranked.emplace_back(Rank(data), data);
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<ListElementData*> checked;
+    for (auto& [rank, data] : ranked)
+        checked.push_back(data);
     return checked;
 }
 
@@ -607,14 +633,14 @@ int ListElementFactory::FirstCheckedAfter(int after, ListElementData** out)
         *out = nullptr;
     if (after < 0)
         return 0;
-    EnsurePositions();
     ListElementData* best = nullptr;
+    int bestRank = 0;
     for (ListElementData* data : m_checked)
-        if (LineAt(data->m_position) > after && (!best || data->m_position < best->m_position))
+        if (const int rank = Rank(data); rank > after && (!best || rank < bestRank)) {
             best = data;
-    if (!best)
-        return 0;
+            bestRank = rank;
+        }
     if (out)
         *out = best;
-    return LineAt(best->m_position);
+    return bestRank;
 }

@@ -1,9 +1,10 @@
 // The data of a list's lines and the factory that keeps them and builds their widgets. The
 // elements form a doubly linked chain in display order; beside it the factory keeps an index
-// (positions, mask IDs, line collections, checked lines), so that counting, numbering, finding,
-// sorted insertion and removal in a long list do not walk the chain. A removal leaves a vacant
-// place in the positions, counted by a Fenwick tree; the places are closed up (renumbered) only
-// when an insertion needs them closed or half of them are vacant.
+// (mask IDs, line collections, checked lines) and an order tree over the chain, so that counting,
+// numbering, finding the nth line, sorted insertion, insertion anywhere and removal in a long
+// list cost the logarithm of its length and never walk the chain. The order tree is a treap whose
+// in-order walk is the chain: each element is a node that counts the elements under it, so a
+// line's number is found by climbing to the root and the nth line by descending from it.
 #pragma once
 
 #include <cstddef>
@@ -63,7 +64,12 @@ private:
     ICommonObjectCollection* m_collection = nullptr;
     // The factory whose chain holds the element; its index follows the element's changes.
     ListElementFactory* m_owner = nullptr;
-    size_t m_position = 0; // the element's place in the owner's positions, valid while they are
+    // The element's node in the owner's order tree.
+    ListElementData* m_up = nullptr;
+    ListElementData* m_left = nullptr;
+    ListElementData* m_right = nullptr;
+    unsigned m_weight = 0;   // the elements of the subtree, this one included
+    unsigned m_priority = 0; // a parent's is never below its children's
 };
 
 class ListElementFactory {
@@ -127,34 +133,37 @@ public:
     virtual int RemoveRun(ListElementData* first, int count);
     // The line number (1-based) the element linked last got, found without renumbering.
     int LastLinkedNr() const { return m_lastLinked; }
-    // Counts the lines built again in place (their size may have changed).
-    unsigned long RebuildCount() const { return m_rebuilds; }
+    // The lines built again in place since they were last taken (their size may have changed);
+    // false when more were built again than were kept, and the caller must measure every line.
+    bool TakeRebuiltLines(std::vector<ICommonObjectCollection*>& lines);
 
 protected:
     // Empties the line collection (the mask is taken out first) and builds it again at the
     // rectangle; `lineHeight` < 0 keeps the collection's height.
     void Rebuild(ListElementData* data, int lineHeight);
+    // A line built again in place, kept for TakeRebuiltLines.
+    void NoteRebuilt(ICommonObjectCollection* line);
     // The ascent and descent of the factory's font, 0 without one.
     void FontMetrics(int& ascent, int& descent);
 
 private:
     friend class ListElementData;
 
-    // Links data after `after` (at the head when null); the chain must not be empty when
-    // `after` is given.
+    // Links data after `after` (at the head when null) in the chain and the order tree.
     void Link(ListElementData* data, ListElementData* after);
-    // Takes data out of the chain and the index, leaving its place vacant.
+    // Takes data out of the chain, the order tree and the index.
     void Unlink(ListElementData* data);
     // The element leaves the index (not the chain).
     void Unindex(ListElementData* data);
-    // Renumbers after an insertion that moved places.
-    void EnsurePositions();
-    // Closes up the vacant places and renumbers.
-    void Compact();
-    void Vacate(size_t place);
-    // The 1-based line number of a place, and the place of a line number (1..count).
-    int LineAt(size_t place) const;
-    size_t PlaceOf(int line) const;
+    // The order tree: `child` takes its parent's place, the parent going down on the other side.
+    void RotateUp(ListElementData* child);
+    // Data leaves the order tree.
+    void Detach(ListElementData* data);
+    // The 1-based line number of a linked element, and the element of a line number (1..count).
+    static int Rank(const ListElementData* data);
+    static unsigned Weigh(const ListElementData* node);
+    ListElementData* Select(int line) const;
+    ListElementData* LastElement() const;
     bool Ordered(ListElementData* a, ListElementData* b);
 
     char* m_fontName;
@@ -162,14 +171,13 @@ private:
     CommonObjectEventManager* m_manager;
     int m_iconSpacing = 32;
 
-    std::vector<ListElementData*> m_order; // chain order; null at a vacant place; never ends in one
-    bool m_positionsValid = true;
-    size_t m_vacant = 0;             // null places in m_order
-    std::vector<unsigned> m_vacancy; // Fenwick tree (1-based) of the null places; empty without any
+    ListElementData* m_root = nullptr; // of the order tree
+    unsigned m_seed = 0x9E3779B9u;     // draws the nodes' priorities
     bool m_sorted = true; // each element IsLess its successor, all of one family
     int m_family = 0;     // the chain's family; 0 when empty
     int m_lastLinked = 0;
-    unsigned long m_rebuilds = 0;
+    std::vector<ICommonObjectCollection*> m_rebuiltLines;
+    bool m_rebuiltLost = false;
     std::unordered_map<long, ListElementData*> m_byMask;
     std::unordered_map<ICommonObject*, ListElementData*> m_byLine; // by line collection
     std::set<ListElementData*> m_checked;

@@ -3,8 +3,13 @@
 // Down, a one-letter type-ahead and one page tick, each timed on its own. A line is an icon slot,
 // a text, a mask and a background, so 10,000 lines are 40,000 widgets.
 // Removals: 1,000 lines taken from the head, the foot or the middle of a shown list of 10,000
-// and of 100,000 lines, and a tree folder of 2,000 and of 20,000 shown children collapsed; each
+// and of 100,000 lines, and a tree folder of 2,000 to 100,000 shown children collapsed; each
 // followed by one arrangement of the list, timed with it.
+// Inserts into a shown list of 10,000 and of 100,000 lines: 1,000 lines inserted after line 1,
+// 1,000 shuffled texts added in their sorted places, 1,000 renames (a line removed and added
+// again in its sorted place), the arrangement after them shown apart; and a folder of 10
+// children at the top of a tree of that many lines collapsed and expanded again, with the
+// arrangements and a page tick.
 #include "commonobject/ListElementTreeViewFactory.h"
 #include "imaging/PDibPicture.h"
 #include "commonobject/COStandardList.h"
@@ -166,8 +171,21 @@ public:
         Expand(children);
         return tree;
     }
+    // A tree of `lines` lines: the folder "a" with 10 children at the top, then roots.
+    COTreeViewList* BuildTallTree(int lines)
+    {
+        COTreeViewList* tree = BuildTree(10);
+        auto* after = static_cast<ListElementStandardData*>(tree->GetNthElement(tree->GetFactory()->GetCountElements()));
+        for (int i = 0; i < lines - 12; ++i)
+            after = tree->InsertData(
+                new ListElementTreeViewData(nullptr, false, true, ("r" + SortedText(i)).c_str(), "", 0, false, false),
+                after);
+        tree->ArrangeList();
+        Tick();
+        return tree;
+    }
     // The folder's children, appended after it in their order, then one arrangement and a tick.
-    void Expand(int children)
+    void Expand(int children, bool tick = true)
     {
         ListElementStandardData* after = folder;
         for (int i = 0; i < children; ++i) {
@@ -176,7 +194,8 @@ public:
             after = list->InsertData(child, after);
         }
         list->ArrangeList();
-        Tick();
+        if (tick)
+            Tick();
     }
 
     Project* project = nullptr;
@@ -350,7 +369,103 @@ void BM_CollapseFolder(benchmark::State& state)
     scene.Drop();
 }
 
-BENCHMARK(BM_Build)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// range(0) lines; range(1): 0 inserts 1,000 lines after line 1, 1 adds 1,000 shuffled texts in
+// their sorted places.
+void BM_Insert1000(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int lines = int(state.range(0));
+    const bool sorted = state.range(1) != 0;
+    constexpr int kInserts = 1000;
+    const std::vector<std::string> texts = ListScene::Texts(kInserts);
+    scene.BuildSorted(lines);
+    double inserting = 0, arranging = 0;
+    for (auto _ : state) {
+        COStandardList* list = scene.list;
+        ListElementData* first = list->GetNthElement(1);
+        const auto start = std::chrono::steady_clock::now();
+        for (const std::string& text : texts)
+            if (sorted)
+                list->AddData(text.c_str(), "", 0, false, false);
+            else
+                list->InsertData(text.c_str(), "", 0, false, false, first);
+        const auto inserted = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        // Shown, not timed: scattered lines move every line between them.
+        list->ArrangeList();
+        const auto arranged = std::chrono::steady_clock::now();
+        inserting += std::chrono::duration<double, std::milli>(inserted - start).count();
+        arranging += std::chrono::duration<double, std::milli>(arranged - inserted).count();
+        if (list->GetFactory()->GetCountElements() != lines + kInserts ||
+            (!sorted && std::string(list->GetNthElement(2)->GetText()) != texts.back()))
+            state.SkipWithError("an insert went astray");
+        scene.BuildSorted(lines);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kInserts);
+    state.counters["inserting_ms"] = inserting / double(state.iterations());
+    state.counters["arranging_ms"] = arranging / double(state.iterations());
+    scene.Drop();
+}
+
+// range(0) lines; 1,000 lines spread over the list each removed and added again in their sorted
+// place, as a rename does, then one arrangement.
+void BM_Rename1000(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int lines = int(state.range(0));
+    constexpr int kRenames = 1000;
+    scene.BuildSorted(lines);
+    std::mt19937 random(42);
+    for (auto _ : state) {
+        COStandardList* list = scene.list;
+        for (int i = 0; i < kRenames; ++i) {
+            const int n = int(random() % unsigned(lines)) + 1;
+            const std::string text = list->GetNthElement(n)->GetText();
+            list->RemoveElement(list->GetNthElement(n));
+            list->AddData(text.c_str(), "", 0, false, false);
+        }
+        state.PauseTiming();
+        list->ArrangeList(); // not timed, as for the inserts
+        if (list->GetFactory()->GetCountElements() != lines || !list->GetFactory()->InTextOrder())
+            state.SkipWithError("a rename went astray");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRenames);
+    scene.Drop();
+}
+
+// range(0) lines of a tree; its first folder of 10 children collapsed and expanded again, each
+// with the arrangement, then a page tick.
+void BM_TreeToggle(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int lines = int(state.range(0));
+    COTreeViewList* tree = scene.BuildTallTree(lines);
+    double collapsing = 0, expanding = 0, ticking = 0; // the parts, in ms over all iterations
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        tree->RemoveTreeChilds(scene.folder, true);
+        const auto collapsed = std::chrono::steady_clock::now();
+        scene.Expand(10, false);
+        const auto expanded = std::chrono::steady_clock::now();
+        scene.Tick();
+        const auto ticked = std::chrono::steady_clock::now();
+        collapsing += std::chrono::duration<double, std::milli>(collapsed - start).count();
+        expanding += std::chrono::duration<double, std::milli>(expanded - collapsed).count();
+        ticking += std::chrono::duration<double, std::milli>(ticked - expanded).count();
+    }
+    state.counters["collapsing_ms"] = collapsing / double(state.iterations());
+    state.counters["expanding_ms"] = expanding / double(state.iterations());
+    state.counters["ticking_ms"] = ticking / double(state.iterations());
+    if (tree->GetFactory()->GetCountElements() != lines ||
+        std::string(tree->GetNthElement(2)->GetText()) != ListScene::SortedText(0))
+        state.SkipWithError("the toggle lost lines");
+    state.SetItemsProcessed(state.iterations());
+    scene.Drop();
+}
+
+BENCHMARK(BM_Build)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClickSelection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DownInsideTheWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageDown)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -361,7 +476,20 @@ BENCHMARK(BM_Remove1000)
     ->ArgNames({"lines", "at"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-BENCHMARK(BM_CollapseFolder)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_CollapseFolder)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Insert1000)
+    ->ArgsProduct({{10000, 100000}, {0, 1}})
+    ->ArgNames({"lines", "sorted"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+BENCHMARK(BM_Rename1000)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TreeToggle)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
