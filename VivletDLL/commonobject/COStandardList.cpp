@@ -8,6 +8,7 @@
 #include "commonobject/CommonObjectMask.h"
 #include "commonobject/CommonObjectMultiButton.h"
 #include "commonobject/CommonObjectScroller.h"
+#include "commonobject/ControlWatch.h"
 #include "commonobject/FieldChain.h"
 #include "commonobject/ListElementStandardFactory.h"
 #include "commonobject/ListElementTreeViewFactory.h"
@@ -231,6 +232,12 @@ void COStandardList::NoteInserted()
         m_list->NoteLines(m_factory->LastLinkedNr(), 0, 1);
 }
 
+void COStandardList::NoteRemoved(int index, int count)
+{
+    if (m_list && count > 0)
+        m_list->NoteLines(index, count, 0);
+}
+
 int COStandardList::Count()
 {
     return m_factory ? m_factory->GetCountElements() : 0;
@@ -290,8 +297,7 @@ bool COStandardList::RemoveElement(ListElementData* data)
     const int index = m_factory ? m_factory->GetElementNr(data) : 0;
     if (!m_factory || !m_factory->RemoveElement(data))
         return false;
-    if (m_list)
-        m_list->NoteLines(index, 1, 0);
+    NoteRemoved(index, 1);
     return true;
 }
 
@@ -495,8 +501,9 @@ void COStandardList::SelectElement(int n)
     if (!data || data->GetChecked())
         return;
     SelectThroughFactory(n);
+    const ControlWatch watch(m_lifeline, this);
     ScrollIntoBox(n);
-    if (m_list)
+    if (watch.Stays() && m_list)
         m_list->SetCurrentIndex(n);
 }
 
@@ -507,8 +514,11 @@ void COStandardList::KeySelect(int n)
     if (!GetNthElement(n))
         return;
     SelectThroughFactory(n);
+    const ControlWatch watch(m_lifeline, this);
     if (m_list)
         m_list->OnItemKeySelected(n);
+    if (!watch.Stays())
+        return;
     if (Page* page = GetPage())
         page->Edit(static_cast<TextEdit*>(this));
 }
@@ -603,6 +613,8 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
     m_lastKeyTime = now;
     const long listener = m_list ? m_list->GetListListener() : 0;
     const bool ctrl = Held(data, VK_CONTROL, -1, -3);
+    // Scrolling informs the scroller, and a selection the listener: either may close the list.
+    const ControlWatch watch(m_lifeline, this);
     int first, page, last;
     VisibleWindow(first, page, last);
     const int count = Count(), current = CurrentIndex();
@@ -658,7 +670,7 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
             m_keys = taken;
             return 1;
         }
-        if (count > 0)
+        if (count > 0 && watch.Stays())
             KeySelect(target);
         return 1;
     }
@@ -689,7 +701,8 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
         ScrollTo(std::min(std::max(found - 2, 1), count - page));
     else if (found > last)
         ScrollTo(std::min(std::max(found - 2, 1), count - page + 1));
-    KeySelect(found);
+    if (watch.Stays())
+        KeySelect(found);
     return 1;
 }
 
@@ -738,7 +751,8 @@ int LevelOf(ListElementData* data)
 int COTreeViewList::RemoveTreeChilds(ListElementData* data, bool arrange)
 {
     ListElementStandardFactory* factory = GetFactory();
-    if (!data || !factory || factory->GetElementNr(data) == 0)
+    const int index = factory ? factory->GetElementNr(data) : 0;
+    if (index == 0)
         return 0;
     // The descendants follow the line as one run, which goes as a whole.
     const int level = LevelOf(data);
@@ -746,14 +760,11 @@ int COTreeViewList::RemoveTreeChilds(ListElementData* data, bool arrange)
     for (ListElementData* next = data->GetNext(); next && LevelOf(next) > level; next = next->GetNext())
         ++count;
     const int removed = factory->RemoveRun(data->GetNext(), count);
-    SetChanged();
+    NoteRemoved(index + 1, removed);
     if (arrange && removed > 0) {
-        if (CommonObjectList* list = GetCOList()) {
-            list->ArrangeList();
-            Arrange();
-            list->ChangeMaskWidth();
-            Arrange();
-        }
+        CommonObjectList::MeasureOnce scope(GetCOList());
+        ArrangeList();
+        Arrange();
     }
     return removed;
 }
@@ -768,12 +779,12 @@ bool COTreeViewList::RemoveElement(ListElementData* data)
     if (data->GetNext() && LevelOf(data->GetNext()) > node->GetLevel())
         return false;
     const bool hadNext = node->HasNextSameLevel();
-    const int level = node->GetLevel();
+    const int level = node->GetLevel(), index = factory->GetElementNr(data);
     ListElementTreeViewData* parent = node->GetParent();
     ListElementData* before = data->GetPrev();
     if (!factory->RemoveElement(data))
         return false;
-    SetChanged();
+    NoteRemoved(index, 1);
     for (; before; before = before->GetPrev())
         if (LevelOf(before) <= level) {
             if (LevelOf(before) == level)
@@ -843,6 +854,7 @@ void COTreeViewList::RedrawList()
 
 void COTreeViewList::ArrangeList()
 {
+    CommonObjectList::MeasureOnce scope(GetCOList());
     COStandardList::ArrangeList();
     if (CommonObjectList* list = GetCOList())
         list->ChangeMaskWidth();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "commonobject/CommonObjectCollection.h"
+#include "core/Lifeline.h"
 #include "text/TextEdit.h"
 
 class CommonObjectButton;
@@ -124,6 +125,8 @@ protected:
     void SetChanged();
     // The element linked last came into the list.
     void NoteInserted();
+    // `count` lines from line `index` on left the list.
+    void NoteRemoved(int index, int count);
     // Selects line n through the factory's click selection (Shift and Ctrl apply).
     void SelectThroughFactory(int n);
     // Selects line n as a key does: the factory's selection, the key event, the page's focus.
@@ -151,6 +154,9 @@ private:
     unsigned long m_lastKeyTime = 0;
     bool m_enabled = true;
     bool m_ownedByPage = false;
+    // A listener that closes the list on a key, a letter, a click or a scroll is seen by the
+    // ControlWatch the control kept across the call.
+    Lifeline m_lifeline;
 };
 
 class ListElementTreeViewData;

@@ -3,6 +3,7 @@
 #include "commonobject/CommonObjectEventManager.h"
 #include "commonobject/CommonObjectMask.h"
 #include "commonobject/CommonObjectTiledObject.h"
+#include "commonobject/ControlWatch.h"
 #include "commonobject/ListElementData.h"
 #include "commonobject/ListElementTreeViewFactory.h"
 
@@ -14,6 +15,15 @@ namespace {
 ListElementTreeViewFactory* TreeOf(ListElementFactory* factory)
 {
     return factory && factory->IsTreeView() ? dynamic_cast<ListElementTreeViewFactory*>(factory) : nullptr;
+}
+
+// Places stay within a quarter of the int range either side of 0, so that what is added to one (a
+// line's height, the offsets of its parts, the distance to another place) stays in int.
+constexpr long long kReach = INT_MAX / 4;
+
+int Hold(long long value)
+{
+    return int(std::clamp(value, -kReach, kReach));
 }
 }
 
@@ -179,6 +189,11 @@ POINT CommonObjectList::Origin()
     return POINT{window.x - GetScrollPosX(), window.y + GetHeight() + GetScrollPosY()};
 }
 
+POINT CommonObjectList::LinePlace(POINT origin, int index) const
+{
+    return POINT{origin.x, Hold(static_cast<long long>(origin.y) - static_cast<long long>(index) * m_lineHeight)};
+}
+
 void CommonObjectList::AppendLine(ICommonObjectCollection* line)
 {
     CommonObjectBase* last = m_lastLine ? FindObjectByID(m_lastLine) : nullptr;
@@ -194,8 +209,9 @@ void CommonObjectList::AppendLine(ICommonObjectCollection* line)
 
 void CommonObjectList::BuildLine(ListElementData* data, POINT origin, int index)
 {
-    ICommonObjectCollection* line = m_factory->CreateElement(data, origin.x, origin.y - index * m_lineHeight, GetWidth(),
-                                                             m_lineHeight, nullptr, nullptr);
+    const POINT place = LinePlace(origin, index);
+    ICommonObjectCollection* line =
+        m_factory->CreateElement(data, place.x, place.y, GetWidth(), m_lineHeight, nullptr, nullptr);
     if (line && !line->GetParent())
         AppendLine(line);
 }
@@ -221,7 +237,8 @@ void CommonObjectList::PlaceAll()
     for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
         ++index;
         if (ICommonObjectCollection* line = data->GetCollection()) {
-            line->SetPos(origin.x, origin.y - index * m_lineHeight);
+            const POINT place = LinePlace(origin, index);
+            line->SetPos(place.x, place.y);
             line->Arrange();
         } else {
             BuildLine(data, origin, index);
@@ -233,11 +250,14 @@ void CommonObjectList::PlaceAll()
     for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
         ++index;
         if (ICommonObjectCollection* line = data->GetCollection())
-            Record(line, POINT{origin.x, origin.y - index * m_lineHeight});
+            Record(line, LinePlace(origin, index));
     }
     m_placed = true;
     m_expectedCount = index;
-    m_rebuilds = m_factory->RebuildCount();
+    std::vector<ICommonObjectCollection*> rebuilt;
+    m_factory->TakeRebuiltLines(rebuilt);
+    m_fresh.clear();
+    m_allFresh = true;
 }
 
 void CommonObjectList::Record(ICommonObject* line, POINT place)
@@ -298,7 +318,7 @@ bool CommonObjectList::BoxFromShapes(POINT origin, int count)
         const int furthest = fromTop ? m_tops.rbegin()->first : m_bottoms.begin()->first;
         bool found = false;
         for (; data; data = fromTop ? data->GetNext() : data->GetPrev(), index += fromTop ? 1 : -1) {
-            const long long place = static_cast<long long>(origin.y) - static_cast<long long>(index) * m_lineHeight;
+            const long long place = LinePlace(origin, index).y;
             if (found && (fromTop ? place + furthest <= edge : place + furthest >= edge))
                 break;
             const auto shape = m_shapes.find(data->GetCollection());
@@ -324,32 +344,29 @@ bool CommonObjectList::BoxFromShapes(POINT origin, int count)
 bool CommonObjectList::PlaceNoted()
 {
     const int count = m_factory->GetCountElements();
-    if (!m_placed || count != m_expectedCount || m_rebuilds != m_factory->RebuildCount() || !MovesContentAsWhole() ||
+    std::vector<ICommonObjectCollection*> rebuilt;
+    if (!m_factory->TakeRebuiltLines(rebuilt) || !m_placed || count != m_expectedCount || !MovesContentAsWhole() ||
         GetLayout() || m_foreign)
         return false;
     const int first = std::min(m_zoneFirst, count + 1), last = std::min(m_zoneLast, count);
     const int head = first - 1, tail = count - last;
     if (head <= 0 && tail <= 0)
         return false;
-    // The side with more lines stays; its line next to the zone shows where the others go.
+    // The side with more lines stays; its line next to the zone shows where the others go. A line
+    // with an empty box tells no place of its own: then every line is placed.
     const bool keepTail = tail >= head;
     const int reference = keepTail ? last + 1 : first - 1;
     ListElementData* anchor = m_factory->GetNthElement(reference);
-    ICommonObjectCollection* anchorLine = anchor ? anchor->GetCollection() : nullptr;
-    const auto anchorShape = anchorLine ? m_shapes.find(anchorLine) : m_shapes.end();
-    if (anchorShape == m_shapes.end())
+    POINT at;
+    if (!anchor || !StandingPlace(anchor->GetCollection(), at))
         return false;
-    // The anchor's place (its box's corner less the shape's), and BuildLine's origin from it:
-    // line `index` goes `index` line heights below the origin.
-    const POINT at = anchorLine->GetPos();
-    const POINT origin{at.x - anchorShape->second.left,
-                       at.y - anchorShape->second.bottom + reference * m_lineHeight};
-    const unsigned long delivered = DeliveryCount();
+    // BuildLine's origin from the anchor's place: line `index` goes `index` line heights below it.
+    const POINT origin{at.x, Hold(static_cast<long long>(at.y) + static_cast<long long>(reference) * m_lineHeight)};
     const int from = keepTail ? 1 : first, to = keepTail ? last : count;
     ListElementData* data = m_factory->GetNthElement(from);
     for (int index = from; data && index <= to; ++index, data = data->GetNext()) {
         ICommonObjectCollection* line = data->GetCollection();
-        const POINT place{origin.x, origin.y - index * m_lineHeight};
+        const POINT place = LinePlace(origin, index);
         if (line) {
             line->SetPos(place.x, place.y);
             if (index < first || index > last) {
@@ -364,17 +381,64 @@ bool CommonObjectList::PlaceNoted()
         line->Recalc();
         line->Arrange();
         Record(line, place);
+        Freshen(line);
     }
+    // Lines built again in place since (a selection's colour, a folder's button) may have
+    // changed their size where they stand.
+    for (ICommonObjectCollection* line : rebuilt)
+        if (Remeasure(line))
+            Freshen(line);
     if (!BoxFromShapes(origin, count))
         MeasureAsTheyStand();
-    m_rebuilds = m_factory->RebuildCount();
-    // The lines stand measured: the passes of this arrangement find them settled.
-    if (m_measureScopes > 0 && DeliveryCount() == delivered) {
+    // The lines stand measured, each new one after it was built (building tells the new widgets'
+    // parents of them): the passes of this arrangement find them settled.
+    if (m_measureScopes > 0) {
         m_measure = Settled;
-        m_measuredAt = delivered;
+        m_measuredAt = DeliveryCount();
     } else {
         Unmeasure();
     }
+    return true;
+}
+
+void CommonObjectList::Freshen(ICommonObjectCollection* line)
+{
+    // Past a few thousand, visiting every line costs no more than keeping them.
+    constexpr size_t kKept = 4096;
+    if (m_allFresh)
+        return;
+    if (m_fresh.size() < kKept) {
+        m_fresh.push_back(line);
+    } else {
+        m_fresh.clear();
+        m_allFresh = true;
+    }
+}
+
+bool CommonObjectList::StandingPlace(ICommonObject* line, POINT& place)
+{
+    const auto known = line ? m_shapes.find(line) : m_shapes.end();
+    if (known == m_shapes.end() || known->second.right <= known->second.left)
+        return false;
+    const POINT at = line->GetPos();
+    place = POINT{Hold(static_cast<long long>(at.x) - known->second.left),
+                  Hold(static_cast<long long>(at.y) - known->second.bottom)};
+    return true;
+}
+
+bool CommonObjectList::Remeasure(ICommonObjectCollection* line)
+{
+    // The line is looked up before it is touched: one that went since it was noted is no longer
+    // among the shapes.
+    POINT place;
+    if (!StandingPlace(line, place)) {
+        if (m_shapes.count(line))
+            Unplace(); // a line with an empty box tells no place: the next arrangement places all
+        return false;
+    }
+    line->Recalc();
+    line->Arrange();
+    Record(line, place);
     return true;
 }
 
@@ -427,20 +491,49 @@ void CommonObjectList::Arrange()
 
 void CommonObjectList::ChangeMaskWidth()
 {
-    Unmeasure();
-    Unplace();
     if (!m_factory)
         return;
     const int width = std::max(GetViewWidth(), GetWidth());
-    for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
-        CommonObjectMask* mask = data->GetMask();
-        if (!mask)
-            continue;
+    const auto widen = [width](ListElementData* data) {
+        CommonObjectMask* mask = data ? data->GetMask() : nullptr;
+        if (!mask || mask->GetWidth() == width)
+            return false;
         mask->SetWidth(width);
         ICommonObject* background = mask->GetSibling();
         if (background && background->IsObjectType(2))
             background->SetWidth(width);
+        return true;
+    };
+    std::vector<ICommonObjectCollection*> fresh;
+    fresh.swap(m_fresh);
+    const bool all = m_allFresh || width != m_givenMaskWidth;
+    m_allFresh = false;
+    m_givenMaskWidth = width;
+    if (!m_placed) {
+        Unmeasure();
+        for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext())
+            widen(data);
+        return;
     }
+    bool changed = false;
+    if (all) {
+        for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext())
+            if (widen(data))
+                changed = Remeasure(data->GetCollection()) || changed;
+    } else {
+        for (ICommonObjectCollection* line : fresh)
+            if (m_shapes.count(line) && widen(m_factory->GetElementByLine(line)))
+                changed = Remeasure(line) || changed;
+    }
+    if (!changed || !m_placed)
+        return;
+    // The box from the shapes, line 1's place showing the origin.
+    POINT first;
+    ListElementData* head = m_factory->GetFirstElement();
+    if (!head || !StandingPlace(head->GetCollection(), first) ||
+        !BoxFromShapes(POINT{first.x, Hold(static_cast<long long>(first.y) + m_lineHeight)},
+                       m_factory->GetCountElements()))
+        MeasureAsTheyStand();
 }
 
 bool CommonObjectList::SetChanged(bool changed)
@@ -479,24 +572,28 @@ void CommonObjectList::SetListElementFactory(ListElementFactory* factory)
     m_changed = true;
 }
 
-void CommonObjectList::Tell(unsigned code, int index)
+bool CommonObjectList::Tell(unsigned code, int index)
 {
-    if (long listener = GetListener())
-        SendEvent(listener, code, long(index));
+    const long listener = GetListener();
+    if (!listener)
+        return true;
+    const ControlWatch watch(Life(), this);
+    SendEvent(listener, code, long(index));
+    return watch.Stays();
 }
 
 void CommonObjectList::OnItemSelected(int index)
 {
     QXDebugMonitor("CommonObjectList", "OnItemSelected(%d)", index);
-    Tell(EVT_CO_LIST_ITEM_SELECTED, index);
-    m_current = index;
+    if (Tell(EVT_CO_LIST_ITEM_SELECTED, index))
+        m_current = index;
 }
 
 void CommonObjectList::OnItemKeySelected(int index)
 {
     QXDebugMonitor("CommonObjectList", "OnItemKeySelected(%d)", index);
-    Tell(EVT_CO_LIST_ITEM_KEY_SELECTED, index);
-    m_current = index;
+    if (Tell(EVT_CO_LIST_ITEM_KEY_SELECTED, index))
+        m_current = index;
 }
 
 void CommonObjectList::OnItemRSelected(int index)
@@ -514,13 +611,10 @@ void CommonObjectList::OnItemDoubleRSelected(int index)
 void CommonObjectList::OnItemDoubleSelected(int index)
 {
     QXDebugMonitor("CommonObjectList", "OnItemDoubleSelected(%d)", index);
-    const long listener = GetListener();
-    if (!listener)
+    if (!GetListener() || !Tell(EVT_CO_LIST_ITEM_DOUBLE_SELECTED, index) || !TreeOf(m_factory))
         return;
-    SendEvent(listener, EVT_CO_LIST_ITEM_DOUBLE_SELECTED, long(index));
-    if (!TreeOf(m_factory))
+    if (!Tell(EVT_CO_LIST_TREE_TOGGLE, index))
         return;
-    SendEvent(listener, EVT_CO_LIST_TREE_TOGGLE, long(index));
     // The listener may have rebuilt the chain: the line is looked up again.
     if (ListElementFactory* factory = m_factory)
         if (ListElementData* data = factory->GetNthElement(index)) {
@@ -537,16 +631,18 @@ bool CommonObjectList::OnChildClicked(long child, int, int)
     const int index = m_factory->OnElementSelected(child, &selected);
     ListElementTreeViewFactory* tree = TreeOf(m_factory);
     auto* data = tree ? dynamic_cast<ListElementTreeViewData*>(selected) : nullptr;
+    const ControlWatch watch(Life(), this);
     if (!data || child != data->GetTreeButtonID()) {
         OnItemSelected(index);
-        return !m_passOn;
+        // A list its listener deleted has nothing to pass the click on to.
+        return !watch.Stays() || !m_passOn;
     }
-    const long listener = GetListener();
-    if (!listener)
+    if (!GetListener())
         return !m_passOn;
     const bool wasExpanded = tree->IsTreeExpanded(data);
     const bool heldLast = tree->IsChildOf(tree->GetLastSelectedElement(), data);
-    SendEvent(listener, EVT_CO_LIST_TREE_TOGGLE, long(index));
+    if (!Tell(EVT_CO_LIST_TREE_TOGGLE, index))
+        return true;
     // The listener may have changed the chain: the line is found again by its button.
     tree = TreeOf(m_factory);
     data = tree ? dynamic_cast<ListElementTreeViewData*>(tree->GetElementByID(child)) : nullptr;
@@ -555,6 +651,8 @@ bool CommonObjectList::OnChildClicked(long child, int, int)
     if (wasExpanded && heldLast) {
         tree->OnElementSelected(data->GetMaskID(), nullptr);
         OnItemSelected(tree->GetElementNr(data));
+        if (!watch.Stays())
+            return true;
     }
     tree->AfterTreeToggled(data, wasExpanded);
     return !m_passOn;

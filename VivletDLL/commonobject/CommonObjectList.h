@@ -8,6 +8,7 @@
 #include <climits>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 class ListElementData;
 class ListElementFactory;
@@ -49,6 +50,9 @@ public:
     ICommonObject* ExportChild(ICommonObject* child) override;
 
     virtual void RedrawList();
+    // Every line's mask and background as wide as the content or the window, whichever is wider.
+    // Placed lines are measured again where they stand, and while that width stays, only the
+    // lines measured since the last change are visited.
     virtual void ChangeMaskWidth();
     virtual bool RequestListEvents(long listener);
     virtual void OnItemSelected(int index);
@@ -90,10 +94,15 @@ protected:
 private:
     // The top-left corner of line 1 in the children's coordinates.
     POINT Origin();
+    // The place of line `index` under the origin, computed in 64 bits and held within reach of
+    // int arithmetic: a list of many lines of a large spacing piles its far lines at the limit
+    // instead of wrapping them around.
+    POINT LinePlace(POINT origin, int index) const;
     void BuildLine(ListElementData* data, POINT origin, int index);
     // Appends without walking the children: after the line added last while it is still the last.
     void AppendLine(ICommonObjectCollection* line);
-    void Tell(unsigned code, int index);
+    // Sends the event to the listener; false when the listener deleted the list meanwhile.
+    bool Tell(unsigned code, int index);
     // The scroll collection's arrangement, settling the lines' measure where it can.
     void ArrangeLines();
     // Every line at its place, each measured again.
@@ -101,6 +110,13 @@ private:
     // Only the lines the noted changes moved; false (nothing done) when that cannot be told.
     bool PlaceNoted();
     void Unplace() { m_placed = false; }
+    // Where a placed line stands now (its box's corner less its shape's); false for a line not
+    // placed or with an empty box, which tells no place.
+    bool StandingPlace(ICommonObject* line, POINT& place);
+    // A placed line measured again where it stands; false when it is not one.
+    bool Remeasure(ICommonObjectCollection* line);
+    // The line was measured: its mask may need widening.
+    void Freshen(ICommonObjectCollection* line);
     // Each placed line's box relative to its place (the corner its line number gives), kept so
     // that the lines' box follows a partial placement without visiting every line.
     struct Shape {
@@ -135,7 +151,11 @@ private:
     int m_zoneFirst = INT_MAX;
     int m_zoneLast = 0;
     int m_expectedCount = 0;
-    unsigned long m_rebuilds = 0; // the factory's rebuild count at the placement
+    // The lines measured by partial placements since the masks were last widened; all of them
+    // after a whole placement. The width the masks were given then.
+    std::vector<ICommonObjectCollection*> m_fresh;
+    bool m_allFresh = true;
+    int m_givenMaskWidth = -1;
     bool m_appending = false;     // a line of the list's own comes in
     bool m_foreign = false;       // a child the list did not build came in
     std::unordered_map<ICommonObject*, Shape> m_shapes;

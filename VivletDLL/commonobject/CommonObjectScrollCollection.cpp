@@ -4,6 +4,7 @@
 #include "commonobject/CommonObjectButton.h"
 #include "commonobject/CommonObjectClip.h"
 #include "commonobject/CommonObjectEventManager.h"
+#include "commonobject/ControlWatch.h"
 #include "commonobject/FieldChain.h"
 #include "pages/OnButton.h"
 #include "pages/Page.h"
@@ -210,9 +211,12 @@ void CommonObjectScrollCollection::ArrangeSelf()
     const bool was = InArrange();
     SetInArrange(true);
     Scroll();
+    const ControlWatch watch(m_lifeline, this);
     ScrollToX(m_scrollX, true);
-    ScrollToY(m_scrollY, true);
-    SetInArrange(was);
+    if (watch.Stays())
+        ScrollToY(m_scrollY, true);
+    if (watch.Stays())
+        SetInArrange(was);
 }
 
 int CommonObjectScrollCollection::MaxScroll(bool vertical)
@@ -222,7 +226,7 @@ int CommonObjectScrollCollection::MaxScroll(bool vertical)
     return Clamp(content - window, 0, INT_MAX);
 }
 
-void CommonObjectScrollCollection::ScrollTo(bool vertical, int position, bool notify)
+bool CommonObjectScrollCollection::ScrollTo(bool vertical, int position, bool notify)
 {
     position = Clamp(position, 0, MaxScroll(vertical));
     int& scroll = vertical ? m_scrollY : m_scrollX;
@@ -233,12 +237,16 @@ void CommonObjectScrollCollection::ScrollTo(bool vertical, int position, bool no
     const long scroller = vertical ? m_scrollerY : m_scrollerX;
     if (notify && scroller) {
         int info[3] = {vertical ? m_height : m_width, vertical ? GetViewHeight() : GetViewWidth(), scroll};
+        const ControlWatch watch(m_lifeline, this);
         SendEvent(scroller, vertical ? EVT_CO_SCROLL_INFO_Y : EVT_CO_SCROLL_INFO_X, info, 0);
+        if (!watch.Stays())
+            return false;
     }
     const long long window = vertical ? m_height : m_width;
     const long long content = vertical ? GetViewHeight() : GetViewWidth();
     Follow(vertical ? m_up : m_left, scroll != 0);
     Follow(vertical ? m_down : m_right, window + scroll < content);
+    return true;
 }
 
 void CommonObjectScrollCollection::ScrollToX(int x, bool notify)
@@ -299,7 +307,8 @@ void CommonObjectScrollCollection::ScrollBy(bool vertical, int* distance)
     if (!distance)
         return;
     const int before = vertical ? m_scrollY : m_scrollX;
-    ScrollTo(vertical, Clamp(static_cast<long long>(before) + *distance, INT_MIN, INT_MAX), true);
+    if (!ScrollTo(vertical, Clamp(static_cast<long long>(before) + *distance, INT_MIN, INT_MAX), true))
+        return;
     *distance = (vertical ? m_scrollY : m_scrollX) - before;
 }
 
@@ -390,7 +399,11 @@ void CommonObjectScrollCollection::ScrollForKey(int request, int hint)
     long long target = static_cast<long long>(m_scrollY) + request;
     int current = 0;
     const long listener = GetListener();
-    if (listener && SendEvent(listener, EVT_CO_LIST_GET_CURRENT, &current, 0) && current > 0) {
+    const ControlWatch watch(m_lifeline, this);
+    const bool answered = listener && SendEvent(listener, EVT_CO_LIST_GET_CURRENT, &current, 0);
+    if (!watch.Stays())
+        return;
+    if (answered && current > 0) {
         const long long g = static_cast<long long>(m_lineHeight) * (current - 1);
         if (m_scrollY <= g && g <= static_cast<long long>(m_scrollY) + m_height - m_lineHeight)
             target = m_scrollY;
@@ -457,9 +470,10 @@ int CommonObjectScrollCollection::DispatchKeyboardMessage(unsigned int message, 
         m_typeAhead = taken;
         return 1;
     }
+    const ControlWatch watch(m_lifeline, this);
     if (listener)
         SendEvent(listener, EVT_CO_LIST_KEY, long(key));
-    if (scrolls)
+    if (scrolls && watch.Stays())
         ScrollForKey(request, hint);
     return 1;
 }

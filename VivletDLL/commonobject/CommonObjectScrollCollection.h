@@ -5,6 +5,7 @@
 #pragma once
 
 #include "commonobject/CommonObjectCollection.h"
+#include "core/Lifeline.h"
 #include "text/TextEdit.h"
 
 class CommonObjectButton;
@@ -95,9 +96,13 @@ protected:
     // scroll changes, instead of each child being moved. Only while the window has no matrix.
     void MoveContentAsWhole();
     bool MovesContentAsWhole() const { return m_wholeContent; }
+    // Whatever tells a listener, a scroller or any other outside object something and goes on
+    // afterwards keeps a ControlWatch on this.
+    const Lifeline& Life() const { return m_lifeline; }
 
 private:
-    void ScrollTo(bool vertical, int position, bool notify);
+    // False when the collection was deleted by the scroller it informed.
+    bool ScrollTo(bool vertical, int position, bool notify);
     void StepBy(bool vertical, int count, int step);
     void PageY(int pages, int extra);
     void ScrollBy(bool vertical, int* distance);
@@ -131,4 +136,5 @@ private:
     // Owned; kept until the end, since sprites of killed lines may still hold it until the tick.
     TransformMatrix* m_contentMatrix = nullptr;
     bool m_wholeContent = false;
+    Lifeline m_lifeline;
 };

@@ -21,7 +21,9 @@ constexpr long kSelected = 0x00FF0000;
 constexpr long kTakeOver = -1;
 
 // Places, sizes, spacings and margins come from the archive: held in the 16-bit range of the older
-// records, the layout's sums and products of them cannot overflow.
+// records, so that sums of a few of them stay in int. The clamp does not bound a line's place,
+// which is the spacing times the line's number: the list computes places in 64 bits and holds
+// them to its reach.
 int Extent(int value)
 {
     return std::clamp(value, -32768, 32767);
