@@ -55,7 +55,10 @@ ProfileFile ProfileFile::Parse(std::string_view text, std::string& fault)
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (!line.empty() && line.back() == '\r') {
-            line.remove_suffix(1);
+            // Every CR before the line end goes, so no text kept ends in one and the file reads
+            // back as it was written.
+            while (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
             crlf += end != std::string_view::npos;
         } else {
             lf += end != std::string_view::npos;
