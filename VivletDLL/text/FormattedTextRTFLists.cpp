@@ -98,7 +98,9 @@ void FormattedTextRTFReader::ReadListTable()
         const std::string word = WordOf(Current().text);
         const int value = Current().parameter;
         if (word == "list") {
+            // A list begins afresh, also one that stands inside another's level.
             listDepth = depth;
+            levelDepth = textDepth = 0;
             levels.clear();
             listId = NoParameter;
         } else if (listDepth && word == "listlevel" && levels.size() < kMaxLevels) {
