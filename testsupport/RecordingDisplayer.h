@@ -32,6 +32,11 @@ public:
     }
     void ParagraphRedraw(int p) override { Add("ParRedraw " + std::to_string(p)); }
     void LinkAttributesChanged() override { Add("Links"); }
+    bool ParagraphsInserted(int first, int count) override { return Run("ParsInserted", first, count); }
+    bool ParagraphsDeleted(int first, int count) override { return Run("ParsDeleted", first, count); }
+
+    // Runs of paragraphs are taken whole, else told paragraph by paragraph.
+    bool takesRuns = false;
 
     // Keeps only the last `keep` notices when set (for long runs).
     size_t keep = 0;
@@ -43,6 +48,12 @@ public:
     }
 
 private:
+    bool Run(const char* what, int first, int count)
+    {
+        if (takesRuns)
+            Add(std::string(what) + " " + std::to_string(first) + " " + std::to_string(count));
+        return takesRuns;
+    }
     void Add(std::string line)
     {
         if (keep && notices.size() >= keep)

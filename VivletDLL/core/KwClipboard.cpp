@@ -51,3 +51,30 @@ int KwClipboard::GetMediumDataHGlobal(STGMEDIUM* medium, unsigned size, void* bu
     GlobalUnlock(medium->hGlobal);
     return 0;
 }
+
+HGLOBAL KwClipboard::TextBlock(const char* text, size_t length)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, length + 1);
+    if (!block)
+        return nullptr;
+    auto* p = static_cast<char*>(GlobalLock(block));
+    if (!p) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    if (length)
+        std::memcpy(p, text, length);
+    p[length] = 0;
+    GlobalUnlock(block);
+    return block;
+}
+
+KwString KwClipboard::BlockText(HGLOBAL block)
+{
+    const auto* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
+    if (!p)
+        return KwString();
+    KwString text(p, static_cast<int>(strnlen(p, GlobalSize(block))));
+    GlobalUnlock(block);
+    return text;
+}

@@ -4,6 +4,9 @@
 #pragma once
 
 #include "com/StorageMedium.h"
+#include "core/KwString.h"
+
+#include <cstddef>
 
 class KwClipboard {
 public:
@@ -14,4 +17,15 @@ public:
     // Copies at most size bytes, never more than the block holds; the rest of the buffer is left
     // as it was. The medium is not released.
     static int GetMediumDataHGlobal(STGMEDIUM* medium, unsigned size, void* buffer);
+
+    // A new movable block of the text's length + 1 bytes holding the text and a NUL; null when
+    // none can be allocated.
+    static HGLOBAL TextBlock(const char* text, size_t length);
+    static HGLOBAL TextBlock(const KwString& text)
+    {
+        return TextBlock(text, static_cast<size_t>(text.GetLength()));
+    }
+    // The text a block holds up to its first NUL, never read past the block's size; empty when
+    // the block cannot be locked.
+    static KwString BlockText(HGLOBAL block);
 };

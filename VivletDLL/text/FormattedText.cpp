@@ -128,12 +128,12 @@ const char* FormattedText::GetSpecialCharToken(char c)
 
 void FormattedText::AddDisplayer(FormattedTextDisplayer* displayer)
 {
-    m_displayers.push_back(displayer);
+    m_displayers.Add(displayer);
 }
 
 void FormattedText::RemoveDisplayer(FormattedTextDisplayer* displayer)
 {
-    m_displayers.remove(displayer);
+    m_displayers.Remove(displayer);
 }
 
 void FormattedText::LinkAttributesChanged()
@@ -180,47 +180,89 @@ void FormattedText::EnsureLastCR(bool evenWhenEmpty)
     m_paragraphs.back()->alignment = 0;
 }
 
-void FormattedText::KeepFinalParagraph(Position caret)
+FormattedText::Marker FormattedText::EditableRange(Marker m)
 {
-    UpdateLock lock(this);
-    const int last = GetNumOfPars() - 1;
-    const int count = m_paragraphs.back()->GetNumOfChars();
-    if (count > 0 || last == 0 || caret.paragraph >= last) {
-        AppendEndMark();
-        Tell([=](FormattedTextDisplayer* d) {
-            d->ParagraphModified(FormattedTextDisplayer::CharsInserted, last, count, 1);
-        });
-        Tell([=](FormattedTextDisplayer* d) { d->ParagraphInserted(last + 1); });
+    const int final = GetNumOfPars() - 1;
+    if (final > 0 && m_paragraphs.back()->chars.empty() && m.end.paragraph >= final) {
+        m.end = Position(final - 1, std::max(GetPar(final - 1)->GetNumOfChars() - 1, 0));
+        m.start = std::min(m.start, m.end);
     }
+    return m;
+}
+
+bool FormattedText::KeepFinalParagraph(Position caret, Mergeability merge)
+{
+    const int last = GetNumOfPars() - 1;
+    const Absatz* final = m_paragraphs.back();
+    const int count = final->GetNumOfChars();
+    if (count == 0 && last > 0 && caret.paragraph < last) {
+        KeepMarkersInside();
+        return true;
+    }
+    // The end mark, in the font of the text before it, goes in behind the final paragraph's
+    // text with that paragraph's format; the new final paragraph has none.
+    FormattedText end(m_application);
+    Absatz* line = end.m_paragraphs.back();
+    *line = Absatz(final);
+    const Font* own = GetFont(EndMarkFont());
+    Font copy = own ? *own : DefaultFont();
+    const short f = end.FindOrAddFont(copy);
+    if (Font* entry = end.GetFont(f))
+        entry->AddUsage(1);
+    line->chars.emplace_back('\n', f);
+    end.m_paragraphs.Append(new Absatz(0, 0));
+    const Position behind(last, count);
+    SetMarker(Marker(behind, behind, false), 0);
+    const LifeWatch watch(m_lifeline);
+    Marker added;
+    FormattedText old(m_application);
+    ReplaceText(&end, added, old, merge);
+    if (!watch.Alive())
+        return false;
     KeepMarkersInside();
+    return true;
+}
+
+bool FormattedText::ReplaceEdited(FormattedText* newText, Marker& inserted, Mergeability merge)
+{
+    const LifeWatch watch(m_lifeline);
+    SetMarker(EditableRange(m_markers[0]), 0);
+    {
+        FormattedText old(m_application);
+        ReplaceText(newText, inserted, old, merge);
+    }
+    if (!watch.Alive() || !KeepFinalParagraph(inserted.end, merge))
+        return false;
+    const int final = GetNumOfPars() - 1;
+    if (final > 0 && inserted.end.paragraph >= final) {
+        inserted.end = Position(final - 1, std::max(GetPar(final - 1)->GetNumOfChars() - 1, 0));
+        inserted.start = std::min(inserted.start, inserted.end);
+    }
+    return true;
+}
+
+short FormattedText::EndMarkFont()
+{
+    // The end mark takes the font of the paragraph's text, never that of a bullet prefix (which
+    // follows the end mark): the last own font before it, else the default font.
+    for (int p = GetNumOfPars() - 1; p >= 0; --p) {
+        const std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(p)]->chars;
+        for (auto it = chars.rbegin(); it != chars.rend(); ++it)
+            if (!it->IsInherited() && GetFont(it->font))
+                return it->font;
+    }
+    Font standard = DefaultFont();
+    standard.MatchInstalledFont();
+    return FindOrAddFont(standard);
 }
 
 void FormattedText::AppendEndMark()
 {
-    Absatz* last = m_paragraphs.back();
-    {
-        // The end mark takes the font of the paragraph's text, never that of a bullet prefix
-        // (which follows the end mark): the last own font before it, else the default font.
-        short font = -1;
-        for (int p = GetNumOfPars() - 1; p >= 0 && font < 0; --p) {
-            const std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(p)]->chars;
-            for (auto it = chars.rbegin(); it != chars.rend(); ++it) {
-                if (!it->IsInherited() && GetFont(it->font)) {
-                    font = it->font;
-                    break;
-                }
-            }
-        }
-        if (font < 0) {
-            Font standard = DefaultFont();
-            standard.MatchInstalledFont();
-            font = FindOrAddFont(standard);
-        }
-        last->chars.emplace_back('\n', font);
-        if (Font* entry = GetFont(font))
-            entry->AddUsage(1);
-        m_paragraphs.Append(new Absatz(0, 0));
-    }
+    const short font = EndMarkFont();
+    m_paragraphs.back()->chars.emplace_back('\n', font);
+    if (Font* entry = GetFont(font))
+        entry->AddUsage(1);
+    m_paragraphs.Append(new Absatz(0, 0));
 }
 
 void FormattedText::SetNumOfMarkers(int n)

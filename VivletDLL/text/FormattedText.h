@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/KwString.h"
+#include "core/ObserverList.h"
 #include "text/KwLink.h"
 #include "win32/Font.h"
 
@@ -338,11 +339,19 @@ public:
     // The last paragraph ends up empty, preceded by an end mark; with evenWhenEmpty an empty text
     // gets its end mark too, as an editor needs.
     void EnsureLastCR(bool evenWhenEmpty = false);
-    // After an editor's replacement that left the caret at caret: the final paragraph is empty
-    // and preceded by an end mark, and the caret is not in it (a final paragraph the replacement
-    // left the caret in becomes a line of its own). The displayers are told; the hook is not
-    // asked.
-    void KeepFinalParagraph(Position caret);
+    // The end-of-text rule of an edited text, which keeps its final paragraph empty behind an
+    // end mark. What a replacement, a copy or a drag takes of a range is the range without that
+    // end mark: a host that puts the old text back over the new one gets the text it had.
+    Marker EditableRange(Marker m);
+    // After a replacement that left the caret at caret: the final paragraph is empty and
+    // preceded by an end mark, and the caret is not in it (a final paragraph the replacement
+    // left the caret in becomes a line of its own). The end mark this takes is a replacement
+    // through the hook, of that mergeability. False when the hook deleted the text meanwhile.
+    bool KeepFinalParagraph(Position caret, Mergeability merge);
+    // Replaces marker 0 by newText under the end-of-text rule, through the hook; inserted gets
+    // the range inserted, its end outside the final paragraph. False when the hook deleted the
+    // text meanwhile.
+    bool ReplaceEdited(FormattedText* newText, Marker& inserted, Mergeability merge);
     void BeginUpdate();
     void EndUpdate();
     FormattedTextApplication* GetApplication() { return m_application; }
@@ -353,6 +362,8 @@ public:
     Language GetDefaultLanguage() const { return m_defaultLanguage; }
     void SetDefaultLanguage(Language language) { m_defaultLanguage = language; }
     void SetReplaceTextExit(ReplaceTextExit* exit) { m_replaceTextExit = exit; }
+    // Tells a caller of the hook or of a displayer whether the text is still there after.
+    LifeWatch Watch() const { return LifeWatch(m_lifeline); }
     ReplaceTextExit* GetReplaceTextExit() { return m_replaceTextExit; }
 
     // Attributes and range formatting.
@@ -408,11 +419,23 @@ private:
     // The paragraph's characters [first, last) of a range, as the range walks give them.
     void Span(const Marker& range, int paragraph, int& first, int& last) const;
     void MoveCaretFont(short font);
+    // The font of an end mark at the end of the text.
+    short EndMarkFont();
     // Appends an end mark in the text's font to the last paragraph and a new empty paragraph.
     void AppendEndMark();
     // Deletes a whole paragraph, giving back its usage, and tells the displayers.
     void RemoveParagraph(int index);
-    // Deletes count whole paragraphs from first on in one step, with a notice for each.
+    // A range from the start of a paragraph's text up into the final paragraph that nothing
+    // replaces takes the paragraphs whole, bullets and end marks: the end mark before them goes
+    // on to precede the final paragraph, and a host that takes back text inserted at the final
+    // paragraph gets the text it had. False, and nothing done, for any other range.
+    bool RemoveTail(Marker& m, FormattedText& O);
+    // The count of generated characters (a bullet prefix) a paragraph starts with.
+    static int Hidden(const Absatz& P);
+    // The displayers hear of a run of paragraphs inserted, or deleted, in one step.
+    void TellInserted(int first, int count);
+    void TellDeleted(int first, int count);
+    // Deletes count whole paragraphs from first on in one step, with one notice.
     void RemoveParagraphs(int first, int count);
     // Removes the characters of [from, to) of a paragraph that show selected; the count removed.
     int RemoveVisible(int paragraph, int from, int to);
@@ -453,7 +476,7 @@ private:
         }
     };
     Paragraphs m_paragraphs;
-    std::list<FormattedTextDisplayer*> m_displayers;
+    ObserverList<FormattedTextDisplayer> m_displayers;
     bool m_notify = true;
     CursorFormat m_cursorFormat;
     Marker m_markers[2];
@@ -475,11 +498,12 @@ private:
     std::vector<short> m_touchedFonts;
     std::set<short> m_freeFonts;
     bool m_fontTableFullLogged = false;
+    // The hook and the displayers may delete the text they are called from.
+    Lifeline m_lifeline;
 };
 
 template <class Notice>
 void FormattedText::Tell(Notice notice)
 {
-    for (FormattedTextDisplayer* displayer : m_displayers)
-        notice(displayer);
+    m_displayers.ForEach(notice);
 }

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -123,6 +124,16 @@ void FormattedTextApplication::Notify(FormattedText* text)
     text->LinkAttributesChanged();
 }
 
+void FormattedTextApplication::NotifyAll(bool onlyDefault)
+{
+    std::vector<FormattedText*> texts;
+    for (const Served& served : m_texts)
+        texts.push_back(served.text);
+    for (FormattedText* text : texts)
+        if (const Served* served = Find(text); served && !(onlyDefault && served->override))
+            Notify(text);
+}
+
 bool FormattedTextApplication::AddFormattedText(FormattedText* text)
 {
     if (!text || Find(text))
@@ -146,9 +157,7 @@ bool FormattedTextApplication::RemoveFormattedText(FormattedText* text)
 void FormattedTextApplication::SetLinkAttributes(LinkAttributes attributes)
 {
     m_defaultLinkAttributes = attributes;
-    for (Served& served : m_texts)
-        if (!served.override)
-            Notify(served.text);
+    NotifyAll(true);
 }
 
 void FormattedTextApplication::SetLinkAttributes(FormattedText* text, LinkAttributes attributes)
@@ -185,8 +194,7 @@ FormattedTextApplication::LinkAttributes FormattedTextApplication::GetLinkAttrib
 void FormattedTextApplication::SetDisplayedLinkMode(TextLinkMode mode)
 {
     m_linkMode = mode;
-    for (Served& served : m_texts)
-        Notify(served.text);
+    NotifyAll(false);
 }
 
 long FormattedTextApplication::GetDisplayedLinkColor(FormattedText* text)

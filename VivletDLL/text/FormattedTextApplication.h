@@ -94,6 +94,9 @@ private:
     };
     Served* Find(FormattedText* text);
     void Notify(FormattedText* text);
+    // Notify of every text served (only of those without link attributes of their own when
+    // onlyDefault): a text that goes or comes meanwhile is left out.
+    void NotifyAll(bool onlyDefault);
 
     TextLinkMode m_linkMode = 0;
     LinkAttributes m_defaultLinkAttributes;

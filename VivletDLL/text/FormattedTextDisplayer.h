@@ -23,6 +23,11 @@ public:
     virtual void ParagraphModified(ParagraphModifiedKind kind, int paragraph, int position, int count) = 0;
     virtual void ParagraphRedraw(int paragraph) = 0;
     virtual void LinkAttributesChanged() = 0;
+    // A run of count paragraphs from first on was inserted, or deleted, in one step. A displayer
+    // that takes the run at once answers true; otherwise it is told of each paragraph in turn,
+    // as one-by-one insertion (first, first + 1, ...) or removal (first each time) gives.
+    virtual bool ParagraphsInserted(int, int) { return false; }
+    virtual bool ParagraphsDeleted(int, int) { return false; }
 
 protected:
     ~FormattedTextDisplayer() = default;

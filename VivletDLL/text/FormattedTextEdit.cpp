@@ -19,11 +19,6 @@ void ButtonGone(void* editor, OnButton*)
     static_cast<FormattedTextEdit*>(editor)->ForgetOnButton();
 }
 
-bool Held(int key)
-{
-    return (GetKeyState(key) & 0xFF00) != 0;
-}
-
 } // namespace
 
 FormattedTextEdit::FormattedTextEdit(Page* page, FormattedTextPicture* picture, int x, int y, short zOrder,
@@ -96,6 +91,11 @@ bool FormattedTextEdit::SelectAll(bool)
     return true;
 }
 
+bool FormattedTextEdit::Held(int virtualKey)
+{
+    return (GetKeyState(virtualKey) & 0xFF00) != 0;
+}
+
 int FormattedTextEdit::ISspace(int c)
 {
     const auto code = static_cast<unsigned char>(c);
@@ -107,16 +107,9 @@ int FormattedTextEdit::DispatchKeyboardMessage(unsigned int message, unsigned in
     if (!m_picture || !m_picture->IsActive() || !GetFormattedText())
         return 0;
     handled = true;
-    bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
-    int count = static_cast<short>(data & 0xFFFF);
-    auto typed = static_cast<unsigned short>(data & 0xFFFF);
-    // The page's own strokes: one, with Ctrl (-1), Shift (-2) or both (-3) held.
-    if (data < 0) {
-        shift |= data == -2 || data == -3;
-        ctrl |= data == -1 || data == -3;
-        count = 1;
-        typed = 1;
-    }
+    const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
+    const int count = static_cast<short>(data & 0xFFFF);
+    const auto typed = static_cast<unsigned short>(data & 0xFFFF);
     if (message == WM_KEYDOWN)
         KeyDown(key, count, shift, ctrl, handled);
     else if (message == WM_CHAR)
@@ -179,11 +172,8 @@ void FormattedTextEdit::Character(unsigned int code, int, unsigned short typed, 
     case 8: return; // the key-down did the work
     case 9: TabKey(typed, shift, ctrl); return;
     case 13:
-        if (m_insertMode)
-            InsertChar('\n', typed, kByCharacter);
-        else
-            ReplaceChar('\n', typed);
-        ++m_keysEntered;
+        if (m_insertMode ? InsertChar('\n', typed, kByCharacter) : ReplaceChar('\n', typed))
+            ++m_keysEntered;
         return;
     default:
         // Ctrl with a letter makes a control code, which is no text.
@@ -195,11 +185,8 @@ void FormattedTextEdit::Character(unsigned int code, int, unsigned short typed, 
 
 void FormattedTextEdit::Type(char c, unsigned short count)
 {
-    if (m_insertMode)
-        InsertChar(c, count, kByCharacter);
-    else
-        ReplaceChar(c, count);
-    ++m_keysEntered;
+    if (m_insertMode ? InsertChar(c, count, kByCharacter) : ReplaceChar(c, count))
+        ++m_keysEntered;
 }
 
 void FormattedTextEdit::TabKey(unsigned short count, bool shift, bool ctrl)
@@ -244,10 +231,11 @@ void FormattedTextEdit::DeleteBackward(int count, bool ctrl)
     m.start = ctrl ? WordLeft(m, count) : Left(m, count);
     m_picture->SetXPosOfMarker(m);
     text->SetMarker(m, 0);
-    InsertChar(0, 0, kByCharacter);
+    if (!InsertChar(0, 0, kByCharacter))
+        return;
     // Typing goes on in the format the caret had.
     if (caret)
-        text->SetCursor(format);
+        GetFormattedText()->SetCursor(format);
     ++m_keysEntered;
 }
 
@@ -260,8 +248,8 @@ void FormattedTextEdit::DeleteForward(int count, bool ctrl)
     m.end = ctrl ? WordRight(m, count, false) : Right(m, count, false);
     m_picture->SetXPosOfMarker(m);
     text->SetMarker(m, 0);
-    InsertChar(0, 0, kByCharacter);
-    ++m_keysEntered;
+    if (InsertChar(0, 0, kByCharacter))
+        ++m_keysEntered;
 }
 
 void FormattedTextEdit::CaretAt(Marker& m, Position p)
@@ -504,16 +492,6 @@ FormattedText::Marker FormattedTextEdit::ForwardFrom(Marker m, bool extend)
     const int final = FinalParagraph();
     if (!extend && m.end.paragraph == final && final != 0)
         m.end = EndPosition(final - 1);
-    return m;
-}
-
-FormattedText::Marker FormattedTextEdit::Replaced(Marker m)
-{
-    const int final = FinalParagraph();
-    if (final > 0 && m.end.paragraph >= final) {
-        m.end = EndPosition(final - 1);
-        m.start = std::min(m.start, m.end);
-    }
     return m;
 }
 

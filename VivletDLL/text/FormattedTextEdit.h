@@ -12,8 +12,11 @@
 #include "text/TextEdit.h"
 
 #include "core/KwString.h"
+#include "core/Lifeline.h"
 #include "mfc/CString.h"
 #include "text/FormattedText.h"
+
+#include <functional>
 
 class DynaSeq;
 class FormattedTextOnButton;
@@ -71,6 +74,8 @@ public:
     void StartWithInsert() { }
     bool GetInsertMode() const { return m_insertMode; }
     static int ISspace(int c);
+    // Whether the key is held as the thread's key state has it (the high byte of its state).
+    static bool Held(int virtualKey);
 
     // The clipboard and drag formats of formatted text, registered when the library loads.
     enum TextFormat { PrivateText, RtfText, PlainText };
@@ -86,6 +91,18 @@ public:
     static FormattedText::Font CaretFont(FormattedText* text);
     // Replaces marker 0 by the document, places the caret behind it and counts the stroke.
     void InsertDocument(FormattedText* inserted);
+    // Every change of the field, by key, clipboard, drag or drop, replaces marker 0 here: under
+    // the text's end-of-text rule and through the hook (FormattedText::ReplaceEdited). False
+    // when the hook killed the field or deleted its text meanwhile: the caller stops.
+    bool ReplaceSelection(FormattedText* newText, FormattedText::Mergeability merge, FormattedText::Marker& inserted);
+    // Marker 0 under the end-of-text rule, then, as the selection's attributes are or the caret
+    // format is, change(made, current); a change that answers true applies the attributes made
+    // to the caret format or, through a replacement, to the selection.
+    using AttributeChange =
+        std::function<bool(FormattedText::TextAttribute& made, const FormattedText::TextAttribute& current)>;
+    bool FormatSelection(const AttributeChange& change, FormattedText::Mergeability merge);
+    // A caret at p that remembers its x for vertical moves.
+    void PlaceCaret(FormattedText::Position p);
     // The button goes before the editor: the editor forgets it.
     void ForgetOnButton() { m_onButton = nullptr; }
 
@@ -94,8 +111,10 @@ protected:
     FormattedText::Position WordLeft(FormattedText::Marker marker, int count);
     FormattedText::Position Right(FormattedText::Marker marker, int count, bool extend);
     FormattedText::Position WordRight(FormattedText::Marker marker, int count, bool extend);
-    void InsertChar(char c, unsigned short count, FormattedText::Mergeability merge);
-    void ReplaceChar(char c, unsigned short count);
+    // False when the hook killed the field or deleted its text meanwhile: nothing of either may
+    // be used after.
+    bool InsertChar(char c, unsigned short count, FormattedText::Mergeability merge);
+    bool ReplaceChar(char c, unsigned short count);
 
 private:
     using Position = FormattedText::Position;
@@ -127,14 +146,12 @@ private:
     // Where a forward step starts: without extend, an end in the final paragraph comes back to
     // the end position of the paragraph before.
     Marker ForwardFrom(Marker m, bool extend);
-    // What a replacement of the selection takes: never the end mark before the final paragraph,
-    // so that the hook sees the whole change and a host that puts the old text back over the
-    // new one gets the text it had.
-    Marker Replaced(Marker m);
     void CaretAt(Marker& m, Position p);
     static void ExtendTo(Marker& m, Position p, bool atStart);
 
     Page* m_page;
+    // The hook may kill the field from inside a change.
+    Lifeline m_lifeline;
     bool m_enabled = true;
     bool m_rich;
     bool m_insertMode = true;

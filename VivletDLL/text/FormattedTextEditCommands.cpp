@@ -2,6 +2,7 @@
 // splitting and the formatting commands.
 #include "text/FormattedTextEdit.h"
 
+#include "core/KwClipboard.h"
 #include "text/CharTables.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextPicture.h"
@@ -23,32 +24,6 @@ struct TextFormats {
     UINT rtfFormat = RegisterClipboardFormatA("Rich Text Format");
 };
 const TextFormats g_formats;
-
-// A block of exactly the text's length + 1 bytes holding it with its NUL.
-HGLOBAL TextBlock(const KwString& text)
-{
-    const auto length = static_cast<size_t>(text.GetLength());
-    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE, length + 1);
-    if (!block)
-        return nullptr;
-    auto* p = static_cast<char*>(GlobalLock(block));
-    std::memcpy(p, static_cast<const char*>(text), length);
-    p[length] = 0;
-    GlobalUnlock(block);
-    return block;
-}
-
-// The NUL-terminated text of a block, never read past its size.
-KwString BlockText(HGLOBAL block)
-{
-    const auto* p = static_cast<const char*>(GlobalLock(block));
-    if (!p)
-        return KwString();
-    const size_t size = GlobalSize(block);
-    KwString text(p, static_cast<int>(strnlen(p, size)));
-    GlobalUnlock(block);
-    return text;
-}
 
 bool ReadOnly(FormattedText* text)
 {
@@ -75,13 +50,14 @@ FormattedText::Font FormattedTextEdit::CaretFont(FormattedText* text)
                                false, false, 0);
 }
 
-void FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::Mergeability merge)
+bool FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::Mergeability merge)
 {
     FormattedText* text = GetFormattedText();
     if (ReadOnly(text))
-        return;
+        return true;
+    const LifeWatch watch(m_lifeline);
     if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit(); hook && hook->InsertChar(c))
-        return;
+        return watch.Alive();
     // One character needs no allocation; count 0 is the empty text of a deletion.
     char one[2] = {count ? c : '\0', '\0'};
     std::string copies;
@@ -90,42 +66,51 @@ void FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::
         copies.assign(count, c);
         typed = copies.c_str();
     }
-    Marker m = text->GetMarker(0);
+    const Marker m = text->GetMarker(0);
     const int final = FinalParagraph();
     if (c == '\n' && m.start == EndPosition(BeforeFinal()) && m.end == Position(final, 0) && final > 0)
-        return;
-    m = Replaced(m);
-    text->SetMarker(m, 0);
-    FormattedText::Font font = CaretFont(text);
+        return true;
+    text->SetMarker(text->EditableRange(m), 0);
     if (merge == kByCharacter)
         merge = CharTables::WordClass(static_cast<unsigned char>(c)) == 1 ? 1 : 2;
+    FormattedText typedText(text->GetApplication(), typed, CaretFont(text), text->GetPar(text->GetMarker(0).start.paragraph));
     Marker inserted;
-    FormattedText old(text->GetApplication());
-    text->ReplaceText(typed, font, inserted, old, merge);
-    text->KeepFinalParagraph(inserted.end);
-    Position caret = inserted.end;
-    const int finalNow = FinalParagraph();
-    if (caret.paragraph == finalNow && finalNow != 0)
-        caret = EndPosition(finalNow - 1);
-    m = Marker(caret, caret, false);
-    m_picture->SetXPosOfMarker(m);
-    text->SetMarker(m, 0);
+    if (!ReplaceSelection(&typedText, merge, inserted))
+        return false;
+    PlaceCaret(inserted.end);
+    return true;
 }
 
-void FormattedTextEdit::ReplaceChar(char c, unsigned short count)
+bool FormattedTextEdit::ReplaceSelection(FormattedText* newText, FormattedText::Mergeability merge, Marker& inserted)
+{
+    const LifeWatch watch(m_lifeline);
+    FormattedText* text = GetFormattedText();
+    const bool kept = text->ReplaceEdited(newText, inserted, merge);
+    return watch.Alive() && kept;
+}
+
+void FormattedTextEdit::PlaceCaret(Position p)
+{
+    Marker caret(p, p, false);
+    m_picture->SetXPosOfMarker(caret);
+    GetFormattedText()->SetMarker(caret, 0);
+}
+
+bool FormattedTextEdit::ReplaceChar(char c, unsigned short count)
 {
     FormattedText* text = GetFormattedText();
     if (ReadOnly(text))
-        return;
+        return true;
+    const LifeWatch watch(m_lifeline);
     if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit(); hook && hook->InsertChar(c))
-        return;
+        return watch.Alive();
     Marker m = text->GetMarker(0);
     const FormattedText::Absatz* par = text->GetPar(m.end.paragraph);
     if (!m.IsCursor() || (par && m.end.index < par->GetNumOfChars() - 1)) {
         m.end = Right(m, 1, false);
         text->SetMarker(m, 0);
     }
-    InsertChar(c, count, kByCharacter);
+    return InsertChar(c, count, kByCharacter);
 }
 
 // Clipboard.
@@ -133,13 +118,9 @@ void FormattedTextEdit::ReplaceChar(char c, unsigned short count)
 bool FormattedTextEdit::PutSelectionOnClipboard()
 {
     FormattedText* text = GetFormattedText();
-    // The end mark before the final paragraph belongs to no line the user sees: a selection that
-    // reaches into the final paragraph copies up to it.
+    // The end mark before the final paragraph belongs to no line the user sees.
     const Marker selection = text->GetMarker(0);
-    Marker copied = selection;
-    const int final = FinalParagraph();
-    if (final > 0 && copied.end.paragraph >= final && copied.end > EndPosition(final - 1))
-        copied.end = std::max(copied.start, EndPosition(final - 1));
+    const Marker copied = text->EditableRange(selection);
     if (copied.IsCursor() || !OpenClipboard(nullptr))
         return false;
     if (copied != selection) {
@@ -155,9 +136,9 @@ bool FormattedTextEdit::PutSelectionOnClipboard()
     if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit())
         hook->FilterPlainText(plain);
     EmptyClipboard();
-    SetClipboardData(PrivateFormat(), TextBlock(rtf));
-    SetClipboardData(RtfFormat(), TextBlock(rtf));
-    SetClipboardData(CF_TEXT, TextBlock(plain));
+    SetClipboardData(PrivateFormat(), KwClipboard::TextBlock(rtf));
+    SetClipboardData(RtfFormat(), KwClipboard::TextBlock(rtf));
+    SetClipboardData(CF_TEXT, KwClipboard::TextBlock(plain));
     CloseClipboard();
     return true;
 }
@@ -173,12 +154,10 @@ bool FormattedTextEdit::Cut()
     if (!text || !PutSelectionOnClipboard())
         return false;
     // A read-only document still fills the clipboard; it refuses the removal.
-    InsertChar(0, 0, kByCharacter);
+    if (!InsertChar(0, 0, kByCharacter))
+        return true;
     ++m_keysEntered;
-    Marker m = text->GetMarker(0);
-    m_picture->SetXPosOfMarker(m);
-    text->SetMarker(m, 0);
-    return !ReadOnly(text);
+    return !ReadOnly(GetFormattedText());
 }
 
 bool FormattedTextEdit::Paste()
@@ -203,8 +182,10 @@ bool FormattedTextEdit::PasteFromClipboard()
         block = GetClipboardData(CF_TEXT);
     if (!block)
         return false;
-    std::unique_ptr<FormattedText> inserted(DocumentOf(kind, BlockText(block)));
-    InsertDocument(inserted.get());
+    const LifeWatch watch(m_lifeline);
+    std::unique_ptr<FormattedText> inserted(DocumentOf(kind, KwClipboard::BlockText(block)));
+    if (watch.Alive())
+        InsertDocument(inserted.get());
     return true;
 }
 
@@ -213,8 +194,10 @@ bool FormattedTextEdit::Paste(const char* content)
     FormattedText* text = GetFormattedText();
     if (!content || !text || ReadOnly(text))
         return true;
+    const LifeWatch watch(m_lifeline);
     std::unique_ptr<FormattedText> inserted(DocumentOf(PlainText, content));
-    InsertDocument(inserted.get());
+    if (watch.Alive())
+        InsertDocument(inserted.get());
     return true;
 }
 
@@ -253,20 +236,11 @@ FormattedText* FormattedTextEdit::PlainDocument(const KwString& content)
 
 void FormattedTextEdit::InsertDocument(FormattedText* inserted)
 {
-    FormattedText* text = GetFormattedText();
-    text->SetMarker(Replaced(text->GetMarker(0)), 0);
     Marker range;
-    FormattedText old(text->GetApplication());
-    text->ReplaceText(inserted, range, old, 2);
-    text->KeepFinalParagraph(range.end);
-    // Typing goes on behind the pasted text, never into the final paragraph.
-    Position end = range.end;
-    const int final = FinalParagraph();
-    if (end.paragraph >= final && final > 0)
-        end = EndPosition(final - 1);
-    Marker caret(end, end, false);
-    m_picture->SetXPosOfMarker(caret);
-    text->SetMarker(caret, 0);
+    if (!ReplaceSelection(inserted, 2, range))
+        return;
+    // Typing goes on behind the pasted text.
+    PlaceCaret(range.end);
     ++m_keysEntered;
 }
 
@@ -280,12 +254,16 @@ bool FormattedTextEdit::ToggleCase()
     Marker m = text->GetMarker(0);
     if (m.IsCursor()) {
         m.selectUnit = 1;
+        const LifeWatch watch(m_lifeline);
         text->SetMarkerWithExit(m, 0);
-        if (text->GetMarker(0).IsCursor())
+        if (!watch.Alive() || text->GetMarker(0).IsCursor())
             return false;
     }
     // A read-only document keeps its letters as they are.
     if (ReadOnly(text))
+        return false;
+    text->SetMarker(text->EditableRange(text->GetMarker(0)), 0);
+    if (text->GetMarker(0).IsCursor())
         return false;
     FormattedText copy(text->GetApplication());
     text->CopyText(copy);
@@ -318,11 +296,9 @@ bool FormattedTextEdit::ToggleCase()
         else
             c = mode == 1 ? CharTables::ToLower(c) : CharTables::ToUpper(c);
     });
+    // The selection stays: the replacement selects what it inserted.
     Marker range;
-    FormattedText old(text->GetApplication());
-    text->ReplaceText(&copy, range, old, 0);
-    // The selection stays: its lines are the ones it had, so none is added for its end.
-    text->KeepFinalParagraph(range.start);
+    ReplaceSelection(&copy, 0, range);
     return true;
 }
 
@@ -336,11 +312,16 @@ bool FormattedTextEdit::Split()
     const Position end = EndPosition(BeforeFinal());
     if (!m.IsCursor() || m.start == Position(0, 0) || m.start == end)
         return true;
-    // Notices come back on also when the hook throws.
+    // Notices come back on also when the hook throws, unless it deleted the text.
     struct Inhibit {
         FormattedText* text;
-        ~Inhibit() { text->ResetInhibitNotifyMarkerChanged(); }
-    } inhibit{text};
+        LifeWatch watch;
+        ~Inhibit()
+        {
+            if (watch.Alive())
+                text->ResetInhibitNotifyMarkerChanged();
+        }
+    } inhibit{text, text->Watch()};
     text->InhibitNotifyMarkerChanged();
     ++m_keysEntered;
     Marker handed(m.start, Position(FinalParagraph(), 0), false);
@@ -352,8 +333,8 @@ bool FormattedTextEdit::Split()
     text->SetMarker(handed, 0);
     const KwString rtf = text->ExtractRTFText();
     text->SetMarker(removed, 0);
-    InsertChar(0, 0, 9);
-    hook->Split(rtf);
+    if (InsertChar(0, 0, 9))
+        hook->Split(rtf);
     return true;
 }
 
@@ -367,6 +348,18 @@ void FormattedTextEdit::SetAttribute(void (*set)(FormattedText::TextAttribute&, 
     FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit();
     if (!hook || !hook->CanSetAttributes())
         return;
+    FormatSelection([&](FormattedText::TextAttribute& made, const FormattedText::TextAttribute& current) {
+        if (language && current.hasLanguage && current.language == value)
+            return false;
+        set(made, current, value);
+        return true;
+    }, merge);
+}
+
+bool FormattedTextEdit::FormatSelection(const AttributeChange& change, FormattedText::Mergeability merge)
+{
+    FormattedText* text = GetFormattedText();
+    text->SetMarker(text->EditableRange(text->GetMarker(0)), 0);
     const bool caret = text->GetMarker(0).IsCursor();
     FormattedText copy(text->GetApplication());
     FormattedText::TextAttribute current(false);
@@ -377,19 +370,16 @@ void FormattedTextEdit::SetAttribute(void (*set)(FormattedText::TextAttribute&, 
         copy.MarkAll();
         current = copy.GetTextAttributes();
     }
-    if (language && current.hasLanguage && current.language == value)
-        return;
     FormattedText::TextAttribute made(false);
-    set(made, current, value);
+    if (!change(made, current))
+        return false;
     if (caret) {
         text->SetCursor(made);
-        return;
+        return true;
     }
     copy.SetTextAttributes(made);
     Marker range;
-    FormattedText old(text->GetApplication());
-    text->ReplaceText(&copy, range, old, merge);
-    text->KeepFinalParagraph(range.start);
+    return ReplaceSelection(&copy, merge, range);
 }
 
 void FormattedTextEdit::SetToBold()

@@ -5,6 +5,7 @@
 #include "text/FormattedTextDisplayer.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -71,66 +72,169 @@ void FormattedText::InsertText(int a, int x, FormattedText& S, Marker& m)
     UpdateLock lock(this);
     // Text goes behind a bullet prefix, never into or before it.
     Position at = Inside(Position(a, x));
-    const std::vector<Zeichen>& target = m_paragraphs[static_cast<size_t>(at.paragraph)]->chars;
-    while (at.index < static_cast<int>(target.size()) && target[static_cast<size_t>(at.index)].HasNoVisibleSelection())
+    const int p = at.paragraph;
+    Absatz* const P = m_paragraphs[static_cast<size_t>(p)];
+    while (at.index < P->GetNumOfChars() && P->chars[static_cast<size_t>(at.index)].HasNoVisibleSelection())
         ++at.index;
     m = Marker(at, at, false);
+    // Every paragraph that enters is counted first, so that the deque of paragraphs takes them all
+    // in one step that cannot fail half-way.
+    int ending = 0;
+    for (const Absatz* Q : S.m_paragraphs)
+        ending += !Q->chars.empty() && Q->chars.back().code == 10;
+    m_paragraphs.reserve(m_paragraphs.size() + static_cast<size_t>(ending));
+
     short cache[2] = { -1, -1 };
-    // The characters of Q that enter, mapped into this document; h counts those left out.
-    auto mapped = [&](const Absatz* Q, int& h) {
-        std::vector<Zeichen> out;
-        out.reserve(Q->chars.size());
-        h = 0;
-        for (const Zeichen& c : Q->chars) {
-            if (c.HasNoVisibleSelection())
-                ++h;
-            else
-                out.push_back(S.MapCharTo(c, *this, cache));
-        }
-        return out;
+    // Appends the characters of Q that enter, mapped into this document, to `into` at `where`;
+    // the count that entered.
+    auto enter = [&](const Absatz* Q, std::vector<Zeichen>& into, size_t where) {
+        std::vector<Zeichen> in;
+        in.reserve(Q->chars.size());
+        for (const Zeichen& c : Q->chars)
+            if (!c.HasNoVisibleSelection())
+                in.push_back(S.MapCharTo(c, *this, cache));
+        into.insert(into.begin() + static_cast<std::ptrdiff_t>(where), in.begin(), in.end());
+        return static_cast<int>(in.size());
     };
-    const int pieces = S.GetNumOfPars();
-    for (int q = 0; q < pieces; ++q) {
-        const Absatz* Q = S.m_paragraphs[static_cast<size_t>(q)];
-        if (Q->chars.empty())
-            continue;
-        const int p = m.end.paragraph;
-        Absatz* P = m_paragraphs[static_cast<size_t>(p)];
-        int h = 0;
-        if (Q->chars.back().code == 10 && m.end.index > 0) {
-            auto* N = new Absatz(P);
-            m_paragraphs.insert(m_paragraphs.begin() + p + 1, N);
-            N->chars.assign(P->chars.begin() + m.end.index, P->chars.end());
-            P->chars.erase(P->chars.begin() + m.end.index, P->chars.end());
-            std::vector<Zeichen> in = mapped(Q, h);
-            P->chars.insert(P->chars.end(), in.begin(), in.end());
-            P->alignment = Q->alignment;
-            const int at = m.end.index, added = Q->GetNumOfChars() - h;
-            Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, p, at, added); });
-            m.end = Position(p + 1, 0);
-            const Absatz::Numbering n = N->numbering;
-            N->numbering = 0;
-            N->firstIndent = N->leftIndent = 0;
-            SetNumbering(p + 1, n, m, false, true);
-            Tell([p](FormattedTextDisplayer* d) { d->ParagraphInserted(p + 1); });
-        } else if (Q->chars.back().code == 10) {
-            auto* N = new Absatz(Q);
-            m_paragraphs.insert(m_paragraphs.begin() + p, N);
-            N->chars = mapped(Q, h);
-            N->numbering = 0;
-            N->firstIndent = N->leftIndent = 0;
-            SetNumbering(p, Q->numbering, m, false, true);
-            Tell([p](FormattedTextDisplayer* d) { d->ParagraphInserted(p); });
-            m.end = Position(p + 1, 0);
-        } else {
-            std::vector<Zeichen> in = mapped(Q, h);
-            const int s = m.end.index, added = Q->GetNumOfChars() - h;
-            P->chars.insert(P->chars.begin() + s, in.begin(), in.end());
-            m.end.index = s + added;
-            Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, p, s, added); });
+
+    // The paragraphs from p on as the insertion leaves them; the text behind the insertion point
+    // stays in the last one, the tail. A new paragraph gets its numbering (and with it its prefix)
+    // once it stands in the document, and keeps the indents of its format.
+    struct Made {
+        Absatz* paragraph;
+        std::optional<Absatz> format; // none: P, which keeps its own
+    };
+    std::vector<Made> run;
+    run.push_back({ P, std::nullopt });
+    int pos = at.index; // where the next piece enters the tail
+    int intoP = 0, tailAdded = 0;
+    bool tailMade = false;
+    try {
+        for (const Absatz* Q : S.m_paragraphs) {
+            if (Q->chars.empty())
+                continue;
+            Absatz* T = run.back().paragraph;
+            if (Q->chars.back().code != 10) {
+                const int added = enter(Q, T->chars, static_cast<size_t>(pos));
+                if (T == P)
+                    intoP += added;
+                else
+                    tailAdded += added;
+                pos += added;
+            } else if (pos > Hidden(*T)) {
+                // The tail splits: its head takes Q and Q's alignment; what followed the insertion
+                // point goes on in a new tail. At the start of the tail's text, behind its bullet
+                // prefix, Q goes before it instead, as a deletion from there takes the paragraph
+                // whole.
+                auto* N = new Absatz(T);
+                run.push_back({ N, Absatz(T) });
+                N->chars.assign(T->chars.begin() + pos, T->chars.end());
+                T->chars.erase(T->chars.begin() + pos, T->chars.end());
+                const int added = enter(Q, T->chars, T->chars.size());
+                if (T == P)
+                    intoP += added;
+                T->alignment = Q->alignment;
+                pos = 0;
+                tailAdded = 0;
+                tailMade = true;
+            } else {
+                auto* N = new Absatz(Q);
+                run.insert(run.end() - 1, { N, Absatz(Q) });
+                enter(Q, N->chars, 0);
+            }
+        }
+    } catch (...) {
+        for (const Made& made : run)
+            if (made.paragraph != P)
+                delete made.paragraph;
+        throw;
+    }
+    // A split is the inverse of the merge of DeleteRange, which keeps the first paragraph's format
+    // but takes the second one's alignment: the head takes the first piece's alignment, and the
+    // tail the format of the text's last paragraph (as the paragraph that text was copied from
+    // had it) with the alignment the split paragraph had. Putting old text back over new text
+    // thus gives each paragraph its format again, whichever of the two came first.
+    const Absatz* last = S.m_paragraphs.back();
+    if (tailMade && (last->chars.empty() || last->chars.back().code != 10)) {
+        Made& tail = run.back();
+        const Alignment alignment = tail.format->alignment;
+        tail.format.emplace(last);
+        tail.format->alignment = alignment;
+    }
+    for (Made& made : run) {
+        if (made.format) {
+            made.paragraph->alignment = made.format->alignment;
+            made.paragraph->tabs = made.format->tabs;
+            made.paragraph->rightIndent = made.format->rightIndent;
+            made.paragraph->numbering = 0;
         }
     }
+
+    size_t iP = 0;
+    while (run[iP].paragraph != P)
+        ++iP;
+    if (iP > 0)
+        m.start = Position(p, 0);
+    m_paragraphs[static_cast<size_t>(p)] = run.front().paragraph;
+    std::vector<Absatz*> rest;
+    rest.reserve(run.size() - 1);
+    for (size_t j = 1; j < run.size(); ++j)
+        rest.push_back(run[j].paragraph);
+    m_paragraphs.insert(m_paragraphs.begin() + p + 1, rest.begin(), rest.end());
+
+    const int tail = p + static_cast<int>(run.size()) - 1;
+    m.end = Position(tail, pos);
+    for (size_t j = 0; j < run.size(); ++j) {
+        if (const std::optional<Absatz>& format = run[j].format) {
+            const int i = p + static_cast<int>(j);
+            SetNumbering(i, format->numbering, m, false, true);
+            run[j].paragraph->firstIndent = format->firstIndent;
+            run[j].paragraph->leftIndent = format->leftIndent;
+        }
+    }
+
+    const int atP = p + static_cast<int>(iP);
+    if (iP > 0)
+        TellInserted(p, static_cast<int>(iP));
+    if (intoP > 0) {
+        const int s = at.index;
+        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, atP, s, intoP); });
+    }
+    if (iP + 1 < run.size())
+        TellInserted(atP + 1, static_cast<int>(run.size() - iP - 1));
+    if (tailAdded > 0 && atP != tail) {
+        const int s = m.end.index - tailAdded;
+        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, tail, s, tailAdded); });
+    }
     KeepMarkersInside();
+}
+
+int FormattedText::Hidden(const Absatz& P)
+{
+    int n = 0;
+    while (n < P.GetNumOfChars() && P.chars[static_cast<size_t>(n)].HasNoVisibleSelection())
+        ++n;
+    return n;
+}
+
+void FormattedText::TellInserted(int first, int count)
+{
+    m_displayers.ForEach([=](FormattedTextDisplayer* d, const auto& turn) {
+        if (d->ParagraphsInserted(first, count))
+            return;
+        for (int k = 0; k < count && turn.Listed(); ++k)
+            d->ParagraphInserted(first + k);
+    });
+}
+
+void FormattedText::TellDeleted(int first, int count)
+{
+    m_displayers.ForEach([=](FormattedTextDisplayer* d, const auto& turn) {
+        if (d->ParagraphsDeleted(first, count))
+            return;
+        for (int k = 0; k < count && turn.Listed(); ++k)
+            d->ParagraphDeleted(first);
+    });
 }
 
 void FormattedText::RemoveParagraph(int index)
@@ -149,9 +253,7 @@ void FormattedText::RemoveParagraphs(int first, int count)
     for (auto it = from; it != to; ++it)
         delete *it;
     m_paragraphs.erase(from, to);
-    // Each displayer hears of every paragraph, in the order one-by-one removal gives.
-    for (int k = 0; k < count; ++k)
-        Tell([first](FormattedTextDisplayer* d) { d->ParagraphDeleted(first); });
+    TellDeleted(first, count);
 }
 
 // Removes the visible characters of [from, to) of paragraph p, giving back their usage.
@@ -204,10 +306,12 @@ void FormattedText::DeleteRange(Marker& m, bool keepFinal)
         while (m.start.index < P1->GetNumOfChars() && P1->chars[static_cast<size_t>(m.start.index)].HasNoVisibleSelection())
             ++m.start.index;
     }
-    if (m.start.paragraph != m.end.paragraph && m.start.index == 0 && !m_paragraphs[static_cast<size_t>(s)]->chars.empty()
-        && !m_paragraphs[static_cast<size_t>(s)]->chars.front().HasNoVisibleSelection()) {
+    // A range from the start of a paragraph's text into another takes it whole, bullet and all.
+    if (m.start.paragraph != m.end.paragraph && m.start.index <= Hidden(*m_paragraphs[static_cast<size_t>(s)])
+        && !m_paragraphs[static_cast<size_t>(s)]->chars.empty()) {
         RemoveParagraph(s);
         --m.end.paragraph;
+        m.start.index = 0;
     }
     if (m.start.paragraph != m.end.paragraph) {
         const int e = m.end.paragraph;
@@ -268,6 +372,27 @@ void FormattedText::CutRange(Marker& m, FormattedText& target, bool keepFinal)
     DeleteRange(m, keepFinal);
 }
 
+bool FormattedText::RemoveTail(Marker& m, FormattedText& O)
+{
+    if (m.IsCursor())
+        return false;
+    Marker r(Inside(std::min(m.start, m.end)), Inside(std::max(m.start, m.end)), false);
+    const int s = r.start.paragraph, last = GetNumOfPars() - 1;
+    if (s == 0 || s == last || r.end.paragraph != last)
+        return false;
+    const std::vector<Zeichen>& first = m_paragraphs[static_cast<size_t>(s)]->chars;
+    for (int i = 0; i < r.start.index; ++i)
+        if (!first[static_cast<size_t>(i)].HasNoVisibleSelection())
+            return false;
+    CopyRange(r, O);
+    RemoveParagraphs(s, last - s);
+    Marker rest(Position(s, 0), Position(s, r.end.index), false);
+    DeleteRange(rest, false);
+    KeepMarkersInside();
+    m = Marker(Position(s, 0), Position(s, 0), false);
+    return true;
+}
+
 void FormattedText::doReplaceText(FormattedText* N, Marker& m, FormattedText& O)
 {
     UpdateLock lock(this);
@@ -277,15 +402,20 @@ void FormattedText::doReplaceText(FormattedText* N, Marker& m, FormattedText& O)
         Tell([&before](FormattedTextDisplayer* d) { d->MarkerChanged(before, false); });
     }
     const bool keepFinal = !N || N->GetNumOfPars() < 2 || !N->m_paragraphs.back()->chars.empty();
-    // The old text is what the deletion takes, without a final end mark it keeps.
-    if (!m.IsCursor())
-        DeletedRange(m, keepFinal);
-    CopyRange(m, O);
-    DeleteRange(m, keepFinal);
-    if (N)
-        InsertText(m.start.paragraph, m.start.index, *N, m);
-    else
+    const bool nothing = !N || (N->GetNumOfPars() == 1 && N->m_paragraphs[0]->chars.empty());
+    if (nothing && RemoveTail(m, O)) {
         m.end = m.start;
+    } else {
+        // The old text is what the deletion takes, without a final end mark it keeps.
+        if (!m.IsCursor())
+            DeletedRange(m, keepFinal);
+        CopyRange(m, O);
+        DeleteRange(m, keepFinal);
+        if (N)
+            InsertText(m.start.paragraph, m.start.index, *N, m);
+        else
+            m.end = m.start;
+    }
     m_markers[0] = m;
     SetCursorFromPosition(m_markers[0].start.paragraph, m_markers[0].start.index);
     m_attributeChanged = true;

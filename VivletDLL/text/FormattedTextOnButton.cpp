@@ -1,6 +1,7 @@
 #include "text/FormattedTextOnButton.h"
 
 #include "core/KwClipboard.h"
+#include "core/Lifeline.h"
 #include "core/Parameter.h"
 #include "pages/CDataXferObj.h"
 #include "pages/Page.h"
@@ -22,28 +23,12 @@
 
 namespace {
 
-bool Held(int key)
-{
-    return (GetKeyState(key) & 0xFF00) != 0;
-}
-
 Picture* const* TextPictures(FormattedTextPicture* picture)
 {
     static thread_local Picture* pictures[OnButton::kEntries];
     std::fill(std::begin(pictures), std::end(pictures), nullptr);
     pictures[OnButton::EInactive] = picture;
     return pictures;
-}
-
-HGLOBAL DragBlock(const KwString& text)
-{
-    const auto length = static_cast<size_t>(text.GetLength());
-    HGLOBAL block = GlobalAlloc(GMEM_DDESHARE | GMEM_MOVEABLE | GMEM_ZEROINIT, length + 1);
-    if (block) {
-        std::memcpy(GlobalLock(block), static_cast<const char*>(text), length);
-        GlobalUnlock(block);
-    }
-    return block;
 }
 
 // Where a position lands once the range before it has gone.
@@ -189,14 +174,16 @@ void FormattedTextOnButton::SetActive()
     const Marker m = text->GetMarker(0);
     const bool again = IsDoubleClick(page->GetLClickedMousePos(), page->GetLClickedTime(), page->GetLastLClickedButton());
     m_clickCount = again && !m_dragging ? std::min(m_clickCount + 1, 2) : 0;
-    if (!again && !m_dragging && !m.IsCursor() && m.start <= p && p <= m.end && state != Inactive) {
-        StartDrag(m, p, x);
+    // A drag takes what a copy takes: never the end mark before the final paragraph.
+    if (const Marker dragged = text->EditableRange(m);
+        !again && !m_dragging && !dragged.IsCursor() && m.start <= p && p <= m.end && state != Inactive) {
+        StartDrag(dragged, p, x);
         return;
     }
     if (!m_dragging && state != Inactive) {
-        if (Held(VK_CONTROL))
+        if (FormattedTextEdit::Held(VK_CONTROL))
             m_clickCount = 1;
-        if (Held(VK_SHIFT)) {
+        if (FormattedTextEdit::Held(VK_SHIFT)) {
             const Position fixed = m.cursorAtStart ? m.end : m.start;
             caret = p > fixed ? Marker(fixed, p, false) : Marker(p, fixed, true);
             p = fixed;
@@ -219,6 +206,7 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
     m_clickCount = 0;
     m_sourceSaved = true;
     text->SetNumOfMarkers(2);
+    text->SetMarker(selection, 0);
     text->SetMarker(selection, 1);
     m_dragging = true;
 
@@ -227,7 +215,7 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
     const KwString rtf = text->ExtractRTFText();
     const KwString plain = text->ExtractPlainText();
     FORMATETC* formats[3] = {&m_privateFormat, &m_rtfFormat, &m_textFormat};
-    HGLOBAL blocks[3] = {DragBlock(rtf), DragBlock(rtf), DragBlock(plain)};
+    HGLOBAL blocks[3] = {KwClipboard::TextBlock(rtf), KwClipboard::TextBlock(rtf), KwClipboard::TextBlock(plain)};
     for (int i = 0; i < 3; ++i) {
         STGMEDIUM medium{};
         medium.tymed = TYMED_HGLOBAL;
@@ -235,9 +223,12 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
         if (blocks[i])
             data->SetData(formats[i], &medium, FALSE);
     }
+    const LifeWatch dragged = text->Watch();
     text->BeginDrag(rtf, data, m_picture->GetOrigXSize());
     DWORD effect = DROPEFFECT_NONE;
     page->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    // A host that gave the picture another text meanwhile has nothing left to move.
+    const bool sameText = dragged.Alive() && Text() == text;
     text = Text();
     text->EndDrag();
     Page* top = page;
@@ -245,15 +236,15 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
         top = top->GetMother();
     top->IncreaseNumberOfLDowns();
     // Another target took the text: it leaves here.
-    if (effect == DROPEFFECT_MOVE) {
+    if (effect == DROPEFFECT_MOVE && sameText) {
         text->SetMarker(selection, 0);
         Marker removed;
-        FormattedText old(text->GetApplication());
-        text->ReplaceText("", FormattedTextEdit::CaretFont(text), removed, old, 2);
-        text->KeepFinalParagraph(removed.end);
+        FormattedText nothing(text->GetApplication());
+        if (!text->ReplaceEdited(&nothing, removed, 2))
+            text = nullptr;
     }
     // No drop or leave restored the selection: the press ended inside it, and places the caret.
-    if (m_sourceSaved && GetState() != Hidden) {
+    if (text && m_sourceSaved && GetState() != Hidden) {
         m_sourceSaved = false;
         text->SetNumOfMarkers(1);
         Marker caret(at, at, false);
@@ -295,13 +286,10 @@ bool FormattedTextOnButton::ReadBlock(IDataObject* data, FORMATETC& format, KwSt
     STGMEDIUM medium{};
     if (!data || FAILED(data->GetData(&format, &medium)))
         return false;
-    bool read = false;
-    if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal) {
-        if (const auto* p = static_cast<const char*>(GlobalLock(medium.hGlobal))) {
-            text = KwString(p, static_cast<int>(strnlen(p, GlobalSize(medium.hGlobal))));
-            GlobalUnlock(medium.hGlobal);
-            read = true;
-        }
+    const bool read = medium.tymed == TYMED_HGLOBAL && medium.hGlobal && GlobalLock(medium.hGlobal);
+    if (read) {
+        GlobalUnlock(medium.hGlobal);
+        text = KwClipboard::BlockText(medium.hGlobal);
     }
     ReleaseStgMedium(&medium);
     return read;
@@ -312,7 +300,7 @@ int FormattedTextOnButton::ExecCheckDragDropFunc(IDataObject* data, DWORD keySta
     FormattedText* text = Text();
     if (!m_edit || !text || text->GetReadOnly())
         return 0;
-    const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
+    const bool shift = FormattedTextEdit::Held(VK_SHIFT), ctrl = FormattedTextEdit::Held(VK_CONTROL);
     if (Offers(data, m_colorFormat) || Offers(data, m_fontFormat) || Offers(data, m_hyperlinkFormat)) {
         *effect = DROPEFFECT_COPY;
         return 1;
@@ -350,26 +338,22 @@ int FormattedTextOnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState,
     if (Offers(data, m_variableFormat))
         return DropVariable(data, edit, effect);
     if (Offers(data, m_colorFormat) || Offers(data, m_fontFormat) || Offers(data, m_hyperlinkFormat))
-        return DropAttributes(data);
+        return DropAttributes(data, edit);
     return OnButton::ExecDoDragDropFunc(data, keyState, point, effect);
 }
 
-void FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted)
+bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted)
 {
-    FormattedText* text = Text();
-    text->SetMarker(drop, 0);
+    Text()->SetMarker(drop, 0);
     Marker range;
-    FormattedText old(text->GetApplication());
-    text->ReplaceText(inserted, range, old, 2);
-    text->KeepFinalParagraph(range.end);
-    drop = Marker(range.end, range.end, false);
-    m_picture->SetXPosOfMarker(drop);
-    text->SetMarker(drop, 0);
+    if (!m_edit || !m_edit->ReplaceSelection(inserted, 2, range) || !m_edit)
+        return false;
+    m_edit->PlaceCaret(range.end);
+    return true;
 }
 
 int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, DWORD* effect)
 {
-    FormattedText* text = Text();
     FORMATETC* formats[3] = {&m_privateFormat, &m_rtfFormat, &m_textFormat};
     const FormattedTextEdit::TextFormat kinds[3] = {FormattedTextEdit::PrivateText, FormattedTextEdit::RtfText,
                                                     FormattedTextEdit::PlainText};
@@ -380,55 +364,57 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
     if (!ReadBlock(data, *formats[which], content))
         return 1;
     std::unique_ptr<FormattedText> inserted(edit->DocumentOf(kinds[which], content));
+    // The hook asked there may have killed the field.
+    if (m_edit != edit)
+        return 1;
+    FormattedText* text = Text();
+    const LifeWatch textWatch = text->Watch();
+    // The hook hears the drag end, unless it deleted the text.
+    auto done = [&] {
+        if (textWatch.Alive())
+            text->EndDrag();
+        return 1;
+    };
     const Marker drop = text->GetMarker(0);
     RestoreSource();
-    const bool shift = Held(VK_SHIFT), ctrl = Held(VK_CONTROL);
+    const bool shift = FormattedTextEdit::Held(VK_SHIFT), ctrl = FormattedTextEdit::Held(VK_CONTROL);
     if (m_dragging && ctrl) {
         *effect = DROPEFFECT_COPY;
     } else if (m_dragging) {
         // The text moves within this document; the drag source removes nothing more.
-        const Marker source = text->GetMarker(0);
+        *effect = DROPEFFECT_NONE;
+        const Marker source = text->EditableRange(text->GetMarker(0));
         auto removeSource = [&] {
             text->SetMarker(source, 0);
             Marker removed;
-            FormattedText old(text->GetApplication());
-            text->ReplaceText("", FormattedTextEdit::CaretFont(text), removed, old, 2);
-            text->KeepFinalParagraph(removed.end);
+            FormattedText nothing(text->GetApplication());
+            return edit->ReplaceSelection(&nothing, 2, removed) && m_edit;
         };
-        *effect = DROPEFFECT_NONE;
         if (drop.start > source.end) {
             text->SetMarker(drop, 0);
             Marker range;
-            FormattedText old(text->GetApplication());
-            text->ReplaceText(inserted.get(), range, old, 2);
-            text->KeepFinalParagraph(range.end);
-            removeSource();
-            const Position end = AfterRemoval(range.end, source);
-            Marker caret(end, end, false);
-            m_picture->SetXPosOfMarker(caret);
-            text->SetMarker(caret, 0);
+            if (!edit->ReplaceSelection(inserted.get(), 2, range) || !m_edit || !removeSource())
+                return done();
+            edit->PlaceCaret(AfterRemoval(range.end, source));
         } else if (source.start > drop.start) {
-            removeSource();
-            InsertAt(drop, inserted.get());
+            if (!removeSource() || !InsertAt(drop, inserted.get()))
+                return done();
         } else {
             text->SetMarker(drop, 0);
-            text->EndDrag();
-            return 1;
+            return done();
         }
     } else {
         *effect = shift ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     }
-    if (*effect == DROPEFFECT_COPY || *effect == DROPEFFECT_MOVE)
-        InsertAt(drop, inserted.get());
+    if (*effect != DROPEFFECT_NONE && !InsertAt(drop, inserted.get()))
+        return done();
     edit->IncrementKeysEntered();
-    text->EndDrag();
-    return 1;
+    return done();
 }
 
 int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect)
 {
-    FormattedText* text = Text();
-    const bool shift = Held(VK_SHIFT);
+    const bool shift = FormattedTextEdit::Held(VK_SHIFT);
     KwString block;
     if (!ReadBlock(data, m_variableFormat, block))
         return 1;
@@ -442,71 +428,59 @@ int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* ed
         value += "%%";
     }
     std::unique_ptr<FormattedText> inserted(edit->DocumentOf(FormattedTextEdit::PlainText, value));
+    if (m_edit != edit)
+        return 1;
+    FormattedText* text = Text();
+    const LifeWatch textWatch = text->Watch();
     const Marker drop = text->GetMarker(0);
     RestoreSource();
     *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
-    InsertAt(drop, inserted.get());
-    edit->IncrementKeysEntered();
-    text->EndDrag();
+    if (InsertAt(drop, inserted.get()))
+        edit->IncrementKeysEntered();
+    if (textWatch.Alive())
+        text->EndDrag();
     return 1;
 }
 
-int FormattedTextOnButton::DropAttributes(IDataObject* data)
+int FormattedTextOnButton::DropAttributes(IDataObject* data, FormattedTextEdit* edit)
 {
-    FormattedText* text = Text();
     KwString colour, font, link;
     const bool hasColour = ReadBlock(data, m_colorFormat, colour);
     const bool hasFont = ReadBlock(data, m_fontFormat, font);
     const bool hasLink = ReadBlock(data, m_hyperlinkFormat, link);
     if (!hasColour && !hasFont && !hasLink)
         return 1;
-    const bool caret = text->GetMarker(0).IsCursor();
-    FormattedText copy(text->GetApplication());
-    FormattedText::TextAttribute a(false);
-    if (caret) {
-        a = text->GetCursor();
-    } else {
-        text->CopyText(copy);
-        copy.MarkAll();
-        a = copy.GetTextAttributes();
-    }
-    if (hasLink) {
-        FormattedTextApplication* application = text->GetApplication();
-        if (!application)
-            application = FormattedTextApplication::GetDefault();
-        KwLink* imported = application ? application->ImportLinkRTF(link) : nullptr;
-        delete a.link;
-        a.link = imported;
-        a.hasLink = true;
-    } else if (hasFont) {
-        const Parameter choice(font);
-        a.weight = choice.GetInt("BOLD", 0);
-        a.hasWeight = choice.GetBool("BOLDVAL");
-        a.italic = choice.GetInt("ITALIC", 0) != 0;
-        a.hasItalic = choice.GetBool("ITALICVAL");
-        a.underline = choice.GetInt("UNDERLINE", 0) != 0;
-        a.hasUnderline = choice.GetBool("UNDERLINEVAL");
-        a.fontName = choice.GetString("FONT");
-        a.hasFontName = choice.GetBool("FONTVAL");
-        a.charSet = choice.GetInt("CHARSET", 0) & 0xFF;
-        a.hasCharSet = choice.GetBool("CHARVAL");
-        a.size = choice.GetInt("SIZE", 0);
-        a.hasSize = choice.GetBool("SIZEVAL");
-        a.color = static_cast<unsigned long>(choice.GetInt("COLOR", 0));
-        a.hasColor = choice.GetBool("COLVAL");
-    } else {
-        const Parameter choice(colour);
-        a.color = static_cast<unsigned long>(choice.GetInt("COLOR", 0));
-        a.hasColor = choice.GetBool("COLVAL");
-    }
-    if (caret) {
-        text->SetCursor(a);
-        return 1;
-    }
-    copy.SetTextAttributes(a);
-    Marker range;
-    FormattedText old(text->GetApplication());
-    text->ReplaceText(&copy, range, old, 0);
-    text->KeepFinalParagraph(range.end);
+    FormattedTextApplication* application = Text()->GetApplication();
+    edit->FormatSelection([&](FormattedText::TextAttribute& a, const FormattedText::TextAttribute& current) {
+        a = current;
+        if (hasLink) {
+            FormattedTextApplication* links = application ? application : FormattedTextApplication::GetDefault();
+            KwLink* imported = links ? links->ImportLinkRTF(link) : nullptr;
+            delete a.link;
+            a.link = imported;
+            a.hasLink = true;
+        } else if (hasFont) {
+            const Parameter choice(font);
+            a.weight = choice.GetInt("BOLD", 0);
+            a.hasWeight = choice.GetBool("BOLDVAL");
+            a.italic = choice.GetInt("ITALIC", 0) != 0;
+            a.hasItalic = choice.GetBool("ITALICVAL");
+            a.underline = choice.GetInt("UNDERLINE", 0) != 0;
+            a.hasUnderline = choice.GetBool("UNDERLINEVAL");
+            a.fontName = choice.GetString("FONT");
+            a.hasFontName = choice.GetBool("FONTVAL");
+            a.charSet = choice.GetInt("CHARSET", 0) & 0xFF;
+            a.hasCharSet = choice.GetBool("CHARVAL");
+            a.size = choice.GetInt("SIZE", 0);
+            a.hasSize = choice.GetBool("SIZEVAL");
+            a.color = static_cast<unsigned long>(choice.GetInt("COLOR", 0));
+            a.hasColor = choice.GetBool("COLVAL");
+        } else {
+            const Parameter choice(colour);
+            a.color = static_cast<unsigned long>(choice.GetInt("COLOR", 0));
+            a.hasColor = choice.GetBool("COLVAL");
+        }
+        return true;
+    }, 0);
     return 1;
 }

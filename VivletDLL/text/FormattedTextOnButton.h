@@ -55,9 +55,10 @@ private:
     bool ReadBlock(IDataObject* data, FORMATETC& format, KwString& text);
     int DropText(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
     int DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
-    int DropAttributes(IDataObject* data);
-    // Inserts a document at the drop point D and places the caret behind it.
-    void InsertAt(Marker drop, FormattedText* inserted);
+    int DropAttributes(IDataObject* data, FormattedTextEdit* edit);
+    // Inserts a document at the drop point through the editor and places the caret behind it;
+    // false when the hook killed the field or deleted its text meanwhile.
+    bool InsertAt(Marker drop, FormattedText* inserted);
 
     FORMATETC m_colorFormat{};
     FORMATETC m_fontFormat{};

@@ -241,10 +241,7 @@ void FormattedTextPicture::Reshape()
 
 void FormattedTextPicture::Tell(void (MarkerChangeListener::*what)())
 {
-    // A listener may remove itself while it is told.
-    std::list<MarkerChangeListener*> listeners = m_listeners;
-    for (MarkerChangeListener* listener : listeners)
-        (listener->*what)();
+    m_listeners.ForEach([what](MarkerChangeListener* listener) { (listener->*what)(); });
 }
 
 LiveFont* FormattedTextPicture::FontOfEntry(FormattedText* text, int index)
@@ -421,40 +418,64 @@ void FormattedTextPicture::SettleMoves()
 
 void FormattedTextPicture::ParagraphInserted(int index)
 {
-    if (index < 0 || index > static_cast<int>(m_paragraphs.size()) || !m_text || index >= m_text->GetNumOfPars())
-        return;
-    ParagraphLayout* layout = LayoutParagraph(index, 0);
-    // Below paragraphs that wait for their tops it waits too; the area of the moved paragraphs
-    // covers it.
-    const size_t at = static_cast<size_t>(index);
+    ParagraphsInserted(index, 1);
+}
+
+bool FormattedTextPicture::ParagraphsInserted(int first, int count)
+{
+    const int laid = static_cast<int>(m_paragraphs.size());
+    if (first < 0 || count <= 0 || first > laid || !m_text || count > m_text->GetNumOfPars() - first)
+        return true;
+    std::vector<ParagraphLayout*> run;
+    run.reserve(static_cast<size_t>(count));
+    for (int k = 0; k < count; ++k)
+        run.push_back(LayoutParagraph(first + k, 0));
+    // Below paragraphs that wait for their tops they wait too; the area of the moved paragraphs
+    // covers them.
+    const size_t at = static_cast<size_t>(first);
     if (at <= m_movedFrom) {
-        if (at > 0)
-            layout->top = m_paragraphs[at - 1]->top + m_paragraphs[at - 1]->height;
-        m_movedFrom = at + 1;
-        Moved(index + 1, layout->top);
+        int top = at > 0 ? m_paragraphs[at - 1]->top + m_paragraphs[at - 1]->height : 0;
+        for (ParagraphLayout* layout : run) {
+            layout->top = top;
+            top += layout->height;
+        }
+        m_movedFrom = at + run.size();
+        Moved(first + count, run.front()->top);
     }
-    m_paragraphs.insert(m_paragraphs.begin() + index, layout);
-    Count(layout, 1);
+    m_paragraphs.insert(m_paragraphs.begin() + first, run.begin(), run.end());
+    for (const ParagraphLayout* layout : run)
+        Count(layout, 1);
     Reshape();
     if (m_updateDepth == 0)
         SettleMoves();
     Tell(&MarkerChangeListener::OnTextChanged);
+    return true;
 }
 
 void FormattedTextPicture::ParagraphDeleted(int index)
 {
-    if (index < 0 || index >= static_cast<int>(m_paragraphs.size()))
-        return;
-    ParagraphLayout* layout = m_paragraphs[static_cast<size_t>(index)];
-    if (static_cast<size_t>(index) < m_movedFrom)
-        Moved(index, layout->top);
-    m_paragraphs.erase(m_paragraphs.begin() + index);
-    Count(layout, -1);
-    delete layout;
+    ParagraphsDeleted(index, 1);
+}
+
+bool FormattedTextPicture::ParagraphsDeleted(int first, int count)
+{
+    const int laid = static_cast<int>(m_paragraphs.size());
+    if (first < 0 || first >= laid || count <= 0)
+        return true;
+    count = std::min(count, laid - first);
+    const auto from = m_paragraphs.begin() + first, to = from + count;
+    if (static_cast<size_t>(first) < m_movedFrom)
+        Moved(first, (*from)->top);
+    for (auto it = from; it != to; ++it) {
+        Count(*it, -1);
+        delete *it;
+    }
+    m_paragraphs.erase(from, to);
     Reshape();
     if (m_updateDepth == 0)
         SettleMoves();
     Tell(&MarkerChangeListener::OnTextChanged);
+    return true;
 }
 
 void FormattedTextPicture::ParagraphModified(ParagraphModifiedKind kind, int paragraph, int, int)

@@ -115,6 +115,9 @@ public:
     void FontModified(short index) override;
     void ParagraphDeleted(int index) override;
     void ParagraphInserted(int index) override;
+    // A run goes in or out of the layouts in one step, with one notice to the listeners.
+    bool ParagraphsInserted(int first, int count) override;
+    bool ParagraphsDeleted(int first, int count) override;
     void ParagraphModified(ParagraphModifiedKind kind, int paragraph, int position, int count) override;
     void ParagraphRedraw(int paragraph) override;
     void LinkAttributesChanged() override { SetChanged(); }
@@ -149,8 +152,8 @@ public:
     FormattedText::Position CursorUp(FormattedText::Marker marker);
     FormattedText::Position CursorDown(FormattedText::Marker marker);
 
-    void SetMarkerChangeCallback(MarkerChangeListener* listener) { m_listeners.push_back(listener); }
-    void ClearMarkerChangeCallback(MarkerChangeListener* listener) { m_listeners.remove(listener); }
+    void SetMarkerChangeCallback(MarkerChangeListener* listener) { m_listeners.Add(listener); }
+    void ClearMarkerChangeCallback(MarkerChangeListener* listener) { m_listeners.Remove(listener); }
 
     // For readers of the layout (the HTML writer, tests).
     int GetNumOfParagraphLayouts() const { return static_cast<int>(m_paragraphs.size()); }
@@ -232,7 +235,7 @@ private:
     std::deque<LiveFont*> m_fonts;
     std::deque<LiveFont*> m_unscaledFonts;
     Align m_align = 2;
-    std::list<MarkerChangeListener*> m_listeners;
+    ObserverList<MarkerChangeListener> m_listeners;
     int32_t m_dirtyBaseVersion = -1;
     UpdateRectList m_dirtyRects { 10 };
     bool m_showSpecial = false;

@@ -4,6 +4,7 @@
 #include "runtime/ActiveObject.h"
 #include "runtime/Sequence.h"
 #include "runtime/TransformMatrix.h"
+#include "core/KwClipboard.h"
 #include "imaging/CRect2.h"
 #include "text/CharTables.h"
 #include "text/EditClickButton.h"
@@ -529,15 +530,8 @@ void PlainTextEdit::ClipboardKey(unsigned int key, bool ctrl)
     if (key == 'V') {
         if (!ctrl || !OpenClipboard(nullptr))
             return;
-        HANDLE data = GetClipboardData(CF_TEXT);
-        CString text;
-        if (data) {
-            const char* p = static_cast<const char*>(GlobalLock(data));
-            SIZE_T size = GlobalSize(data);
-            if (p)
-                text = CString(p, static_cast<int>(strnlen(p, size)));
-            GlobalUnlock(data);
-        }
+        const KwString pasted = KwClipboard::BlockText(GetClipboardData(CF_TEXT));
+        const CString text(static_cast<const char*>(pasted), pasted.GetLength());
         CloseClipboard();
         ExternalPaste(text, true);
         return;
@@ -560,10 +554,7 @@ void PlainTextEdit::ClipboardKey(unsigned int key, bool ctrl)
         return;
     if (OpenClipboard(nullptr)) {
         const CString text = m_text.Mid(start, end - start);
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.GetLength() + 1);
-        if (block) {
-            std::memcpy(GlobalLock(block), static_cast<const char*>(text), text.GetLength() + 1);
-            GlobalUnlock(block);
+        if (HGLOBAL block = KwClipboard::TextBlock(text, static_cast<size_t>(text.GetLength()))) {
             EmptyClipboard();
             SetClipboardData(CF_TEXT, block);
         }

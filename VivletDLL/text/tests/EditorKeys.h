@@ -12,6 +12,7 @@
 
 #include "win32/Clipboard.h"
 #include "win32/Input.h"
+#include "win32/InputState.h"
 #include "win32/Messages.h"
 
 #include <algorithm>
@@ -78,16 +79,33 @@ inline const EditorKey& PickKey(uint8_t byte, bool undo, KeyKind& kind)
     }
 }
 
-// A key handed to the editor as the page hands it on: the key-down, then its character.
+// Ctrl or Shift down or up in the thread's key state, as the page's message loop leaves it.
+inline void HoldKey(unsigned int virtualKey, bool down)
+{
+    MSG msg{};
+    msg.message = down ? WM_KEYDOWN : WM_KEYUP;
+    msg.wParam = virtualKey;
+    msg.lParam = virtualKey == VK_SHIFT ? 42L << 16 : 29L << 16;
+    vivlet::ApplyToKeyState(msg);
+}
+
+// A key handed to the editor as the page hands it on: the key-down, then its character, with
+// the modifiers held.
 inline void PressInto(FormattedTextEdit& editor, const EditorKey& key)
 {
-    // The page's own strokes carry Ctrl (-1), Shift (-2) or both (-3) in place of the count.
-    const long data = key.ctrl && key.shift ? -3 : key.ctrl ? -1 : key.shift ? -2 : 1;
+    if (key.ctrl)
+        HoldKey(VK_CONTROL, true);
+    if (key.shift)
+        HoldKey(VK_SHIFT, true);
     bool handled = false;
     if (key.key)
-        editor.DispatchKeyboardMessage(WM_KEYDOWN, key.key, data, handled);
+        editor.DispatchKeyboardMessage(WM_KEYDOWN, key.key, 1, handled);
     if (key.character)
-        editor.DispatchKeyboardMessage(WM_CHAR, key.character, data, handled);
+        editor.DispatchKeyboardMessage(WM_CHAR, key.character, 1, handled);
+    if (key.ctrl)
+        HoldKey(VK_CONTROL, false);
+    if (key.shift)
+        HoldKey(VK_SHIFT, false);
 }
 
 inline void EmptyTheClipboard()
@@ -125,6 +143,22 @@ inline size_t VisibleOffset(FormattedText& t, FormattedText::Position at)
             n += !chars[i].HasNoVisibleSelection();
     }
     return n;
+}
+
+// The paragraph formats of a text, one a paragraph: alignment, numbering, indents and tab stops.
+inline std::string ParagraphFormats(FormattedText& t)
+{
+    std::string out;
+    for (int p = 0; p < t.GetNumOfPars(); ++p) {
+        FormattedText::Absatz* P = t.GetPar(p);
+        out += "[a" + std::to_string(P->GetAlignment()) + " n" + std::to_string(P->GetNumbering()) + " f" +
+               std::to_string(P->GetFirstIndent()) + " l" + std::to_string(P->GetLeftIndent()) + " r" +
+               std::to_string(P->GetRightIndent());
+        for (const auto& tab : P->GetTabs())
+            out += " t" + std::to_string(tab.type) + "@" + std::to_string(tab.pos);
+        out += "]";
+    }
+    return out;
 }
 
 // What every edit leaves: an empty final paragraph after an end mark, and the caret outside it.
@@ -225,7 +259,8 @@ public:
         KeyKind kind;
         const EditorKey& key = PickKey(byte, m_host != nullptr, kind);
         const size_t steps = m_host ? m_host->Steps() : 0;
-        const std::string before = m_model;
+        const State before{m_model, ParagraphFormats(m_text)};
+        m_undoneFormats.clear();
         Follow(kind, key);
         if (m_host)
             m_host->NextKey();
@@ -238,6 +273,9 @@ public:
             return broken;
         if (VisibleText(m_text) != m_model)
             return "the text is \"" + VisibleText(m_text) + "\", the model \"" + m_model + "\"";
+        // An undo gives back the paragraph formats too.
+        if (!m_undoneFormats.empty() && ParagraphFormats(m_text) != m_undoneFormats)
+            return "the paragraph formats are " + ParagraphFormats(m_text) + ", before the key " + m_undoneFormats;
         // A plain field reads back as the text itself, an RTF field as RTF of it.
         std::string read = static_cast<const char*>(m_editor.GetText());
         if (m_text.IsRTF()) {
@@ -298,7 +336,8 @@ private:
             break;
         case KeyKind::Undo:
             if (m_host && m_host->Steps() > 0) {
-                m_model = m_states.back();
+                m_model = m_states.back().text;
+                m_undoneFormats = m_states.back().formats;
                 m_states.pop_back();
             }
             break;
@@ -309,7 +348,11 @@ private:
     FormattedText& m_text;
     UndoingHost* m_host;
     std::string m_model, m_clip, m_done;
-    std::vector<std::string> m_states;
+    struct State {
+        std::string text, formats;
+    };
+    std::vector<State> m_states;
+    std::string m_undoneFormats;
     bool m_clipped = false;
 };
 

@@ -85,9 +85,9 @@ const KeyRow kKeyRows[] = {
     {"ctrl+shift+a at a caret changes its word", "hello world", At(0, 8), "CS-a", "hello World/|", "0.6-0.11", 0,
      "0@0.6-0.11 "},
     {"bold over a selection into the final paragraph adds no line", "ab", Range(0, 0, 1, 0), "C-b", "ab/|",
-     "0.0-1.0", 0, "0@0.0-1.0 "},
+     "0.0-0.2", 0, "0@0.0-0.2 "},
     {"ctrl+shift+a over a selection into the final paragraph adds no line", "ab", Range(0, 0, 1, 0), "CS-a",
-     "Ab/|", "0.0-1.0", 0, "0@0.0-1.0 "},
+     "Ab/|", "0.0-0.2", 0, "0@0.0-0.2 "},
     {"split at the text start changes nothing", "ab\ncd", At(0, 0), "C-j", "ab/|cd/|", "0.0-0.0", 0, ""},
     {"split at the text end changes nothing", "ab\ncd", At(1, 2), "C-j", "ab/|cd/|", "1.2-1.2", 0, ""},
     {"split inside a paragraph", "abcd\nef", At(0, 2), "C-j", "ab/|", "0.2-0.2", 1, "9@0.2-1.2 "},
@@ -476,6 +476,44 @@ TEST_F(FormattedEditPage, AHostUndoesWhatTheHookSawAlsoWhenTheSelectionReachedTh
         EXPECT_EQ(Shown(*Doc(editor)), "ab/|") << c.strokes << " undone";
         EXPECT_EQ(FinalParagraphBroken(*Doc(editor)), "") << c.strokes << " undone";
         Doc(editor)->SetReplaceTextExit(&hooks["Field"]);
+    }
+    ClearClipboard();
+}
+
+// A host whose hook kills the field from inside a change: the key's work ends there, and the
+// text keeps what the hook did.
+TEST_F(FormattedEditPage, AHookThatKillsTheFieldInsideAChangeEndsTheKeysWork)
+{
+    struct Killing : RecordingHook {
+        Page* page = nullptr;
+        void ReplaceText(FormattedText* text, FormattedText* newText, FormattedText::Marker& marker,
+                         FormattedText& oldText, Mergeability merge) override
+        {
+            RecordingHook::ReplaceText(text, newText, marker, oldText, merge);
+            page->KillEdit("Field");
+        }
+    };
+    const struct {
+        const char* strokes;
+        const char* shown;
+    } cases[] = {
+        {"'x'", "one x/|"}, {"Enter", "one /|/|"}, {"Back", "one /|"}, {"Del", "one /|"}, {"C-x", "one /|"},
+        {"C-v", "one pasted/|"}, {"C-b", "one two/|"},
+    };
+    for (const auto& c : cases) {
+        PutOnClipboard(CF_TEXT, "pasted");
+        FormattedTextEdit* editor = Open("Field", "one two");
+        ASSERT_NE(editor, nullptr);
+        FormattedText* text = Doc(editor);
+        Killing hook;
+        hook.page = page;
+        text->SetReplaceTextExit(&hook);
+        text->SetMarker(Range(0, 4, 0, 7), 0);
+        Do(c.strokes);
+        EXPECT_EQ(Shown(*text), c.shown) << c.strokes;
+        EXPECT_NE(hook.log, "") << c.strokes;
+        EXPECT_EQ(page->GetKeyboardEditor(), nullptr) << c.strokes;
+        text->SetReplaceTextExit(&hooks["Field"]);
     }
     ClearClipboard();
 }

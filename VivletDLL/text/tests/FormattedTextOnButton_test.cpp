@@ -2,6 +2,7 @@
 // caret and select words and paragraphs, a press inside the selection runs the OLE drag loop in
 // which the page's drop target calls back into the same button, text moves within a document
 // and between documents, and foreign data objects drop variables, colours, fonts and links.
+#include "EditorKeys.h"
 #include "FormattedEditPage.h"
 
 #include "core/KwClipboard.h"
@@ -14,6 +15,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <map>
 #include <string>
@@ -421,6 +423,92 @@ TEST_F(FormattedButton, ColourFontAndLinkChoicesFormatTheSelectionOrTheCaret)
     EXPECT_EQ(hooks["Field"].log, "0@0.0-0.2 0@0.0-0.2 ");
     for (ForeignData* data : {&colour, &font, &link})
         EXPECT_EQ(data->owner.released, data->handedOut);
+}
+
+// A host that undoes and steers the drag loop from its BeginDrag.
+class DraggingHost : public UndoingHost {
+public:
+    using UndoingHost::UndoingHost;
+    void BeginDrag(KwString, IDataObject*, int) override
+    {
+        if (onBeginDrag)
+            onBeginDrag();
+    }
+    std::function<void()> onBeginDrag;
+};
+
+// Drops of each choice on a selection that reaches into the final paragraph (as select all
+// makes it), in plain and RTF fields: the lines stay as they were, and the host's undo gives
+// back the text before.
+TEST_F(FormattedButton, ChoicesDroppedOnASelectionIntoTheFinalParagraphAddNoLineAndAreUndone)
+{
+    const std::pair<const char*, std::string> choices[] = {
+        {"KwFarbwahl", Params({{"COLOR", "255"}, {"COLVAL", "true"}})},
+        {"KwFontauswahl", Params({{"BOLD", "700"}, {"BOLDVAL", "true"}, {"FONT", Quoted("Courier New")}, {"FONTVAL", "true"}})},
+        {"KwHyperlink", "\"https://example.org/\""},
+    };
+    for (const char* field : {"Field", "Memo"}) {
+        FormattedTextEdit* editor = Open(field, std::string(field) == "Field" ? "ab" : "{\\rtf1 ab}");
+        ASSERT_NE(editor, nullptr);
+        FormattedText* text = Doc(editor);
+        UndoingHost host(*text);
+        text->SetReplaceTextExit(&host);
+        const std::string shown = Shown(*text), formats = ParagraphFormats(*text);
+        for (const auto& [format, block] : choices) {
+            text->MarkAll();
+            ForeignData choice;
+            choice.Offer(format, block);
+            DWORD dropped = 0;
+            Drop(editor, FormattedText::Position(0, 1), &choice, dropped);
+            EXPECT_EQ(Shown(*text), shown) << field << " " << format;
+            EXPECT_EQ(FinalParagraphBroken(*text), "") << field << " " << format;
+            host.NextKey();
+        }
+        for (const auto& [format, block] : choices) {
+            host.Undo();
+            EXPECT_EQ(Shown(*text), shown) << field << " " << format << " undone";
+            EXPECT_EQ(ParagraphFormats(*text), formats) << field << " " << format << " undone";
+        }
+        EXPECT_EQ(host.Steps(), 0u);
+        text->SetReplaceTextExit(&hooks[field]);
+    }
+}
+
+// A selection that reaches into the final paragraph, dragged within its text, moves what a cut
+// and a paste would move; the host's undo gives back the text before.
+TEST_F(FormattedButton, ADragOfASelectionIntoTheFinalParagraphMovesItsTextAloneAndIsUndone)
+{
+    struct Row {
+        const char* field;
+        const char* text;
+        FormattedText::Marker selection;
+        FormattedText::Position press, drop;
+        const char* moved;
+    } rows[] = {
+        {"Field", "ab\ncd", Range(1, 0, 2, 0), {1, 1}, {0, 0}, "cdab/|/|"},
+        {"Memo", "{\\rtf1 ab\\par cd}", Range(1, 0, 2, 0), {1, 1}, {0, 1}, "acdb/|/|"},
+    };
+    for (const Row& row : rows) {
+        FormattedTextEdit* editor = Open(row.field, row.text);
+        ASSERT_NE(editor, nullptr);
+        FormattedText* text = Doc(editor);
+        const std::string shown = Shown(*text);
+        DraggingHost host(*text);
+        text->SetReplaceTextExit(&host);
+        text->SetMarker(row.selection, 0);
+        const POINT drop = PagePoint(editor, row.drop);
+        host.onBeginDrag = [&] {
+            InjectMove(drop);
+            InjectRelease(drop);
+        };
+        PressToDrag(editor, row.press);
+        Tick();
+        EXPECT_EQ(Shown(*text), row.moved) << row.text;
+        EXPECT_EQ(FinalParagraphBroken(*text), "") << row.text;
+        host.Undo();
+        EXPECT_EQ(Shown(*text), shown) << row.text << " undone";
+        text->SetReplaceTextExit(&hooks[row.field]);
+    }
 }
 
 TEST_F(FormattedButton, ReadOnlyTextsAndUnknownFormatsAreNotOffered)

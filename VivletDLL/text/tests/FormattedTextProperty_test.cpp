@@ -1,5 +1,6 @@
 // Random edits of random documents, checking after every step what every document keeps true.
 #include "FormattedTextFixture.h"
+#include "EditorKeys.h"
 #include "RandomEdits.h"
 #include "RecordingDisplayer.h"
 
@@ -181,6 +182,24 @@ TEST_F(FormattedTextTest, UndoingAReplacementGivesBackTheDocument)
     undone(*all, Range(0, 0, 2, 0), x.get());
     EXPECT_EQ(Shown(*all), "ab/|cd/|");
 
+    // Two bulleted paragraphs and a centred one merge into the first one's numbering and the
+    // last one's alignment; the old text gives each its own back.
+    auto lines = Doc("one\ntwo\nthree\n");
+    Marker none;
+    lines->SetNumbering(0, 1, none, false, true);
+    lines->SetNumbering(1, 1, none, false, true);
+    lines->SetAlignment(2, 1);
+    const std::string formats = ParagraphFormats(*lines);
+    undone(*lines, Range(0, 3, 2, 4), x.get());
+    EXPECT_EQ(Shown(*lines), "*>one/|*>two/|three/|");
+    EXPECT_EQ(ParagraphFormats(*lines), formats);
+
+    // A line typed at the final paragraph goes again whole.
+    auto typed = Doc("ab\n");
+    auto line = Doc("x\n");
+    undone(*typed, Range(1, 0, 1, 0), line.get());
+    EXPECT_EQ(Shown(*typed), "ab/|");
+
     for (unsigned seed = 1; seed <= 40; ++seed) {
         Edits e(seed);
         const int kind = e.Below(3);
@@ -188,20 +207,19 @@ TEST_F(FormattedTextTest, UndoingAReplacementGivesBackTheDocument)
         for (int step = 0; step < 10; ++step) {
             // Edited text ends with its empty final paragraph, as the editor keeps it.
             t->EnsureLastCR();
-            // Paragraph formats follow the paragraphs that merge; the text comes back whole.
-            const std::string before = Visible(*t);
-            // The editor keeps its caret out of the final paragraph; a selection may end there.
-            Marker range = e.AnyRange(*t);
-            const int last = t->GetNumOfPars() - 1;
-            if (last == 0)
+            // The text and its paragraph formats come back whole.
+            const std::string before = Visible(*t), formats = ParagraphFormats(*t);
+            const Marker range = e.AnyRange(*t);
+            if (t->GetNumOfPars() == 1)
                 break; // an empty text has no end mark yet
-            if (range.start >= Position(last - 1, t->GetPar(last - 1)->GetNumOfChars()))
-                range.start = range.end = Position(0, 0);
             auto piece = e.Below(2) ? Doc(e.Text(8).c_str(), e.AnyFont()) : e.Document();
             undone(*t, range, piece.get());
-            ASSERT_EQ(Visible(*t), before) << "seed " << seed << " step " << step << " range " << range.start.paragraph
-                                         << "," << range.start.index << "-" << range.end.paragraph << ","
-                                         << range.end.index;
+            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " range " +
+                                      std::to_string(range.start.paragraph) + "," + std::to_string(range.start.index) +
+                                      "-" + std::to_string(range.end.paragraph) + "," +
+                                      std::to_string(range.end.index);
+            ASSERT_EQ(Visible(*t), before) << where;
+            ASSERT_EQ(ParagraphFormats(*t), formats) << where;
         }
     }
 }

@@ -248,6 +248,11 @@ TEST_F(FormattedTextTest, InsertingSplitsAndAddsParagraphsWithTheirNotices)
             { "Begin", "ParModified 0 0 2 3", "ParInserted 1", "ParModified 0 1 0 2", "End" } },
         { "a\nb\nc\n", { 2, 0 }, "xy\n", "a/|b/|xy/|c/|", Range(2, 0, 3, 0), { "Begin", "ParInserted 2", "End" } },
         { "ab", { 0, 1 }, "", "ab", Range(0, 1, 0, 1), { "Begin", "End" } },
+        { "ab\n", { 0, 1 }, "1\n2\n3\n4", "a1/|2/|3/|4b/|", Range(0, 1, 3, 1),
+            { "Begin", "ParModified 0 0 1 2", "ParInserted 1", "ParInserted 2", "ParInserted 3",
+                "ParModified 0 3 0 1", "End" } },
+        { "ab\n", { 0, 0 }, "1\n2\n", "1/|2/|ab/|", Range(0, 0, 2, 0),
+            { "Begin", "ParInserted 0", "ParInserted 1", "End" } },
     };
     for (const auto& c : cases) {
         auto t = Doc(c.target);
@@ -259,6 +264,71 @@ TEST_F(FormattedTextTest, InsertingSplitsAndAddsParagraphsWithTheirNotices)
         EXPECT_EQ(Shown(*t), c.shown) << c.target;
         EXPECT_EQ(m, c.inserted) << c.target;
         EXPECT_EQ(d.notices, c.notices) << c.target;
+    }
+}
+
+TEST_F(FormattedTextTest, RunsOfParagraphsComeAndGoInOneStepWithOneNotice)
+{
+    auto t = Doc("ab\ncd\n");
+    RecordingDisplayer runs;
+    runs.takesRuns = true;
+    t->AddDisplayer(&runs);
+    auto source = Doc("1\n2\n3\n4");
+    Marker m;
+    t->InsertText(0, 1, *source, m);
+    EXPECT_EQ(Shown(*t), "a1/|2/|3/|4b/|cd/|");
+    EXPECT_EQ(runs.notices, (Notices { "Begin", "ParModified 0 0 1 2", "ParsInserted 1 3", "ParModified 0 3 0 1",
+                                "End" }));
+    runs.notices.clear();
+    m = Range(0, 0, 4, 1);
+    t->DeleteRange(m, true);
+    EXPECT_EQ(Shown(*t), "d/|");
+    EXPECT_EQ(runs.notices, (Notices { "Begin", "ParsDeleted 1 3", "ParDeleted 0", "ParModified 1 0 0 1", "End" }));
+}
+
+// An observer that leaves, or brings another, while it is told.
+class LeavingDisplayer final : public RecordingDisplayer {
+public:
+    LeavingDisplayer(FormattedText& text, bool deleteItself) : m_text(text), m_delete(deleteItself) { }
+    void ParagraphDeleted(int i) override
+    {
+        RecordingDisplayer::ParagraphDeleted(i);
+        if (joining)
+            m_text.AddDisplayer(joining);
+        m_text.RemoveDisplayer(this);
+        if (m_delete)
+            delete this;
+    }
+    RecordingDisplayer* joining = nullptr;
+
+private:
+    FormattedText& m_text;
+    bool m_delete;
+};
+
+TEST_F(FormattedTextTest, ADisplayerMayLeaveOrBringAnotherWhileItIsTold)
+{
+    for (const bool deleteItself : { false, true }) {
+        auto t = Doc("a\nb\nc\nd\ne\n");
+        RecordingDisplayer before, after, joining;
+        auto* leaving = new LeavingDisplayer(*t, deleteItself);
+        std::unique_ptr<LeavingDisplayer> kept(deleteItself ? nullptr : leaving);
+        leaving->joining = &joining;
+        t->AddDisplayer(&before);
+        t->AddDisplayer(leaving);
+        t->AddDisplayer(&after);
+        Marker m = Range(0, 0, 4, 0);
+        t->DeleteRange(m, true);
+        EXPECT_EQ(Shown(*t), "e/|");
+        const Notices told { "Begin", "ParDeleted 1", "ParDeleted 1", "ParDeleted 1", "ParDeleted 0", "End" };
+        EXPECT_EQ(before.notices, told);
+        EXPECT_EQ(after.notices, told);
+        // The newcomer hears from the next notice on.
+        EXPECT_EQ(joining.notices, (Notices { "ParDeleted 0", "End" }));
+        if (kept) {
+            EXPECT_EQ(kept->notices, (Notices { "Begin", "ParDeleted 1" }));
+        }
+        t->RemoveDisplayer(&joining);
     }
 }
 
@@ -503,9 +573,10 @@ TEST_F(FormattedTextTest, EditsStayOutOfPrefixesAndBehindEndMarksAndKeepTheMarke
 
     t->SetMarker(Range(1, 5, 1, 6), 0);
     t->SetMarker(Range(1, 6, 1, 6), 1);
+    // From the start of its text on, the paragraph goes whole, its bullet with it.
     Marker tail = Range(1, 2, 1, 6);
     t->DeleteRange(tail, false);
-    EXPECT_EQ(Shown(*t), "ab/|*>");
-    EXPECT_EQ(t->GetMarker(0), Range(1, 2, 1, 2));
-    EXPECT_EQ(t->GetMarker(1), Range(1, 2, 1, 2));
+    EXPECT_EQ(Shown(*t), "ab/|");
+    EXPECT_EQ(t->GetMarker(0), Range(1, 0, 1, 0));
+    EXPECT_EQ(t->GetMarker(1), Range(1, 0, 1, 0));
 }
