@@ -182,6 +182,11 @@ void FormattedText::EnsureLastCR(bool evenWhenEmpty)
 
 FormattedText::Marker FormattedText::EditableRange(Marker m)
 {
+    // Behind an end mark is the start of the next paragraph, the final one too.
+    m.start = Inside(m.start);
+    m.end = Inside(m.end);
+    if (m.end < m.start)
+        std::swap(m.start, m.end);
     const int final = GetNumOfPars() - 1;
     if (final > 0 && m_paragraphs.back()->chars.empty() && m.end.paragraph >= final) {
         m.end = Position(final - 1, std::max(GetPar(final - 1)->GetNumOfChars() - 1, 0));

@@ -33,6 +33,12 @@ std::string Number(const char* format, int value)
     return buffer;
 }
 
+// The width attribute of a cell or table, never negative.
+std::string Width(const char* format, int width)
+{
+    return Number(format, std::max(width, 0));
+}
+
 std::string FaceOf(const FormattedText::Font& font)
 {
     return std::string(font.logFont.lfFaceName, strnlen(font.logFont.lfFaceName, LF_FACESIZE));
@@ -215,7 +221,7 @@ void HtmlWriter::WidenCell()
         return;
     const size_t at = cell->attributes.find(" width=");
     const int w = at == std::string::npos ? 0 : std::atoi(cell->attributes.c_str() + at + 7);
-    cell->attributes = Number(" width=%d", w + m_application.GetAdditionalTDWidthForClearpixel());
+    cell->attributes = Width(" width=%d", w + m_application.GetAdditionalTDWidthForClearpixel());
 }
 
 void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout, const Line& line, bool last)
@@ -234,7 +240,7 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
         WidenCell();
         m_stack.Close(Table);
         m_stack.Push(Element(Table,
-            Number(" border=0 cellpadding=0 cellspacing=0 width=%d",
+            Width(" border=0 cellpadding=0 cellspacing=0 width=%d",
                 line.width + m_application.GetAdditionalTDWidthForClearpixel())));
     }
     if (!line.tabs.empty() || line.kind == 1) {
@@ -246,10 +252,10 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
     }
     if (!m_stack.IsOpen(Cell)) {
         if (line.indent != 0) {
-            m_stack.Push(Element(Cell, Number(" width=%d", line.indent)));
+            m_stack.Push(Element(Cell, Width(" width=%d", line.indent)));
             m_stack.Close(Cell);
         }
-        m_stack.Push(Element(Cell, Number(" width=%d", line.width - line.indent)));
+        m_stack.Push(Element(Cell, Width(" width=%d", line.width - line.indent)));
         m_cellStart = line.indent;
     }
     if (!m_stack.IsOpen(Paragraph)) {
@@ -358,10 +364,10 @@ void HtmlWriter::EndCell(int at, const Line& line)
 {
     const int end = std::min(line.width, at);
     if (Element* cell = m_stack.Find(Cell))
-        cell->attributes = Number(" width=%d", end - m_cellStart);
+        cell->attributes = Width(" width=%d", end - m_cellStart);
     m_stack.Close(Cell);
     m_cellStart = end;
-    m_stack.Push(Element(Cell, Number(" width=%d", line.width - end)));
+    m_stack.Push(Element(Cell, Width(" width=%d", line.width - end)));
 }
 
 std::string HtmlWriter::Character(unsigned char c, unsigned char charSet) const

@@ -124,6 +124,32 @@ void BM_DeleteParagraphs(benchmark::State& state)
 }
 BENCHMARK(BM_DeleteParagraphs)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
+// Inserting a text of n paragraphs into the middle of a paragraph through the model: the run
+// enters in one step, so that twice the paragraphs cost twice the time.
+void BM_InsertParagraphs(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    const int n = static_cast<int>(state.range(0));
+    std::string text;
+    for (int i = 0; i < n; ++i)
+        text += "ab\n";
+    const auto source = std::make_unique<FormattedText>(nullptr, text.c_str(), TextFont(), nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<FormattedText>(nullptr, "xy\nz", TextFont(), nullptr);
+        state.ResumeTiming();
+        Marker inserted;
+        doc->InsertText(0, 1, *source, inserted);
+        state.PauseTiming();
+        if (doc->GetNumOfPars() != n + 2 || inserted.end != Position(n, 0))
+            state.SkipWithError("the insertion left the wrong text");
+        doc.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * n);
+}
+BENCHMARK(BM_InsertParagraphs)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
 // The heap an RTF of n empty paragraphs takes, per paragraph beyond the paragraph object itself
 // (counter bytes_beyond_sizeof), and the time to read it.
 void BM_EmptyParagraphs(benchmark::State& state)
@@ -247,9 +273,10 @@ BENCHMARK(BM_RelayoutAfterKey)->Unit(benchmark::kMicrosecond);
 
 // Edits that change paragraphs, through the editor of an active picture whose changed areas a
 // screen takes after every stroke, in documents of 300 and 3,000 paragraphs (three to four lines
-// each): Enter near the top, Backspace joining two paragraphs there, select all and copy, and a
-// paste of as many paragraphs as the document has, in the middle. Each should cost what the
-// document's size makes linear work cost, not its square.
+// each): Enter near the top, Backspace joining two paragraphs there, select all and copy; and in
+// documents of 3,000 and 30,000 paragraphs a paste of as many paragraphs as the document has, in
+// the middle, the Delete key over half the document, and select all with Delete. Each should
+// cost what the document's size makes linear work cost, not its square.
 class EditedDocument {
 public:
     explicit EditedDocument(int paragraphs) : m_picture(FormattedTextApplication::GetDefault())
@@ -427,10 +454,59 @@ void BM_PasteParagraphs(benchmark::State& state)
     }
 }
 
+// The Delete key over a selection of half the document's paragraphs, from a quarter in.
+void BM_DeleteSelection(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    const int paragraphs = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<EditedDocument>(paragraphs);
+        doc->Text().SetMarker(Marker(Position(paragraphs / 4, 40), Position(3 * paragraphs / 4, 40), false), 0);
+        doc->Drain();
+        state.ResumeTiming();
+        doc->Key(WM_KEYDOWN, VK_DELETE);
+        doc->Drain();
+        state.PauseTiming();
+        if (doc->Text().GetNumOfPars() != paragraphs - paragraphs / 2 + 1 || !doc->HeightMatchesLayout()) {
+            state.SkipWithError("the deletion did not take the selected paragraphs");
+            break;
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
+// Ctrl+A, then Delete: the whole text goes, the empty final paragraph stays.
+void BM_SelectAllDelete(benchmark::State& state)
+{
+    vivlet::UseFontBackend("fake");
+    const int paragraphs = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto doc = std::make_unique<EditedDocument>(paragraphs);
+        doc->Drain();
+        state.ResumeTiming();
+        doc->Editor().SelectAll(true);
+        doc->Key(WM_KEYDOWN, VK_DELETE);
+        doc->Drain();
+        state.PauseTiming();
+        if (doc->Text().GetNumOfPars() != 2 || doc->Text().GetPar(0)->GetNumOfChars() != 1
+            || !doc->HeightMatchesLayout()) {
+            state.SkipWithError("select all and delete did not empty the text");
+            break;
+        }
+        doc.reset();
+        state.ResumeTiming();
+    }
+}
+
 BENCHMARK(BM_EnterNearTheTop)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BackspaceJoining)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectAllCopy)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PasteParagraphs)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PasteParagraphs)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteSelection)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SelectAllDelete)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -1,7 +1,11 @@
 // Drops and pastes bring blocks from other programs: the first byte chooses the format a block
 // arrives in (the formatted editor's clipboard, or one of the drop formats), the second where the
-// selection stands, the rest is the block. The block is pasted or dropped into an edited text,
-// which must still export and lay out.
+// selection stands (also reaching into the final paragraph), the rest is the block. The block is
+// pasted or dropped into an edited text through a host that keeps undo steps. After it the text
+// must end with its empty final paragraph and keep the caret out of it, the host's undo must give
+// back the text and its paragraph formats, and the text must still export and lay out.
+#include "../tests/EditorKeys.h"
+
 #include "backends/FontBackend.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextEdit.h"
@@ -13,6 +17,8 @@
 #include "win32/GlobalMemory.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -79,8 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     picture.SetText("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 ab {\\b cd}\\par ef\\par}", true, nullptr, -1, 1.0);
     auto* edit = new FormattedTextEdit(nullptr, &picture, 0, 0, 0, true);
     FormattedText* text = edit->GetFormattedText();
-    const FormattedText::Position a(where & 1, (where >> 1) & 3), b(1, (where >> 3) & 3);
+    vivlet::test::UndoingHost host(*text);
+    text->SetReplaceTextExit(&host);
+    const FormattedText::Position a(where & 1, (where >> 1) & 3), b(1 + ((where >> 5) & 1), (where >> 3) & 3);
     text->SetMarker(FormattedText::Marker(a, (where & 0x40) ? b : a, false), 0);
+    const std::string before = vivlet::test::VisibleText(*text), formats = vivlet::test::ParagraphFormats(*text);
+    auto fail = [&](const char* what, const std::string& detail) {
+        std::fprintf(stderr, "%s: %s\n", what, detail.c_str());
+        std::abort();
+    };
 
     if (kind < 7) {
         const char* name = kDropFormats[kind];
@@ -106,6 +119,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     text = edit->GetFormattedText();
+    if (const std::string broken = vivlet::test::FinalParagraphBroken(*text); !broken.empty())
+        fail(broken.c_str(), vivlet::test::VisibleText(*text));
+    host.Undo();
+    if (vivlet::test::VisibleText(*text) != before)
+        fail("the undo gives another text", vivlet::test::VisibleText(*text));
+    if (vivlet::test::ParagraphFormats(*text) != formats)
+        fail("the undo gives other paragraph formats", vivlet::test::ParagraphFormats(*text) + " for " + formats);
+    text->SetReplaceTextExit(nullptr);
     text->MarkAll();
     const KwString rtf = text->ExtractRTFText();
     FormattedText again(nullptr, rtf, true, nullptr, false, nullptr, -1, 1.0);

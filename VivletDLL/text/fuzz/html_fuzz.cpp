@@ -1,9 +1,10 @@
 // RTF from the clipboard, drops and hosts, written out as HTML: arbitrary bytes are imported and
 // exported as HTML in both character forms, with and without an application, at a width and
 // paragraph limit taken from the input. Every "<" of the result must open or close one of the
-// export's own elements, every element opened must be closed, the UTF-8 form must be valid, and
-// no character that an HTML parser refuses (a control, raw or as a numeric reference) is written,
-// and no anchor leads to script.
+// export's own elements, every element opened must be closed, the UTF-8 form must be valid, no
+// character that an HTML parser refuses (a control, raw or as a numeric reference) is written,
+// and no anchor leads to script. The result is read as a browser reads it: the content of a
+// style element as raw text, references and addresses as its parser decodes them.
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 #include "text/FormattedTextApplication.h"
@@ -46,6 +47,83 @@ bool DecodeUtf8(const std::string& s, std::u32string& out)
     return true;
 }
 
+// The code point of a character reference at `at` ("&#" digits, or "&#x" hex digits, ";"
+// optional) as an HTML parser reads it, and where it ends; false when none stands there. A parser
+// takes 0, surrogates and values past U+10FFFF as U+FFFD, and 0x80-0x9F as Windows-1252 letters.
+bool Reference(const std::string& html, size_t at, char32_t& value, size_t& end)
+{
+    if (html.compare(at, 2, "&#") != 0)
+        return false;
+    size_t i = at + 2;
+    const bool hex = i < html.size() && (html[i] | 0x20) == 'x';
+    i += hex;
+    const size_t digits = i;
+    unsigned long long v = 0;
+    for (; i < html.size(); ++i) {
+        const auto c = static_cast<unsigned char>(html[i]);
+        if (!(hex ? std::isxdigit(c) : std::isdigit(c)))
+            break;
+        const unsigned digit = std::isdigit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
+        v = std::min<unsigned long long>(v * (hex ? 16 : 10) + digit, 0x110000);
+    }
+    if (i == digits)
+        return false;
+    end = i < html.size() && html[i] == ';' ? i + 1 : i;
+    if (v == 0 || v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF))
+        value = 0xFFFD;
+    else if (v >= 0x80 && v <= 0x9F)
+        value = AnsiCodePoint(static_cast<unsigned char>(v));
+    else
+        value = static_cast<char32_t>(v);
+    return true;
+}
+
+// An attribute value as a parser hands it on: its references decoded.
+std::string Decoded(const std::string& value)
+{
+    static const struct {
+        const char* name;
+        char c;
+    } named[] = { { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&apos;", '\'' },
+        { "&Tab;", '\t' }, { "&NewLine;", '\n' } };
+    std::string out;
+    for (size_t i = 0; i < value.size();) {
+        char32_t u;
+        size_t end;
+        if (Reference(value, i, u, end)) {
+            out += u < 0x80 ? static_cast<char>(u) : '?';
+            i = end;
+            continue;
+        }
+        const auto entity = std::find_if(std::begin(named), std::end(named),
+            [&](const auto& n) { return value.compare(i, std::strlen(n.name), n.name) == 0; });
+        if (entity != std::end(named)) {
+            out += entity->c;
+            i += std::strlen(entity->name);
+            continue;
+        }
+        out += value[i++];
+    }
+    return out;
+}
+
+// Whether a browser follows the address as script: it drops leading blanks and C0 controls and
+// every tab and line break, then reads the scheme.
+bool LeadsToScript(const std::string& address)
+{
+    std::string url;
+    size_t i = 0;
+    while (i < address.size() && static_cast<unsigned char>(address[i]) <= 0x20)
+        ++i;
+    for (; i < address.size(); ++i)
+        if (address[i] != '\t' && address[i] != '\n' && address[i] != '\r')
+            url += static_cast<char>(std::tolower(static_cast<unsigned char>(address[i])));
+    for (const char* script : { "javascript:", "vbscript:", "data:" })
+        if (url.rfind(script, 0) == 0)
+            return true;
+    return false;
+}
+
 void CheckCharacters(const std::string& html, bool utf8)
 {
     std::u32string text;
@@ -56,18 +134,35 @@ void CheckCharacters(const std::string& html, bool utf8)
             text += AnsiCodePoint(static_cast<unsigned char>(c));
     if (std::any_of(text.begin(), text.end(), html::IsControl))
         Fail("a control character", html);
-    for (size_t at = html.find("&#"); at != std::string::npos; at = html.find("&#", at + 1)) {
-        const unsigned long value = std::strtoul(html.c_str() + at + 2, nullptr, 10);
-        if (value > 0x10FFFF || html::IsControl(static_cast<char32_t>(value)))
-            Fail("a reference to a control character", html);
+}
+
+// The position of the end of the raw text of a style or script element opened before `at`.
+size_t RawTextEnd(const std::string& html, size_t at, const std::string& tag)
+{
+    for (size_t i = html.find("</", at); i != std::string::npos; i = html.find("</", i + 1)) {
+        std::string name = html.substr(i + 2, tag.size());
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (name == tag)
+            return i;
     }
+    return html.size();
 }
 
 void Check(const std::string& html, bool utf8)
 {
+    CheckCharacters(html, utf8);
     static const char* const tags[] = { "table", "tr", "td", "p", "span", "b", "i", "u", "a", "style" };
     int open[std::size(tags)] = {};
-    for (size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+    for (size_t at = 0; at < html.size(); ++at) {
+        if (html[at] == '&') {
+            char32_t u;
+            size_t end;
+            if (Reference(html, at, u, end) && html::IsControl(u))
+                Fail("a reference to a control character", html);
+            continue;
+        }
+        if (html[at] != '<')
+            continue;
         const bool closing = html.compare(at + 1, 1, "/") == 0;
         const size_t name = at + 1 + closing;
         const size_t end = html.find_first_of(" >", name);
@@ -81,19 +176,23 @@ void Check(const std::string& html, bool utf8)
         count += closing ? -1 : 1;
         if (count < 0)
             Fail("an element closed before it was opened", html);
+        const size_t close = html.find('>', at);
+        if (close == std::string::npos)
+            Fail("an element without its end", html);
+        if (tag == "a" && !closing) {
+            const std::string attributes = html.substr(at, close - at);
+            if (const size_t href = attributes.find("href=\""); href != std::string::npos) {
+                const size_t quote = attributes.find('"', href + 6);
+                if (LeadsToScript(Decoded(attributes.substr(href + 6, quote - href - 6))))
+                    Fail("an anchor to script", html);
+            }
+        }
+        // The content of a style element is raw text: no tag and no reference is read in it. (A
+        // script element, raw text too, is no element the export writes.)
+        at = !closing && tag == "style" ? RawTextEnd(html, close, tag) - 1 : close;
     }
     if (std::any_of(std::begin(open), std::end(open), [](int n) { return n != 0; }))
         Fail("an element left open", html);
-    CheckCharacters(html, utf8);
-    for (size_t at = html.find("href=\""); at != std::string::npos; at = html.find("href=\"", at + 1)) {
-        std::string target;
-        for (size_t i = at + 6; i < html.size() && html[i] != '"'; ++i)
-            if (static_cast<unsigned char>(html[i]) > 0x20)
-                target += static_cast<char>(std::tolower(static_cast<unsigned char>(html[i])));
-        for (const char* script : { "javascript:", "vbscript:", "data:" })
-            if (target.rfind(script, 0) == 0)
-                Fail("an anchor to script", html);
-    }
 }
 
 } // namespace

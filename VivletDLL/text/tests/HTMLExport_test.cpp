@@ -383,6 +383,30 @@ TEST_F(HTMLExportTest, CellsWidenByTheClearpixelWidth)
     EXPECT_NE(Html(linked, 100).find("<a href=\"x\">ab<br>[px-a]\r\ncd<br></a>"), std::string::npos);
 }
 
+TEST_F(HTMLExportTest, FormFeedsAreLeftOutAndNoWidthIsNegative)
+{
+    FormattedTextApplication app;
+    FormattedText fed(&app, "a\fb", PlainFont(), nullptr);
+    for (bool utf8 : {true, false}) {
+        const std::string html = Html(fed, 100, utf8);
+        EXPECT_EQ(html.find('\f'), std::string::npos) << "a browser draws it as a box";
+        EXPECT_NE(html.find(">ab<br>"), std::string::npos) << html;
+    }
+    // The link check skips it as the text does: the scheme is the one a browser reads.
+    FormattedText linked(&app, "ab", PlainFont(), nullptr);
+    LinkTo(linked, Range(0, 0, 0, 2), "java\fscript:alert(1)");
+    EXPECT_EQ(Html(linked, 100).find("href"), std::string::npos);
+
+    // Indents wider than the export leave cells of no width, never of a negative one.
+    FormattedText narrow(&app, "ab\tc d", PlainFont(), nullptr);
+    narrow.GetPar(0)->leftIndent = 30;
+    narrow.GetPar(0)->rightIndent = 20;
+    for (int width : {1, 5, 25}) {
+        const std::string html = Html(narrow, width);
+        EXPECT_EQ(html.find("width=-"), std::string::npos) << width << ": " << html;
+    }
+}
+
 TEST_F(HTMLExportTest, ParagraphLimitAndLastEmptyParagraph)
 {
     FormattedTextApplication app;
