@@ -401,6 +401,10 @@ TEST_F(ComFilterLifetime, ALockChainWaitingWhileItsPictureIsDeletedReturns)
 // with a worker of its own, and ends through exit() (which stops its worker).
 TEST_F(ComFilterLifetime, APictureCalculatingAtAForkIsCalculatedInTheChild)
 {
+    // The thread sanitizer ends a child that starts a thread after its parent forked with threads
+    // running, and this fork must come while the worker renders.
+    if (VIVLET_UNDER_THREAD_SANITIZER)
+        GTEST_SKIP() << "a forked child may not start threads under the thread sanitizer";
     Latch latch;
     StagedPicture busy("busy");
     busy.Block(latch);
