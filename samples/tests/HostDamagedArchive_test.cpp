@@ -106,7 +106,7 @@ protected:
     }
 
     // Waits for every run until the deadline; runs still going then are ended.
-    static void WaitAll(std::vector<HostRun>& runs, std::chrono::seconds limit)
+    void WaitAll(std::vector<HostRun>& runs, std::chrono::seconds limit)
     {
         auto deadline = std::chrono::steady_clock::now() + limit;
         size_t open = runs.size();
@@ -126,11 +126,20 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        bool killed = false;
         for (HostRun& run : runs)
             if (run.pid > 0) {
                 kill(run.pid, SIGKILL);
                 waitpid(run.pid, nullptr, 0);
+                killed = true;
             }
+        // The killed runs were the last holders of the settings' shared memory; the next run in
+        // the home takes their leftovers and frees them with its own at its end, before the home,
+        // the only key to their names, goes.
+        if (killed && runs.front().name != "after-kills") {
+            std::vector<HostRun> after = {Start("after-kills", LoneCopy("after-kills", ""))};
+            WaitAll(after, std::chrono::seconds(60));
+        }
     }
 
     // Each run said the project could not be loaded and ended with -1, and none died.
@@ -211,8 +220,8 @@ TEST_F(HostOnDamagedArchive, ACommandListedTwiceSaysTheProjectCouldNotBeLoaded)
     ExpectCouldNotBeLoaded(runs);
 }
 
-// A flipped byte may still load (then the run goes on until it is ended) or not (then the
-// message and -1); the program never dies of it.
+// A flipped byte may still load (then the presentation runs to its end and is unloaded, or is
+// ended at the deadline) or not (then the message and -1); the program never dies of it.
 TEST_F(HostOnDamagedArchive, ByteFlipsRunOrSayTheProjectCouldNotBeLoaded)
 {
     std::vector<HostRun> runs;
@@ -224,7 +233,9 @@ TEST_F(HostOnDamagedArchive, ByteFlipsRunOrSayTheProjectCouldNotBeLoaded)
         std::string name = "flip" + std::to_string(at);
         runs.push_back(Start(name, DamagedCopy(name, bytes)));
     }
-    WaitAll(runs, std::chrono::seconds(8));
+    // The sample takes some 18 s on its own, so a loadable copy has time to reach its unload; a
+    // sanitizer build on a small machine may not, and is ended at the deadline.
+    WaitAll(runs, std::chrono::seconds(60));
     for (const HostRun& run : runs) {
         SCOPED_TRACE(run.name);
         std::string errors = ReadAll(run.errors);
