@@ -212,7 +212,14 @@ TEST_F(FormattedTextTest, UndoingAReplacementGivesBackTheDocument)
             const Marker range = e.AnyRange(*t);
             if (t->GetNumOfPars() == 1)
                 break; // an empty text has no end mark yet
-            auto piece = e.Below(2) ? Doc(e.Text(8).c_str(), e.AnyFont()) : e.Document();
+            // One draw after another, so every compiler makes the same pieces.
+            std::unique_ptr<FormattedText> piece;
+            if (e.Below(2)) {
+                const auto font = e.AnyFont();
+                piece = Doc(e.Text(8).c_str(), font);
+            } else {
+                piece = e.Document();
+            }
             undone(*t, range, piece.get());
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " range " +
                                       std::to_string(range.start.paragraph) + "," + std::to_string(range.start.index) +
