@@ -62,7 +62,7 @@ TEST(AudioWav, WritesWhatPlayedWithSilenceForUnderrunsAndWholeSizes)
 
 // A reset stops the block that sounds where it is: the track keeps what of it played, as a
 // listener heard it, and nothing after.
-TEST(AudioWav, AResetKeepsThePartOfTheSoundingBlockThatPlayed)
+TEST(AudioWav, AResetKeepsWhatOfTheSoundingBlockPlayed)
 {
     std::string path = std::string(std::getenv("VIVLET_HOME")) + "/reset.wav";
     vivlet::AudioWav wav(path);
