@@ -401,8 +401,11 @@ void FormattedText::doReplaceText(FormattedText* N, Marker& m, FormattedText& O)
         const Marker before = m_markers[0];
         Tell([&before](FormattedTextDisplayer* d) { d->MarkerChanged(before, false); });
     }
-    const bool keepFinal = !N || N->GetNumOfPars() < 2 || !N->m_paragraphs.back()->chars.empty();
-    const bool nothing = !N || (N->GetNumOfPars() == 1 && N->m_paragraphs[0]->chars.empty());
+    // A paragraph that holds only its bullet prefix holds no text: new text whose last paragraph
+    // is such ends with a line feed, and one such paragraph alone inserts nothing.
+    const auto textless = [](const Absatz* P) { return Hidden(*P) == P->GetNumOfChars(); };
+    const bool keepFinal = !N || N->GetNumOfPars() < 2 || !textless(N->m_paragraphs.back());
+    const bool nothing = !N || (N->GetNumOfPars() == 1 && textless(N->m_paragraphs[0]));
     if (nothing && RemoveTail(m, O)) {
         m.end = m.start;
     } else {

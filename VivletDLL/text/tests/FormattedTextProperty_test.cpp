@@ -176,31 +176,52 @@ TEST_F(FormattedTextTest, UndoingAReplacementGivesBackTheDocument)
         t.SetReplaceTextExit(nullptr);
     };
 
-    auto all = Doc("ab\ncd");
-    all->EnsureLastCR();
-    auto x = Doc("x");
-    undone(*all, Range(0, 0, 2, 0), x.get());
-    EXPECT_EQ(Shown(*all), "ab/|cd/|");
+    // Each case's replacement, undone, gives back the text and its paragraph formats.
+    auto bulleted = [](const char* text, std::initializer_list<int> paragraphs) {
+        auto t = Doc(text);
+        Marker none;
+        for (int p : paragraphs)
+            t->SetNumbering(p, 1, none, false, true);
+        return t;
+    };
+    // An import left unfinished, whose empty final paragraph may be bulleted.
+    auto imported = [](const char* rtf) {
+        return std::make_unique<FormattedText>(nullptr, rtf, false, nullptr, false, nullptr, -1, 1.0);
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<FormattedText> text;
+        Marker range;
+        const char* piece;
+        std::string shown;
+    };
+    Case cases[] = {
+        { "all", Doc("ab\ncd\n"), Range(0, 0, 2, 0), "x", "ab/|cd/|" },
+        // Two bulleted paragraphs and a centred one merge into the first one's numbering and
+        // the last one's alignment; the old text gives each its own back.
+        { "merge", bulleted("one\ntwo\nthree\n", { 0, 1 }), Range(0, 3, 2, 4), "x", "*>one/|*>two/|three/|" },
+        // A line typed at the final paragraph goes again whole.
+        { "line", Doc("ab\n"), Range(1, 0, 1, 0), "x\n", "ab/|" },
+        // Behind the end mark of a bulleted paragraph: what the caret replaced is nothing, not
+        // that paragraph's bullet.
+        { "lines", bulleted("ab\n", { 0 }), Range(0, 5, 0, 5), "x\ny", "*>ab/|" },
+        // A bulleted final paragraph gives a bullet alone as the old text, which is no text.
+        { "bulleted final", imported("{\\rtf1 ab\\par{\\pn\\pnlvlblt}}"), Range(1, 0, 1, 0), "x\n", "ab/|" },
+        { "into bulleted final", imported("{\\rtf1 ab\\par cd\\par{\\pn\\pnlvlblt}}"), Range(0, 1, 2, 0),
+            "x\n", "ab/|cd/|" },
+    };
+    cases[1].text->SetAlignment(2, 1);
+    for (Case& c : cases) {
+        FormattedText& t = *c.text;
+        ASSERT_EQ(Shown(t), c.shown) << c.what;
+        const std::string visible = Visible(t), formats = ParagraphFormats(t);
+        auto piece = Doc(c.piece);
+        undone(t, c.range, piece.get());
+        EXPECT_EQ(Visible(t), visible) << c.what << " gave " << Shown(t);
+        EXPECT_EQ(ParagraphFormats(t), formats) << c.what;
+    }
 
-    // Two bulleted paragraphs and a centred one merge into the first one's numbering and the
-    // last one's alignment; the old text gives each its own back.
-    auto lines = Doc("one\ntwo\nthree\n");
-    Marker none;
-    lines->SetNumbering(0, 1, none, false, true);
-    lines->SetNumbering(1, 1, none, false, true);
-    lines->SetAlignment(2, 1);
-    const std::string formats = ParagraphFormats(*lines);
-    undone(*lines, Range(0, 3, 2, 4), x.get());
-    EXPECT_EQ(Shown(*lines), "*>one/|*>two/|three/|");
-    EXPECT_EQ(ParagraphFormats(*lines), formats);
-
-    // A line typed at the final paragraph goes again whole.
-    auto typed = Doc("ab\n");
-    auto line = Doc("x\n");
-    undone(*typed, Range(1, 0, 1, 0), line.get());
-    EXPECT_EQ(Shown(*typed), "ab/|");
-
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 300; ++seed) {
         Edits e(seed);
         const int kind = e.Below(3);
         auto t = kind == 0 ? e.RtfDocument(e.Below(2) == 0) : e.Document();
