@@ -194,17 +194,25 @@ POINT CommonObjectList::LinePlace(POINT origin, int index) const
     return POINT{origin.x, Hold(static_cast<long long>(origin.y) - static_cast<long long>(index) * m_lineHeight)};
 }
 
-void CommonObjectList::AppendLine(ICommonObjectCollection* line)
+void CommonObjectList::AddLine(ICommonObjectCollection* line, ListElementData* data)
 {
-    CommonObjectBase* last = m_lastLine ? FindObjectByID(m_lastLine) : nullptr;
-    auto* after = last ? last->CastIfCommonObject() : nullptr;
+    // Next to the line of the element before, or first for the chain's head: the lines stand in
+    // chain order and a line built in the middle of a long list costs no walk of the children.
+    // After an element without a line of this list's, at the end.
+    ListElementData* before = data->GetPrev();
+    ICommonObjectCollection* beside = before ? before->GetCollection() : nullptr;
+    CommonObjectBase* found = m_lastLine ? FindObjectByID(m_lastLine) : nullptr;
+    ICommonObject* last = found ? found->CastIfCommonObject() : nullptr;
     m_appending = true;
-    if (after && after->GetParent() == this && !after->GetSibling())
-        AddChild(line, after);
+    if (!before || (beside && beside->GetParent() == this))
+        AddChild(line, beside);
+    else if (last && last->GetParent() == this && !last->GetSibling())
+        AddChild(line, last);
     else
         AddObject(line);
     m_appending = false;
-    m_lastLine = line->GetID();
+    if (!line->GetSibling())
+        m_lastLine = line->GetID();
 }
 
 void CommonObjectList::BuildLine(ListElementData* data, POINT origin, int index)
@@ -213,7 +221,7 @@ void CommonObjectList::BuildLine(ListElementData* data, POINT origin, int index)
     ICommonObjectCollection* line =
         m_factory->CreateElement(data, place.x, place.y, GetWidth(), m_lineHeight, nullptr, nullptr);
     if (line && !line->GetParent())
-        AppendLine(line);
+        AddLine(line, data);
 }
 
 void CommonObjectList::RedrawList()
@@ -494,21 +502,31 @@ void CommonObjectList::ChangeMaskWidth()
     if (!m_factory)
         return;
     const int width = std::max(GetViewWidth(), GetWidth());
-    const auto widen = [width](ListElementData* data) {
+    // Every mask ends where the content's box ends. A mask that starts right of the box's left edge
+    // (a tree line whose connector reaches left of the line) is narrower by as much: given the
+    // whole width it would widen the box by that much, and so itself at the next arrangement.
+    const long long right = static_cast<long long>(GetViewPos().x) + width;
+    const auto widen = [right](ListElementData* data) {
         CommonObjectMask* mask = data ? data->GetMask() : nullptr;
-        if (!mask || mask->GetWidth() == width)
+        if (!mask)
             return false;
-        mask->SetWidth(width);
+        const int wanted = int(std::clamp(right - mask->GetPos().x, 0LL, static_cast<long long>(INT_MAX)));
+        if (mask->GetWidth() == wanted)
+            return false;
+        mask->SetWidth(wanted);
         ICommonObject* background = mask->GetSibling();
         if (background && background->IsObjectType(2))
-            background->SetWidth(width);
+            background->SetWidth(wanted);
         return true;
     };
     std::vector<ICommonObjectCollection*> fresh;
     fresh.swap(m_fresh);
-    const bool all = m_allFresh || width != m_givenMaskWidth;
+    // Where the masks end in the content's own place: scrolling, or the content moving so that
+    // its left edge stays in the window, moves the masks with it.
+    const long long given = right - ContentShiftX();
+    const bool all = m_allFresh || given != m_givenMaskRight;
     m_allFresh = false;
-    m_givenMaskWidth = width;
+    m_givenMaskRight = given;
     if (!m_placed) {
         Unmeasure();
         for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext())

@@ -50,7 +50,8 @@ public:
     ICommonObject* ExportChild(ICommonObject* child) override;
 
     virtual void RedrawList();
-    // Every line's mask and background as wide as the content or the window, whichever is wider.
+    // Every line's mask and background as wide as the content or the window, whichever is wider,
+    // each ending at that width from the content's left edge.
     // Placed lines are measured again where they stand, and while that width stays, only the
     // lines measured since the last change are visited.
     virtual void ChangeMaskWidth();
@@ -99,8 +100,8 @@ private:
     // instead of wrapping them around.
     POINT LinePlace(POINT origin, int index) const;
     void BuildLine(ListElementData* data, POINT origin, int index);
-    // Appends without walking the children: after the line added last while it is still the last.
-    void AppendLine(ICommonObjectCollection* line);
+    // Adds the element's new line to the children without walking them.
+    void AddLine(ICommonObjectCollection* line, ListElementData* data);
     // Sends the event to the listener; false when the listener deleted the list meanwhile.
     bool Tell(unsigned code, int index);
     // The scroll collection's arrangement, settling the lines' measure where it can.
@@ -152,10 +153,10 @@ private:
     int m_zoneLast = 0;
     int m_expectedCount = 0;
     // The lines measured by partial placements since the masks were last widened; all of them
-    // after a whole placement. The width the masks were given then.
+    // after a whole placement. Where the masks were made to end then, from the lines' origin.
     std::vector<ICommonObjectCollection*> m_fresh;
     bool m_allFresh = true;
-    int m_givenMaskWidth = -1;
+    long long m_givenMaskRight = LLONG_MIN;
     bool m_appending = false;     // a line of the list's own comes in
     bool m_foreign = false;       // a child the list did not build came in
     std::unordered_map<ICommonObject*, Shape> m_shapes;

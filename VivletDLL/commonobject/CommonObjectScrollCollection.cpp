@@ -193,6 +193,11 @@ void CommonObjectScrollCollection::Scroll()
             clip->RedrawClip();
 }
 
+int CommonObjectScrollCollection::ContentShiftX() const
+{
+    return m_wholeContent && m_contentMatrix ? m_contentMatrix->GetOffsetX() : 0;
+}
+
 // What CommonObjectCollection::SetPos does, by the content's matrix alone.
 void CommonObjectScrollCollection::MoveContent(int x, int y)
 {

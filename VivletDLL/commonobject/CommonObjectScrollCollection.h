@@ -96,6 +96,8 @@ protected:
     // scroll changes, instead of each child being moved. Only while the window has no matrix.
     void MoveContentAsWhole();
     bool MovesContentAsWhole() const { return m_wholeContent; }
+    // How far the content's matrix moved it across (0 while it moves child by child).
+    int ContentShiftX() const;
     // Whatever tells a listener, a scroller or any other outside object something and goes on
     // afterwards keeps a ControlWatch on this.
     const Lifeline& Life() const { return m_lifeline; }

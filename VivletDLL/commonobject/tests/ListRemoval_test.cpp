@@ -572,6 +572,66 @@ TEST_F(TreeRemovals, CollapsingAFolderRemovesItsDescendantsAsOneRunAndKeepsTheRe
     EXPECT_EQ(std::string(tree->GetNthElement(6)->GetText()), "m2");
 }
 
+// Every line's mask ends where the content ends, however far the line's parts reach left of its
+// mask (a child's connector to its parent's next sibling does), and that edge stays put across
+// arrangements, collapses and expansions: arranging again changes no mask. A child reaching
+// further right widens every mask to the new edge, also when every line is placed again.
+TEST_F(TreeRemovals, EveryMaskEndsWithTheContentAndKeepsItsWidthAcrossArrangements)
+{
+    COTreeViewList* tree = MakeList<COTreeViewList>({});
+    auto* a = new ListElementTreeViewData(nullptr, true, true, "a", "", 0, false, false);
+    tree->AddData(a);
+    for (const char* root : {"m", "z"})
+        tree->AddData(new ListElementTreeViewData(nullptr, true, true, root, "", 0, false, false));
+    CommonObjectList* list = tree->GetCOList();
+    // Each mask's right edge; all of them must be the content's.
+    const auto edges = [&](const char* where) {
+        SCOPED_TRACE(where);
+        const int right = int(list->GetViewPos().x) + list->GetViewWidth();
+        EXPECT_GE(right, int(list->GetPos().x) + list->GetWidth()) << "the masks reach the window's edge";
+        std::vector<int> widths;
+        for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext()) {
+            CommonObjectMask* mask = data->GetMask();
+            EXPECT_NE(mask, nullptr);
+            if (!mask)
+                continue;
+            EXPECT_EQ(int(mask->GetPos().x) + mask->GetWidth(), right) << data->GetText();
+            widths.push_back(mask->GetWidth());
+        }
+        return std::pair{list->GetViewWidth(), widths};
+    };
+    AddChildren(tree, a, a, {"a1", "a2", "a3"});
+    Arrange(tree);
+    const auto expanded = edges("expanded");
+    for (int round = 1; round <= 3; ++round) {
+        const std::string where = "round " + std::to_string(round);
+        Arrange(tree);
+        EXPECT_EQ(edges(where.c_str()), expanded) << where << ": arranged again";
+        ASSERT_EQ(tree->RemoveTreeChilds(a, true), 3);
+        Tick();
+        const std::vector<int> kept{expanded.second[0], expanded.second[4], expanded.second[5]};
+        EXPECT_EQ(edges((where + ", collapsed").c_str()).second, kept) << "the roots' masks stay as they were";
+        AddChildren(tree, a, a, {"a1", "a2", "a3"});
+        Arrange(tree);
+        EXPECT_EQ(edges((where + ", expanded again").c_str()), expanded) << where;
+    }
+    // Children six levels deep put their connectors past the masks' edge: the content widens and
+    // every mask with it, then stays.
+    ListElementTreeViewData* parent = static_cast<ListElementTreeViewData*>(tree->GetNthElement(4)); // a3
+    for (int level = 0; level < 6; ++level)
+        parent = AddChildren(tree, parent, parent, {"d" + std::to_string(level)});
+    Arrange(tree);
+    const auto deep = edges("deep");
+    EXPECT_GT(deep.first, expanded.first);
+    Arrange(tree);
+    EXPECT_EQ(edges("deep, arranged again"), deep);
+    tree->GetCOList()->SetChanged(true);
+    Arrange(tree);
+    const auto whole = edges("deep, placed whole");
+    Arrange(tree);
+    EXPECT_EQ(edges("deep, placed whole, arranged again"), whole);
+}
+
 // Random expansions (children inserted after a line), collapses (with and without arranging),
 // removals of lines with their descendants and selections on a shown tree, against a vector of
 // names and levels.
