@@ -27,8 +27,9 @@ unsigned Touch(BITMAPINFOHEADER* dib)
     if (!full)
         std::abort();
     unsigned sum = 0;
+    const uint8_t* bits = DibBits(full);
     for (DWORD i = 0; i < full->biSizeImage; ++i)
-        sum += DibBits(full)[i];
+        sum += bits[i];
     DibFree(full);
     return sum;
 }
