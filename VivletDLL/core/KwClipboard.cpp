@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 int KwClipboard::RegisterFormatHGlobal(FORMATETC* record, const char* formatName)
 {
@@ -69,12 +70,33 @@ HGLOBAL KwClipboard::TextBlock(const char* text, size_t length)
     return block;
 }
 
-KwString KwClipboard::BlockText(HGLOBAL block)
+namespace {
+
+// The bytes of a block up to its first NUL, or all of them without the NULs that end it; never
+// more than a string holds.
+KwString ReadBlock(HGLOBAL block, bool toFirstNul)
 {
     const auto* p = block ? static_cast<const char*>(GlobalLock(block)) : nullptr;
     if (!p)
         return KwString();
-    KwString text(p, static_cast<int>(strnlen(p, GlobalSize(block))));
+    size_t length = std::min<size_t>(GlobalSize(block), static_cast<size_t>(std::numeric_limits<int>::max()));
+    if (toFirstNul)
+        length = strnlen(p, length);
+    while (length > 0 && p[length - 1] == 0)
+        --length;
+    KwString text(p, static_cast<int>(length));
     GlobalUnlock(block);
     return text;
+}
+
+} // namespace
+
+KwString KwClipboard::BlockText(HGLOBAL block)
+{
+    return ReadBlock(block, true);
+}
+
+KwString KwClipboard::BlockBytes(HGLOBAL block)
+{
+    return ReadBlock(block, false);
 }

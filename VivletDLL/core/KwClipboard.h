@@ -28,4 +28,7 @@ public:
     // The text a block holds up to its first NUL, never read past the block's size; empty when
     // the block cannot be locked.
     static KwString BlockText(HGLOBAL block);
+    // Every byte a block holds, zero bytes among them (the data of RTF's "\bin"), without the
+    // NULs that end it; empty when the block cannot be locked.
+    static KwString BlockBytes(HGLOBAL block);
 };

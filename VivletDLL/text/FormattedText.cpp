@@ -66,10 +66,23 @@ FormattedText::FormattedText(FormattedTextApplication* application) : m_applicat
 
 FormattedText::FormattedText(FormattedTextApplication* application, const char* rtf, bool finish,
     KwLinkList* links, bool takeLinks, const char* fontName, int size, double factor)
+    : FormattedText(application, rtf, std::nullopt, finish, links, takeLinks, fontName, size, factor)
+{
+}
+
+FormattedText::FormattedText(FormattedTextApplication* application, const KwString& rtf, bool finish,
+    KwLinkList* links, bool takeLinks, const char* fontName, int size, double factor)
+    : FormattedText(application, rtf, static_cast<size_t>(rtf.GetLength()), finish, links, takeLinks, fontName,
+          size, factor)
+{
+}
+
+FormattedText::FormattedText(FormattedTextApplication* application, const char* rtf, std::optional<size_t> length,
+    bool finish, KwLinkList* links, bool takeLinks, const char* fontName, int size, double factor)
     : m_application(application)
 {
     m_paragraphs.Append(new Absatz(0, 0));
-    InitWithRTF(rtf, finish, links, takeLinks, fontName, size, factor);
+    ReadRTF(rtf, length, finish, links, takeLinks, fontName, size, factor);
     if (m_application)
         m_application->AddFormattedText(this);
 }

@@ -283,6 +283,9 @@ public:
     explicit FormattedText(FormattedTextApplication* application);
     FormattedText(FormattedTextApplication* application, const char* rtf, bool finish, KwLinkList* links,
         bool takeLinks, const char* fontName, int size, double factor);
+    // RTF of the string's length, as InitWithRTF reads it.
+    FormattedText(FormattedTextApplication* application, const KwString& rtf, bool finish, KwLinkList* links,
+        bool takeLinks, const char* fontName, int size, double factor);
     FormattedText(FormattedTextApplication* application, const char* text, Font font, Absatz* format);
     FormattedText(const FormattedText&) = delete;
     FormattedText& operator=(const FormattedText&) = delete;
@@ -410,9 +413,11 @@ private:
     void FontFreed(short index);
     void IndexFont(short index);
     void UnindexFont(short index);
-    // Indexes anew the entries whose compared fields changed since they were indexed.
+    FormattedText(FormattedTextApplication* application, const char* rtf, std::optional<size_t> length,
+        bool finish, KwLinkList* links, bool takeLinks, const char* fontName, int size, double factor);
     void ReadRTF(const char* rtf, std::optional<size_t> length, bool finish, KwLinkList* links, bool takeLinks,
         const char* fontName, int size, double factor);
+    // Indexes anew the entries whose compared fields changed since they were indexed.
     void ReindexTouchedFonts();
     // Indexes anew every entry whose key changed since it was indexed; true when one did.
     bool ReindexChangedFonts();

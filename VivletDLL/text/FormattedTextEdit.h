@@ -81,10 +81,11 @@ public:
     enum TextFormat { PrivateText, RtfText, PlainText };
     static UINT PrivateFormat();
     static UINT RtfFormat();
-    // A document of a block's text as a paste takes it: RTF through the hook's PasteFormatted
-    // (standard RTF with the application's paste font overrides), else plain in the caret format
-    // after the hook's FilterPlainText. The caller owns it.
-    FormattedText* DocumentOf(TextFormat kind, const char* content);
+    // A document of a block's bytes (KwClipboard::BlockBytes) as a paste or a drop takes them:
+    // RTF of their length, zero bytes of "\bin" data among them, through the hook's
+    // PasteFormatted (standard RTF with the application's paste font overrides), else plain text
+    // up to the first NUL in the caret format after the hook's FilterPlainText. The caller owns it.
+    FormattedText* DocumentOf(TextFormat kind, const KwString& content);
     // Plain text in the caret format, language 1033, with the format of marker 0's paragraph.
     FormattedText* PlainDocument(const KwString& text);
     // A font made from the caret format of a text, as typing makes it.

@@ -183,7 +183,7 @@ bool FormattedTextEdit::PasteFromClipboard()
     if (!block)
         return false;
     const LifeWatch watch(m_lifeline);
-    std::unique_ptr<FormattedText> inserted(DocumentOf(kind, KwClipboard::BlockText(block)));
+    std::unique_ptr<FormattedText> inserted(DocumentOf(kind, KwClipboard::BlockBytes(block)));
     if (watch.Alive())
         InsertDocument(inserted.get());
     return true;
@@ -201,12 +201,12 @@ bool FormattedTextEdit::Paste(const char* content)
     return true;
 }
 
-FormattedText* FormattedTextEdit::DocumentOf(TextFormat kind, const char* content)
+FormattedText* FormattedTextEdit::DocumentOf(TextFormat kind, const KwString& content)
 {
     FormattedText* text = GetFormattedText();
     FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit();
     FormattedTextApplication* application = text->GetApplication();
-    KwString plain = content;
+    KwString plain = static_cast<const char*>(content);
     if (kind != PlainText) {
         const bool standard = kind == RtfText && application;
         const char* face = standard ? application->GetIgnoreFontNameOnPaste() : nullptr;

@@ -281,7 +281,7 @@ bool FormattedTextOnButton::Offers(IDataObject* data, FORMATETC& format)
     return data && data->QueryGetData(&format) == S_OK;
 }
 
-bool FormattedTextOnButton::ReadBlock(IDataObject* data, FORMATETC& format, KwString& text)
+bool FormattedTextOnButton::ReadBlock(IDataObject* data, FORMATETC& format, KwString& text, bool whole)
 {
     STGMEDIUM medium{};
     if (!data || FAILED(data->GetData(&format, &medium)))
@@ -289,7 +289,7 @@ bool FormattedTextOnButton::ReadBlock(IDataObject* data, FORMATETC& format, KwSt
     const bool read = medium.tymed == TYMED_HGLOBAL && medium.hGlobal && GlobalLock(medium.hGlobal);
     if (read) {
         GlobalUnlock(medium.hGlobal);
-        text = KwClipboard::BlockText(medium.hGlobal);
+        text = whole ? KwClipboard::BlockBytes(medium.hGlobal) : KwClipboard::BlockText(medium.hGlobal);
     }
     ReleaseStgMedium(&medium);
     return read;
@@ -361,7 +361,8 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
     while (which < 2 && !Offers(data, *formats[which]))
         ++which;
     KwString content;
-    if (!ReadBlock(data, *formats[which], content))
+    // Every byte: DocumentOf reads what each kind of text holds.
+    if (!ReadBlock(data, *formats[which], content, true))
         return 1;
     std::unique_ptr<FormattedText> inserted(edit->DocumentOf(kinds[which], content));
     // The hook asked there may have killed the field.

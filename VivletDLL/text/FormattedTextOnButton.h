@@ -50,9 +50,9 @@ private:
     // Marker 0 takes back the dragged selection from marker 1.
     void RestoreSource();
     bool Offers(IDataObject* data, FORMATETC& format);
-    // The text of a format's block (at most the block's size), with the medium released; false
-    // when the data object gives none.
-    bool ReadBlock(IDataObject* data, FORMATETC& format, KwString& text);
+    // The text of a format's block, or with whole all its bytes (KwClipboard), with the medium
+    // released; false when the data object gives none.
+    bool ReadBlock(IDataObject* data, FORMATETC& format, KwString& text, bool whole = false);
     int DropText(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
     int DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
     int DropAttributes(IDataObject* data, FormattedTextEdit* edit);

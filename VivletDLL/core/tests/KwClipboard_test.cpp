@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 TEST(KwClipboard, FormatRecordsDescribeGlobalMemory)
 {
@@ -48,4 +49,24 @@ TEST(KwClipboard, MediumCarriesACopyAndReadsNoMoreThanItHolds)
     EXPECT_EQ(KwClipboard::GetMediumDataHGlobal(&other, sizeof buffer, buffer), -4);
     other.tymed = TYMED_HGLOBAL;
     EXPECT_EQ(KwClipboard::GetMediumDataHGlobal(&other, sizeof buffer, buffer), -4);
+}
+
+TEST(KwClipboard, TextBlocksReadToTheirFirstNulAndByteBlocksWhole)
+{
+    const char bytes[] = "ab\0cd\0\0"; // and the literal's own NUL
+    HGLOBAL block = KwClipboard::TextBlock(bytes, sizeof bytes - 1);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(KwClipboard::BlockText(block)), "ab");
+    const KwString whole = KwClipboard::BlockBytes(block);
+    EXPECT_EQ(std::string(whole, static_cast<size_t>(whole.GetLength())), std::string("ab\0cd", 5))
+        << "without the NULs that end it";
+    GlobalFree(block);
+    // A block with no NUL is read no further than its size.
+    HGLOBAL full = GlobalAlloc(GMEM_MOVEABLE, 2);
+    std::memcpy(GlobalLock(full), "xy", 2);
+    GlobalUnlock(full);
+    EXPECT_EQ(KwClipboard::BlockText(full).GetLength(), 2);
+    EXPECT_EQ(KwClipboard::BlockBytes(full).GetLength(), 2);
+    GlobalFree(full);
+    EXPECT_EQ(KwClipboard::BlockBytes(nullptr).GetLength(), 0);
 }

@@ -142,12 +142,13 @@ std::string ClipboardText(UINT format)
     return text;
 }
 
-void PutOnClipboard(UINT format, const char* text)
+// A block of the bytes and a NUL.
+void PutOnClipboard(UINT format, const std::string& text)
 {
     ASSERT_TRUE(OpenClipboard(nullptr));
-    const size_t size = std::strlen(text) + 1;
+    const size_t size = text.size() + 1;
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
-    std::memcpy(GlobalLock(block), text, size);
+    std::memcpy(GlobalLock(block), text.c_str(), size);
     GlobalUnlock(block);
     SetClipboardData(format, block);
     CloseClipboard();
@@ -410,6 +411,28 @@ void ClearClipboard()
 }
 
 } // namespace
+
+TEST_F(FormattedEditPage, APastedRtfBlockArrivesWholePastZeroBytesInItsData)
+{
+    using namespace std::string_literals;
+    // Zero bytes are data after "\binN"; in plain text the first one ends the text.
+    const std::string rtf = "{\\rtf1 ab{\\*\\pict\\bin3 x\0y}cd\\par ef}"s;
+    for (UINT format : {FormattedTextEdit::PrivateFormat(), FormattedTextEdit::RtfFormat()}) {
+        ClearClipboard();
+        PutOnClipboard(format, rtf);
+        FormattedTextEdit* memo = Open("Memo", "");
+        Doc(memo)->SetMarker(At(0, 0), 0);
+        EXPECT_TRUE(memo->Paste());
+        EXPECT_EQ(Shown(*Doc(memo)), "abcd/|ef/|") << format;
+    }
+    ClearClipboard();
+    PutOnClipboard(CF_TEXT, "ab\0cd"s);
+    FormattedTextEdit* field = Open("Field", "");
+    Doc(field)->SetMarker(At(0, 0), 0);
+    EXPECT_TRUE(field->Paste());
+    EXPECT_EQ(Shown(*Doc(field)), "ab/|");
+    ClearClipboard();
+}
 
 TEST_F(FormattedEditPage, PastingAndTypingKeepTheFinalParagraphEmptyAndTheCaretOutOfIt)
 {

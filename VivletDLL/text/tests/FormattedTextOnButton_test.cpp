@@ -529,6 +529,26 @@ TEST_F(FormattedButton, ReadOnlyTextsAndUnknownFormatsAreNotOffered)
     EXPECT_EQ(text.owner.released, text.handedOut);
 }
 
+TEST_F(FormattedButton, ADroppedRtfBlockArrivesWholePastZeroBytesInItsData)
+{
+    using namespace std::string_literals;
+    for (const char* format : {"KwQXRtfText", "Rich Text Format"}) {
+        FormattedTextEdit* memo = Open("Memo", "");
+        ForeignData rtf;
+        rtf.Offer(format, "{\\rtf1 ab{\\*\\pict\\bin3 x\0y}cd\\par ef}"s);
+        DWORD dropped = 0;
+        EXPECT_EQ(Drop(memo, FormattedText::Position(0, 0), &rtf, dropped), DWORD(DROPEFFECT_COPY)) << format;
+        EXPECT_EQ(Shown(*Doc(memo)), "abcd/|ef/|") << format;
+    }
+    // Zero bytes end plain text.
+    FormattedTextEdit* field = Open("Field", "");
+    ForeignData text;
+    text.Offer(nullptr, "ab\0cd"s);
+    DWORD dropped = 0;
+    Drop(field, FormattedText::Position(0, 0), &text, dropped);
+    EXPECT_EQ(Shown(*Doc(field)), "ab/|");
+}
+
 TEST_F(FormattedButton, ADragHeldLongerThanThePagesRepeatDelayStillDropsOnTheOtherText)
 {
     static FormattedButton* self;
