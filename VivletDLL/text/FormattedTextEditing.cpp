@@ -45,6 +45,7 @@ void FormattedText::CopyRange(Marker m, FormattedText& T)
         D->rightIndent = S->rightIndent;
         int first, last;
         Span(m, i, first, last);
+        D->chars.reserve(D->chars.size() + static_cast<size_t>(std::max(last - first, 0)));
         int lastCode = -1;
         for (int j = first; j < last; ++j) {
             const Zeichen& c = S->chars[static_cast<size_t>(j)];
@@ -86,9 +87,11 @@ void FormattedText::InsertText(int a, int x, FormattedText& S, Marker& m)
 
     short cache[2] = { -1, -1 };
     // Appends the characters of Q that enter, mapped into this document, to `into` at `where`;
-    // the count that entered.
+    // the count that entered. They are mapped first into a buffer kept for all paragraphs, so that
+    // `into` changes only once all of Q's are.
+    std::vector<Zeichen> in;
     auto enter = [&](const Absatz* Q, std::vector<Zeichen>& into, size_t where) {
-        std::vector<Zeichen> in;
+        in.clear();
         in.reserve(Q->chars.size());
         for (const Zeichen& c : Q->chars)
             if (!c.HasNoVisibleSelection())
@@ -105,6 +108,7 @@ void FormattedText::InsertText(int a, int x, FormattedText& S, Marker& m)
         std::optional<Absatz> format; // none: P, which keeps its own
     };
     std::vector<Made> run;
+    run.reserve(static_cast<size_t>(ending) + 1);
     run.push_back({ P, std::nullopt });
     int pos = at.index; // where the next piece enters the tail
     int intoP = 0, tailAdded = 0;

@@ -31,12 +31,33 @@ struct LineBuild {
     int lastTab = -1;
 };
 
+// Per character: displayed and unscaled advance, displayed font, and whether it lies in a
+// justified link.
+struct Measure {
+    int ea, ua;
+    LiveFont* font;
+    bool justifiedLink;
+};
+
 int Truncate(double v)
 {
     return static_cast<int>(v);
 }
 
 } // namespace
+
+// What a paragraph's layout needs only while it is built, kept from one paragraph to the next.
+struct LayoutScratch {
+    std::vector<Measure> measures;
+    std::vector<Word> words;
+    std::vector<FormattedTextPicture::LineLayout> lines;
+    std::vector<LineBuild> builds;
+};
+
+void FormattedTextPicture::FreeScratch::operator()(LayoutScratch* scratch) const
+{
+    delete scratch;
+}
 
 const FormattedText::Font* FormattedTextPicture::FontAt(int paragraph, int index, FormattedText::Font& scratch)
 {
@@ -85,6 +106,9 @@ bool FormattedTextPicture::IsBreakChar(unsigned char c, bool afterBreak) const
 
 FormattedTextPicture::ParagraphLayout* FormattedTextPicture::LayoutParagraph(int paragraph, int linesAllowed)
 {
+    if (!m_scratch)
+        m_scratch.reset(new LayoutScratch);
+    LayoutScratch& scratchpad = *m_scratch;
     auto* layout = new ParagraphLayout;
     FormattedText::Absatz* par = m_text->GetPar(paragraph);
     const std::vector<FormattedText::Zeichen>& chars = par->GetChars();
@@ -92,14 +116,8 @@ FormattedTextPicture::ParagraphLayout* FormattedTextPicture::LayoutParagraph(int
     const double factor = m_sizeFactor;
     const bool justify = par->GetAlignment() == 3;
 
-    // Per character: displayed and unscaled advance, displayed font, and whether it lies in a
-    // justified link.
-    struct Measure {
-        int ea, ua;
-        LiveFont* font;
-        bool justifiedLink;
-    };
-    std::vector<Measure> measures(static_cast<size_t>(count));
+    std::vector<Measure>& measures = scratchpad.measures;
+    measures.resize(static_cast<size_t>(count));
     FormattedText::Font scratch(12, "", 0, 0, false, false, false, false, nullptr, KwString(), KwString(), 1033,
         false, false, 0);
     for (int i = 0; i < count; ++i) {
@@ -119,7 +137,8 @@ FormattedTextPicture::ParagraphLayout* FormattedTextPicture::LayoutParagraph(int
         - par->GetRightIndent() * 4);
 
     // Pass 1: words, each a run of non-breaking characters with its trailing break characters.
-    std::vector<Word> words;
+    std::vector<Word>& words = scratchpad.words;
+    words.clear();
     Word word;
     bool open = false;
     auto close = [&](int last) {
@@ -180,7 +199,10 @@ FormattedTextPicture::ParagraphLayout* FormattedTextPicture::LayoutParagraph(int
     close(count - 1);
 
     // Pass 2: lines.
-    std::vector<LineBuild> builds;
+    std::vector<LineLayout>& lines = scratchpad.lines;
+    std::vector<LineBuild>& builds = scratchpad.builds;
+    lines.clear();
+    builds.clear();
     LineLayout line;
     LineBuild build;
     int trailingWidth = 0;
@@ -196,18 +218,18 @@ FormattedTextPicture::ParagraphLayout* FormattedTextPicture::LayoutParagraph(int
         layout->height += line.ascent + line.descent;
         widest = std::max(widest, line.width);
         widestUnscaled = std::max(widestUnscaled, line.unscaledWidth);
-        layout->lines.push_back(std::move(line));
+        lines.push_back(line);
         builds.push_back(build);
     };
     bool stopped = false;
     for (const Word& w : words) {
         if (line.unscaledWidth != 0 && line.unscaledWidth + w.unscaledWidth > available && !m_noWrap) {
             finish();
-            if (linesAllowed > 0 && static_cast<int>(layout->lines.size()) >= linesAllowed) {
+            if (linesAllowed > 0 && static_cast<int>(lines.size()) >= linesAllowed) {
                 stopped = true;
                 break;
             }
-            if (layout->lines.size() == 1)
+            if (lines.size() == 1)
                 available += par->GetFirstIndent() * 4;
             line = LineLayout();
             build = LineBuild();
@@ -250,7 +272,8 @@ FormattedTextPicture::ParagraphLayout* FormattedTextPicture::LayoutParagraph(int
         m_widestLine = widest;
     }
 
-    // Pass 3: positions.
+    // Pass 3: positions, in the lines the layout keeps.
+    layout->lines.assign(lines.begin(), lines.end());
     layout->minLeft = m_origWidth;
     layout->maxRight = 0;
     const int lineCount = static_cast<int>(layout->lines.size());

@@ -18,6 +18,7 @@
 #include <deque>
 #include <list>
 #include <map>
+#include <memory>
 #include <vector>
 
 class ActiveObject;
@@ -26,6 +27,7 @@ class ComFilterPicture;
 class CRect2;
 class FormattedTextApplication;
 class LiveFont;
+struct LayoutScratch;
 
 struct tagPOINT32 {
     int32_t x = 0;
@@ -54,7 +56,9 @@ public:
         // Inside an update bracket the tops of the paragraphs below the first one that moved
         // wait for its end (the picture's first moved paragraph).
         int32_t top = 0;
-        std::deque<LineLayout> lines;
+        // Held in one block the size of the line count: a paragraph of one line costs one line's
+        // record, not a queue's first block.
+        std::vector<LineLayout> lines;
         int32_t minLeft = 0;
         int32_t maxRight = 0;
     };
@@ -175,6 +179,8 @@ private:
     void FreeLayout();
     void LoadFonts();
     LiveFont* FontOfEntry(FormattedText* text, int index);
+    // Lays a paragraph out in the scratch of the picture, so that laying out many paragraphs
+    // allocates only what their layouts keep.
     ParagraphLayout* LayoutParagraph(int paragraph, int linesAllowed);
     // Replaces a paragraph's layout by a new one, shifting the paragraphs below; false when it
     // is not laid out.
@@ -223,6 +229,10 @@ private:
     bool m_ownsText = false;
     FormattedText* m_unscaledText = nullptr;
     std::vector<ParagraphLayout*> m_paragraphs;
+    struct FreeScratch {
+        void operator()(LayoutScratch* scratch) const;
+    };
+    std::unique_ptr<LayoutScratch, FreeScratch> m_scratch;
     // Running values over m_paragraphs: the summed height and how many layouts have each left
     // and right edge.
     int64_t m_layoutHeight = 0;

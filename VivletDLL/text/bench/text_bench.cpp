@@ -25,6 +25,7 @@
 
 #include <malloc.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -430,75 +431,81 @@ void BM_SelectAllCopy(benchmark::State& state)
         benchmark::DoNotOptimize(copy());
 }
 
-void BM_PasteParagraphs(benchmark::State& state)
+// Times an edit of a fresh document of as many paragraphs as the state's argument, prepared
+// outside the timing. The edit is done and checked once before the timed runs; that first run
+// also gives the process the memory the timed runs reuse, as a program that has shown a document
+// has it: the first touch of fresh pages costs what the machine makes it cost (here tens of
+// microseconds a page), which the edit's own work does not tell.
+void TimeEdit(benchmark::State& state, const std::function<void(EditedDocument&)>& prepare,
+    const std::function<void(EditedDocument&)>& edit, const std::function<bool(EditedDocument&)>& check,
+    const char* failure)
 {
     vivlet::UseFontBackend("fake");
+    const int paragraphs = static_cast<int>(state.range(0));
+    auto doc = std::make_unique<EditedDocument>(paragraphs);
+    prepare(*doc);
+    edit(*doc);
+    if (!check(*doc) || !doc->HeightMatchesLayout()) {
+        state.SkipWithError(failure);
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        doc.reset();
+        doc = std::make_unique<EditedDocument>(paragraphs);
+        prepare(*doc);
+        state.ResumeTiming();
+        edit(*doc);
+    }
+}
+
+// A paste of as many paragraphs as the document has, in the middle.
+void BM_PasteParagraphs(benchmark::State& state)
+{
     const int paragraphs = static_cast<int>(state.range(0));
     std::string pasted;
     for (int p = 0; p < paragraphs; ++p)
         pasted += "A pasted line of a few words, " + std::to_string(p) + ".\n";
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<EditedDocument>(paragraphs);
-        doc->Caret(Position(paragraphs / 2, 40));
-        state.ResumeTiming();
-        doc->Editor().Paste(pasted.c_str());
-        doc->Drain();
-        state.PauseTiming();
-        if (doc->Text().GetNumOfPars() != 2 * paragraphs + 1 || !doc->HeightMatchesLayout()) {
-            state.SkipWithError("the paste did not insert its paragraphs");
-            break;
-        }
-        doc.reset();
-        state.ResumeTiming();
-    }
+    TimeEdit(
+        state, [&](EditedDocument& doc) { doc.Caret(Position(paragraphs / 2, 40)); },
+        [&](EditedDocument& doc) {
+            doc.Editor().Paste(pasted.c_str());
+            doc.Drain();
+        },
+        [&](EditedDocument& doc) { return doc.Text().GetNumOfPars() == 2 * paragraphs + 1; },
+        "the paste did not insert its paragraphs");
 }
 
 // The Delete key over a selection of half the document's paragraphs, from a quarter in.
 void BM_DeleteSelection(benchmark::State& state)
 {
-    vivlet::UseFontBackend("fake");
     const int paragraphs = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<EditedDocument>(paragraphs);
-        doc->Text().SetMarker(Marker(Position(paragraphs / 4, 40), Position(3 * paragraphs / 4, 40), false), 0);
-        doc->Drain();
-        state.ResumeTiming();
-        doc->Key(WM_KEYDOWN, VK_DELETE);
-        doc->Drain();
-        state.PauseTiming();
-        if (doc->Text().GetNumOfPars() != paragraphs - paragraphs / 2 + 1 || !doc->HeightMatchesLayout()) {
-            state.SkipWithError("the deletion did not take the selected paragraphs");
-            break;
-        }
-        doc.reset();
-        state.ResumeTiming();
-    }
+    TimeEdit(
+        state,
+        [&](EditedDocument& doc) {
+            doc.Text().SetMarker(Marker(Position(paragraphs / 4, 40), Position(3 * paragraphs / 4, 40), false), 0);
+            doc.Drain();
+        },
+        [](EditedDocument& doc) {
+            doc.Key(WM_KEYDOWN, VK_DELETE);
+            doc.Drain();
+        },
+        [&](EditedDocument& doc) { return doc.Text().GetNumOfPars() == paragraphs - paragraphs / 2 + 1; },
+        "the deletion did not take the selected paragraphs");
 }
 
 // Ctrl+A, then Delete: the whole text goes, the empty final paragraph stays.
 void BM_SelectAllDelete(benchmark::State& state)
 {
-    vivlet::UseFontBackend("fake");
-    const int paragraphs = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto doc = std::make_unique<EditedDocument>(paragraphs);
-        doc->Drain();
-        state.ResumeTiming();
-        doc->Editor().SelectAll(true);
-        doc->Key(WM_KEYDOWN, VK_DELETE);
-        doc->Drain();
-        state.PauseTiming();
-        if (doc->Text().GetNumOfPars() != 2 || doc->Text().GetPar(0)->GetNumOfChars() != 1
-            || !doc->HeightMatchesLayout()) {
-            state.SkipWithError("select all and delete did not empty the text");
-            break;
-        }
-        doc.reset();
-        state.ResumeTiming();
-    }
+    TimeEdit(
+        state, [](EditedDocument& doc) { doc.Drain(); },
+        [](EditedDocument& doc) {
+            doc.Editor().SelectAll(true);
+            doc.Key(WM_KEYDOWN, VK_DELETE);
+            doc.Drain();
+        },
+        [](EditedDocument& doc) { return doc.Text().GetNumOfPars() == 2 && doc.Text().GetPar(0)->GetNumOfChars() == 1; },
+        "select all and delete did not empty the text");
 }
 
 BENCHMARK(BM_EnterNearTheTop)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
@@ -510,4 +517,17 @@ BENCHMARK(BM_SelectAllDelete)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicroseco
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The allocator keeps what is freed, in the heap and within its reach, so that a timed run does
+// not pay the kernel again for pages a run before it gave back: on a virtual machine a fresh page
+// can cost tens of microseconds, which would time the machine, not the edit.
+int main(int argc, char** argv)
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
