@@ -39,6 +39,22 @@ std::string Width(const char* format, int width)
     return Number(format, std::max(width, 0));
 }
 
+// What a cell that holds text gets beyond the room its text has in the layout: a pixel, and one
+// more for every 100 pixels of room. A browser measures text with unrounded advances, which may
+// add up to a little more than the layout's rounded ones (a line of 200 pixels that the browser
+// makes 200.06), and would wrap the last word where the layout did not; the allowance stays small
+// against the width of a blank and a letter, so that lines the layout broke stay broken.
+int CellSlack(int room)
+{
+    return 1 + std::max(room, 0) / 100;
+}
+
+// The width attribute of a cell whose text has `room` pixels in the layout.
+std::string TextCellWidth(int room)
+{
+    return Width(" width=%d", room + CellSlack(room));
+}
+
 std::string FaceOf(const FormattedText::Font& font)
 {
     return std::string(font.logFont.lfFaceName, strnlen(font.logFont.lfFaceName, LF_FACESIZE));
@@ -241,7 +257,7 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
         m_stack.Close(Table);
         m_stack.Push(Element(Table,
             Width(" border=0 cellpadding=0 cellspacing=0 width=%d",
-                line.width + m_application.GetAdditionalTDWidthForClearpixel())));
+                line.width + CellSlack(line.width - line.indent) + m_application.GetAdditionalTDWidthForClearpixel())));
     }
     if (!line.tabs.empty() || line.kind == 1) {
         WidenCell();
@@ -255,7 +271,7 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
             m_stack.Push(Element(Cell, Width(" width=%d", line.indent)));
             m_stack.Close(Cell);
         }
-        m_stack.Push(Element(Cell, Width(" width=%d", line.width - line.indent)));
+        m_stack.Push(Element(Cell, TextCellWidth(line.width - line.indent)));
         m_cellStart = line.indent;
     }
     if (!m_stack.IsOpen(Paragraph)) {
@@ -364,10 +380,10 @@ void HtmlWriter::EndCell(int at, const Line& line)
 {
     const int end = std::min(line.width, at);
     if (Element* cell = m_stack.Find(Cell))
-        cell->attributes = Width(" width=%d", end - m_cellStart);
+        cell->attributes = TextCellWidth(end - m_cellStart);
     m_stack.Close(Cell);
     m_cellStart = end;
-    m_stack.Push(Element(Cell, Width(" width=%d", line.width - end)));
+    m_stack.Push(Element(Cell, TextCellWidth(line.width - end)));
 }
 
 std::string HtmlWriter::Character(unsigned char c, unsigned char charSet) const

@@ -72,7 +72,7 @@ TEST_F(HTMLPageTest, RtfDumpPrintsThePageAroundTheFragment)
         "<!DOCTYPE html><html><head><meta charset=utf-8><style>"
         "\t#g0 {font-family:\"Arial\";font-size:14.7px;line-height:15px;color:rgb(0,0,0);}\r\n"
         "</style><script>function fs(i,s){}fs('g0','14.4px');\r\n</script></head><body>"
-        "<table border=0 cellpadding=0 cellspacing=0 width=120>\r\n<tr>\r\n<td width=120>"
+        "<table border=0 cellpadding=0 cellspacing=0 width=122>\r\n<tr>\r\n<td width=122>"
         "<p style=\"text-align:left;margin:0px;padding:0px;\"><span id=g0>ab<br></span></p></td></tr></table>\r\n"
         "</body></html>");
     for (const char* bad : { "--width 0", "--width x", "--width" }) {
@@ -221,7 +221,36 @@ class HTMLPageRealFontsTest : public testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(UseFontBackend("freetype")); }
     void TearDown() override { LiveFont::FlushCache(); }
+
+    // The page as a headless browser draws it in a window of 600 by 400 pixels.
+    static ImageFiles::Pixels Screenshot(const std::string& page)
+    {
+        const std::string html = Home("page.html"), shot = Home("page.png");
+        std::ofstream(html, std::ios::binary) << page;
+        int code = 0;
+        const std::string out = CommandOutput("chromium-headless-shell --no-sandbox --disable-gpu --hide-scrollbars "
+                                    "--user-data-dir='" + Home("browser") + "' --window-size=600,400 --screenshot='"
+                + shot + "' 'file://" + html + "' 2>&1",
+            code);
+        EXPECT_EQ(code, 0) << out;
+        return code == 0 ? ImageFiles::ReadPng(shot) : ImageFiles::Pixels {};
+    }
+
+    // Whether a dark pixel lies in the rectangle.
+    static bool Ink(ImageFiles::Pixels& pixels, int left, int top, int right, int bottom)
+    {
+        for (int y = std::max(top, 0); y < std::min(bottom, pixels.height); ++y)
+            for (int x = std::max(left, 0); x < std::min(right, pixels.width); ++x) {
+                const uint8_t* p = pixels.At(x, y);
+                if (p[0] + p[1] + p[2] < 3 * 128)
+                    return true;
+            }
+        return false;
+    }
 };
+
+// The page's body has a margin of 8 pixels; the table starts there.
+constexpr int kBodyMargin = 8;
 
 } // namespace
 
@@ -233,29 +262,11 @@ TEST_F(HTMLPageRealFontsTest, TheBrowserDrawsEveryLineWhereTheLayoutPutsIt)
     FormattedTextApplication app;
     FormattedText text(&app, rtf, true, nullptr, false, nullptr, -1, 1.0);
     const int width = 400;
-    const std::string page = HtmlPage(text, app, width);
-    const std::string html = Home("smoke.html"), shot = Home("smoke.png");
-    std::ofstream(html, std::ios::binary) << page;
-    int code = 0;
-    const std::string out = CommandOutput("chromium-headless-shell --no-sandbox --disable-gpu --hide-scrollbars "
-                                "--user-data-dir='" + Home("browser") + "' --window-size=600,400 --screenshot='"
-            + shot + "' 'file://" + html + "' 2>&1",
-        code);
-    ASSERT_EQ(code, 0) << out;
-    ImageFiles::Pixels pixels = ImageFiles::ReadPng(shot);
+    ImageFiles::Pixels pixels = Screenshot(HtmlPage(text, app, width));
     ASSERT_EQ(pixels.width, 600);
-    auto ink = [&](int left, int top, int right, int bottom) {
-        for (int y = std::max(top, 0); y < std::min(bottom, pixels.height); ++y)
-            for (int x = std::max(left, 0); x < std::min(right, pixels.width); ++x) {
-                const uint8_t* p = pixels.At(x, y);
-                if (p[0] + p[1] + p[2] < 3 * 128)
-                    return true;
-            }
-        return false;
-    };
+    auto ink = [&](int left, int top, int right, int bottom) { return Ink(pixels, left, top, right, bottom); };
 
-    // The page's body has a margin of 8 pixels; the table starts there.
-    const int margin = 8, slack = 3;
+    const int margin = kBodyMargin, slack = 3;
     auto picture = PictureOf(text, width);
     int lines = 0, lastBottom = 0;
     for (int p = 0; p < picture->GetNumOfParagraphLayouts(); ++p) {
@@ -278,6 +289,30 @@ TEST_F(HTMLPageRealFontsTest, TheBrowserDrawsEveryLineWhereTheLayoutPutsIt)
     }
     EXPECT_EQ(lines, 5);
     EXPECT_FALSE(ink(0, lastBottom + slack, pixels.width, pixels.height)) << "ink below the last line at " << lastBottom;
+}
+
+} // namespace vivlet::test
+
+namespace vivlet::test {
+
+// A line the layout fills to within a few hundredths of a pixel, which a browser measures a little
+// wider than the layout: the cell leaves room for that, so the browser keeps the line whole.
+TEST_F(HTMLPageRealFontsTest, TheBrowserKeepsALineTheLayoutFilledWhole)
+{
+    const char* rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs30 jumps minimum brown\\par}";
+    FormattedTextApplication app;
+    FormattedText text(&app, rtf, true, nullptr, false, nullptr, -1, 1.0);
+    const int width = 200;
+    auto picture = PictureOf(text, width);
+    const FormattedTextPicture::ParagraphLayout* layout = picture->GetParagraphLayout(0);
+    ASSERT_EQ(layout->lines.size(), 1u) << "the layout holds the words in one line";
+    const FormattedTextPicture::LineLayout& line = layout->lines.front();
+    EXPECT_GT(line.width, (width - 2) * 4) << "the line fills its room";
+    ImageFiles::Pixels pixels = Screenshot(HtmlPage(text, app, width));
+    ASSERT_EQ(pixels.width, 600);
+    const int top = kBodyMargin, bottom = top + line.ascent + line.descent;
+    EXPECT_TRUE(Ink(pixels, kBodyMargin, top, kBodyMargin + width + 10, bottom));
+    EXPECT_FALSE(Ink(pixels, 0, bottom + 2, pixels.width, pixels.height)) << "a second line below " << bottom;
 }
 
 } // namespace vivlet::test
