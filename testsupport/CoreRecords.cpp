@@ -7,12 +7,17 @@ void WriteCObString(ArchiveWriter& w, const char* text, short version)
     w.String(text);
 }
 
-void WriteFilePath(ArchiveWriter& w, const std::vector<const char*>& directories, short version)
+void WriteFilePath(ArchiveWriter& w, const std::vector<const char*>& directories, short version,
+                   const std::function<void(const char*)>& writeFolder)
 {
     w.Object("FilePath");
     w.Schema("FilePath", version, 2);
-    for (const char* directory : directories)
-        WriteCObString(w, directory);
+    for (const char* directory : directories) {
+        if (writeFolder)
+            writeFolder(directory);
+        else
+            WriteCObString(w, directory);
+    }
     w.Null();
 }
 

@@ -142,12 +142,14 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     } else {
         w.Null();
     }
-    for (const char* name : p.libraryNames) {
+    auto nameOrDropped = [&](const char* name) {
         if (p.dropped && std::string(name) == p.dropped)
             w.Reference(dropped);
         else
             WriteCObString(w, name);
-    }
+    };
+    for (const char* name : p.libraryNames)
+        nameOrDropped(name);
     w.Null();
     if (p.cursors)
         p.cursors(w);
@@ -173,7 +175,7 @@ std::vector<BYTE> WriteProjectArchive(const ProjectSpec& p)
     w.String(p.name);
     if (p.version < 19)
         WriteCObString(w, "ignored 17");
-    WriteFilePath(w, p.folders);
+    WriteFilePath(w, p.folders, 3, nameOrDropped);
     if (p.spriteSets)
         p.spriteSets(w);
     w.Null(); // sprite sets

@@ -43,8 +43,8 @@ struct ProjectSpec {
     // first of them.
     std::vector<const char*> objectPictures{"OldFrame"};
     const char* firstPage = "Start";
-    // Item 9, which the reader drops; the first library name refers back to it when it has the
-    // same text.
+    // Item 9, which the reader drops; a library name or a search folder of the same text refers
+    // back to it.
     const char* dropped = "Dropped";
     std::vector<const char*> libraryNames;
     // Localised strings: name and English text.

@@ -51,6 +51,10 @@ public:
     static void ReadOwnedList(CArchive& ar, const char* className, CObList& list);
     // A reference that does not own, to a class known by name (the same rule).
     static CObject* ReadReference(CArchive& ar, const char* className);
+    // The first object of an archive, of class T or derived, owned by its reader (a load's
+    // project, a test's record); null for the null reference. The one read of an archived class
+    // that no record holds.
+    template <class T> static T* ReadRoot(CArchive& ar) { return static_cast<T*>(ReadOwned(ar, T::ArchivedClass())); }
 
 private:
     // Keeps object among the scope's references, for the load to take when nobody owns it.

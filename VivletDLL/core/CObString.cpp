@@ -2,7 +2,7 @@
 
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(CObString, CObject, 1)
+IMPLEMENT_ARCHIVED(CObString, CObject, 1)
 
 short CObString::s_schema = -1;
 static SchemaVersionRegistry s_registerCObString(&CObString::s_schema);

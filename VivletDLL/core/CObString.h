@@ -2,14 +2,14 @@
 // the text itself is an MFC string.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 class CObString : public CObject, public DObject {
-    DECLARE_SERIAL(CObString)
+    DECLARE_ARCHIVED(CObString)
 public:
     CObString();
     CObString(const CString& text);

@@ -17,7 +17,7 @@
 #include <cstring>
 #include "win32/MessageBox.h"
 
-IMPLEMENT_SERIAL(FilePath, CObject, 1)
+IMPLEMENT_ARCHIVED(FilePath, CObject, 1)
 
 short FilePath::s_schema = -1;
 static SchemaVersionRegistry s_registerFilePath(&FilePath::s_schema);
@@ -74,16 +74,9 @@ void FilePath::Serialize(CArchive& ar)
         BfxMessageBox("Old CAR/CAS file is incompatible", MB_OK, 0);
         AfxThrowNotSupportedException();
     }
-    for (;;) {
-        CObString* directory = nullptr;
-        ar >> directory;
-        if (!directory)
-            break;
-        ArchiveOwnership::Claim(ar, directory);
-        // Kept as written, absolute folders and ".." included: stored presentations look up
-        // their files in folders beside or above them.
-        m_list.AddTail(directory);
-    }
+    // Kept as written, absolute folders and ".." included: stored presentations look up their
+    // files in folders beside or above them.
+    ArchiveOwnership::ReadOwnedList(ar, RUNTIME_CLASS(CObString), m_list);
 }
 
 bool FilePath::StaysInside(const char* name)

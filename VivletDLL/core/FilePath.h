@@ -1,17 +1,17 @@
 // The project's search folders, in which files named by the project are looked up.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
 #include "mfc/CList.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 class CObString;
 
 class FilePath : public CObject, public DObject {
-    DECLARE_SERIAL(FilePath)
+    DECLARE_ARCHIVED(FilePath)
 public:
     FilePath();
     ~FilePath() override;

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
-IMPLEMENT_SERIAL(LocString, SimpString, 1)
+IMPLEMENT_ARCHIVED(LocString, SimpString, 1)
 
 LocString::Language LocString::s_language = LocString::English;
 short LocString::s_schema = -1;

@@ -2,10 +2,11 @@
 // current language, which also sets the sound library's language letter.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/SimpString.h"
 
 class LocString : public SimpString {
-    DECLARE_SERIAL(LocString)
+    DECLARE_ARCHIVED(LocString)
 public:
     enum Language {
         NoLanguage = -1,

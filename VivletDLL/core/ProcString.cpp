@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(ProcString, SimpString, 1)
-IMPLEMENT_SERIAL(ProcChoiceString, ProcString, 1)
+IMPLEMENT_ARCHIVED(ProcString, SimpString, 1)
+IMPLEMENT_ARCHIVED(ProcChoiceString, ProcString, 1)
 
 short ProcString::s_schema = -1;
 SchemaVersionRegistry ProcString::s_schemaRegistry(&ProcString::s_schema);

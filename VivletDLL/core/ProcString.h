@@ -2,6 +2,7 @@
 // ProcChoiceString lets a named procedure pick one of its texts.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/SimpString.h"
 
 #include <vector>
@@ -9,7 +10,7 @@
 class Project;
 
 class ProcString : public SimpString {
-    DECLARE_SERIAL(ProcString)
+    DECLARE_ARCHIVED(ProcString)
 public:
     ProcString();
     ProcString(const char* name, Project* project);
@@ -42,7 +43,7 @@ private:
 };
 
 class ProcChoiceString : public ProcString {
-    DECLARE_SERIAL(ProcChoiceString)
+    DECLARE_ARCHIVED(ProcChoiceString)
 public:
     using ChoiceList = std::vector<const char*>;
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-IMPLEMENT_SERIAL(SimpString, CObject, 1)
+IMPLEMENT_ARCHIVED(SimpString, CObject, 1)
 
 short SimpString::s_schema = -1;
 SchemaVersionRegistry SimpString::s_schemaRegistry(&SimpString::s_schema);

@@ -3,9 +3,9 @@
 // by language (LocString.h).
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 class CArchive;
@@ -15,7 +15,7 @@ struct PageClass;
 
 class SimpString : public CObject, public DObject {
     // Its operator>> reads an object reference of any text-source class, or null.
-    DECLARE_SERIAL(SimpString)
+    DECLARE_ARCHIVED(SimpString)
 public:
     enum Kind { Plain = 0, Procedure = 1, Choice = 2, Localised = 3 };
 

@@ -3,7 +3,7 @@
 #include "core/EngineServices.h"
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(SourceFile, CObject, 1)
+IMPLEMENT_ARCHIVED(SourceFile, CObject, 1)
 
 short SourceFile::s_schema = -1;
 static SchemaVersionRegistry s_registerSourceFile(&SourceFile::s_schema);

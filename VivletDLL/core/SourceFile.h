@@ -1,14 +1,14 @@
 // The name of the file a sprite frame was made from.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/CObString.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 class SourceFile : public CObject, public DObject {
-    DECLARE_SERIAL(SourceFile)
+    DECLARE_ARCHIVED(SourceFile)
 public:
     SourceFile() = default;
 

@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
-IMPLEMENT_SERIAL(Font, CObject, 1)
+IMPLEMENT_ARCHIVED(Font, CObject, 1)
 
 short Font::s_schema = -1;
 static SchemaVersionRegistry s_registerFont(&Font::s_schema);

@@ -3,10 +3,10 @@
 // through their capitals.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <string>
@@ -17,7 +17,7 @@ class KwString;
 class ObjectPicture;
 
 class Font : public CObject, public DObject {
-    DECLARE_SERIAL(Font)
+    DECLARE_ARCHIVED(Font)
 public:
     // Empty, as the archive reader makes it.
     Font();

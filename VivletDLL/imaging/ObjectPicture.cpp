@@ -12,7 +12,7 @@
 
 #include <atomic>
 
-IMPLEMENT_SERIAL(ObjectPicture, CObject, 1)
+IMPLEMENT_ARCHIVED(ObjectPicture, CObject, 1)
 
 short ObjectPicture::s_schema = -1;
 static SchemaVersionRegistry s_registerObjectPicture(&ObjectPicture::s_schema);

@@ -5,6 +5,7 @@
 #include "imaging/Picture.h"
 #include "imaging/SpriteRunReader.h"
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
@@ -14,7 +15,7 @@ class CMapStringToOb;
 class Project;
 
 class ObjectPicture : public Picture, public DObject {
-    DECLARE_SERIAL(ObjectPicture)
+    DECLARE_ARCHIVED(ObjectPicture)
 public:
     // Flag bits of a frame beside those of every picture; flags & 7 is its row format.
     enum SpriteFlags : uint32_t {

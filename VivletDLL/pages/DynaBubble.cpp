@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaBubble, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaBubble, CObject, 1)
 
 short DynaBubble::s_schema = -1;
 SchemaVersionRegistry DynaBubble::s_schemaRegistry(&DynaBubble::s_schema);

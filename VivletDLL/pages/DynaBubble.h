@@ -4,9 +4,9 @@
 // is kept per page, so one description may show on several pages at once.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "pages/DescriptionParts.h"
 #include "pages/DynaElement.h"
@@ -33,7 +33,7 @@ struct DynaBubbleShown {
 };
 
 class DynaBubble : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaBubble)
+    DECLARE_ARCHIVED(DynaBubble)
 public:
     DynaBubble() = default;
     // Keeps a copy of the name.

@@ -4,10 +4,10 @@
 // shares everything with its source and rewrites every text it evaluates by one replacement.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/KwString.h"
 #include "core/SchemaVersionRegistry.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "pages/DescriptionParts.h"
 #include "core/DynaCloneHandler.h"
@@ -190,7 +190,7 @@ protected:
 
 // The description as the archive stores it.
 class DynaButton_Scripted : public DynaButton {
-    DECLARE_SERIAL(DynaButton_Scripted)
+    DECLARE_ARCHIVED(DynaButton_Scripted)
 public:
     DynaButton_Scripted();
     // Keeps a copy of the name.

@@ -6,12 +6,12 @@
 
 #include "mfc/CException.h"
 
-IMPLEMENT_SERIAL(DynaButtonCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillButtonCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaDisableButtons, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaEnableButtons, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaDisableButton, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaEnableButton, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaButtonCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillButtonCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaDisableButtons, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaEnableButtons, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaDisableButton, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaEnableButton, DynaCom, 1)
 
 short DynaButtonCom::s_schema = -1;
 short DynaKillButtonCom::s_schema = -1;

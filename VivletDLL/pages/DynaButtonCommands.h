@@ -2,12 +2,13 @@
 // one or all of them off and on.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaNameCom.h"
 
 // Activates the named button description into a new live button. Records of schema 1 carry
 // the name as a string object.
 class DynaButtonCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaButtonCom)
+    DECLARE_ARCHIVED(DynaButtonCom)
 public:
     DynaButtonCom() = default;
     explicit DynaButtonCom(SimpString* name) : DynaSourceNameCom(name) {}
@@ -19,7 +20,7 @@ public:
 
 // Removes the named button.
 class DynaKillButtonCom : public DynaPooledNameCom {
-    DECLARE_SERIAL(DynaKillButtonCom)
+    DECLARE_ARCHIVED(DynaKillButtonCom)
 public:
     DynaKillButtonCom() = default;
     explicit DynaKillButtonCom(const char* name) : DynaPooledNameCom(name) {}
@@ -31,7 +32,7 @@ public:
 
 // Disables all buttons of the page.
 class DynaDisableButtons : public DynaCom {
-    DECLARE_SERIAL(DynaDisableButtons)
+    DECLARE_ARCHIVED(DynaDisableButtons)
 public:
     DynaDisableButtons() = default;
     void Serialize(CArchive& ar) override;
@@ -42,7 +43,7 @@ public:
 
 // Enables all buttons of the page.
 class DynaEnableButtons : public DynaCom {
-    DECLARE_SERIAL(DynaEnableButtons)
+    DECLARE_ARCHIVED(DynaEnableButtons)
 public:
     DynaEnableButtons() = default;
     void Serialize(CArchive& ar) override;
@@ -53,7 +54,7 @@ public:
 
 // Disables the named button.
 class DynaDisableButton : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaDisableButton)
+    DECLARE_ARCHIVED(DynaDisableButton)
 public:
     DynaDisableButton() = default;
     explicit DynaDisableButton(SimpString* name) : DynaSourceNameCom(name) {}
@@ -65,7 +66,7 @@ public:
 
 // Enables the named button.
 class DynaEnableButton : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaEnableButton)
+    DECLARE_ARCHIVED(DynaEnableButton)
 public:
     DynaEnableButton() = default;
     explicit DynaEnableButton(SimpString* name) : DynaSourceNameCom(name) {}

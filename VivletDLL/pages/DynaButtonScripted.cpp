@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaButton_Scripted, DynaButton, 1)
+IMPLEMENT_ARCHIVED(DynaButton_Scripted, DynaButton, 1)
 
 short DynaButton_Scripted::s_schema = -1;
 SchemaVersionRegistry DynaButton_Scripted::s_schemaRegistry(&DynaButton_Scripted::s_schema);

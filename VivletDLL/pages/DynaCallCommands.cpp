@@ -7,8 +7,8 @@
 
 #include "QXDebugMonitor.h"
 
-IMPLEMENT_SERIAL(DynaCall, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaWaitCall, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaCall, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaWaitCall, DynaCom, 1)
 
 short DynaCall::s_schema = -1;
 short DynaWaitCall::s_schema = -1;

@@ -2,6 +2,7 @@
 // with a flag that ends the wait.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaCom.h"
 #include "pages/PageClass.h"
 
@@ -11,7 +12,7 @@ class PageWaitFlag;
 class SimpString;
 
 class DynaCall : public DynaCom {
-    DECLARE_SERIAL(DynaCall)
+    DECLARE_ARCHIVED(DynaCall)
 public:
     DynaCall() = default;
     explicit DynaCall(const char* label);
@@ -35,7 +36,7 @@ private:
 };
 
 class DynaWaitCall : public DynaCom {
-    DECLARE_SERIAL(DynaWaitCall)
+    DECLARE_ARCHIVED(DynaWaitCall)
 public:
     DynaWaitCall() = default;
     explicit DynaWaitCall(const char* label);

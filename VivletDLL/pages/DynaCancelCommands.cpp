@@ -8,8 +8,8 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(DynaCancel, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillCancel, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaCancel, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillCancel, DynaCom, 1)
 
 short DynaCancel::s_schema = -1;
 short DynaKillCancel::s_schema = -1;

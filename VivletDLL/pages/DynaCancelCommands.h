@@ -1,6 +1,7 @@
 // Script commands that cancel the pending waits of a button's sequences.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaCom.h"
 
 class DynaButton;
@@ -8,7 +9,7 @@ class DynaButton;
 // Cancels the pending waits of one kind of a button's sequences: the button the clone handler
 // stands for, else the one in the record.
 class DynaCancel : public DynaCom {
-    DECLARE_SERIAL(DynaCancel)
+    DECLARE_ARCHIVED(DynaCancel)
 public:
     DynaCancel() = default;
     explicit DynaCancel(short kind) : m_kind(kind) {}
@@ -29,7 +30,7 @@ private:
 
 // Its record keeps a sequence kind; it does nothing.
 class DynaKillCancel : public DynaCom {
-    DECLARE_SERIAL(DynaKillCancel)
+    DECLARE_ARCHIVED(DynaKillCancel)
 public:
     DynaKillCancel() = default;
     explicit DynaKillCancel(short kind) : m_kind(kind) {}

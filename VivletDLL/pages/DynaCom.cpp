@@ -20,12 +20,6 @@ CObject* DynaCom::CreateObject()
 
 IMPLEMENT_RUNTIMECLASS(DynaCom, CObject, 1, DynaCom::CreateObject)
 
-CArchive& operator>>(CArchive& ar, DynaCom*& command)
-{
-    command = static_cast<DynaCom*>(ar.ReadObject(RUNTIME_CLASS(DynaCom)));
-    return ar;
-}
-
 long DynaCom::ExecuteValue(Page*, DynaCloneHandler*)
 {
     return -1;

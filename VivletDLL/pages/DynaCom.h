@@ -2,16 +2,16 @@
 // interpreter asks each for its type to know which of them wait.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 class DynaCloneHandler;
 class Page;
 
 class DynaCom : public CObject, public DObject {
-    DECLARE_SERIAL(DynaCom)
+    DECLARE_ARCHIVED(DynaCom)
 public:
     enum ComType {
         ButtonCom = 0,

@@ -6,7 +6,7 @@
 #include "core/SimpString.h"
 #include "runtime/ActiveObject.h"
 
-IMPLEMENT_SERIAL(DynaCont, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaCont, DynaCom, 1)
 
 short DynaCont::s_schema = -1;
 

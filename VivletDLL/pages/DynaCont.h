@@ -1,12 +1,13 @@
 // Script command that lets a paused sprite of the page go on.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaCom.h"
 
 #include "mfc/CString.h"
 
 class DynaCont : public DynaCom {
-    DECLARE_SERIAL(DynaCont)
+    DECLARE_ARCHIVED(DynaCont)
 public:
     DynaCont() = default;
     explicit DynaCont(const char* name) : m_name(name) {}

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaCursor, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaCursor, CObject, 1)
 
 short DynaCursor::s_schema = -1;
 SchemaVersionRegistry DynaCursor::s_schemaRegistry(&DynaCursor::s_schema);

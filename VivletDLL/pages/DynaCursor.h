@@ -2,9 +2,9 @@
 // mouse, with its offset, and the pictures shown over buttons. The project keeps the list.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@
 class Page;
 
 class DynaCursor : public CObject, public DObject {
-    DECLARE_SERIAL(DynaCursor)
+    DECLARE_ARCHIVED(DynaCursor)
 public:
     DynaCursor() = default;
     // Keeps a copy of the name.

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaDialog, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaDialog, CObject, 1)
 
 short DynaDialog::s_schema = -1;
 SchemaVersionRegistry DynaDialog::s_schemaRegistry(&DynaDialog::s_schema);

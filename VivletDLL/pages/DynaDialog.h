@@ -2,9 +2,9 @@
 // every other button of the page is disabled, and close together.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "pages/DynaElement.h"
 
@@ -13,7 +13,7 @@
 class Page;
 
 class DynaDialog : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaDialog)
+    DECLARE_ARCHIVED(DynaDialog)
 public:
     DynaDialog() = default;
     // Keeps a copy of the name.

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaEdit, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaEdit, CObject, 1)
 
 short DynaEdit::s_schema = -1;
 SchemaVersionRegistry DynaEdit::s_schemaRegistry(&DynaEdit::s_schema);

@@ -4,12 +4,12 @@
 // field.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DynaEditField.h"
 #include "pages/DynaElement.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <climits>
@@ -21,7 +21,7 @@ class SimpString;
 class TextEdit;
 
 class DynaEdit : public CObject, public DObject, public DynaElement, public DynaEditField {
-    DECLARE_SERIAL(DynaEdit)
+    DECLARE_ARCHIVED(DynaEdit)
 public:
     DynaEdit();
     // Keeps a copy of the name.

@@ -5,11 +5,11 @@
 #include "core/DynaCloneHandler.h"
 #include "pages/Page.h"
 
-IMPLEMENT_SERIAL(DynaObjectCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillObjectCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaTextCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaEditCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillEditCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaObjectCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillObjectCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaTextCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaEditCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillEditCom, DynaCom, 1)
 
 short DynaObjectCom::s_schema = -1;
 short DynaKillObjectCom::s_schema = -1;

@@ -1,11 +1,12 @@
 // Script commands on the page's sprites, texts and edit fields.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaNameCom.h"
 
 // Shows the named object: its description's activation, or a sprite of that picture.
 class DynaObjectCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaObjectCom)
+    DECLARE_ARCHIVED(DynaObjectCom)
 public:
     DynaObjectCom() = default;
     explicit DynaObjectCom(SimpString* name) : DynaSourceNameCom(name) {}
@@ -19,7 +20,7 @@ public:
 
 // Removes the named object, through its to-die animation when it has one.
 class DynaKillObjectCom : public DynaPooledNameCom {
-    DECLARE_SERIAL(DynaKillObjectCom)
+    DECLARE_ARCHIVED(DynaKillObjectCom)
 public:
     DynaKillObjectCom() = default;
     explicit DynaKillObjectCom(const char* name) : DynaPooledNameCom(name) {}
@@ -32,7 +33,7 @@ public:
 
 // Sets the text of a named page text; a cloned button writes into its clone's text.
 class DynaTextCom : public DynaPooledNameCom {
-    DECLARE_SERIAL(DynaTextCom)
+    DECLARE_ARCHIVED(DynaTextCom)
 public:
     DynaTextCom() = default;
     // Keeps a copy of the element name and owns text.
@@ -54,7 +55,7 @@ private:
 
 // Activates the named edit field and gives it the focus.
 class DynaEditCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaEditCom)
+    DECLARE_ARCHIVED(DynaEditCom)
 public:
     DynaEditCom() = default;
     explicit DynaEditCom(SimpString* name) : DynaSourceNameCom(name) {}
@@ -67,7 +68,7 @@ public:
 
 // Removes the named edit field's editor.
 class DynaKillEditCom : public DynaPooledNameCom {
-    DECLARE_SERIAL(DynaKillEditCom)
+    DECLARE_ARCHIVED(DynaKillEditCom)
 public:
     DynaKillEditCom() = default;
     explicit DynaKillEditCom(const char* name) : DynaPooledNameCom(name) {}

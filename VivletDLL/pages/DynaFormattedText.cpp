@@ -5,7 +5,7 @@
 
 #include "mfc/CArchive.h"
 
-IMPLEMENT_SERIAL(DynaFormattedText, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaFormattedText, CObject, 1)
 
 short DynaFormattedText::s_schema = -1;
 SchemaVersionRegistry DynaFormattedText::s_schemaRegistry(&DynaFormattedText::s_schema);

@@ -2,11 +2,11 @@
 // style, RTF or plain, wrapping, and the sprite it follows.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DynaElement.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CPoint.h"
 #include "mfc/CString.h"
 
@@ -17,7 +17,7 @@ class Page;
 class SimpString;
 
 class DynaFormattedText : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaFormattedText)
+    DECLARE_ARCHIVED(DynaFormattedText)
 public:
     DynaFormattedText();
     explicit DynaFormattedText(const char* name);

@@ -7,7 +7,7 @@
 
 #include "mfc/CArchive.h"
 
-IMPLEMENT_SERIAL(DynaGroup, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaGroup, CObject, 1)
 
 short DynaGroup::s_schema = -1;
 SchemaVersionRegistry DynaGroup::s_schemaRegistry(&DynaGroup::s_schema);

@@ -2,11 +2,11 @@
 // two of the page's matrices or a plain translation, with the sequences run when it changes.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DynaElement.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <cstdint>
@@ -17,7 +17,7 @@ class SimpString;
 class TransformMatrix;
 
 class DynaGroup : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaGroup)
+    DECLARE_ARCHIVED(DynaGroup)
 public:
     DynaGroup();
     // Keeps a copy of the name.

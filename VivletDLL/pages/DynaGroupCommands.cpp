@@ -8,13 +8,13 @@
 #include "pages/Page.h"
 
 
-IMPLEMENT_SERIAL(DynaDialogCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillDialogCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaRadioCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillRadioCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaBubbleComLine, CObject, 1)
-IMPLEMENT_SERIAL(DynaBubbleCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillBubbleCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaDialogCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillDialogCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaRadioCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillRadioCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaBubbleComLine, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaBubbleCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillBubbleCom, DynaCom, 1)
 
 short DynaDialogCom::s_schema = -1;
 short DynaKillDialogCom::s_schema = -1;

@@ -4,12 +4,13 @@
 
 #include "pages/DynaNameCom.h"
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "mfc/CList.h"
 
 // Opens the named dialog.
 class DynaDialogCom : public DynaPooledNameCom {
-    DECLARE_SERIAL(DynaDialogCom)
+    DECLARE_ARCHIVED(DynaDialogCom)
 public:
     DynaDialogCom() = default;
     explicit DynaDialogCom(const char* name) : DynaPooledNameCom(name) {}
@@ -22,7 +23,7 @@ public:
 
 // Closes the named dialog.
 class DynaKillDialogCom : public DynaPooledNameCom {
-    DECLARE_SERIAL(DynaKillDialogCom)
+    DECLARE_ARCHIVED(DynaKillDialogCom)
 public:
     DynaKillDialogCom() = default;
     explicit DynaKillDialogCom(const char* name) : DynaPooledNameCom(name) {}
@@ -35,7 +36,7 @@ public:
 
 // Activates the named radio group. Records of schema 1 carry the name as a string object.
 class DynaRadioCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaRadioCom)
+    DECLARE_ARCHIVED(DynaRadioCom)
 public:
     DynaRadioCom() = default;
     explicit DynaRadioCom(SimpString* name) : DynaSourceNameCom(name) {}
@@ -48,7 +49,7 @@ public:
 
 // Deactivates the named radio group.
 class DynaKillRadioCom : public DynaPooledNameCom {
-    DECLARE_SERIAL(DynaKillRadioCom)
+    DECLARE_ARCHIVED(DynaKillRadioCom)
 public:
     DynaKillRadioCom() = default;
     explicit DynaKillRadioCom(const char* name) : DynaPooledNameCom(name) {}
@@ -61,7 +62,7 @@ public:
 
 // One line of a bubble text with its offset.
 class DynaBubbleComLine : public CObject, public DObject {
-    DECLARE_SERIAL(DynaBubbleComLine)
+    DECLARE_ARCHIVED(DynaBubbleComLine)
 public:
     DynaBubbleComLine() = default;
     // Owns text.
@@ -85,7 +86,7 @@ private:
 // Shows the named bubble with its lines. The name is resolved without the clone handler, so a
 // cloned button shows the bubble of the description it was cloned from.
 class DynaBubbleCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaBubbleCom)
+    DECLARE_ARCHIVED(DynaBubbleCom)
 public:
     DynaBubbleCom() = default;
     // Owns name; the line list starts empty.
@@ -105,7 +106,7 @@ private:
 
 // Removes the named bubble; the name goes through the clone handler.
 class DynaKillBubbleCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaKillBubbleCom)
+    DECLARE_ARCHIVED(DynaKillBubbleCom)
 public:
     DynaKillBubbleCom() = default;
     explicit DynaKillBubbleCom(SimpString* name) : DynaSourceNameCom(name) {}

@@ -5,9 +5,9 @@
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
 
-IMPLEMENT_SERIAL(DynaGosub, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaGoto, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaReturn, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaGosub, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaGoto, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaReturn, DynaCom, 1)
 
 short DynaGosub::s_schema = -1;
 short DynaGoto::s_schema = -1;

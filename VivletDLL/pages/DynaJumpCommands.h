@@ -1,13 +1,14 @@
 // Script commands that move the page run to another page or back to its caller.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaCom.h"
 
 #include "mfc/CString.h"
 
 // The page goes to the named page and can come back to this one.
 class DynaGosub : public DynaCom {
-    DECLARE_SERIAL(DynaGosub)
+    DECLARE_ARCHIVED(DynaGosub)
 public:
     DynaGosub() = default;
     DynaGosub(const char* label, const char* parameter) : m_label(label), m_param(parameter) {}
@@ -29,7 +30,7 @@ private:
 
 // The page is replaced by the named page.
 class DynaGoto : public DynaCom {
-    DECLARE_SERIAL(DynaGoto)
+    DECLARE_ARCHIVED(DynaGoto)
 public:
     DynaGoto() = default;
     DynaGoto(const char* label, const char* parameter) : m_label(label), m_param(parameter) {}
@@ -51,7 +52,7 @@ private:
 
 // The page returns to its caller with the value 0.
 class DynaReturn : public DynaCom {
-    DECLARE_SERIAL(DynaReturn)
+    DECLARE_ARCHIVED(DynaReturn)
 public:
     void Execute(Page* page, DynaCloneHandler* clone) override;
     ComType GetComType() override { return Return; }

@@ -6,7 +6,7 @@
 #include "mfc/CArchive.h"
 #include "mfc/CException.h"
 
-IMPLEMENT_SERIAL(DynaMenu, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaMenu, CObject, 1)
 
 short DynaMenu::s_schema = -1;
 SchemaVersionRegistry DynaMenu::s_schemaRegistry(&DynaMenu::s_schema);

@@ -5,12 +5,12 @@
 // current entry lies over the opening page, or near the mouse.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DescriptionParts.h"
 #include "pages/DynaElement.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <cstdint>
@@ -49,7 +49,7 @@ void AddMenuItems(Page* page, CommonObjectContext* menu, ActiveMenu* handler, co
                   const char* menuName, const std::function<void(const MenuItem&)>& each = {});
 
 class DynaMenu : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaMenu)
+    DECLARE_ARCHIVED(DynaMenu)
 public:
     enum { kPictureNames = 18 };
 

@@ -5,8 +5,8 @@
 
 #include "mfc/CArchive.h"
 
-IMPLEMENT_SERIAL(DynaMenuEntry, CObject, 1)
-IMPLEMENT_SERIAL(DynaSubmenu, DynaMenuEntry, 1)
+IMPLEMENT_ARCHIVED(DynaMenuEntry, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaSubmenu, DynaMenuEntry, 1)
 
 short DynaMenuEntry::s_schema = -1;
 SchemaVersionRegistry DynaMenuEntry::s_schemaRegistry(&DynaMenuEntry::s_schema);

@@ -3,13 +3,13 @@
 // them by name in the page description, so one entry may appear in several menus.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DescriptionParts.h"
 #include "pages/DynaElement.h"
 #include "pages/DynaMenu.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <cstdint>
@@ -24,7 +24,7 @@ class Picture;
 class SimpString;
 
 class DynaMenuEntry : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaMenuEntry)
+    DECLARE_ARCHIVED(DynaMenuEntry)
 public:
     DynaMenuEntry() = default;
     // Keeps a copy of the name.
@@ -99,7 +99,7 @@ private:
 };
 
 class DynaSubmenu : public DynaMenuEntry {
-    DECLARE_SERIAL(DynaSubmenu)
+    DECLARE_ARCHIVED(DynaSubmenu)
 public:
     DynaSubmenu() = default;
     explicit DynaSubmenu(const char* name) : DynaMenuEntry(name) {}

@@ -3,7 +3,7 @@
 #include "core/SimpString.h"
 #include "mfc/CArchive.h"
 
-IMPLEMENT_SERIAL(DynaNameSet, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaNameSet, CObject, 1)
 
 short DynaNameSet::s_schema = -1;
 SchemaVersionRegistry DynaNameSet::s_schemaRegistry(&DynaNameSet::s_schema);

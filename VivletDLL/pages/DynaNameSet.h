@@ -2,9 +2,9 @@
 // disabled, inactive, active, r-active, rl-active, focus, mask.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "pages/DescriptionParts.h"
 
@@ -12,7 +12,7 @@ class Page;
 class SimpString;
 
 class DynaNameSet : public CObject, public DObject {
-    DECLARE_SERIAL(DynaNameSet)
+    DECLARE_ARCHIVED(DynaNameSet)
 public:
     enum { kNames = 7 };
 

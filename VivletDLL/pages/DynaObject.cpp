@@ -8,7 +8,7 @@
 
 #include "mfc/CArchive.h"
 
-IMPLEMENT_SERIAL(DynaObject, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaObject, CObject, 1)
 
 short DynaObject::s_schema = -1;
 SchemaVersionRegistry DynaObject::s_schemaRegistry(&DynaObject::s_schema);

@@ -3,12 +3,12 @@
 // dragging it.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "imaging/CPoint32.h"
 #include "pages/DynaElement.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <cstdint>
@@ -19,7 +19,7 @@ class Page;
 class SimpString;
 
 class DynaObject : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaObject)
+    DECLARE_ARCHIVED(DynaObject)
 public:
     DynaObject();
     // Keeps a copy of the name.

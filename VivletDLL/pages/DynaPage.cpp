@@ -23,7 +23,7 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaPage, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaPage, CObject, 1)
 
 short DynaPage::s_schema = -1;
 

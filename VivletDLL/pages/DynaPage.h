@@ -10,10 +10,10 @@
 // as the class the lookup names.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/CObString.h"
 #include "core/DObject.h"
 #include "mfc/CList.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <map>
@@ -37,7 +37,7 @@ class Project;
 class SimpString;
 
 class DynaPage : public CObject, public DObject {
-    DECLARE_SERIAL(DynaPage)
+    DECLARE_ARCHIVED(DynaPage)
 public:
     enum ColorMode : int { ProjectDefault = 0, Palette = 1, TrueColor = 2 };
 

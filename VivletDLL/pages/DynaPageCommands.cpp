@@ -8,10 +8,10 @@
 
 #include "TraceLogStd.h"
 
-IMPLEMENT_SERIAL(DynaCursorCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaMenuCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaKillMenuCom, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaHelpCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaCursorCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaMenuCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaKillMenuCom, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaHelpCom, DynaCom, 1)
 
 short DynaCursorCom::s_schema = -1;
 short DynaMenuCom::s_schema = -1;

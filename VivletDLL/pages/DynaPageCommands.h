@@ -1,11 +1,12 @@
 // Script commands on the page as a whole: its cursor, its menus and context help.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaNameCom.h"
 
 // Sets the page's cursor by name.
 class DynaCursorCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaCursorCom)
+    DECLARE_ARCHIVED(DynaCursorCom)
 public:
     DynaCursorCom() = default;
     explicit DynaCursorCom(SimpString* name) : DynaSourceNameCom(name) {}
@@ -18,7 +19,7 @@ public:
 
 // Opens the named menu, without a menu handler.
 class DynaMenuCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaMenuCom)
+    DECLARE_ARCHIVED(DynaMenuCom)
 public:
     DynaMenuCom() = default;
     explicit DynaMenuCom(SimpString* name) : DynaSourceNameCom(name) {}
@@ -31,7 +32,7 @@ public:
 
 // Closes the named menu.
 class DynaKillMenuCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaKillMenuCom)
+    DECLARE_ARCHIVED(DynaKillMenuCom)
 public:
     DynaKillMenuCom() = default;
     explicit DynaKillMenuCom(SimpString* name) : DynaSourceNameCom(name) {}
@@ -45,7 +46,7 @@ public:
 // Shows context help: the command's topic, or without one the page's own topic, leaving the
 // override topic as it was.
 class DynaHelpCom : public DynaSourceNameCom {
-    DECLARE_SERIAL(DynaHelpCom)
+    DECLARE_ARCHIVED(DynaHelpCom)
 public:
     DynaHelpCom() = default;
     explicit DynaHelpCom(SimpString* name) : DynaSourceNameCom(name) {}

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaRadio, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaRadio, CObject, 1)
 
 short DynaRadio::s_schema = -1;
 SchemaVersionRegistry DynaRadio::s_schemaRegistry(&DynaRadio::s_schema);

@@ -2,9 +2,9 @@
 // shown pressed (its pressed picture set).
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "pages/DescriptionParts.h"
 #include "pages/DynaElement.h"
@@ -17,7 +17,7 @@ class Page;
 class SimpString;
 
 class DynaRadio : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaRadio)
+    DECLARE_ARCHIVED(DynaRadio)
 public:
     DynaRadio() = default;
     // Keeps a copy of the name.

@@ -7,7 +7,7 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaScrollList, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaScrollList, CObject, 1)
 
 short DynaScrollList::s_schema = -1;
 SchemaVersionRegistry DynaScrollList::s_schemaRegistry(&DynaScrollList::s_schema);

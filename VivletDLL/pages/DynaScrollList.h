@@ -5,12 +5,12 @@
 // a standard or tree list whose field face it keeps in its edit list.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DynaEditField.h"
 #include "pages/DynaElement.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 #include <vector>
@@ -21,7 +21,7 @@ class SimpString;
 class TextEdit;
 
 class DynaScrollList : public CObject, public DObject, public DynaElement, public DynaEditField {
-    DECLARE_SERIAL(DynaScrollList)
+    DECLARE_ARCHIVED(DynaScrollList)
 public:
     enum Align : int { Left = 0, Right = 1 };
 

@@ -14,8 +14,8 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(DynaSeq, CObject, 1)
-IMPLEMENT_SERIAL(DynaNamedSeq, DynaSeq, 1)
+IMPLEMENT_ARCHIVED(DynaSeq, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaNamedSeq, DynaSeq, 1)
 
 short DynaSeq::s_schema = -1;
 short DynaNamedSeq::s_schema = -1;

@@ -2,10 +2,10 @@
 // while a command waits (a time, a posted message, the end of a sound, a flag, single steps).
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 #include <cstddef>
 #include <vector>
@@ -15,7 +15,7 @@ class DynaCom;
 class Page;
 
 class DynaSeq : public CObject, public DObject {
-    DECLARE_SERIAL(DynaSeq)
+    DECLARE_ARCHIVED(DynaSeq)
 public:
     // Which page events cancel the timer waits of a run.
     enum SeqKind {
@@ -55,7 +55,7 @@ private:
 };
 
 class DynaNamedSeq : public DynaSeq {
-    DECLARE_SERIAL(DynaNamedSeq)
+    DECLARE_ARCHIVED(DynaNamedSeq)
 public:
     DynaNamedSeq() = default;
     // Keeps its own copy of the name; null gives no name.

@@ -5,8 +5,8 @@
 #include "core/SchemaVersionRegistry.h"
 #include "core/SimpString.h"
 
-IMPLEMENT_SERIAL(DynaStartSound, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaStopSound, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaStartSound, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaStopSound, DynaCom, 1)
 
 short DynaStartSound::s_schema = -1;
 short DynaStopSound::s_schema = -1;

@@ -1,12 +1,13 @@
 // Script commands that start and stop the page's named sounds.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaCom.h"
 
 class SimpString;
 
 class DynaStartSound : public DynaCom {
-    DECLARE_SERIAL(DynaStartSound)
+    DECLARE_ARCHIVED(DynaStartSound)
 public:
     DynaStartSound() = default;
     // Not looped, group 0.
@@ -30,7 +31,7 @@ private:
 };
 
 class DynaStopSound : public DynaCom {
-    DECLARE_SERIAL(DynaStopSound)
+    DECLARE_ARCHIVED(DynaStopSound)
 public:
     DynaStopSound() = default;
     explicit DynaStopSound(SimpString* name) : m_name(name) {}

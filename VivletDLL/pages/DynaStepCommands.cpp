@@ -4,9 +4,9 @@
 
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(DynaStartSingleStep, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaStopSingleStep, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaSingleStep, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaStartSingleStep, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaStopSingleStep, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaSingleStep, DynaCom, 1)
 
 short DynaStartSingleStep::s_schema = -1;
 short DynaStopSingleStep::s_schema = -1;

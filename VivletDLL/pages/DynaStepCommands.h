@@ -3,10 +3,11 @@
 // page advances a stepped run by one command with DynaSingleStep.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaCom.h"
 
 class DynaStartSingleStep : public DynaCom {
-    DECLARE_SERIAL(DynaStartSingleStep)
+    DECLARE_ARCHIVED(DynaStartSingleStep)
 public:
     void Execute(Page*, DynaCloneHandler*) override {}
     ComType GetComType() override { return StartSingleStep; }
@@ -15,7 +16,7 @@ public:
 };
 
 class DynaStopSingleStep : public DynaCom {
-    DECLARE_SERIAL(DynaStopSingleStep)
+    DECLARE_ARCHIVED(DynaStopSingleStep)
 public:
     void Execute(Page*, DynaCloneHandler*) override {}
     ComType GetComType() override { return StopSingleStep; }
@@ -24,7 +25,7 @@ public:
 };
 
 class DynaSingleStep : public DynaCom {
-    DECLARE_SERIAL(DynaSingleStep)
+    DECLARE_ARCHIVED(DynaSingleStep)
 public:
     void Execute(Page* page, DynaCloneHandler*) override;
     ComType GetComType() override { return SingleStep; }

@@ -7,7 +7,7 @@
 
 #include "mfc/CArchive.h"
 
-IMPLEMENT_SERIAL(DynaText, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaText, CObject, 1)
 
 short DynaText::s_schema = -1;
 SchemaVersionRegistry DynaText::s_schemaRegistry(&DynaText::s_schema);

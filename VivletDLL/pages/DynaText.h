@@ -3,12 +3,12 @@
 // object of the same name shows it.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DynaElement.h"
 #include "text/TextObjectNS.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CPoint.h"
 #include "mfc/CString.h"
 
@@ -21,7 +21,7 @@ class TextField;
 class TextObject;
 
 class DynaText : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaText)
+    DECLARE_ARCHIVED(DynaText)
 public:
     DynaText();
     // Keeps a copy of the name.

@@ -7,7 +7,7 @@
 
 #include "mfc/CArchive.h"
 
-IMPLEMENT_SERIAL(DynaValue, CObject, 1)
+IMPLEMENT_ARCHIVED(DynaValue, CObject, 1)
 
 short DynaValue::s_schema = -1;
 SchemaVersionRegistry DynaValue::s_schemaRegistry(&DynaValue::s_schema);

@@ -1,18 +1,18 @@
 // The description of a named value of a page, which the page holds from its start on.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "core/SchemaVersionRegistry.h"
 #include "pages/DynaElement.h"
 
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 class Page;
 class Value;
 
 class DynaValue : public CObject, public DObject, public DynaElement {
-    DECLARE_SERIAL(DynaValue)
+    DECLARE_ARCHIVED(DynaValue)
 public:
     DynaValue();
     // Keeps a copy of the name and owns value.

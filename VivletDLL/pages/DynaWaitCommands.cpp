@@ -5,9 +5,9 @@
 #include "runtime/WaveCollection.h"
 #include "runtime/WaveMixer.h"
 
-IMPLEMENT_SERIAL(DynaWait, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaWaitSound, DynaCom, 1)
-IMPLEMENT_SERIAL(DynaBlit, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaWait, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaWaitSound, DynaCom, 1)
+IMPLEMENT_ARCHIVED(DynaBlit, DynaCom, 1)
 
 short DynaWait::s_schema = -1;
 short DynaWaitSound::s_schema = -1;

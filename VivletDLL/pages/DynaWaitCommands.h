@@ -2,6 +2,7 @@
 // blit command, which does nothing.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "pages/DynaCom.h"
 
 #include "mfc/CString.h"
@@ -9,7 +10,7 @@
 class SimpString;
 
 class DynaWait : public DynaCom {
-    DECLARE_SERIAL(DynaWait)
+    DECLARE_ARCHIVED(DynaWait)
 public:
     DynaWait() = default;
     explicit DynaWait(long delay) : m_delay(delay) {}
@@ -28,7 +29,7 @@ private:
 };
 
 class DynaWaitSound : public DynaCom {
-    DECLARE_SERIAL(DynaWaitSound)
+    DECLARE_ARCHIVED(DynaWaitSound)
 public:
     DynaWaitSound() = default;
     explicit DynaWaitSound(SimpString* name) : m_name(name) {}
@@ -53,7 +54,7 @@ private:
 
 // Reads nothing at all from an archive, not even the command's schema word.
 class DynaBlit : public DynaCom {
-    DECLARE_SERIAL(DynaBlit)
+    DECLARE_ARCHIVED(DynaBlit)
 public:
     void Execute(Page*, DynaCloneHandler*) override {}
     ComType GetComType() override { return Blit; }

@@ -2,6 +2,7 @@
 // a text source is computed for, the animation window and the sound language for the core; the
 // named pictures of a project and the frames of a sprite set for the imaging floor. They are
 // provided while the library is loaded.
+#include "core/ArchiveOwnership.h"
 #include "core/EngineServices.h"
 #include "imaging/ImagingServices.h"
 
@@ -24,11 +25,10 @@ public:
         return project ? project->GetStringPool() : nullptr;
     }
     MemoryPool* GetMemoryPool(Project* project) override { return project ? project->GetMemoryPool() : nullptr; }
+    // A reference to the project being read (no record makes another one while it is read).
     Project* ReadProject(CArchive& ar) override
     {
-        Project* project = nullptr;
-        ar >> project;
-        return project;
+        return static_cast<Project*>(ArchiveOwnership::ReadReference(ar, "Project"));
     }
 
     const PageClass* GetPageClass(Page* page) override { return page ? page->GetPageClass() : nullptr; }

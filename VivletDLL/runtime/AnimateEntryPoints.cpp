@@ -58,8 +58,7 @@ Project* ReadProjectArchive(CFile* file)
     ar.SetLoadParams(kLoadGrowth);
     ArchiveOwnership::Scope scope;
     try {
-        Project* project = nullptr;
-        ar >> project;
+        Project* project = ArchiveOwnership::ReadRoot<Project>(ar);
         if (!project)
             AfxThrowArchiveException(CArchiveException::badClass);
         ar.Close();

@@ -18,7 +18,7 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(BaseObject, CObject, 1)
+IMPLEMENT_ARCHIVED(BaseObject, CObject, 1)
 
 short BaseObject::s_schema = -1;
 static SchemaVersionRegistry s_registerBaseObject(&BaseObject::s_schema);

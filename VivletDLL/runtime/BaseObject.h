@@ -8,8 +8,8 @@
 #include "mfc/CArchive.h"
 #include "mfc/CList.h"
 #include "mfc/CMap.h"
-#include "mfc/CObject.h"
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include <cstddef>
@@ -23,7 +23,7 @@ class Project;
 class SoundServer;
 
 class BaseObject : public CObject, public DObject {
-    DECLARE_SERIAL(BaseObject)
+    DECLARE_ARCHIVED(BaseObject)
 public:
     BaseObject();
     ~BaseObject() override;

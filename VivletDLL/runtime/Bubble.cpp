@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(BubbleLine, CObject, 1)
-IMPLEMENT_SERIAL(Bubble, CObject, 1)
+IMPLEMENT_ARCHIVED(BubbleLine, CObject, 1)
+IMPLEMENT_ARCHIVED(Bubble, CObject, 1)
 
 short BubbleLine::s_schema = -1;
 short Bubble::s_schema = -1;

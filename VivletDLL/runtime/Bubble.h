@@ -2,18 +2,18 @@
 // of its text, and one line per text line with the line's font and placement.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
 #include "mfc/CList.h"
-#include "mfc/CObject.h"
 
 #include <cstdint>
 
 class Font;
 
 class BubbleLine : public CObject, public DObject {
-    DECLARE_SERIAL(BubbleLine)
+    DECLARE_ARCHIVED(BubbleLine)
 public:
     BubbleLine() = default;
 
@@ -37,7 +37,7 @@ private:
 };
 
 class Bubble : public CObject, public DObject {
-    DECLARE_SERIAL(Bubble)
+    DECLARE_ARCHIVED(Bubble)
 public:
     Bubble() = default;
     // Destroys the lines.

@@ -7,7 +7,7 @@
 #include "core/SchemaVersionRegistry.h"
 #include "pages/Page.h"
 
-IMPLEMENT_SERIAL(CallbackNode, Node, 1)
+IMPLEMENT_ARCHIVED(CallbackNode, Node, 1)
 
 short CallbackNode::s_schema = -1;
 

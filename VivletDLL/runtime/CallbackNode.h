@@ -1,12 +1,13 @@
 // Calls the page's callback of its name with its value when it is entered, then passes on.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/Node.h"
 
 #include "mfc/CString.h"
 
 class CallbackNode : public Node {
-    DECLARE_SERIAL(CallbackNode)
+    DECLARE_ARCHIVED(CallbackNode)
 public:
     CallbackNode() = default;
     // Keeps its own copy of the name.

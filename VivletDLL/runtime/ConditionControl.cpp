@@ -19,16 +19,10 @@ CObject* ConditionControl::CreateObject()
 
 IMPLEMENT_RUNTIMECLASS(ConditionControl, CObject, 1, ConditionControl::CreateObject)
 
-CArchive& operator>>(CArchive& ar, ConditionControl*& pOb)
-{
-    pOb = static_cast<ConditionControl*>(ar.ReadObject(RUNTIME_CLASS(ConditionControl)));
-    return ar;
-}
-
-IMPLEMENT_SERIAL(CountConditionControl, ConditionControl, 1)
-IMPLEMENT_SERIAL(TimerConditionControl, ConditionControl, 1)
-IMPLEMENT_SERIAL(WaitConditionControl, ConditionControl, 1)
-IMPLEMENT_SERIAL(MouseConditionControl, ConditionControl, 1)
+IMPLEMENT_ARCHIVED(CountConditionControl, ConditionControl, 1)
+IMPLEMENT_ARCHIVED(TimerConditionControl, ConditionControl, 1)
+IMPLEMENT_ARCHIVED(WaitConditionControl, ConditionControl, 1)
+IMPLEMENT_ARCHIVED(MouseConditionControl, ConditionControl, 1)
 
 short ConditionControl::s_schema = -1;
 short CountConditionControl::s_schema = -1;

@@ -4,10 +4,10 @@
 // a release, or watch the mouse.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 #include <cstdint>
 
@@ -17,7 +17,7 @@ class SoundServer;
 class Value;
 
 class ConditionControl : public CObject, public DObject {
-    DECLARE_SERIAL(ConditionControl)
+    DECLARE_ARCHIVED(ConditionControl)
 public:
     // Non-zero while the loop goes on.
     virtual int Check(NodeSequence* sequence, unsigned long time, ConditionState* state) = 0;
@@ -35,7 +35,7 @@ protected:
 
 // The child runs count times; a count of 0 runs it 65536 times (the 16-bit counter wraps).
 class CountConditionControl : public ConditionControl {
-    DECLARE_SERIAL(CountConditionControl)
+    DECLARE_ARCHIVED(CountConditionControl)
 public:
     CountConditionControl() = default;
     // Owns the value.
@@ -54,7 +54,7 @@ private:
 
 // Goes on until a deadline; the duration is taken as a signed 16-bit number of milliseconds.
 class TimerConditionControl : public ConditionControl {
-    DECLARE_SERIAL(TimerConditionControl)
+    DECLARE_ARCHIVED(TimerConditionControl)
 public:
     TimerConditionControl() = default;
     // Owns the value.
@@ -74,7 +74,7 @@ private:
 // Goes on until the sprite is continued (ActiveObject::Continue, or a continue node of another
 // sprite).
 class WaitConditionControl : public ConditionControl {
-    DECLARE_SERIAL(WaitConditionControl)
+    DECLARE_ARCHIVED(WaitConditionControl)
 public:
     WaitConditionControl() = default;
 
@@ -87,7 +87,7 @@ public:
 
 // Goes on while the sprite is (or is not) under the page's mouse position.
 class MouseConditionControl : public ConditionControl {
-    DECLARE_SERIAL(MouseConditionControl)
+    DECLARE_ARCHIVED(MouseConditionControl)
 public:
     enum MouseConditions { UnderMouse = 0, NotUnderMouse = 1, UnderMousePixels = 2, NotUnderMousePixels = 3 };
 

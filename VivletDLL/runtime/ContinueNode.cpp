@@ -14,14 +14,8 @@ CObject* ContinueNode::CreateObject()
 
 IMPLEMENT_RUNTIMECLASS(ContinueNode, Node, 1, ContinueNode::CreateObject)
 
-CArchive& operator>>(CArchive& ar, ContinueNode*& pOb)
-{
-    pOb = static_cast<ContinueNode*>(ar.ReadObject(RUNTIME_CLASS(ContinueNode)));
-    return ar;
-}
-
-IMPLEMENT_SERIAL(FatherContinueNode, ContinueNode, 1)
-IMPLEMENT_SERIAL(ChildContinueNode, ContinueNode, 1)
+IMPLEMENT_ARCHIVED(FatherContinueNode, ContinueNode, 1)
+IMPLEMENT_ARCHIVED(ChildContinueNode, ContinueNode, 1)
 
 short ContinueNode::s_schema = -1;
 short FatherContinueNode::s_schema = -1;

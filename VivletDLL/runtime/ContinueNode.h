@@ -2,12 +2,13 @@
 // the target sequence (the father sprite's, or a child sprite's) is released.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/Node.h"
 
 class FrameCtrl;
 
 class ContinueNode : public Node {
-    DECLARE_SERIAL(ContinueNode)
+    DECLARE_ARCHIVED(ContinueNode)
 public:
     Picture* StartCycle(NodeSequence* sequence, unsigned long time) override;
     // The sequence whose wait is released; null for none.
@@ -21,7 +22,7 @@ protected:
 };
 
 class FatherContinueNode : public ContinueNode {
-    DECLARE_SERIAL(FatherContinueNode)
+    DECLARE_ARCHIVED(FatherContinueNode)
 public:
     FatherContinueNode() = default;
 
@@ -33,7 +34,7 @@ public:
 
 // The target is the first child sprite running the FrameCtrl.
 class ChildContinueNode : public ContinueNode {
-    DECLARE_SERIAL(ChildContinueNode)
+    DECLARE_ARCHIVED(ChildContinueNode)
 public:
     ChildContinueNode() = default;
     explicit ChildContinueNode(FrameCtrl* child) : m_child(child) {}

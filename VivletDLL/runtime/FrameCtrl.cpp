@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-IMPLEMENT_SERIAL(FrameCtrl, CObject, 1)
+IMPLEMENT_ARCHIVED(FrameCtrl, CObject, 1)
 
 short FrameCtrl::s_schema = -1;
 

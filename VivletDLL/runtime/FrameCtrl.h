@@ -2,10 +2,10 @@
 // movement (several directions may share a tree). It owns its trees.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@ class Node;
 class SoundServer;
 
 class FrameCtrl : public CObject, public DObject {
-    DECLARE_SERIAL(FrameCtrl)
+    DECLARE_ARCHIVED(FrameCtrl)
 public:
     static constexpr int kDirections = 32;
 

@@ -6,9 +6,9 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(GotoNode, Node, 1)
-IMPLEMENT_SERIAL(GosubNode, Node, 1)
-IMPLEMENT_SERIAL(DieNode, Node, 1)
+IMPLEMENT_ARCHIVED(GotoNode, Node, 1)
+IMPLEMENT_ARCHIVED(GosubNode, Node, 1)
+IMPLEMENT_ARCHIVED(DieNode, Node, 1)
 
 short GotoNode::s_schema = -1;
 short GosubNode::s_schema = -1;

@@ -1,12 +1,13 @@
 // Nodes that leave the tree: jump to another tree, call one and come back, or end the sprite.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/Node.h"
 
 class FrameCtrl;
 
 class GotoNode : public Node {
-    DECLARE_SERIAL(GotoNode)
+    DECLARE_ARCHIVED(GotoNode)
 public:
     GotoNode() = default;
     explicit GotoNode(FrameCtrl* target) : m_target(target) {}
@@ -27,7 +28,7 @@ private:
 
 // Calls its target; when the target's tree is over, the walk goes on after this node.
 class GosubNode : public Node {
-    DECLARE_SERIAL(GosubNode)
+    DECLARE_ARCHIVED(GosubNode)
 public:
     GosubNode() = default;
     explicit GosubNode(FrameCtrl* target) : m_target(target) {}
@@ -44,7 +45,7 @@ private:
 
 // Ends the sprite: the sequence finishes and the object is killed at this tick.
 class DieNode : public Node {
-    DECLARE_SERIAL(DieNode)
+    DECLARE_ARCHIVED(DieNode)
 public:
     DieNode() = default;
 

@@ -6,7 +6,7 @@
 #include "pages/Page.h"
 #include "win32/Input.h"
 
-IMPLEMENT_SERIAL(MouseIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(MouseIPath, IPath, 1)
 
 short MouseIPath::s_schema = -1;
 

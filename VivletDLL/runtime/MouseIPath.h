@@ -2,10 +2,11 @@
 // sprite cursor of a page, and the base of the paths that drag an object with the mouse.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/IPath.h"
 
 class MouseIPath : public IPath {
-    DECLARE_SERIAL(MouseIPath)
+    DECLARE_ARCHIVED(MouseIPath)
 public:
     MouseIPath() = default;
     MouseIPath(short dx, short dy);

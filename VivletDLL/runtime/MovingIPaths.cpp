@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <climits>
 
-IMPLEMENT_SERIAL(LinearIPath, IPath, 1)
-IMPLEMENT_SERIAL(RandIPath, IPath, 1)
-IMPLEMENT_SERIAL(GravIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(LinearIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(RandIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(GravIPath, IPath, 1)
 
 short LinearIPath::s_schema = -1;
 short RandIPath::s_schema = -1;

@@ -2,11 +2,12 @@
 // wandering with random turns, or falling under gravity.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/IPath.h"
 
 // Steers straight at each destination in turn, accelerating as its record says.
 class LinearIPath : public IPath {
-    DECLARE_SERIAL(LinearIPath)
+    DECLARE_ARCHIVED(LinearIPath)
 public:
     void Init(ActIPath* path, ActiveObject* object) override;
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
@@ -21,7 +22,7 @@ private:
 
 // Turns one step now and then at random and keeps within its turn limits of the destination.
 class RandIPath : public IPath {
-    DECLARE_SERIAL(RandIPath)
+    DECLARE_ARCHIVED(RandIPath)
 public:
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
 
@@ -35,7 +36,7 @@ private:
 
 // Moves on and is pulled down, up to the maximum speed.
 class GravIPath : public IPath {
-    DECLARE_SERIAL(GravIPath)
+    DECLARE_ARCHIVED(GravIPath)
 public:
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
 

@@ -9,7 +9,7 @@
 #include "mfc/CException.h"
 #include "win32/MessageBox.h"
 
-IMPLEMENT_SERIAL(Node, CObject, 1)
+IMPLEMENT_ARCHIVED(Node, CObject, 1)
 
 short Node::s_schema = -1;
 

@@ -4,10 +4,10 @@
 // AniCycleFromSon, or ends the tree. A node owns its first child and its next sibling.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 #include <cstdint>
 
@@ -19,7 +19,7 @@ class SoundServer;
 [[noreturn]] void NodeFailure(const char* text);
 
 class Node : public CObject, public DObject {
-    DECLARE_SERIAL(Node)
+    DECLARE_ARCHIVED(Node)
 public:
     Node() = default;
     // Destroys the first child and the next sibling, so the subtree and the sibling chain to the

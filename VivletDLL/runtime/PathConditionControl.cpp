@@ -9,8 +9,8 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(PathConditionControl, ConditionControl, 1)
-IMPLEMENT_SERIAL(NewPathConditionControl, PathConditionControl, 1)
+IMPLEMENT_ARCHIVED(PathConditionControl, ConditionControl, 1)
+IMPLEMENT_ARCHIVED(NewPathConditionControl, PathConditionControl, 1)
 
 short PathConditionControl::s_schema = -1;
 short NewPathConditionControl::s_schema = -1;

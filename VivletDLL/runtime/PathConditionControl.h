@@ -2,13 +2,14 @@
 // reaches its last destination and releases the innermost pending state.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/ConditionControl.h"
 
 class IPath;
 class PathNode;
 
 class PathConditionControl : public ConditionControl {
-    DECLARE_SERIAL(PathConditionControl)
+    DECLARE_ARCHIVED(PathConditionControl)
 public:
     PathConditionControl() = default;
 
@@ -21,7 +22,7 @@ public:
 
 // Starts its path on the sprite, then waits for the arrival like its base.
 class NewPathConditionControl : public PathConditionControl {
-    DECLARE_SERIAL(NewPathConditionControl)
+    DECLARE_ARCHIVED(NewPathConditionControl)
 public:
     NewPathConditionControl() = default;
     // Starts the path the path node holds when a loop starts; the node is not owned.

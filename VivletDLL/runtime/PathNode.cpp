@@ -11,11 +11,11 @@
 
 #include <algorithm>
 
-IMPLEMENT_SERIAL(PathNode, Node, 1)
-IMPLEMENT_SERIAL(SelfSetNode, Node, 1)
-IMPLEMENT_SERIAL(SetNode, Node, 1)
-IMPLEMENT_SERIAL(StartNode, Node, 1)
-IMPLEMENT_SERIAL(UnchainNode, Node, 1)
+IMPLEMENT_ARCHIVED(PathNode, Node, 1)
+IMPLEMENT_ARCHIVED(SelfSetNode, Node, 1)
+IMPLEMENT_ARCHIVED(SetNode, Node, 1)
+IMPLEMENT_ARCHIVED(StartNode, Node, 1)
+IMPLEMENT_ARCHIVED(UnchainNode, Node, 1)
 
 short PathNode::s_schema = -1;
 short SelfSetNode::s_schema = -1;

@@ -4,6 +4,7 @@
 // owns-path flag says; only a path handed to PathNode::SetIPath is the node's.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/Node.h"
 
 #include <vector>
@@ -13,7 +14,7 @@ class FrameCtrl;
 class IPath;
 
 class PathNode : public Node {
-    DECLARE_SERIAL(PathNode)
+    DECLARE_ARCHIVED(PathNode)
 public:
     PathNode() = default;
     ~PathNode() override;
@@ -33,7 +34,7 @@ private:
 };
 
 class SelfSetNode : public Node {
-    DECLARE_SERIAL(SelfSetNode)
+    DECLARE_ARCHIVED(SelfSetNode)
 public:
     SelfSetNode() = default;
     // Keeps the path node, which the walk does not use.
@@ -53,7 +54,7 @@ private:
 
 // Gives the first child sprite running the FrameCtrl the path.
 class SetNode : public Node {
-    DECLARE_SERIAL(SetNode)
+    DECLARE_ARCHIVED(SetNode)
 public:
     SetNode() = default;
 
@@ -70,7 +71,7 @@ private:
 
 // Starts a child sprite running the FrameCtrl along the path; nothing without a path.
 class StartNode : public Node {
-    DECLARE_SERIAL(StartNode)
+    DECLARE_ARCHIVED(StartNode)
 public:
     StartNode() = default;
     // Owns the name copy and keeps the path node; the walk uses neither.
@@ -94,7 +95,7 @@ private:
 
 // Lets the first child sprite running the FrameCtrl go: it no longer ends with this sprite.
 class UnchainNode : public Node {
-    DECLARE_SERIAL(UnchainNode)
+    DECLARE_ARCHIVED(UnchainNode)
 public:
     UnchainNode() = default;
 

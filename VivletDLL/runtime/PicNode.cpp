@@ -12,10 +12,10 @@
 #include "imaging/ObjectPicture.h"
 #include "pages/Page.h"
 
-IMPLEMENT_SERIAL(PicNode, Node, 1)
-IMPLEMENT_SERIAL(PicMNode, PicNode, 1)
-IMPLEMENT_SERIAL(NamedPicNode, Node, 1)
-IMPLEMENT_SERIAL(NamedPicMNode, NamedPicNode, 1)
+IMPLEMENT_ARCHIVED(PicNode, Node, 1)
+IMPLEMENT_ARCHIVED(PicMNode, PicNode, 1)
+IMPLEMENT_ARCHIVED(NamedPicNode, Node, 1)
+IMPLEMENT_ARCHIVED(NamedPicMNode, NamedPicNode, 1)
 
 short PicNode::s_schema = -1;
 short PicMNode::s_schema = -1;

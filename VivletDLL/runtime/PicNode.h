@@ -2,6 +2,7 @@
 // name each time the node is entered; the M variants show it mirrored.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/Node.h"
 
 #include "mfc/CString.h"
@@ -11,7 +12,7 @@ class SimpString;
 class Value;
 
 class PicNode : public Node {
-    DECLARE_SERIAL(PicNode)
+    DECLARE_ARCHIVED(PicNode)
 public:
     // Without a Value a picture shows for this long.
     static constexpr uint32_t kDefaultDuration = 120;
@@ -40,7 +41,7 @@ private:
 };
 
 class PicMNode : public PicNode {
-    DECLARE_SERIAL(PicMNode)
+    DECLARE_ARCHIVED(PicMNode)
 public:
     PicMNode() = default;
     PicMNode(ObjectPicture* picture, Value* duration) : PicNode(picture, duration) {}
@@ -52,7 +53,7 @@ public:
 };
 
 class NamedPicNode : public Node {
-    DECLARE_SERIAL(NamedPicNode)
+    DECLARE_ARCHIVED(NamedPicNode)
 public:
     NamedPicNode() = default;
     // Owns the name (unless it is shared) and the value.
@@ -77,7 +78,7 @@ private:
 };
 
 class NamedPicMNode : public NamedPicNode {
-    DECLARE_SERIAL(NamedPicMNode)
+    DECLARE_ARCHIVED(NamedPicMNode)
 public:
     NamedPicMNode() = default;
     NamedPicMNode(SimpString* name, Value* duration) : NamedPicNode(name, duration) {}

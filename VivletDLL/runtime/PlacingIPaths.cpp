@@ -5,10 +5,10 @@
 
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(ImmedIPath, IPath, 1)
-IMPLEMENT_SERIAL(JoystickIPath, IPath, 1)
-IMPLEMENT_SERIAL(KeyboardIPath, IPath, 1)
-IMPLEMENT_SERIAL(SplineIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(ImmedIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(JoystickIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(KeyboardIPath, IPath, 1)
+IMPLEMENT_ARCHIVED(SplineIPath, IPath, 1)
 
 short ImmedIPath::s_schema = -1;
 short JoystickIPath::s_schema = -1;

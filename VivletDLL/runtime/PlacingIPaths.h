@@ -2,11 +2,12 @@
 // beside its father object, or at the destination their cursor holds.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/IPath.h"
 
 // Keeps a child sprite at its start position, which may follow the father object.
 class ImmedIPath : public IPath {
-    DECLARE_SERIAL(ImmedIPath)
+    DECLARE_ARCHIVED(ImmedIPath)
 public:
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
 
@@ -17,7 +18,7 @@ public:
 
 // The three place the object at the destination their cursor holds.
 class JoystickIPath : public IPath {
-    DECLARE_SERIAL(JoystickIPath)
+    DECLARE_ARCHIVED(JoystickIPath)
 public:
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
 
@@ -27,7 +28,7 @@ public:
 };
 
 class KeyboardIPath : public IPath {
-    DECLARE_SERIAL(KeyboardIPath)
+    DECLARE_ARCHIVED(KeyboardIPath)
 public:
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
 
@@ -37,7 +38,7 @@ public:
 };
 
 class SplineIPath : public IPath {
-    DECLARE_SERIAL(SplineIPath)
+    DECLARE_ARCHIVED(SplineIPath)
 public:
     CPoint32 PositionAt(ActIPath& path, unsigned long time) override;
 

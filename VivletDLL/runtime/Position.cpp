@@ -6,8 +6,8 @@
 #include "runtime/Sequence.h"
 #include "runtime/Value.h"
 
-IMPLEMENT_SERIAL(Pair, CObject, 1)
-IMPLEMENT_SERIAL(Position, CObject, 1)
+IMPLEMENT_ARCHIVED(Pair, CObject, 1)
+IMPLEMENT_ARCHIVED(Position, CObject, 1)
 
 short Pair::s_schema = -1;
 short Position::s_schema = -1;

@@ -2,11 +2,11 @@
 // Pair two plain 16-bit numbers.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 #include "imaging/CPoint32.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 #include <climits>
 #include <cstdint>
@@ -16,7 +16,7 @@ class Page;
 class Value;
 
 class Pair : public CObject, public DObject {
-    DECLARE_SERIAL(Pair)
+    DECLARE_ARCHIVED(Pair)
 public:
     Pair() = default;
     Pair(short first, short second);
@@ -34,7 +34,7 @@ private:
 };
 
 class Position : public CObject, public DObject {
-    DECLARE_SERIAL(Position)
+    DECLARE_ARCHIVED(Position)
 public:
     enum AbsRel { Absolute = 0, RelativeToObject = 1, RelativeToFather = 2, None = 3 };
     // The coordinate of mode None: paths take it as no target on that axis.

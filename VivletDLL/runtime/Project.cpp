@@ -149,12 +149,6 @@ CObject* Project::CreateObject()
 
 IMPLEMENT_RUNTIMECLASS(Project, CObject, 1, Project::CreateObject)
 
-CArchive& operator>>(CArchive& ar, Project*& pOb)
-{
-    pOb = static_cast<Project*>(ar.ReadObject(RUNTIME_CLASS(Project)));
-    return ar;
-}
-
 Project::Project() : m_pMemoryPool(DObject::GetCurrentMemoryPool())
 {
     Project* none = nullptr;

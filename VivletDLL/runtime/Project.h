@@ -5,11 +5,11 @@
 // project may be attached to a master project, which then answers for it too.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
 #include "mfc/CList.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 #include "win32/WinTypes.h"
 
@@ -37,7 +37,7 @@ class StringPool;
 class TextField;
 
 class Project : public CObject, public EObject {
-    DECLARE_SERIAL(Project)
+    DECLARE_ARCHIVED(Project)
 public:
     enum ColorMode { Palette = 0, TrueColor = 1 };
 

@@ -7,7 +7,7 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(RepNode, Node, 1)
+IMPLEMENT_ARCHIVED(RepNode, Node, 1)
 
 short RepNode::s_schema = -1;
 

@@ -2,12 +2,13 @@
 // sequence's loop stack; after each round the state at the head of the stack is checked.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "runtime/Node.h"
 
 class ConditionControl;
 
 class RepNode : public Node {
-    DECLARE_SERIAL(RepNode)
+    DECLARE_ARCHIVED(RepNode)
 public:
     RepNode() = default;
     // Owns the condition.

@@ -4,8 +4,8 @@
 
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(SeqNode, Node, 1)
-IMPLEMENT_SERIAL(RandNode, Node, 1)
+IMPLEMENT_ARCHIVED(SeqNode, Node, 1)
+IMPLEMENT_ARCHIVED(RandNode, Node, 1)
 
 short SeqNode::s_schema = -1;
 short RandNode::s_schema = -1;

@@ -10,8 +10,8 @@
 #include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(SoundConditionControl, ConditionControl, 1)
-IMPLEMENT_SERIAL(SoundVolConditionControl, SoundConditionControl, 1)
+IMPLEMENT_ARCHIVED(SoundConditionControl, ConditionControl, 1)
+IMPLEMENT_ARCHIVED(SoundVolConditionControl, SoundConditionControl, 1)
 
 short SoundConditionControl::s_schema = -1;
 short SoundVolConditionControl::s_schema = -1;

@@ -5,6 +5,7 @@
 
 #include "runtime/ConditionControl.h"
 
+#include "core/ArchivedClass.h"
 #include "core/CObString.h"
 
 #include "win32/WinTypes.h"
@@ -14,7 +15,7 @@
 struct MemoryWave;
 
 class SoundConditionControl : public ConditionControl {
-    DECLARE_SERIAL(SoundConditionControl)
+    DECLARE_ARCHIVED(SoundConditionControl)
 public:
     SoundConditionControl() = default;
     // Copies the name; owns the extra time.
@@ -37,7 +38,7 @@ private:
 };
 
 class SoundVolConditionControl : public SoundConditionControl {
-    DECLARE_SERIAL(SoundVolConditionControl)
+    DECLARE_ARCHIVED(SoundVolConditionControl)
 public:
     SoundVolConditionControl() = default;
     SoundVolConditionControl(CObString* name, Value* extra, long group)

@@ -7,11 +7,11 @@
 
 #include "core/SchemaVersionRegistry.h"
 
-IMPLEMENT_SERIAL(SoundNode, Node, 1)
-IMPLEMENT_SERIAL(SoundVolNode, SoundNode, 1)
-IMPLEMENT_SERIAL(StartSoundNode, Node, 1)
-IMPLEMENT_SERIAL(StartSoundVolNode, StartSoundNode, 1)
-IMPLEMENT_SERIAL(StopSoundNode, Node, 1)
+IMPLEMENT_ARCHIVED(SoundNode, Node, 1)
+IMPLEMENT_ARCHIVED(SoundVolNode, SoundNode, 1)
+IMPLEMENT_ARCHIVED(StartSoundNode, Node, 1)
+IMPLEMENT_ARCHIVED(StartSoundVolNode, StartSoundNode, 1)
+IMPLEMENT_ARCHIVED(StopSoundNode, Node, 1)
 
 short SoundNode::s_schema = -1;
 short SoundVolNode::s_schema = -1;

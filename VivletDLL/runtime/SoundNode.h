@@ -5,6 +5,7 @@
 
 #include "runtime/Node.h"
 
+#include "core/ArchivedClass.h"
 #include "core/CObString.h"
 
 #include "win32/WinTypes.h"
@@ -33,7 +34,7 @@ protected:
 };
 
 class SoundNode : public SoundNodeBase {
-    DECLARE_SERIAL(SoundNode)
+    DECLARE_ARCHIVED(SoundNode)
 public:
     SoundNode() = default;
     explicit SoundNode(CObString* name) : SoundNodeBase(name) {}
@@ -45,7 +46,7 @@ protected:
 };
 
 class SoundVolNode : public SoundNode {
-    DECLARE_SERIAL(SoundVolNode)
+    DECLARE_ARCHIVED(SoundVolNode)
 public:
     SoundVolNode() = default;
     SoundVolNode(CObString* name, long group) : SoundNode(name), m_group(static_cast<int32_t>(group)) {}
@@ -60,7 +61,7 @@ private:
 };
 
 class StartSoundNode : public SoundNodeBase {
-    DECLARE_SERIAL(StartSoundNode)
+    DECLARE_ARCHIVED(StartSoundNode)
 public:
     StartSoundNode() = default;
     explicit StartSoundNode(CObString* name) : SoundNodeBase(name) {}
@@ -72,7 +73,7 @@ protected:
 };
 
 class StartSoundVolNode : public StartSoundNode {
-    DECLARE_SERIAL(StartSoundVolNode)
+    DECLARE_ARCHIVED(StartSoundVolNode)
 public:
     StartSoundVolNode() = default;
     StartSoundVolNode(CObString* name, long group) : StartSoundNode(name), m_group(static_cast<int32_t>(group)) {}
@@ -87,7 +88,7 @@ private:
 };
 
 class StopSoundNode : public SoundNodeBase {
-    DECLARE_SERIAL(StopSoundNode)
+    DECLARE_ARCHIVED(StopSoundNode)
 public:
     StopSoundNode() = default;
     explicit StopSoundNode(CObString* name) : SoundNodeBase(name) {}

@@ -11,10 +11,10 @@
 
 #include "mfc/CException.h"
 
-IMPLEMENT_SERIAL(Value, CObject, 1)
-IMPLEMENT_SERIAL(RndValue, Value, 1)
-IMPLEMENT_SERIAL(VarValue, Value, 1)
-IMPLEMENT_SERIAL(ArrayValue, Value, 1)
+IMPLEMENT_ARCHIVED(Value, CObject, 1)
+IMPLEMENT_ARCHIVED(RndValue, Value, 1)
+IMPLEMENT_ARCHIVED(VarValue, Value, 1)
+IMPLEMENT_ARCHIVED(ArrayValue, Value, 1)
 
 short Value::s_schema = -1;
 short RndValue::s_schema = -1;

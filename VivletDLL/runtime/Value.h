@@ -3,10 +3,10 @@
 // the number, passing the page, whenever they need it.
 #pragma once
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
-#include "mfc/CObject.h"
 
 #include <vector>
 
@@ -14,7 +14,7 @@ class CObString;
 class Page;
 
 class Value : public CObject, public DObject {
-    DECLARE_SERIAL(Value)
+    DECLARE_ARCHIVED(Value)
 public:
     Value() = default;
     explicit Value(long constant);
@@ -33,7 +33,7 @@ protected:
 
 // low + (random number modulo (high - low + 1)), a new number on every call.
 class RndValue : public Value {
-    DECLARE_SERIAL(RndValue)
+    DECLARE_ARCHIVED(RndValue)
 public:
     RndValue() = default;
     RndValue(long low, long high);
@@ -51,7 +51,7 @@ private:
 
 // The page's value of that name.
 class VarValue : public Value {
-    DECLARE_SERIAL(VarValue)
+    DECLARE_ARCHIVED(VarValue)
 public:
     VarValue() = default;
     explicit VarValue(const char* name);
@@ -73,7 +73,7 @@ private:
 // The items in order, each repeat-count times, starting again after the last. The position
 // belongs to the object and is shared by all its users.
 class ArrayValue : public Value {
-    DECLARE_SERIAL(ArrayValue)
+    DECLARE_ARCHIVED(ArrayValue)
 public:
     ArrayValue() = default;
     ArrayValue(std::vector<int32_t> items, std::vector<int16_t> repeats);

@@ -7,8 +7,8 @@
 
 #include <cstring>
 
-IMPLEMENT_SERIAL(TextFieldField, CObject, 1)
-IMPLEMENT_SERIAL(TextField, CObject, 1)
+IMPLEMENT_ARCHIVED(TextFieldField, CObject, 1)
+IMPLEMENT_ARCHIVED(TextField, CObject, 1)
 
 short TextFieldField::s_schema = -1;
 short TextField::s_schema = -1;

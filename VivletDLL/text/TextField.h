@@ -5,17 +5,17 @@
 
 #include "text/TextObjectNS.h"
 
+#include "core/ArchivedClass.h"
 #include "core/DObject.h"
 
 #include "mfc/CArchive.h"
 #include "mfc/CList.h"
-#include "mfc/CObject.h"
 #include "mfc/CString.h"
 
 class ObjectPicture;
 
 class TextFieldField : public CObject, public DObject {
-    DECLARE_SERIAL(TextFieldField)
+    DECLARE_ARCHIVED(TextFieldField)
 public:
     TextFieldField() = default;
     TextFieldField(ObjectPicture* picture, short from, short to);
@@ -37,7 +37,7 @@ private:
 };
 
 class TextField : public CObject, public DObject {
-    DECLARE_SERIAL(TextField)
+    DECLARE_ARCHIVED(TextField)
 public:
     // As the archive reader makes it: no name, centred.
     TextField() = default;

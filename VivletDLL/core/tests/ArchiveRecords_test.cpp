@@ -1,3 +1,4 @@
+#include "core/ArchiveOwnership.h"
 #include "core/CObString.h"
 #include "core/DObject.h"
 #include "core/FilePath.h"
@@ -94,9 +95,8 @@ TEST_F(ArchiveRecords, CObStringSchemaWordFollowsTheThreshold)
         WriteCObString(w, "first", version);
         WriteCObString(w, "second", version);
         CArchive& in = Load(w);
-        CObString* a = nullptr;
-        CObString* b = nullptr;
-        in >> a >> b;
+        CObString* a = ArchiveOwnership::ReadRoot<CObString>(in);
+        CObString* b = ArchiveOwnership::ReadRoot<CObString>(in);
         ASSERT_TRUE(a && b);
         EXPECT_STREQ(*a, "first");
         EXPECT_STREQ(*b, "second");
@@ -114,8 +114,7 @@ TEST_F(ArchiveRecords, CObStringRefusesOtherSchemasAndShortTexts)
         ArchiveWriter w;
         WriteCObString(w, "x", bad);
         CArchive& in = Load(w);
-        CObString* s = nullptr;
-        EXPECT_EQ(ThrownInArena([&] { in >> s; }), "not supported");
+        EXPECT_EQ(ThrownInArena([&] { ArchiveOwnership::ReadRoot<CObString>(in); }), "not supported");
     }
     SchemaVersionRegistry::ResetAll();
     ArchiveWriter w;
@@ -124,8 +123,7 @@ TEST_F(ArchiveRecords, CObStringRefusesOtherSchemasAndShortTexts)
     bytes.resize(bytes.size() - 3);
     CMemFile shortFile(bytes.data(), static_cast<UINT>(bytes.size()));
     CArchive shortAr(&shortFile, CArchive::load);
-    CObString* s = nullptr;
-    EXPECT_EQ(ThrownInArena([&] { shortAr >> s; }), "archive " + std::to_string(CArchiveException::endOfFile));
+    EXPECT_EQ(ThrownInArena([&] { ArchiveOwnership::ReadRoot<CObString>(shortAr); }), "archive " + std::to_string(CArchiveException::endOfFile));
 }
 
 TEST_F(ArchiveRecords, CObStringOperations)
@@ -221,8 +219,7 @@ TEST_F(ArchiveRecords, FilePathReadsItsFolders)
     const char* folders[] = {"data\\", "..\\shared\\", "C:\\Presentations\\", "/srv/media/", "sound"};
     WriteFilePath(w, {folders[0], folders[1], folders[2], folders[3], folders[4]});
     CArchive& in = Load(w);
-    FilePath* path = nullptr;
-    in >> path;
+    FilePath* path = ArchiveOwnership::ReadRoot<FilePath>(in);
     ASSERT_NE(path, nullptr);
     // Folders from the archive are kept as they are, wherever they lead.
     ASSERT_EQ(path->GetPathList()->GetCount(), 5);
@@ -240,8 +237,7 @@ TEST_F(ArchiveRecords, FilePathRefusesOldAndUnknownVersions)
         ArchiveWriter w;
         WriteFilePath(w, {}, version);
         CArchive& in = Load(w);
-        FilePath* path = nullptr;
-        EXPECT_EQ(ThrownInArena([&] { in >> path; }), "not supported");
+        EXPECT_EQ(ThrownInArena([&] { ArchiveOwnership::ReadRoot<FilePath>(in); }), "not supported");
         EXPECT_EQ(boxes, version == 1 ? std::vector<std::string>{"Alert: Old CAR/CAS file is incompatible"}
                                        : std::vector<std::string>{});
     }
@@ -255,9 +251,8 @@ TEST_F(ArchiveRecords, SourceFileReadsItsName)
         WriteSourceFile(w, "frames\\walk.bmp", version);
         WriteSourceFile(w, "second.bmp", version);
         CArchive& in = Load(w);
-        SourceFile* a = nullptr;
-        SourceFile* b = nullptr;
-        in >> a >> b;
+        SourceFile* a = ArchiveOwnership::ReadRoot<SourceFile>(in);
+        SourceFile* b = ArchiveOwnership::ReadRoot<SourceFile>(in);
         ASSERT_TRUE(a && b);
         EXPECT_STREQ(a->GetName(), "frames\\walk.bmp");
         EXPECT_STREQ(b->GetName(), "second.bmp");
@@ -268,8 +263,7 @@ TEST_F(ArchiveRecords, SourceFileReadsItsName)
     ArchiveWriter w;
     WriteSourceFile(w, "x", 3);
     CArchive& in = Load(w);
-    SourceFile* s = nullptr;
-    EXPECT_EQ(ThrownInArena([&] { in >> s; }), "not supported");
+    EXPECT_EQ(ThrownInArena([&] { ArchiveOwnership::ReadRoot<SourceFile>(in); }), "not supported");
 }
 
 TEST(FilePath, AddDirAndSearch)

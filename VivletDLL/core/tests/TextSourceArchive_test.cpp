@@ -1,6 +1,7 @@
 #include "core/LocString.h"
 #include "core/ProcString.h"
 #include "core/SchemaVersionRegistry.h"
+#include "core/SimpString.h"
 #include "mfc/CArchive.h"
 #include "mfc/CException.h"
 #include "mfc/CMemFile.h"
@@ -52,7 +53,7 @@ TEST(TextSourceArchive, OnlyTextSourcesStandWhereATextSourceIsRead)
     CArchive ar(&file, CArchive::load);
     SimpString* s = nullptr;
     try {
-        ar >> s;
+        s = SimpString::ReadSource(ar);
         ADD_FAILURE() << "another class was read as a text source";
     } catch (CArchiveException* e) {
         CExceptionGuard guard(e);

@@ -7,6 +7,7 @@
 #include "SpriteReference.h"
 #include "SpriteRecords.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/EngineServices.h"
 #include "core/MemoryPool.h"
 #include "core/SchemaVersionRegistry.h"
@@ -58,12 +59,7 @@ protected:
         DObject::UseMemoryPool(nullptr);
     }
 
-    template <class T> T* Next()
-    {
-        T* object = nullptr;
-        *ar >> object;
-        return object;
-    }
+    template <class T> T* Next() { return ArchiveOwnership::ReadRoot<T>(*ar); }
 
     // The exception class that reading the next object raises, null when none. The read runs in
     // an arena of its own, as in a project load, where the refused object stays; the arena then

@@ -211,8 +211,7 @@ TEST_F(ButtonRecordsTest, EverySchemaFrom13To29ReadsItsBlocksAndNoOtherIsAccepte
         EXPECT_STREQ(b->GetName(), "Last") << version;
         EXPECT_EQ(b->GetY(), 4) << version;
         EXPECT_NE(b->GetOutSeq(), nullptr) << version;
-        SimpString* after = nullptr;
-        *ar >> after;
+        SimpString* after = SimpString::ReadSource(*ar);
         objects.emplace_back(after);
         ASSERT_NE(after, nullptr) << version;
         EXPECT_STREQ(after->GetName(), "after") << version;

@@ -28,7 +28,7 @@ std::vector<SeqRun> g_runs;
 
 // A sequence that records its runs under its name.
 class KeySequenceProbe : public DynaSeq {
-    DECLARE_SERIAL(KeySequenceProbe)
+    DECLARE_ARCHIVED(KeySequenceProbe)
 public:
     void Serialize(CArchive& ar) override
     {
@@ -43,7 +43,7 @@ public:
 private:
     CString m_name;
 };
-IMPLEMENT_SERIAL(KeySequenceProbe, DynaSeq, 1)
+IMPLEMENT_ARCHIVED(KeySequenceProbe, DynaSeq, 1)
 
 namespace {
 

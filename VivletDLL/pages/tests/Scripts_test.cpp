@@ -9,6 +9,7 @@
 #include "pages/PageClass.h"
 #include "pages/PageWaitFlag.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/StringPool.h"
 #include "runtime/AnimTime.h"
@@ -166,7 +167,7 @@ protected:
         CArchive ar(&file, CArchive::load);
         DynaSeq* sequence = nullptr;
         try {
-            ar >> sequence;
+            sequence = ArchiveOwnership::ReadRoot<DynaSeq>(ar);
         } catch (...) {
             // Objects a failed record left half read belong to the reader.
             for (CObject* object : ar.GetUnfinishedObjects())

@@ -43,8 +43,7 @@ protected:
     void Load(ArchiveWriter& w) { Open(w); }
     SimpString* Next()
     {
-        SimpString* s = nullptr;
-        *ar >> s;
+        SimpString* s = SimpString::ReadSource(*ar);
         sources.push_back(s);
         return s;
     }

@@ -289,20 +289,44 @@ TEST_F(ProjectFixture, MalformedArchivesLeaveNoProjectBehind)
         {"schema word 0", patched(good, schemaAt, 0), "CNotSupportedException"},
         {"text field schema 4", with([](ProjectSpec& s) { s.textFields[0].version = 4; }), "CNotSupportedException"},
         {"version 17 cut in the middle", cut(old, old.size() / 2), "CArchiveException"},
-        {"a folder back to a string list entry",
+        {"a library name listed twice",
             with([](ProjectSpec& s) { s.libraryNames = {"Dropped", "Dropped"}; }), "CArchiveException"},
+        // Search folders own their names: one that another list owns, or that the list holds twice,
+        // would be deleted twice.
+        {"a search folder back to a library name",
+            with([](ProjectSpec& s) {
+                s.libraryNames = {"Dropped"};
+                s.folders = {"pictures\\", "Dropped"};
+            }),
+            "CArchiveException"},
+        {"a search folder listed twice", with([](ProjectSpec& s) { s.folders = {"Dropped", "Dropped"}; }),
+            "CArchiveException"},
         {"a font's bad glyph after one of its own", with([](ProjectSpec& s) { s.fontGlyph = OwnGlyphThenBad; }),
             "CArchiveException"},
     };
+    const int refused = MemoryPool::GetRefusedReleases();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(LoadFailure(c.bytes), c.exception);
         EXPECT_EQ(Project::GetCurrentProject(), nullptr);
         EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
         EXPECT_EQ(DObject::GetCurrentMemoryPool(), nullptr);
+        EXPECT_EQ(MemoryPool::GetRefusedReleases(), refused) << "an object released twice";
     }
     Project* p = Load(Write(good));
     ASSERT_NE(p, nullptr) << "a load after failed ones";
+    // A folder that only the dropped item names is the search path's own, released once.
+    _AnimateUnload(p);
+    loaded.clear();
+    p = Load(Write(with([](ProjectSpec& s) { s.folders = {"pictures\\", "Dropped"}; })));
+    ASSERT_NE(p, nullptr);
+    const std::vector<std::string> folders = Texts(*p->GetFilePath()->GetPathList());
+    ASSERT_GE(folders.size(), 2u);
+    EXPECT_EQ(folders[1], "Dropped") << "the archive's folders come first";
+    _AnimateUnload(p);
+    loaded.clear();
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+    EXPECT_EQ(MemoryPool::GetRefusedReleases(), refused);
 }
 
 TEST_F(ProjectFixture, PicturesStripsAndMastersAnswerForTheirSlaves)

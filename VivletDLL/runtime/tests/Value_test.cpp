@@ -9,6 +9,7 @@
 #include "ProjectRecords.h"
 #include "TestPage.h"
 
+#include "core/ArchiveOwnership.h"
 #include "core/SchemaVersionRegistry.h"
 #include "core/StringPool.h"
 #include "runtime/Project.h"
@@ -57,9 +58,7 @@ protected:
         bytes = w.Bytes();
         CMemFile file(bytes.data(), UINT(bytes.size()));
         CArchive ar(&file, CArchive::load);
-        Value* value = nullptr;
-        ar >> value;
-        return std::unique_ptr<Value>(value);
+        return std::unique_ptr<Value>(ArchiveOwnership::ReadRoot<Value>(ar));
     }
     std::unique_ptr<Project> project;
     StringPool pool{0};
