@@ -6,8 +6,9 @@
 // and of 100,000 lines, and a tree folder of 2,000 to 100,000 shown children collapsed; each
 // followed by one arrangement of the list, timed with it.
 // Inserts into a shown list of 10,000 and of 100,000 lines: 1,000 lines inserted after line 1,
-// 1,000 shuffled texts added in their sorted places, 1,000 renames (a line removed and added
-// again in its sorted place), the arrangement after them shown apart; and a folder of 10
+// 1,000 shuffled texts added in their sorted places (each taken out again between rounds),
+// 1,000 renames (a line removed and added again in its sorted place), the arrangement after them
+// shown apart; and a folder of 10
 // children at the top of a tree of that many lines collapsed and expanded again, with the
 // arrangements and a page tick.
 #include "commonobject/ListElementTreeViewFactory.h"
@@ -370,7 +371,10 @@ void BM_CollapseFolder(benchmark::State& state)
 }
 
 // range(0) lines; range(1): 0 inserts 1,000 lines after line 1, 1 adds 1,000 shuffled texts in
-// their sorted places.
+// their sorted places. The list is given back its lines by removing the inserted ones, not built
+// again: a user inserts into a list that lives on, and building a list of 100,000 lines anew
+// leaves the allocator sorting what the old one freed for thousands of small requests after it.
+// A first round, not timed, brings it to the state the inserts and removals leave.
 void BM_Insert1000(benchmark::State& state)
 {
     ListScene& scene = Scene();
@@ -379,27 +383,43 @@ void BM_Insert1000(benchmark::State& state)
     constexpr int kInserts = 1000;
     const std::vector<std::string> texts = ListScene::Texts(kInserts);
     scene.BuildSorted(lines);
+    COStandardList* list = scene.list;
+    ListElementData* first = list->GetNthElement(1);
+    std::vector<ListElementData*> inserted;
+    const auto insert = [&] {
+        for (const std::string& text : texts)
+            inserted.push_back(sorted ? list->AddData(text.c_str(), "", 0, false, false)
+                                      : list->InsertData(text.c_str(), "", 0, false, false, first));
+    };
+    const auto restore = [&] {
+        for (ListElementData* data : inserted)
+            list->RemoveElement(data);
+        inserted.clear();
+        list->ArrangeList();
+        scene.Tick();
+    };
+    insert();
+    list->ArrangeList();
+    restore();
     double inserting = 0, arranging = 0;
     for (auto _ : state) {
-        COStandardList* list = scene.list;
-        ListElementData* first = list->GetNthElement(1);
         const auto start = std::chrono::steady_clock::now();
-        for (const std::string& text : texts)
-            if (sorted)
-                list->AddData(text.c_str(), "", 0, false, false);
-            else
-                list->InsertData(text.c_str(), "", 0, false, false, first);
-        const auto inserted = std::chrono::steady_clock::now();
+        insert();
+        const auto inserted_at = std::chrono::steady_clock::now();
         state.PauseTiming();
         // Shown, not timed: scattered lines move every line between them.
         list->ArrangeList();
         const auto arranged = std::chrono::steady_clock::now();
-        inserting += std::chrono::duration<double, std::milli>(inserted - start).count();
-        arranging += std::chrono::duration<double, std::milli>(arranged - inserted).count();
-        if (list->GetFactory()->GetCountElements() != lines + kInserts ||
-            (!sorted && std::string(list->GetNthElement(2)->GetText()) != texts.back()))
-            state.SkipWithError("an insert went astray");
-        scene.BuildSorted(lines);
+        inserting += std::chrono::duration<double, std::milli>(inserted_at - start).count();
+        arranging += std::chrono::duration<double, std::milli>(arranged - inserted_at).count();
+        const bool placed = list->GetFactory()->GetCountElements() == lines + kInserts &&
+                            (sorted || std::string(list->GetNthElement(2)->GetText()) == texts.back());
+        restore();
+        if (!placed || list->GetFactory()->GetCountElements() != lines ||
+            list->GetNthElement(1) != first || (sorted && !list->GetFactory()->InTextOrder())) {
+            state.SkipWithError(placed ? "a removal went astray" : "an insert went astray");
+            break;
+        }
         state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kInserts);
