@@ -255,7 +255,16 @@ void CommonObjectCollection::Measure(bool children)
             child->Recalc();
         box.Include(child);
     }
-    SetBox(box.left, box.bottom, box.Width(), box.Height());
+    if (box.any)
+        SetBox(box.left, box.bottom, box.Width(), box.Height());
+    else
+        SetEmptyBox();
+}
+
+void CommonObjectCollection::SetEmptyBox()
+{
+    const POINT at = CommonObjectCollection::GetPos();
+    SetBox(at.x, at.y, 0, 0);
 }
 
 void CommonObjectCollection::SetBox(int left, int bottom, int width, int height)

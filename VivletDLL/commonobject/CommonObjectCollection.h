@@ -69,6 +69,10 @@ protected:
     void MeasureAsTheyStand() { Measure(false); }
     // The collection's box, known otherwise: its corner where its children's would show.
     void SetBox(int left, int bottom, int width, int height);
+    // No child has a size: the box is empty and keeps its corner where it stood. An empty box
+    // has no corner of its own, and one put at 0 would move whatever is placed by the corner (a
+    // scrolled content, a list's line) by as much at every measure.
+    void SetEmptyBox();
     void SetInArrange(bool on) { m_inArrange = on; }
 
 private:

@@ -245,14 +245,15 @@ void CommonObjectList::PlaceAll()
     for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
         ++index;
         if (ICommonObjectCollection* line = data->GetCollection()) {
-            const POINT place = LinePlace(origin, index);
-            line->SetPos(place.x, place.y);
+            MoveLine(data, line, LinePlace(origin, index));
             line->Arrange();
         } else {
             BuildLine(data, origin, index);
         }
     }
     Recalc();
+    if (GetViewWidth() == 0 && GetViewHeight() == 0)
+        SetBox(origin.x, origin.y, 0, 0); // no line has a size: the lines' corner stands for the box's
     ForgetShapes();
     index = 0;
     for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext()) {
@@ -316,7 +317,7 @@ bool CommonObjectList::BoxFromShapes(POINT origin, int count)
     if (m_foreign || m_shapes.size() != size_t(count))
         return false;
     if (m_lefts.empty()) {
-        SetBox(0, 0, 0, 0);
+        SetBox(origin.x, origin.y, 0, 0); // no line has a size: the lines' corner stands for the box's
         return true;
     }
     // Lines lie one line height apart, so only the first lines can reach highest and only the
@@ -360,8 +361,8 @@ bool CommonObjectList::PlaceNoted()
     const int head = first - 1, tail = count - last;
     if (head <= 0 && tail <= 0)
         return false;
-    // The side with more lines stays; its line next to the zone shows where the others go. A line
-    // with an empty box tells no place of its own: then every line is placed.
+    // The side with more lines stays; its line next to the zone shows where the others go. When
+    // that line tells no place, every line is placed.
     const bool keepTail = tail >= head;
     const int reference = keepTail ? last + 1 : first - 1;
     ListElementData* anchor = m_factory->GetNthElement(reference);
@@ -376,7 +377,7 @@ bool CommonObjectList::PlaceNoted()
         ICommonObjectCollection* line = data->GetCollection();
         const POINT place = LinePlace(origin, index);
         if (line) {
-            line->SetPos(place.x, place.y);
+            MoveLine(data, line, place);
             if (index < first || index > last) {
                 Record(line, place); // a line that only moved keeps its measure
                 continue;
@@ -423,15 +424,45 @@ void CommonObjectList::Freshen(ICommonObjectCollection* line)
     }
 }
 
-bool CommonObjectList::StandingPlace(ICommonObject* line, POINT& place)
+bool CommonObjectList::MaskPlace(ListElementData* data, POINT& place)
+{
+    CommonObjectMask* mask = data->GetMask();
+    ICommonObjectCollection* line = data->GetCollection();
+    if (!mask || !line || mask->GetParent() != line)
+        return false;
+    place = mask->GetPos();
+    return true;
+}
+
+bool CommonObjectList::StandingPlace(ICommonObjectCollection* line, POINT& place)
 {
     const auto known = line ? m_shapes.find(line) : m_shapes.end();
-    if (known == m_shapes.end() || known->second.right <= known->second.left)
+    if (known == m_shapes.end())
+        return false;
+    if (ListElementData* data = m_factory->GetElementByLine(line); data && MaskPlace(data, place))
+        return true;
+    if (known->second.right <= known->second.left)
         return false;
     const POINT at = line->GetPos();
     place = POINT{Hold(static_cast<long long>(at.x) - known->second.left),
                   Hold(static_cast<long long>(at.y) - known->second.bottom)};
     return true;
+}
+
+void CommonObjectList::MoveLine(ListElementData* data, ICommonObjectCollection* line, POINT place)
+{
+    // By the distance from where it stands: a collection's own corner is that of its box, which
+    // one whose widgets have no size does not have.
+    POINT standing;
+    if (!MaskPlace(data, standing) && !StandingPlace(line, standing)) {
+        line->SetPos(place.x, place.y);
+        return;
+    }
+    const long long dx = static_cast<long long>(place.x) - standing.x, dy = static_cast<long long>(place.y) - standing.y;
+    if (dx == 0 && dy == 0)
+        return;
+    const POINT at = line->GetPos();
+    line->SetPos(Hold(at.x + dx), Hold(at.y + dy));
 }
 
 bool CommonObjectList::Remeasure(ICommonObjectCollection* line)
@@ -441,7 +472,7 @@ bool CommonObjectList::Remeasure(ICommonObjectCollection* line)
     POINT place;
     if (!StandingPlace(line, place)) {
         if (m_shapes.count(line))
-            Unplace(); // a line with an empty box tells no place: the next arrangement places all
+            Unplace(); // a line that tells no place: the next arrangement places all
         return false;
     }
     line->Recalc();

@@ -111,9 +111,14 @@ private:
     // Only the lines the noted changes moved; false (nothing done) when that cannot be told.
     bool PlaceNoted();
     void Unplace() { m_placed = false; }
-    // Where a placed line stands now (its box's corner less its shape's); false for a line not
-    // placed or with an empty box, which tells no place.
-    bool StandingPlace(ICommonObject* line, POINT& place);
+    // Where the element's line stands: the corner of its mask, which the factory builds at the
+    // line's place and keeps there when it builds the line again; false without a mask in it.
+    static bool MaskPlace(ListElementData* data, POINT& place);
+    // Where a placed line stands now: its mask's place, else its box's corner less its shape's;
+    // false for a line not placed, or without a mask and with an empty box, which tells no place.
+    bool StandingPlace(ICommonObjectCollection* line, POINT& place);
+    // Moves the element's line to its place, by the distance from where it stands when it tells.
+    void MoveLine(ListElementData* data, ICommonObjectCollection* line, POINT place);
     // A placed line measured again where it stands; false when it is not one.
     bool Remeasure(ICommonObjectCollection* line);
     // The line was measured: its mask may need widening.

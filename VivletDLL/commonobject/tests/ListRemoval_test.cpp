@@ -234,6 +234,7 @@ protected:
     void Arrange(COStandardList* control)
     {
         control->ArrangeList();
+        Page::ClearIdle(); // a tick that finds nothing moving would first wait for input
         Tick();
     }
     // The control goes from the page, so that the next one is seen alone.
@@ -419,64 +420,94 @@ TEST_F(ListRemovals, AShownListFollowsRandomInsertsAndRemovalsAsAVectorDoes)
 }
 
 // After inserts and removals alone an arrangement moves only the lines they moved and measures
-// only the new ones; it must leave every line, the content's box and the scroll where placing and
-// measuring every line again would, also with icons reaching above their lines, over several
-// such arrangements in a row.
+// only the new ones; it must leave every line, every mask, the content's box, the scroll and the
+// window's pixels where placing and measuring every line again would, over several such
+// arrangements in a row: with icons reaching above their lines, and in a list of width 0 whose
+// lines without an icon have an empty box and tell no place of their own (all of them, when no
+// line has an icon). Each mask stands one line height below the one before.
 TEST_F(ListRemovals, APartialArrangementLeavesEverythingWhereAWholeOneWould)
 {
     AddPicture("tall", 8, 50, {0, 255, 0});
-    const char* icons[] = {"", "doc", "tall"};
-    struct Seen {
-        std::vector<std::vector<int>> lines; // x, y, width, height of each line in order
-        std::vector<int> content;            // the content's corner and size, the scroll
-        bool operator==(const Seen& o) const { return lines == o.lines && content == o.content; }
+    struct Case {
+        int width;
+        std::vector<const char*> icons;
     };
-    const auto see = [](COStandardList* control) {
+    const Case cases[] = {{100, {"", "doc", "tall"}}, {0, {"", "doc", "tall"}}, {0, {""}}};
+    struct Seen {
+        std::vector<std::vector<int>> lines; // x, y, width, height of each line and of its mask, in order
+        std::vector<int> content;            // the content's corner and size, the scroll
+        std::vector<Rgb> pixels;             // the window and a margin around it
+        bool operator==(const Seen& o) const
+        {
+            return lines == o.lines && content == o.content && pixels == o.pixels;
+        }
+    };
+    const auto see = [this](COStandardList* control) {
         Seen seen;
         CommonObjectList* list = control->GetCOList();
+        int n = 0, top = 0;
         for (ListElementData* data = control->GetFactory()->GetFirstElement(); data; data = data->GetNext()) {
+            ++n;
             ICommonObjectCollection* line = data->GetCollection();
-            const POINT pos = line ? line->GetPos() : POINT{-1, -1};
-            seen.lines.push_back({int(pos.x), int(pos.y), line ? line->GetWidth() : -1, line ? line->GetHeight() : -1});
+            CommonObjectMask* mask = data->GetMask();
+            // A line whose widgets have no size has no box, and so no corner to compare.
+            const bool boxed = line && line->GetWidth() > 0 && line->GetHeight() > 0;
+            const POINT pos = boxed ? line->GetPos() : POINT{-1, -1};
+            const POINT at = mask ? mask->GetPos() : POINT{-1, -1};
+            seen.lines.push_back({int(pos.x), int(pos.y), line ? line->GetWidth() : -1, line ? line->GetHeight() : -1,
+                                  int(at.x), int(at.y), mask ? mask->GetWidth() : -1});
+            if (n == 1)
+                top = int(at.y);
+            EXPECT_EQ(int(at.y), top - 20 * (n - 1)) << "mask of line " << n << ", 20 below the one before";
         }
         seen.content = {int(list->GetViewPos().x), int(list->GetViewPos().y), list->GetViewWidth(),
                         list->GetViewHeight(), list->GetScrollPosY()};
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 120; ++x)
+                seen.pixels.push_back(Pixel(x, y));
         return seen;
     };
-    for (unsigned seed = 1; seed <= 8; ++seed) {
-        std::mt19937 random(seed);
-        COStandardList* control = MakeList({"a", "b", "c"});
-        int made = 0, arrangements = 0;
-        for (int step = 0; step < 150; ++step) {
-            const int count = control->GetFactory()->GetCountElements();
-            const int op = int(random() % 8);
-            if (op <= 2 || count < 2) {
-                // After a line or at the head, with or without an icon.
-                const int at = int(random() % unsigned(count + 1));
-                const std::string text = "x" + std::to_string(made++);
-                ASSERT_NE(control->InsertData(text.c_str(), icons[random() % 3], 0, false, false,
-                                              at ? control->GetNthElement(at) : nullptr),
-                          nullptr);
-            } else if (op == 3) {
-                ASSERT_NE(control->AddData(Name(int(random() % 900) + 100).c_str(), "", 0, false, false), nullptr);
-            } else if (op <= 6) {
-                const int at = op == 4 ? 1 : op == 5 ? count : 1 + int(random() % unsigned(count));
-                ASSERT_TRUE(control->RemoveElement(control->GetNthElement(at)));
-            } else {
-                control->ScrollTo(1 + int(random() % unsigned(count)));
+    for (const Case& c : cases)
+        for (unsigned seed = 1; seed <= 6; ++seed) {
+            SCOPED_TRACE(testing::Message() << "width " << c.width << ", " << c.icons.size() << " icons, seed " << seed);
+            std::mt19937 random(seed);
+            auto* control = Keep(new COStandardList(manager));
+            control->Init(10, 10, c.width, 60, "Line", 20, kNormal, kSelected, -1, -1, false, -1, -1);
+            for (const char* text : {"a", "b", "c"})
+                control->AddData(text, "", 0, false, false);
+            Arrange(control);
+            int made = 0, arrangements = 0;
+            for (int step = 0; step < 150; ++step) {
+                const int count = control->GetFactory()->GetCountElements();
+                const int op = int(random() % 8);
+                if (op <= 2 || count < 2) {
+                    // After a line or at the head, with or without an icon.
+                    const int at = int(random() % unsigned(count + 1));
+                    const std::string text = "x" + std::to_string(made++);
+                    ASSERT_NE(control->InsertData(text.c_str(), c.icons[random() % c.icons.size()], 0, false, false,
+                                                  at ? control->GetNthElement(at) : nullptr),
+                              nullptr);
+                } else if (op == 3) {
+                    ASSERT_NE(control->AddData(Name(int(random() % 900) + 100).c_str(), "", 0, false, false), nullptr);
+                } else if (op <= 6) {
+                    const int at = op == 4 ? 1 : op == 5 ? count : 1 + int(random() % unsigned(count));
+                    ASSERT_TRUE(control->RemoveElement(control->GetNthElement(at)));
+                } else {
+                    control->ScrollTo(1 + int(random() % unsigned(count)));
+                }
+                if (random() % 3 != 0)
+                    continue;
+                Arrange(control);
+                if (++arrangements % 2)
+                    continue; // the next arrangement starts from this partial one
+                const Seen partial = see(control);
+                control->GetCOList()->SetChanged(true);
+                Arrange(control);
+                const Seen whole = see(control);
+                ASSERT_TRUE(partial == whole) << "step " << step;
             }
-            if (random() % 3 != 0)
-                continue;
-            Arrange(control);
-            if (++arrangements % 2)
-                continue; // the next arrangement starts from this partial one
-            const Seen partial = see(control);
-            control->GetCOList()->SetChanged(true);
-            Arrange(control);
-            ASSERT_TRUE(partial == see(control)) << "seed " << seed << " step " << step;
+            Discard(control);
         }
-        Discard(control);
-    }
 }
 
 class TreeRemovals : public ListRemovals {
