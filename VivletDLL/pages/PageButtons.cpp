@@ -213,8 +213,12 @@ void Page::RemoveButton(const char* name)
 
 void Page::RemoveButton(OnButton* button)
 {
-    if (!button || !button->MarkKilled())
+    if (!button)
         return;
+    // Killed before, on its own page or another: it still leaves this page's lists, which may
+    // hold it (a mother page holds the button of its child window page it pressed).
+    if (!button->MarkKilled())
+        return RemoveOnButtonFromLists(button);
     m_killedButtons.push_back(button);
     RemoveOnButtonFromLists(button);
     button->DetachFromPage();

@@ -91,6 +91,32 @@ TEST_F(PageButtons, AButtonRemovedTwiceBeforeTheFlushGoesOnce)
     EXPECT_EQ(d.runs.size(), 1u);
 }
 
+// A mother page holds the button of its child window page it pressed: killed on its own page,
+// then on the mother before the flush, the button leaves the mother's lists as well, so nothing
+// there points at it once it is deleted.
+TEST_F(PageButtons, AButtonKilledOnTwoPagesBeforeTheFlushLeavesBothPagesLists)
+{
+    ButtonTestPage mother;
+    PageButtonsTestAccess::SetScreen(mother, &screen);
+    TestDescription& d = Describe("Child");
+    OnButton* b = AddFor(page, &d, "Child");
+    b->SetDynaButton(&d);
+    PageButtonLists& held = PageButtonsTestAccess::Lists(mother);
+    held.lPressed = held.lastLPressed = held.rPressed = held.lastRPressed = b;
+    held.entered.push_back(b);
+    page.RemoveButton(b);
+    mother.RemoveButton(b);
+    EXPECT_EQ(held.lPressed, nullptr);
+    EXPECT_EQ(held.lastLPressed, nullptr);
+    EXPECT_EQ(held.rPressed, nullptr);
+    EXPECT_EQ(held.lastRPressed, nullptr);
+    EXPECT_TRUE(held.entered.empty());
+    EXPECT_EQ(d.runs, std::vector<std::string>{"kill/4"}) << "killed once";
+    page.FlushKilledButtons();
+    mother.FlushKilledButtons();
+    EXPECT_EQ(page.GetOnButton("Child"), nullptr);
+}
+
 TEST_F(PageButtons, ADescriptionForgetsItsLiveButtonWhenTheButtonGoes)
 {
     TestDescription& d = Describe("Play");
