@@ -136,6 +136,18 @@ unsigned ListElementFactory::Weigh(const ListElementData* node)
     return node ? node->m_weight : 0;
 }
 
+void ListElementFactory::Replace(ListElementData* up, ListElementData* node, ListElementData* by)
+{
+    if (by)
+        by->m_up = up;
+    if (!up)
+        m_root = by;
+    else if (up->m_left == node)
+        up->m_left = by;
+    else
+        up->m_right = by;
+}
+
 void ListElementFactory::RotateUp(ListElementData* child)
 {
     ListElementData* parent = child->m_up;
@@ -152,13 +164,7 @@ void ListElementFactory::RotateUp(ListElementData* child)
         child->m_left = parent;
     }
     parent->m_up = child;
-    child->m_up = grand;
-    if (!grand)
-        m_root = child;
-    else if (grand->m_left == parent)
-        grand->m_left = child;
-    else
-        grand->m_right = child;
+    Replace(grand, parent, child);
     child->m_weight = parent->m_weight;
     parent->m_weight = Weigh(parent->m_left) + Weigh(parent->m_right) + 1;
 }
@@ -170,14 +176,7 @@ void ListElementFactory::Detach(ListElementData* data)
         RotateUp(data->m_left->m_priority > data->m_right->m_priority ? data->m_left : data->m_right);
     ListElementData* child = data->m_left ? data->m_left : data->m_right;
     ListElementData* parent = data->m_up;
-    if (child)
-        child->m_up = parent;
-    if (!parent)
-        m_root = child;
-    else if (parent->m_left == data)
-        parent->m_left = child;
-    else
-        parent->m_right = child;
+    Replace(parent, data, child);
     for (ListElementData* node = parent; node; node = node->m_up)
         --node->m_weight;
     data->m_up = data->m_left = data->m_right = nullptr;

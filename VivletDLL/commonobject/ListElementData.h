@@ -155,6 +155,8 @@ private:
     void Unlink(ListElementData* data);
     // The element leaves the index (not the chain).
     void Unindex(ListElementData* data);
+    // The order tree: `by` hangs where `node` hung under `up` (the root when `up` is null).
+    void Replace(ListElementData* up, ListElementData* node, ListElementData* by);
     // The order tree: `child` takes its parent's place, the parent going down on the other side.
     void RotateUp(ListElementData* child);
     // Data leaves the order tree.
