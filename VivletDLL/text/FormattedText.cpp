@@ -176,14 +176,26 @@ FormattedText::Absatz* FormattedText::GetPar(int i)
 
 FormattedText::Font* FormattedText::GetFont(int i)
 {
-    if (i < 0 || i >= GetNumOfFonts())
+    Font* entry = FontEntry(i);
+    if (!entry)
         return nullptr;
-    // The caller may change the entry: FindOrAddFont indexes it anew before it next looks.
-    if (!m_fontTouched[static_cast<size_t>(i)]) {
-        m_fontTouched[static_cast<size_t>(i)] = true;
+    // The caller may change the entry: FindOrAddFont indexes it anew before it next looks, and
+    // looks at it again before it adds an entry.
+    const auto at = static_cast<size_t>(i);
+    if (!m_fontTouched[at]) {
+        m_fontTouched[at] = true;
         m_touchedFonts.push_back(static_cast<short>(i));
     }
-    return &m_fonts[static_cast<size_t>(i)];
+    if (!m_fontExposed[at]) {
+        m_fontExposed[at] = true;
+        m_exposedFonts.push_back(static_cast<short>(i));
+    }
+    return entry;
+}
+
+FormattedText::Font* FormattedText::FontEntry(int i)
+{
+    return i >= 0 && i < GetNumOfFonts() ? &m_fonts[static_cast<size_t>(i)] : nullptr;
 }
 
 void FormattedText::EnsureLastCR(bool evenWhenEmpty)
@@ -222,10 +234,10 @@ bool FormattedText::KeepFinalParagraph(Position caret, Mergeability merge)
     FormattedText end(m_application);
     Absatz* line = end.m_paragraphs.back();
     *line = Absatz(final);
-    const Font* own = GetFont(EndMarkFont());
+    const Font* own = FontEntry(EndMarkFont());
     Font copy = own ? *own : DefaultFont();
     const short f = end.FindOrAddFont(copy);
-    if (Font* entry = end.GetFont(f))
+    if (Font* entry = end.FontEntry(f))
         entry->AddUsage(1);
     line->chars.emplace_back('\n', f);
     end.m_paragraphs.Append(new Absatz(0, 0));
@@ -266,7 +278,7 @@ short FormattedText::EndMarkFont()
     for (int p = GetNumOfPars() - 1; p >= 0; --p) {
         const std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(p)]->chars;
         for (auto it = chars.rbegin(); it != chars.rend(); ++it)
-            if (!it->IsInherited() && GetFont(it->font))
+            if (!it->IsInherited() && FontEntry(it->font))
                 return it->font;
     }
     Font standard = DefaultFont();
@@ -278,7 +290,7 @@ void FormattedText::AppendEndMark()
 {
     const short font = EndMarkFont();
     m_paragraphs.back()->chars.emplace_back('\n', font);
-    if (Font* entry = GetFont(font))
+    if (Font* entry = FontEntry(font))
         entry->AddUsage(1);
     m_paragraphs.Append(new Absatz(0, 0));
 }

@@ -313,7 +313,12 @@ public:
     virtual int GetNumOfFonts() { return static_cast<int>(m_fonts.size()); }
     // The effective font of the character at p, inheritance resolved.
     virtual Font GetFont(Position p);
+    // The entry itself, which the caller may change at any time, also after later lookups:
+    // FindOrAddFont looks at every entry ever handed out here before it adds one.
     virtual Font* GetFont(int i);
+    // The entry for the text's own code, which reads it or changes its usage and keeps no pointer
+    // across a lookup: it costs later lookups nothing.
+    Font* FontEntry(int i);
     virtual KwString ExtractPlainText();
     virtual KwString ExtractRTFText();
     // The paragraphs of marker 0's range as an HTML fragment of tables that keep the layout of
@@ -419,7 +424,8 @@ private:
         const char* fontName, int size, double factor);
     // Indexes anew the entries whose compared fields changed since they were indexed.
     void ReindexTouchedFonts();
-    // Indexes anew every entry whose key changed since it was indexed; true when one did.
+    // Indexes anew every entry ever handed out by GetFont whose key changed since it was indexed;
+    // true when one did.
     bool ReindexChangedFonts();
     // The paragraph's characters [first, last) of a range, as the range walks give them.
     void Span(const Marker& range, int paragraph, int& first, int& last) const;
@@ -496,11 +502,13 @@ private:
     // FindOrAddFont's index: entries by a hash of their compared fields, and entries that may be
     // free (checked when taken).
     std::unordered_map<size_t, std::vector<short>> m_fontIndex;
-    // The key each entry is indexed under, and the entries handed out for change since the index
-    // was last brought up to date.
+    // The key each entry is indexed under, the entries handed out for change since the index
+    // was last brought up to date, and every entry ever handed out (a holder may keep its pointer).
     std::vector<size_t> m_fontKeys;
     std::vector<bool> m_fontTouched;
     std::vector<short> m_touchedFonts;
+    std::vector<bool> m_fontExposed;
+    std::vector<short> m_exposedFonts;
     std::set<short> m_freeFonts;
     bool m_fontTableFullLogged = false;
     // The hook and the displayers may delete the text they are called from.

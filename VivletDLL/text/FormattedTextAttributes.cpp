@@ -125,7 +125,7 @@ FormattedText::Font FormattedText::GetFont(Position p)
 {
     Absatz* paragraph = GetPar(p.paragraph);
     Zeichen* z = paragraph ? paragraph->GetChar(p.index) : nullptr;
-    Font* own = z ? GetFont(z->font) : nullptr;
+    Font* own = z ? FontEntry(z->font) : nullptr;
     if (!own)
         return DefaultFont();
     Font f(*own);
@@ -152,7 +152,7 @@ FormattedText::Font FormattedText::GetFont(Position p)
         if (!s)
             return f;
     }
-    const Font* source = GetFont(s->font);
+    const Font* source = FontEntry(s->font);
     if (!source)
         return f;
     const unsigned long m = f.inherited;
@@ -205,7 +205,7 @@ FormattedText::TextAttribute FormattedText::GetRangeAttributes(Marker m)
             }
         }
     }
-    const Font* raw = firstChar ? GetFont(firstChar->font) : nullptr;
+    const Font* raw = firstChar ? FontEntry(firstChar->font) : nullptr;
     if (!raw)
         return GetCursor();
 
@@ -320,7 +320,7 @@ void FormattedText::SetRangeAttributes(Marker m, TextAttribute a)
         std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(i)]->chars;
         for (int j = first; j < last; ++j) {
             Zeichen& c = chars[static_cast<size_t>(j)];
-            const Font* entry = c.IsInherited() ? nullptr : GetFont(c.font);
+            const Font* entry = c.IsInherited() ? nullptr : FontEntry(c.font);
             if (!entry)
                 continue;
             Font f(*entry);
@@ -328,7 +328,7 @@ void FormattedText::SetRangeAttributes(Marker m, TextAttribute a)
             f.MatchInstalledFont();
             short n = FindOrAddFont(f);
             if (n != c.font) {
-                if (Font* old = GetFont(c.font))
+                if (Font* old = FontEntry(c.font))
                     old->Release(1);
                 m_fonts[static_cast<size_t>(n)].AddUsage(1);
                 c.font = n;

@@ -161,7 +161,7 @@ CRectWithZOrder FormattedTextPicture::CaretRect(FormattedText::Position position
             const FormattedText::Zeichen* c = par->GetChar(i);
             if (!c || c->font == -1)
                 continue;
-            FormattedText::Font* entry = m_text->GetFont(c->font);
+            FormattedText::Font* entry = m_text->FontEntry(c->font);
             LONG lfHeight;
             if (!entry || (entry->inherited & FormattedText::Font::InheritSize))
                 lfHeight = m_text->GetFont(FormattedText::Position(position.paragraph, i)).logFont.lfHeight;

@@ -19,14 +19,14 @@ FormattedText::Zeichen FormattedText::MapCharTo(Zeichen c, FormattedText& target
     if (!c.IsInherited() && c.font != -1) {
         if (c.font == cache[0]) {
             t = cache[1];
-        } else if (Font* own = GetFont(c.font)) {
+        } else if (Font* own = FontEntry(c.font)) {
             t = target.FindOrAddFont(*own);
             cache[0] = c.font;
             cache[1] = t;
         } else {
             t = -1;
         }
-        if (Font* entry = target.GetFont(t))
+        if (Font* entry = target.FontEntry(t))
             entry->AddUsage(1);
     }
     Zeichen out(static_cast<char>(c.code), t);
@@ -272,7 +272,7 @@ int FormattedText::RemoveVisible(int p, int from, int to)
             continue;
         }
         if (!it->IsInherited())
-            if (Font* f = GetFont(it->font))
+            if (Font* f = FontEntry(it->font))
                 f->Release(1);
         ++removed;
     }

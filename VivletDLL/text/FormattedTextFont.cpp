@@ -6,6 +6,7 @@
 #include "text/FormattedTextDisplayer.h"
 #include "text/LiveFont.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -284,11 +285,20 @@ void FormattedText::Font::MatchInstalledFont()
 
 void FormattedText::AppendFontEntry(const Font& font)
 {
-    m_fontKeys.reserve(m_fonts.size() + 1);
-    m_fontTouched.reserve(m_fonts.size() + 1);
+    // Room first, so that the entry goes in with its records or not at all; grown by doubling,
+    // so that adding an entry costs the same at any size of the table.
+    const size_t room = std::max<size_t>(16, m_fonts.size() * 2);
+    const auto ensure = [&](auto& records) {
+        if (records.size() == records.capacity())
+            records.reserve(room);
+    };
+    ensure(m_fontKeys);
+    ensure(m_fontTouched);
+    ensure(m_fontExposed);
     m_fonts.push_back(font);
     m_fontKeys.push_back(0);
     m_fontTouched.push_back(false);
+    m_fontExposed.push_back(false);
     const short index = static_cast<short>(m_fonts.size() - 1);
     m_fonts.back().table = this;
     m_fonts.back().tableIndex = index;
@@ -335,10 +345,10 @@ void FormattedText::ReindexTouchedFonts()
 bool FormattedText::ReindexChangedFonts()
 {
     bool changed = false;
-    for (size_t i = 0; i < m_fonts.size(); ++i) {
-        if (KeyOf(m_fonts[i]) != m_fontKeys[i]) {
-            UnindexFont(static_cast<short>(i));
-            IndexFont(static_cast<short>(i));
+    for (short index : m_exposedFonts) {
+        if (KeyOf(m_fonts[static_cast<size_t>(index)]) != m_fontKeys[static_cast<size_t>(index)]) {
+            UnindexFont(index);
+            IndexFont(index);
             changed = true;
         }
     }

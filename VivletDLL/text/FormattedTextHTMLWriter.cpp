@@ -155,7 +155,7 @@ const FormattedText::Font* HtmlWriter::FontAt(int p, int i, std::optional<Format
 {
     const FormattedText::Zeichen& z = m_text.GetPar(p)->GetChars()[static_cast<size_t>(i)];
     if (!z.IsInherited())
-        if (const FormattedText::Font* own = m_text.GetFont(z.font))
+        if (const FormattedText::Font* own = m_text.FontEntry(z.font))
             return own;
     scratch.emplace(m_text.GetFont(FormattedText::Position(p, i)));
     return &*scratch;

@@ -62,7 +62,7 @@ void FormattedTextPicture::FreeScratch::operator()(LayoutScratch* scratch) const
 const FormattedText::Font* FormattedTextPicture::FontAt(int paragraph, int index, FormattedText::Font& scratch)
 {
     const FormattedText::Zeichen* c = m_text->GetPar(paragraph)->GetChar(index);
-    FormattedText::Font* entry = c ? m_text->GetFont(c->font) : nullptr;
+    FormattedText::Font* entry = c ? m_text->FontEntry(c->font) : nullptr;
     if (entry && entry->inherited == 0)
         return entry;
     scratch = m_text->GetFont(FormattedText::Position(paragraph, index));

@@ -106,9 +106,9 @@ void FormattedText::MoveCaretFont(short f)
 {
     if (f == m_cursorFormat.font)
         return;
-    if (Font* old = GetFont(m_cursorFormat.font))
+    if (Font* old = FontEntry(m_cursorFormat.font))
         old->Release(1);
-    if (Font* now = GetFont(f))
+    if (Font* now = FontEntry(f))
         now->AddUsage(1);
     m_cursorFormat.font = f;
 }
@@ -141,7 +141,7 @@ void FormattedText::SetCursorFromPosition(int p, int i)
 FormattedText::TextAttribute FormattedText::GetCursor()
 {
     TextAttribute a(true);
-    const Font* f = GetFont(m_cursorFormat.font);
+    const Font* f = FontEntry(m_cursorFormat.font);
     if (!f) {
         a.hasFontName = a.hasCharSet = a.hasSize = a.hasColor = a.hasWeight = a.hasItalic = a.hasUnderline =
             a.hasStrikeOut = a.hasLink = a.hasHostTexts = a.hasLanguage = a.hasMetrics = false;
@@ -160,9 +160,9 @@ FormattedText::TextAttribute FormattedText::GetCursor()
 void FormattedText::SetCursor(TextAttribute a)
 {
     UpdateLock lock(this);
-    const Font* base = GetFont(m_cursorFormat.font);
+    const Font* base = FontEntry(m_cursorFormat.font);
     if (!base)
-        base = GetFont(0);
+        base = FontEntry(0);
     Font f = base ? Font(*base) : DefaultFont();
     ApplyAttributes(f, a, false);
     f.MatchInstalledFont();

@@ -246,7 +246,7 @@ void FormattedTextPicture::Tell(void (MarkerChangeListener::*what)())
 
 LiveFont* FormattedTextPicture::FontOfEntry(FormattedText* text, int index)
 {
-    FormattedText::Font* font = text ? text->GetFont(index) : nullptr;
+    FormattedText::Font* font = text ? text->FontEntry(index) : nullptr;
     if (!font || font->inherited != 0)
         return nullptr;
     return LiveFont::Get(&font->logFont);

@@ -182,7 +182,7 @@ void FormattedTextRTFReader::CaptureListText()
 void FormattedTextRTFReader::DropListText()
 {
     for (const FormattedText::Zeichen& z : m_listText)
-        if (FormattedText::Font* entry = m_text->GetFont(z.font))
+        if (FormattedText::Font* entry = m_text->FontEntry(z.font))
             entry->RemoveUsage(1);
     m_listText.clear();
 }
@@ -279,7 +279,7 @@ void FormattedTextRTFReader::ResolveListItem()
         for (char c : number + "\t")
             if (c != 0 && c != 10 && c != 13)
                 lead.emplace_back(c, font);
-        if (FormattedText::Font* entry = m_text->GetFont(font))
+        if (FormattedText::Font* entry = m_text->FontEntry(font))
             entry->AddUsage(static_cast<short>(lead.size()));
     } else {
         lead.swap(m_listText); // already counted

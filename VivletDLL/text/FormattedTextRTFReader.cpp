@@ -137,7 +137,7 @@ bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
 {
     // The character sets of text fonts, Western first.
     static const unsigned char kCharSets[] = { 0, 238, 204, 161, 162, 186, 177, 178 };
-    const FormattedText::Font* current = m_text->GetFont(CurrentFont());
+    const FormattedText::Font* current = m_text->FontEntry(CurrentFont());
     const unsigned char own = current ? current->logFont.lfCharSet : 0;
     if (const int byte = CharSetFromCodePoint(own, codePoint); byte > 0) {
         Insert(byte);
@@ -184,7 +184,7 @@ void FormattedTextRTFReader::Store(int c, short font)
     m_afterCarriageReturn = false;
     // List text waits until its paragraph shows whether it is the item's number.
     (Capturing() ? m_listText : LastParagraph()->chars).emplace_back(static_cast<char>(c), font);
-    if (FormattedText::Font* entry = m_text->GetFont(font))
+    if (FormattedText::Font* entry = m_text->FontEntry(font))
         entry->AddUsage(1);
 }
 

@@ -542,7 +542,7 @@ TEST_F(FormattedTextTest, AFullFontTableAnswersEntryZero)
         f.color = static_cast<unsigned long>(i);
         short n = t.FindOrAddFont(f);
         ASSERT_EQ(n, i);
-        t.GetFont(n)->AddUsage(1);
+        t.FontEntry(n)->AddUsage(1);
     }
     f.color = 0xABCDEF;
     EXPECT_EQ(t.FindOrAddFont(f), 0);
