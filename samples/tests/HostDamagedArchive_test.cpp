@@ -176,8 +176,13 @@ TEST_F(HostOnDamagedArchive, TruncatedCopiesSayTheProjectCouldNotBeLoaded)
 
 // Cut at every reference inside the first page, where it starts and just after its tag: inside
 // the page's elements and sequences, between and after their commands, and once the page has
-// joined the project's list.
-TEST_F(HostOnDamagedArchive, CutsAtEveryRecordOfTheFirstPageSayTheProjectCouldNotBeLoaded)
+// joined the project's list. The cuts are dealt out to a few tests that run side by side, each
+// taking every kCutShards-th one, so that none of them runs long on a busy sanitizer build.
+constexpr int kCutShards = 4;
+
+class HostOnDamagedArchiveCuts : public HostOnDamagedArchive, public testing::WithParamInterface<int> {};
+
+TEST_P(HostOnDamagedArchiveCuts, AtEveryRecordOfTheFirstPageSayTheProjectCouldNotBeLoaded)
 {
     std::vector<size_t> lengths;
     for (const ArchiveWriter::Mark& mark : FirstPageMarks())
@@ -185,18 +190,23 @@ TEST_F(HostOnDamagedArchive, CutsAtEveryRecordOfTheFirstPageSayTheProjectCouldNo
             if (lengths.empty() || lengths.back() < length)
                 lengths.push_back(length);
     ASSERT_GT(lengths.size(), 40u);
+    std::vector<size_t> mine;
+    for (size_t i = static_cast<size_t>(GetParam()); i < lengths.size(); i += kCutShards)
+        mine.push_back(lengths[i]);
     constexpr size_t kAtOnce = 8;
-    for (size_t from = 0; from < lengths.size(); from += kAtOnce) {
+    for (size_t from = 0; from < mine.size(); from += kAtOnce) {
         std::vector<HostRun> runs;
-        for (size_t i = from; i < std::min(lengths.size(), from + kAtOnce); ++i) {
-            std::string name = "cut" + std::to_string(lengths[i]);
-            runs.push_back(Start(name, LoneCopy(name, original.substr(0, lengths[i]))));
+        for (size_t i = from; i < std::min(mine.size(), from + kAtOnce); ++i) {
+            std::string name = "cut" + std::to_string(mine[i]);
+            runs.push_back(Start(name, LoneCopy(name, original.substr(0, mine[i]))));
         }
         // Generous for sanitizer builds on a small machine; a load that fails ends at once.
         WaitAll(runs, std::chrono::seconds(120));
         ExpectCouldNotBeLoaded(runs);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, HostOnDamagedArchiveCuts, testing::Range(0, kCutShards));
 
 // A command that the first page's script lists twice: the second reference is refused as a bad
 // byte is, and the program says so instead of deleting the command twice at the end.
