@@ -26,6 +26,8 @@ public:
     void SetHeight(int height) override;
     void SetCycle(int cycle) override;
     void Hide() override;
+    // A widget without sprites has nothing to tell.
+    void SetDormant(bool, ActiveObject*) override {}
     void Unhide() override;
     ICommonObject* GetSibling() override;
     ICommonObject* GetNextLivingSibling() override;

@@ -223,6 +223,12 @@ void CommonObjectCollection::SetClipRect(CRect2* clip)
     Recalc();
 }
 
+void CommonObjectCollection::SetDormant(bool dormant, ActiveObject* clip)
+{
+    for (ICommonObject* child = m_firstChild; child; child = child->GetSibling())
+        child->SetDormant(dormant, clip);
+}
+
 int CommonObjectCollection::AddZOrder(int delta)
 {
     int result = -32768;

@@ -29,6 +29,7 @@ public:
     void SetTransformMatrix(TransformMatrix* matrix) override;
     void SetClipRect(ActiveObject* clip) override;
     void SetClipRect(CRect2* clip) override;
+    void SetDormant(bool dormant, ActiveObject* clip) override;
     int AddZOrder(int delta) override;
     void SetZOrder(int z) override;
     int GetZOrder() override;

@@ -1,5 +1,6 @@
 #include "commonobject/CommonObjectList.h"
 
+#include "commonobject/CommonObjectClip.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "commonobject/CommonObjectMask.h"
 #include "commonobject/CommonObjectTiledObject.h"
@@ -50,6 +51,9 @@ CommonObjectList::CommonObjectList(CommonObjectEventManager* manager, ListElemen
 
 CommonObjectList::~CommonObjectList()
 {
+    if (m_keptBy)
+        m_keptBy->RemoveDormancyKeeper(this);
+    m_keptBy = nullptr;
     ListElementFactory* factory = m_factory;
     m_factory = nullptr;
     delete factory;
@@ -58,6 +62,7 @@ CommonObjectList::~CommonObjectList()
 
 void CommonObjectList::KillObject()
 {
+    ForgetDormancy(); // the lines go
     Unmeasure();
     Unplace();
     ForgetShapes();
@@ -70,6 +75,7 @@ void CommonObjectList::KillObject()
 
 void CommonObjectList::ExportObject()
 {
+    WakeAllLines(); // what is handed over is no longer kept
     Unmeasure();
     Unplace();
     if (m_factory)
@@ -81,8 +87,12 @@ ICommonObject* CommonObjectList::ExportChild(ICommonObject* child)
 {
     Unmeasure();
     ICommonObject* exported = CommonObjectScrollCollection::ExportChild(child);
-    if (exported)
+    if (exported) {
         Forget(exported);
+        if (!m_allAwake && !m_killingChild)
+            exported->SetDormant(false, nullptr); // no longer kept by the list
+        ++m_linesChanged;
+    }
     if (!exported || !m_factory)
         return exported;
     // A line that leaves the list (a host killed or deleted it) is no element's line any more;
@@ -95,6 +105,16 @@ ICommonObject* CommonObjectList::ExportChild(ICommonObject* child)
         m_changed = true;
     }
     return exported;
+}
+
+bool CommonObjectList::KillChild(ICommonObject* child)
+{
+    // Its sprites are killed with it, dormant or not: the screen deletes them at the next tick.
+    const bool was = m_killingChild;
+    m_killingChild = true;
+    const bool killed = CommonObjectScrollCollection::KillChild(child);
+    m_killingChild = was;
+    return killed;
 }
 
 bool CommonObjectList::HandleEvent(COEvent* e)
@@ -222,6 +242,10 @@ void CommonObjectList::BuildLine(ListElementData* data, POINT origin, int index)
         m_factory->CreateElement(data, place.x, place.y, GetWidth(), m_lineHeight, nullptr, nullptr);
     if (line && !line->GetParent())
         AddLine(line, data);
+    if (line) {
+        m_builtLines.push_back(line->GetID());
+        ++m_linesChanged;
+    }
 }
 
 void CommonObjectList::RedrawList()
@@ -484,6 +508,7 @@ bool CommonObjectList::Remeasure(ICommonObjectCollection* line)
 void CommonObjectList::NoteLines(int index, int removed, int inserted)
 {
     m_changed = true;
+    ++m_linesChanged;
     if (!m_placed || index < 1)
         return Unplace();
     if (removed > 0) {
@@ -514,6 +539,8 @@ void CommonObjectList::ArrangeList()
         ChangeMaskWidth();
     m_changed = false;
     m_maskWidth = false;
+    ++m_linesChanged;
+    KeepScreen();
 }
 
 void CommonObjectList::Arrange()
@@ -526,6 +553,8 @@ void CommonObjectList::Arrange()
         ChangeMaskWidth();
     m_changed = false;
     m_maskWidth = false;
+    ++m_linesChanged;
+    KeepScreen();
 }
 
 void CommonObjectList::ChangeMaskWidth()
@@ -616,6 +645,7 @@ void CommonObjectList::SetListElementFactory(ListElementFactory* factory)
     if (m_factory)
         m_factory->ForgetLines();
     Unplace();
+    ++m_linesChanged;
     delete m_factory;
     m_factory = factory;
     m_changed = true;
@@ -752,4 +782,131 @@ bool CommonObjectList::OnChildMouseMoveOut(long child, int, int)
     m_factory->Hilite(child, false);
     Tell(EVT_CO_LIST_ITEM_MOUSE_OUT, m_factory->GetElementNr(data));
     return true;
+}
+
+ActiveObject* CommonObjectList::ViewClip()
+{
+    ICommonObjectCollection* parent = GetParent();
+    auto* clip = parent && parent->IsObjectType(10) ? dynamic_cast<CommonObjectClip*>(parent) : nullptr;
+    CommonObjectTiledObject* area = clip ? clip->GetClipObject() : nullptr;
+    ActiveObject* sprite = area ? area->GetActiveObject() : nullptr;
+    return sprite && !sprite->GetTransformMatrix() && MovesContentAsWhole() ? sprite : nullptr;
+}
+
+bool CommonObjectList::LinesNearView(ActiveObject*& clip, int& first, int& last)
+{
+    clip = ViewClip();
+    if (!clip || !m_factory || m_changed || !m_placed || m_foreign || GetLayout() || m_tops.empty())
+        return false;
+    const int count = m_factory->GetCountElements();
+    if (count != m_expectedCount || m_shapes.size() != size_t(count))
+        return false;
+    // Line 1's place shows every line's: line n stands n - 1 line heights below it.
+    ListElementData* head = m_factory->GetFirstElement();
+    POINT place;
+    if (!head || !StandingPlace(head->GetCollection(), place))
+        return false;
+    auto* area = static_cast<CommonObjectClip*>(GetParent());
+    const long long bottom = area->GetPos().y, height = std::max(area->GetHeight(), 0);
+    // The lines' shapes say how far a line reaches above and below its place; a margin of a
+    // window's height and more keeps what a line may show beyond its box (a glyph, a hot spot)
+    // and what a scroll brings within a tick out of question.
+    const long long margin = std::max<long long>(height, 4LL * m_lineHeight) + 64;
+    const long long reachDown = m_bottoms.begin()->first, reachUp = m_tops.rbegin()->first;
+    const long long lh = m_lineHeight, top1 = place.y;
+    // Line n's place: top1 - (n - 1) * lh. It may touch [bottom - margin, bottom + height + margin]
+    // when its place + reachDown <= bottom + height + margin and its place + reachUp >= bottom - margin.
+    const auto floorDiv = [](long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    const long long from = floorDiv(top1 + reachDown - (bottom + height + margin), lh) + 1;
+    const long long to = floorDiv(top1 + reachUp - (bottom - margin), lh) + 1;
+    first = int(std::clamp<long long>(from - 1, 1, count + 1LL));
+    last = int(std::clamp<long long>(to + 1, 0, count));
+    return true;
+}
+
+void CommonObjectList::KeepDormancy(LiveScreen* screen)
+{
+    ActiveObject* clip = nullptr;
+    int first = 0, last = -1;
+    if (!LinesNearView(clip, first, last) || clip->GetScreen() != screen)
+        return WakeAllLines();
+    if (!m_allAwake && m_builtLines.empty() && m_keptChanged == m_linesChanged && first == m_keptFirst &&
+        last == m_keptLast)
+        return;
+    std::vector<long> near;
+    if (first <= last) {
+        ListElementData* data = m_factory->GetNthElement(first);
+        for (int index = first; data && index <= last; ++index, data = data->GetNext())
+            if (ICommonObjectCollection* line = data->GetCollection(); line && line->GetParent() == this)
+                near.push_back(line->GetID());
+    }
+    std::sort(near.begin(), near.end());
+    const auto isNear = [&near](long id) { return std::binary_search(near.begin(), near.end(), id); };
+    const auto lineOf = [this](long id) -> ICommonObject* {
+        CommonObjectBase* found = FindObjectByID(id);
+        ICommonObject* line = found ? found->CastIfCommonObject() : nullptr;
+        return line && line->GetParent() == this ? line : nullptr;
+    };
+    if (m_allAwake) {
+        // Every line but the near ones goes to rest, once.
+        for (ICommonObject* child = GetChild(); child; child = child->GetSibling())
+            if (!isNear(child->GetID()))
+                child->SetDormant(true, clip);
+    } else {
+        for (const std::vector<long>* ids : {&m_awakeLines, &m_builtLines})
+            for (long id : *ids)
+                if (!isNear(id))
+                    if (ICommonObject* line = lineOf(id))
+                        line->SetDormant(true, clip);
+    }
+    std::vector<long> before;
+    before.swap(m_awakeLines);
+    std::sort(before.begin(), before.end());
+    for (long id : near)
+        if (m_allAwake || !std::binary_search(before.begin(), before.end(), id))
+            if (ICommonObject* line = lineOf(id))
+                line->SetDormant(false, nullptr);
+    m_awakeLines = std::move(near);
+    m_builtLines.clear();
+    m_allAwake = false;
+    m_keptChanged = m_linesChanged;
+    m_keptFirst = first;
+    m_keptLast = last;
+}
+
+void CommonObjectList::ScreenGone(LiveScreen* screen)
+{
+    if (screen == m_keptBy)
+        m_keptBy = nullptr;
+    ForgetDormancy();
+}
+
+void CommonObjectList::KeepScreen()
+{
+    ActiveObject* clip = ViewClip();
+    LiveScreen* screen = clip ? clip->GetScreen() : nullptr;
+    if (screen == m_keptBy)
+        return;
+    WakeAllLines();
+    if (m_keptBy)
+        m_keptBy->RemoveDormancyKeeper(this);
+    m_keptBy = screen;
+    if (screen)
+        screen->AddDormancyKeeper(this);
+}
+
+void CommonObjectList::WakeAllLines()
+{
+    if (!m_allAwake)
+        for (ICommonObject* child = GetChild(); child; child = child->GetSibling())
+            child->SetDormant(false, nullptr);
+    ForgetDormancy();
+}
+
+void CommonObjectList::ForgetDormancy()
+{
+    m_allAwake = true;
+    m_awakeLines.clear();
+    m_builtLines.clear();
+    ++m_linesChanged;
 }

@@ -1,9 +1,13 @@
 // A scroll collection that shows one line per element of its factory's chain: line n lies n line
 // heights below the top of the content. Clicks on the lines become line indices, reported as list
 // events to one listener (additional data "nLiNo").
+// In a clip that shows its window, the lines far from the window are dormant on the screen: at
+// each tick the list wakes the lines that may show and lays the others to rest, so that a tick
+// walks the lines near the view, not every line (LiveScreen::SetDormant).
 #pragma once
 
 #include "commonobject/CommonObjectScrollCollection.h"
+#include "runtime/LiveScreen.h"
 
 #include <climits>
 #include <map>
@@ -13,7 +17,7 @@
 class ListElementData;
 class ListElementFactory;
 
-class CommonObjectList : public CommonObjectScrollCollection {
+class CommonObjectList : public CommonObjectScrollCollection, private LiveScreen::DormancyKeeper {
 public:
     // While one is open, an arrangement measures the lines once: the passes that follow find
     // them as the first left them, until the list's lines change, an event is delivered or the
@@ -35,6 +39,8 @@ public:
                      int width, int height);
     // Deletes the factory with its chain, then the lines.
     ~CommonObjectList() override;
+    CommonObjectList(const CommonObjectList&) = delete;
+    CommonObjectList& operator=(const CommonObjectList&) = delete;
 
     bool HandleEvent(COEvent* e) override;
     void SetPos(int x, int y) override;
@@ -48,6 +54,7 @@ public:
     void KillObject() override;
     void ExportObject() override;
     ICommonObject* ExportChild(ICommonObject* child) override;
+    bool KillChild(ICommonObject* child) override;
 
     virtual void RedrawList();
     // Every line's mask and background as wide as the content or the window, whichever is wider,
@@ -134,6 +141,26 @@ private:
     // The box of all lines from their shapes, line 1's place under `origin`; false when a line's
     // shape is not known.
     bool BoxFromShapes(POINT origin, int count);
+    // Dormancy. The lines from `first` to `last` may touch the clip's area from now on; false
+    // when that cannot be told from the lines' places and shapes alone.
+    bool LinesNearView(ActiveObject*& clip, int& first, int& last);
+    // The clip's sprite, when the list stands right in a clip that clips it and moves with no matrix.
+    ActiveObject* ViewClip();
+    void KeepDormancy(LiveScreen* screen) override;
+    void ScreenGone(LiveScreen* screen) override;
+    // Keeps the lines' dormancy on the clip's screen from the next tick on.
+    void KeepScreen();
+    // Every line in the ticks again.
+    void WakeAllLines();
+    void ForgetDormancy();
+    LiveScreen* m_keptBy = nullptr;
+    bool m_allAwake = true;            // no line was told dormant since every line was woken
+    bool m_killingChild = false;       // the child that leaves is deleted
+    std::vector<long> m_awakeLines;    // the lines woken as near the view by the last keep (ids)
+    std::vector<long> m_builtLines;    // lines built since (ids), awake until a keep tells
+    unsigned long m_linesChanged = 0;  // counts what moved, built or numbered lines anew
+    unsigned long m_keptChanged = 0;
+    int m_keptFirst = 0, m_keptLast = -1;
     // How far the lines' measure stands in the open arrangement.
     enum Measure { Unmeasured, Recalculated, Settled };
     bool Measured(Measure level) const;

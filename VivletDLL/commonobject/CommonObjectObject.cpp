@@ -146,6 +146,13 @@ void CommonObjectObject::SetClipRect(ActiveObject* clip)
         sprite->SetClipRect(clip);
 }
 
+void CommonObjectObject::SetDormant(bool dormant, ActiveObject* clip)
+{
+    ActiveObject* sprite = GetActiveObject();
+    if (sprite && (!dormant || (clip && sprite->GetClipObject() == clip)))
+        sprite->SetDormant(dormant);
+}
+
 void CommonObjectObject::SetClipRect(CRect2* clip)
 {
     if (ActiveObject* sprite = GetActiveObject())

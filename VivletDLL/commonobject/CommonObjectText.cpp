@@ -191,6 +191,13 @@ void CommonObjectText::SetClipRect(ActiveObject* clip)
         m_textObject->SetClipRect(clip);
 }
 
+void CommonObjectText::SetDormant(bool dormant, ActiveObject* clip)
+{
+    ActiveObject* sprite = m_textObject ? m_textObject->GetAO() : nullptr;
+    if (sprite && (!dormant || (clip && sprite->GetClipObject() == clip)))
+        sprite->SetDormant(dormant);
+}
+
 void CommonObjectText::SetClipRect(CRect2* clip)
 {
     if (m_textObject)

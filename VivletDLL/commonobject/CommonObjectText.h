@@ -30,6 +30,7 @@ public:
     int GetHeight() override;
     void SetTransformMatrix(TransformMatrix* matrix) override;
     void SetClipRect(ActiveObject* clip) override;
+    void SetDormant(bool dormant, ActiveObject* clip) override;
     void SetClipRect(CRect2* clip) override;
     int AddZOrder(int delta) override;
     void SetZOrder(int z) override;

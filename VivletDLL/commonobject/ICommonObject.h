@@ -43,6 +43,9 @@ public:
     virtual void SetTransformMatrix(TransformMatrix* matrix) = 0;
     virtual void SetClipRect(ActiveObject* clip) = 0;
     virtual void SetClipRect(CRect2* clip) = 0;
+    // The owner's word that the widget's sprites clipped by `clip` show nothing until it wakes
+    // them (dormant false, which wakes every sprite): see ActiveObject::SetDormant.
+    virtual void SetDormant(bool dormant, ActiveObject* clip) = 0;
     virtual int AddZOrder(int delta) = 0;
     virtual void SetZOrder(int z) = 0;
     virtual int GetZOrder() = 0;

@@ -146,6 +146,22 @@ void ActiveObject::SetIPath(IPath* ipath)
     m_path = running;
 }
 
+void ActiveObject::SetKillState(short state)
+{
+    m_killState = state;
+    SpriteChanges::Note();
+    if (state != 0 && m_screen)
+        m_screen->SetDormant(this, false);
+}
+
+void ActiveObject::SetDormant(bool dormant)
+{
+    if (m_screen)
+        m_screen->SetDormant(this, dormant);
+    else
+        m_wantsDormant = dormant;
+}
+
 void ActiveObject::Continue()
 {
     if (m_sequence)

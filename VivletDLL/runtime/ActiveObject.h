@@ -154,11 +154,8 @@ public:
     void ClearPoschangeCallback(PosChangeCallback function, void* user);
 
     void Kill();
-    void SetKillState(short state)
-    {
-        m_killState = state;
-        SpriteChanges::Note();
-    }
+    // A kill state is carried out by the ticks: it takes a dormant object back into them.
+    void SetKillState(short state);
     short GetKillState() const { return m_killState; }
 
     // The screen's update steps.
@@ -176,8 +173,16 @@ public:
     bool TakesUpPicture() const { return m_newPicture != m_currentPicture; }
     // The object whose shown area clips this one; null when none does.
     ActiveObject* GetClipObject() const { return m_clipKind == 1 ? m_clipObject : nullptr; }
+    // The owner's word that the object shows nothing, and goes on showing nothing whatever
+    // changes, until it takes the word back: once a tick saw it rest, its screen leaves it out of
+    // its ticks (LiveScreen::SetDormant).
+    void SetDormant(bool dormant);
+    bool WantsDormant() const { return m_wantsDormant; }
+    // Left out of the screen's ticks.
+    bool IsDormant() const { return m_dormant; }
 
 protected:
+    friend class LiveScreen;
     // What the constructor inserts into the screen's list (a child screen's sprite part is
     // built before its screen part can hand it over).
     LiveScreen* m_screen;
@@ -235,6 +240,10 @@ private:
     bool m_nameMapValid = false;
     ScreenObjectList::iterator m_screenEntry;
     bool m_inScreenList = false;
+    bool m_wantsDormant = false;
+    bool m_dormant = false;
+    // The place among the screen's objects: the z-order, then the order they came in.
+    uint64_t m_orderKey = 0;
     size_t m_killSlot = kNoKillSlot;
     OnButton* m_onButton = nullptr;
     // From the window of a window-like child page.

@@ -25,6 +25,10 @@ LiveScreen::LiveScreen(Project* project, int width, int height, Page* page)
 
 LiveScreen::~LiveScreen()
 {
+    std::vector<DormancyKeeper*> keepers;
+    keepers.swap(m_keepers);
+    for (DormancyKeeper* keeper : keepers)
+        keeper->ScreenGone(this);
     SoundServer::ForgetEverywhere(&m_baseObjects);
     delete m_picture;
     m_picture = nullptr;
@@ -188,13 +192,11 @@ void LiveScreen::Update(HWND window, unsigned long time)
 template <class Visit>
 void LiveScreen::ForEachObject(Visit&& visit, const std::vector<ActiveObject*>* only, uint64_t changes)
 {
-    if (m_orderStale) {
-        m_order.clear();
-        m_order.reserve(m_objects.size());
-        for (auto& [z, object] : m_objects)
-            m_order.push_back(object);
+    if (m_orderStale || !m_orderChanges.empty()) {
+        UpdateOrder();
+        if (m_orderStale)
+            only = nullptr;
         m_orderStale = false;
-        only = nullptr;
     }
     const std::vector<ActiveObject*>& order = only ? *only : m_order;
     const size_t count = order.size();
@@ -208,7 +210,8 @@ void LiveScreen::ForEachObject(Visit&& visit, const std::vector<ActiveObject*>* 
             if (!object->IsInScreenList())
                 return;
             for (auto it = std::next(object->GetScreenEntry()); it != m_objects.end(); ++it)
-                visit(it->second);
+                if (!it->second->m_dormant)
+                    visit(it->second);
             return;
         }
     }
@@ -236,6 +239,13 @@ bool LiveScreen::RestClipsUnchanged() const
 
 void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time)
 {
+    // The keepers wake what may show in this tick; one may leave the screen meanwhile.
+    if (!m_keepers.empty()) {
+        std::vector<DormancyKeeper*> keepers = m_keepers;
+        for (DormancyKeeper* keeper : keepers)
+            if (std::find(m_keepers.begin(), m_keepers.end(), keeper) != m_keepers.end())
+                keeper->KeepDormancy(this);
+    }
     const uint64_t changes = SpriteChanges::Count();
     // The resort and redraw lists lose the dying all at once, not one walk per object; again
     // whenever a deletion queued more.
@@ -263,14 +273,17 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
     const int height = picture ? picture->GetYSize() : m_height;
     // Resting objects are left out while nothing they depend on changed: no sprite change noted,
     // no object added, removed or re-sorted, the same picture size (their default clip).
-    bool quiet = m_awakeValid && !m_orderStale && changes == m_restChanges && width == m_restWidth
+    bool quiet = m_awakeValid && !m_orderStale && !m_sleepPending && changes == m_restChanges && width == m_restWidth
         && height == m_restHeight;
     const std::vector<ActiveObject*>* only = quiet ? &m_awake : nullptr;
     ForEachObject([time](ActiveObject* object) { object->Cycle(time); }, only, changes);
     std::vector<ActiveObject*> resort;
     resort.swap(m_resortList);
-    for (ActiveObject* object : resort)
+    for (ActiveObject* object : resort) {
         m_objects.erase(object->GetScreenEntry());
+        if (!object->m_dormant)
+            LeaveOrder(object);
+    }
     if (!resort.empty())
         m_orderStale = true;
     for (ActiveObject* object : resort)
@@ -283,6 +296,8 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
     // False when a resting object takes up a picture in this tick's Draw: the next preparation
     // looks at that picture whole, so the next tick walks every object again.
     bool settled = true;
+    std::vector<ActiveObject*>& sleepers = m_sleepers; // told dormant and seen resting
+    sleepers.clear();
     if (quiet) {
         ForEachObject([&](ActiveObject* object) { object->PrepareDraw(list, width, height); }, &m_awake, changes);
     } else {
@@ -297,6 +312,8 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
                 return;
             }
             settled = settled && !object->TakesUpPicture();
+            if (object->m_wantsDormant)
+                sleepers.push_back(object);
             if (ActiveObject* clip = object->GetClipObject(); clip && clip != lastClip) {
                 lastClip = clip;
                 clips.push_back(ViewOf(clip));
@@ -320,8 +337,21 @@ void LiveScreen::UpdateObjects(UpdateRectList* list, BitmapPicture* picture, uns
     // A rest found out is kept only when the tick went through as walked: an object in the
     // redraw list takes its new place in Draw, and a change noted or an object added or removed
     // during the tick may have come after the object's visit.
-    if (!quiet)
+    if (!quiet) {
         m_awakeValid = settled && !m_orderStale && SpriteChanges::Count() == changes && (drawn || m_redrawList.empty());
+        // The objects told dormant that this walk saw rest leave the ticks: they gave their areas
+        // back, and their owners answer for what they show from now on. Not when objects came or
+        // went during the tick (the list of those seen may hold one that went).
+        if (!m_orderStale) {
+            for (ActiveObject* object : sleepers)
+                if (m_dormancyAllowed && object->m_wantsDormant && !object->m_dormant && object->IsInScreenList() &&
+                    object->MayRest()) {
+                    LeaveOrder(object);
+                    object->m_dormant = true;
+                }
+            m_sleepPending = false;
+        }
+    }
 }
 
 void LiveScreen::PaintRects(HWND window, UpdateRectList* list)
@@ -365,7 +395,14 @@ void LiveScreen::CopyPicture(PDibPicture** target)
 void LiveScreen::AddObject(ActiveObject* object, short z)
 {
     object->SetScreenEntry(m_objects.emplace(z, object));
+    // Among equal z-orders in the order they came in, as in m_objects.
+    object->m_orderKey = (uint64_t(uint16_t(z) ^ 0x8000u) << 48) | (++m_orderCount & ((uint64_t(1) << 48) - 1));
+    if (object->m_dormant)
+        return; // a dormant object re-sorted stays out of the ticks
+    EnterOrder(object);
     m_orderStale = true;
+    if (object->m_wantsDormant)
+        m_sleepPending = true;
 }
 
 void LiveScreen::RemoveObject(ActiveObject* object)
@@ -386,8 +423,111 @@ void LiveScreen::LeaveObjectList(ActiveObject* object)
     if (!object->IsInScreenList())
         return;
     m_objects.erase(object->GetScreenEntry());
-    m_orderStale = true;
+    if (object->m_dormant) {
+        // It showed nothing since it rested: the walks do not miss it.
+        object->m_dormant = false;
+    } else {
+        LeaveOrder(object);
+        m_orderStale = true;
+    }
     object->LeaveScreenList();
+}
+
+void LiveScreen::SetDormant(ActiveObject* object, bool dormant)
+{
+    if (object->m_wantsDormant == dormant && object->m_dormant == dormant)
+        return;
+    object->m_wantsDormant = dormant;
+    if (!dormant)
+        Wake(object);
+    else if (!object->m_dormant)
+        m_sleepPending = true;
+}
+
+void LiveScreen::Wake(ActiveObject* object)
+{
+    if (!object->m_dormant)
+        return;
+    object->m_dormant = false;
+    if (object->IsInScreenList()) {
+        EnterOrder(object);
+        m_orderStale = true;
+    }
+}
+
+void LiveScreen::EnterOrder(ActiveObject* object)
+{
+    m_orderChanges.emplace_back(object->m_orderKey, object);
+    ++m_liveCount;
+}
+
+void LiveScreen::LeaveOrder(ActiveObject* object)
+{
+    m_orderChanges.emplace_back(object->m_orderKey, nullptr);
+    --m_liveCount;
+}
+
+void LiveScreen::UpdateOrder()
+{
+    // The last word for each key, by key; then one merge with the present order.
+    std::stable_sort(m_orderChanges.begin(), m_orderChanges.end(),
+        [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<ActiveObject*>& order = m_nextOrder;
+    std::vector<uint64_t>& keys = m_nextOrderKeys;
+    order.clear();
+    keys.clear();
+    order.reserve(m_liveCount);
+    keys.reserve(m_liveCount);
+    size_t at = 0;
+    const size_t count = m_orderKeys.size(), changes = m_orderChanges.size();
+    for (size_t c = 0; c < changes;) {
+        size_t last = c;
+        while (last + 1 < changes && m_orderChanges[last + 1].first == m_orderChanges[c].first)
+            ++last;
+        const auto [key, object] = m_orderChanges[last];
+        for (; at < count && m_orderKeys[at] < key; ++at) {
+            order.push_back(m_order[at]);
+            keys.push_back(m_orderKeys[at]);
+        }
+        if (at < count && m_orderKeys[at] == key)
+            ++at; // the last word decides whether it stays
+        if (object) {
+            order.push_back(object);
+            keys.push_back(key);
+        }
+        c = last + 1;
+    }
+    for (; at < count; ++at) {
+        order.push_back(m_order[at]);
+        keys.push_back(m_orderKeys[at]);
+    }
+    m_order.swap(order);
+    m_orderKeys.swap(keys);
+    m_orderChanges.clear();
+}
+
+void LiveScreen::AllowDormancy(bool allowed)
+{
+    if (allowed == m_dormancyAllowed)
+        return;
+    m_dormancyAllowed = allowed;
+    if (allowed) {
+        m_sleepPending = true;
+        return;
+    }
+    for (auto& [z, object] : m_objects)
+        Wake(object);
+}
+
+void LiveScreen::AddDormancyKeeper(DormancyKeeper* keeper)
+{
+    if (std::find(m_keepers.begin(), m_keepers.end(), keeper) == m_keepers.end())
+        m_keepers.push_back(keeper);
+}
+
+void LiveScreen::RemoveDormancyKeeper(DormancyKeeper* keeper)
+{
+    std::erase(m_keepers, keeper);
 }
 
 void LiveScreen::AddToKillList(ActiveObject* object)

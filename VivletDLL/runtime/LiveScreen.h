@@ -3,7 +3,10 @@
 // screen deletes the objects killed since the last update, cycles every object, re-sorts those
 // whose z-order changed, works out the changed areas, redraws exactly those and copies them to
 // the window. While no sprite change is noted (SpriteChanges), a tick leaves out the objects that
-// rest (ActiveObject::MayRest): they show nothing and do not depend on the time.
+// rest (ActiveObject::MayRest): they show nothing and do not depend on the time. Objects whose
+// owner tells they show nothing until it wakes them (SetDormant) are left out of the ticks
+// altogether once a tick saw them rest, whatever changes are noted: an owner that knows where
+// its objects lie (a long list) keeps only those near the view in the ticks.
 #pragma once
 
 #include "runtime/ActiveObject.h"
@@ -14,6 +17,7 @@
 #include "win32/WinTypes.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class BaseObject;
@@ -98,6 +102,28 @@ public:
     // One tick's work on the objects, drawing into `picture`.
     void UpdateObjects(UpdateRectList* list, BitmapPicture* picture, unsigned long time);
 
+    // The owner's word that the object shows nothing and goes on showing nothing, whatever changes,
+    // until the owner wakes it (dormant false): the first tick that sees it rest leaves it out of
+    // the ticks from then on; woken, it is in the next tick's walk again. Hit tests, kills and
+    // the other walks of every object still see it.
+    void SetDormant(ActiveObject* object, bool dormant);
+    // Off, every object is in the ticks (the owners' words are kept for when it is on again).
+    void AllowDormancy(bool allowed);
+    // The objects in the ticks' walks (all but the dormant ones).
+    size_t GetLiveCount() const { return m_liveCount; }
+    // An owner of dormant objects, told at the start of each tick to wake what may show from now
+    // on and lay to rest what cannot, and told when the screen goes.
+    class DormancyKeeper {
+    public:
+        virtual void KeepDormancy(LiveScreen* screen) = 0;
+        virtual void ScreenGone(LiveScreen* screen) = 0;
+
+    protected:
+        ~DormancyKeeper() = default;
+    };
+    void AddDormancyKeeper(DormancyKeeper* keeper);
+    void RemoveDormancyKeeper(DormancyKeeper* keeper);
+
 protected:
     // Calls `visit` on every object in z-order, or, given `only`, on those objects (in z-order).
     // The walk reads a flat copy of the order, which spares the tick's two walks a tree step per
@@ -113,9 +139,30 @@ protected:
     int m_height;
     unsigned char* m_spriteData = nullptr;
     ScreenObjectList m_objects;
-    // m_objects in its order; rebuilt by ForEachObject after m_objects changed.
+    uint64_t m_orderCount = 0;
+    // The objects that are not dormant in the order of m_objects, with their order keys
+    // (ActiveObject::m_orderKey); brought up to date by ForEachObject from the objects that came
+    // into the ticks (with the object) or left them (null) since, by key, the last word for a key
+    // holding. The order is stale when objects came in or left other than by going dormant: the
+    // next tick walks every live object.
     std::vector<ActiveObject*> m_order;
+    std::vector<uint64_t> m_orderKeys;
+    std::vector<std::pair<uint64_t, ActiveObject*>> m_orderChanges;
+    // Room kept from tick to tick: the next order while it is merged, the objects told dormant
+    // that the walk saw rest.
+    std::vector<ActiveObject*> m_nextOrder;
+    std::vector<uint64_t> m_nextOrderKeys;
+    std::vector<ActiveObject*> m_sleepers;
+    size_t m_liveCount = 0;
     bool m_orderStale = true;
+    void EnterOrder(ActiveObject* object);
+    void LeaveOrder(ActiveObject* object);
+    void UpdateOrder();
+    // Some live object was told dormant since the last complete walk.
+    bool m_sleepPending = false;
+    bool m_dormancyAllowed = true;
+    std::vector<DormancyKeeper*> m_keepers;
+    void Wake(ActiveObject* object);
     // What the last complete tick left: the objects that could not rest, in z-order, the sprite
     // change count it began with, the picture's size and what each clip object of a resting object
     // showed. A tick with the same count, order and size visits only the awake objects.

@@ -353,6 +353,94 @@ TEST_F(Sprites, HiddenStillObjectsAreLeftOutOfTicksUntilAChange)
     EXPECT_EQ(outside->GetScreenEntry()->first, 9) << "and one given a z-order is sorted";
 }
 
+// Objects their owner tells dormant leave the ticks once a tick saw them rest, whatever changes
+// come after; one that does not rest stays. Woken, an object is in the next tick in its place
+// among the others (z-order, then the order they came in); a dormant object re-sorted, killed or
+// deleted leaves cleanly, and with dormancy off every object is in the ticks again.
+TEST_F(Sprites, DormantObjectsStayOutOfTicksUntilWokenInTheirPlace)
+{
+    auto counting = [&](short z, int x, int y, uint8_t colour) {
+        auto& p = pictures.emplace_back(std::make_unique<PDibPicture>(24, 8, 8, 1, 0));
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 8; ++c)
+                p->GetDataRow(r, c)[0] = colour;
+        auto* object = new Counting(&screen, z);
+        object->SetSequence(new FixedSequence(p.get(), object));
+        object->MoveTo(CPoint32{ x, y }, 0);
+        return object;
+    };
+    CRect2 corner(0, 4, 4, 0);
+    counting(1, 20, 20, 40); // below
+    Counting* middle = counting(1, 22, 22, 90); // came in after `below`, before `above`
+    Counting* above = counting(1, 24, 24, 140);
+    middle->SetClipRect(&corner);
+    Counting* far = counting(1, 100, 100, 200);
+    Counting* shown = counting(1, 2, 30, 60);
+    for (ActiveObject* object : { static_cast<ActiveObject*>(middle), static_cast<ActiveObject*>(far),
+                                  static_cast<ActiveObject*>(shown) })
+        object->SetDormant(true);
+    Tick();
+    Tick();
+    EXPECT_TRUE(middle->IsDormant());
+    EXPECT_TRUE(far->IsDormant());
+    EXPECT_FALSE(shown->IsDormant()) << "an object that shows stays in the ticks";
+    EXPECT_EQ(screen.GetLiveCount(), 3u);
+    const int cycled = middle->cycles;
+    shown->MoveTo(CPoint32{ 3, 30 }, 0);
+    far->ChangeZOrder(9);
+    Tick();
+    Tick();
+    EXPECT_EQ(middle->cycles, cycled) << "changes bring no tick through a dormant object";
+    EXPECT_EQ(At(23, 23), 40);
+
+    middle->SetClipRect(static_cast<CRect2*>(nullptr));
+    middle->SetDormant(false);
+    Tick();
+    EXPECT_EQ(middle->cycles, cycled + 1);
+    EXPECT_EQ(At(23, 23), 90) << "over the object that came in before it";
+    EXPECT_EQ(At(25, 25), 140) << "under the one that came in after it";
+    EXPECT_EQ(At(21, 21), 40);
+
+    far->SetDormant(false);
+    Tick();
+    EXPECT_EQ(far->GetScreenEntry()->first, 9) << "a dormant object given a z-order is sorted once woken";
+    const auto laidToRest = [&](Counting* object) {
+        object->SetDormant(true);
+        Tick();
+        Tick();
+        return object->IsDormant();
+    };
+    ASSERT_TRUE(laidToRest(far));
+    delete far;
+    Tick();
+    EXPECT_EQ(screen.GetObjects().size(), 4u);
+    EXPECT_EQ(screen.GetLiveCount(), 4u);
+    Counting* killed = counting(1, 100, 90, 10);
+    ASSERT_TRUE(laidToRest(killed));
+    killed->Kill();
+    Tick();
+    EXPECT_EQ(screen.GetObjects().size(), 4u) << "a dormant object killed is deleted";
+    EXPECT_EQ(screen.GetLiveCount(), 4u);
+    Counting* marked = counting(1, 100, 90, 10);
+    ASSERT_TRUE(laidToRest(marked));
+    marked->SetKillState(ActiveObject::kKilled);
+    Tick();
+    Tick();
+    EXPECT_EQ(screen.GetObjects().size(), 4u) << "and so is one marked dead, which the ticks carry out";
+
+    above->SetClipRect(&corner);
+    ASSERT_TRUE(laidToRest(above));
+    screen.AllowDormancy(false);
+    const int before = above->cycles;
+    Tick();
+    EXPECT_FALSE(above->IsDormant());
+    EXPECT_EQ(above->cycles, before + 1) << "with dormancy off every object is in the ticks";
+    screen.AllowDormancy(true);
+    Tick();
+    Tick();
+    EXPECT_TRUE(above->IsDormant()) << "and the owners' words hold again once it is on";
+}
+
 // What a hidden, resting object depends on, changed in every way there is: each change shows
 // in the next tick as it did when every object was visited in every tick.
 TEST_F(Sprites, RestingObjectsShowOnceWhatTheyDependOnChanges)
