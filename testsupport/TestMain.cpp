@@ -1,11 +1,16 @@
 // Test main shared by every test program: each test gets its own temporary VIVLET_HOME and,
 // unless the test says otherwise, the headless display; the working folder is the same at the
 // start of every test. A test during which the engine's memory pool refused a release fails.
+// When the home goes, the shared memory that processes of the test left behind by dying goes
+// with it, as the next start in that home would have taken it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -35,6 +40,33 @@ private:
     int refused_ = 0;
 };
 
+// A named object of a home is a reference file "<name>.ref" in a run folder of the home
+// ("run-<uid>"), which each process that has the object open holds a shared lock on, and, for a
+// mapping, the shared memory "/<name>". A process killed while it was the last to have the object
+// open leaves both; the next process of the home to open the name takes the leftover. A test's
+// home is never opened again: the leftovers of its dead processes go with it. An object a living
+// process still holds is left alone.
+void FreeLeftSharedMemory(const std::string& home)
+{
+    const std::string runFolder = "run-" + std::to_string(geteuid());
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(home, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        const std::filesystem::path& path = it->path();
+        const std::string name = path.filename().string();
+        const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+        if (stem.rfind("vivlet-", 0) != 0 || name.compare(name.size() - 4, 4, ".ref") != 0 ||
+            path.parent_path().filename() != runFolder)
+            continue;
+        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            shm_unlink(("/" + stem).c_str());
+        close(fd);
+    }
+}
+
 class FreshHome : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override
@@ -53,6 +85,7 @@ public:
         std::error_code ec;
         if (!folder_.empty())
             std::filesystem::current_path(folder_, ec);
+        FreeLeftSharedMemory(home_);
         std::filesystem::remove_all(home_, ec);
     }
 
