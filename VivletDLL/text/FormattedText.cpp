@@ -156,9 +156,9 @@ void FormattedText::LinkAttributesChanged()
 
 void FormattedText::BeginUpdate()
 {
-    if (m_updateDepth == 0 && m_notify)
+    // Counted first: a displayer that edits from the notice meets an edit in progress.
+    if (++m_updateDepth == 1 && m_notify)
         Tell([](FormattedTextDisplayer* d) { d->BeginUpdate(); });
-    ++m_updateDepth;
 }
 
 void FormattedText::EndUpdate()
@@ -200,6 +200,8 @@ FormattedText::Font* FormattedText::FontEntry(int i)
 
 void FormattedText::EnsureLastCR(bool evenWhenEmpty)
 {
+    if (EditRefused())
+        return;
     if (!m_paragraphs.back()->chars.empty() || (evenWhenEmpty && GetNumOfPars() == 1))
         AppendEndMark();
     m_paragraphs.back()->alignment = 0;
@@ -207,9 +209,13 @@ void FormattedText::EnsureLastCR(bool evenWhenEmpty)
 
 FormattedText::Marker FormattedText::EditableRange(Marker m)
 {
-    // Behind an end mark is the start of the next paragraph, the final one too.
-    m.start = Inside(m.start);
-    m.end = Inside(m.end);
+    // Behind an end mark is the start of the next paragraph, the final one too; inside a bullet
+    // prefix is its start, so that the range names the same text wherever text goes in first.
+    for (Position* p : {&m.start, &m.end}) {
+        *p = Inside(*p);
+        if (p->index > 0 && p->index < Hidden(*m_paragraphs[static_cast<size_t>(p->paragraph)]))
+            p->index = 0;
+    }
     if (m.end < m.start)
         std::swap(m.start, m.end);
     const int final = GetNumOfPars() - 1;
@@ -242,8 +248,10 @@ bool FormattedText::KeepFinalParagraph(Position caret, Mergeability merge)
     line->chars.emplace_back('\n', f);
     end.m_paragraphs.Append(new Absatz(0, 0));
     const Position behind(last, count);
-    SetMarker(Marker(behind, behind, false), 0);
     const LifeWatch watch(m_lifeline);
+    SetMarker(Marker(behind, behind, false), 0);
+    if (!watch.Alive())
+        return false;
     Marker added;
     FormattedText old(m_application);
     ReplaceText(&end, added, old, merge);
@@ -253,15 +261,27 @@ bool FormattedText::KeepFinalParagraph(Position caret, Mergeability merge)
     return true;
 }
 
-bool FormattedText::ReplaceEdited(FormattedText* newText, Marker& inserted, Mergeability merge)
+bool FormattedText::ReplaceEdited(FormattedText* newText, Marker& inserted, Mergeability merge, bool* replaced)
 {
+    if (replaced)
+        *replaced = false;
     const LifeWatch watch(m_lifeline);
     SetMarker(EditableRange(m_markers[0]), 0);
+    if (!watch.Alive())
+        return false;
+    const unsigned count = m_replacements;
     {
         FormattedText old(m_application);
         ReplaceText(newText, inserted, old, merge);
     }
-    if (!watch.Alive() || !KeepFinalParagraph(inserted.end, merge))
+    if (!watch.Alive())
+        return false;
+    // Refused: the selection stays, short of the final paragraph.
+    if (m_replacements == count)
+        return true;
+    if (replaced)
+        *replaced = true;
+    if (!KeepFinalParagraph(inserted.end, merge))
         return false;
     const int final = GetNumOfPars() - 1;
     if (final > 0 && inserted.end.paragraph >= final) {
@@ -297,8 +317,8 @@ void FormattedText::AppendEndMark()
 
 void FormattedText::SetNumOfMarkers(int n)
 {
-    Tell([n](FormattedTextDisplayer* d) { d->NumOfMarkersChanging(n); });
-    m_numOfMarkers = std::clamp(n, 0, 2);
+    if (Tell([n](FormattedTextDisplayer* d) { d->NumOfMarkersChanging(n); }))
+        m_numOfMarkers = std::clamp(n, 0, 2);
 }
 
 void FormattedText::BeginDrag(KwString text, IDataObject* data, int effect)

@@ -5,6 +5,14 @@
 // over replacements, marker moves and drags. Every change is bracketed by BeginUpdate and
 // EndUpdate, so a displayer sees one bracket around a whole edit.
 //
+// Outside code called from a text may delete it: the hook from any of its methods, a displayer
+// from any notice but FontInserted and FontModified (which come in the middle of copying
+// characters into the text). The operation that called it then stops at once, touching nothing
+// of the text, and so do its callers (they keep a Watch() across the call). A displayer that asks
+// for an edit (a replacement, a deletion, an insertion, attributes, alignment or numbering) while
+// it hears of an edit in progress is refused: nothing happens; from the EndUpdate that closes an
+// edit, or outside one, it may edit.
+//
 // Character codes are 8-bit, in the code page of their font's character set; 10 ends a
 // paragraph. Sizes are pixel heights (negative lfHeight); indents and tabs pixels at 96 per inch.
 // UI thread only.
@@ -263,21 +271,25 @@ public:
         ~ReplaceTextExit() = default;
     };
 
-    // BeginUpdate now, EndUpdate once: at Release or when the scope is left, also by an exception.
+    // BeginUpdate now, EndUpdate once: at Release or when the scope is left, also by an exception,
+    // unless a displayer deleted the text meanwhile. Alive() tells whether it is still there:
+    // the displayers hear BeginUpdate, and may delete the text from it.
     class UpdateLock {
     public:
-        explicit UpdateLock(FormattedText* text) : m_text(text) { m_text->BeginUpdate(); }
+        explicit UpdateLock(FormattedText* text) : m_text(text), m_watch(text->m_lifeline) { m_text->BeginUpdate(); }
         ~UpdateLock() { Release(); }
         UpdateLock(const UpdateLock&) = delete;
         UpdateLock& operator=(const UpdateLock&) = delete;
         void Release()
         {
-            if (m_text)
+            if (m_text && m_watch.Alive())
                 std::exchange(m_text, nullptr)->EndUpdate();
         }
+        bool Alive() const { return m_watch.Alive(); }
 
     private:
         FormattedText* m_text;
+        LifeWatch m_watch;
     };
 
     explicit FormattedText(FormattedTextApplication* application);
@@ -357,9 +369,11 @@ public:
     // through the hook, of that mergeability. False when the hook deleted the text meanwhile.
     bool KeepFinalParagraph(Position caret, Mergeability merge);
     // Replaces marker 0 by newText under the end-of-text rule, through the hook; inserted gets
-    // the range inserted, its end outside the final paragraph. False when the hook deleted the
-    // text meanwhile.
-    bool ReplaceEdited(FormattedText* newText, Marker& inserted, Mergeability merge);
+    // the range inserted, its end outside the final paragraph. replaced (when given) tells
+    // whether the replacement took place: a hook refuses one by not calling doReplaceText, and
+    // then inserted and marker 0 stay as they were. False when the hook deleted the text
+    // meanwhile.
+    bool ReplaceEdited(FormattedText* newText, Marker& inserted, Mergeability merge, bool* replaced = nullptr);
     void BeginUpdate();
     void EndUpdate();
     FormattedTextApplication* GetApplication() { return m_application; }
@@ -412,8 +426,12 @@ public:
 private:
     friend class FormattedTextRTFReader; // appends the paragraphs it reads
 
+    // Tells every displayer; false when one deleted the text meanwhile: the caller stops at once.
     template <class Notice>
-    void Tell(Notice notice);
+    bool Tell(Notice notice);
+    // An edit asked for while the displayers hear of an edit in progress: refused, as the edit
+    // in progress goes on over the text as it left it.
+    bool EditRefused() const { return m_telling > 0 && m_updateDepth > 0; }
     void AppendFontEntry(const Font& font);
     void FontFreed(short index);
     void IndexFont(short index);
@@ -434,8 +452,9 @@ private:
     short EndMarkFont();
     // Appends an end mark in the text's font to the last paragraph and a new empty paragraph.
     void AppendEndMark();
-    // Deletes a whole paragraph, giving back its usage, and tells the displayers.
-    void RemoveParagraph(int index);
+    // Deletes a whole paragraph, giving back its usage, and tells the displayers; false when a
+    // displayer deleted the text.
+    bool RemoveParagraph(int index);
     // A range from the start of a paragraph's text up into the final paragraph that nothing
     // replaces takes the paragraphs whole, bullets and end marks: the end mark before them goes
     // on to precede the final paragraph, and a host that takes back text inserted at the final
@@ -444,10 +463,11 @@ private:
     // The count of generated characters (a bullet prefix) a paragraph starts with.
     static int Hidden(const Absatz& P);
     // The displayers hear of a run of paragraphs inserted, or deleted, in one step.
-    void TellInserted(int first, int count);
-    void TellDeleted(int first, int count);
-    // Deletes count whole paragraphs from first on in one step, with one notice.
-    void RemoveParagraphs(int first, int count);
+    bool TellInserted(int first, int count);
+    bool TellDeleted(int first, int count);
+    // Deletes count whole paragraphs from first on in one step, with one notice; false when a
+    // displayer deleted the text.
+    bool RemoveParagraphs(int first, int count);
     // Removes the characters of [from, to) of a paragraph that show selected; the count removed.
     int RemoveVisible(int paragraph, int from, int to);
     // The position inside the text that p stands for: clamped, and behind an end mark moved to
@@ -498,6 +518,8 @@ private:
     bool m_readOnly = false;
     Language m_defaultLanguage = 1033;
     ReplaceTextExit* m_replaceTextExit = nullptr;
+    // Counts the replacements doReplaceText made: a caller of the hook learns whether it replaced.
+    unsigned m_replacements = 0;
 
     // FindOrAddFont's index: entries by a hash of their compared fields, and entries that may be
     // free (checked when taken).
@@ -511,12 +533,26 @@ private:
     std::vector<short> m_exposedFonts;
     std::set<short> m_freeFonts;
     bool m_fontTableFullLogged = false;
-    // The hook and the displayers may delete the text they are called from.
+    // The hook and the displayers may delete the text they are called from (see the class).
     Lifeline m_lifeline;
+    // Notices being told: edits asked for meanwhile inside an update are refused.
+    int m_telling = 0;
 };
 
 template <class Notice>
-void FormattedText::Tell(Notice notice)
+bool FormattedText::Tell(Notice notice)
 {
+    const LifeWatch watch(m_lifeline);
+    struct Telling {
+        FormattedText* text;
+        const LifeWatch& watch;
+        ~Telling()
+        {
+            if (watch.Alive())
+                --text->m_telling;
+        }
+    } telling{this, watch};
+    ++m_telling;
     m_displayers.ForEach(notice);
+    return watch.Alive();
 }

@@ -310,11 +310,16 @@ void FormattedText::ApplyAttributes(Font& f, const TextAttribute& a, bool range)
 void FormattedText::SetRangeAttributes(Marker m, TextAttribute a)
 {
     UpdateLock lock(this);
+    if (!lock.Alive() || EditRefused())
+        return;
+    const LifeWatch watch(m_lifeline);
     for (int i = m.start.paragraph; i <= m.end.paragraph && i < GetNumOfPars(); ++i) {
         if (a.hasAlignment)
             SetAlignment(i, a.alignment);
-        if (a.hasNumbering)
+        if (a.hasNumbering && watch.Alive())
             SetNumbering(i, a.numbering, m, true, true);
+        if (!watch.Alive())
+            return;
         int first, last;
         Span(m, i, first, last);
         std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(i)]->chars;
@@ -327,6 +332,8 @@ void FormattedText::SetRangeAttributes(Marker m, TextAttribute a)
             ApplyAttributes(f, a, true);
             f.MatchInstalledFont();
             short n = FindOrAddFont(f);
+            if (!watch.Alive())
+                return;
             if (n != c.font) {
                 if (Font* old = FontEntry(c.font))
                     old->Release(1);
@@ -334,18 +341,22 @@ void FormattedText::SetRangeAttributes(Marker m, TextAttribute a)
                 c.font = n;
             }
         }
-        Tell([i](FormattedTextDisplayer* d) { d->ParagraphRedraw(i); });
+        if (!Tell([i](FormattedTextDisplayer* d) { d->ParagraphRedraw(i); }))
+            return;
     }
 }
 
 void FormattedText::SetAlignment(int i, Alignment alignment)
 {
     UpdateLock lock(this);
+    if (!lock.Alive() || EditRefused())
+        return;
     Absatz* P = GetPar(i);
     if (!P || P->alignment == alignment)
         return;
     P->alignment = alignment;
-    Tell([i](FormattedTextDisplayer* d) { d->ParagraphModified(FormattedTextDisplayer::FormatChanged, i, -1, -1); });
+    if (!Tell([i](FormattedTextDisplayer* d) { d->ParagraphModified(FormattedTextDisplayer::FormatChanged, i, -1, -1); }))
+        return;
     m_attributeChanged = true;
     SetCursorFromPosition(m_markers[0].start.paragraph, m_markers[0].start.index);
 }
@@ -353,6 +364,8 @@ void FormattedText::SetAlignment(int i, Alignment alignment)
 void FormattedText::SetNumbering(int i, Absatz::Numbering n, Marker& adjust, bool notify, bool setIndents)
 {
     UpdateLock lock(this);
+    if (!lock.Alive() || EditRefused())
+        return;
     Absatz* P = GetPar(i);
     if (!P || P->numbering == n)
         return;
@@ -393,12 +406,14 @@ void FormattedText::SetNumbering(int i, Absatz::Numbering n, Marker& adjust, boo
         Shift(m_markers[0], i, 2);
     }
     if (notify) {
-        Tell([i](FormattedTextDisplayer* d) {
-            d->ParagraphModified(FormattedTextDisplayer::FormatChanged, i, -1, -1);
-        });
+        if (!Tell([i](FormattedTextDisplayer* d) {
+                d->ParagraphModified(FormattedTextDisplayer::FormatChanged, i, -1, -1);
+            }))
+            return;
         if (m_markers[0] != before) {
             const Marker now = m_markers[0];
-            Tell([&now](FormattedTextDisplayer* d) { d->MarkerChanged(now, true); });
+            if (!Tell([&now](FormattedTextDisplayer* d) { d->MarkerChanged(now, true); }))
+                return;
             SetCursorFromPosition(m_markers[0].start.paragraph, m_markers[0].start.index);
         }
     }

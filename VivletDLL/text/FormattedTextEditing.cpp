@@ -70,7 +70,10 @@ void FormattedText::CopyText(FormattedText& target)
 
 void FormattedText::InsertText(int a, int x, FormattedText& S, Marker& m)
 {
+    m = Marker(Position(a, x), Position(a, x), false);
     UpdateLock lock(this);
+    if (!lock.Alive() || EditRefused())
+        return;
     // Text goes behind a bullet prefix, never into or before it.
     Position at = Inside(Position(a, x));
     const int p = at.paragraph;
@@ -198,17 +201,19 @@ void FormattedText::InsertText(int a, int x, FormattedText& S, Marker& m)
     }
 
     const int atP = p + static_cast<int>(iP);
-    if (iP > 0)
-        TellInserted(p, static_cast<int>(iP));
+    if (iP > 0 && !TellInserted(p, static_cast<int>(iP)))
+        return;
     if (intoP > 0) {
         const int s = at.index;
-        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, atP, s, intoP); });
+        if (!Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, atP, s, intoP); }))
+            return;
     }
-    if (iP + 1 < run.size())
-        TellInserted(atP + 1, static_cast<int>(run.size() - iP - 1));
+    if (iP + 1 < run.size() && !TellInserted(atP + 1, static_cast<int>(run.size() - iP - 1)))
+        return;
     if (tailAdded > 0 && atP != tail) {
         const int s = m.end.index - tailAdded;
-        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, tail, s, tailAdded); });
+        if (!Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, tail, s, tailAdded); }))
+            return;
     }
     KeepMarkersInside();
 }
@@ -221,9 +226,9 @@ int FormattedText::Hidden(const Absatz& P)
     return n;
 }
 
-void FormattedText::TellInserted(int first, int count)
+bool FormattedText::TellInserted(int first, int count)
 {
-    m_displayers.ForEach([=](FormattedTextDisplayer* d, const auto& turn) {
+    return Tell([=](FormattedTextDisplayer* d, const auto& turn) {
         if (d->ParagraphsInserted(first, count))
             return;
         for (int k = 0; k < count && turn.Listed(); ++k)
@@ -231,9 +236,9 @@ void FormattedText::TellInserted(int first, int count)
     });
 }
 
-void FormattedText::TellDeleted(int first, int count)
+bool FormattedText::TellDeleted(int first, int count)
 {
-    m_displayers.ForEach([=](FormattedTextDisplayer* d, const auto& turn) {
+    return Tell([=](FormattedTextDisplayer* d, const auto& turn) {
         if (d->ParagraphsDeleted(first, count))
             return;
         for (int k = 0; k < count && turn.Listed(); ++k)
@@ -241,23 +246,23 @@ void FormattedText::TellDeleted(int first, int count)
     });
 }
 
-void FormattedText::RemoveParagraph(int index)
+bool FormattedText::RemoveParagraph(int index)
 {
     Absatz* P = m_paragraphs[static_cast<size_t>(index)];
     ReleaseFonts(Marker(Position(index, 0), Position(index, P->GetNumOfChars()), false));
     delete P;
     m_paragraphs.erase(m_paragraphs.begin() + index);
-    Tell([index](FormattedTextDisplayer* d) { d->ParagraphDeleted(index); });
+    return Tell([index](FormattedTextDisplayer* d) { d->ParagraphDeleted(index); });
 }
 
-void FormattedText::RemoveParagraphs(int first, int count)
+bool FormattedText::RemoveParagraphs(int first, int count)
 {
     ReleaseFonts(Marker(Position(first, 0), Position(first + count - 1, GetPar(first + count - 1)->GetNumOfChars()), false));
     const auto from = m_paragraphs.begin() + first, to = from + count;
     for (auto it = from; it != to; ++it)
         delete *it;
     m_paragraphs.erase(from, to);
-    TellDeleted(first, count);
+    return TellDeleted(first, count);
 }
 
 // Removes the visible characters of [from, to) of paragraph p, giving back their usage.
@@ -298,12 +303,12 @@ void FormattedText::DeletedRange(Marker& m, bool keepFinal)
 void FormattedText::DeleteRange(Marker& m, bool keepFinal)
 {
     UpdateLock lock(this);
-    if (m.IsCursor())
+    if (!lock.Alive() || EditRefused() || m.IsCursor())
         return;
     DeletedRange(m, keepFinal);
     const int s = m.start.paragraph;
-    if (m.end.paragraph - s > 1)
-        RemoveParagraphs(s + 1, m.end.paragraph - s - 1);
+    if (m.end.paragraph - s > 1 && !RemoveParagraphs(s + 1, m.end.paragraph - s - 1))
+        return;
     m.end.paragraph = std::min(m.end.paragraph, s + 1);
     {
         const Absatz* P1 = m_paragraphs[static_cast<size_t>(s)];
@@ -313,35 +318,45 @@ void FormattedText::DeleteRange(Marker& m, bool keepFinal)
     // A range from the start of a paragraph's text into another takes it whole, bullet and all.
     if (m.start.paragraph != m.end.paragraph && m.start.index <= Hidden(*m_paragraphs[static_cast<size_t>(s)])
         && !m_paragraphs[static_cast<size_t>(s)]->chars.empty()) {
-        RemoveParagraph(s);
+        if (!RemoveParagraph(s))
+            return;
         --m.end.paragraph;
         m.start.index = 0;
     }
     if (m.start.paragraph != m.end.paragraph) {
         const int e = m.end.paragraph;
+        // Displayers cannot edit the text meanwhile (EditRefused): the paragraphs stay.
         Absatz* P1 = m_paragraphs[static_cast<size_t>(s)];
         Absatz* P2 = m_paragraphs[static_cast<size_t>(e)];
         const int at = m.start.index, k = P1->GetNumOfChars() - at;
         RemoveVisible(s, at, P1->GetNumOfChars());
-        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, s, at, k); });
+        if (!Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, s, at, k); }))
+            return;
         const int head = std::min(m.end.index, P2->GetNumOfChars());
         RemoveVisible(e, 0, head);
-        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, e, 0, head); });
+        if (!Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, e, 0, head); }))
+            return;
+        const LifeWatch watch(m_lifeline);
         SetNumbering(e, 0, m, false, true);
+        if (!watch.Alive())
+            return;
         const int c = P1->GetNumOfChars();
         P1->chars.insert(P1->chars.end(), P2->chars.begin(), P2->chars.end());
         P1->alignment = P2->alignment;
         const int now = P1->GetNumOfChars();
-        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, s, c, now); });
+        if (!Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, s, c, now); }))
+            return;
         P2->chars.clear();
         delete P2;
         m_paragraphs.erase(m_paragraphs.begin() + e);
-        Tell([e](FormattedTextDisplayer* d) { d->ParagraphDeleted(e); });
+        if (!Tell([e](FormattedTextDisplayer* d) { d->ParagraphDeleted(e); }))
+            return;
         m.end = m.start;
     } else if (m.start.index < m.end.index) {
         const int at = m.start.index, n = m.end.index - m.start.index;
         RemoveVisible(s, at, m.end.index);
-        Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, s, at, n); });
+        if (!Tell([=](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, s, at, n); }))
+            return;
     }
     KeepMarkersInside();
 }
@@ -389,21 +404,29 @@ bool FormattedText::RemoveTail(Marker& m, FormattedText& O)
         if (!first[static_cast<size_t>(i)].HasNoVisibleSelection())
             return false;
     CopyRange(r, O);
-    RemoveParagraphs(s, last - s);
+    m = Marker(Position(s, 0), Position(s, 0), false);
+    if (!RemoveParagraphs(s, last - s))
+        return true;
+    const LifeWatch watch(m_lifeline);
     Marker rest(Position(s, 0), Position(s, r.end.index), false);
     DeleteRange(rest, false);
-    KeepMarkersInside();
-    m = Marker(Position(s, 0), Position(s, 0), false);
+    if (watch.Alive())
+        KeepMarkersInside();
     return true;
 }
 
 void FormattedText::doReplaceText(FormattedText* N, Marker& m, FormattedText& O)
 {
-    UpdateLock lock(this);
     m = m_markers[0];
+    UpdateLock lock(this);
+    if (!lock.Alive() || EditRefused())
+        return;
+    ++m_replacements;
+    const LifeWatch watch(m_lifeline);
     if (m_notify) {
         const Marker before = m_markers[0];
-        Tell([&before](FormattedTextDisplayer* d) { d->MarkerChanged(before, false); });
+        if (!Tell([&before](FormattedTextDisplayer* d) { d->MarkerChanged(before, false); }))
+            return;
     }
     // A paragraph that holds only its bullet prefix holds no text: new text whose last paragraph
     // is such ends with a line feed, and one such paragraph alone inserts nothing.
@@ -411,6 +434,8 @@ void FormattedText::doReplaceText(FormattedText* N, Marker& m, FormattedText& O)
     const bool keepFinal = !N || N->GetNumOfPars() < 2 || !textless(N->m_paragraphs.back());
     const bool nothing = !N || (N->GetNumOfPars() == 1 && textless(N->m_paragraphs[0]));
     if (nothing && RemoveTail(m, O)) {
+        if (!watch.Alive())
+            return;
         m.end = m.start;
     } else {
         // The old text is what the deletion takes, without a final end mark it keeps.
@@ -418,10 +443,14 @@ void FormattedText::doReplaceText(FormattedText* N, Marker& m, FormattedText& O)
             DeletedRange(m, keepFinal);
         CopyRange(m, O);
         DeleteRange(m, keepFinal);
+        if (!watch.Alive())
+            return;
         if (N)
             InsertText(m.start.paragraph, m.start.index, *N, m);
         else
             m.end = m.start;
+        if (!watch.Alive())
+            return;
     }
     m_markers[0] = m;
     SetCursorFromPosition(m_markers[0].start.paragraph, m_markers[0].start.index);

@@ -82,6 +82,8 @@ void FormattedText::SetMarker(Marker m, int k)
         return;
     }
     UpdateLock lock(this);
+    if (!lock.Alive())
+        return;
     const Marker before = target;
     target = m;
     target.start = s;
@@ -116,6 +118,8 @@ void FormattedText::MoveCaretFont(short f)
 void FormattedText::SetCursorFromPosition(int p, int i)
 {
     UpdateLock lock(this);
+    if (!lock.Alive())
+        return;
     if (p < 0 || p >= GetNumOfPars())
         p = GetNumOfPars() - 1;
     Absatz* P = m_paragraphs[static_cast<size_t>(p)];
@@ -160,6 +164,8 @@ FormattedText::TextAttribute FormattedText::GetCursor()
 void FormattedText::SetCursor(TextAttribute a)
 {
     UpdateLock lock(this);
+    if (!lock.Alive())
+        return;
     const Font* base = FontEntry(m_cursorFormat.font);
     if (!base)
         base = FontEntry(0);

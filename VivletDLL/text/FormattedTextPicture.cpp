@@ -83,6 +83,9 @@ void FormattedTextPicture::ReplaceText(FormattedText* text, FormattedText* unsca
     m_unscaledText = unscaled;
     m_text = text;
     m_ownsText = true;
+    // A bracket the old text opened is never closed now.
+    m_updateDepth = 0;
+    m_sizeChangePending = false;
     m_scaleCorrection = 1.0;
     m_widestLine = 0;
     m_text->AddDisplayer(this);
@@ -193,7 +196,7 @@ void FormattedTextPicture::SetMinimumHeight(int height)
     Reshape();
 }
 
-void FormattedTextPicture::Reshape()
+bool FormattedTextPicture::Reshape()
 {
     int left, width;
     Extent(left, width);
@@ -232,16 +235,20 @@ void FormattedTextPicture::Reshape()
             InvalidateRows(pieces[i].left, pieces[i].bottom, pieces[i].right, pieces[i].top);
     }
     if (m_height == oldHeight)
-        return;
-    if (m_updateDepth > 0)
+        return true;
+    if (m_updateDepth > 0) {
         m_sizeChangePending = true;
-    else
-        Tell(&MarkerChangeListener::OnSizeChanged);
+        return true;
+    }
+    return Tell(&MarkerChangeListener::OnSizeChanged);
 }
 
-void FormattedTextPicture::Tell(void (MarkerChangeListener::*what)())
+bool FormattedTextPicture::Tell(void (MarkerChangeListener::*what)())
 {
+    const LifeWatch watch(m_lifeline);
+    const FormattedText* text = m_text;
     m_listeners.ForEach([what](MarkerChangeListener* listener) { (listener->*what)(); });
+    return watch.Alive() && m_text == text;
 }
 
 LiveFont* FormattedTextPicture::FontOfEntry(FormattedText* text, int index)
@@ -371,8 +378,8 @@ void FormattedTextPicture::UpdateHotspot(int left)
 
 void FormattedTextPicture::BeginUpdate()
 {
-    if (m_updateDepth == 0)
-        Tell(&MarkerChangeListener::OnBeginUpdate);
+    if (m_updateDepth == 0 && !Tell(&MarkerChangeListener::OnBeginUpdate))
+        return;
     ++m_updateDepth;
 }
 
@@ -384,7 +391,8 @@ void FormattedTextPicture::EndUpdate()
     if (m_updateDepth == 0) {
         if (m_sizeChangePending) {
             m_sizeChangePending = false;
-            Tell(&MarkerChangeListener::OnSizeChanged);
+            if (!Tell(&MarkerChangeListener::OnSizeChanged))
+                return;
         }
         Tell(&MarkerChangeListener::OnEndUpdate);
     }
@@ -423,8 +431,13 @@ void FormattedTextPicture::ParagraphInserted(int index)
 
 bool FormattedTextPicture::ParagraphsInserted(int first, int count)
 {
+    // Paragraphs past those laid out (a picture of limited lines stops early) stay unlaid; a run
+    // longer than the text has is taken as far as the text goes.
     const int laid = static_cast<int>(m_paragraphs.size());
-    if (first < 0 || count <= 0 || first > laid || !m_text || count > m_text->GetNumOfPars() - first)
+    if (first < 0 || count <= 0 || first > laid || !m_text)
+        return true;
+    count = std::min(count, m_text->GetNumOfPars() - first);
+    if (count <= 0)
         return true;
     std::vector<ParagraphLayout*> run;
     run.reserve(static_cast<size_t>(count));
@@ -445,7 +458,8 @@ bool FormattedTextPicture::ParagraphsInserted(int first, int count)
     m_paragraphs.insert(m_paragraphs.begin() + first, run.begin(), run.end());
     for (const ParagraphLayout* layout : run)
         Count(layout, 1);
-    Reshape();
+    if (!Reshape())
+        return true;
     if (m_updateDepth == 0)
         SettleMoves();
     Tell(&MarkerChangeListener::OnTextChanged);
@@ -471,7 +485,8 @@ bool FormattedTextPicture::ParagraphsDeleted(int first, int count)
         delete *it;
     }
     m_paragraphs.erase(from, to);
-    Reshape();
+    if (!Reshape())
+        return true;
     if (m_updateDepth == 0)
         SettleMoves();
     Tell(&MarkerChangeListener::OnTextChanged);
@@ -503,7 +518,8 @@ bool FormattedTextPicture::LayOutAgain(int paragraph)
     if (placed && layout->height != old->height)
         Moved(paragraph + 1, layout->top + std::min(layout->height, old->height));
     delete old;
-    Reshape();
+    if (!Reshape())
+        return false;
     if (placed)
         InvalidateBand(paragraph);
     if (m_updateDepth == 0)

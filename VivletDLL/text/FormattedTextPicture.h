@@ -9,6 +9,8 @@
 // min(minLeft, 0) to max(maxRight, design width)). UI thread only.
 #pragma once
 
+#include "core/Lifeline.h"
+
 #include "imaging/Picture.h"
 #include "imaging/RGBA.h"
 #include "text/FormattedText.h"
@@ -202,7 +204,8 @@ private:
     // height padded to the minimum; at least one pixel each way; the hotspot set again; the
     // design height following; what the old box showed beyond the new one recorded; a changed
     // height told.
-    void Reshape();
+    // False when a listener deleted the picture or gave it another text meanwhile.
+    bool Reshape();
     void ReplaceText(FormattedText* text, FormattedText* unscaled);
     // The effective font of a character: its table entry, or for an inheriting entry the
     // resolved font (kept in scratch).
@@ -219,12 +222,16 @@ private:
     void InvalidateMarker(const FormattedText::Marker& marker, int lastParagraph);
     CRectWithZOrder CaretRect(FormattedText::Position position);
     const LineLayout* LineOf(FormattedText::Position position, int* lineIndex = nullptr);
-    void Tell(void (MarkerChangeListener::*what)());
+    // Tells every listener; false when one deleted the picture or gave it another text
+    // meanwhile: the caller stops at once.
+    bool Tell(void (MarkerChangeListener::*what)());
     void Blink(unsigned int& wait);
     ColorRGBA Filtered(ColorRGBA color);
     int HalfGlyphWidth(int paragraph, int index, int position);
     int TargetInLine(int paragraph, const LineLayout& line, int xPos);
 
+    // A listener may delete the picture (and with it the text it owns) from any notice.
+    Lifeline m_lifeline;
     FormattedText* m_text = nullptr;
     bool m_ownsText = false;
     FormattedText* m_unscaledText = nullptr;

@@ -2,9 +2,11 @@
 // a fresh layout of the same text gives, and what it records for redrawing must stay in the
 // bands the edit touched.
 #include "RandomEdits.h"
+#include "RecordingDisplayer.h"
 #include "TextPictureFixture.h"
 
 #include "imaging/CRect2.h"
+#include "text/FormattedTextApplication.h"
 #include "runtime/AnimTime.h"
 
 #include <climits>
@@ -330,4 +332,223 @@ TEST_F(TextPictureUpdates, TypingRecordsOnlyItsParagraphsBandAndSetRectsPlacesIt
     picture->SetRects(&list, nullptr, &placed, CPoint32 { 200, 300 }, 5, &away, Picture::ChangedInParts);
     EXPECT_TRUE(list.IsEmpty());
     EXPECT_TRUE(placed.IsEmpty());
+}
+
+namespace {
+
+// The model's edits, each on a text of three paragraphs with a bulleted middle one.
+struct ModelEdit {
+    const char* name;
+    void (*run)(FormattedText& text);
+};
+
+const ModelEdit kModelEdits[] = {
+    {"DeleteRange", [](FormattedText& t) {
+         Marker m(Position(0, 1), Position(2, 1), false);
+         t.DeleteRange(m, true);
+     }},
+    {"ReplaceText", [](FormattedText& t) {
+         const LifeWatch alive = t.Watch(); // the displayer may delete the text at any step
+         t.SetMarker(Marker(Position(0, 1), Position(1, 3), false), 0);
+         if (!alive.Alive())
+             return;
+         Marker r;
+         KwString old;
+         t.ReplaceText("x\ny\nz", PlainFont(14, true), r, old, 0);
+     }},
+    {"ReplaceEdited", [](FormattedText& t) {
+         const LifeWatch alive = t.Watch(); // the displayer may delete the text at any step
+         t.SetMarker(Marker(Position(1, 2), Position(3, 0), false), 0);
+         if (!alive.Alive())
+             return;
+         FormattedText typed(nullptr, "q\nr", PlainFont(), nullptr);
+         Marker r;
+         t.ReplaceEdited(&typed, r, 2);
+     }},
+    {"SetRangeAttributes", [](FormattedText& t) {
+         FormattedText::TextAttribute a(false);
+         a.hasWeight = a.hasAlignment = a.hasNumbering = true;
+         a.weight = 700;
+         a.alignment = 2;
+         a.numbering = 1;
+         t.SetRangeAttributes(Marker(Position(0, 1), Position(2, 2), false), a);
+     }},
+    {"SetNumbering", [](FormattedText& t) {
+         const LifeWatch alive = t.Watch(); // the displayer may delete the text at any step
+         t.SetMarker(Marker(Position(1, 3), Position(1, 3), false), 0);
+         if (!alive.Alive())
+             return;
+         Marker adjust;
+         t.SetNumbering(1, 0, adjust, true, true);
+     }},
+    {"SetAlignment", [](FormattedText& t) { t.SetAlignment(2, 1); }},
+    {"SetMarker", [](FormattedText& t) { t.SetMarker(Marker(Position(0, 1), Position(2, 1), false), 0); }},
+};
+
+FormattedText* ThreeParagraphs()
+{
+    auto* text = new FormattedText(nullptr, "one two\nthree\nfour five", PlainFont(), nullptr);
+    Marker none;
+    text->SetNumbering(1, 1, none, false, true);
+    text->EnsureLastCR();
+    return text;
+}
+
+// At its k-th notice (font table notices not counted) it deletes the text, or edits it.
+class EndingDisplayer : public RecordingDisplayer {
+public:
+    EndingDisplayer(FormattedText* text, int k, bool edit) : m_text(text), m_k(k), m_edit(edit) { }
+    void BeginUpdate() override { Notice("Begin"); }
+    void EndUpdate() override { Notice("End"); }
+    void MarkerChanged(Marker, bool) override { Notice("Marker"); }
+    void NumOfMarkersChanging(int) override { Notice("Markers"); }
+    void ParagraphDeleted(int) override { Notice("ParDeleted"); }
+    void ParagraphInserted(int) override { Notice("ParInserted"); }
+    void ParagraphModified(ParagraphModifiedKind, int, int, int) override { Notice("ParModified"); }
+    void ParagraphRedraw(int) override { Notice("ParRedraw"); }
+    bool ParagraphsInserted(int, int) override { return Notice("ParsInserted"), true; }
+    bool ParagraphsDeleted(int, int) override { return Notice("ParsDeleted"), true; }
+
+    std::string endedAt;
+    bool deleted = false;
+
+private:
+    void Notice(const char* what)
+    {
+        if (++m_count != m_k)
+            return;
+        endedAt = what;
+        if (!m_edit) {
+            deleted = true;
+            delete m_text;
+            return;
+        }
+        // Edits asked for in the middle of an edit are refused.
+        Marker m(Position(0, 0), Position(1, 1), false);
+        m_text->DeleteRange(m, true);
+        Marker inserted;
+        FormattedText typed(nullptr, "edit\n", PlainFont(), nullptr);
+        m_text->InsertText(0, 0, typed, inserted);
+        m_text->SetAlignment(0, 2);
+        Marker adjust;
+        m_text->SetNumbering(0, 1, adjust, true, true);
+        FormattedText old(nullptr);
+        m_text->doReplaceText(&typed, inserted, old);
+    }
+    FormattedText* m_text;
+    int m_k, m_count = 0;
+    bool m_edit;
+};
+
+// Each paragraph ends with its end mark but the last, which is empty.
+std::string Broken(FormattedText& t)
+{
+    for (int p = 0; p + 1 < t.GetNumOfPars(); ++p) {
+        const auto& chars = t.GetPar(p)->GetChars();
+        if (chars.empty() || chars.back().code != 10)
+            return "paragraph " + std::to_string(p) + " has no end mark";
+    }
+    return t.GetPar(t.GetNumOfPars() - 1)->GetNumOfChars() ? "the last paragraph holds text" : "";
+}
+
+} // namespace
+
+// A displayer may delete the text from any notice of an edit but those of the font table: the
+// edit stops there. An edit it asks for meanwhile is refused, and the edit in progress ends as
+// it would have without it.
+TEST_F(TextPictureUpdates, ADisplayerMayDeleteTheTextFromAnyNoticeAndEditsFromOneAreRefused)
+{
+    for (const ModelEdit& edit : kModelEdits) {
+        std::unique_ptr<FormattedText> reference(ThreeParagraphs());
+        edit.run(*reference);
+        const std::string expected = Shown(*reference);
+        for (bool editing : {false, true}) {
+            for (int k = 1; k <= 14; ++k) {
+                FormattedText* text = ThreeParagraphs();
+                // A picture follows the edit too, when the text stays.
+                auto picture = editing ? PictureOf(*text, 60) : nullptr;
+                EndingDisplayer ending(text, k, editing);
+                text->AddDisplayer(&ending);
+                edit.run(*text);
+                const std::string name = std::string(edit.name) + (editing ? " edited" : " deleted") + " at notice " +
+                                         std::to_string(k) + " (" + ending.endedAt + ")";
+                if (ending.deleted)
+                    continue;
+                text->RemoveDisplayer(&ending);
+                if (ending.endedAt != "End") {
+                    EXPECT_EQ(Shown(*text), expected) << name;
+                }
+                EXPECT_EQ(Broken(*text), "") << name;
+                picture.reset();
+                delete text;
+            }
+        }
+    }
+}
+
+namespace {
+
+// At its k-th notice it deletes the picture, which owns its text, or gives the picture a new
+// text (which deletes the old one).
+class EndingListener : public FormattedTextPicture::MarkerChangeListener {
+public:
+    EndingListener(FormattedTextPicture* picture, int k, bool fresh) : m_picture(picture), m_k(k), m_fresh(fresh) { }
+    void OnMarkerChanged() override { Notice("Marker"); }
+    void OnParagraphFormatChanged() override { Notice("Format"); }
+    void OnTextChanged() override { Notice("Text"); }
+    void OnBeginUpdate() override { Notice("Begin"); }
+    void OnEndUpdate() override { Notice("End"); }
+    void OnSizeChanged() override { Notice("Size"); }
+
+    std::string endedAt;
+
+private:
+    void Notice(const char* what)
+    {
+        if (++m_count != m_k)
+            return;
+        endedAt = what;
+        if (m_fresh) {
+            m_picture->SetText("fresh", PlainFont(), nullptr);
+        } else {
+            m_picture->ClearMarkerChangeCallback(this);
+            delete m_picture;
+        }
+    }
+    FormattedTextPicture* m_picture;
+    int m_k, m_count = 0;
+    bool m_fresh;
+};
+
+} // namespace
+
+// A listener of a picture that owns its text may delete the picture, or give it a new text,
+// from any notice of an edit: the edit stops there.
+TEST_F(TextPictureUpdates, AListenerMayDeleteThePictureOrReplaceItsTextFromAnyNotice)
+{
+    for (const ModelEdit& edit : kModelEdits) {
+        for (bool fresh : {false, true}) {
+            for (int k = 1; k <= 10; ++k) {
+                auto* picture = new FormattedTextPicture(FormattedTextApplication::GetDefault());
+                picture->SetOrigSize(60, 100);
+                picture->SetText("one two\nthree\nfour five", PlainFont(), nullptr);
+                FormattedText* text = picture->GetFormattedText();
+                Marker none;
+                text->SetNumbering(1, 1, none, false, true);
+                text->EnsureLastCR();
+                EndingListener listener(picture, k, fresh);
+                picture->SetMarkerChangeCallback(&listener);
+                edit.run(*text);
+                const std::string name = std::string(edit.name) + (fresh ? " new text" : " deleted") + " at notice " +
+                                         std::to_string(k) + " (" + listener.endedAt + ")";
+                if (!fresh && !listener.endedAt.empty())
+                    continue;
+                picture->ClearMarkerChangeCallback(&listener);
+                if (fresh && !listener.endedAt.empty()) {
+                    EXPECT_EQ(Shown(*picture->GetFormattedText()), "fresh") << name;
+                }
+                delete picture;
+            }
+        }
+    }
 }
