@@ -81,7 +81,8 @@ public:
     enum TextFormat { PrivateText, RtfText, PlainText };
     static UINT PrivateFormat();
     static UINT RtfFormat();
-    // A document of a block's bytes (KwClipboard::BlockBytes) as a paste or a drop takes them:
+    // A document of a block's bytes (KwClipboard::BlockBytes) as a paste or a drop takes them,
+    // or null when the hook ended the field or its text meanwhile:
     // RTF of their length, zero bytes of "\bin" data among them, through the hook's
     // PasteFormatted (standard RTF with the application's paste font overrides), else plain text
     // up to the first NUL in the caret format after the hook's FilterPlainText. The caller owns it.
@@ -93,15 +94,32 @@ public:
     // Replaces marker 0 by the document, places the caret behind it and counts the stroke.
     void InsertDocument(FormattedText* inserted);
     // Every change of the field, by key, clipboard, drag or drop, replaces marker 0 here: under
-    // the text's end-of-text rule and through the hook (FormattedText::ReplaceEdited). False
-    // when the hook killed the field or deleted its text meanwhile: the caller stops.
-    bool ReplaceSelection(FormattedText* newText, FormattedText::Mergeability merge, FormattedText::Marker& inserted);
+    // the text's end-of-text rule and through the hook (FormattedText::ReplaceEdited); replaced
+    // (when given) tells whether the hook let it take place. False when the hook killed the
+    // field or deleted its text meanwhile: the caller stops.
+    bool ReplaceSelection(FormattedText* newText, FormattedText::Mergeability merge, FormattedText::Marker& inserted,
+                          bool* replaced = nullptr);
     // Marker 0 under the end-of-text rule, then, as the selection's attributes are or the caret
     // format is, change(made, current); a change that answers true applies the attributes made
     // to the caret format or, through a replacement, to the selection.
     using AttributeChange =
         std::function<bool(FormattedText::TextAttribute& made, const FormattedText::TextAttribute& current)>;
     bool FormatSelection(const AttributeChange& change, FormattedText::Mergeability merge);
+    // Watches the field and its text across a call into outside code (the host hook, whose
+    // every method may kill the field, delete its text or give it another): Alive() is false
+    // once the field or the text went, or the field shows another text. Every call of the hook
+    // from the editor and its button is followed by such a check.
+    class FieldWatch {
+    public:
+        explicit FieldWatch(FormattedTextEdit& editor);
+        bool Alive() const;
+
+    private:
+        FormattedTextEdit* m_editor;
+        LifeWatch m_field;
+        FormattedText* m_text;
+        LifeWatch m_textWatch;
+    };
     // A caret at p that remembers its x for vertical moves.
     void PlaceCaret(FormattedText::Position p);
     // The button goes before the editor: the editor forgets it.
@@ -116,6 +134,9 @@ protected:
     // be used after.
     bool InsertChar(char c, unsigned short count, FormattedText::Mergeability merge);
     bool ReplaceChar(char c, unsigned short count);
+    // Offers a typed character to the hook: true when the hook took it or ended the field
+    // (alive tells which); false when the editor types it.
+    bool HookTakesChar(char c, bool& alive);
 
 private:
     using Position = FormattedText::Position;

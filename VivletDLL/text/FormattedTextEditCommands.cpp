@@ -50,14 +50,37 @@ FormattedText::Font FormattedTextEdit::CaretFont(FormattedText* text)
                                false, false, 0);
 }
 
+FormattedTextEdit::FieldWatch::FieldWatch(FormattedTextEdit& editor)
+    : m_editor(&editor), m_field(editor.m_lifeline), m_text(editor.GetFormattedText()),
+      m_textWatch(m_text ? m_text->Watch() : LifeWatch())
+{
+}
+
+bool FormattedTextEdit::FieldWatch::Alive() const
+{
+    return m_field.Alive() && m_textWatch.Alive() && m_editor->GetFormattedText() == m_text;
+}
+
+bool FormattedTextEdit::HookTakesChar(char c, bool& alive)
+{
+    FormattedText::ReplaceTextExit* hook = GetFormattedText()->GetReplaceTextExit();
+    if (!hook) {
+        alive = true;
+        return false;
+    }
+    const FieldWatch watch(*this);
+    const bool took = hook->InsertChar(c);
+    alive = watch.Alive();
+    return took || !alive;
+}
+
 bool FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::Mergeability merge)
 {
     FormattedText* text = GetFormattedText();
     if (ReadOnly(text))
         return true;
-    const LifeWatch watch(m_lifeline);
-    if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit(); hook && hook->InsertChar(c))
-        return watch.Alive();
+    if (bool alive = true; HookTakesChar(c, alive))
+        return alive;
     // One character needs no allocation; count 0 is the empty text of a deletion.
     char one[2] = {count ? c : '\0', '\0'};
     std::string copies;
@@ -75,18 +98,22 @@ bool FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::
         merge = CharTables::WordClass(static_cast<unsigned char>(c)) == 1 ? 1 : 2;
     FormattedText typedText(text->GetApplication(), typed, CaretFont(text), text->GetPar(text->GetMarker(0).start.paragraph));
     Marker inserted;
-    if (!ReplaceSelection(&typedText, merge, inserted))
+    bool replaced = false;
+    if (!ReplaceSelection(&typedText, merge, inserted, &replaced))
         return false;
-    PlaceCaret(inserted.end);
+    // A refused change leaves the caret where it was.
+    if (replaced)
+        PlaceCaret(inserted.end);
     return true;
 }
 
-bool FormattedTextEdit::ReplaceSelection(FormattedText* newText, FormattedText::Mergeability merge, Marker& inserted)
+bool FormattedTextEdit::ReplaceSelection(FormattedText* newText, FormattedText::Mergeability merge, Marker& inserted,
+                                         bool* replaced)
 {
     const LifeWatch watch(m_lifeline);
     FormattedText* text = GetFormattedText();
-    const bool kept = text->ReplaceEdited(newText, inserted, merge);
-    return watch.Alive() && kept;
+    const bool kept = text->ReplaceEdited(newText, inserted, merge, replaced);
+    return watch.Alive() && kept && GetFormattedText() == text;
 }
 
 void FormattedTextEdit::PlaceCaret(Position p)
@@ -101,9 +128,8 @@ bool FormattedTextEdit::ReplaceChar(char c, unsigned short count)
     FormattedText* text = GetFormattedText();
     if (ReadOnly(text))
         return true;
-    const LifeWatch watch(m_lifeline);
-    if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit(); hook && hook->InsertChar(c))
-        return watch.Alive();
+    if (bool alive = true; HookTakesChar(c, alive))
+        return alive;
     Marker m = text->GetMarker(0);
     const FormattedText::Absatz* par = text->GetPar(m.end.paragraph);
     if (!m.IsCursor() || (par && m.end.index < par->GetNumOfChars() - 1)) {
@@ -133,6 +159,7 @@ bool FormattedTextEdit::PutSelectionOnClipboard()
         text->SetMarker(selection, 0);
         text->ResetInhibitNotifyMarkerChanged();
     }
+    // The hook may end the field meanwhile; the clipboard is filled all the same.
     if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit())
         hook->FilterPlainText(plain);
     EmptyClipboard();
@@ -151,8 +178,13 @@ bool FormattedTextEdit::Copy()
 bool FormattedTextEdit::Cut()
 {
     FormattedText* text = GetFormattedText();
-    if (!text || !PutSelectionOnClipboard())
+    if (!text)
         return false;
+    const FieldWatch watch(*this);
+    if (!PutSelectionOnClipboard())
+        return false;
+    if (!watch.Alive())
+        return true;
     // A read-only document still fills the clipboard; it refuses the removal.
     if (!InsertChar(0, 0, kByCharacter))
         return true;
@@ -182,9 +214,8 @@ bool FormattedTextEdit::PasteFromClipboard()
         block = GetClipboardData(CF_TEXT);
     if (!block)
         return false;
-    const LifeWatch watch(m_lifeline);
     std::unique_ptr<FormattedText> inserted(DocumentOf(kind, KwClipboard::BlockBytes(block)));
-    if (watch.Alive())
+    if (inserted)
         InsertDocument(inserted.get());
     return true;
 }
@@ -194,9 +225,8 @@ bool FormattedTextEdit::Paste(const char* content)
     FormattedText* text = GetFormattedText();
     if (!content || !text || ReadOnly(text))
         return true;
-    const LifeWatch watch(m_lifeline);
     std::unique_ptr<FormattedText> inserted(DocumentOf(PlainText, content));
-    if (watch.Alive())
+    if (inserted)
         InsertDocument(inserted.get());
     return true;
 }
@@ -207,20 +237,24 @@ FormattedText* FormattedTextEdit::DocumentOf(TextFormat kind, const KwString& co
     FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit();
     FormattedTextApplication* application = text->GetApplication();
     KwString plain = static_cast<const char*>(content);
+    const FieldWatch watch(*this);
     if (kind != PlainText) {
         const bool standard = kind == RtfText && application;
         const char* face = standard ? application->GetIgnoreFontNameOnPaste() : nullptr;
         const int size = standard ? application->GetIgnoreFontSizeOnPaste() : -1;
-        auto* formatted = new FormattedText(application, content, false, nullptr, false, face, size, 1.0);
-        if (!hook || hook->PasteFormatted())
-            return formatted;
+        std::unique_ptr<FormattedText> formatted(
+            new FormattedText(application, content, false, nullptr, false, face, size, 1.0));
+        const bool asIs = !hook || hook->PasteFormatted();
+        if (!watch.Alive())
+            return nullptr;
+        if (asIs)
+            return formatted.release();
         formatted->MarkAll();
         plain = formatted->ExtractPlainText();
-        delete formatted;
     }
     if (hook)
         hook->FilterPlainText(plain);
-    return PlainDocument(plain);
+    return watch.Alive() ? PlainDocument(plain) : nullptr;
 }
 
 FormattedText* FormattedTextEdit::PlainDocument(const KwString& content)
@@ -237,10 +271,12 @@ FormattedText* FormattedTextEdit::PlainDocument(const KwString& content)
 void FormattedTextEdit::InsertDocument(FormattedText* inserted)
 {
     Marker range;
-    if (!ReplaceSelection(inserted, 2, range))
+    bool replaced = false;
+    if (!ReplaceSelection(inserted, 2, range, &replaced))
         return;
     // Typing goes on behind the pasted text.
-    PlaceCaret(range.end);
+    if (replaced)
+        PlaceCaret(range.end);
     ++m_keysEntered;
 }
 
@@ -254,7 +290,7 @@ bool FormattedTextEdit::ToggleCase()
     Marker m = text->GetMarker(0);
     if (m.IsCursor()) {
         m.selectUnit = 1;
-        const LifeWatch watch(m_lifeline);
+        const FieldWatch watch(*this);
         text->SetMarkerWithExit(m, 0);
         if (!watch.Alive() || text->GetMarker(0).IsCursor())
             return false;
@@ -306,7 +342,10 @@ bool FormattedTextEdit::Split()
 {
     FormattedText* text = GetFormattedText();
     FormattedText::ReplaceTextExit* hook = text ? text->GetReplaceTextExit() : nullptr;
-    if (!hook || !hook->CanSplit())
+    if (!hook)
+        return false;
+    const FieldWatch watch(*this);
+    if (!hook->CanSplit() || !watch.Alive())
         return false;
     const Marker m = text->GetMarker(0);
     const Position end = EndPosition(BeforeFinal());
@@ -346,7 +385,10 @@ void FormattedTextEdit::SetAttribute(void (*set)(FormattedText::TextAttribute&, 
     if (!text || ReadOnly(text))
         return;
     FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit();
-    if (!hook || !hook->CanSetAttributes())
+    if (!hook)
+        return;
+    const FieldWatch watch(*this);
+    if (!hook->CanSetAttributes() || !watch.Alive())
         return;
     FormatSelection([&](FormattedText::TextAttribute& made, const FormattedText::TextAttribute& current) {
         if (language && current.hasLanguage && current.language == value)

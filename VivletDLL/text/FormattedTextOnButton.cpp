@@ -129,11 +129,15 @@ void FormattedTextOnButton::RClick()
     PointerOffset(x, y);
     const Position p = m_picture->GetPositionFromOffset(x, y, true);
     const Marker m = text->GetMarker(0);
+    // The hook may delete the text or give the picture another one from either call.
+    const LifeWatch told = text->Watch();
     if (p < m.start || p > m.end) {
         Marker caret(p, p, false);
         caret.xPos = x;
         text->SetMarkerWithExit(caret, 0);
     }
+    if (!told.Alive() || Text() != text)
+        return;
     if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit())
         hook->RClick();
     if (m_edit && GetPage())
@@ -228,20 +232,35 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
     DWORD effect = DROPEFFECT_NONE;
     page->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
     // A host that gave the picture another text meanwhile has nothing left to move.
-    const bool sameText = dragged.Alive() && Text() == text;
+    bool sameText = dragged.Alive() && Text() == text;
     text = Text();
-    text->EndDrag();
+    if (text) {
+        const LifeWatch told = text->Watch();
+        text->EndDrag();
+        // The hook may have deleted the text or given the picture another one.
+        if (!told.Alive() || Text() != text) {
+            text = Text();
+            sameText = false;
+        }
+    }
     Page* top = page;
     while (top->GetMother())
         top = top->GetMother();
     top->IncreaseNumberOfLDowns();
-    // Another target took the text: it leaves here.
-    if (effect == DROPEFFECT_MOVE && sameText) {
+    // Dropped elsewhere: the selection comes back (a drag over another target would have left
+    // this one) and a move takes it away, leaving the caret where it was, as a cut does. The
+    // press point places the caret only when nothing was dropped.
+    if (text && sameText && effect != DROPEFFECT_NONE)
+        RestoreSource();
+    if (text && sameText && effect == DROPEFFECT_MOVE) {
         text->SetMarker(selection, 0);
         Marker removed;
         FormattedText nothing(text->GetApplication());
-        if (!text->ReplaceEdited(&nothing, removed, 2))
+        bool replaced = false;
+        if (!text->ReplaceEdited(&nothing, removed, 2, &replaced) || Text() != text)
             text = nullptr;
+        else if (replaced)
+            text->SetMarker(Marker(removed.end, removed.end, false), 0);
     }
     // No drop or leave restored the selection: the press ended inside it, and places the caret.
     if (text && m_sourceSaved && GetState() != Hidden) {
@@ -258,6 +277,7 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
     data->Release();
     SetState(Inactive);
     m_dragging = false;
+    m_sourceSaved = false;
 }
 
 void FormattedTextOnButton::RestoreSource()
@@ -342,13 +362,15 @@ int FormattedTextOnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState,
     return OnButton::ExecDoDragDropFunc(data, keyState, point, effect);
 }
 
-bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted)
+bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted, bool& replaced)
 {
+    replaced = false;
     Text()->SetMarker(drop, 0);
     Marker range;
-    if (!m_edit || !m_edit->ReplaceSelection(inserted, 2, range) || !m_edit)
+    if (!m_edit || !m_edit->ReplaceSelection(inserted, 2, range, &replaced) || !m_edit)
         return false;
-    m_edit->PlaceCaret(range.end);
+    if (replaced)
+        m_edit->PlaceCaret(range.end);
     return true;
 }
 
@@ -366,7 +388,7 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
         return 1;
     std::unique_ptr<FormattedText> inserted(edit->DocumentOf(kinds[which], content));
     // The hook asked there may have killed the field.
-    if (m_edit != edit)
+    if (m_edit != edit || !inserted)
         return 1;
     FormattedText* text = Text();
     const LifeWatch textWatch = text->Watch();
@@ -379,36 +401,65 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
     const Marker drop = text->GetMarker(0);
     RestoreSource();
     const bool shift = FormattedTextEdit::Held(VK_SHIFT), ctrl = FormattedTextEdit::Held(VK_CONTROL);
-    if (m_dragging && ctrl) {
-        *effect = DROPEFFECT_COPY;
-    } else if (m_dragging) {
+    // Only text that arrived is answered as moved or copied: the source of a move removes its
+    // text on that answer alone.
+    bool replaced = false;
+    if (m_dragging && !ctrl) {
         // The text moves within this document; the drag source removes nothing more.
         *effect = DROPEFFECT_NONE;
         const Marker source = text->EditableRange(text->GetMarker(0));
-        auto removeSource = [&] {
-            text->SetMarker(source, 0);
-            Marker removed;
-            FormattedText nothing(text->GetApplication());
-            return edit->ReplaceSelection(&nothing, 2, removed) && m_edit;
-        };
-        if (drop.start > source.end) {
-            text->SetMarker(drop, 0);
-            Marker range;
-            if (!edit->ReplaceSelection(inserted.get(), 2, range) || !m_edit || !removeSource())
-                return done();
-            edit->PlaceCaret(AfterRemoval(range.end, source));
-        } else if (source.start > drop.start) {
-            if (!removeSource() || !InsertAt(drop, inserted.get()))
-                return done();
-        } else {
+        if (!(drop.start > source.end) && !(source.start > drop.start)) {
             text->SetMarker(drop, 0);
             return done();
         }
-    } else {
-        *effect = shift ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-    }
-    if (*effect != DROPEFFECT_NONE && !InsertAt(drop, inserted.get()))
+        // What the source held, to put back when the hook refuses the insertion behind its removal.
+        FormattedText moved(text->GetApplication());
+        text->CopyRange(source, moved);
+        auto replace = [&](Marker at, FormattedText* with, Marker& range, bool& took) {
+            text->SetMarker(at, 0);
+            return edit->ReplaceSelection(with, 2, range, &took) && m_edit == edit;
+        };
+        FormattedText nothing(text->GetApplication());
+        Marker range, removed;
+        bool removedSource = false;
+        if (drop.start > source.end) {
+            // The insertion first: the source goes only when the text arrived.
+            if (!replace(drop, inserted.get(), range, replaced))
+                return done();
+            if (replaced && !replace(source, &nothing, removed, removedSource))
+                return done();
+            if (replaced)
+                edit->PlaceCaret(removedSource ? AfterRemoval(range.end, source) : range.end);
+            else
+                text->SetMarker(source, 0);
+        } else {
+            if (!replace(source, &nothing, removed, removedSource))
+                return done();
+            if (!removedSource) {
+                edit->IncrementKeysEntered();
+                return done();
+            }
+            if (!replace(drop, inserted.get(), range, replaced))
+                return done();
+            if (replaced) {
+                edit->PlaceCaret(range.end);
+            } else {
+                // The hook refused the text at its new place: it goes back where it was.
+                Marker back;
+                bool restored = false;
+                if (!replace(Marker(source.start, source.start, false), &moved, back, restored))
+                    return done();
+                text->SetMarker(restored ? back : Marker(source.start, source.start, false), 0);
+            }
+        }
+        edit->IncrementKeysEntered();
         return done();
+    }
+    *effect = m_dragging || !shift ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    if (!InsertAt(drop, inserted.get(), replaced))
+        return done();
+    if (!replaced)
+        *effect = DROPEFFECT_NONE;
     edit->IncrementKeysEntered();
     return done();
 }
@@ -429,15 +480,19 @@ int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* ed
         value += "%%";
     }
     std::unique_ptr<FormattedText> inserted(edit->DocumentOf(FormattedTextEdit::PlainText, value));
-    if (m_edit != edit)
+    if (m_edit != edit || !inserted)
         return 1;
     FormattedText* text = Text();
     const LifeWatch textWatch = text->Watch();
     const Marker drop = text->GetMarker(0);
     RestoreSource();
     *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
-    if (InsertAt(drop, inserted.get()))
+    bool replaced = false;
+    if (InsertAt(drop, inserted.get(), replaced)) {
+        if (!replaced)
+            *effect = DROPEFFECT_NONE;
         edit->IncrementKeysEntered();
+    }
     if (textWatch.Alive())
         text->EndDrag();
     return 1;

@@ -57,8 +57,9 @@ private:
     int DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
     int DropAttributes(IDataObject* data, FormattedTextEdit* edit);
     // Inserts a document at the drop point through the editor and places the caret behind it;
-    // false when the hook killed the field or deleted its text meanwhile.
-    bool InsertAt(Marker drop, FormattedText* inserted);
+    // replaced tells whether the hook let the insertion take place. False when the hook killed
+    // the field or deleted its text meanwhile.
+    bool InsertAt(Marker drop, FormattedText* inserted, bool& replaced);
 
     FORMATETC m_colorFormat{};
     FORMATETC m_fontFormat{};

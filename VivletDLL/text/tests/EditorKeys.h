@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -172,8 +173,12 @@ inline std::string FinalParagraphBroken(FormattedText& t)
     const auto& before = t.GetPar(final - 1)->GetChars();
     if (before.empty() || before.back().code != 10)
         return "no end mark before the final paragraph";
-    if (t.GetMarker(0).start.paragraph >= final)
+    const FormattedText::Marker m = t.GetMarker(0);
+    if (m.start.paragraph >= final)
         return "the caret stands in the final paragraph";
+    // Behind the last end mark is the final paragraph too.
+    if (m.start.paragraph == final - 1 && m.start.index >= static_cast<int>(before.size()))
+        return "the caret stands behind the last end mark";
     return "";
 }
 
@@ -231,8 +236,15 @@ public:
     bool CanSetAttributes() override { return true; }
     void FilterPlainText(KwString&) override { }
     bool InsertChar(char) override { return false; }
-    void BeginDrag(KwString, IDataObject*, int) override { }
+    void BeginDrag(KwString, IDataObject*, int) override
+    {
+        if (onBeginDrag)
+            onBeginDrag();
+    }
     void EndDrag() override { }
+
+    // What a drag of the field does inside its loop (a page test injects the pointer there).
+    std::function<void()> onBeginDrag;
 
 private:
     struct Replacement {
@@ -242,6 +254,49 @@ private:
     FormattedText& m_text;
     std::vector<std::vector<Replacement>> m_steps;
     bool m_open = false;
+};
+
+// A host that keeps a field to at most limit characters (end marks not counted): it refuses a
+// replacement that would make the text longer than that, as the hook may, by not replacing;
+// every other one it takes with undo.
+class LimitedHost : public UndoingHost {
+public:
+    LimitedHost(FormattedText& text, size_t limit) : UndoingHost(text), limit(limit) { }
+
+    static size_t Letters(FormattedText& t, FormattedText::Marker range)
+    {
+        size_t n = 0;
+        for (char c : std::string(static_cast<const char*>(t.ExtractPlainTextOfRange(range))))
+            n += c != '\n';
+        return n;
+    }
+    static size_t Letters(FormattedText& t)
+    {
+        const int last = t.GetNumOfPars() - 1;
+        return Letters(t, FormattedText::Marker(FormattedText::Position(0, 0),
+                                                FormattedText::Position(last, t.GetPar(last)->GetNumOfChars()), false));
+    }
+    void ReplaceText(FormattedText* text, FormattedText* newText, FormattedText::Marker& marker,
+                     FormattedText& oldText, Mergeability merge) override
+    {
+        const size_t now = Letters(*text), taken = Letters(*text, text->GetMarker(0));
+        const size_t added = newText ? Letters(*newText) : 0;
+        if (added > 0 && refuseInsertions > 0) {
+            --refuseInsertions;
+            ++refused;
+            return;
+        }
+        if (added > taken && now - taken + added > limit) {
+            ++refused;
+            return;
+        }
+        UndoingHost::ReplaceText(text, newText, marker, oldText, merge);
+    }
+
+    size_t limit;
+    // So many insertions are refused whatever their length.
+    int refuseInsertions = 0;
+    int refused = 0;
 };
 
 // Plays keys on one field and follows them with the plain model. The field's document must

@@ -22,6 +22,7 @@
 #include "win32/Messages.h"
 
 #include <cctype>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -91,6 +92,68 @@ public:
     bool canSplit = true, pasteFormatted = true, inDrag = false;
     std::string split;
     std::function<void()> onBeginDrag;
+};
+
+// A host whose hook, at its first call of one method, ends the field (kills it, or gives it a
+// new text, which deletes the one the field showed) and then answers as a host would.
+struct EndingHook : RecordingHook {
+    std::string method;
+    std::function<void()> end;
+    int ended = 0;
+    bool Fire(const char* name)
+    {
+        if (method != name || ended)
+            return false;
+        ++ended;
+        end();
+        return true;
+    }
+    void ReplaceText(FormattedText* text, FormattedText* newText, FormattedText::Marker& marker,
+                     FormattedText& oldText, Mergeability merge) override
+    {
+        RecordingHook::ReplaceText(text, newText, marker, oldText, merge);
+        Fire("ReplaceText");
+    }
+    void SetMarker(FormattedText* text, FormattedText::Marker marker, int index) override
+    {
+        RecordingHook::SetMarker(text, marker, index);
+        Fire("SetMarker");
+    }
+    void Undo() override { Fire("Undo"); }
+    void Redo() override { Fire("Redo"); }
+    void RClick() override { Fire("RClick"); }
+    bool CanSplit() override
+    {
+        Fire("CanSplit");
+        return true;
+    }
+    void Split(KwString) override { Fire("Split"); }
+    bool PasteFormatted() override
+    {
+        Fire("PasteFormatted");
+        return true;
+    }
+    bool CanSetAttributes() override
+    {
+        Fire("CanSetAttributes");
+        return true;
+    }
+    void FilterPlainText(KwString&) override { Fire("FilterPlainText"); }
+    bool InsertChar(char) override
+    {
+        Fire("InsertChar");
+        return false;
+    }
+    void BeginDrag(KwString text, IDataObject* data, int effect) override
+    {
+        RecordingHook::BeginDrag(text, data, effect);
+        Fire("BeginDrag");
+    }
+    void EndDrag() override
+    {
+        RecordingHook::EndDrag();
+        Fire("EndDrag");
+    }
 };
 
 class FormattedEditPage : public ProjectFixture {

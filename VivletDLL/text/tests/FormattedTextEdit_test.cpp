@@ -558,6 +558,12 @@ TEST_F(FormattedEditPage, RandomKeysEditTheTextAsAPlainTextWouldBe)
         UndoingHost host(*t);
         if (undo)
             t->SetReplaceTextExit(&host);
+        if (*start) {
+            // Paragraph formats for the undo to give back: an alignment and a bullet.
+            t->SetAlignment(0, static_cast<FormattedText::Alignment>(1 + seed % 3));
+            FormattedText::Marker none;
+            t->SetNumbering(1, 1, none, true, true);
+        }
         t->SetMarker(At(0, 0), 0);
         ASSERT_EQ(FinalParagraphBroken(*t), "") << field << " seed " << seed << " opened as " << Shown(*t);
         EditorKeys keys(*editor, undo ? &host : nullptr);
@@ -567,6 +573,70 @@ TEST_F(FormattedEditPage, RandomKeysEditTheTextAsAPlainTextWouldBe)
             ASSERT_EQ(broken, "") << field << " seed " << seed << ": " << keys.Done() << "gave " << Shown(*t);
         }
         t->SetReplaceTextExit(&hooks[field]);
+    }
+    ClearClipboard();
+}
+
+
+// Every method of the hook may kill the field or give it a new text: each key that calls it
+// ends its work there, and the page goes on with the field or without it.
+TEST_F(FormattedEditPage, EveryHookMethodMayEndTheFieldOrItsText)
+{
+    const struct {
+        const char* method;
+        const char* field;
+        const char* clipboard; // CF_TEXT, or RTF in Memo
+        const char* strokes;
+    } rows[] = {
+        {"ReplaceText", "Field", nullptr, "'x'"},
+        {"SetMarker", "Field", nullptr, "Right"},
+        {"SetMarker", "Field", nullptr, "S-Right"},
+        {"Undo", "Field", nullptr, "C-z"},
+        {"Redo", "Field", nullptr, "C-y"},
+        {"CanSplit", "Field", nullptr, "Left C-j"},
+        {"Split", "Field", nullptr, "Left C-j"},
+        {"PasteFormatted", "Memo", "{\\rtf1 pasted}", "C-v"},
+        {"CanSetAttributes", "Field", nullptr, "C-b"},
+        {"CanSetAttributes", "Field", nullptr, "Right C-i"},
+        {"FilterPlainText", "Field", nullptr, "C-x"},
+        {"FilterPlainText", "Field", nullptr, "C-c"},
+        {"FilterPlainText", "Field", "pasted", "C-v"},
+        {"InsertChar", "Field", nullptr, "'x'"},
+        {"InsertChar", "Field", nullptr, "Ins 'x'"},
+        {"InsertChar", "Field", nullptr, "Enter"},
+    };
+    for (const char* how : {"kill", "new text"}) {
+        for (const auto& row : rows) {
+            ClearClipboard();
+            const bool memo = std::string(row.field) == "Memo";
+            if (row.clipboard)
+                PutOnClipboard(memo ? FormattedTextEdit::RtfFormat() : CF_TEXT, row.clipboard);
+            FormattedTextEdit* editor = Open(row.field, memo ? "{\\rtf1 one two}" : "one two");
+            ASSERT_NE(editor, nullptr);
+            EndingHook hook;
+            hook.method = row.method;
+            const std::string field = row.field, textName = memo ? "Note" : "Story";
+            hook.end = [&] {
+                if (std::string(how) == "kill")
+                    page->KillEdit(field.c_str());
+                else
+                    page->Text(textName.c_str(), "fresh");
+            };
+            Doc(editor)->SetReplaceTextExit(&hook);
+            Doc(editor)->SetMarker(Range(0, 4, 0, 7), 0);
+            Do(row.strokes);
+            const std::string name = std::string(how) + " at " + row.method + " on " + row.strokes;
+            EXPECT_EQ(hook.ended, 1) << name;
+            // The page goes on: the field (or a new one) takes keys again.
+            auto* again = static_cast<FormattedTextEdit*>(page->Edit(row.field));
+            ASSERT_NE(again, nullptr) << name;
+            Doc(again)->SetReplaceTextExit(&hooks[row.field]);
+            Do("C-End 'z'");
+            EXPECT_EQ(FinalParagraphBroken(*Doc(again)), "") << name;
+            if (std::string(how) == "new text" && !memo) {
+                EXPECT_EQ(Shown(*Doc(again)), "freshz/|") << name;
+            }
+        }
     }
     ClearClipboard();
 }

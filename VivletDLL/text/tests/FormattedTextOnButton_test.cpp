@@ -333,6 +333,125 @@ TEST_F(FormattedButton, ADragIntoAnotherTextCopiesItAndWithShiftMovesIt)
     EXPECT_EQ(hooks["Field"].log, "2@0.3-0.5 ");
 }
 
+// A host that keeps its field to a length refuses what would make it longer: a move whose
+// insertion is refused leaves its source where it was.
+TEST_F(FormattedButton, AMoveWithinATextThatTheHostRefusesLosesNothing)
+{
+    struct Row {
+        const char* name;
+        FormattedText::Marker selection;
+        int press, dropAt;
+        int refuseInsertions; // besides those past the limit
+        const char* shown;
+        const char* marker;
+        int refused;
+    } rows[] = {
+        {"forward, the insertion refused", Range(0, 0, 0, 2), 1, 8, 0, "ab cd ef/|", "0.0-0.2", 1},
+        {"backward, the removal makes room", Range(0, 6, 0, 8), 7, 0, 0, "efab cd /|", "0.2-0.2", 0},
+        {"backward, the insertion refused", Range(0, 6, 0, 8), 7, 0, 1, "ab cd ef/|", "0.6-0.8", 1},
+    };
+    for (const Row& row : rows) {
+        FormattedTextEdit* editor = Open("Field", "ab cd ef");
+        FormattedText* text = Doc(editor);
+        LimitedHost host(*text, 8);
+        host.refuseInsertions = row.refuseInsertions;
+        text->SetReplaceTextExit(&host);
+        text->SetMarker(row.selection, 0);
+        const POINT drop = PagePoint(editor, FormattedText::Position(0, row.dropAt));
+        host.onBeginDrag = [&] {
+            InjectMove(drop);
+            InjectRelease(drop);
+        };
+        PressToDrag(editor, FormattedText::Position(0, row.press));
+        Tick();
+        EXPECT_EQ(Shown(*text), row.shown) << row.name;
+        EXPECT_EQ(MarkerText(text->GetMarker(0)), row.marker) << row.name;
+        EXPECT_EQ(text->GetNumOfMarkers(), 1) << row.name;
+        EXPECT_EQ(host.refused, row.refused) << row.name;
+        EXPECT_EQ(FinalParagraphBroken(*text), "") << row.name;
+        text->SetReplaceTextExit(&hooks["Field"]);
+    }
+}
+
+// A full field refuses a Shift drop: a drag from another field keeps its text there, and
+// another program is told that nothing moved.
+TEST_F(FormattedButton, AMoveIntoAFullFieldLeavesTheSourceAndTheDropSaysSo)
+{
+    FormattedTextEdit* aside = Open("Aside", "zz");
+    LimitedHost full(*Doc(aside), 2);
+    Doc(aside)->SetReplaceTextExit(&full);
+    FormattedTextEdit* editor = Open("Field", "ab cd");
+    Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+    const POINT target = PagePoint(aside, FormattedText::Position(0, 1));
+    hooks["Field"].onBeginDrag = [&] {
+        PressKey(page->GetPageWindow(), SDLK_LSHIFT, true);
+        InjectMove(target);
+        InjectRelease(target);
+    };
+    PressToDrag(editor, FormattedText::Position(0, 1));
+    PressKey(page->GetPageWindow(), SDLK_LSHIFT, false);
+    Tick();
+    EXPECT_EQ(Shown(*Doc(aside)), "zz/|");
+    EXPECT_EQ(full.refused, 1);
+    EXPECT_EQ(Shown(*Doc(editor)), "ab cd/|") << "nothing arrived, so nothing leaves";
+    EXPECT_EQ(hooks["Field"].log, "");
+    EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+
+    ForeignData words;
+    words.Offer(nullptr, "moved words");
+    Modifiers(false, true, true);
+    DWORD dropped = 0;
+    EXPECT_EQ(Drop(aside, FormattedText::Position(0, 1), &words, dropped), DWORD(DROPEFFECT_MOVE));
+    Modifiers(false, true, false);
+    EXPECT_EQ(dropped, DWORD(DROPEFFECT_NONE)) << "the other program must not delete what never arrived";
+    EXPECT_EQ(Shown(*Doc(aside)), "zz/|");
+    full.limit = 20;
+    Modifiers(false, true, true);
+    Drop(aside, FormattedText::Position(0, 1), &words, dropped);
+    Modifiers(false, true, false);
+    EXPECT_EQ(dropped, DWORD(DROPEFFECT_MOVE));
+    EXPECT_EQ(Shown(*Doc(aside)), "zmoved wordsz/|");
+    Doc(aside)->SetReplaceTextExit(&hooks["Aside"]);
+}
+
+// The pointer reaches the other text and lets go before the drag loop's first turn, so the
+// source never hears a drag over it: after the move its caret stands where the removal left it.
+TEST_F(FormattedButton, AfterAQuickMoveIntoAnotherTextTheCaretStandsWhereTheTextWent)
+{
+    struct Row {
+        FormattedText::Marker selection;
+        int press;
+        const char* typed;
+    } rows[] = {
+        {Range(0, 3, 0, 5), 4, "ab X ef/|"},
+        {Range(0, 0, 0, 8), 4, "X/|"},
+        {Range(0, 6, 0, 8), 7, "ab cd X/|"},
+        {Range(0, 0, 1, 0), 1, "X/|"},
+    };
+    for (const Row& row : rows) {
+        FormattedTextEdit* aside = Open("Aside", "zz");
+        FormattedTextEdit* editor = Open("Field", "ab cd ef");
+        Doc(editor)->SetMarker(row.selection, 0);
+        const POINT target = PagePoint(aside, FormattedText::Position(0, 1));
+        hooks["Field"].onBeginDrag = [&] {
+            PressKey(page->GetPageWindow(), SDLK_LSHIFT, true);
+            InjectMove(target);
+            InjectRelease(target);
+        };
+        PressToDrag(editor, FormattedText::Position(0, row.press));
+        PressKey(page->GetPageWindow(), SDLK_LSHIFT, false);
+        Tick();
+        const std::string name = MarkerText(row.selection);
+        EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1) << name;
+        EXPECT_EQ(FinalParagraphBroken(*Doc(editor)), "") << name;
+        ASSERT_EQ(page->GetKeyboardEditor(), editor) << name;
+        Do("'X'");
+        EXPECT_EQ(Shown(*Doc(editor)), row.typed) << name;
+        EXPECT_EQ(FinalParagraphBroken(*Doc(editor)), "") << name;
+        hooks["Field"].onBeginDrag = nullptr;
+    }
+}
+
 TEST_F(FormattedButton, ADragThatLeavesItsTextAndComesBackInsertsNothing)
 {
     static FormattedButton* self;
@@ -426,17 +545,6 @@ TEST_F(FormattedButton, ColourFontAndLinkChoicesFormatTheSelectionOrTheCaret)
 }
 
 // A host that undoes and steers the drag loop from its BeginDrag.
-class DraggingHost : public UndoingHost {
-public:
-    using UndoingHost::UndoingHost;
-    void BeginDrag(KwString, IDataObject*, int) override
-    {
-        if (onBeginDrag)
-            onBeginDrag();
-    }
-    std::function<void()> onBeginDrag;
-};
-
 // Drops of each choice on a selection that reaches into the final paragraph (as select all
 // makes it), in plain and RTF fields: the lines stay as they were, and the host's undo gives
 // back the text before.
@@ -493,7 +601,7 @@ TEST_F(FormattedButton, ADragOfASelectionIntoTheFinalParagraphMovesItsTextAloneA
         ASSERT_NE(editor, nullptr);
         FormattedText* text = Doc(editor);
         const std::string shown = Shown(*text);
-        DraggingHost host(*text);
+        UndoingHost host(*text);
         text->SetReplaceTextExit(&host);
         text->SetMarker(row.selection, 0);
         const POINT drop = PagePoint(editor, row.drop);
@@ -569,4 +677,92 @@ TEST_F(FormattedButton, ADragHeldLongerThanThePagesRepeatDelayStillDropsOnTheOth
     EXPECT_EQ(Shown(*Doc(aside)), "zabz/|");
     EXPECT_EQ(Shown(*Doc(editor)), "ab cd/|");
     EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1);
+}
+
+// The hook methods the button calls may kill the field or give it a new text: a right click
+// and a drag, copied or moved, end their work there.
+TEST_F(FormattedButton, TheHookMayEndTheFieldOrItsTextFromTheMouse)
+{
+    enum Action { RightInside, RightOutside, Drag, ShiftDragAway };
+    const struct {
+        const char* method;
+        Action action;
+    } rows[] = {
+        {"RClick", RightInside},       {"SetMarker", RightOutside}, {"RClick", RightOutside},
+        {"BeginDrag", Drag},           {"EndDrag", Drag},           {"BeginDrag", ShiftDragAway},
+        {"EndDrag", ShiftDragAway},    {"ReplaceText", Drag},       {"ReplaceText", ShiftDragAway},
+    };
+    for (const char* how : {"kill", "new text"}) {
+        for (const auto& row : rows) {
+            FormattedTextEdit* aside = Open("Aside", "zz");
+            FormattedTextEdit* editor = Open("Field", "ab cd ef");
+            EndingHook hook;
+            hook.method = row.method;
+            hook.end = [&] {
+                if (std::string(how) == "kill")
+                    page->KillEdit("Field");
+                else
+                    page->Text("Story", "fresh");
+            };
+            Doc(editor)->SetReplaceTextExit(&hook);
+            Doc(editor)->SetMarker(Range(0, 3, 0, 5), 0);
+            const POINT inside = PagePoint(editor, FormattedText::Position(0, 4));
+            const POINT within = PagePoint(editor, FormattedText::Position(0, 7));
+            const POINT away = PagePoint(aside, FormattedText::Position(0, 1));
+            switch (row.action) {
+            case RightInside: ClickAt(inside, SDL_BUTTON_RIGHT); break;
+            case RightOutside: ClickAt(within, SDL_BUTTON_RIGHT); break;
+            case Drag:
+                hook.onBeginDrag = [&] {
+                    InjectMove(within);
+                    InjectRelease(within);
+                };
+                PressToDrag(editor, FormattedText::Position(0, 4));
+                break;
+            case ShiftDragAway:
+                hook.onBeginDrag = [&] {
+                    PressKey(page->GetPageWindow(), SDLK_LSHIFT, true);
+                    InjectMove(away);
+                    InjectRelease(away);
+                };
+                PressToDrag(editor, FormattedText::Position(0, 4));
+                PressKey(page->GetPageWindow(), SDLK_LSHIFT, false);
+                break;
+            }
+            Tick();
+            const std::string name = std::string(how) + " at " + row.method + " in action " + std::to_string(row.action);
+            EXPECT_EQ(hook.ended, 1) << name;
+            auto* again = static_cast<FormattedTextEdit*>(page->Edit("Field"));
+            ASSERT_NE(again, nullptr) << name;
+            Doc(again)->SetReplaceTextExit(&hooks["Field"]);
+            EXPECT_FALSE(again->GetOnButton()->IsDraggingSelection()) << name;
+            EXPECT_EQ(Doc(again)->GetNumOfMarkers(), 1) << name;
+            Do("C-End 'z'");
+            EXPECT_EQ(FinalParagraphBroken(*Doc(again)), "") << name;
+            EXPECT_EQ(FinalParagraphBroken(*Doc(aside)), "") << name;
+        }
+    }
+}
+
+// A host selects up to a point inside a bullet prefix; the drop lands behind the prefix, so the
+// text goes in before the source is removed: the source names the text it named before.
+TEST_F(FormattedButton, ADragWhoseSelectionEndsInsideABulletPrefixLosesNothing)
+{
+    FormattedTextEdit* editor = Open("Field", "ab\ncd\nxrq");
+    FormattedText* text = Doc(editor);
+    FormattedText::Marker none;
+    text->SetNumbering(2, 1, none, true, true);
+    Tick();
+    ASSERT_EQ(Shown(*text), "ab/|cd/|*>xrq/|");
+    text->SetMarker(Range(0, 1, 2, 1), 0);
+    const POINT drop = PagePoint(editor, FormattedText::Position(2, 0));
+    hooks["Field"].onBeginDrag = [&] {
+        InjectMove(drop);
+        InjectRelease(drop);
+    };
+    PressToDrag(editor, FormattedText::Position(1, 1));
+    Tick();
+    EXPECT_EQ(VisibleText(*text), "ab\ncd\nxrq");
+    EXPECT_EQ(FinalParagraphBroken(*text), "");
+    hooks["Field"].onBeginDrag = nullptr;
 }
