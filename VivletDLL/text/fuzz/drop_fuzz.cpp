@@ -1,7 +1,10 @@
 // Drops and pastes bring blocks from other programs: the first byte chooses the format a block
-// arrives in (the formatted editor's clipboard, or one of the drop formats), the second where the
-// selection stands (also reaching into the final paragraph), the rest is the block. The block is
-// pasted or dropped into an edited text through a host that keeps undo steps. After it the text
+// arrives in (the formatted editor's clipboard, or one of the drop formats) and the host, the
+// second where the selection stands (also reaching into the final paragraph), the rest is the
+// block. The block is pasted or dropped into an edited text through a host that keeps undo steps,
+// and that may keep the text to a length, refusing what would make it longer. Plain text may also
+// come as the selection of a second field, moved with Shift: the second field removes it only
+// when the drop answers that it moved, and then no letter is lost or made. After it the text
 // must end with its empty final paragraph and keep the caret out of it, the host's undo must give
 // back the text and its paragraph formats, and the text must still export and lay out.
 #include "../tests/EditorKeys.h"
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)fonts;
     if (size < 2)
         return 0;
-    const unsigned kind = data[0] % 10;
+    const unsigned kind = data[0] % 10, variant = data[0] / 10;
     const unsigned where = data[1];
     const std::string block(reinterpret_cast<const char*>(data + 2), size - 2);
 
@@ -85,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     picture.SetText("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 ab {\\b cd}\\par ef\\par}", true, nullptr, -1, 1.0);
     auto* edit = new FormattedTextEdit(nullptr, &picture, 0, 0, 0, true);
     FormattedText* text = edit->GetFormattedText();
-    vivlet::test::UndoingHost host(*text);
+    // The host takes everything, or keeps the text to its length or a little more.
+    const size_t letters = vivlet::test::LimitedHost::Letters(*text);
+    vivlet::test::LimitedHost host(*text, variant % 3 == 0 ? SIZE_MAX : letters + (variant % 3 - 1) * (where % 5));
     text->SetReplaceTextExit(&host);
     const FormattedText::Position a(where & 1, (where >> 1) & 3), b(1 + ((where >> 5) & 1), (where >> 3) & 3);
     text->SetMarker(FormattedText::Marker(a, (where & 0x40) ? b : a, false), 0);
@@ -95,7 +100,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     };
 
-    if (kind < 7) {
+    if (kind == 2 && variant >= 13) {
+        // The block as the text of another field, its selection moved here with Shift.
+        FormattedTextPicture other(FormattedTextApplication::GetDefault());
+        other.SetOrigSize(200, 1000);
+        other.SetText(std::string(block.c_str()).c_str(),
+                      FormattedText::Font(12, "Arial", 0, 0, false, false, false, false, nullptr, KwString(),
+                                          KwString(), 1033, false, false, 0),
+                      nullptr);
+        auto* source = new FormattedTextEdit(nullptr, &other, 0, 0, 0, true);
+        FormattedText* from = source->GetFormattedText();
+        from->MarkAll();
+        const int last = from->GetNumOfPars() - 1;
+        from->SetMarker(FormattedText::Marker(FormattedText::Position(0, where % 3),
+                                              FormattedText::Position(last, from->GetPar(last)->GetNumOfChars()), false),
+                        0);
+        const FormattedText::Marker moved = from->EditableRange(from->GetMarker(0));
+        const std::string plain = static_cast<const char*>(from->ExtractPlainTextOfRange(moved));
+        const size_t sourceBefore = vivlet::test::LimitedHost::Letters(*from);
+        const size_t replaced = vivlet::test::LimitedHost::Letters(*text, text->EditableRange(text->GetMarker(0)));
+        OneBlock drop(CF_TEXT, plain);
+        DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+        FormattedTextOnButton* button = edit->GetOnButton();
+        vivlet::test::HoldKey(VK_SHIFT, true);
+        button->ExecCheckDragDropFunc(&drop, 0, POINTL{0, 0}, &effect);
+        button->ExecDoDragDropFunc(&drop, 0, POINTL{0, 0}, &effect);
+        vivlet::test::HoldKey(VK_SHIFT, false);
+        const size_t now = vivlet::test::LimitedHost::Letters(*text);
+        if (effect == DROPEFFECT_MOVE) {
+            from->SetMarker(moved, 0);
+            FormattedText nothing(from->GetApplication());
+            FormattedText::Marker removed;
+            source->ReplaceSelection(&nothing, 2, removed);
+        } else if (effect != DROPEFFECT_NONE) {
+            fail("a Shift drop answers a move or nothing", std::to_string(effect));
+        } else if (now != letters) {
+            fail("a drop that answers nothing changed the text", vivlet::test::VisibleText(*text));
+        }
+        const size_t sourceAfter = vivlet::test::LimitedHost::Letters(*from);
+        const size_t taken = effect == DROPEFFECT_MOVE ? replaced : 0;
+        if (sourceAfter + now + taken != sourceBefore + letters)
+            fail("a move lost or made letters", vivlet::test::VisibleText(*from) + " / " + vivlet::test::VisibleText(*text));
+        delete source->GetOnButton();
+        delete source;
+    } else if (kind < 7) {
         const char* name = kDropFormats[kind];
         OneBlock drop(name ? RegisterClipboardFormatA(name) : CF_TEXT, block);
         DWORD effect = DROPEFFECT_COPY;
