@@ -19,6 +19,7 @@
 #include "win32/Clipboard.h"
 #include "win32/GlobalMemory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -92,7 +93,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t letters = vivlet::test::LimitedHost::Letters(*text);
     vivlet::test::LimitedHost host(*text, variant % 3 == 0 ? SIZE_MAX : letters + (variant % 3 - 1) * (where % 5));
     text->SetReplaceTextExit(&host);
-    const FormattedText::Position a(where & 1, (where >> 1) & 3), b(1 + ((where >> 5) & 1), (where >> 3) & 3);
+    // The start stands in the text, never behind its last end mark; the end may reach into the
+    // final paragraph.
+    const int first = where & 1;
+    const FormattedText::Position a(first, std::min<int>((where >> 1) & 3, text->GetPar(first)->GetNumOfChars() - 1)),
+        b(1 + ((where >> 5) & 1), (where >> 3) & 3);
     text->SetMarker(FormattedText::Marker(a, (where & 0x40) ? b : a, false), 0);
     const std::string before = vivlet::test::VisibleText(*text), formats = vivlet::test::ParagraphFormats(*text);
     auto fail = [&](const char* what, const std::string& detail) {

@@ -177,7 +177,7 @@ inline std::string FinalParagraphBroken(FormattedText& t)
     if (m.start.paragraph >= final)
         return "the caret stands in the final paragraph";
     // Behind the last end mark is the final paragraph too.
-    if (m.start.paragraph == final - 1 && m.start.index >= static_cast<int>(before.size()))
+    if (m.IsCursor() && m.start.paragraph == final - 1 && m.start.index >= static_cast<int>(before.size()))
         return "the caret stands behind the last end mark";
     return "";
 }
