@@ -3,6 +3,7 @@
 
 #include "win32/InputState.h"
 #include "win32/LastError.h"
+#include "win32/MessageSenders.h"
 #include "win32/ThreadQueue.h"
 #include "win32/WindowObject.h"
 
@@ -218,6 +219,11 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll
 BOOL InSendMessage()
 {
     return sendDepth > 0;
+}
+
+BOOL InSendMessageFrom(DWORD threadId)
+{
+    return threadId && ThreadQueue::Current()->Answers(threadId);
 }
 
 DWORD GetMessageTime()

@@ -187,9 +187,45 @@ bool ThreadQueue::RunIncomingSends()
             incoming_.pop_front();
         }
         any = true;
-        sent->result = CallWindowProcOf(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        DWORD sender = sent->sender ? sent->sender->threadId : 0;
+        {
+            std::lock_guard lock(mutex_);
+            answering_.push_back(sender);
+        }
+        struct Answered {
+            ThreadQueue* queue;
+            ~Answered()
+            {
+                std::lock_guard lock(queue->mutex_);
+                queue->answering_.pop_back();
+            }
+        };
+        {
+            Answered answered { this };
+            sent->result = CallWindowProcOf(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+        }
         Complete(*sent);
     }
+}
+
+bool ThreadQueue::Answers(DWORD sender, int depth)
+{
+    std::vector<DWORD> senders;
+    {
+        std::lock_guard lock(mutex_);
+        senders = answering_;
+    }
+    if (std::find(senders.begin(), senders.end(), sender) != senders.end())
+        return true;
+    // A chain of sends longer than this is not followed.
+    if (depth >= 16)
+        return false;
+    for (DWORD through : senders) {
+        auto queue = through ? Find(through) : nullptr;
+        if (queue && queue.get() != this && queue->Answers(sender, depth + 1))
+            return true;
+    }
+    return false;
 }
 
 void ThreadQueue::AwaitReply(const std::shared_ptr<SentMessage>& sent)

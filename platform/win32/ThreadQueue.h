@@ -56,6 +56,9 @@ public:
 
     // Runs the messages other threads sent to this thread; returns whether there were any.
     bool RunIncomingSends();
+    // Whether this thread runs, now, a message that `sender` sent and waits for: sent by it
+    // directly, or by a thread that answers such a message in turn.
+    bool Answers(DWORD sender, int depth = 0);
     // Retrieves the next message as PeekMessage does.
     bool Peek(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
     // Status bits (QS_) of what is waiting now.
@@ -89,6 +92,8 @@ private:
     bool woken_ = false;
     std::deque<MSG> posted_;
     std::deque<std::shared_ptr<SentMessage>> incoming_;
+    // The threads whose sent messages this thread runs now, the innermost last.
+    std::vector<DWORD> answering_;
     bool quit_ = false;
     int quitCode_ = 0;
     bool closed_ = false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 #include <vector>
@@ -26,11 +27,39 @@ struct WaitState {
     std::vector<int> pollingFds;
 };
 
+WaitState* g_state = nullptr;
+
+// A child of a fork has only the forking thread: the waits of its parent's other threads are not
+// its own, and a condition they waited on would wait for them for ever. The child gets a state of
+// its own (the parent's is left as it is), and the wait lock is never copied while held.
+std::mutex* g_heldAtFork = nullptr;
+
+void BeforeFork()
+{
+    g_heldAtFork = LockWaits().release();
+}
+
+void AfterForkInParent()
+{
+    g_heldAtFork->unlock();
+}
+
+void AfterForkInChild()
+{
+    g_state = new WaitState;
+    g_heldAtFork->unlock();
+}
+
 WaitState& State()
 {
     // Never destroyed: detached threads may still wait while the process ends.
-    static WaitState* state = new WaitState;
-    return *state;
+    static const bool made = [] {
+        g_state = new WaitState;
+        pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+        return true;
+    }();
+    (void)made;
+    return *g_state;
 }
 
 // The calling thread's own eventfd, for waits that block in poll().
