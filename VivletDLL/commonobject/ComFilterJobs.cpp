@@ -9,6 +9,7 @@
 #include "TraceLogStd.h"
 #include "com/Unknown.h"
 #include "mfc/CException.h"
+#include "win32/MessageSenders.h"
 #include "win32/Messages.h"
 #include "win32/Process.h"
 #include "win32/Thread.h"
@@ -41,17 +42,16 @@ struct Jobs {
     std::condition_variable wake;
     bool wakeRequested = false;
     int threadLocks = 0;
-    // Sends of the worker under way: a destructor does not wait for a worker inside one.
-    int sending = 0;
     // Threads waiting for a job state to change, woken through their thread waits.
     int waiters = 0;
     std::thread worker;
     // Read without the job lock by a send, which may come with a picture's blit lock held.
     std::atomic<std::thread::id> workerId;
+    // The worker's thread as the message queues know it.
+    std::atomic<DWORD> workerThread = 0;
     bool created = false;
     bool running = false;
     bool stop = false;
-    std::condition_variable ended;
     void (*callback)(void*) = nullptr;
     void* callbackArg = nullptr;
     std::string busyDispatcher;
@@ -114,6 +114,13 @@ bool OnWorker()
     return std::this_thread::get_id() == J().workerId;
 }
 
+// Whether the worker waits for this thread: it is the worker, or answers a message the worker
+// sent, directly or through other threads.
+bool WorkerWaitsForThisThread()
+{
+    return OnWorker() || InSendMessageFrom(J().workerThread);
+}
+
 void WakeWaiters(bool any)
 {
     if (any)
@@ -130,8 +137,7 @@ void WaitUntil(std::unique_lock<std::mutex>& lock, const std::function<bool()>& 
         lock.unlock();
         WaitWake wake;
         wake.arrived = [&] {
-            MSG msg;
-            PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+            ComFilterJobs::AnswerSentMessages();
             std::lock_guard hold(j.lock);
             return done();
         };
@@ -183,18 +189,92 @@ void ComFilterJobs::Remove(ComFilterPicture* picture)
     J().queue.remove(picture);
 }
 
-void ComFilterJobs::AbortCalculation(ComFilterPicture* picture)
+bool ComFilterJobs::GivesWayToRender(ComFilterPicture* picture)
 {
-    picture->m_abortRequested = true;
-    if (IAnimFilterSource* stage = picture->m_sourceStage.load())
-        stage->Abort(true);
+    if (!OnWorker())
+        return InSendMessageFrom(J().workerThread);
+    std::lock_guard lock(J().lock);
+    return J().current == picture && picture->m_abortRequested;
 }
 
-void ComFilterJobs::Preempt(int priority)
+void ComFilterJobs::AnswerSentMessages()
+{
+    MSG msg;
+    PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
+ComFilterJobs::StageAbort::StageAbort(StageAbort&& other) noexcept
+    : m_stage(std::exchange(other.m_stage, nullptr))
+    , m_abort(other.m_abort)
+{
+}
+
+ComFilterJobs::StageAbort& ComFilterJobs::StageAbort::operator=(StageAbort&& other) noexcept
+{
+    std::swap(m_stage, other.m_stage);
+    std::swap(m_abort, other.m_abort);
+    return *this;
+}
+
+ComFilterJobs::StageAbort::~StageAbort()
+{
+    if (m_stage)
+        m_stage->Release();
+}
+
+void ComFilterJobs::StageAbort::Take(IAnimFilterSource* stage, bool abort)
+{
+    if (m_stage)
+        m_stage->Release();
+    m_stage = stage;
+    m_abort = abort;
+    if (m_stage)
+        m_stage->AddRef();
+}
+
+void ComFilterJobs::StageAbort::Run()
+{
+    IAnimFilterSource* stage = std::exchange(m_stage, nullptr);
+    if (!stage)
+        return;
+    struct Released {
+        IAnimFilterSource* stage;
+        ~Released() { stage->Release(); }
+    } released { stage };
+    stage->Abort(m_abort);
+}
+
+// The picture's own face is no outside code (it only ends its reload) and lives as long as the
+// picture: it is told at once. Any other stage is told after the job lock is released.
+ComFilterJobs::StageAbort ComFilterJobs::AbortCalculation(ComFilterPicture* picture)
+{
+    picture->m_abortRequested = true;
+    StageAbort abort;
+    IAnimFilterSource* stage = picture->m_sourceStage.load();
+    if (stage == static_cast<IAnimFilterSource*>(picture))
+        picture->Abort(true);
+    else
+        abort.Take(stage, true);
+    return abort;
+}
+
+ComFilterJobs::StageAbort ComFilterJobs::EndCalculation(ComFilterPicture* job)
+{
+    StageAbort ended;
+    IAnimFilterSource* stage = job->m_sourceStage.load();
+    if (stage == static_cast<IAnimFilterSource*>(job))
+        job->Abort(false);
+    else
+        ended.Take(stage, false);
+    return ended;
+}
+
+ComFilterJobs::StageAbort ComFilterJobs::Preempt(int priority)
 {
     ComFilterPicture* current = J().current;
     if (current && current->m_priority < priority)
-        AbortCalculation(current);
+        return AbortCalculation(current);
+    return {};
 }
 
 void ComFilterJobs::StartWorker()
@@ -235,8 +315,6 @@ void ComFilterJobs::Finish(ComFilterPicture* job)
         return;
     }
     job->m_jobState = job->m_jobState == 5 ? 3 : 0;
-    if (IAnimFilterSource* stage = job->m_sourceStage.load())
-        stage->Abort(false);
     job->m_targetChanged = false;
     J().current = nullptr;
 }
@@ -245,8 +323,6 @@ void ComFilterJobs::Requeue(ComFilterPicture* job)
 {
     job->m_jobState = job->m_jobState == 5 ? 4 : 1;
     InsertFromHead(job);
-    if (IAnimFilterSource* stage = job->m_sourceStage.load())
-        stage->Abort(false);
     J().current = nullptr;
 }
 
@@ -262,10 +338,10 @@ void ComFilterJobs::ForkedWhileCalculating(ComFilterPicture* job)
 void ComFilterJobs::Changed(ComFilterPicture* picture)
 {
     Jobs& j = J();
-    std::lock_guard lock(j.lock);
+    std::unique_lock lock(j.lock);
     if (picture->m_lifeline.IsDead())
         return;
-    Preempt(picture->m_priority);
+    StageAbort preempted = Preempt(picture->m_priority);
     int& state = picture->m_jobState;
     if (state == 0 || state == 3) {
         state = state == 0 ? 1 : 4;
@@ -276,6 +352,8 @@ void ComFilterJobs::Changed(ComFilterPicture* picture)
     // A queued picture without a worker (in a forked child) gets one.
     if (state == 1)
         StartWorker();
+    lock.unlock();
+    preempted.Run();
 }
 
 int ComFilterJobs::State(ComFilterPicture* picture)
@@ -303,11 +381,16 @@ void ComFilterJobs::Lock(ComFilterPicture* picture)
         state = 4;
     } else {
         state = 5;
-        AbortCalculation(picture);
-        // A handler on the worker that locks the picture being calculated cannot wait for itself.
-        // A handler that runs meanwhile on this thread may delete the picture.
-        if (!OnWorker())
+        StageAbort abort = AbortCalculation(picture);
+        lock.unlock();
+        abort.Run();
+        // A handler on the worker that locks the picture being calculated cannot wait for itself,
+        // nor can a thread the worker waits for. A handler that runs meanwhile on this thread (the
+        // stage's Abort, a message answered) may delete the picture.
+        if (!WorkerWaitsForThisThread()) {
+            lock.lock();
             WaitUntil(lock, [&] { return !watch.Alive() || (state != 2 && state != 5); });
+        }
     }
 }
 
@@ -346,19 +429,26 @@ void ComFilterJobs::Unlock(ComFilterPicture* picture, int check)
         StartWorker();
     } else if (state == 3) {
         state = 0;
+    } else if (state == 5) {
+        // Locked and unlocked during its calculation, by the worker or a thread it waits for.
+        state = 2;
     }
 }
 
 void ComFilterJobs::SetPriority(ComFilterPicture* picture, int priority)
 {
-    std::lock_guard lock(J().lock);
-    picture->m_priority = priority;
-    int state = picture->m_jobState;
-    if (state == 1 || state == 4) {
-        Remove(picture);
-        InsertFromHead(picture);
-        Preempt(priority);
+    StageAbort preempted;
+    {
+        std::lock_guard lock(J().lock);
+        picture->m_priority = priority;
+        int state = picture->m_jobState;
+        if (state == 1 || state == 4) {
+            Remove(picture);
+            InsertFromHead(picture);
+            preempted = Preempt(priority);
+        }
     }
+    preempted.Run();
 }
 
 void ComFilterJobs::Detach(ComFilterPicture* picture)
@@ -367,15 +457,20 @@ void ComFilterJobs::Detach(ComFilterPicture* picture)
     std::unique_lock lock(j.lock);
     bool woke = false;
     if (j.current == picture) {
-        AbortCalculation(picture);
-        if (OnWorker() || j.sending > 0) {
-            // Deleted by a handler on the worker, or on another thread while the worker waits for
-            // a send to come back: the worker lets go of it here and, told by its lifeline,
-            // touches it no more.
+        StageAbort abort = AbortCalculation(picture);
+        if (WorkerWaitsForThisThread()) {
+            // Deleted by a handler on the worker, or on a thread the worker waits for: the worker
+            // lets go of it here and, told by its lifeline, touches it no more.
             TraceLog(1).Format(0, "ComFilterPicture %s deleted during its calculation", picture->GetName());
             j.current = nullptr;
             woke = j.waiters > 0;
+            lock.unlock();
+            abort.Run();
+            lock.lock();
         } else {
+            lock.unlock();
+            abort.Run();
+            lock.lock();
             WaitUntil(lock, [&] { return j.current != picture; });
         }
     }
@@ -392,10 +487,15 @@ void ComFilterJobs::LockThread()
     Jobs& j = J();
     std::unique_lock lock(j.lock);
     ++j.threadLocks;
+    StageAbort abort;
     if (j.current)
-        AbortCalculation(j.current);
-    if (!OnWorker())
-        WaitUntil(lock, [&] { return j.current == nullptr; });
+        abort = AbortCalculation(j.current);
+    lock.unlock();
+    abort.Run();
+    if (WorkerWaitsForThisThread())
+        return;
+    lock.lock();
+    WaitUntil(lock, [&] { return j.current == nullptr; });
 }
 
 void ComFilterJobs::UnlockThread()
@@ -435,7 +535,7 @@ void ComFilterJobs::Stop(void (*callback)(void*), void* arg)
     j.wake.notify_all();
     if (OnWorker())
         return;
-    j.ended.wait(lock, [&] { return !j.running; });
+    WaitUntil(lock, [&] { return !j.running; });
     std::thread worker = std::move(j.worker);
     lock.unlock();
     if (worker.joinable())
@@ -452,33 +552,21 @@ void ComFilterJobs::SendBusy(bool start)
         name = j.busyDispatcher;
         code = start ? j.busyStart : j.busyStop;
     }
-    WorkerSend send(nullptr);
     if (code)
         CommonObjectEventManager::staticSendEvent(0, name.c_str(), code, nullptr, 0, 0);
 }
 
 ComFilterJobs::WorkerSend::WorkerSend(ComFilterPicture* about)
 {
-    if (!OnWorker())
+    if (!about || !OnWorker())
         return;
     Jobs& j = J();
     std::lock_guard lock(j.lock);
-    if (about && about == j.current && about->m_lifeline.IsDead()) {
+    if (about == j.current && about->m_lifeline.IsDead())
         m_allowed = false;
-        return;
-    }
-    ++j.sending;
-    m_counted = true;
 }
 
-ComFilterJobs::WorkerSend::~WorkerSend()
-{
-    if (!m_counted)
-        return;
-    Jobs& j = J();
-    std::lock_guard lock(j.lock);
-    --j.sending;
-}
+ComFilterJobs::WorkerSend::~WorkerSend() = default;
 
 void ComFilterJobs::PauseIfAsked()
 {
@@ -512,6 +600,17 @@ void ComFilterJobs::Unfinished(ComFilterPicture* job, long result)
 void ComFilterJobs::LetGo(ComFilterPicture* job, bool again)
 {
     Jobs& j = J();
+    // The stage hears of the end while the worker still holds the job, so a deletion on another
+    // thread waits for its answer; a handler of it may delete the picture.
+    StageAbort ended;
+    {
+        std::lock_guard lock(j.lock);
+        if (j.current != job)
+            return;
+        if (!job->m_lifeline.IsDead())
+            ended = EndCalculation(job);
+    }
+    ended.Run();
     bool waited;
     {
         std::lock_guard lock(j.lock);
@@ -570,6 +669,23 @@ void ComFilterJobs::Calculate(ComFilterPicture* job, const LifeWatch& watch)
         Finished(job);
 }
 
+std::string ComFilterJobs::ThrownMessage()
+{
+    try {
+        throw;
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+        char message[256] = "";
+        if (!e->GetErrorMessage(message, sizeof message))
+            std::strcpy(message, "unknown");
+        return message;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown";
+    }
+}
+
 // A throw from a chain or from a handler of the worker's events ends the step: the job waits for
 // its next change and the worker goes on with the next one.
 template <typename F>
@@ -579,16 +695,8 @@ void ComFilterJobs::Guarded(const std::string& name, F work)
     try {
         work();
         return;
-    } catch (CException* e) {
-        CExceptionGuard guard(e);
-        char message[256] = "";
-        if (!e->GetErrorMessage(message, sizeof message))
-            std::strcpy(message, "unknown");
-        thrown = message;
-    } catch (const std::exception& e) {
-        thrown = e.what();
     } catch (...) {
-        thrown = "unknown";
+        thrown = ThrownMessage();
     }
     TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed by an exception (%s), waiting for a change",
         name.c_str(), thrown.c_str());
@@ -619,6 +727,7 @@ void ComFilterJobs::Work()
     } catch (...) {
         TraceLog(0).Format(0, "Exception in logging %d,%s", __LINE__, "ComFilterPicture");
     }
+    J().workerThread = GetCurrentThreadId();
     CoInitialize(nullptr);
     CommonObjectEventManager::SendSimpleEvent(
         CommonObjectEventManager::staticGetDispatcher("ComFilterPictureEvents"), EVT_CO_FILTER_THREAD, 1);
@@ -655,8 +764,12 @@ void ComFilterJobs::Work()
     }
     if (callback)
         callback(arg);
-    std::lock_guard lock(j.lock);
-    j.stop = false;
-    j.running = false;
-    j.ended.notify_all();
+    bool waited;
+    {
+        std::lock_guard lock(j.lock);
+        j.stop = false;
+        j.running = false;
+        waited = j.waiters > 0;
+    }
+    WakeWaiters(waited);
 }

@@ -1,5 +1,38 @@
 // The job stack of the filtered pictures: the queue ordered by priority, the job states, and the
 // one worker thread that calculates the queued pictures. Internal to the filtered pictures.
+//
+// The concurrency rule. Every path of the filtered pictures, of this job stack and of its worker
+// is built to it:
+// (a) No outside code runs under the job lock or a picture's blit lock. Outside code is whatever
+//     may call back into pictures or wait for another thread: a handler of an event, a stage's or
+//     a chain's method, a source picture's Changed or ParametricResize, another picture's
+//     destructor. What the call needs is taken under the lock (a stage with a reference added, a
+//     source pinned, a picture or source to delete), the lock released, then the call made.
+//     Adding a reference to a stage is the one call made under the job lock: it is a count.
+//     Drawing a source picture and reading its geometry take only the source's own blit lock,
+//     which comes after ours (an outer picture's lock before its source's), and call nothing out.
+// (b) Every outside call after which the picture is touched again keeps a LifeWatch across it,
+//     and stops when the picture is gone; the calls of its callers do the same, up to the
+//     outermost, which returns as if the call did nothing.
+// (c) A destructor takes its picture off the job stack and, while the worker calculates it, tells
+//     its stage to abort and waits for the worker, unless it runs on the worker or on a thread that
+//     answers a message the worker sent (directly or through threads that wait in turn): the
+//     worker waits for those. Then the worker, told by the picture's lifeline, touches the picture
+//     no more; the render keeps its lock and buffers, and the stage keeps the reference the
+//     render added. A render on the deleting thread itself is told to abort as well. A chain
+//     must not call into its picture once it was told to abort.
+// (d) Every wait of a thread for the worker (a lock of the picture being calculated, a deletion,
+//     a thread lock, Stop, a render lock another thread holds) answers the messages sent to the
+//     waiting thread meanwhile, so a handler on the worker that sends to it cannot hang both; none
+//     is made on a thread the worker waits for. The worker's own wait for a render lock another
+//     thread holds ends when its calculation is asked to give way: the thread that asks may be
+//     the one holding the lock.
+// (e) The buffers a render writes are freed only when the outermost render of that render state
+//     ends; a render nested in another on the same thread (a handler forcing a calculation)
+//     renders into a back buffer of its own and leaves the outer one's in place.
+// The blit lock and the render lock are recursive: a render runs geometry calls of the chain, and
+// handlers that force a nested calculation, on the thread that holds them. The job lock is not:
+// nothing that could come back to it runs under it.
 #pragma once
 
 #include "core/Lifeline.h"
@@ -7,6 +40,7 @@
 #include <string>
 
 class ComFilterPicture;
+struct IAnimFilterSource;
 
 class ComFilterJobs {
 public:
@@ -18,12 +52,10 @@ public:
     static void Unlock(ComFilterPicture* picture, int check);
     static void SetPriority(ComFilterPicture* picture, int priority);
     static int Priority(ComFilterPicture* picture);
-    // Takes the picture, already marked dead, off the stack for good: waits for a render of it
-    // to end, but not for a worker that is inside a send (its handler may be the one deleting
-    // the picture, or wait for this thread): the worker, told by the picture's lifeline, then
-    // touches the picture no more.
+    // Takes the picture, already marked dead, off the stack for good: waits for a calculation of
+    // it to end, unless called on the worker or on a thread that answers a message of the worker.
     static void Detach(ComFilterPicture* picture);
-    // Runs `apply` with the picture's state under the job lock.
+    // Runs `apply` with the picture's state under the job lock: `apply` calls nothing outside.
     template <typename F>
     static void WithState(ComFilterPicture* picture, F apply);
 
@@ -36,9 +68,17 @@ public:
     // render lock and buffers of its own (the parent's worker holds the old ones).
     static void ForkedWhileCalculating(ComFilterPicture* job);
 
-    // Around every event the picture sends. On the worker it counts the send, so a destructor on
-    // another thread does not wait for a worker that waits for it; an event of a picture whose
-    // destructor waits for the worker is not sent at all.
+    // Inside a catch block: what the exception being handled says (a CException is deleted).
+    static std::string ThrownMessage();
+    // Answers the messages other threads sent to this one, while it waits for the worker.
+    static void AnswerSentMessages();
+    // Whether a wait of this thread for the render lock of `picture` must end: on the worker when
+    // the calculation was asked to give way (whoever asked waits for the worker), elsewhere when
+    // the worker waits for this thread.
+    static bool GivesWayToRender(ComFilterPicture* picture);
+
+    // Around every event the picture sends: an event of a picture whose destructor waits for the
+    // worker is not sent at all.
     class WorkerSend {
     public:
         explicit WorkerSend(ComFilterPicture* about);
@@ -48,8 +88,25 @@ public:
         bool Allowed() const { return m_allowed; }
 
     private:
-        bool m_counted = false;
         bool m_allowed = true;
+    };
+
+    // A stage's Abort decided under the job lock and made after it was released: the stage keeps
+    // the reference added meanwhile, so the call is safe even when its picture goes.
+    class StageAbort {
+    public:
+        StageAbort() = default;
+        StageAbort(StageAbort&& other) noexcept;
+        StageAbort& operator=(StageAbort&& other) noexcept;
+        ~StageAbort();
+        // Under the lock that guards the stage (the job lock, or the picture's blit lock).
+        void Take(IAnimFilterSource* stage, bool abort);
+        // Without the job lock.
+        void Run();
+
+    private:
+        IAnimFilterSource* m_stage = nullptr;
+        bool m_abort = false;
     };
 
 private:
@@ -60,8 +117,10 @@ private:
     static void InsertFromTail(ComFilterPicture* picture);
     static void InsertFromHead(ComFilterPicture* picture);
     static void Remove(ComFilterPicture* picture);
-    static void Preempt(int priority);
-    static void AbortCalculation(ComFilterPicture* picture);
+    static StageAbort Preempt(int priority);
+    static StageAbort AbortCalculation(ComFilterPicture* picture);
+    // The stage to tell that the calculation of `job` ended.
+    static StageAbort EndCalculation(ComFilterPicture* job);
     static void StartWorker();
     static ComFilterPicture* TakeNext();
     static void Finish(ComFilterPicture* job);

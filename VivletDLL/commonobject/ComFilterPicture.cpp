@@ -46,6 +46,7 @@ void ComFilterPicture::Init(int imageId, const char* name, const char* dispatche
     m_galleryId = galleryId;
     m_view = new SourceView;
     m_render = std::make_shared<RenderState>();
+    m_sourceHold = std::make_shared<SourceHold>();
     m_target = this;
     m_sourceStage = this;
 }
@@ -57,19 +58,39 @@ ComFilterPicture::RenderState::~RenderState()
         delete buffer;
 }
 
+ComFilterPicture::SourceHold::~SourceHold()
+{
+    for (Picture* source : doomed)
+        delete source;
+}
+
+std::unique_ptr<Picture> ComFilterPicture::DropSource(Picture* source)
+{
+    std::lock_guard lock(m_sourceHold->lock);
+    if (m_sourceHold->uses > 0 && source) {
+        m_sourceHold->doomed.push_back(source);
+        return nullptr;
+    }
+    return std::unique_ptr<Picture>(source);
+}
+
+// A source that is itself a filtered picture goes only after the locks are released: its own
+// destructor takes the job lock.
 ComFilterPicture::~ComFilterPicture()
 {
     Detach();
     std::set<std::string> requested;
+    std::unique_ptr<Picture> source;
     {
         std::lock_guard lock(m_blitLock);
         if (!m_keepSource)
-            delete m_source;
+            source = DropSource(m_source);
         m_source = nullptr;
         requested.swap(m_requestedDispatchers);
     }
     for (const std::string& name : requested)
         Unrequest(name.c_str());
+    source.reset();
     if (IAnimFilterSource* stage = m_sourceStage.exchange(nullptr))
         stage->Release();
     if (IAnimFilterPicture* target = m_target.exchange(nullptr))
@@ -77,10 +98,21 @@ ComFilterPicture::~ComFilterPicture()
     delete m_view;
 }
 
+// A render still under way after the job stack let go is one on this thread, which the deletion
+// comes from (a handler of a forced calculation) or one of the worker this thread answers: its
+// chain is told to stop before the picture goes.
 void ComFilterPicture::Detach()
 {
     m_lifeline.MarkDead();
     ComFilterJobs::Detach(this);
+    ComFilterJobs::StageAbort abort;
+    {
+        std::lock_guard lock(m_blitLock);
+        IAnimFilterSource* stage = m_sourceStage.load();
+        if (m_rendering && stage != static_cast<IAnimFilterSource*>(this))
+            abort.Take(stage, true);
+    }
+    abort.Run();
 }
 
 int ComFilterPicture::GetVersionNr()
@@ -110,9 +142,10 @@ void ComFilterPicture::SetSrcPic(Picture* source, bool checkChanges)
 {
     if (!source)
         return;
+    std::unique_ptr<Picture> replaced;
     std::lock_guard lock(m_blitLock);
     if (source != m_source && !m_keepSource)
-        delete m_source;
+        replaced = DropSource(m_source);
     m_source = source;
     m_sourceStamp = -1;
     m_reloadOnNextBlit = false;
@@ -173,6 +206,7 @@ void ComFilterPicture::RememberSource()
 
 void ComFilterPicture::ReleasePicture()
 {
+    std::unique_ptr<Picture> released;
     ComFilterJobs::WithState(this, [&](int state) {
         std::lock_guard lock(m_blitLock);
         m_reloadRefused = false;
@@ -181,12 +215,13 @@ void ComFilterPicture::ReleasePicture()
         } else if (m_source) {
             RememberSource();
             if (!m_keepSource)
-                delete m_source;
+                released = DropSource(m_source);
             m_source = nullptr;
             m_reloadOnNextBlit = true;
             m_sourceStamp = -1;
         }
     });
+    released.reset();
     ForceIsChanged();
 }
 
@@ -218,12 +253,13 @@ void ComFilterPicture::ApplyDeferredRelease()
 
 void ComFilterPicture::SaveMemory(bool on)
 {
+    std::unique_ptr<Picture> released;
     std::lock_guard lock(m_blitLock);
     if (on && !m_linked) {
         if (m_source)
             RememberSource();
         if (!m_keepSource)
-            delete m_source;
+            released = DropSource(m_source);
         m_source = nullptr;
         m_reloadOnNextBlit = true;
         m_reloadRefused = false;
@@ -248,7 +284,10 @@ void ComFilterPicture::SetForceSize(int width, int height)
 
 void ComFilterPicture::SetFilterChain(IAnimFilterChain* chain)
 {
+    LifeWatch watch(m_lifeline);
     LockChain();
+    if (!watch.Alive())
+        return;
     m_chain = chain;
     UnlockChain(1);
 }
@@ -458,17 +497,17 @@ HRESULT ComFilterPicture::GetChainParamC(int* a, int* b)
     return 0;
 }
 
+// The stage changes under the job lock too, where a calculation's abort takes it.
 HRESULT ComFilterPicture::SetSource(IUnknown* stage)
 {
+    IAnimFilterSource* next = nullptr;
+    if (stage)
+        stage->QueryInterface(IID_IAnimFilterSource, reinterpret_cast<void**>(&next));
     IAnimFilterSource* previous;
-    {
+    ComFilterJobs::WithState(this, [&](int) {
         std::lock_guard lock(m_blitLock);
-        previous = m_sourceStage.exchange(nullptr);
-        IAnimFilterSource* next = nullptr;
-        if (stage)
-            stage->QueryInterface(IID_IAnimFilterSource, reinterpret_cast<void**>(&next));
-        m_sourceStage = next;
-    }
+        previous = m_sourceStage.exchange(next);
+    });
     if (previous)
         previous->Release();
     return 0;

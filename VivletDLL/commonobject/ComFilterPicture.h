@@ -6,7 +6,8 @@
 // Threads: the worker renders into a back buffer and swaps it in under the blit lock, so a page
 // that draws the picture waits only for the swap. Read the geometry of a picture the worker may
 // be calculating under a BlitLocker. Locks nest: job lock, render lock, blit lock, generation
-// lock, the picture lock of Changed/SetChanged; the symbols lock comes inside a blit lock.
+// lock, the picture lock of Changed/SetChanged; the symbols lock comes inside a blit lock. What
+// may run under which lock, and who waits for whom, is the rule at the top of ComFilterJobs.h.
 #pragma once
 
 #include "commonobject/CommonObjectBase.h"
@@ -56,6 +57,10 @@ public:
         unsigned short reloadEvent, unsigned short calculatedEvent, int origWidth, int origHeight, int hotX,
         int hotY, void* userParm);
     ~ComFilterPicture() override;
+
+    // A watch of the picture's life, for a caller that calls it again after a call whose
+    // handlers may delete it (a lock of its chain, a forced calculation).
+    LifeWatch Watch() const { return LifeWatch(m_lifeline); }
 
     // Identity and parameters.
     int GetImgID() const { return m_imageId; }
@@ -223,6 +228,7 @@ private:
     friend class ComFilterJobs;
     class SourceView;
     class BackBuffer;
+    class SourceUse;
     struct Geometry {
         int width, height, hotX, hotY, origWidth, origHeight;
     };
@@ -232,14 +238,31 @@ private:
     struct RenderState {
         std::recursive_mutex lock;
         BackBuffer* back = nullptr;
-        // Buffers geometry calls replaced during the render, which the chain may still write to.
+        // Renders of this state under way on the thread that holds the lock, nested in each other.
+        int depth = 0;
+        // The buffers whose rows a chain under way was handed.
+        std::vector<BackBuffer*> handed;
+        // Handed buffers that geometry calls replaced, which a chain may still write to: freed when
+        // the outermost render ends.
         std::vector<BackBuffer*> retired;
         ~RenderState();
+    };
+
+    // The source pictures that calls out of the picture use (Changed, ParametricResize): a source
+    // replaced or let go meanwhile is deleted by the last of them, even when the picture is gone.
+    struct SourceHold {
+        std::mutex lock;
+        int uses = 0;
+        std::vector<Picture*> doomed;
+        ~SourceHold();
     };
 
     void Init(int imageId, const char* name, const char* dispatcherName, unsigned short reloadEvent,
         unsigned short calculatedEvent, void* userParm, int galleryId);
     bool ObtainSource();
+    // Under the blit lock: the source to delete once the lock is released (null while a call uses
+    // it: the last call deletes it).
+    std::unique_ptr<Picture> DropSource(Picture* source);
     Geometry SourceGeometry();
     void TakeSourceGeometry();
     void Link();
@@ -279,6 +302,7 @@ private:
     void* m_userParm = nullptr;
     bool m_quickScaleOnResize = false;
     Picture* m_source = nullptr;
+    std::shared_ptr<SourceHold> m_sourceHold;
     Picture* m_delivered = nullptr;
     int m_sourceStamp = -1;
     SourceView* m_view;
@@ -302,7 +326,8 @@ private:
     std::atomic<bool> m_targetChanged = false;
     std::atomic<IAnimFilterChain*> m_chain = nullptr;
     int m_forceSize[2] = { -1, -1 };
-    int m_seenGeneration = -1;
+    // Checked and set by whichever thread looks for changes: the page's, or a handler on the worker.
+    std::atomic<int> m_seenGeneration = -1;
     int m_ownGeneration = -1;
     bool m_symbols[3] = { false, false, false };
     bool m_drawingSymbols = false;

@@ -9,11 +9,15 @@
 
 #include "mfc/CException.h"
 
+#include "TraceLogStd.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -74,16 +78,21 @@ PDibPicture& ComFilterPicture::GeometryTarget()
     return *this;
 }
 
+// A buffer whose rows a chain under way was handed is kept until the outermost render ends; one
+// only geometry calls made goes at once.
 PDibPicture& ComFilterPicture::ReplaceableTarget()
 {
     if (!m_rendering)
         return *this;
     RenderState& render = *m_render;
-    BackBuffer* fresh = new BackBuffer;
+    auto fresh = std::make_unique<BackBuffer>();
     fresh->Picture::SetHotspot(render.back->GetHotX(), render.back->GetHotY());
     fresh->Picture::SetOrigSize(render.back->GetOrigXSize(), render.back->GetOrigYSize());
-    render.retired.push_back(render.back);
-    render.back = fresh;
+    BackBuffer* replaced = std::exchange(render.back, fresh.release());
+    if (std::find(render.handed.begin(), render.handed.end(), replaced) != render.handed.end())
+        render.retired.push_back(replaced);
+    else
+        delete replaced;
     return *render.back;
 }
 
@@ -212,11 +221,11 @@ HRESULT ComFilterPicture::SetTarget(IUnknown* target)
 {
     IAnimFilterPicture* previous;
     IAnimFilterPicture* next = nullptr;
+    if (target)
+        target->QueryInterface(IID_IAnimFilterPicture, reinterpret_cast<void**>(&next));
     Geometry g;
     {
         std::lock_guard lock(m_blitLock);
-        if (target)
-            target->QueryInterface(IID_IAnimFilterPicture, reinterpret_cast<void**>(&next));
         previous = m_target.exchange(next);
         m_targetChanged = true;
         g = SourceGeometry();
@@ -230,20 +239,34 @@ HRESULT ComFilterPicture::SetTarget(IUnknown* target)
 
 HRESULT ComFilterPicture::DetectChanges(bool* changed, int* generation, bool consume)
 {
+    LifeWatch watch(m_lifeline);
     bool c = m_targetChanged;
-    Geometry g;
+    std::optional<SourceUse> source;
+    int stamp = -1;
     {
         std::lock_guard lock(m_blitLock);
         if (m_source) {
-            int local = -1;
-            int& stamp = consume ? m_sourceStamp : local;
-            unsigned int wait = 0;
-            if (m_source->Changed(stamp, wait) != Unchanged)
-                c = true;
+            source.emplace(*this);
+            if (consume)
+                stamp = m_sourceStamp;
         } else if (!m_saveMemory && !m_reloadRefused) {
             // A source refused by the host is asked for again only after a trigger.
             c = true;
         }
+    }
+    // A filtered source sends its own events from here, whose handlers may delete this picture.
+    if (source) {
+        unsigned int wait = 0;
+        if (source->Get()->Changed(stamp, wait) != Unchanged)
+            c = true;
+        if (!watch.Alive())
+            return 0;
+    }
+    Geometry g;
+    {
+        std::lock_guard lock(m_blitLock);
+        if (consume && source && m_source == source->Get())
+            m_sourceStamp = stamp;
         g = SourceGeometry();
     }
     IAnimFilterPicture* target = m_target.load();
@@ -265,11 +288,13 @@ HRESULT ComFilterPicture::DetectChanges(bool* changed, int* generation, bool con
 
 bool ComFilterPicture::ObtainSource()
 {
+    LifeWatch watch(m_lifeline);
     m_inReload = true;
     Geometry remembered;
     int version;
     double factor;
     bool ask;
+    Picture* had;
     {
         std::lock_guard lock(m_blitLock);
         ask = !m_source || (m_reloadOnNextBlit && m_reloadEvent != 0);
@@ -280,16 +305,23 @@ bool ComFilterPicture::ObtainSource()
         remembered = m_remembered;
         version = m_versionNr;
         factor = m_chainFactor;
+        had = m_source;
     }
     if (ask) {
         // The host answers through the record's pointers, during the send and on this thread.
         Picture* answer = nullptr;
         bool inReload = true;
+        std::string name = m_name.GetString();
         ComFilterReloadRequest request
-            = { &answer, m_name, m_userParm, remembered.width, remembered.height, &version, &inReload, &factor };
-        // Deleted by the host while it answered: nothing of it may be touched any more.
-        if (!Send(m_dispatcherName, m_reloadEvent, &request))
+            = { &answer, name.c_str(), m_userParm, remembered.width, remembered.height, &version, &inReload, &factor };
+        // Deleted by the host while it answered: nothing of it may be touched any more. A source
+        // handed over meanwhile belonged to it, and goes with it.
+        if (!Send(m_dispatcherName, m_reloadEvent, &request)) {
+            if (answer != had)
+                delete answer;
             return false;
+        }
+        std::unique_ptr<Picture> replaced;
         std::lock_guard lock(m_blitLock);
         m_versionNr = version;
         m_chainFactor = factor;
@@ -300,13 +332,16 @@ bool ComFilterPicture::ObtainSource()
         }
         m_inReload = inReload;
         if (answer != m_source && !m_keepSource)
-            delete m_source;
+            replaced = DropSource(m_source);
         m_keepSource = false;
         m_source = answer;
         m_reloadOnNextBlit = false;
     }
+    // The chain may send an event for the factor, whose handler may delete the picture.
     if (IAnimFilterPicture* target = m_target.load())
         target->SetChainFactor(factor);
+    if (!watch.Alive())
+        return false;
     m_inReload = false;
     return true;
 }
@@ -412,11 +447,15 @@ long ComFilterPicture::SyncBlit()
         std::lock_guard lock(m_blitLock);
         render = m_render;
     }
-    // Another thread's render may be waiting for a handler that deletes the picture, whose
-    // destructor then waits for this thread: the wait for the lock ends with the picture.
+    // Another thread's render holds the lock and may wait for this thread: for a handler that
+    // deletes the picture, for an answer to a message it sent here, or (from a handler) for the
+    // worker this is. The wait answers the messages sent here meanwhile, and ends, failing the
+    // render, when the picture goes, when the worker's calculation is asked to give way, or when
+    // the worker waits for this thread.
     std::unique_lock renderLock(render->lock, std::try_to_lock);
     while (!renderLock.owns_lock()) {
-        if (!watch.Alive())
+        ComFilterJobs::AnswerSentMessages();
+        if (!watch.Alive() || ComFilterJobs::GivesWayToRender(this))
             return 1;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         renderLock.try_lock();
@@ -426,14 +465,23 @@ long ComFilterPicture::SyncBlit()
     uint8_t** maskRows;
     IAnimFilterSource* stage;
     IAnimFilterSource* held;
+    // The back buffer of the render this one is nested in (a handler of that render forcing a
+    // calculation on the same thread): its chain still writes to it, so this render has its own.
+    BackBuffer* outer = nullptr;
+    BackBuffer* mine;
     {
         std::lock_guard lock(m_blitLock);
         if (m_linked) {
             m_targetChanged = false;
             return 0;
         }
+        if (render->depth > 0)
+            outer = std::exchange(render->back, nullptr);
         if (!render->back)
             render->back = new BackBuffer;
+        ++render->depth;
+        mine = render->back;
+        render->handed.push_back(mine);
         BackBuffer& back = *render->back;
         width = m_width;
         height = m_height;
@@ -452,17 +500,28 @@ long ComFilterPicture::SyncBlit()
             held->AddRef();
     }
     long result = 1;
+    // Lets go of this render's buffers, whether the picture is still there or not (the render
+    // lock keeps the state then): a nested render's own back buffer goes at once, the outer one
+    // is back in place; the buffers a chain was handed go with the outermost render.
+    auto leave = [&] {
+        render->handed.erase(std::find(render->handed.begin(), render->handed.end(), mine));
+        if (--render->depth > 0) {
+            delete std::exchange(render->back, outer);
+            return;
+        }
+        for (BackBuffer* retired : render->retired)
+            delete retired;
+        render->retired.clear();
+    };
     // A chain that throws leaves the picture empty: its pixels cleared at the size of the render.
     auto end = [&](bool threw) {
         std::lock_guard lock(m_blitLock);
-        m_rendering = false;
         if (threw)
             render->back->BitmapPicture::Clear(0, 0, 0, 255);
         if (result == 0 || threw)
             SwapContents(*render->back);
-        for (BackBuffer* retired : render->retired)
-            delete retired;
-        render->retired.clear();
+        leave();
+        m_rendering = render->depth > 0;
         DrawSymbols(true);
     };
     try {
@@ -473,18 +532,24 @@ long ComFilterPicture::SyncBlit()
             held->Release();
         if (watch.Alive())
             end(true);
+        else
+            leave();
         throw;
     }
     if (held)
         held->Release();
-    if (!watch.Alive())
+    if (!watch.Alive()) {
+        leave();
         return 1;
+    }
     end(false);
     renderLock.unlock();
     SendSizeChangedIfPending();
     return result;
 }
 
+// A render that fails or throws answers 0, as a cancelled one does; the throw ends the sequence,
+// is logged and goes no further.
 int ComFilterPicture::ForceCalc()
 {
     LifeWatch watch(m_lifeline);
@@ -493,7 +558,9 @@ int ComFilterPicture::ForceCalc()
         std::lock_guard lock(m_blitLock);
         m_reloadRefused = false;
     }
+    bool failed = false;
     if (IAnimFilterSource* stage = m_sourceStage.load()) {
+        std::string thrown;
         try {
             bool changed = false;
             int seen = m_seenGeneration;
@@ -501,18 +568,22 @@ int ComFilterPicture::ForceCalc()
             if (!watch.Alive())
                 return 0;
             m_seenGeneration = seen;
-            SyncBlit();
+            failed = SyncBlit() != 0;
             if (!watch.Alive())
                 return 0;
             SetChanged();
-        } catch (CException* e) {
-            CExceptionGuard guard(e);
         } catch (...) {
+            thrown = ComFilterJobs::ThrownMessage();
         }
         if (!watch.Alive())
             return 0;
+        if (!thrown.empty()) {
+            failed = true;
+            TraceLog(1).Format(1, "ComFilterPicture %s: forced calculation failed by an exception (%s)", GetName(),
+                thrown.c_str());
+        }
     }
-    return m_blitCancelled ? 0 : 1;
+    return m_blitCancelled || failed ? 0 : 1;
 }
 
 bool ComFilterPicture::ForceIsChanged()
@@ -665,16 +736,28 @@ int ComFilterPicture::IsPointWithinPixels(int x, int y, long mirror, CRect2* cli
     return BitmapPicture::IsPointWithinPixels(x, y, mirror, clip);
 }
 
+// A filtered source calculates itself again and sends its events meanwhile: it is called with the
+// lock released, and this picture may be gone when it returns.
 bool ComFilterPicture::ParametricResize(int width, int height)
 {
+    LifeWatch watch(m_lifeline);
     {
+        std::optional<SourceUse> source;
+        {
+            std::lock_guard lock(m_blitLock);
+            if (!m_linked || !m_source)
+                return false;
+            source.emplace(*this);
+        }
+        if (!source->Get()->ParametricResize(width, height) || !watch.Alive())
+            return false;
         std::lock_guard lock(m_blitLock);
-        if (!m_linked || !m_source || !m_source->ParametricResize(width, height))
+        // Unlinked or given another source meanwhile: that one was not resized.
+        if (!m_linked || m_source != source->Get())
             return false;
         Reinit(24, 1, 1, 1, 1, 0);
         TakeSourceGeometry();
     }
-    LifeWatch watch(m_lifeline);
     SyncBlit();
     if (watch.Alive())
         SetChanged();

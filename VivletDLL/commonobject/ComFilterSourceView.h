@@ -1,5 +1,5 @@
 // Internal pictures of a filtered picture: the view through which its source is drawn into a
-// chain's rows, and the back buffer a render fills.
+// chain's rows, and the back buffer a render fills; the pin of a source a call out uses.
 #pragma once
 
 #include "commonobject/ComFilterPicture.h"
@@ -30,4 +30,37 @@ public:
         m_width = width;
         m_height = height;
     }
+};
+
+// Made under the blit lock: keeps the picture's source from being deleted until it goes, so the
+// source may be called with the lock released, and even after the picture went.
+class ComFilterPicture::SourceUse {
+public:
+    explicit SourceUse(ComFilterPicture& picture) : m_hold(picture.m_sourceHold), m_source(picture.m_source)
+    {
+        if (m_source) {
+            std::lock_guard lock(m_hold->lock);
+            ++m_hold->uses;
+        }
+    }
+    ~SourceUse()
+    {
+        if (!m_source)
+            return;
+        std::vector<Picture*> doomed;
+        {
+            std::lock_guard lock(m_hold->lock);
+            if (--m_hold->uses == 0)
+                doomed.swap(m_hold->doomed);
+        }
+        for (Picture* source : doomed)
+            delete source;
+    }
+    SourceUse(const SourceUse&) = delete;
+    SourceUse& operator=(const SourceUse&) = delete;
+    Picture* Get() const { return m_source; }
+
+private:
+    std::shared_ptr<SourceHold> m_hold;
+    Picture* m_source;
 };

@@ -337,11 +337,16 @@ public:
         return On([&](Page& p) {
             Project* project = p.GetProject();
             Picture* picture = Named(name) && project ? project->Pic(name, nullptr, 0) : nullptr;
+            // Handlers of the picture's events may delete it at every step.
             if (auto* filtered = dynamic_cast<ComFilterPicture*>(picture)) {
+                LifeWatch watch = filtered->Watch();
                 filtered->LockChain();
-                filtered->ForceCalc();
-                filtered->UnlockChain(1);
-                filtered->SetChanged();
+                if (watch.Alive())
+                    filtered->ForceCalc();
+                if (watch.Alive())
+                    filtered->UnlockChain(1);
+                if (watch.Alive())
+                    filtered->SetChanged();
             }
         });
     }

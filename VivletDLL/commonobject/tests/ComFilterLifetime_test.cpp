@@ -29,62 +29,6 @@ constexpr unsigned kBusyStart = 0x5105;
 constexpr unsigned kBusyStop = 0x5106;
 constexpr unsigned kOtherEvent = 0x5107;
 
-template <typename F>
-bool Eventually(F done, std::chrono::milliseconds limit = 20s)
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-// A window on a thread of its own, as the host's UI thread has: a message sent to it runs `onMessage`
-// there, while the sender waits for the answer.
-class UiWindow {
-public:
-    explicit UiWindow(std::function<void()> onMessage) : m_onMessage(std::move(onMessage))
-    {
-        WNDCLASS wc {};
-        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
-            if (m == WM_APP) {
-                reinterpret_cast<UiWindow*>(l)->m_onMessage();
-                return 1;
-            }
-            return DefWindowProc(h, m, w, l);
-        };
-        wc.lpszClassName = "FilterUi";
-        RegisterClass(&wc);
-        m_thread = std::thread([this] {
-            HWND hwnd = CreateWindowEx(0, "FilterUi", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
-            m_hwnd = hwnd;
-            MSG m;
-            while (!m_done) {
-                MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-                while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
-                    DispatchMessage(&m);
-            }
-            DestroyWindow(hwnd);
-        });
-        while (!m_hwnd)
-            std::this_thread::yield();
-    }
-    ~UiWindow()
-    {
-        m_done = true;
-        PostMessage(m_hwnd, WM_NULL, 0, 0);
-        m_thread.join();
-    }
-    void Forward() { SendMessage(m_hwnd, WM_APP, 0, reinterpret_cast<LPARAM>(this)); }
-
-private:
-    std::function<void()> m_onMessage;
-    std::atomic<HWND> m_hwnd = nullptr;
-    std::atomic<bool> m_done = false;
-    std::thread m_thread;
-};
 
 // How the handler of the armed event treats the picture.
 enum class Handler { Deletes, ForwardsToUi, ThrowsStd, ThrowsCException };
@@ -125,18 +69,7 @@ protected:
     {
         ComFilterPicture::SetLEDEvents("", 0, 0);
         // The worker's last events of the test go to a host that is still there.
-        WorkerIdle();
-    }
-    // Waits until the worker has done everything for its last job, its busy stop included.
-    static void WorkerIdle()
-    {
-        ComFilterPicture::LockThread();
-        ComFilterPicture::UnlockThread();
-        EXPECT_TRUE(Eventually([] {
-            int active = Page::IncrementActiveThreads();
-            Page::DecrementActiveThreads();
-            return active == 1;
-        }));
+        EXPECT_TRUE(WorkerIdle());
     }
 public:
     void DeleteDoomed()
@@ -282,7 +215,7 @@ TEST_F(ComFilterLifetime, APictureDeletedByAHandlerOfAnyEventIsNeverTouchedAgain
             EXPECT_TRUE(CalculatedSinceMark(after.picture.get())) << "the worker goes on";
             EXPECT_TRUE(Eventually([&] { return deleted == 1; }));
             armed = 0;
-            WorkerIdle();
+            EXPECT_TRUE(WorkerIdle());
             DeleteDoomed();
         }
     }
@@ -312,7 +245,7 @@ TEST_F(ComFilterLifetime, AHandlerThatThrowsOnTheWorkerEndsOnlyItsStep)
             EXPECT_FALSE(throwOnce) << "the handler threw";
             EXPECT_TRUE(Eventually([&] { return kept->GetJobState() == 0; }));
             armed = 0;
-            WorkerIdle();
+            EXPECT_TRUE(WorkerIdle());
         }
     }
 }
@@ -392,7 +325,7 @@ TEST_F(ComFilterLifetime, ALockChainWaitingWhileItsPictureIsDeletedReturns)
     Mark();
     after.Change();
     EXPECT_TRUE(CalculatedSinceMark(after.picture.get()));
-    WorkerIdle();
+    EXPECT_TRUE(WorkerIdle());
     DeleteDoomed();
     DestroyWindow(mine);
 }

@@ -3,8 +3,11 @@
 #include "FilterPictureFixtures.h"
 
 #include "commonobject/GiType.h"
+#include "mfc/CException.h"
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -380,6 +383,41 @@ TEST_F(ComFilterPictureTest, ConstructionAndSmallSetters)
     GiTypeInfo copy = *type.GetTypeInfo();
     EXPECT_STREQ(copy.name, "kind");
     EXPECT_EQ(copy.c, 3);
+}
+
+// ForceCalc answers whether the picture now holds a calculation: a chain that fails or throws
+// answers 0 (the throw goes no further), a cancelled one too.
+TEST_F(ComFilterPictureTest, AForcedCalculationAnswersOneOnlyForARenderThatWorked)
+{
+    enum class Render { Works, Fails, ThrowsStd, ThrowsCException, Cancelled };
+    struct Case {
+        Render render;
+        int answer;
+    } cases[] = { { Render::Works, 1 }, { Render::Fails, 0 }, { Render::ThrowsStd, 0 },
+        { Render::ThrowsCException, 0 }, { Render::Cancelled, 0 } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.render));
+        StagedPicture p("forced");
+        ComFilterPicture* picture = p.picture.get();
+        p.stage.render = [&](int width, int height, uint8_t** data, uint8_t** mask) -> HRESULT {
+            switch (c.render) {
+            case Render::Fails:
+                return 1;
+            case Render::ThrowsStd:
+                throw std::runtime_error("chain broke");
+            case Render::ThrowsCException:
+                AfxThrowMemoryException();
+            case Render::Cancelled:
+                picture->CancelBlit();
+                break;
+            case Render::Works:
+                break;
+            }
+            FakeStage::Fill(width, height, data, mask, 0x21);
+            return 0;
+        };
+        EXPECT_EQ(picture->ForceCalc(), c.answer);
+    }
 }
 
 } // namespace

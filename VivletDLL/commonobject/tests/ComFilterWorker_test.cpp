@@ -16,18 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits for a condition another thread makes true; false when it never came.
-template <typename F>
-bool Eventually(F done, std::chrono::milliseconds limit = 20s)
-{
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
 
 class ComFilterWorker : public testing::Test {
 protected:

@@ -6,14 +6,22 @@
 #include "FakeCommonObjects.h"
 #include "commonobject/ComFilterPicture.h"
 #include "commonobject/ComFilterPictureEvents.h"
+#include "pages/Page.h"
+#include "win32/Messages.h"
+#include "win32/Wait.h"
+#include "win32/Window.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 constexpr unsigned kReloadEvent = 0x5101;
@@ -83,6 +91,111 @@ public:
         return 0;
     }
     std::atomic<int> count;
+};
+
+// Waits for a condition another thread makes true; false when it never came.
+template <typename F>
+bool Eventually(F done, std::chrono::milliseconds limit = std::chrono::seconds(20))
+{
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Waits until the worker has done everything for its last job, its busy stop included, answering
+// what its handlers send to this thread meanwhile.
+inline bool WorkerIdle()
+{
+    ComFilterPicture::LockThread();
+    ComFilterPicture::UnlockThread();
+    return Eventually([] {
+        MSG msg;
+        PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        int active = Page::IncrementActiveThreads();
+        Page::DecrementActiveThreads();
+        return active == 1;
+    });
+}
+
+// A window on a thread of its own, as the host's UI thread has: a message sent to it runs `onMessage`
+// there, while the sender waits for the answer.
+class UiWindow {
+public:
+    explicit UiWindow(std::function<void()> onMessage) : m_onMessage(std::move(onMessage))
+    {
+        WNDCLASS wc {};
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_APP) {
+                reinterpret_cast<UiWindow*>(l)->m_onMessage();
+                return 1;
+            }
+            return DefWindowProc(h, m, w, l);
+        };
+        wc.lpszClassName = "FilterUi";
+        RegisterClass(&wc);
+        m_thread = std::thread([this] {
+            HWND hwnd = CreateWindowEx(0, "FilterUi", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+            m_hwnd = hwnd;
+            MSG m;
+            while (!m_done) {
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+                while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessage(&m);
+            }
+            DestroyWindow(hwnd);
+        });
+        while (!m_hwnd)
+            std::this_thread::yield();
+    }
+    ~UiWindow()
+    {
+        m_done = true;
+        PostMessage(m_hwnd, WM_NULL, 0, 0);
+        m_thread.join();
+    }
+    void Forward() { SendMessage(m_hwnd, WM_APP, 0, reinterpret_cast<LPARAM>(this)); }
+
+private:
+    std::function<void()> m_onMessage;
+    std::atomic<HWND> m_hwnd = nullptr;
+    std::atomic<bool> m_done = false;
+    std::thread m_thread;
+};
+
+// Ends the process with a message when what it guards does not end in time: a hang fails the
+// test instead of holding it for ever.
+class Watchdog {
+public:
+    Watchdog(std::chrono::milliseconds limit, std::string what)
+        : m_thread([this, limit, what = std::move(what)] {
+            std::unique_lock lock(m_lock);
+            if (!m_changed.wait_for(lock, limit, [&] { return m_done; })) {
+                std::fprintf(stderr, "hangs: %s\n", what.c_str());
+                std::fflush(stderr);
+                std::abort();
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    std::thread m_thread;
 };
 
 // A stage with a picture face: records the calls that matter to the tests; its render runs
@@ -244,6 +357,15 @@ public:
             return true;
         };
     }
+    // Events come from the worker and the test's thread at once: what is recorded is locked.
+    bool HandleEvent(COEvent* e) override
+    {
+        {
+            std::lock_guard lock(m_seenLock);
+            seen.push_back({ e->code, e->sender, e->receiver, e->data, e->length });
+        }
+        return handler(e);
+    }
     size_t Reloads()
     {
         std::lock_guard lock(m_lock);
@@ -269,6 +391,7 @@ public:
 
 private:
     std::mutex m_lock;
+    std::mutex m_seenLock;
     std::condition_variable m_changed;
 };
 
