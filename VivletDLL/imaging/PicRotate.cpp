@@ -1,6 +1,7 @@
 #include "imaging/PicRotate.h"
 
 #include "imaging/PDibPicture.h"
+#include "mfc/CException.h"
 
 #include <algorithm>
 #include <cmath>
@@ -285,6 +286,11 @@ int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADE
         width = m_keepWidth;
         height = m_keepHeight;
     }
+    // The turned hot spot itself must have an int too, not only its shift.
+    const int64_t turnedHotX = int64_t(hotX) + m_hotShiftX + std::abs(m_spreadX) + 1 - m_placeX;
+    const int64_t turnedHotY = int64_t(hotY) + m_hotShiftY + std::abs(m_spreadY) / 2 + 3 - m_placeY;
+    if (turnedHotX < INT32_MIN || turnedHotX > INT32_MAX || turnedHotY < INT32_MIN || turnedHotY > INT32_MAX)
+        return -1;
     if (!PDibPicture::IsLegalSize(width, height)
         || !PrepareWork(m_turnedWidth + 2 * std::abs(m_spreadX) + 2, m_turnedHeight + std::abs(m_spreadY) + 6))
         return -1;
@@ -308,10 +314,18 @@ bool PicRotate::PrepareWork(int width, int height)
         width = int(grownW);
         height = int(grownH);
     }
-    if (m_work)
-        m_work->Reinit(24, width, height, 1, 1, 0);
-    else
-        m_work = new PDibPicture(24, width, height, 1, 1);
+    // Short of memory the work picture goes, and the turn is refused as any other failure is.
+    try {
+        if (m_work)
+            m_work->Reinit(24, width, height, 1, 1, 0);
+        else
+            m_work = new PDibPicture(24, width, height, 1, 1);
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+        delete m_work;
+        m_work = nullptr;
+        return false;
+    }
     return m_work->GetXSize() == width && m_work->GetYSize() == height;
 }
 

@@ -189,7 +189,7 @@ TEST(PicRotate, RefusalsLeaveTheResultAlone)
     // A hot spot so far out that its place after the turn has no int is refused, not wrapped.
     constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
     for (auto [hotX, hotY, angle] : {std::tuple{kMin, kMin, 90.0}, {kMin, kMin, 127.0}, {kMax, kMin, 180.0},
-             {kMax, kMin, 270.0}, {kMax, 0, 180.0}, {0, kMin, 180.0}}) {
+             {kMax, kMin, 270.0}, {kMax, 0, 180.0}, {0, kMin, 180.0}, {0, kMax, 1e-9}, {kMax, 0, 1e-9}}) {
         SCOPED_TRACE(std::to_string(hotX) + ", " + std::to_string(hotY) + " at " + std::to_string(angle));
         source->SetHotspot(hotX, hotY);
         EXPECT_EQ(f.Rotate(source.get(), &result, angle), -1);
