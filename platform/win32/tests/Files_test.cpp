@@ -78,6 +78,19 @@ TEST_F(Files, RefusesPathsWithoutAPlace)
     EXPECT_EQ(_access("Q:\\Data\\Missing.txt", 0), -1);
 }
 
+// A pipe named as a file (a bitmap, say) is refused at once, read or written, not waited on.
+TEST_F(Files, APipeOrAFolderIsNoFile)
+{
+    ASSERT_EQ(mkfifo((root_ + "/Data/Pipe.bmp").c_str(), 0600), 0);
+    for (DWORD access : { DWORD(GENERIC_READ), DWORD(GENERIC_WRITE) }) {
+        for (DWORD disposition : { DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS) }) {
+            EXPECT_EQ(CreateFile("Q:\\Data\\Pipe.bmp", access, 0, nullptr, disposition, 0, nullptr), INVALID_HANDLE_VALUE);
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        }
+    }
+    EXPECT_EQ(CreateFile("Q:\\Data\\Sounds", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+}
+
 TEST_F(Files, AccentedNamesRoundTripAsUtf8)
 {
     const char* name = "Q:\\Data\\Caf\xE9 \x80.txt"; // Windows-1252 e-acute and euro sign
