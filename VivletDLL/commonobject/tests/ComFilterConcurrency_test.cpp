@@ -580,6 +580,7 @@ public:
     }
     ~Stress()
     {
+        m_ending = true;
         for (auto& slot : m_slots)
             delete std::exchange(slot, nullptr);
         for (;;) {
@@ -667,7 +668,7 @@ private:
 
     void UiStep()
     {
-        if (Depth() > 2)
+        if (Depth() > 2 || m_ending)
             return;
         Nested nested;
         ComFilterPicture*& slot = m_slots[Random(kSlots)];
@@ -706,8 +707,10 @@ private:
             p->ReleasePicture();
             break;
         case 7:
+            // Steps nested in the deletion may fill the slot meanwhile.
             delete std::exchange(slot, nullptr);
-            slot = Make();
+            if (!slot)
+                slot = Make();
             break;
         case 8: {
             // Queued, then handed over: from here on only a handler of the worker touches it.
@@ -809,6 +812,8 @@ private:
     static constexpr int kSlots = 5;
     FakeHost& m_host;
     std::atomic<Stress*>& m_current;
+    // The seed's pictures are being deleted: nothing new is made.
+    bool m_ending = false;
     // The last stage of each picture the UI thread made; a slot's picture keeps its stage.
     std::map<ComFilterPicture*, LinkStage*> m_stages;
     std::thread::id m_uiThread;
