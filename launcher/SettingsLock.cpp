@@ -57,9 +57,9 @@ int32_t ProcessOf(uint64_t holder)
 } // namespace
 
 SettingsLock::SettingsLock(int32_t* count, uint32_t* holder, const std::string& holdersFile)
-    : count_(count), holder_(holder)
+    : count_(count), holder_(holder), withHolders_(!holdersFile.empty())
 {
-    if (!holdersFile.empty())
+    if (withHolders_)
         holders_ = open(holdersFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
@@ -69,10 +69,10 @@ SettingsLock::~SettingsLock()
         close(holders_);
 }
 
-bool SettingsLock::ByteLock(uint32_t thread, bool take, bool wait) const
+SettingsLock::Byte SettingsLock::ByteLock(uint32_t thread, bool take, bool wait) const
 {
     if (holders_ < 0)
-        return false;
+        return Byte::Failed;
     struct flock byte = {};
     byte.l_type = take ? F_WRLCK : F_UNLCK;
     byte.l_whence = SEEK_SET;
@@ -82,20 +82,32 @@ bool SettingsLock::ByteLock(uint32_t thread, bool take, bool wait) const
     do
         result = fcntl(holders_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &byte);
     while (result != 0 && errno == EINTR);
-    return result == 0;
+    if (result == 0)
+        return Byte::Had;
+    return errno == EAGAIN || errno == EACCES ? Byte::Held : Byte::Failed;
 }
 
 bool SettingsLock::HolderGone(int32_t process, uint32_t thread, bool& claimed) const
 {
     claimed = false;
-    // A thread of this process, or a holder of a build without the holders file: its thread
-    // tells. (This process's own byte locks never keep it out of a byte.)
+    // A thread of this process, or a holder of a build without the holders file, or one that
+    // could not hold its byte: its thread tells. (This process's own byte locks never keep it
+    // out of a byte.) The caller's own thread is never asked: it is inside Lock().
     if (holders_ < 0 || process <= 0 || process == static_cast<int32_t>(getpid()))
         return !ThreadAlive(process, thread);
     // A holder in another process keeps its byte while it holds the lock; a free byte means its
-    // process ended, whatever process has its id now.
-    claimed = ByteLock(thread, true, false);
-    return claimed;
+    // process ended, whatever process has its id now. A byte that cannot be asked about is
+    // left to the thread's own life.
+    switch (ByteLock(thread, true, false)) {
+    case Byte::Had:
+        claimed = true;
+        return true;
+    case Byte::Held:
+        return false;
+    case Byte::Failed:
+        break;
+    }
+    return !ThreadAlive(process, thread);
 }
 
 bool SettingsLock::Lock()
@@ -106,16 +118,19 @@ bool SettingsLock::Lock()
     std::atomic_ref<uint64_t> owner(*reinterpret_cast<uint64_t*>(holder_));
     const uint32_t me = GetCurrentThreadId();
     const int32_t process = static_cast<int32_t>(getpid());
-    const uint64_t mine = Holder(me, process);
+    // The byte is this thread's for as long as it waits for or holds the lock. A thread of a
+    // lock with a holders file that cannot have its byte names no process, so that waiters judge
+    // it by its thread alone instead of taking its free byte for its end.
+    const bool byte = ByteLock(me, true, true) == Byte::Had;
+    const uint64_t mine = Holder(me, byte || !withHolders_ ? process : 0);
     const Clock::time_point start = Clock::now();
     Clock::time_point namelessSince = start, noted = start;
     bool nameless = false;
-    // The byte is this thread's for as long as it waits for or holds the lock.
-    ByteLock(me, true, true);
     for (;;) {
         int32_t expected = -1;
         if (count.compare_exchange_strong(expected, 0)) {
             owner.store(mine);
+            localHolder_.store(me);
             return true;
         }
         uint64_t seen = owner.load();
@@ -123,7 +138,12 @@ bool SettingsLock::Lock()
         int32_t holderProcess = ProcessOf(seen);
         bool takeOver = false;
         bool claimed = false;
-        if (holder != 0) {
+        if (holder == me && (holderProcess == process || holderProcess == 0)) {
+            // This thread is here, waiting, so the lock it seems to hold is a dead
+            // predecessor's that had the same ids (a process id given out again).
+            nameless = false;
+            takeOver = true;
+        } else if (holder != 0) {
             nameless = false;
             takeOver = HolderGone(holderProcess, holder, claimed);
         } else if (!nameless) {
@@ -137,6 +157,7 @@ bool SettingsLock::Lock()
         if (claimed)
             ByteLock(holder, false, false);
         if (tookOver) {
+            localHolder_.store(me);
             TraceLog(1).Format(1, "SettingsLock: thread %u of process %d ended while holding the lock; thread %u goes on",
                 holder, static_cast<int>(holderProcess), me);
             return true;
@@ -153,6 +174,7 @@ bool SettingsLock::Lock()
 
 void SettingsLock::Unlock()
 {
+    localHolder_.store(0);
     std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(holder_)).store(0);
     std::atomic_ref<int32_t>(*count_).store(-1);
     ByteLock(GetCurrentThreadId(), false, false);
@@ -160,6 +182,8 @@ void SettingsLock::Unlock()
 
 bool SettingsLock::HeldByCaller() const
 {
-    return count_ && ThreadOf(std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(holder_)).load())
-        == GetCurrentThreadId();
+    // This process's own note: the shared words may name the caller's ids for a dead process
+    // that had them before.
+    return count_ && localHolder_.load() == GetCurrentThreadId()
+        && ThreadOf(std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(holder_)).load()) == GetCurrentThreadId();
 }

@@ -13,6 +13,7 @@
 // one: its byte is free.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -31,8 +32,10 @@ public:
     bool HeldByCaller() const;
 
 private:
+    enum class Byte { Had, Held, Failed };
     // Takes (or gives back) the byte of a thread id in the holders file; wait: until it is had.
-    bool ByteLock(uint32_t thread, bool take, bool wait) const;
+    // Held: another process has it; Failed: no holders file, or the system would not say.
+    Byte ByteLock(uint32_t thread, bool take, bool wait) const;
     // True when the holder named by the words is gone: its thread ended or, with a holders file,
     // its process. *claimed: the holder's byte is held by the caller, to be given back after
     // the take-over was tried, so the holder cannot come back meanwhile.
@@ -40,7 +43,10 @@ private:
 
     int32_t* count_;
     uint32_t* holder_;
+    bool withHolders_;
     int holders_ = -1;
+    // The thread of this process that holds the lock; 0 when none does.
+    std::atomic<uint32_t> localHolder_{0};
 };
 
 // Takes the lock for a scope unless the calling thread holds it already.

@@ -1,6 +1,7 @@
 // Whole runs: Setup starts the import tool over a home prepared for each case and prints the
 // events it receives; each case checks those events in order, the exit code and what the
 // gallery database and the settings hold afterwards.
+#include "FullHome.h"
 #include "QXDB.h"
 #include "SetupRun.h"
 #include "win32/Profile.h"
@@ -503,6 +504,31 @@ TEST_F(SetupProvisioning, AFullSharedMemoryLeavesTheToolOnItsDefaults)
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_LT(WEXITSTATUS(status), 128) << ReadAll(home + "/out");
     EXPECT_NE(ToolLog().find("working on the defaults"), std::string::npos) << ToolLog();
+}
+
+// On a home whose disk is full, Setup and the tool each end by themselves, saying what failed,
+// instead of taking the full disk for another Setup or waiting for a lock no one holds.
+TEST_F(SetupProvisioning, OnAFullHomeSetupAndTheToolEndAndSayWhatFailed)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    CopySampleImports();
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } rows[] = {
+        {"Setup", {PROGRAM_DIR "/Setup"}, 2, "the mutex that keeps one Setup on a home could not be made (error 112)"},
+        {"the tool", {program + "/Kitloader"}, 1, "settings module 1"},
+    };
+    for (const Row& row : rows) {
+        FullHomeRun run = RunOnFullHome(row.args, program);
+        if (run.exitCode == -1)
+            GTEST_SKIP() << "no mount namespace of its own for a test";
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.what << " (137: still running after a minute)\n" << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << row.what << "\n" << run.output;
+    }
+    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries")[0], "1") << "the home outside is not touched";
 }
 
 class SetupLock : public SetupRun {

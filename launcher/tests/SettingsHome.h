@@ -2,6 +2,7 @@
 // product's folder, as setup leaves it; and the settings helper program started in it.
 #pragma once
 
+#include "FullHome.h"
 #include "core/QXRegistry.h"
 #include "win32/Profile.h"
 #include "win32/RuntimeFolder.h"
@@ -90,6 +91,21 @@ inline int WaitHelper(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// The exit code as WaitHelper gives it, or -1 when the program has not ended within the seconds
+// given: it is then killed.
+inline int WaitHelperFor(pid_t pid, int seconds)
+{
+    int status = 0;
+    for (int n = 0; n < seconds * 10; ++n) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        usleep(100000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+}
+
 inline int RunHelper(std::initializer_list<std::string> args)
 {
     return WaitHelper(StartHelper(args));
@@ -129,12 +145,6 @@ inline int RunInFullSharedMemory(std::vector<std::string> args)
     std::vector<std::string> all = {"unshare", "-rm", "sh", "-c",
         "mount -t tmpfs -o size=64k tmpfs /dev/shm && { cat /dev/zero >/dev/shm/fill 2>/dev/null; exec \"$@\"; }", "sh"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, "unshare", nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    return WaitHelper(pid);
+    pid_t pid = StartProgram(all);
+    return pid == -1 ? -1 : WaitHelper(pid);
 }

@@ -93,3 +93,31 @@ TEST(SettingsLock, AHolderThatNamesOnlyItsThreadIsWaitedFor)
     lock.Unlock();
     holder.join();
 }
+
+// Words that name the calling thread of this process belong to a dead process that had the same
+// ids: the caller is not taken for their holder, and its Lock() takes the lock over.
+TEST(SettingsLock, WordsNamingTheCallerAreADeadPredecessors)
+{
+    Words words;
+    SettingsLock lock(&words.count, words.holder);
+    words.count = 0;
+    words.holder[0] = GetCurrentThreadId();
+    words.holder[1] = static_cast<uint32_t>(getpid());
+    EXPECT_FALSE(lock.HeldByCaller());
+    std::atomic<bool> done{false}, rescued{false};
+    std::thread watch([&] {
+        for (int n = 0; n < 500 && !done; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!done) {
+            rescued = true; // a waiter that waits for itself is let go
+            std::atomic_ref<int32_t>(words.count).store(-1);
+        }
+    });
+    EXPECT_TRUE(lock.Lock());
+    done = true;
+    watch.join();
+    EXPECT_FALSE(rescued) << "the caller waited for itself";
+    EXPECT_TRUE(lock.HeldByCaller());
+    lock.Unlock();
+    EXPECT_FALSE(lock.HeldByCaller());
+}

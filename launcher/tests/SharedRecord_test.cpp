@@ -304,6 +304,39 @@ TEST(SharedRecord, AHolderWhoseProcessIdWasReusedBlocksNobody)
     EXPECT_EQ(WaitHelper(keeper), 0);
 }
 
+// A holder that died is named by ids that the next program of the system receives: that program
+// finds itself named as the holder while it waits for the lock, and takes the lock over instead
+// of waiting for itself. (In a pid namespace of its own, where the next id can be chosen.)
+TEST(SharedRecord, AProgramNamedAsTheHolderByADeadOneTakesTheLockOver)
+{
+    if (std::system("unshare -rpf --mount-proc true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no pid namespace of its own for a test";
+    SettingsHome home;
+    const std::string dir = home.home + "/";
+    pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", "74"});
+    WaitForFile(dir + "up");
+    constexpr int32_t kNextId = 100;
+    {
+        RawBlock header(0);
+        ASSERT_TRUE(header.Open());
+        int32_t held = 0, id = kNextId;
+        std::memcpy(header.At(4), &held, 4);
+        std::memcpy(header.At(8), &id, 4);
+        std::memcpy(header.At(12), &id, 4);
+    }
+    // Exit 201: the program did not get the id (the system chose another).
+    pid_t run = StartProgram({"unshare", "--kill-child", "-rpf", "--mount-proc", "sh", "-c",
+        "echo " + std::to_string(kNextId - 1) + " >/proc/sys/kernel/ns_last_pid || exit 201; \"$@\" & "
+        "[ $! = " + std::to_string(kNextId) + " ] || { kill $!; exit 201; }; wait $!",
+        "sh", SETTINGS_HELPER, "jpeg", "74", "expect-jpeg", "74"});
+    int code = WaitHelperFor(run, 15);
+    std::ofstream(dir + "go").put('1');
+    EXPECT_EQ(WaitHelper(keeper), 0);
+    if (code == 201)
+        GTEST_SKIP() << "the namespace did not give out the chosen id";
+    EXPECT_EQ(code, 0) << "the program waited for itself (-1: it was still waiting after 15 s)";
+}
+
 // A process stopped while it holds the mutex of the shared blocks (inside its attach or exit)
 // is waited for, however long, and the wait is logged; the waiter attaches when it goes on.
 TEST(SharedRecord, AWaiterWaitsForAStoppedHolderOfTheBlocksMutex)

@@ -18,7 +18,9 @@
 
 class KernelObject {
 public:
-    enum class Take { No, Yes, Abandoned };
+    // Failed: the object cannot be taken now or later (its state could not be written); the
+    // last error says why, and the wait fails.
+    enum class Take { No, Yes, Abandoned, Failed };
 
     virtual ~KernelObject() = default;
 

@@ -42,8 +42,8 @@ KernelObject::Take MutexObject::TryTake(DWORD threadId)
     if (owner_ != 0)
         return Take::No;
     Take take = AcquireOutside();
-    if (take == Take::No)
-        return Take::No;
+    if (take == Take::No || take == Take::Failed)
+        return take;
     owner_ = threadId;
     count_ = 1;
     ownedMutexes.threadId = threadId;

@@ -1,9 +1,11 @@
 #include "win32/NamedMutex.h"
 
+#include "win32/LastError.h"
 #include "win32/MutexObject.h"
 #include "win32/NamedObjects.h"
 #include "win32/SharedName.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,7 +15,9 @@ namespace {
 
 // Across processes the mutex is an exclusive flock on its lock file. Its first byte says
 // whether a holder has the mutex: a holder that dies leaves it set, so the next one to lock the
-// file knows the mutex was abandoned.
+// file knows the mutex was abandoned. The byte is written when the file is opened first, so a
+// take only ever overwrites it and needs no new room on the disk; a write that fails all the
+// same fails the wait, and never counts as a holder elsewhere.
 class NamedMutexObject : public MutexObject {
 public:
     static std::shared_ptr<NamedMutexObject> Open(const std::string& name, bool create, bool& existed)
@@ -38,14 +42,20 @@ public:
 protected:
     Take AcquireOutside() override
     {
-        if (flock(fd_, LOCK_EX | LOCK_NB) != 0)
-            return Take::No;
+        if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EWOULDBLOCK)
+                return Take::No;
+            SetLastErrorFromErrno(errno);
+            return Take::Failed;
+        }
         char held = 0;
         bool abandoned = pread(fd_, &held, 1, 0) == 1 && held == 1;
         const char set = 1;
         if (pwrite(fd_, &set, 1, 0) != 1) {
+            int error = errno;
             flock(fd_, LOCK_UN);
-            return Take::No;
+            SetLastErrorFromErrno(error == 0 ? ENOSPC : error);
+            return Take::Failed;
         }
         return abandoned ? Take::Abandoned : Take::Yes;
     }
@@ -64,11 +74,23 @@ private:
     bool SetUp(const std::string& stem, bool fresh)
     {
         fd_ = open((stem + ".mutex").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        struct stat info;
-        if (fd_ < 0 || fstat(fd_, &info) != 0 || info.st_uid != geteuid() || !S_ISREG(info.st_mode))
+        if (fd_ < 0) {
+            SetLastErrorFromErrno(errno);
             return false;
-        // A mutex that no living process had open starts free, whatever a dead one left.
-        return !fresh || ftruncate(fd_, 0) == 0;
+        }
+        struct stat info;
+        if (fstat(fd_, &info) != 0 || info.st_uid != geteuid() || !S_ISREG(info.st_mode))
+            return false;
+        if (!fresh)
+            return true;
+        // A mutex that no living process had open starts free, whatever a dead one left; its
+        // byte is on the disk before anyone can take it.
+        const char clear = 0;
+        if (pwrite(fd_, &clear, 1, 0) != 1 || ftruncate(fd_, 1) != 0) {
+            SetLastErrorFromErrno(errno == 0 ? ENOSPC : errno);
+            return false;
+        }
+        return true;
     }
 
     std::unique_ptr<SharedName> name_;

@@ -92,6 +92,8 @@ DWORD TryObjects(const std::vector<std::shared_ptr<KernelObject>>& objects, bool
                 return WAIT_OBJECT_0 + static_cast<DWORD>(i);
             case KernelObject::Take::Abandoned:
                 return WAIT_ABANDONED_0 + static_cast<DWORD>(i);
+            case KernelObject::Take::Failed:
+                return WAIT_FAILED;
             case KernelObject::Take::No:
                 break;
             }
@@ -103,10 +105,12 @@ DWORD TryObjects(const std::vector<std::shared_ptr<KernelObject>>& objects, bool
     std::vector<KernelObject::Take> taken;
     for (const auto& object : objects) {
         KernelObject::Take take = object->TryTake(tid);
-        if (take == KernelObject::Take::No) {
+        if (take == KernelObject::Take::No || take == KernelObject::Take::Failed) {
+            DWORD error = GetLastError();
             for (size_t i = taken.size(); i-- > 0;)
                 objects[i]->Untake(tid);
-            return WAIT_TIMEOUT;
+            SetLastError(error);
+            return take == KernelObject::Take::No ? WAIT_TIMEOUT : WAIT_FAILED;
         }
         taken.push_back(take);
     }

@@ -3,7 +3,9 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <thread>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -169,4 +171,33 @@ TEST(Wait, WakeSourceDescriptorAndEventsBothEndAPollingWait)
     EXPECT_EQ(WaitForObjectsOrWake(0, nullptr, FALSE, 10, wake), static_cast<DWORD>(WAIT_TIMEOUT));
     close(pipeFds[0]);
     close(pipeFds[1]);
+}
+
+// A named mutex whose state cannot be written (no room for its file's byte: a file size limit
+// of 0 stands in for a full disk) is never taken for one held elsewhere: it cannot be made, or a
+// wait for it fails at once with the error. With room again the name works.
+TEST(Wait, ANamedMutexWithoutRoomFailsInsteadOfWaiting)
+{
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit none = old;
+    none.rlim_cur = 0;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    SetLastError(ERROR_SUCCESS);
+    HANDLE made = CreateMutexA(nullptr, FALSE, "WaitTestNoRoom");
+    DWORD waited = made ? WaitForSingleObject(made, 200) : WAIT_FAILED;
+    DWORD error = GetLastError();
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(waited, WAIT_FAILED) << "a mutex that cannot be written counts as held";
+    EXPECT_NE(error, static_cast<DWORD>(ERROR_SUCCESS));
+    if (made)
+        CloseHandle(made);
+    HANDLE again = CreateMutexA(nullptr, FALSE, "WaitTestNoRoom");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(WaitForSingleObject(again, 200), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(again));
+    CloseHandle(again);
 }

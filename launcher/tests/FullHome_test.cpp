@@ -1,0 +1,28 @@
+// The programs on a home whose disk is full: each ends by itself and says what failed.
+#include "FullHome.h"
+#include "SettingsHome.h"
+
+#include <gtest/gtest.h>
+
+TEST(FullHome, EveryProgramEndsAndSaysWhatFailed)
+{
+    SettingsHome home;
+    struct Row {
+        const char* what;
+        std::vector<std::string> args;
+        int exitCode;
+        const char* message;
+    } rows[] = {
+        {"the settings helper", {SETTINGS_HELPER, "jpeg", "66", "attached"}, 3, "settings module 1"},
+        {"Lumistart", {LUMISTART}, 0, "settings module 1"},
+        {"the main program", {MAIN_PROGRAM, "missing.car"}, 255, "settings module 1"},
+    };
+    for (const Row& row : rows) {
+        FullHomeRun run = RunOnFullHome(row.args);
+        if (run.exitCode == -1)
+            GTEST_SKIP() << "no mount namespace of its own for a test";
+        EXPECT_EQ(run.exitCode, row.exitCode) << row.what << " (137: still running after a minute)\n" << run.output;
+        EXPECT_NE(run.output.find(row.message), std::string::npos) << row.what << "\n" << run.output;
+    }
+    EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "<none>") << "the home outside is not touched";
+}
