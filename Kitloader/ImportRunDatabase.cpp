@@ -33,9 +33,20 @@ bool IsAbsolute(const char* path)
     return std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
+// A database, its backup or a migration's target is a file: a folder of that name is none.
 bool Exists(const char* path)
 {
-    return _access(path, 0) == 0;
+    DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The database the active datapath's settings name; empty on a fresh home.
+KwString NamedDatabase()
+{
+    KwString named;
+    Settings::GetDatapath(Settings::GetActiveDatapath(true), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        nullptr, &named, nullptr, nullptr, nullptr);
+    return named;
 }
 
 // Copies in blocks of 256 KB to the target, which must not exist yet; false on any file error.
@@ -85,6 +96,15 @@ bool ImportRun::MigrateDatabase(KwString& refusal, bool& unavailable)
             static_cast<const char*>(m_database));
         return false;
     }
+    if (!Exists(m_database) && !Exists(m_database + ".backup") && !NamedDatabase().IsEmpty()) {
+        // A database the settings name may only be out of reach (a drive unplugged): with no
+        // backup to restore it from, nothing is made in its place.
+        unavailable = true;
+        refusal.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing and has no "
+                       "backup; the settings keep it",
+            static_cast<const char*>(m_database));
+        return false;
+    }
     return true;
 }
 
@@ -104,10 +124,7 @@ bool ImportRun::Migrate(KwString& refusal, bool& unavailable)
         // A database the settings name may only be out of reach (a drive unplugged): it is given
         // up only for one of the current name that exists. Without a name in the settings (a
         // fresh home) the database of the current name is made.
-        KwString named;
-        Settings::GetDatapath(Settings::GetActiveDatapath(true), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-            nullptr, &named, nullptr, nullptr, nullptr);
-        if (!named.IsEmpty() && !Exists(target)) {
+        if (!NamedDatabase().IsEmpty() && !Exists(target)) {
             unavailable = true;
             refusal.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing, and no "
                            "\"%s\" takes its place; the settings keep it",

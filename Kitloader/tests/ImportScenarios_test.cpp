@@ -144,6 +144,36 @@ const Scenario kScenarios[] = {
             EXPECT_NE(t.ToolLog().find("cannot be opened: it is missing"), std::string::npos);
             EXPECT_TRUE(t.CompressionMutexFree());
         }},
+    // The same for a database of the current name: it is not made again where it was.
+    {"CurrentDatabaseUnavailableIsKept",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            t.SetIniValue("Locations", "DB", (t.home + "/Unplugged/DataBase\\Ferrovanta3.mdb").c_str());
+            t.CopySampleImports();
+        },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_FALSE(fs::exists(t.home + "/Unplugged")) << "nothing is made where the database was";
+            EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Unplugged/DataBase\\Ferrovanta3.mdb");
+            EXPECT_EQ(t.Galleries().size(), 1u) << "the home's own database is not touched";
+            EXPECT_NE(t.ToolLog().find("cannot be opened: it is missing"), std::string::npos);
+        }},
+    // A folder of the current database's name is no database to migrate to.
+    {"FolderInPlaceOfTheTargetIsNoDatabase",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.InstalledUnderTheOldName(ImportScenarios::Files::Neither);
+            fs::create_directories(t.Database());
+        },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_TRUE(fs::is_directory(t.Database()));
+            EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Data/Galleries\\Gals.mdb");
+            EXPECT_NE(t.ToolLog().find("cannot be opened: it is missing"), std::string::npos);
+        }},
     // A comment put before the first line by a tool that ends lines with LF alone: every other
     // line still ends in CR LF, and no value keeps the CR.
     {"DatapathFileOfMixedLineEnds",
