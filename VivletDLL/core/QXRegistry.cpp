@@ -593,6 +593,7 @@ int QXRegistry::GetUserPrefix(char* buffer, int size)
 {
     char number[5];
     if (GetRegValue(HKEY_CURRENT_USER, "User", number, sizeof number) != 0) {
+        int stored = 0;
         HANDLE lock = CreateMutexA(nullptr, FALSE, "QXRegistry_UserNumber");
         DWORD waited = lock ? WaitForSingleObject(lock, 10000) : WAIT_FAILED;
         bool held = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
@@ -602,13 +603,18 @@ int QXRegistry::GetUserPrefix(char* buffer, int size)
             // Numbers stay within the four digits that "User" can be read back with.
             next = next < 1 ? 1 : (next - 1) % 9999 + 1;
             std::snprintf(number, sizeof number, "%.4d", next);
-            SetRegValue(HKEY_LOCAL_MACHINE, "LastUser", number, false);
-            SetRegValue(HKEY_CURRENT_USER, "User", number, false);
+            // A number is this user's only once the user's hive keeps it: one it refuses is
+            // handed out to no one, and the machine's count stays where it was.
+            stored = SetRegValue(HKEY_CURRENT_USER, "User", number, false);
+            if (stored == 0)
+                SetRegValue(HKEY_LOCAL_MACHINE, "LastUser", number, false);
         }
         if (held)
             ReleaseMutex(lock);
         if (lock)
             CloseHandle(lock);
+        if (stored != 0)
+            return stored;
     }
     return CopyDefault((KwString("User") + number), buffer, size) == 0 ? 0 : -9;
 }

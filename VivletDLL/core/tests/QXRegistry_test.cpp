@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -301,6 +302,25 @@ TEST_F(Store, UsersReceiveNumbersAndKeepTheirOwnKeys)
     EXPECT_EQ(d, 9.0);
     EXPECT_EQ(store.GetRegValue(HKEY_CURRENT_USER, "User", number, sizeof number), 0);
     EXPECT_STREQ(number, "0002");
+}
+
+// A user hive that refuses every change (a damaged line in it) keeps no user number: none is
+// handed out, per-user values read their defaults and are not written, and the machine's count
+// of users stays as it was however often they are asked for.
+TEST_F(Store, AUserHiveThatKeepsNoNumberHandsOutNone)
+{
+    ASSERT_EQ(store.SetString("S", "Zoom", "machine"), 0);
+    WriteFile(Home() + "/registry/user-" + std::to_string(geteuid()) + ".hive", "\x01\x02garbled\n[[[\n\xff");
+    const std::string before = Ini();
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_NE(store.SetUserDouble("S", "Zoom", 2.5), 0) << "round " << round;
+        double d = 0;
+        EXPECT_EQ(store.GetUserDouble("S", "Zoom", 9.0, d), 0);
+        EXPECT_EQ(d, 9.0);
+    }
+    EXPECT_EQ(Ini(), before) << "no value under a number no one keeps";
+    char number[8];
+    EXPECT_NE(store.GetRegValue(HKEY_LOCAL_MACHINE, "LastUser", number, sizeof number), 0);
 }
 
 TEST_F(Store, RegistryValuesKeepExistingAndReportShortBuffers)
