@@ -1,8 +1,14 @@
 // The launcher program: attached to the shared settings by its static initialisation, it hands
-// its command line to the launcher's entry. An argument with blanks is quoted as a Windows
-// command line would hold it: name="value" for a name=value argument, else "argument".
+// its command line to the launcher's entry. The command line is taken in the engine's code page,
+// as a Windows program receives it, so that a file handed over and a file on a new instance's
+// command line reach the main program in one form; an argument the code page cannot hold is
+// refused, since no route could carry it. An argument with blanks is quoted as a Windows command
+// line would hold it: name="value" for a name=value argument, else "argument".
 #include "Launcher.h"
 
+#include "win32/CodePage.h"
+
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -22,7 +28,14 @@ std::string Quoted(const std::string& argument)
 int main(int argc, char** argv)
 {
     std::string commandLine;
-    for (int i = 1; i < argc; ++i)
-        commandLine += (i > 1 ? " " : "") + Quoted(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        std::string argument;
+        if (!Utf8ToAnsiStrict(argv[i], argument)) {
+            std::fprintf(stderr, "Lumistart: \"%s\" holds a character the program cannot take; nothing was opened\n",
+                argv[i]);
+            return 1;
+        }
+        commandLine += (i > 1 ? " " : "") + Quoted(argument);
+    }
     return LumistartMain(commandLine.c_str());
 }

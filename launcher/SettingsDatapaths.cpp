@@ -1,6 +1,7 @@
 // Datapaths: the list in the product store, the folders of the active one in the record.
 #include "Settings.h"
 #include "SettingsAccess.h"
+#include "TraceLogStd.h"
 #include "win32/Profile.h"
 
 #include <cstdio>
@@ -148,6 +149,13 @@ bool BreaksLine(const KwString& text)
     return std::strpbrk(text, "\r\n") != nullptr;
 }
 
+// A path with a name the engine's code page cannot hold: it holds a '?' in that name's place,
+// which only this process could map back, so it is not stored for the others.
+bool OutsideTheCodePage(const KwString& path)
+{
+    return std::strchr(path, '?') != nullptr;
+}
+
 // The writes of one operation on one settings file go out as one replacement of the file, or not
 // at all: a write refused on the way, or a file that cannot be written, leaves it as it was.
 class WholeWrite {
@@ -177,6 +185,14 @@ int Settings::AddDatapath(KwString path, KwString name, KwString dataRoot, KwStr
         {&path, &name, &dataRoot, &log, &lex, &galleries, &images, &cache, &web, &db, &imagesSTG, &iccProfiles, &menuScripts})
         if (BreaksLine(*text))
             return -1;
+    for (const KwString* text : {&path, &dataRoot, &log, &lex, &galleries, &images, &cache, &web, &db, &imagesSTG,
+             &iccProfiles, &menuScripts})
+        if (OutsideTheCodePage(*text)) {
+            TraceLog(1).Format(1, "Settings: the datapath \"%s\" is not added: \"%s\" holds a name outside the "
+                                  "code page, which other programs could not find",
+                static_cast<const char*>(path), static_cast<const char*>(*text));
+            return -1;
+        }
     // Two processes adding at once must neither add one datapath twice nor take the same index:
     // the checks, the count and the new entry are one access under the settings lock. The new
     // datapath's own file is written first, then the list in one replacement of the product

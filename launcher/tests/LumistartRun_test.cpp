@@ -5,6 +5,7 @@
 #include "ReceiverWindow.h"
 #include "SettingsHome.h"
 #include "win32/MessageBus.h"
+#include "win32/PathMapping.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -52,8 +54,8 @@ protected:
         }
     }
 
-    // Runs Lumistart in another folder, its standard error (and its children's) into the file.
-    int Lumistart(const std::vector<std::string>& args)
+    // Starts Lumistart in another folder, its standard error (and its children's) into the file.
+    pid_t StartLumistart(const std::vector<std::string>& args)
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -68,9 +70,25 @@ protected:
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, LUMISTART, &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    static int WaitLumistart(pid_t pid)
+    {
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int Lumistart(const std::vector<std::string>& args) { return WaitLumistart(StartLumistart(args)); }
+    // The files the instances said they received, in the order they said it.
+    std::vector<std::string> Received()
+    {
+        std::vector<std::string> files;
+        std::istringstream lines(ReadFile(errors));
+        const std::string mark = "received file: ";
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind(mark, 0) == 0)
+                files.push_back(line.substr(mark.size()));
+        return files;
     }
 
     // Waits until cond holds, at most a minute.
@@ -176,5 +194,31 @@ TEST_F(LumistartRun, AReceiverThatNeverAnswersDelaysTheStartOnly)
         }
         released.notify_all();
     }
+    EndInstances();
+}
+
+// A file whose name has a character outside ASCII but inside the engine's code page ("Café.jpg")
+// reaches the main program in one form on a new instance's command line and by hand-over, and that
+// form maps back to the file.
+TEST_F(LumistartRun, AnAccentedNameArrivesInOneFormByEitherRoute)
+{
+    const std::string file = elsewhere + "/Caf\xC3\xA9.jpg";
+    std::ofstream(file) << "jpeg";
+    EXPECT_EQ(Lumistart({"file=" + file}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 1; })) << ReadFile(errors);
+    EXPECT_EQ(Lumistart({"file=" + file}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 2; })) << ReadFile(errors);
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u) << "the second went by hand-over";
+    std::vector<std::string> received = Received();
+    EXPECT_EQ(received[0], received[1]);
+    EXPECT_EQ(received[0], elsewhere + "/Caf\xE9.jpg") << "the engine's code page";
+    std::string native;
+    ASSERT_TRUE(MapPath(received[0].c_str(), native));
+    EXPECT_EQ(native, file);
+
+    // A name the code page cannot hold has no form either route could carry: it is refused.
+    EXPECT_EQ(Lumistart({"file=" + elsewhere + "/\xD0\xA4.jpg"}), 1);
+    EXPECT_NE(ReadFile(errors).find("cannot take; nothing was opened"), std::string::npos);
+    EXPECT_EQ(Received().size(), 2u);
     EndInstances();
 }

@@ -3,6 +3,7 @@
 #include "SettingsHome.h"
 
 #include "win32/AtomicFile.h"
+#include "win32/PathMapping.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +196,22 @@ TEST_F(Datapaths, AMovedDatapathReMapsItsFoldersThatExist)
     Settings::InitTheSettings();
     EXPECT_EQ(std::string(Settings::GetDataRoot(Settings::GetDBFileName())), "\\\\srv\\Data\\")
         << "a network data root is never re-mapped";
+}
+
+// A datapath in a folder whose name the engine's code page cannot hold ("Фото") reaches the
+// engine with '?'s: it is not stored, since the next process would take them for a folder "????".
+// Across processes: the next one finds no such datapath and makes no such folder.
+TEST_F(Datapaths, APathOutsideTheCodePageIsNotAdded)
+{
+    const std::string photos = home.home + "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE"; // "Фото"
+    std::filesystem::create_directories(photos);
+    const std::string engine = EnginePath(photos);
+    ASSERT_NE(engine.find('?'), std::string::npos);
+    EXPECT_EQ(Add(engine + "/Main.ini", "Photos", (engine + "\\").c_str()), -1);
+    EXPECT_EQ(Add(home.data + "Other.ini", "Other", "R\\", (engine + "\\G\\").c_str()), -1) << "nor any folder of it";
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 1);
+    EXPECT_EQ(home.Product("Datapaths", "Path1"), "<none>");
+    EXPECT_EQ(RunHelper({"attached"}), 0);
+    EXPECT_FALSE(std::filesystem::exists(home.home + "/????"));
+    EXPECT_TRUE(std::filesystem::is_empty(photos));
 }

@@ -1,5 +1,7 @@
 #include "win32/DynamicLibrary.h"
 
+#include "win32/CodePage.h"
+
 #include "win32/LastError.h"
 #include "win32/NoCase.h"
 #include "win32/PathMapping.h"
@@ -51,7 +53,7 @@ std::string FindInFolder(const std::string& folder, const std::vector<std::strin
     std::string found;
     size_t rank = names.size();
     while (dirent* entry = readdir(dir)) {
-        std::string candidate = EnginePath(entry->d_name);
+        std::string candidate = Utf8ToAnsi(entry->d_name);
         for (size_t i = 0; i < rank; ++i) {
             if (EqualNoCase(candidate, names[i])) {
                 found = entry->d_name;

@@ -77,7 +77,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data)
     }
     auto find = std::make_shared<FindObject>();
     while (dirent* entry = readdir(dir)) {
-        std::string name = EnginePath(entry->d_name);
+        std::string name = Utf8ToAnsi(entry->d_name);
         struct stat info;
         if (name.size() >= MAX_PATH || !Matches(mask.c_str(), name.c_str())
             || fstatat(dirfd(dir), entry->d_name, &info, 0) != 0)

@@ -60,7 +60,8 @@ bool FindIgnoringCase(const std::string& folder, const std::string& name, std::s
 
 // The native paths this process gave the engine that its code page could not hold, by the
 // engine's form of them (in UTF-8, with '/'): mapped back, they name what they came from. The
-// home is among them from the start.
+// home is among them from the start. Only whole paths are noted (never a bare name of a
+// listing), and a noted path is kept for the process's life: they are few.
 class HeldPaths {
 public:
     static HeldPaths& Get()
@@ -77,8 +78,6 @@ public:
         for (const auto& [known, from] : paths_)
             if (known == engine)
                 return;
-        if (paths_.size() >= kMax)
-            paths_.erase(paths_.begin());
         paths_.emplace_back(engine, native);
     }
     // The path with its longest noted beginning (whole components) given back.
@@ -101,7 +100,6 @@ public:
     }
 
 private:
-    static constexpr size_t kMax = 64;
     std::mutex lock_;
     std::once_flag home_;
     std::vector<std::pair<std::string, std::string>> paths_;
@@ -163,7 +161,14 @@ bool MapPath(LPCSTR enginePath, std::string& nativePath)
         std::string rest = path.substr(2);
         path = rest.empty() ? root : Join(root, rest[0] == '/' ? rest.substr(1) : rest);
     }
-    nativePath = ResolveCase(HeldPaths::Get().Restore(path));
+    path = HeldPaths::Get().Restore(path);
+    // '?' stands for a character the code page could not hold; no Windows name has one, so a
+    // path that still holds one names nothing: taken as it stands, it would name a folder "????".
+    if (path.find('?') != std::string::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    nativePath = ResolveCase(path);
     return true;
 }
 

@@ -4,7 +4,8 @@
 // Windows, as long as one entry alone matches and its name has a Windows-1252 form. File-system
 // paths are UTF-8. A native path whose names Windows-1252 cannot hold reaches the engine with
 // '?' in their place; mapped back in the same process (the home in any), it names the path it
-// came from.
+// came from. Any other path with a '?' names nothing and is refused: no such path is to be
+// stored where another process would read it.
 #pragma once
 
 #include "win32/WinTypes.h"
@@ -12,10 +13,12 @@
 #include <string>
 
 // False with ERROR_PATH_NOT_FOUND for a drive without a folder, ERROR_BAD_NETPATH for a
-// network path, ERROR_INVALID_NAME for an empty one.
+// network path, ERROR_INVALID_NAME for an empty one or one with a '?' that this process did not
+// give out.
 bool MapPath(LPCSTR enginePath, std::string& nativePath);
-// A file-system path or name as the engine sees it (Windows-1252); one the code page cannot hold
-// is noted, so that MapPath gives it back.
+// A file-system path as the engine sees it (Windows-1252); one the code page cannot hold is
+// noted, so that MapPath gives it back. A bare name (of a listing) is converted with Utf8ToAnsi
+// and noted nowhere.
 std::string EnginePath(const std::string& nativePath);
 
 DWORD GetCurrentDirectoryA(DWORD bufferLength, LPSTR buffer);

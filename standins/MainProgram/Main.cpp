@@ -4,6 +4,7 @@
 // the rest of the command line. It ends with the value the presentation ended with, or -1 when
 // the project could not be loaded.
 #include "HostApp.h"
+#include "win32/CodePage.h"
 
 #include <cstdio>
 #include <cstring>
@@ -30,9 +31,10 @@ int main(int argc, char** argv)
             return 0;
         }
         if (arg.rfind("file=", 0) == 0) {
-            startFile = arg.substr(5);
+            // In the engine's code page, the form a file handed over by the launcher has.
+            startFile = Utf8ToAnsi(arg.substr(5));
             while (++i < argc)
-                startFile += std::string(" ") + argv[i];
+                startFile += std::string(" ") + Utf8ToAnsi(argv[i]);
         } else if (arg.find('=') == std::string::npos) {
             bad = bad || !archive.empty();
             archive = arg;

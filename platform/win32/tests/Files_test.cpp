@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
@@ -221,8 +222,28 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     ASSERT_TRUE(MapPath((engine + "\\New.txt").c_str(), native));
     EXPECT_EQ(native, photos + "/home/New.txt");
     mkdir((root_ + "/\xD0\x9C\xD0\xB8\xD1\x80").c_str(), 0700); // "Мир", never given out
-    ASSERT_TRUE(MapPath("Q:\\???\\x.txt", native));
-    EXPECT_EQ(native, root_ + "/???/x.txt") << "a path this process never gave out matches no entry";
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(MapPath("Q:\\???\\x.txt", native)) << "a path this process never gave out names nothing";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_EQ(CreateDirectoryA("Q:\\???", nullptr), FALSE);
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/???")) << "no folder of '?'s is made";
+
+    // A listing of many such names notes none of them, and the paths given out stay mapped
+    // however many others are.
+    for (int i = 0; i < 70; ++i)
+        mkdir((films + "/\xD0\x9A" + std::to_string(i)).c_str(), 0700);
+    WIN32_FIND_DATAA found;
+    HANDLE listing = FindFirstFileA((EnginePath(films) + "\\*").c_str(), &found);
+    ASSERT_NE(listing, INVALID_HANDLE_VALUE);
+    int listed = 1;
+    while (FindNextFileA(listing, &found))
+        ++listed;
+    FindClose(listing);
+    EXPECT_GE(listed, 70);
+    for (int i = 0; i < 70; ++i)
+        EnginePath(films + "/\xD0\x9A" + std::to_string(i) + "/x");
+    ASSERT_TRUE(MapPath((engine + "\\mine.txt").c_str(), native));
+    EXPECT_EQ(native, photos + "/home/mine.txt") << "no number of other paths drops one given out";
 
     mkdir((root_ + "/Data/sounds").c_str(), 0700);
     ASSERT_TRUE(MapPath("Q:\\Data\\SOUNDS", native));
