@@ -6,8 +6,10 @@
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
 #include "win32/Messages.h"
+#include "win32/Mutex.h"
 #include "win32/Module.h"
 #include "win32/Process.h"
+#include "win32/Wait.h"
 
 #include <unistd.h>
 #include <vector>
@@ -21,9 +23,40 @@ bool IsAbsolute(const std::string& path)
     return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
 }
 
+// The hand-over's steps, from the look for leftovers to the check of atom 1, are one launcher's
+// at a time: atoms are shared by name, so a second launcher would take the first one's live atoms
+// for leftovers, and a missing atom 1 would not tell whose file was taken.
+class HandOverTurn {
+public:
+    HandOverTurn() : mutex_(CreateMutexA(nullptr, FALSE, kHandOverMutex))
+    {
+        DWORD taken = mutex_ ? WaitForSingleObject(mutex_, INFINITE) : WAIT_FAILED;
+        held_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
+        if (!held_)
+            TraceLog(5).Format(0, "Lumistart: the hand-over's mutex could not be had (error %lu)",
+                static_cast<unsigned long>(GetLastError()));
+    }
+    ~HandOverTurn()
+    {
+        if (held_)
+            ReleaseMutex(mutex_);
+        if (mutex_)
+            CloseHandle(mutex_);
+    }
+    bool Held() const { return held_; }
+
+private:
+    HANDLE mutex_;
+    bool held_ = false;
+};
+
 // Offers the path to a running instance; true when one took it.
 bool HandOver(const std::string& path)
 {
+    // Without its turn a launcher offers nothing: it starts an instance with the file instead.
+    HandOverTurn turn;
+    if (!turn.Held())
+        return false;
     std::string first = kStartFilePrefix + path.substr(0, kFirstAtomPath);
     std::string second = path.size() > kFirstAtomPath ? kStartFilePrefix + path.substr(kFirstAtomPath) : "";
     UINT message = RegisterWindowMessageA(kStartFilePrefix);

@@ -16,6 +16,8 @@ namespace launcher {
 constexpr const char kMainProgram[] = "ZOZodozO.bin";
 constexpr const char kStartFilePrefix[] = "Ferrovanta_StartFile ";
 constexpr size_t kPrefixLength = sizeof kStartFilePrefix - 1;
+// The named mutex that gives launchers the hand-over one at a time.
+constexpr const char kHandOverMutex[] = "Ferrovanta_StartFileMutex";
 // How much of the path each atom carries: a global atom's name holds 255 characters.
 constexpr size_t kFirstAtomPath = 233;
 constexpr size_t kSecondAtomPath = 255 - kPrefixLength;

@@ -197,6 +197,31 @@ TEST_F(LumistartRun, AReceiverThatNeverAnswersDelaysTheStartOnly)
     EndInstances();
 }
 
+// Launchers that hand over files of one deep folder at once (their paths share the first atom's
+// part) take turns: every file is received once, under the name its launcher gave.
+TEST_F(LumistartRun, LaunchersHandingOverAtOnceDeliverEachFileOnceAndExactly)
+{
+    EXPECT_EQ(Lumistart({}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Instances().size() == 1; }));
+    const std::string deep = elsewhere + "/" + std::string(240 - elsewhere.size(), 'd') + "/Holiday_202";
+    ASSERT_GT(deep.size(), launcher::kFirstAtomPath);
+    std::multiset<std::string> sent;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<pid_t> launchers;
+        for (int k = 0; k < 4; ++k) {
+            std::string file = deep + std::to_string(round) + "/r" + std::to_string(k) + ".jpg";
+            sent.insert(file);
+            launchers.push_back(StartLumistart({"file=" + file}));
+        }
+        for (pid_t pid : launchers)
+            EXPECT_EQ(WaitLumistart(pid), 0);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Received().size() >= sent.size(); })) << ReadFile(errors);
+    std::vector<std::string> received = Received();
+    EXPECT_EQ(std::multiset<std::string>(received.begin(), received.end()), sent) << ReadFile(errors);
+    EndInstances();
+}
+
 // A file whose name has a character outside ASCII but inside the engine's code page ("Café.jpg")
 // reaches the main program in one form on a new instance's command line and by hand-over, and that
 // form maps back to the file.
