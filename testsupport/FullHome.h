@@ -42,7 +42,7 @@ struct FullHomeRun {
 inline FullHomeRun RunOnFullHome(std::vector<std::string> args, std::string folder = "")
 {
     FullHomeRun run;
-    static const bool usable = std::system("unshare -rmpf --kill-child true >/dev/null 2>&1") == 0;
+    static const bool usable = std::system("unshare -rmpf --kill-child --mount-proc true >/dev/null 2>&1") == 0;
     if (!usable)
         return run;
     const std::string home = std::getenv("VIVLET_HOME");
@@ -60,8 +60,9 @@ inline FullHomeRun RunOnFullHome(std::vector<std::string> args, std::string fold
         "cat /dev/zero >\"$home/.fill\" 2>/dev/null;"
         "cd \"$folder\" || exit 200;"
         "exec timeout -s KILL 60 \"$@\"";
-    // A pid namespace of its own ends whatever the program started when the program ends.
-    std::vector<std::string> all = {"unshare", "-rmpf", "--kill-child", "sh", "-c", script, "sh", output, home, folder};
+    // A pid namespace of its own (with its own /proc) ends whatever the program started when the
+    // program ends.
+    std::vector<std::string> all = {"unshare", "-rmpf", "--kill-child", "--mount-proc", "sh", "-c", script, "sh", output, home, folder};
     all.insert(all.end(), args.begin(), args.end());
     pid_t pid = StartProgram(all);
     if (pid == -1)
