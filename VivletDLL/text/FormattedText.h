@@ -418,7 +418,8 @@ public:
     static const char* GetSpecialCharToken(char c);
     // A character of a font of the character set for HTML text in UTF-8: below 0x80 the quote,
     // the ampersand and the angle brackets as entities, from 0x80 its code point in the set's
-    // code page (1253 for 161, 1251 for 204, 1250 for 238, else 1252).
+    // code page (1250 for 238, 1251 for 204, 1253 for 161, 1254 for 162, 1255 for 177, 1256 for
+    // 178, 1257 for 186, else 1252).
     static CString UTF8Char(unsigned char character, unsigned char charSet);
     // The HTML entity of a Windows-1252 byte, or null.
     static const char* HTMLSpecialChar(unsigned char character);

@@ -65,11 +65,19 @@ bool IsWhite(unsigned char c)
     return c == ' ' || (c >= 9 && c <= 13);
 }
 
-// The code point of a byte as the export writes it: Central European, Cyrillic and Greek fonts
-// in their code pages, all others in Windows-1252.
+// Whether a font's bytes are letters of a code page of their own (Central European, Cyrillic,
+// Greek, Turkish, Hebrew, Arabic, Baltic), not of Windows-1252.
+bool HasOwnCodePage(unsigned char charSet)
+{
+    const int page = CodePageOfCharSet(charSet);
+    return page != 1252 && page != 0;
+}
+
+// The code point of a byte as the export writes it: every set the import keeps in its code page,
+// all others in Windows-1252.
 char32_t ExportedCodePoint(unsigned char c, unsigned char charSet)
 {
-    return charSet == 161 || charSet == 204 || charSet == 238 ? CharSetCodePoint(charSet, c) : AnsiCodePoint(c);
+    return HasOwnCodePage(charSet) ? CharSetCodePoint(charSet, c) : AnsiCodePoint(c);
 }
 
 // Whether a link target may stand in an anchor: an http, https or mailto address or a relative
@@ -392,7 +400,7 @@ std::string HtmlWriter::Character(unsigned char c, unsigned char charSet) const
         return static_cast<const char*>(FormattedText::UTF8Char(c, charSet));
     if (IsControl(ExportedCodePoint(c, charSet)))
         return std::string();
-    if (c >= 0x80 && (charSet == 238 || charSet == 204 || charSet == 161))
+    if (c >= 0x80 && HasOwnCodePage(charSet))
         return Number("&#%d;", static_cast<int>(CharSetCodePoint(charSet, c)));
     if (const char* entity = FormattedText::HTMLSpecialChar(c))
         return entity;

@@ -520,7 +520,14 @@ TEST_F(HTMLExportTest, CharactersAsUtf8OrEntities)
         { 0xE8, 204, "\xD0\xB8", "&#1080;" },
         { 0xE8, 161, "\xCE\xB8", "&#952;" },
         { 0xAA, 161, "\xC2\xAA", "&#170;" }, // undefined in its code page: the byte's own value
-        { 0xF0, 162, "\xC3\xB0", "&eth;" },  // other character sets are Windows-1252
+        // Turkish, Baltic, Hebrew and Arabic in their code pages too ("Pijamal\u0131").
+        { 0xFD, 162, "\xC4\xB1", "&#305;" },
+        { 0xF0, 162, "\xC4\x9F", "&#287;" },
+        { 0xE0, 186, "\xC4\x85", "&#261;" },
+        { 0xE0, 177, "\xD7\x90", "&#1488;" },
+        { 0xC7, 178, "\xD8\xA7", "&#1575;" },
+        { 0xF0, 1, "\xC3\xB0", "&eth;" }, // other character sets are Windows-1252
+        { 0xF0, 2, "\xC3\xB0", "&eth;" },
         { '<', 0, "&lt;", "&lt;" },
         { '&', 238, "&amp;", "&amp;" },
         // Controls, and the undefined positions of a code page, which stand for C1 controls, are
