@@ -181,9 +181,13 @@ FormattedText::Font::~Font()
 
 void FormattedText::Font::SetFaceName(const char* face)
 {
-    std::memset(logFont.lfFaceName, 0, LF_FACESIZE);
+    char name[LF_FACESIZE] = {};
     if (face)
-        std::strncpy(logFont.lfFaceName, face, LF_FACESIZE - 1);
+        std::strncpy(name, face, LF_FACESIZE - 1);
+    // Another face's family and pitch are not this one's.
+    if (std::memcmp(name, logFont.lfFaceName, LF_FACESIZE) != 0)
+        logFont.lfPitchAndFamily = 0;
+    std::memcpy(logFont.lfFaceName, name, LF_FACESIZE);
 }
 
 void FormattedText::Font::SetLink(KwLink* other)
@@ -274,7 +278,9 @@ void FormattedText::Font::MatchInstalledFont()
     logFont.lfOutPrecision = face.lfOutPrecision;
     logFont.lfClipPrecision = face.lfClipPrecision;
     logFont.lfQuality = face.lfQuality;
-    logFont.lfPitchAndFamily = face.lfPitchAndFamily;
+    // Its family and pitch too, as the document gave them (drawing picks a face by them).
+    if (installed)
+        logFont.lfPitchAndFamily = face.lfPitchAndFamily;
     bool raster = (logFont.lfCharSet == 255 && logFont.lfOutPrecision == 3)
         || (logFont.lfOutPrecision == 1 && logFont.lfQuality == 1);
     logFont.lfOutPrecision = raster ? 0 : 4;
@@ -388,9 +394,21 @@ short FormattedText::FindOrAddFont(Font& font)
     if (m_fonts.size() >= 32767) {
         if (!m_fontTableFullLogged) {
             m_fontTableFullLogged = true;
-            TraceLog(0).Format(0, "FormattedText::FindOrAddFont: the font table is full; entry 0 stands in");
+            TraceLog(0).Format(0, "FormattedText::FindOrAddFont: the font table is full; an entry of the set stands in");
         }
-        return 0;
+        // The bytes keep their letters: an entry of the same character set stands in, of the
+        // same face where there is one, else entry 0.
+        short sameSet = -1;
+        for (size_t i = 0; i < m_fonts.size(); ++i) {
+            const LOGFONTA& l = m_fonts[i].logFont;
+            if (l.lfCharSet != font.logFont.lfCharSet)
+                continue;
+            if (std::strncmp(l.lfFaceName, font.logFont.lfFaceName, LF_FACESIZE) == 0)
+                return static_cast<short>(i);
+            if (sameSet == -1)
+                sameSet = static_cast<short>(i);
+        }
+        return sameSet == -1 ? 0 : sameSet;
     }
     AppendFontEntry(font);
     index = static_cast<short>(m_fonts.size() - 1);

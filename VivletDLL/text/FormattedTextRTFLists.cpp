@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -11,6 +12,9 @@ constexpr int kBullet = 23;
 constexpr int kNoNumber = 255;
 constexpr size_t kMaxLevels = 9;
 constexpr size_t kMaxLevelText = 64;
+// Counters of restarting overrides, apart from those of lists (whose ids are 32-bit).
+constexpr long long kOverrideCounters = 1LL << 40;
+constexpr long long kPnCounters = -(1LL << 40);
 
 std::string Roman(int n, bool upper)
 {
@@ -56,6 +60,21 @@ int PnFormat(const std::string& word)
     if (word == "pnlcltr")
         return 4;
     return 0;
+}
+
+// The number after n, which stays at the largest there is.
+int Next(int n)
+{
+    return n < std::numeric_limits<int>::max() ? n + 1 : n;
+}
+
+// Whether list text holds a number: a digit or a letter.
+bool HoldsNumber(const std::vector<FormattedText::Zeichen>& text)
+{
+    return std::any_of(text.begin(), text.end(), [](const FormattedText::Zeichen& z) {
+        const unsigned char c = static_cast<unsigned char>(z.code);
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    });
 }
 
 } // namespace
@@ -122,19 +141,26 @@ void FormattedTextRTFReader::ReadListTable()
 
 void FormattedTextRTFReader::ReadListOverrideTable()
 {
-    // {\listoverride\listidN ... \lsM}
-    size_t depth = 1;
-    int listId = NoParameter, override = NoParameter;
+    // {\listoverride\listidN\listoverridecountK{\lfolevel\listoverridestartat\levelstartatS}...\lsM}:
+    // the ids are the override's own words, whatever groups of levels or restarts stand between
+    // them ("{\lfolevel ...}", "{\leveltext ...}").
+    size_t depth = 1, overrideDepth = 0, levelDepth = 0;
+    int override = NoParameter, levels = 0;
+    ListOverride entry;
+    bool hasList = false;
     while (GetToken() != EndOfInput) {
         if (IsGroupBegin()) {
             ++depth;
-            listId = override = NoParameter;
             continue;
         }
         if (IsGroupEnd()) {
-            if (listId != NoParameter && override != NoParameter)
-                m_overrides[override] = listId;
-            listId = override = NoParameter;
+            if (depth == levelDepth)
+                levelDepth = 0;
+            if (depth == overrideDepth) {
+                if (hasList && override != NoParameter)
+                    m_overrides[override] = entry;
+                overrideDepth = 0;
+            }
             if (--depth == 0)
                 break;
             continue;
@@ -142,10 +168,26 @@ void FormattedTextRTFReader::ReadListOverrideTable()
         if (Current().text[0] != '\\')
             continue;
         const std::string word = WordOf(Current().text);
-        if (word == "listid" && depth == 2)
-            listId = Current().parameter;
-        else if (word == "ls" && depth == 2)
-            override = Current().parameter;
+        const int value = Current().parameter;
+        if (word == "listoverride") {
+            overrideDepth = depth;
+            override = NoParameter;
+            levels = 0;
+            entry = ListOverride();
+            hasList = false;
+        } else if (overrideDepth && depth == overrideDepth && word == "listid" && value != NoParameter) {
+            entry.listId = value;
+            hasList = true;
+        } else if (overrideDepth && depth == overrideDepth && word == "ls") {
+            override = value;
+        } else if (overrideDepth && depth == overrideDepth + 1 && word == "lfolevel") {
+            levelDepth = depth;
+            ++levels;
+        } else if (levelDepth && word == "listoverridestartat") {
+            entry.restarts = true;
+        } else if (levelDepth && word == "levelstartat" && value != NoParameter && levels <= static_cast<int>(kMaxLevels)) {
+            entry.starts[levels - 1] = value;
+        }
     }
     if (!IsEnd())
         RouteToken();
@@ -194,6 +236,7 @@ void FormattedTextRTFReader::OnListWord(const std::string& word, int value)
     if (word == "pnlvlbody" || word == "pnlvl") {
         LastParagraph()->numbering = 0;
         m_item.pnNumbered = true;
+        m_item.pnLevel = word == "pnlvl" && value != NoParameter ? std::clamp(value, 1, 9) : 0;
     } else if (word == "pnlvlcont") {
         m_item.pnNumbered = false;
     } else if (word == "pndec" || word == "pnucrm" || word == "pnlcrm" || word == "pnucltr" || word == "pnlcltr") {
@@ -209,7 +252,7 @@ void FormattedTextRTFReader::OnListWord(const std::string& word, int value)
     }
 }
 
-std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listId, int n)
+std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listId, long long counter, int n)
 {
     if (level.text.empty())
         return Numeral(n, level.format) + ".";
@@ -220,7 +263,7 @@ std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listI
     for (size_t i = 1; i <= length; ++i) {
         const unsigned char c = static_cast<unsigned char>(level.text[i]);
         if (c < kMaxLevels) {
-            auto it = m_counters.find({ listId, c });
+            auto it = m_counters.find({ counter, c });
             const auto& levels = m_lists[listId];
             out += Numeral(it != m_counters.end() ? it->second : 1, c < levels.size() ? levels[c].format : 0);
         } else if (c == ';') {
@@ -232,7 +275,18 @@ std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listI
     return out;
 }
 
-void FormattedTextRTFReader::ResolveListItem()
+void FormattedTextRTFReader::ResolveCellItem()
+{
+    FormattedText::Absatz* p = LastParagraph();
+    if (m_cellStart >= p->chars.size() && m_listText.empty())
+        return; // an empty cell, or one whose paragraphs ended before it
+    ResolveListItem(m_cellStart, true);
+    // The next cell is an item only by words of its own.
+    m_item.override = -1;
+    m_item.pnNumbered = false;
+}
+
+void FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
 {
     FormattedText::Absatz* p = LastParagraph();
     enum { None, Bullet, Numbered } kind = None;
@@ -243,46 +297,68 @@ void FormattedTextRTFReader::ResolveListItem()
         kind = Bullet;
     } else if (m_item.override != -1) {
         auto override = m_overrides.find(m_item.override);
-        auto list = override == m_overrides.end() ? m_lists.end() : m_lists.find(override->second);
+        auto list = override == m_overrides.end() ? m_lists.end() : m_lists.find(override->second.listId);
         if (list != m_lists.end() && static_cast<size_t>(m_item.level) < list->second.size()) {
             const int listId = list->first;
-            const ListLevel level = list->second[static_cast<size_t>(m_item.level)];
+            ListLevel level = list->second[static_cast<size_t>(m_item.level)];
+            // An override that restarts the list counts on its own, from its own starts.
+            const ListOverride& o = override->second;
+            const long long counter = o.restarts ? kOverrideCounters + override->first : listId;
+            if (auto start = o.starts.find(m_item.level); o.restarts && start != o.starts.end())
+                level.start = start->second;
             if (level.format == kBullet) {
                 kind = Bullet;
             } else if (level.format != kNoNumber) {
                 kind = Numbered;
-                auto [it, first] = m_counters.try_emplace({ listId, m_item.level }, level.start);
+                auto [it, first] = m_counters.try_emplace({ counter, m_item.level }, level.start);
                 if (!first)
-                    ++it->second;
+                    it->second = Next(it->second);
                 // A level's number starts again under a new item of a level above it.
-                for (auto deeper = m_counters.upper_bound({ listId, m_item.level });
-                     deeper != m_counters.end() && deeper->first.first == listId;)
+                for (auto deeper = m_counters.upper_bound({ counter, m_item.level });
+                     deeper != m_counters.end() && deeper->first.first == counter;)
                     deeper = m_counters.erase(deeper);
-                number = ItemNumber(level, listId, it->second);
+                number = ItemNumber(level, listId, counter, it->second);
             }
         }
     }
     if (kind == None && pnItem) {
         kind = Numbered;
-        auto [it, first] = m_counters.try_emplace({ -1, 0 }, m_item.pnStart);
-        it->second = m_previousPnItem && !first ? it->second + 1 : m_item.pnStart;
+        // Each "\\pnlvlN" level counts on its own.
+        auto [it, first] = m_counters.try_emplace({ kPnCounters, m_item.pnLevel }, m_item.pnStart);
+        it->second = m_previousPnItem && !first ? Next(it->second) : m_item.pnStart;
         number = m_item.pnBefore + Numeral(it->second, m_item.pnFormat) + m_item.pnAfter;
     }
     m_previousPnItem = pnItem;
 
     std::vector<FormattedText::Zeichen> lead;
-    if (kind == Bullet) {
-        p->numbering = 1; // the generated prefix is the bullet
+    auto make = [&](const std::string& text) {
         DropListText();
-    } else if (kind == Numbered && m_listText.empty()) {
         const short font = CurrentFont();
-        for (char c : number + "\t")
+        for (char c : text + "\t")
             if (c != 0 && c != 10 && c != 13)
                 lead.emplace_back(c, font);
         if (FormattedText::Font* entry = m_text->FontEntry(font))
             entry->AddUsage(static_cast<short>(lead.size()));
+    };
+    if (kind == Bullet && inCell) {
+        // A paragraph holds its cells: a cell's bullet is a character at the cell's start.
+        p->numbering = 0;
+        make("\x95");
+    } else if (kind == Bullet) {
+        p->numbering = 1; // the generated prefix is the bullet
+        DropListText();
+    } else if (kind == Numbered && !HoldsNumber(m_listText)) {
+        // List text without a digit or letter (a blank and a tab) is no number: the level's is.
+        make(number);
     } else {
-        lead.swap(m_listText); // already counted
+        // Blanks before the number are the writer's spacing, not the item's.
+        size_t blanks = 0;
+        for (; blanks < m_listText.size() && m_listText[blanks].code == ' '; ++blanks)
+            if (FormattedText::Font* entry = m_text->FontEntry(m_listText[blanks].font))
+                entry->RemoveUsage(1);
+        lead.assign(m_listText.begin() + static_cast<std::ptrdiff_t>(blanks), m_listText.end()); // counted
+        m_listText.clear();
     }
-    p->chars.insert(p->chars.begin(), lead.begin(), lead.end());
+    at = std::min(at, p->chars.size());
+    p->chars.insert(p->chars.begin() + static_cast<std::ptrdiff_t>(at), lead.begin(), lead.end());
 }

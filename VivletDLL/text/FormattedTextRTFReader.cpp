@@ -2,6 +2,7 @@
 
 #include "imaging/RGBA.h"
 #include "text/FormattedTextApplication.h"
+#include "text/FormattedTextDisplayer.h"
 #include "win32/CodePoint.h"
 
 #include <algorithm>
@@ -23,6 +24,32 @@ int PixelsOfTwips(int twips)
 bool IsWhiteSpace(int c)
 {
     return c == ' ' || (c >= 9 && c <= 13);
+}
+
+// A field instruction in the bytes of a link: its letters ("\\uN", and the UTF-8 some writers put
+// there as raw bytes) as Windows-1252 bytes where that set holds them, else as percent-encoded
+// UTF-8, which leads to the same address; other bytes as they stand.
+std::string LinkTargetBytes(const std::string& instruction)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < instruction.size();) {
+        const size_t at = i;
+        const char32_t c = NextUtf8(instruction, i);
+        if (i - at == 1) {
+            out += instruction[at]; // a byte of its own (ASCII, or none of a UTF-8 sequence)
+        } else if (const int byte = CharSetFromCodePoint(0, c); byte > 0) {
+            out += static_cast<char>(byte);
+        } else {
+            for (size_t k = at; k < i; ++k) {
+                const auto b = static_cast<unsigned char>(instruction[k]);
+                out += '%';
+                out += hex[b >> 4];
+                out += hex[b & 15];
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -86,7 +113,12 @@ FormattedTextRTFReader::FormattedTextRTFReader(FormattedText* text, const char* 
     DropListText();
 }
 
-FormattedTextRTFReader::~FormattedTextRTFReader() = default;
+FormattedTextRTFReader::~FormattedTextRTFReader()
+{
+    for (short index : m_heldFonts)
+        if (FormattedText::Font* entry = m_text->FontEntry(index))
+            entry->RemoveUsage(1);
+}
 
 FormattedText::Absatz* FormattedTextRTFReader::LastParagraph()
 {
@@ -99,7 +131,20 @@ short FormattedTextRTFReader::CurrentFont()
         return m_state.fontIndex;
     FormattedText::Font font = StateFont(CurrentCharSet());
     m_state.fontIndex = m_text->FindOrAddFont(font);
+    // A state names its entry until the read ends, in a stacked state too, whether or not a
+    // character uses it yet: the entry is held, so that no other font overwrites it as free.
+    if (m_heldFonts.insert(m_state.fontIndex).second)
+        if (FormattedText::Font* entry = m_text->FontEntry(m_state.fontIndex))
+            entry->AddUsage(1);
     return m_state.fontIndex;
+}
+
+unsigned char FormattedTextRTFReader::CurrentFontCharSet()
+{
+    if (m_state.fontIndex != -1)
+        if (const FormattedText::Font* entry = m_text->FontEntry(m_state.fontIndex))
+            return entry->logFont.lfCharSet;
+    return StateFont(CurrentCharSet()).logFont.lfCharSet;
 }
 
 FormattedText::Font FormattedTextRTFReader::StateFont(unsigned char charSet)
@@ -116,6 +161,11 @@ FormattedText::Font FormattedTextRTFReader::StateFont(unsigned char charSet)
     // that set, and drawing finds a face that holds it.
     FormattedText::Font font(m_state.size, face, color, charSet, m_state.bold, m_state.italic, m_state.underline,
         m_state.strikeOut, m_state.link, KwString(), KwString(), m_state.language, false, false, 0);
+    // A face not installed keeps the family and pitch the document gave.
+    if (entry && font.logFont.lfPitchAndFamily == 0 && entry->pitchAndFamily != 0) {
+        font.logFont.lfPitchAndFamily = entry->pitchAndFamily;
+        font.MatchInstalledFont();
+    }
     if (m_state.halfPoint) {
         using F = FormattedText::Font;
         const LONG height = F::HeightOfHalfPoints(2 * m_state.size + 1, F::ScreenDpi());
@@ -137,8 +187,8 @@ bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
 {
     // The character sets of text fonts, Western first.
     static const unsigned char kCharSets[] = { 0, 238, 204, 161, 162, 186, 177, 178 };
-    const FormattedText::Font* current = m_text->FontEntry(CurrentFont());
-    const unsigned char own = current ? current->logFont.lfCharSet : 0;
+    // The set the current format's entry has or would have; the entry is made only for a letter.
+    const unsigned char own = CurrentFontCharSet();
     if (const int byte = CharSetFromCodePoint(own, codePoint); byte > 0) {
         Insert(byte);
         return true;
@@ -199,6 +249,9 @@ void FormattedTextRTFReader::OnGroupBegin()
 {
     m_replacementLeft = 0;
     m_stack.push_back(m_state);
+    m_paragraphStack.emplace_back(LastParagraph());
+    m_paragraphStack.back().item = m_item;
+    m_paragraphStack.back().pendingTabType = m_pendingTabType;
 }
 
 void FormattedTextRTFReader::OnGroupEnd()
@@ -215,6 +268,19 @@ void FormattedTextRTFReader::OnGroupEnd()
     m_stack.pop_back();
     if (m_stack.size() < m_captureDepth)
         m_captureDepth = 0; // the list text's group ended
+    const ParagraphState saved = std::move(m_paragraphStack.back());
+    m_paragraphStack.pop_back();
+    FormattedText::Absatz* p = LastParagraph();
+    if (saved.keep || Capturing() || !p->chars.empty() || !m_listText.empty())
+        return;
+    p->alignment = saved.format.alignment;
+    p->numbering = saved.format.numbering;
+    p->firstIndent = saved.format.firstIndent;
+    p->leftIndent = saved.format.leftIndent;
+    p->rightIndent = saved.format.rightIndent;
+    p->tabs = saved.format.tabs;
+    m_item = saved.item;
+    m_pendingTabType = saved.pendingTabType;
 }
 
 void FormattedTextRTFReader::ParagraphBreak()
@@ -230,14 +296,22 @@ void FormattedTextRTFReader::ParagraphBreak()
         m_text->SetNumbering(m_text->GetNumOfPars() - 1, numbering, none, false, false);
     }
     m_text->m_paragraphs.Append(new FormattedText::Absatz(LastParagraph()));
+    m_cellStart = 0;
+}
+
+void FormattedTextRTFReader::OnControl(int major, int minor)
+{
+    // A "\u" letter's replacement counts each control word or symbol as one character, as it
+    // counts "\'hh"; words that end a paragraph or start a destination are never part of one.
+    const bool breaks = major == SpecialCharacter
+        && (minor == MinorPar || minor == MinorLine || minor == MinorRow || minor == MinorOptionalDestination);
+    if (!breaks && major != Destination && SkipsReplacement())
+        return;
+    RTFReader::OnControl(major, minor);
 }
 
 void FormattedTextRTFReader::OnSpecialCharacter(int minor)
 {
-    // A replacement may be written as a character word too.
-    if (minor != MinorPar && minor != MinorLine && minor != MinorRow && minor != MinorOptionalDestination
-        && SkipsReplacement())
-        return;
     switch (minor) {
     case MinorNoBreakSpace: Insert(32); break;
     case MinorNoBreakHyphen: Insert(45); break;
@@ -251,8 +325,10 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
         break;
     case MinorTab: Insert(9); break;
     case MinorCell:
+        ResolveCellItem();
         if (!LastParagraph()->chars.empty())
             Insert(32);
+        m_cellStart = LastParagraph()->chars.size();
         break;
     case MinorEndash: Insert(150); break;
     case MinorEmdash: Insert(151); break;
@@ -381,6 +457,8 @@ void FormattedTextRTFReader::OnCharacterProperty(int minor)
 
 void FormattedTextRTFReader::OnNumberingProperty(int minor)
 {
+    if (minor == MinorPn && !m_paragraphStack.empty())
+        m_paragraphStack.back().keep = true;
     switch (minor) {
     case MinorPntext: CaptureListText(); return;
     case MinorPntxtb: m_item.pnBefore = ReadGroupText(); return;
@@ -418,26 +496,53 @@ void FormattedTextRTFReader::OnFldinst()
     };
     // A link's target and options keep the line breaks the export wrote as escapes.
     SetEscapedBreaks(true);
+    // "\uN" is its letter, in UTF-8 until the instruction is complete; its replacement is passed over.
+    int unicodeSkip = m_state.unicodeSkip, replacementLeft = 0;
+    auto append = [&](const std::string& text) {
+        if ((matches(hyperlink) || matches(symbol)) && instruction.size() + text.size() <= kMaxInstruction) {
+            instruction += text;
+            acceptedLevel = level;
+        }
+    };
     while (GetToken() != EndOfInput) {
         if (IsGroupBegin()) {
             ++level;
+            replacementLeft = 0;
         } else if (IsGroupEnd()) {
+            replacementLeft = 0;
             if (--level < acceptedLevel)
                 collecting = false;
             if (level < 1)
                 break;
         } else if (Current().tokenClass == Text && collecting) {
+            if (replacementLeft > 0) {
+                --replacementLeft;
+                continue;
+            }
             const int c = Current().major;
             if (instruction.empty() && IsWhiteSpace(c))
                 continue;
-            if ((matches(hyperlink) || matches(symbol)) && instruction.size() < kMaxInstruction) {
-                instruction += static_cast<char>(c);
-                acceptedLevel = level;
+            append(std::string(1, static_cast<char>(c)));
+        } else if (Current().text[0] == '\\' && Current().parameter != NoParameter && collecting) {
+            const std::string word = WordOf(Current().text);
+            if (word == "uc") {
+                unicodeSkip = std::max(Current().parameter, 0);
+            } else if (word == "u") {
+                const int value = Current().parameter;
+                std::string letter;
+                AppendUtf8(letter, static_cast<char32_t>(value < 0 ? value + 65536 : value));
+                append(letter);
+                replacementLeft = unicodeSkip;
+            } else if (replacementLeft > 0) {
+                --replacementLeft;
             }
+        } else if (replacementLeft > 0) {
+            --replacementLeft;
         }
     }
     SetEscapedBreaks(false);
     RouteToken();
+    instruction = LinkTargetBytes(instruction);
     while (!instruction.empty() && instruction.back() == ' ')
         instruction.pop_back();
 
@@ -500,6 +605,9 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
         return;
     const std::string word = WordOf(Current().text);
     const int value = Current().parameter;
+    // A word of a "\u" letter's replacement is passed over like its other characters.
+    if (word != "u" && SkipsReplacement())
+        return;
     if (word == "listtext") {
         CaptureListText();
         return;
@@ -557,6 +665,10 @@ void FormattedText::ReadRTF(const char* rtf, std::optional<size_t> length, bool 
     bool takeLinks, const char* fontName, int size, double factor)
 {
     m_isRTF = true;
+    // The text's displayers see one edit: the paragraph read into changed, the others came.
+    UpdateLock update(this);
+    const int first = GetNumOfPars() - 1;
+    const int held = GetPar(first)->GetNumOfChars();
     {
         FormattedTextRTFReader reader(this, rtf, links, takeLinks, fontName, size, factor, length);
     }
@@ -591,6 +703,14 @@ void FormattedText::ReadRTF(const char* rtf, std::optional<size_t> length, bool 
             }
         }
     }
+    using Kind = FormattedTextDisplayer::ParagraphModifiedKind;
+    const int now = GetPar(first)->GetNumOfChars();
+    if (held > 0)
+        Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, first, 0, held); });
+    if (now > 0)
+        Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, first, 0, now); });
+    Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::FormatChanged, first, -1, -1); });
+    TellInserted(first + 1, GetNumOfPars() - first - 1);
     m.end = m.start;
     SetCursorFromPosition(m.start.paragraph, m.start.index);
 }

@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -46,6 +47,7 @@ public:
     ~FormattedTextRTFReader() override;
 
     void OnText(int c) override;
+    void OnControl(int major, int minor) override;
     void OnGroupBegin() override;
     void OnGroupEnd() override;
     void OnSpecialCharacter(int minor) override;
@@ -65,6 +67,8 @@ private:
     // The control word of a token text: "\\uc1" gives "uc".
     static std::string WordOf(const char* text);
     short CurrentFont();
+    // The character set of the current format's entry, made or not.
+    unsigned char CurrentFontCharSet();
     // The font of the current state in a character set (not yet in the document's table).
     FormattedText::Font StateFont(unsigned char charSet);
     // The character set of the current font: its entry's, else the document's code page's.
@@ -97,6 +101,7 @@ private:
         bool pnNumbered = false; // "\pnlvlbody" or "\pnlvlN" with a number format
         int pnFormat = 0;
         int pnStart = 1;
+        int pnLevel = 0; // "\\pnlvlN"; 0: "\\pnlvlbody"
         std::string pnBefore, pnAfter; // "\pntxtb", "\pntxta"
     };
     void ReadListTable();
@@ -107,17 +112,30 @@ private:
     bool Capturing() const { return m_captureDepth > 0; }
     // "\\ls", "\\ilvl" and the "\\pn" words of levels, formats and starts.
     void OnListWord(const std::string& word, int value);
-    // At the end of a paragraph: its bullet, its number or its list text, one of them.
-    void ResolveListItem();
+    // At the end of a paragraph, or of a table cell (at: where the cell starts): its bullet, its
+    // number or its list text, one of them.
+    void ResolveListItem(size_t at = 0, bool inCell = false);
+    void ResolveCellItem();
     void DropListText();
-    std::string ItemNumber(const ListLevel& level, int listId, int n);
+    std::string ItemNumber(const ListLevel& level, int listId, long long counter, int n);
     FormattedText::Absatz* LastParagraph();
     void SetFlag(bool& field, bool on);
     template <class T>
     void Change(T& field, T value);
     void SetLink(KwLink* link);
 
+    // The paragraph properties and list item a group began with: a group that ends before its
+    // paragraph holds anything gives them back ("{\\ls9 ... \\row}\\par"). A "\\pn" group's words are
+    // its paragraph's and stay.
+    struct ParagraphState {
+        explicit ParagraphState(const FormattedText::Absatz* p) : format(p) { }
+        FormattedText::Absatz format;
+        ListItem item;
+        int pendingTabType = 0;
+        bool keep = false;
+    };
     std::deque<RTFCharacterState> m_stack;
+    std::deque<ParagraphState> m_paragraphStack; // beside m_stack
     RTFCharacterState m_state;
     int m_pendingTabType = 0;
     FormattedText* m_text;
@@ -134,10 +152,19 @@ private:
     int m_replacementLeft = 0;      // replacement characters still to pass over
     bool m_afterCarriageReturn = false; // the last thing read was a break made by character 13
     std::unordered_map<int, std::vector<ListLevel>> m_lists; // by "\listid"
-    std::unordered_map<int, int> m_overrides;                 // "\ls" to "\listid"
+    // An "\\ls": its list, and where it restarts that list's numbers ("\\listoverridestartat").
+    struct ListOverride {
+        int listId = 0;
+        bool restarts = false;
+        std::map<int, int> starts; // by level
+    };
+    std::unordered_map<int, ListOverride> m_overrides; // by "\\ls"
     ListItem m_item;
     std::vector<FormattedText::Zeichen> m_listText; // counted in their fonts
+    size_t m_cellStart = 0; // where the table cell being read starts in the last paragraph
     size_t m_captureDepth = 0;                      // the group depth of list text being read
-    std::map<std::pair<int, int>, int> m_counters;  // last number by list and level
+    // The last number by counter and level: a list's own, a restarting override's, the "\\pn" words'.
+    std::map<std::pair<long long, int>, int> m_counters;
     bool m_previousPnItem = false;                  // the paragraph before was a numbered "\pn" item
+    std::set<short> m_heldFonts; // entries a state has named, each held by one usage until the end
 };

@@ -38,7 +38,7 @@ int HalfPoints(LONG height)
     const int whole = 2 * static_cast<int>((48 - 72 * static_cast<long long>(height)) / 96);
     const int dpi = F::ScreenDpi();
     for (int halfPoints : { whole, whole - 1, whole + 1 })
-        if (halfPoints > 0 && halfPoints < 2 * 288 && F::HeightOfHalfPoints(halfPoints, dpi) == height)
+        if (halfPoints > 0 && halfPoints <= 2 * 288 && F::HeightOfHalfPoints(halfPoints, dpi) == height)
             return halfPoints;
     return whole;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -536,6 +537,14 @@ void RTFReader::ReadFontTable()
             } else if (m_token.tokenClass == Control && m_token.major == FontFamily && !family) {
                 entry.family = m_token.minor;
                 family = true;
+                static const char* const families[] = { "\\fnil", "\\froman", "\\fswiss", "\\fmodern", "\\fscript",
+                    "\\fdecor" };
+                for (unsigned char k = 0; k < std::size(families); ++k)
+                    if (std::strcmp(m_token.text, families[k]) == 0)
+                        entry.pitchAndFamily = static_cast<unsigned char>(entry.pitchAndFamily | (k << 4));
+            } else if (m_token.tokenClass == Unrecognized && std::strncmp(m_token.text, "\\fprq", 5) == 0
+                && m_token.text[5] >= '0' && m_token.text[5] <= '9' && m_token.parameter >= 0 && m_token.parameter <= 2) {
+                entry.pitchAndFamily = static_cast<unsigned char>((entry.pitchAndFamily & 0xF0) | m_token.parameter);
             } else if (IsWord(CharacterProperty, MinorFcharset)) {
                 entry.charSet = static_cast<unsigned char>(m_token.parameter);
                 entry.charSetGiven = true;

@@ -73,6 +73,7 @@ public:
         int family = 0;
         unsigned char charSet = 0;
         bool charSetGiven = false; // "\fcharset" stood in the entry
+        unsigned char pitchAndFamily = 0; // the family word's bits and "\\fprq"
         KwString name;
         KwString alternateName; // empty: none
     };

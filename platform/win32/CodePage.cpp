@@ -40,6 +40,21 @@ int OemFromCodePoint(char32_t codePoint)
     return -1;
 }
 
+template <class Map>
+void Convert(LPCSTR source, LPSTR destination, Map map)
+{
+    if (!source || !destination)
+        return;
+    size_t i = 0;
+    do {
+        unsigned char c = static_cast<unsigned char>(source[i]);
+        int mapped = map(c);
+        destination[i] = static_cast<char>(mapped < 0 ? '?' : mapped);
+    } while (source[i++] != 0);
+}
+
+} // namespace
+
 void AppendUtf8(std::string& out, char32_t c)
 {
     if (c < 0x80) {
@@ -76,21 +91,6 @@ char32_t NextUtf8(std::string_view text, size_t& i)
     i += static_cast<size_t>(extra);
     return c;
 }
-
-template <class Map>
-void Convert(LPCSTR source, LPSTR destination, Map map)
-{
-    if (!source || !destination)
-        return;
-    size_t i = 0;
-    do {
-        unsigned char c = static_cast<unsigned char>(source[i]);
-        int mapped = map(c);
-        destination[i] = static_cast<char>(mapped < 0 ? '?' : mapped);
-    } while (source[i++] != 0);
-}
-
-} // namespace
 
 char32_t AnsiCodePoint(unsigned char c)
 {

@@ -1,6 +1,9 @@
 // The code points of 8-bit codes, by character set.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 // The code point of a Windows-1252 byte.
 char32_t AnsiCodePoint(unsigned char c);
 
@@ -12,3 +15,8 @@ int CodePageOfCharSet(unsigned char charSet);
 char32_t CharSetCodePoint(unsigned char charSet, unsigned char c);
 // The byte of a code point in a font of the character set, or -1.
 int CharSetFromCodePoint(unsigned char charSet, char32_t codePoint);
+
+// Appends a code point below U+10000 in UTF-8.
+void AppendUtf8(std::string& out, char32_t c);
+// Decodes one UTF-8 sequence at i; returns U+FFFD (and one byte consumed) when malformed.
+char32_t NextUtf8(std::string_view text, size_t& i);

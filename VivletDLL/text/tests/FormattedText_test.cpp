@@ -534,7 +534,7 @@ TEST_F(FormattedTextTest, AnEntryChangedThroughAPointerKeptAcrossLookupsIsFound)
     EXPECT_EQ(t->GetNumOfFonts(), fonts) << "no duplicate entry";
 }
 
-TEST_F(FormattedTextTest, AFullFontTableAnswersEntryZero)
+TEST_F(FormattedTextTest, AFullFontTableAnswersAnEntryOfTheSameSet)
 {
     FormattedText t(nullptr);
     FormattedText::Font f = PlainFont();
@@ -544,8 +544,19 @@ TEST_F(FormattedTextTest, AFullFontTableAnswersEntryZero)
         ASSERT_EQ(n, i);
         t.FontEntry(n)->AddUsage(1);
     }
+    t.GetFont(1234)->logFont.lfCharSet = 204;
+    t.GetFont(2345)->logFont.lfCharSet = 204;
+    t.GetFont(2345)->SetFaceName("Times");
     f.color = 0xABCDEF;
     EXPECT_EQ(t.FindOrAddFont(f), 0);
+    // Letters of another set keep their set: an entry of it stands in, of the same face first.
+    f.logFont.lfCharSet = 204;
+    EXPECT_EQ(t.FindOrAddFont(f), 1234);
+    f.SetFaceName("Times");
+    EXPECT_EQ(t.FindOrAddFont(f), 2345);
+    f.logFont.lfCharSet = 238;
+    EXPECT_EQ(t.FindOrAddFont(f), 0) << "no entry of the set";
+    f = PlainFont();
     f.color = 77;
     EXPECT_EQ(t.FindOrAddFont(f), 77) << "equal entries are still found";
     t.GetFont(500)->RemoveUsage(1);

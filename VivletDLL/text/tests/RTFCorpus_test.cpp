@@ -1,5 +1,5 @@
-// RTF written by real word processors, each file generated from the source document beside it in
-// rtf_corpus/ (see rtf_corpus/generate). The expected documents follow from the sources and the
+// RTF written by real word processors and converters, each file generated from the source
+// document beside it in rtf_corpus/ (see rtf_corpus/generate). The expected documents follow from the sources and the
 // import's rules: words the reader does not know are dropped, "\uN" gives its letter (in a font of
 // the same face with a character set that holds it, when the font's own set does not), items of
 // a bullet level are bulleted and their list text dropped, and paragraph properties are the
@@ -161,6 +161,132 @@ TEST_F(RTFCorpusTest, MarkdownConverterNotes)
             { { { kRussian, "", face } } },
         },
         { 0, 0, 0, 0, 238, 204 });
+}
+
+// writers.html as LibreOffice, AbiWord (from the HTML and from a DOCX of it) and pandoc write it.
+// Each paragraph's text is what the source says, with each list item's one bullet (a bulleted
+// paragraph) or number (leading text, from the writer's list text or made from its list level),
+// and in a table cell the item's marker at the cell's start; bold and sizes stay on their words,
+// and the link keeps its target, the letters its byte set lacks as percent-encoded UTF-8.
+struct WriterParagraph {
+    const char* text; // UTF-8, without a bullet prefix
+    int numbering = 0;
+};
+
+struct WriterFile {
+    const char* file;
+    std::vector<WriterParagraph> paragraphs;
+    bool sizes = true; // the writer keeps the sizes of "Large" and "small"
+};
+
+const char* const kTarget = "http://example.org/caf\u00e9/%D0%B6%D1%83%D0%BA?q=\u00fc";
+
+std::string TextOf(const std::vector<JsonRun>& runs)
+{
+    std::string text;
+    for (const JsonRun& r : runs)
+        text += r.text;
+    return text;
+}
+
+// The run holding a word, or null.
+const JsonRun* RunWith(const std::vector<JsonRun>& runs, const std::string& word)
+{
+    for (const JsonRun& r : runs)
+        if (r.text.find(word) != std::string::npos)
+            return &r;
+    return nullptr;
+}
+
+void CheckWriter(const WriterFile& w, FormattedText& t, const std::string& where)
+{
+    ASSERT_EQ(t.GetNumOfPars(), static_cast<int>(w.paragraphs.size()) + 1) << where;
+    for (size_t p = 0; p < w.paragraphs.size(); ++p) {
+        const int i = static_cast<int>(p);
+        EXPECT_EQ(TextOf(RunsOf(t, i)), w.paragraphs[p].text) << where << " paragraph " << p;
+        EXPECT_EQ(t.GetPar(i)->numbering, w.paragraphs[p].numbering) << where << " paragraph " << p;
+    }
+    for (size_t p = 0; p < w.paragraphs.size(); ++p) {
+        const std::vector<JsonRun> runs = RunsOf(t, static_cast<int>(p));
+        const std::string text = TextOf(runs);
+        const std::string at = where + " paragraph " + std::to_string(p);
+        if (text.rfind("\u0436\u0443\u043a caf", 0) == 0) {
+            // Bold on its words only, whatever set their letters are in.
+            ASSERT_TRUE(RunWith(runs, "\u0436\u0443\u043a") && RunWith(runs, " caf") && RunWith(runs, "bold")) << at;
+            EXPECT_TRUE(RunWith(runs, "\u0436\u0443\u043a")->bold) << at;
+            EXPECT_FALSE(RunWith(runs, " caf")->bold) << at;
+            EXPECT_TRUE(RunWith(runs, "bold")->bold) << at;
+            EXPECT_FALSE(RunWith(runs, "plain")->bold) << at;
+        } else if (text.rfind("Go to", 0) == 0) {
+            ASSERT_TRUE(RunWith(runs, "page") && RunWith(runs, "Go to") && RunWith(runs, "now")) << at;
+            EXPECT_EQ(RunWith(runs, "page")->link, kTarget) << at;
+            EXPECT_TRUE(RunWith(runs, "\u0436")->hasLink) << at;
+            EXPECT_FALSE(RunWith(runs, "Go to")->hasLink) << at;
+            EXPECT_FALSE(RunWith(runs, "now")->hasLink) << at;
+        } else if (text.rfind("Large", 0) == 0 && w.sizes) {
+            ASSERT_TRUE(RunWith(runs, "Large") && RunWith(runs, "small")) << at;
+            EXPECT_EQ(RunWith(runs, "Large")->sizePt, 18) << at;
+            EXPECT_EQ(RunWith(runs, "small")->sizePt, 9) << at;
+            EXPECT_EQ(RunWith(runs, " and ")->sizePt, 12) << at;
+        }
+    }
+}
+
+TEST_F(RTFCorpusTest, WritersOfOneDocument)
+{
+    const char* const start = "Start \u0415\u0449\u0451 caf\u00e9 end.";
+    const char* const bold = "\u0436\u0443\u043a caf\u00e9 bold plain.";
+    const char* const scripts = "Za\u017c\u00f3\u0142\u0107 g\u0119\u015bl\u0105 ja\u017a\u0144. "
+                                "Pijamal\u0131 hasta. \u0393\u03b5\u03b9\u03ac \u03c3\u03bf\u03c5.";
+    const char* const link = "Go to the \u0436\u0443\u043a page now.";
+    const WriterFile files[] = {
+        { "writers-libreoffice.rtf",
+            { { start }, { bold }, { scripts }, { link }, { "Large and small." }, { "Bullet one ", 1 },
+                { "Bullet two ", 1 }, { "Inner bullet ", 1 }, { "Bullet three ", 1 }, { "1.\tNumber one " },
+                { "2.\tNumber two " }, { "a.\tLetter a " }, { "b.\tLetter b " }, { "3.\tNumber three " },
+                { "Between lists." }, { "1.\tAgain one " }, { "2.\tAgain two " },
+                { "\u2022\tcell bullet 1.\tcell num " }, { "plain a plain b " }, { "After table." } } },
+        // AbiWord writes the nested numbered list as decimal, its level text "\'00.\'01." ("2.1.");
+        // a paragraph mark after the table and two at the end.
+        { "writers-abiword.rtf",
+            { { start }, { bold }, { scripts }, { link }, { "Large and small." }, { "Bullet one", 1 },
+                { "Bullet two ", 1 }, { "Inner bullet", 1 }, { "Bullet three", 1 }, { "1.\tNumber one" },
+                { "2.\tNumber two " }, { "2.1.\tLetter a" }, { "2.2.\tLetter b" }, { "3.\tNumber three" },
+                { "Between lists." }, { "1.\tAgain one" }, { "2.\tAgain two" }, { "\u2022\tcell bullet 1.\tcell num " },
+                { "plain a plain b " }, { "" }, { "After table." }, { "" }, { "" } } },
+        // From the DOCX the inner level is in letters, its level text again "\'00.\'01." ("2.a.").
+        { "writers-abiword-docx.rtf",
+            { { start }, { bold }, { scripts }, { link }, { "Large and small." }, { "Bullet one ", 1 },
+                { "Bullet two ", 1 }, { "Inner bullet ", 1 }, { "Bullet three ", 1 }, { "1.\tNumber one " },
+                { "2.\tNumber two " }, { "2.a.\tLetter a " }, { "2.b.\tLetter b " }, { "3.\tNumber three " },
+                { "Between lists." }, { "1.\tAgain one " }, { "2.\tAgain two " },
+                { "\u2022\tcell bullet 1.\tcell num " }, { "plain a plain b " }, { "" }, { "After table." } } },
+        // pandoc writes the title as a paragraph, its markers as text ("\bullet", "\endash" for the
+        // inner level), no sizes, and ends each cell's paragraph itself.
+        { "writers-pandoc.rtf",
+            { { "Writers" }, { "" }, { start }, { bold }, { scripts }, { link }, { "Large and small." },
+                { "\u2022\tBullet one" }, { "\u2022\tBullet two" }, { "\u2013\tInner bullet" },
+                { "\u2022\tBullet three" }, { "1.\tNumber one" }, { "2.\tNumber two" }, { "a.\tLetter a" },
+                { "b.\tLetter b" }, { "3.\tNumber three" }, { "Between lists." }, { "1.\tAgain one" },
+                { "2.\tAgain two" }, { "\u2022\tcell bullet" }, { "1.\tcell num" }, { "plain a" }, { "plain b" },
+                { "" }, { "After table." } },
+            false },
+    };
+    for (const char* backend : { "fake", "freetype" }) {
+        ASSERT_TRUE(UseFontBackend(backend));
+        for (const WriterFile& w : files) {
+            const std::string rtf = Load(w.file);
+            ASSERT_FALSE(rtf.empty()) << w.file;
+            FormattedText t(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+            CheckWriter(w, t, std::string(backend) + " " + w.file);
+            // The export reads back as the same document.
+            t.MarkAll();
+            const KwString out = t.ExtractRTFText();
+            FormattedText again(nullptr, out, true, nullptr, false, nullptr, -1, 1.0);
+            CheckWriter(w, again, std::string(backend) + " " + w.file + " exported");
+        }
+        LiveFont::FlushCache();
+    }
 }
 
 } // namespace

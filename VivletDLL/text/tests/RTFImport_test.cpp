@@ -1,4 +1,5 @@
 #include "FormattedTextFixture.h"
+#include "RecordingDisplayer.h"
 #include "RtfJson.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextRTFReader.h"
@@ -9,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace vivlet::test {
 namespace {
@@ -278,6 +280,87 @@ TEST_F(RTFImportTest, LettersKeepTheirCharacterSetWhateverFacesAreInstalled)
     }
 }
 
+// A run that starts with a "\u" letter its set lacks: the letter goes to an entry of another set,
+// and the rest of the run stays in the run's own set and format, at the start of the document,
+// after a "\plain" and around a group, on either font backend and after an export.
+TEST_F(RTFImportTest, ARunStartingWithALetterOfAnotherSetKeepsItsOwnSetAndFormat)
+{
+    struct Case {
+        const char* font;
+        const char* body;
+        std::vector<const char*> letters; // per paragraph
+        std::vector<const char*> formats; // per character of the last paragraph, "" where any
+    } cases[] = {
+        { "\\fswiss Arial", "\\u1078\\'3f caf\\'e9", { "\u0436 caf\u00e9" }, {} },
+        { "\\fnil\\fcharset204 Tahoma", "\\u322\\'3f \\'cf\\'f0\\'e8", { "\u0142 \u041f\u0440\u0438" }, {} },
+        { "\\fswiss Arial", "\\fs30 \\u1078\\'3f\\par\\plain\\f0\\fs30 \\u1078\\'3f{\\b y}z\\'e9",
+            { "\u0436", "\u0436yz\u00e9" }, { "Arial/15", "Arial/15b", "Arial/15", "Arial/15" } },
+        // A fresh bold group that starts with the letter.
+        { "\\fswiss Arial", "a{\\b \\u1078\\'3f\\'e9}\\'e9", { "a\u0436\u00e9\u00e9" },
+            { "Arial/12", "Arial/12b", "Arial/12b", "Arial/12" } },
+        // AbiWord: "\uc0" letters and "\'xx" Latin-1, each run a group.
+        { "\\fswiss Arial", "{Start }{\\uc0\\u1045\\u1097\\u1105 }{ caf\\'e9 end.}",
+            { "Start \u0415\u0449\u0451 caf\u00e9 end." }, {} },
+        // Every control word of a replacement counts as one of its characters.
+        { "\\fswiss Arial", "\\uc2\\u1078\\'3f\\i x\\uc2\\u1079\\unknown\\'3fy", { "\u0436x\u0437y" },
+            { "Arial/12", "Arial/12", "Arial/12", "Arial/12" } },
+    };
+    for (const char* backend : { "fake", "freetype" }) {
+        ASSERT_TRUE(UseFontBackend(backend));
+        for (const auto& c : cases) {
+            const std::string rtf = std::string("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0") + c.font + ";}}\\f0 " + c.body + "}";
+            auto t = Import(rtf.c_str());
+            t->MarkAll();
+            const KwString out = t->ExtractRTFText();
+            auto again = Import(out);
+            for (FormattedText* d : { t.get(), again.get() }) {
+                const std::string where = std::string(backend) + " " + (d == t.get() ? rtf : std::string(out));
+                ASSERT_EQ(d->GetNumOfPars(), static_cast<int>(c.letters.size())) << where;
+                for (size_t p = 0; p < c.letters.size(); ++p)
+                    EXPECT_EQ(Letters(*d, static_cast<int>(p)), c.letters[p]) << where;
+                const int last = d->GetNumOfPars() - 1;
+                for (size_t i = 0; i < c.formats.size(); ++i)
+                    EXPECT_EQ(FormatAt(*d, last, static_cast<int>(i)), c.formats[i]) << where << " at " << i;
+            }
+        }
+        LiveFont::FlushCache();
+    }
+}
+
+// The import's entries are counted exactly once it ends: one use per character and the caret's,
+// none left over for the formats it read.
+TEST_F(RTFImportTest, EntriesOfTheImportCountTheirCharacters)
+{
+    auto t = Import(WithTable("\\u1078\\'3fa{\\b\\u322\\'3f}{\\i}b\\par\\plain\\u945\\'3f").c_str());
+    std::vector<int> counted(static_cast<size_t>(t->GetNumOfFonts()));
+    for (int p = 0; p < t->GetNumOfPars(); ++p)
+        for (const auto& z : t->GetPar(p)->chars)
+            ++counted.at(static_cast<size_t>(z.font));
+    int surplus = 0;
+    for (int f = 0; f < t->GetNumOfFonts(); ++f) {
+        EXPECT_GE(t->GetFont(f)->GetUsage(), counted[static_cast<size_t>(f)]) << f;
+        surplus += t->GetFont(f)->GetUsage() - counted[static_cast<size_t>(f)];
+    }
+    EXPECT_EQ(surplus, 1) << "the caret's";
+}
+
+// A face that is not installed keeps the family and pitch its entry gave, and the export writes
+// them back; an installed face has its own.
+TEST_F(RTFImportTest, FacesNotInstalledKeepTheirFamilyAndPitch)
+{
+    auto t = Import("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss\\fprq2 Cambria;}{\\f1\\froman\\fprq1 Arial;}}\\f0 x\\f1 y}");
+    EXPECT_EQ(t->GetFont(Position(0, 0)).logFont.lfPitchAndFamily, 0x22);
+    t->MarkAll();
+    const std::string out = static_cast<const char*>(t->ExtractRTFText());
+    EXPECT_NE(out.find("\\fswiss\\fprq2 Cambria;"), std::string::npos) << out;
+    EXPECT_EQ(Import(out.c_str())->GetFont(Position(0, 0)).logFont.lfPitchAndFamily, 0x22) << out;
+    EXPECT_NE(t->GetFont(Position(0, 1)).logFont.lfPitchAndFamily, 0x11) << "Arial is installed";
+    // A face set afterwards starts from its own.
+    FormattedText::Font f = t->GetFont(Position(0, 0));
+    f.SetFaceName("Other");
+    EXPECT_EQ(f.logFont.lfPitchAndFamily, 0);
+}
+
 TEST_F(RTFImportTest, BinaryPayloadsAreSkippedWhole)
 {
     // Zero bytes inside a payload are data when the length of the input is known.
@@ -314,6 +397,10 @@ TEST_F(RTFImportTest, HalfPointSizes)
         auto again = Import(t->ExtractRTFText());
         EXPECT_EQ(again->GetFont(Position(0, 0)).logFont.lfHeight, height) << body;
     }
+    // The largest size, 288 points, is written as itself.
+    auto largest = Import(WithTable("\\fs576 x").c_str());
+    largest->MarkAll();
+    EXPECT_NE(std::string(largest->ExtractRTFText()).find("\\fs576"), std::string::npos);
     // 10.5 points at 96 pixels per inch are 14 pixels, between 10 points (13) and 11 (15).
     if (dpi == 96) {
         auto t = Import(WithTable("\\fs21 x").c_str());
@@ -370,6 +457,17 @@ TEST_F(RTFImportTest, ParagraphProperties)
     EXPECT_EQ(p2->tabs[0].pos, 48);
     EXPECT_EQ(p2->tabs[1].type, 2);
     EXPECT_EQ(p2->tabs[1].pos, 96);
+
+    // Paragraph properties set inside a group end with it: a paragraph that starts there and
+    // holds nothing when it ends takes back those from before.
+    auto grouped = Import(WithTable("\\pard\\li360{\\qc\\li720\\tx720 A\\par}B\\par{\\qr C}\\par").c_str());
+    EXPECT_EQ(Shown(*grouped), "A/|B/|C/|");
+    EXPECT_EQ(grouped->GetPar(0)->alignment, 1);
+    EXPECT_EQ(grouped->GetPar(0)->leftIndent, 48);
+    EXPECT_EQ(grouped->GetPar(1)->alignment, 0);
+    EXPECT_EQ(grouped->GetPar(1)->leftIndent, 24);
+    EXPECT_TRUE(grouped->GetPar(1)->tabs.empty());
+    EXPECT_EQ(grouped->GetPar(2)->alignment, 2) << "a paragraph that holds text keeps them";
 
     auto clamped = Import("\\li99999999\\fi-99999999\\ri600000\\tx-2147483648 x");
     EXPECT_EQ(clamped->GetPar(0)->leftIndent, 32767);
@@ -441,13 +539,6 @@ TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
         const char* shown;
         int numbering[4];
     } cases[] = {
-        { "libreoffice",
-            head + listTable
-                + "{\\listtext\\pard\\plain \\u8226\\'3f\\tab}\\pard\\plain \\ilvl0\\ls1 \\li720\\fi-360 One\\par"
-                  "{\\listtext\\pard\\plain \\u8226\\'3f\\tab}\\pard\\plain \\ilvl0\\ls1 \\li720\\fi-360 Two\\par"
-                  "{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain \\ilvl0\\ls2 \\li720\\fi-360 Three\\par"
-                  "{\\listtext\\pard\\plain 2.\\tab}\\pard\\plain \\ilvl0\\ls2 \\li720\\fi-360 Four\\par}",
-            "*>One/|*>Two/|1.>Three/|2.>Four/|", { 1, 1, 0, 0 } },
         { "word",
             head + listTable
                 + "{\\listtext\\pard\\plain\\ltrpar \\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\f1\\fs20\\loch\\af1\\hich\\af1\\dbch\\af0 "
@@ -468,25 +559,25 @@ TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
                    "\\pard{\\pntext\\f0 1.\\tab}{\\*\\pn\\pnlvlbody\\pnf0\\pnindent0\\pnstart1\\pndec{\\pntxta.}}"
                    "\\fi-200\\li200 Three\\par{\\pntext\\f0 2.\\tab}Four\\par}",
             "*>One/|*>Two/|1.>Three/|2.>Four/|", { 1, 1, 0, 0 } },
-        { "abiword",
-            head + "\\pard{\\*\\abilist\\abilistid1000\\abilistparentid0\\abilistlevel1\\abistartat1{\\abifieldfont Symbol}"
-                   "{\\abilistdecimal .}{\\abilistdelim %L}{\\abiliststyle Bullet List}}"
-                   "{\\*\\pn\\pnql\\pnstart1\\pnlvlblt{\\pntxtb\\'b7}}\\ls1\\ilvl0 One\\par"
-                   "{\\*\\abilist\\abilistid1000\\abilistparentid0\\abilistlevel1\\abistartat1{\\abiliststyle Bullet List}}"
-                   "{\\*\\pn\\pnql\\pnstart1\\pnlvlblt{\\pntxtb\\'b7}}\\ls1\\ilvl0 Two\\par"
-                   "\\pard{\\*\\abilist\\abilistid1001\\abilistparentid0\\abilistlevel1\\abistartat1{\\abilistdecimal .}"
-                   "{\\abiliststyle Numbered List}}{\\*\\pn\\pnql\\pnstart1\\pnlvlbody\\pndec{\\pntxtb }{\\pntxta .}}"
-                   "\\ls2\\ilvl0 Three\\par"
-                   "{\\*\\abilist\\abilistid1001\\abilistparentid0\\abilistlevel1{\\abiliststyle Numbered List}}"
-                   "{\\*\\pn\\pnql\\pnstart1\\pnlvlbody\\pndec{\\pntxtb }{\\pntxta .}}\\ls2\\ilvl0 Four\\par}",
-            "*>One/|*>Two/|1.>Three/|2.>Four/|", { 1, 1, 0, 0 } },
-        // pandoc writes its bullets and numbers as text.
-        { "pandoc",
-            head + "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 \\bullet \\tx360\\tab One\\par}"
-                   "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 \\bullet \\tx360\\tab Two\\par}"
-                   "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 1.\\tx360\\tab Three\\par}"
-                   "{\\pard \\ql \\f0 \\sa0 \\li360 \\fi-360 2.\\tx360\\tab Four\\par}}",
-            "\x95>One/|\x95>Two/|1.>Three/|2.>Four/|", { 0, 0, 0, 0 } },
+        // Overrides whose ids stand around groups of their own: levels (AbiWord's), and a restart
+        // (Word's), which counts on its own from its start; list text without a number is none.
+        { "override groups",
+            head + listTable
+                + "{\\*\\listoverridetable{\\listoverride\\listoverridecount0\\listid2\\levelnfc0{\\leveltext \\'02\\'00.;}"
+                  "{\\levelnumbers\\'01;}\\ls7}{\\listoverride\\listid2\\listoverridecount1{\\lfolevel\\listoverridestartat"
+                  "\\levelstartat1}\\ls8}}"
+                  "{\\listtext\\pard\\fi-431\\li720  \\tab}\\pard\\ls7\\ilvl0 One\\par{\\listtext  \\tab}\\ls7\\ilvl0 Two\\par"
+                  "\\pard\\ls8\\ilvl0 Three\\par\\ls7\\ilvl0 Four\\par}",
+            "1.>One/|2.>Two/|1.>Three/|3.>Four/|", { 0, 0, 0, 0 } },
+        // Each "\\pnlvlN" level counts on its own; a start at the largest number stays there.
+        { "pn levels",
+            head + "{\\*\\pn\\pnlvlbody\\pndec\\pnstart1{\\pntxta .}}One\\par\\pard{\\*\\pn\\pnlvl2\\pnlcltr\\pnstart1"
+                   "{\\pntxta )}}a\\par\\pard{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}Two\\par\\pard Plain\\par\\pard"
+                   "{\\*\\pn\\pnlvlbody\\pndec\\pnstart2147483647}Big\\par\\pard{\\*\\pn\\pnlvlbody\\pndec}Bigger\\par}",
+            "1.>One/|a)>a/|2.>Two/|Plain/|2147483647>Big/|2147483647>Bigger/|", { 0, 0, 0, 0 } },
+        // A list item's words set inside a group end with it, as AbiWord's tables need.
+        { "group ends", head + listTable + "\\pard{\\ltrpar\\ls2\\ilvl0 One\\par}After\\par{\\ls1\\ilvl0 B\\row}C\\par}",
+            "1.>One/|After/|*>B/|C/|", { 0, 0, 1, 0 } },
         // List text of an item of no known list stays its one bullet.
         { "list text alone", head + "{\\pntext\\f1\\'B7\\tab}One\\par{\\listtext 1.\\tab}Two\\par}",
             "*>One/|1.>Two/|", { 0, 0, -1, -1 } },
@@ -542,6 +633,15 @@ TEST_F(RTFImportTest, HyperlinkFields)
         // Characters after the text of an instruction's inner group are no longer collected.
         { "{\\field{\\*\\fldinst {HYPERLINK }\"u\"}{\\fldrslt k}}", "k", "-" },
         { "{\\field{\\fldinst HYPERLINK \"u\"}{\\fldrslt k}}", "k", "u" },
+        // "\\uN" is its letter: a letter of Windows-1252 stays its byte, others are percent-encoded
+        // UTF-8; the replacement is passed over, however many characters "\\uc" counts.
+        { "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/caf\\u233\\'e9/\\u1078\\'3f\\u1091\\'3f?q=\\u252\\'fc\" }"
+          "{\\fldrslt k}}",
+            "k", "http://e.org/caf\xe9/%D0%B6%D1%83?q=\xfc" },
+        { "{\\field{\\*\\fldinst HYPERLINK \"x\\uc2\\u1078\\'3f\\'3fy\\uc0\\u8364 z\"}{\\fldrslt k}}", "k",
+            "x%D0%B6y\x80z" },
+        // Raw UTF-8 in an instruction (AbiWord's) is read as its letters.
+        { "{\\field{\\*\\fldinst HYPERLINK \"/caf\xc3\xa9/\xd0\xb6\"}{\\fldrslt k}}", "k", "/caf\xe9/%D0%B6" },
     };
     for (const auto& c : cases) {
         auto t = Import(WithTable(c.body).c_str());
@@ -610,8 +710,19 @@ TEST_F(RTFImportTest, LinkLists)
 TEST_F(RTFImportTest, ImportAppends)
 {
     auto t = Import(WithTable("a\\par b").c_str());
+    // A text that is shown tells its displayers, in one bracket: the paragraph read into changed,
+    // one paragraph came.
+    RecordingDisplayer d;
+    t->AddDisplayer(&d);
     t->InitWithRTF(WithTable("c\\par d").c_str(), false, nullptr, false, nullptr, -1, 1.0);
     EXPECT_EQ(Shown(*t), "a/|bc/|d");
+    std::vector<std::string> notices;
+    for (const std::string& n : d.notices)
+        if (n.rfind("Par", 0) == 0 || n == "Begin" || n == "End")
+            notices.push_back(n);
+    EXPECT_EQ(notices, (std::vector<std::string> { "Begin", "ParModified 1 1 0 1", "ParModified 0 1 0 3",
+                           "ParModified 3 1 -1 -1", "ParInserted 2", "End" }));
+    t->RemoveDisplayer(&d);
 }
 
 // A host's link whose copies fail once the allowance is spent.
