@@ -235,6 +235,7 @@ TEST_F(ComFilterWaits, ADeletionOnAThreadTheWorkerWaitsForReturnsAtOnce)
         p.Get()->DetectChanges();
         EXPECT_TRUE(Eventually([&] { return deleted == 1; }));
         ExpectTheWorkerGoesOn();
+        EXPECT_TRUE(WorkerIdle());
         On(kProgressEvent, nullptr);
     }
 }
@@ -405,6 +406,8 @@ TEST_F(ComFilterWaits, ACallerStopsWhenAHandlerDeletedThePictureOnTheWay)
         FakeChain chain(2);
         p.Get()->SetFilterChain(&chain);
         EXPECT_EQ(p.Get(), nullptr);
+        // The chain ends its render before its stage goes.
+        EXPECT_TRUE(WorkerIdle());
         On(kProgressEvent, nullptr);
     }
     {
