@@ -61,6 +61,13 @@ COStandardList::~COStandardList()
     KillObject();
 }
 
+void COStandardList::DeletionDeferred()
+{
+    m_ownedByPage = false;
+    if (Page* page = GetPage())
+        page->KillEdit(static_cast<TextEdit*>(this));
+}
+
 Page* COStandardList::GetPage()
 {
     return GetCurrentPage();
@@ -576,6 +583,9 @@ void COStandardList::ArrangeList()
 
 bool COStandardList::OnChildClicked(long, int, int)
 {
+    // A click that closed the list (its listener heard of the line) gives the page no field.
+    if (Closed())
+        return true;
     if (Page* page = GetPage())
         page->Edit(static_cast<TextEdit*>(this));
     return true;
@@ -584,13 +594,13 @@ bool COStandardList::OnChildClicked(long, int, int)
 void COStandardList::SetActive()
 {
     if (long listener = m_list ? m_list->GetListListener() : 0)
-        SendEvent(listener, EVT_CO_LIST_ACTIVATED, 1L);
+        TellOutside(listener, EVT_CO_LIST_ACTIVATED, 1L);
 }
 
 void COStandardList::SetInactive()
 {
     if (long listener = m_list ? m_list->GetListListener() : 0)
-        SendEvent(listener, EVT_CO_LIST_DEACTIVATED, 1L);
+        TellOutside(listener, EVT_CO_LIST_DEACTIVATED, 1L);
 }
 
 int COStandardList::DispatchMouseWheelMessage(unsigned int wParam, long lParam, bool& handled)
@@ -630,7 +640,7 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
         case VK_DELETE:
         case VK_F5:
             if (listener)
-                SendEvent(listener, EVT_CO_LIST_KEY, long(key));
+                TellOutside(listener, EVT_CO_LIST_KEY, long(key));
             return 1;
         case VK_UP:
             target = current - 1;
@@ -664,7 +674,7 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
             if (key == 'A' && ctrl) {
                 SelectAll(true);
                 if (listener)
-                    SendEvent(listener, EVT_CO_LIST_KEY, long('A'));
+                    TellOutside(listener, EVT_CO_LIST_KEY, long('A'));
                 return 1;
             }
             m_keys = taken;
@@ -842,7 +852,7 @@ bool COTreeViewList::OnKeyBoardMessageToggleTree(char key)
     if (!((!expanded && key == '+') || (expanded && key == '-')))
         return false;
     const long listener = list->GetListListener();
-    return listener && SendEvent(listener, EVT_CO_LIST_TREE_TOGGLE, long(index)) != 0;
+    return listener && TellOutside(listener, EVT_CO_LIST_TREE_TOGGLE, long(index)) != 0;
 }
 
 void COTreeViewList::RedrawList()

@@ -116,6 +116,9 @@ public:
     bool IsOwnedByPage() override { return m_ownedByPage; }
 
 protected:
+    // A deleted list whose deletion waits leaves the page's fields at once; the page, which
+    // deletes the lists it owns, leaves this one to its deletion under way.
+    void DeletionDeferred() override;
     bool OnChildClicked(long child, int x, int y) override;
     // The tree list's + and - on the selected line; true when the listener took the toggle.
     virtual bool ToggleFromKey(char) { return false; }

@@ -51,10 +51,15 @@ std::mutex& GraveyardLock()
     return lock;
 }
 
-// Each waits for the thread whose delivery it was inside.
+// How many calls to outside code (TellOutside) run on this thread.
+thread_local int t_telling = 0;
+
+// Each waits for the thread whose delivery it was inside; one deleted while the thread told
+// outside code also waits for the end of the tick, as frames up the stack may still touch it.
 struct Buried {
     CommonObjectBase* object;
     std::thread::id thread;
+    bool untilTick;
 };
 
 std::vector<Buried>& Graveyard()
@@ -126,11 +131,17 @@ void CommonObjectBase::DeleteLater(CommonObjectBase* object)
             parent->ExportChild(node);
         node->Hide();
     }
+    object->DeletionDeferred();
     std::lock_guard<std::mutex> hold(GraveyardLock());
-    Graveyard().push_back({object, std::this_thread::get_id()});
+    Graveyard().push_back({object, std::this_thread::get_id(), t_telling > 0});
 }
 
 void CommonObjectBase::FlushDeferredDeletes()
+{
+    Flush(true);
+}
+
+void CommonObjectBase::Flush(bool tickEnds)
 {
     if (!t_delivering.empty())
         return;
@@ -140,7 +151,7 @@ void CommonObjectBase::FlushDeferredDeletes()
         {
             std::lock_guard<std::mutex> hold(GraveyardLock());
             std::erase_if(Graveyard(), [&](const Buried& buried) {
-                if (buried.thread != self)
+                if (buried.thread != self || (buried.untilTick && !tickEnds))
                     return false;
                 objects.push_back(buried.object);
                 return true;
@@ -315,7 +326,7 @@ bool CommonObjectBase::HandleEventWithHooks(COEvent* e)
         {
             t_delivering.pop_back();
             if (t_delivering.empty())
-                FlushDeferredDeletes();
+                Flush(false);
         }
     } inside(this);
     s_deliveries.fetch_add(1, std::memory_order_relaxed);
@@ -393,6 +404,58 @@ long CommonObjectBase::SendEvent(long to, unsigned code, long value)
 long CommonObjectBase::SendEvent(long to, unsigned code, short x, short y)
 {
     return SendRoutedEvent(to, 0, code, COPackXY(x, y));
+}
+
+namespace {
+
+// The object and the collections it stands in count as delivered to while it tells outside code.
+class Holding {
+public:
+    explicit Holding(CommonObjectBase* object)
+    {
+        for (CommonObjectBase* held = object; held; held = dynamic_cast<CommonObjectBase*>(held->GetParent())) {
+            t_delivering.push_back(held);
+            ++m_count;
+        }
+        ++t_telling;
+    }
+    ~Holding()
+    {
+        --t_telling;
+        t_delivering.resize(t_delivering.size() - m_count);
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+private:
+    size_t m_count = 0;
+};
+
+} // namespace
+
+bool CommonObjectBase::Closed() const
+{
+    for (const CommonObjectBase* object = this; object;
+         object = dynamic_cast<const CommonObjectBase*>(object->GetParent()))
+        if (object->m_deferred)
+            return true;
+    return false;
+}
+
+long CommonObjectBase::TellOutside(long to, unsigned code, void* data, int length)
+{
+    if (Closed())
+        return 0;
+    const Holding holding(this);
+    return SendEvent(to, code, data, length);
+}
+
+long CommonObjectBase::TellOutside(long to, unsigned code, long value)
+{
+    if (Closed())
+        return 0;
+    const Holding holding(this);
+    return SendEvent(to, code, value);
 }
 
 long CommonObjectBase::SendRoutedEvent(long to, unsigned short flags, unsigned code, void* data, int length)

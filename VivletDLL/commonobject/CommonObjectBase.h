@@ -99,6 +99,16 @@ public:
     void PostRoutedEvent(long to, unsigned short flags, unsigned code, void* data, int length);
     void PostRoutedEvent(long to, unsigned short flags, unsigned code, long value);
 
+    // Sends to outside code that may delete this object or a collection it stands in (its
+    // listener, its scroller). While the call runs they stay whole: one deleted from it leaves its
+    // parent and the bus at once and is freed at the end of the page's tick, so every frame up the
+    // stack may still touch them; a ControlWatch tells that they went. An object that went, or
+    // that stands in one that went, tells nothing more and gets 0.
+    long TellOutside(long to, unsigned code, void* data, int length);
+    long TellOutside(long to, unsigned code, long value);
+    // The object or a collection it stands in was deleted and waits to be freed.
+    bool Closed() const;
+
     long GetDispatcher(const char* name);
     // True when an existing dispatcher was joined, false when one had to be made; the object is
     // a receiver in both cases.
@@ -109,6 +119,8 @@ public:
 
 protected:
     void SetManager(CommonObjectEventManager* manager) { m_manager = manager; }
+    // The object's deletion waits: it lets go now of what holds it by pointer (a page's field).
+    virtual void DeletionDeferred() {}
     // Calls `visit` for every additional-data entry, in the map's order, under the data lock.
     void ForEachAdditionalData(const std::function<void(const char* key, const void* bytes, long length)>& visit);
     void SetHook(COHook* hook) { m_hook = hook; }
@@ -116,6 +128,9 @@ protected:
 private:
     // Takes the ID out of the event manager's map, once.
     void Retire();
+    // Frees the objects whose deletion waited; those deleted while the thread told outside code
+    // only when the tick ends.
+    static void Flush(bool tickEnds);
 
     friend class CommonObjectEventManager;
 

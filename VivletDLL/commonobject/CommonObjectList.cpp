@@ -657,7 +657,7 @@ bool CommonObjectList::Tell(unsigned code, int index)
     if (!listener)
         return true;
     const ControlWatch watch(Life(), this);
-    SendEvent(listener, code, long(index));
+    TellOutside(listener, code, long(index));
     return watch.Stays();
 }
 

@@ -70,6 +70,12 @@ CommonObjectScrollCollection::~CommonObjectScrollCollection()
     }
 }
 
+void CommonObjectScrollCollection::DeletionDeferred()
+{
+    if (Page* page = GetPage())
+        page->KillEdit(static_cast<TextEdit*>(this));
+}
+
 void CommonObjectScrollCollection::MoveContentAsWhole()
 {
     if (m_wholeContent || m_windowMatrix)
@@ -243,7 +249,7 @@ bool CommonObjectScrollCollection::ScrollTo(bool vertical, int position, bool no
     if (notify && scroller) {
         int info[3] = {vertical ? m_height : m_width, vertical ? GetViewHeight() : GetViewWidth(), scroll};
         const ControlWatch watch(m_lifeline, this);
-        SendEvent(scroller, vertical ? EVT_CO_SCROLL_INFO_Y : EVT_CO_SCROLL_INFO_X, info, 0);
+        TellOutside(scroller, vertical ? EVT_CO_SCROLL_INFO_Y : EVT_CO_SCROLL_INFO_X, info, 0);
         if (!watch.Stays())
             return false;
     }
@@ -365,13 +371,13 @@ long CommonObjectScrollCollection::GetListener()
 void CommonObjectScrollCollection::SetActive()
 {
     if (long listener = GetListener())
-        SendEvent(listener, EVT_CO_LIST_ACTIVATED, 1L);
+        TellOutside(listener, EVT_CO_LIST_ACTIVATED, 1L);
 }
 
 void CommonObjectScrollCollection::SetInactive()
 {
     if (long listener = GetListener())
-        SendEvent(listener, EVT_CO_LIST_DEACTIVATED, 1L);
+        TellOutside(listener, EVT_CO_LIST_DEACTIVATED, 1L);
 }
 
 void CommonObjectScrollCollection::SetNextField(TextEdit* field)
@@ -405,7 +411,7 @@ void CommonObjectScrollCollection::ScrollForKey(int request, int hint)
     int current = 0;
     const long listener = GetListener();
     const ControlWatch watch(m_lifeline, this);
-    const bool answered = listener && SendEvent(listener, EVT_CO_LIST_GET_CURRENT, &current, 0);
+    const bool answered = listener && TellOutside(listener, EVT_CO_LIST_GET_CURRENT, &current, 0);
     if (!watch.Stays())
         return;
     if (answered && current > 0) {
@@ -440,7 +446,7 @@ int CommonObjectScrollCollection::DispatchKeyboardMessage(unsigned int message, 
         }
         m_typeAhead = taken + CString(char(key));
         if (listener)
-            SendEvent(listener, EVT_CO_LIST_KEY, long(key));
+            TellOutside(listener, EVT_CO_LIST_KEY, long(key));
         return 1;
     }
     if (message != WM_KEYDOWN)
@@ -477,7 +483,7 @@ int CommonObjectScrollCollection::DispatchKeyboardMessage(unsigned int message, 
     }
     const ControlWatch watch(m_lifeline, this);
     if (listener)
-        SendEvent(listener, EVT_CO_LIST_KEY, long(key));
+        TellOutside(listener, EVT_CO_LIST_KEY, long(key));
     if (scrolls && watch.Stays())
         ScrollForKey(request, hint);
     return 1;

@@ -91,6 +91,8 @@ public:
     bool IsOwnedByPage() override { return false; }
 
 protected:
+    // A deleted collection whose deletion waits leaves the page's fields at once.
+    void DeletionDeferred() override;
     long GetListener();
     // From now on the content moves as a whole: its children share one matrix whose offset a
     // scroll changes, instead of each child being moved. Only while the window has no matrix.

@@ -56,6 +56,8 @@ TextEdit* Page::Edit(const char* name)
             editor = entry.editor;
     if (editor) {
         editor->SetActive();
+        if (!ListsEditor(editor))
+            return nullptr; // its listener closed it
     } else {
         editor = description->Activate(this);
         if (!editor)
@@ -88,8 +90,9 @@ bool Page::ListsEditor(TextEdit* editor)
     return std::any_of(edits.begin(), edits.end(), [editor](auto& e) { return e.editor == editor; });
 }
 
-// The no-focus sequences of the fields made inactive and the page's focus sequences may kill the
-// field on its way in: then it is left alone and the answer is false.
+// The no-focus sequences of the fields made inactive, the listeners told of the change and the
+// page's focus sequences may kill the field on its way in: then it is left alone and the answer
+// is false.
 bool Page::GiveKeyboardFocus(DynaEditField* description, TextEdit* editor, bool activate)
 {
     PageElementState& state = Elements();
@@ -114,8 +117,11 @@ bool Page::GiveKeyboardFocus(DynaEditField* description, TextEdit* editor, bool 
             return false;
         }
     }
-    if (activate)
+    if (activate) {
         editor->SetActive();
+        if (!ListsEditor(editor))
+            return false;
+    }
     keyboard.keyboardDescription = description;
     keyboard.keyboardEditor = editor;
     keyboard.keyboardHasFocus = true;

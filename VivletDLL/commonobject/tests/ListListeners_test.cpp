@@ -1,7 +1,7 @@
 // Listeners that close the list they listen to: a pick list that goes once a line is chosen, by
-// a key, a typed letter, a click, a scroll or a held scroll button's timer. The control is gone
-// when the listener returns; nothing of it may be touched after that, and the page keeps no
-// field of it.
+// a key, a typed letter, a click, a scroll, a held scroll button's timer, the list's activation
+// or the scroll news of an arrangement. What the control was doing ends when the listener
+// returns, the control is freed with the tick, and the page keeps no field of it.
 #include "ListPage.h"
 
 #include "commonobject/CommonObjectButton.h"
@@ -142,6 +142,198 @@ TEST_F(ListListeners, AListenerThatClosesItsControlEndsWhatTheControlWasDoing)
         if (!closed)
             delete control;
         Tick();
+    }
+}
+
+// A listener that closes its list when the list tells it that it became the page's field: the
+// page keeps no field of it, and the focus moves on to another field without touching it.
+TEST_F(ListListeners, AListenerThatClosesItsListOnActivationLeavesThePageNoFieldOfIt)
+{
+    enum class Way { Key, Letter, Click, Focus };
+    struct Row {
+        const char* name;
+        Control control;
+        Way way;
+        unsigned key;
+    };
+    const Row rows[] = {
+        {"standard list, Down", Control::Standard, Way::Key, VK_DOWN},
+        {"standard list, Up", Control::Standard, Way::Key, VK_UP},
+        {"standard list, Page Up", Control::Standard, Way::Key, VK_PRIOR},
+        {"standard list, Page Down", Control::Standard, Way::Key, VK_NEXT},
+        {"standard list, Home", Control::Standard, Way::Key, VK_HOME},
+        {"standard list, End", Control::Standard, Way::Key, VK_END},
+        {"standard list, typed letter", Control::Standard, Way::Letter, 0},
+        {"standard list, click", Control::Standard, Way::Click, 0},
+        {"standard list, focus from another field", Control::Standard, Way::Focus, 0},
+        {"tree list, Down", Control::Tree, Way::Key, VK_DOWN},
+        {"tree list, Up", Control::Tree, Way::Key, VK_UP},
+        {"tree list, Page Up", Control::Tree, Way::Key, VK_PRIOR},
+        {"tree list, Page Down", Control::Tree, Way::Key, VK_NEXT},
+        {"tree list, Home", Control::Tree, Way::Key, VK_HOME},
+        {"tree list, End", Control::Tree, Way::Key, VK_END},
+        {"tree list, typed letter", Control::Tree, Way::Letter, 0},
+        {"tree list, click", Control::Tree, Way::Click, 0},
+        {"scroll collection, focus from another field", Control::Collection, Way::Focus, 0},
+    };
+    COStandardList* other = MakeList({"x", "y"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CommonObjectScrollCollection* collection = nullptr;
+        COStandardList* list = nullptr;
+        TextEdit* field = nullptr;
+        if (row.control == Control::Collection) {
+            collection = new CommonObjectScrollCollection(manager, 20, 20, 50, 40);
+            collection->RequestListEvents(listener->GetID());
+            field = collection;
+        } else {
+            if (row.control == Control::Tree) {
+                auto* tree = new COTreeViewList(manager);
+                list = tree;
+                list->Init(10, 10, 100, 60, "Line", 20, kNormal, kSelected, -1, -1, false, -1, -1);
+                for (const char* text : {"a", "b", "c", "d", "e"})
+                    tree->AddData(new ListElementTreeViewData(nullptr, false, false, text, "", 0, false, false));
+            } else {
+                list = new COStandardList(manager);
+                list->Init(10, 10, 100, 60, "Line", 20, kNormal, kSelected, -1, -1, false, -1, -1);
+                for (const char* text : {"apple", "banana", "cherry", "damson", "elder"})
+                    list->AddData(text, "", 0, false, false);
+            }
+            list->SetOwnedByPage(true);
+            list->RequestListEvents(listener->GetID());
+            list->ArrangeList();
+            list->SelectElement(3);
+            field = list;
+        }
+        page->Edit(field);
+        if (row.way == Way::Focus)
+            page->Edit(other); // the field, known to the page, comes back by the focus
+        Tick();
+        bool closed = false;
+        listener->handler = [&](COEvent* e) {
+            if (!closed && e->code == EVT_CO_LIST_ACTIVATED && e->sender != other->GetID()) {
+                closed = true;
+                if (list)
+                    page->KillEdit(field);
+                else
+                    delete collection;
+            }
+            return true;
+        };
+        switch (row.way) {
+        case Way::Key: Key(field, row.key); break;
+        case Way::Letter: Char(field, list->GetNthElement(2)->GetText()[0]); break;
+        case Way::Click: ClickLine(list->GetNthElement(2)); break;
+        case Way::Focus: page->Edit(field); break;
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_NE(page->GetActiveTextEdit(), field) << "the page keeps no field of the closed control";
+        EXPECT_NE(page->GetKeyboardEditor(), field);
+        listener->handler = nullptr;
+        page->Edit(other); // the focus leaves whatever the page holds
+        EXPECT_EQ(page->GetKeyboardEditor(), other);
+        if (!closed)
+            delete static_cast<CommonObjectBase*>(list ? static_cast<CommonObjectBase*>(list) : collection);
+        Tick();
+    }
+}
+
+// A scroller that closes the list when it hears the scroll position during an arrangement: the
+// arrangement ends there, whichever way it began, and the list is freed with the tick.
+TEST_F(ListListeners, AScrollerThatClosesItsListDuringAnArrangementEndsTheArrangement)
+{
+    enum class Way { AddAndArrange, Arrange, Redraw, RedrawFromHandler, FolderCollapseByClick, CollapseArranged,
+                     SelectToLevel, CollectionArrange };
+    const struct Row {
+        const char* name;
+        Way way;
+    } rows[] = {
+        {"AddData then ArrangeList", Way::AddAndArrange},
+        {"Arrange", Way::Arrange},
+        {"RedrawList", Way::Redraw},
+        {"RedrawList from a handler", Way::RedrawFromHandler},
+        {"a folder collapsed by a click on its button", Way::FolderCollapseByClick},
+        {"RemoveTreeChilds arranging", Way::CollapseArranged},
+        {"SelectElement to the line's level", Way::SelectToLevel},
+        {"scroll collection, Arrange", Way::CollectionArrange},
+    };
+    RecordingObject* other = Keep(new RecordingObject);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COTreeViewList* tree = nullptr;
+        CommonObjectScrollCollection* collection = nullptr;
+        CommonObjectScrollCollection* scrolled = nullptr;
+        ListElementTreeViewData* folder = nullptr;
+        ListElementTreeViewData* deep = nullptr;
+        ListElementTreeViewData* last = nullptr; // below the window
+        if (row.way == Way::CollectionArrange) {
+            collection = new CommonObjectScrollCollection(manager, 20, 20, 50, 40);
+            for (int i = 0; i < 8; ++i)
+                collection->AddObject(new CommonObjectTiledObject(manager, 4, 20, 20 + 10 * i, 50, 10, 200, 0, 0, 0));
+            collection->Recalc();
+            scrolled = collection;
+        } else {
+            tree = new COTreeViewList(manager);
+            tree->Init(10, 10, 100, 60, "Line", 20, kNormal, kSelected, -1, -1, false, -1, -1);
+            folder = new ListElementTreeViewData(nullptr, true, true, "a", "", 0, false, false);
+            tree->AddData(folder);
+            auto* sub = new ListElementTreeViewData(folder, true, true, "b", "", 0, false, false);
+            tree->AddData(sub);
+            deep = new ListElementTreeViewData(sub, false, false, "c", "", 0, false, false);
+            tree->AddData(deep);
+            for (const char* text : {"d", "e", "f"})
+                tree->AddData(last = new ListElementTreeViewData(folder, false, false, text, "", 0, false, false));
+            tree->SetOwnedByPage(true);
+            tree->RequestListEvents(listener->GetID());
+            tree->ArrangeList();
+            page->Edit(static_cast<TextEdit*>(tree));
+            scrolled = tree->GetCOList();
+        }
+        Tick();
+        CommonObjectEventManager::staticSendEvent(listener->GetID(), scrolled->GetID(), EVT_CO_SCROLLER_ATTACH_Y,
+                                                  nullptr, 0, 0);
+        bool closed = false;
+        listener->handler = [&](COEvent* e) {
+            if (!closed && e->code == EVT_CO_SCROLL_INFO_Y) {
+                closed = true;
+                if (tree)
+                    page->KillEdit(static_cast<TextEdit*>(tree));
+                else
+                    delete collection;
+            } else if (!closed && e->code == EVT_CO_LIST_TREE_TOGGLE) {
+                tree->RemoveTreeChilds(folder, true);
+            }
+            return true;
+        };
+        other->handler = [&](COEvent*) {
+            tree->RedrawList();
+            return true;
+        };
+        switch (row.way) {
+        case Way::AddAndArrange:
+            tree->AddData(new ListElementTreeViewData(nullptr, false, false, "g", "", 0, false, false));
+            tree->ArrangeList();
+            break;
+        case Way::Arrange: tree->Arrange(); break;
+        case Way::Redraw: tree->RedrawList(); break;
+        case Way::RedrawFromHandler:
+            CommonObjectEventManager::staticSendEvent(0, other->GetID(), EVT_CO_CLICKED, nullptr, 0, 0);
+            break;
+        case Way::FolderCollapseByClick:
+            CommonObjectEventManager::staticSendEvent(0, folder->GetTreeButtonID(), EVT_CO_CLICKED, nullptr, 0, 0);
+            break;
+        case Way::CollapseArranged: tree->RemoveTreeChilds(folder, true); break;
+        case Way::SelectToLevel: tree->SelectElement(last, true); break;
+        case Way::CollectionArrange: collection->Arrange(); break;
+        }
+        EXPECT_TRUE(closed);
+        if (tree)
+            EXPECT_NE(page->GetKeyboardEditor(), static_cast<TextEdit*>(tree));
+        listener->handler = nullptr;
+        other->handler = nullptr;
+        Tick(); // frees the closed control
+        if (!closed)
+            delete static_cast<CommonObjectBase*>(tree ? static_cast<CommonObjectBase*>(tree) : collection);
     }
 }
 
