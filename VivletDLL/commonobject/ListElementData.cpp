@@ -60,19 +60,23 @@ bool ListElementData::IsLess(ListElementData* other)
 void ListElementData::SetText(const char* text)
 {
     char* copy = Copy(text);
+    if (m_owner)
+        m_owner->ElementChanging(this);
     delete[] m_text;
     m_text = copy;
     if (m_owner)
-        m_owner->m_sorted = false;
+        m_owner->ElementChanged(this);
 }
 
 void ListElementData::SetIcon(const char* iconName)
 {
     char* copy = Copy(iconName);
+    if (m_owner)
+        m_owner->ElementChanging(this);
     delete[] m_icon;
     m_icon = copy;
     if (m_owner)
-        m_owner->m_sorted = false;
+        m_owner->ElementChanged(this);
 }
 
 void ListElementData::SetMaskID(long id)
@@ -92,6 +96,7 @@ void ListElementData::SetCollection(ICommonObjectCollection* collection)
 
 void ListElementData::SetChecked(bool checked)
 {
+    const bool was = m_checked;
     m_checked = checked;
     if (!m_owner)
         return;
@@ -99,6 +104,9 @@ void ListElementData::SetChecked(bool checked)
         m_owner->m_checked.insert(this);
     else
         m_owner->m_checked.erase(this);
+    if (was != checked)
+        for (ListElementData* node = this; node; node = node->m_up)
+            node->m_checkedBelow += checked ? 1u : -1u;
 }
 
 CommonObjectMask* ListElementData::GetMask() const
@@ -126,14 +134,52 @@ void ListElementFactory::SetFont(const char* fontName)
     m_fontName = copy;
 }
 
-bool ListElementFactory::Ordered(ListElementData* a, ListElementData* b)
+bool ListElementFactory::Breaks(ListElementData* a, ListElementData* b)
 {
-    return !a || !b || a->IsLess(b);
+    if (!a || !b)
+        return false;
+    const int family = a->OrderFamily();
+    return family == 0 || family != b->OrderFamily() || !a->IsLess(b);
+}
+
+void ListElementFactory::CountPair(ListElementData* a, ListElementData* b, int sign)
+{
+    if (Breaks(a, b))
+        m_unordered += sign;
+}
+
+void ListElementFactory::ElementChanging(ListElementData* data)
+{
+    CountPair(data->m_prev, data, -1);
+    CountPair(data, data->m_next, -1);
+}
+
+void ListElementFactory::ElementChanged(ListElementData* data)
+{
+    CountPair(data->m_prev, data, 1);
+    CountPair(data, data->m_next, 1);
+}
+
+bool ListElementFactory::InTextOrder() const
+{
+    const int family = Family();
+    return Sorted() && (family == 1 || family == 3);
 }
 
 unsigned ListElementFactory::Weigh(const ListElementData* node)
 {
     return node ? node->m_weight : 0;
+}
+
+unsigned ListElementFactory::CheckedIn(const ListElementData* node)
+{
+    return node ? node->m_checkedBelow : 0;
+}
+
+void ListElementFactory::Reweigh(ListElementData* node)
+{
+    node->m_weight = Weigh(node->m_left) + Weigh(node->m_right) + 1;
+    node->m_checkedBelow = CheckedIn(node->m_left) + CheckedIn(node->m_right) + (node->m_checked ? 1 : 0);
 }
 
 void ListElementFactory::Replace(ListElementData* up, ListElementData* node, ListElementData* by)
@@ -166,7 +212,8 @@ void ListElementFactory::RotateUp(ListElementData* child)
     parent->m_up = child;
     Replace(grand, parent, child);
     child->m_weight = parent->m_weight;
-    parent->m_weight = Weigh(parent->m_left) + Weigh(parent->m_right) + 1;
+    child->m_checkedBelow = parent->m_checkedBelow;
+    Reweigh(parent);
 }
 
 void ListElementFactory::Detach(ListElementData* data)
@@ -177,10 +224,14 @@ void ListElementFactory::Detach(ListElementData* data)
     ListElementData* child = data->m_left ? data->m_left : data->m_right;
     ListElementData* parent = data->m_up;
     Replace(parent, data, child);
-    for (ListElementData* node = parent; node; node = node->m_up)
+    for (ListElementData* node = parent; node; node = node->m_up) {
         --node->m_weight;
+        if (data->m_checked)
+            --node->m_checkedBelow;
+    }
     data->m_up = data->m_left = data->m_right = nullptr;
     data->m_weight = 0;
+    data->m_checkedBelow = 0;
 }
 
 int ListElementFactory::Rank(const ListElementData* data)
@@ -220,16 +271,14 @@ ListElementData* ListElementFactory::LastElement() const
 void ListElementFactory::Link(ListElementData* data, ListElementData* after)
 {
     ListElementData* next = after ? after->m_next : m_first;
-    const int family = data->OrderFamily();
-    if (!m_root) {
-        m_sorted = true;
-        m_family = family;
-    }
-    m_sorted = m_sorted && family != 0 && family == m_family && Ordered(after, data) && Ordered(data, next);
+    CountPair(after, next, -1);
+    CountPair(after, data, 1);
+    CountPair(data, next, 1);
     // In the tree between its neighbours: under `after` on the right, or under `next` on the
     // left, whichever place is free (for neighbours in the chain, one always is).
     data->m_left = data->m_right = nullptr;
     data->m_weight = 1;
+    data->m_checkedBelow = data->m_checked ? 1 : 0;
     m_seed ^= m_seed << 13;
     m_seed ^= m_seed >> 17;
     m_seed ^= m_seed << 5;
@@ -244,8 +293,10 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after)
         next->m_left = data;
         data->m_up = next;
     }
-    for (ListElementData* node = data->m_up; node; node = node->m_up)
+    for (ListElementData* node = data->m_up; node; node = node->m_up) {
         ++node->m_weight;
+        node->m_checkedBelow += data->m_checkedBelow;
+    }
     while (data->m_up && data->m_up->m_priority < data->m_priority)
         RotateUp(data);
     data->m_prev = after;
@@ -276,6 +327,9 @@ void ListElementFactory::Unindex(ListElementData* data)
 
 void ListElementFactory::Unlink(ListElementData* data)
 {
+    CountPair(data->m_prev, data, -1);
+    CountPair(data, data->m_next, -1);
+    CountPair(data->m_prev, data->m_next, 1);
     if (data->m_prev)
         data->m_prev->m_next = data->m_next;
     else
@@ -285,10 +339,6 @@ void ListElementFactory::Unlink(ListElementData* data)
     data->m_prev = data->m_next = nullptr;
     Detach(data);
     Unindex(data);
-    if (!m_root) {
-        m_sorted = true;
-        m_family = 0;
-    }
 }
 
 ListElementData* ListElementFactory::AddData(ListElementData* data, ListElementData* after)
@@ -304,7 +354,7 @@ ListElementData* ListElementFactory::AddDataSorted(ListElementData* data)
     if (!data || data->m_owner)
         return nullptr;
     ListElementData* after = nullptr;
-    if (m_sorted && data->OrderFamily() != 0 && (!m_root || data->OrderFamily() == m_family)) {
+    if (Sorted() && data->OrderFamily() != 0 && (!m_root || data->OrderFamily() == Family())) {
         // In a sorted chain "data IsLess e" is false up to a point and true from there on: the
         // tree is searched by halves for the last element before that point.
         ListElementData* last = LastElement();
@@ -364,6 +414,11 @@ int ListElementFactory::RemoveRun(ListElementData* first, int count)
         last = last->m_next;
     ListElementData* before = first->m_prev;
     ListElementData* after = last->m_next;
+    CountPair(before, first, -1);
+    for (ListElementData* data = first; data != last; data = data->m_next)
+        CountPair(data, data->m_next, -1);
+    CountPair(last, after, -1);
+    CountPair(before, after, 1);
     if (before)
         before->m_next = after;
     else
@@ -374,10 +429,6 @@ int ListElementFactory::RemoveRun(ListElementData* first, int count)
     for (ListElementData* data = first; data; data = data->m_next) {
         Detach(data);
         Unindex(data);
-    }
-    if (!m_root) {
-        m_sorted = true;
-        m_family = 0;
     }
     for (ListElementData* data = first; data;) {
         ListElementData* next = data->m_next;
@@ -397,8 +448,7 @@ void ListElementFactory::RemoveAllElements()
     m_byMask.clear();
     m_byLine.clear();
     m_checked.clear();
-    m_sorted = true;
-    m_family = 0;
+    m_unordered = 0;
     while (ListElementData* data = chain) {
         chain = data->m_next;
         data->m_owner = nullptr;
@@ -632,14 +682,33 @@ int ListElementFactory::FirstCheckedAfter(int after, ListElementData** out)
         *out = nullptr;
     if (after < 0)
         return 0;
-    ListElementData* best = nullptr;
-    int bestRank = 0;
-    for (ListElementData* data : m_checked)
-        if (const int rank = Rank(data); rank > after && (!best || rank < bestRank)) {
-            best = data;
-            bestRank = rank;
+    // The checked elements up to line `after`, then the next one, each by one descent.
+    unsigned before = 0;
+    for (ListElementData* node = m_root; node;) {
+        const unsigned left = Weigh(node->m_left);
+        if (static_cast<unsigned>(after) <= left) {
+            node = node->m_left;
+        } else {
+            before += CheckedIn(node->m_left) + (node->m_checked ? 1 : 0);
+            after -= static_cast<int>(left + 1);
+            node = node->m_right;
         }
-    if (out)
-        *out = best;
-    return bestRank;
+    }
+    unsigned wanted = before + 1, rank = 0;
+    for (ListElementData* node = m_root; node;) {
+        const unsigned left = CheckedIn(node->m_left);
+        if (wanted <= left) {
+            node = node->m_left;
+            continue;
+        }
+        rank += Weigh(node->m_left) + 1;
+        if (node->m_checked && wanted == left + 1) {
+            if (out)
+                *out = node;
+            return static_cast<int>(rank);
+        }
+        wanted -= left + (node->m_checked ? 1 : 0);
+        node = node->m_right;
+    }
+    return 0;
 }

@@ -69,6 +69,7 @@ private:
     ListElementData* m_left = nullptr;
     ListElementData* m_right = nullptr;
     unsigned m_weight = 0;   // the elements of the subtree, this one included
+    unsigned m_checkedBelow = 0; // the checked elements of the subtree, this one included
     unsigned m_priority = 0; // a parent's is never below its children's
 };
 
@@ -122,7 +123,7 @@ public:
     // (1: plain elements, 3: standard lines without icon): then no line after one whose text sorts
     // after a prefix starts with that prefix. Lines with icons, directory lines, mixed families and
     // unsorted insertions answer false.
-    bool InTextOrder() const { return m_sorted && (m_family == 1 || m_family == 3); }
+    bool InTextOrder() const;
     // The line of the element as its collection stands: position less the group offset, size.
     static bool LineRect(ListElementData* data, int& x, int& y, int& width, int& height);
     // A line's widgets go; the element's collection and mask ID are cleared everywhere.
@@ -164,9 +165,20 @@ private:
     // The 1-based line number of a linked element, and the element of a line number (1..count).
     static int Rank(const ListElementData* data);
     static unsigned Weigh(const ListElementData* node);
+    static unsigned CheckedIn(const ListElementData* node);
+    // The element's own weight and checked count from its children's.
+    static void Reweigh(ListElementData* node);
+    // Sortedness: whether the neighbours `a` then `b` break the order (different or no family, or
+    // b before a), and the count of such neighbours kept as the chain changes.
+    static bool Breaks(ListElementData* a, ListElementData* b);
+    void CountPair(ListElementData* a, ListElementData* b, int sign);
+    // Around an element whose text or icon changes: its two pairs leave the count, then return.
+    void ElementChanging(ListElementData* data);
+    void ElementChanged(ListElementData* data);
+    bool Sorted() const { return m_unordered == 0; }
+    int Family() const { return m_first ? m_first->OrderFamily() : 0; }
     ListElementData* Select(int line) const;
     ListElementData* LastElement() const;
-    bool Ordered(ListElementData* a, ListElementData* b);
 
     char* m_fontName;
     ListElementData* m_first = nullptr;
@@ -175,8 +187,9 @@ private:
 
     ListElementData* m_root = nullptr; // of the order tree
     unsigned m_seed = 0x9E3779B9u;     // draws the nodes' priorities
-    bool m_sorted = true; // each element IsLess its successor, all of one family
-    int m_family = 0;     // the chain's family; 0 when empty
+    // The neighbouring pairs out of order: the chain is sorted (each element IsLess its successor,
+    // all of one family) while none is.
+    long m_unordered = 0;
     int m_lastLinked = 0;
     std::vector<ICommonObjectCollection*> m_rebuiltLines;
     bool m_rebuiltLost = false;

@@ -69,7 +69,8 @@ size_t SortedPlace(const std::vector<std::string>& model, const std::string& tex
 }
 
 // Random single removals anywhere (ends included), runs, inserts at the head, in the middle and at
-// the end, sorted inserts and checks, on the bare factory against a vector.
+// the end, sorted inserts, checks and renames, on the bare factory against a vector: the factory
+// tells its chain sorted exactly when the vector is, whatever broke the order and mended it.
 TEST(ListRemoval, TheFactorysNumberingFollowsRandomRemovalsRunsAndInsertsAsAVectorDoes)
 {
     for (unsigned seed = 1; seed <= 40; ++seed) {
@@ -117,9 +118,24 @@ TEST(ListRemoval, TheFactorysNumberingFollowsRandomRemovalsRunsAndInsertsAsAVect
                 ASSERT_NE(factory.AddDataSorted(data), nullptr);
                 model.insert(model.begin() + std::ptrdiff_t(SortedPlace(model, text)), text);
                 byName[text] = data;
-            } else if (count > 0) {
+            } else if (count > 0 && random() % 2) {
                 byName[model[random() % unsigned(count)]]->ToggleCheck();
+            } else if (count > 0) {
+                // A rename in place: to a text between its neighbours' (the order stays), or any.
+                const size_t at = random() % unsigned(count);
+                std::string text = random() % 2 ? model[at] + "m" + std::to_string(made++) : "r" + std::to_string(made++);
+                if (byName.count(text))
+                    continue;
+                ListElementData* data = byName[model[at]];
+                byName.erase(model[at]);
+                data->SetText(text.c_str());
+                byName[text] = data;
+                model[at] = text;
             }
+            bool sorted = !model.empty(); // an empty chain has no order to search
+            for (size_t i = 1; i < model.size(); ++i)
+                sorted = sorted && utilStrICmp(model[i - 1].c_str(), model[i].c_str()) <= 0;
+            ASSERT_EQ(factory.InTextOrder(), sorted) << "seed " << seed << " step " << step;
             ExpectIndexMatches(&factory, model, ("seed " + std::to_string(seed) + " step " + std::to_string(step)).c_str());
             if (HasFatalFailure())
                 return;
