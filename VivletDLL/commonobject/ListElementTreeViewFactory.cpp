@@ -24,6 +24,15 @@ int LevelOf(ListElementData* data)
     ListElementTreeViewData* node = Node(data);
     return node ? node->GetLevel() : 0;
 }
+
+// The line's ancestor at `level`, or the line itself when it is no deeper.
+ListElementData* AtLevel(ListElementData* data, int level)
+{
+    ListElementTreeViewData* node = Node(data);
+    while (node && node->GetLevel() > level && node->GetParent())
+        node = node->GetParent();
+    return node ? node : data;
+}
 }
 
 ListElementTreeViewFactory::ListElementTreeViewFactory(CommonObjectEventManager* manager, const char* fontName,
@@ -79,20 +88,35 @@ ListElementData* ListElementTreeViewFactory::AddDataSorted(ListElementData* data
         node->SetHasNextSameLevel(true);
         return AddData(data, nullptr);
     }
-    ListElementData* at = start;
-    for (ListElementData* next = at->GetNext(); next; next = at->GetNext()) {
-        const int nextLevel = LevelOf(next);
-        if (nextLevel > level || (nextLevel == level && !data->IsLess(next)))
-            at = next;
-        else
-            break;
-    }
-    for (ListElementData* before = at; before; before = before->GetPrev())
-        if (LevelOf(before) <= level) {
-            if (LevelOf(before) == level)
-                Node(before)->SetHasNextSameLevel(true);
-            break;
+    // The siblings between the start and the end of the parent's lines are searched by halves:
+    // each line stands for the sibling it lies under, and the line goes before the first
+    // sibling it IsLess than, after that sibling's predecessor and all the lines under it.
+    const int first = GetElementNr(start);
+    int end = GetCountElements();
+    if (ListElementTreeViewData* parent = node->GetParent()) {
+        for (int low = first; low < end;) {
+            const int middle = low + (end - low + 1) / 2;
+            if (IsChildOf(GetNthElement(middle), parent))
+                low = middle;
+            else
+                end = middle - 1;
         }
+    }
+    const auto goesAfter = [&](int line) {
+        ListElementData* sibling = AtLevel(GetNthElement(line), level);
+        return sibling == m_header || !data->IsLess(sibling);
+    };
+    int low = first, high = end; // the line at `low` comes before data, the one after `high` after
+    while (low < high) {
+        const int middle = low + (high - low + 1) / 2;
+        if (goesAfter(middle))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    ListElementData* at = GetNthElement(low);
+    if (ListElementData* before = AtLevel(at, level); LevelOf(before) == level && Node(before))
+        Node(before)->SetHasNextSameLevel(true);
     ListElementData* following = at->GetNext();
     node->SetHasNextSameLevel(following && LevelOf(following) == level);
     ListElementTreeViewData* parent = node->GetParent();

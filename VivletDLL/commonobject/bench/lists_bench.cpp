@@ -11,6 +11,9 @@
 // shown apart; and a folder of 10
 // children at the top of a tree of that many lines collapsed and expanded again, with the
 // arrangements and a page tick.
+// Costs that grow with the list where they should not: shuffled children added to one tree
+// folder, 1,000 sorted adds after a rename that kept the order, and a selection of every line
+// enumerated line by line.
 #include "commonobject/ListElementTreeViewFactory.h"
 #include "imaging/PDibPicture.h"
 #include "commonobject/COStandardList.h"
@@ -485,6 +488,87 @@ void BM_TreeToggle(benchmark::State& state)
     scene.Drop();
 }
 
+// range(0) shuffled children added with AddData to one folder of a tree, then one arrangement.
+void BM_TreeAdd(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int children = int(state.range(0));
+    const std::vector<std::string> texts = ListScene::Texts(children);
+    for (auto _ : state) {
+        state.PauseTiming();
+        COTreeViewList* tree = scene.BuildTree(0);
+        state.ResumeTiming();
+        for (const std::string& text : texts)
+            tree->AddData(new ListElementTreeViewData(scene.folder, false, false, text.c_str(), "", 0, false, false));
+        tree->ArrangeList();
+        state.PauseTiming();
+        ListElementData* first = tree->GetNthElement(2);
+        ListElementData* last = tree->GetNthElement(children + 1);
+        std::vector<std::string> sorted = texts;
+        std::sort(sorted.begin(), sorted.end());
+        if (tree->GetFactory()->GetCountElements() != children + 2 || !first || !last ||
+            first->GetText() != sorted.front() || last->GetText() != sorted.back() ||
+            std::string(tree->GetNthElement(children + 2)->GetText()) != "z")
+            state.SkipWithError("the children are out of order");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * children);
+    scene.Drop();
+}
+
+// A sorted list of range(0) lines, one line renamed in place keeping the order, then 1,000
+// shuffled texts added in their sorted places (taken out again between rounds).
+void BM_AddAfterRename(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int lines = int(state.range(0));
+    constexpr int kAdds = 1000;
+    const std::vector<std::string> texts = ListScene::Texts(kAdds);
+    scene.BuildSorted(lines);
+    COStandardList* list = scene.list;
+    ListElementData* renamed = list->GetNthElement(lines / 2);
+    renamed->SetText((std::string(renamed->GetText()) + "x").c_str());
+    std::vector<ListElementData*> added;
+    for (auto _ : state) {
+        for (const std::string& text : texts)
+            added.push_back(list->AddData(text.c_str(), "", 0, false, false));
+        state.PauseTiming();
+        const bool sorted = list->GetFactory()->InTextOrder();
+        for (ListElementData* data : added)
+            list->RemoveElement(data);
+        added.clear();
+        if (!sorted || list->GetFactory()->GetCountElements() != lines)
+            state.SkipWithError("an add went astray");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kAdds);
+    scene.Drop();
+}
+
+// range(0) lines, all selected, enumerated line by line with GetSelectedIndex.
+void BM_EnumerateSelection(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int lines = int(state.range(0));
+    scene.Drop();
+    auto* list = new COStandardList(scene.page->GetEventManager());
+    scene.list = list;
+    list->Init(20, 50, 300, kWindowHeight, "Line", kLineHeight, 0x00FFFFFF, 0x000000FF, -1, -1, true, -1, -1);
+    for (int i = 0; i < lines; ++i)
+        list->AddData(ListScene::SortedText(i).c_str(), "", 0, false, false);
+    list->SelectAll(true);
+    int seen = 0;
+    for (auto _ : state) {
+        seen = 0;
+        for (int i = list->GetSelectedIndex(0, nullptr); i; i = list->GetSelectedIndex(i, nullptr))
+            ++seen;
+    }
+    if (seen != lines)
+        state.SkipWithError("the enumeration missed lines");
+    state.SetItemsProcessed(state.iterations() * lines);
+    scene.Drop();
+}
+
 BENCHMARK(BM_Build)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ClickSelection)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DownInsideTheWindow)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
@@ -509,6 +593,9 @@ BENCHMARK(BM_Insert1000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 BENCHMARK(BM_Rename1000)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TreeAdd)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_AddAfterRename)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EnumerateSelection)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TreeToggle)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace
