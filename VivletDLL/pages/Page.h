@@ -735,6 +735,9 @@ private:
         TickScope& operator=(const TickScope&) = delete;
     };
 
+    static const char* NestsWithoutEnd(Page* mother, DynaPage* description);
+    // From construction by CreatePage until CreatePage returns the page.
+    bool m_underWay = false;
     // The previous page makes way for this one; a page that fails to initialise gives it back.
     void DeactivatePrevious(SoundServer* server);
     // A page whose initialisation threw goes at once; its slot and the previous page are left as

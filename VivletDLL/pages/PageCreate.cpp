@@ -109,6 +109,21 @@ int ScreenMode(int descriptionMode, Project* project)
 
 } // namespace
 
+// Why a page of the description may not be opened under mother, or null when it may: the chain of
+// mothers is as deep as pages go, or a mother of the same description is still being made (its
+// start opens itself, directly or through its super pages, and would do so without end).
+const char* Page::NestsWithoutEnd(Page* mother, DynaPage* description)
+{
+    int depth = 0;
+    for (Page* page = mother; page; page = page->m_mother) {
+        if (++depth >= kMaxPageDepth)
+            return "its mother pages are too deep";
+        if (page->m_underWay && page->m_description == description)
+            return "it opens itself while it starts";
+    }
+    return nullptr;
+}
+
 Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
     TransformMatrix* first, TransformMatrix* second, const char* pageName, const char* parameter, Page** slot,
     Page* previous, bool show)
@@ -122,6 +137,10 @@ Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x,
     DynaPage* description = project->GetPage(lookup);
     if (!description) {
         QXDebugMonitor("VivletDLL_Page", "Page %s not found, return to previous page", pageName);
+        return nullptr;
+    }
+    if (const char* why = NestsWithoutEnd(mother, description)) {
+        QXDebugMonitor("VivletDLL_Page", "Page %s not opened: %s, return to previous page", pageName, why);
         return nullptr;
     }
 
@@ -150,6 +169,17 @@ Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x,
 
     page->m_ownsWindow = madeWindow != nullptr;
     Page* const inSlot = slot ? *slot : nullptr;
+    // Until it is returned, the page is under way: pages its start opens may not open it again.
+    struct UnderWay {
+        UnderWay(Page* p) : page(p), alive(p->m_lifeline) { page->m_underWay = true; }
+        ~UnderWay()
+        {
+            if (alive.Alive())
+                page->m_underWay = false;
+        }
+        Page* page;
+        LifeWatch alive;
+    } underWay(page);
     try {
         page->InitWithSubclass();
     } catch (...) {

@@ -1,5 +1,6 @@
 // The sample project run by the main program's application on the headless display: the first
 // page comes up in the frame window, and closing the window ends the run with 0.
+#include "SampleMarks.h"
 #include "SampleRunFixture.h"
 #include "SoundTrackCheck.h"
 
@@ -438,6 +439,44 @@ TEST_F(HeadlessSampleRun, APictureAlreadyInTheFolderIsKeptAndNotWrittenOver)
     std::ifstream in(folder + "/1-Welcome.png");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "mine");
     EXPECT_NE(said.find("1-Welcome.png is not written"), std::string::npos) << said;
+}
+
+// The sample written with its panel's super page set to Welcome, whose start opens the panel: the
+// panel's start would open a panel inside the panel, and so on without end. The panel opened
+// inside its own start is refused, and the run goes on to its time limit.
+TEST_F(HeadlessSampleRun, APanelWhoseSuperPageOpensItRunsUntilItsTimeIsUp)
+{
+    std::vector<ArchiveWriter::Mark> marks;
+    const std::string home = std::getenv("VIVLET_HOME");
+    ASSERT_TRUE(Sample::WriteSampleProject(home, marks));
+    std::string bytes;
+    {
+        std::ifstream in(archive, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Welcome is the first page description, the panel the second. The panel's super page is the
+    // null reference followed by those of its empty edit and radio lists and its key set 255.
+    std::vector<const ArchiveWriter::Mark*> pages;
+    for (const ArchiveWriter::Mark& mark : marks)
+        if (mark.className == "DynaPage")
+            pages.push_back(&mark);
+    ASSERT_GE(pages.size(), 3u);
+    size_t superPage = 0;
+    for (const ArchiveWriter::Mark& mark : marks)
+        if (mark.className.empty() && mark.offset > pages[1]->offset && mark.offset < pages[2]->offset
+            && mark.offset + 7 <= bytes.size() && bytes.compare(mark.offset, 6, std::string(6, '\0')) == 0
+            && bytes[mark.offset + 6] == '\xFF') {
+            superPage = mark.offset;
+            break;
+        }
+    ASSERT_NE(superPage, 0u);
+    bytes[superPage] = static_cast<char>(pages[0]->index & 0xFF);
+    bytes[superPage + 1] = static_cast<char>(pages[0]->index >> 8);
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+
+    SampleTour tour(archive, folder, std::chrono::milliseconds(1500));
+    ASSERT_TRUE(tour.InitInstance());
+    EXPECT_EQ(tour.Run(), 0);
 }
 
 TEST_F(HeadlessSampleRun, AMissingArchiveEndsTheRunWithMinusOneAndSaysSo)

@@ -61,19 +61,26 @@ protected:
         spec.firstPage = firstPage && !*firstPage ? names.front() : firstPage;
         spec.pages = [names, initCommands](ArchiveWriter& w, ArchiveWriter::Ref project) {
             for (const char* name : names) {
-                DynaPageSpec page;
-                page.name = name;
-                page.className = "NavigatorPage";
-                page.project = project;
-                page.colorMode = 2;
-                page.xSize = 64;
-                page.ySize = 48;
+                DynaPageSpec page = Navigator(name, project);
                 if (auto commands = initCommands.find(name); commands != initCommands.end())
                     page.initSeq = [commands](ArchiveWriter& w) { WriteDynaSeq(w, [&] { commands->second(w); }); };
                 WriteDynaPage(w, page);
             }
         };
         return Load(Write(WriteProjectArchive(spec)));
+    }
+
+    // A page of the navigating class, true colour, 64 x 48.
+    static DynaPageSpec Navigator(const char* name, ArchiveWriter::Ref project)
+    {
+        DynaPageSpec page;
+        page.name = name;
+        page.className = "NavigatorPage";
+        page.project = project;
+        page.colorMode = 2;
+        page.xSize = 64;
+        page.ySize = 48;
+        return page;
     }
 
     std::string Events() { return events(); }
@@ -248,6 +255,48 @@ TEST_F(PageTick, APageThatFailsWhileItIsMadeGoesAndTheExceptionGoesOn)
     EXPECT_TRUE(page->GetChildPages().empty());
     EXPECT_EQ(Events(), "new Failing;init Failing;delete Failing;new Failing;init Failing;delete Failing;"
                         "new Failing;init Failing;delete Failing;");
+    page->Delete();
+}
+
+// A page whose start opens it again as a child page, through its super page, would nest pages
+// without end: the page asked for inside its own start is refused, as a page not found is, and the
+// start goes on. Chains of child pages end at the depth pages go to.
+TEST_F(PageTick, APageThatOpensItselfWhileItStartsIsRefusedAndChainsEndAtTheirDepth)
+{
+    ProjectSpec spec;
+    spec.libraryNames = {"SamplePages1.dll"};
+    spec.firstPage = "Opener";
+    spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        ArchiveWriter::Ref opener;
+        DynaPageSpec first = Navigator("Opener", project);
+        first.self = &opener;
+        first.initSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "OpenChild", "Panel"); }); };
+        WriteDynaPage(w, first);
+        DynaPageSpec panel = Navigator("Panel", project);
+        panel.className = "";
+        panel.superPage = [&opener](ArchiveWriter& w) { w.Reference(opener); };
+        WriteDynaPage(w, panel);
+        WriteDynaPage(w, Navigator("Kid", project));
+    };
+    Project* project = Load(Write(WriteProjectArchive(spec)));
+    ASSERT_NE(project, nullptr);
+    Page* page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Opener", "",
+        project->GetCurrentPageSlot(), nullptr, true);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->GetChildPages().size(), 1u);
+    Page* panel = page->GetChildPages().front();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->GetChildPages(), (std::list<Page*>{nullptr})) << "the panel's own start opened no panel";
+    EXPECT_EQ(Events(), "new Opener;new Panel;init Panel;init Opener;");
+
+    // Opened one inside the other after their starts, pages nest up to the depth, and no further.
+    int depth = 2;
+    for (Page* at = panel; (at = at->ChildPage("Kid", "", 0, 0, 5, nullptr, project, true)) != nullptr;) {
+        ++depth;
+        ASSERT_LE(depth, Page::kMaxPageDepth);
+        EXPECT_EQ(at->GetOutermostPage(), page);
+    }
+    EXPECT_EQ(depth, Page::kMaxPageDepth);
     page->Delete();
 }
 

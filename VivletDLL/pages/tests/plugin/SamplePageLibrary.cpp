@@ -50,8 +50,11 @@ void DestroyFrame(unsigned long window)
     DestroyWindow(GetParent(reinterpret_cast<HWND>(window)));
 }
 
+extern PageClass g_navigator;
+
 class NavigatorPage : public Page {
 public:
+    const PageClass* GetPageClass() override { return &g_navigator; }
     NavigatorPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
         DynaPage* description, const char* parameter, Page** slot, Page* previous, TransformMatrix* first,
         TransformMatrix* second)
@@ -331,10 +334,21 @@ Page* MakeNavigatorPage(AniWindow* window, Project* project, Page* mother, int x
         second);
 }
 
+// "OpenChild" opens the page it names as a child page of the page.
+void OpenChild(void* self, const char* argument)
+{
+    auto* page = static_cast<Page*>(self);
+    page->ChildPage(argument, "", 0, 0, 5, nullptr, page->GetProject(), true);
+}
+
+const PageClass::Entry<PageClass::CallProc> kNavigatorCalls[] = {{"OpenChild", OpenChild}};
+
 PageClass g_navigator = [] {
     PageClass cls;
     cls.name = "NavigatorPage";
     cls.factory = MakeNavigatorPage;
+    cls.base = &Page::s_basePageClass;
+    cls.callProcs = {kNavigatorCalls, 1};
     return cls;
 }();
 
