@@ -289,13 +289,13 @@ bool ChildPageOnButton::CheckIn(int x, int y)
 
 int ChildPageOnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
 {
-    OnButton* over = m_child ? m_child->GetMouseOverButton() : nullptr;
+    OnButton* over = m_child ? m_child->GetDropButtonAt(point) : nullptr;
     return over ? over->ExecDoDragDropFunc(data, keyState, point, effect) : 0;
 }
 
 int ChildPageOnButton::ExecCheckDragDropFunc(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
 {
-    OnButton* over = m_child ? m_child->GetMouseOverButton() : nullptr;
+    OnButton* over = m_child ? m_child->GetDropButtonAt(point) : nullptr;
     return over ? over->ExecCheckDragDropFunc(data, keyState, point, effect) : 0;
 }
 

@@ -13,6 +13,7 @@
 #include "runtime/Project.h"
 #include "runtime/SoundLanguage.h"
 
+#include "com/DesktopDrop.h"
 #include "mfc/CArchive.h"
 
 namespace {
@@ -93,6 +94,7 @@ struct Provide {
     {
         EngineServices::Provide(new EngineProvider);
         ImagingServices::Provide(new ImagingProvider);
+        vivlet::SetDesktopDropScope(&Page::BeginDelivery, &Page::EndDelivery);
     }
 } provide;
 

@@ -137,8 +137,7 @@ Page::~Page()
         m_animPage = nullptr;
         face->PageGoes();
     }
-    if (s_destroyedPage == this)
-        s_destroyedPage = nullptr;
+    s_destroyedPages.erase(std::remove(s_destroyedPages.begin(), s_destroyedPages.end(), this), s_destroyedPages.end());
     m_component.Release();
     for (auto& [name, runnable] : m_runnables)
         runnable->Release();

@@ -314,6 +314,10 @@ public:
     // window layer. Inside a tick the page itself goes once the tick has unwound.
     static void ThrowIfWindowDestroyed();
     static void ForgetWindowDestroyed();
+    // A delivery from outside the pages' ticks (a drop from another program) counts as a tick
+    // while it runs: a page whose window goes meanwhile goes when the outermost one ends.
+    static void BeginDelivery();
+    static void EndDelivery();
     // True while a tick runs on the user-interface thread.
     static bool IsInTick();
     // The time of the last left-button message routed to a child page's window.
@@ -533,6 +537,10 @@ public:
     // The message pump dispatched a left-button press or release.
     static void NoteLeftButtonMessage();
     OnButton* GetMouseOverButton() const { return m_buttons.mouseOver; }
+    // The button a drop at the screen point lands on: the one the mouse-over poll would find there
+    // (the topmost visible one, passing over buttons that drag during an OLE drag), without
+    // entering it.
+    OnButton* GetDropButtonAt(POINTL screen);
     void SetMouseOverButton(OnButton* button) { m_buttons.mouseOver = button; }
     POINT GetLClickedMousePos() const { return m_buttons.lPressPos; }
     POINT GetRClickedMousePos() const { return m_buttons.rPressPos; }
@@ -697,6 +705,8 @@ private:
     void ShowCursorPicture(const CString& name);
     // At the start of a top or windowed page: the description's cursor, else its super pages'.
     void TakeDescriptionCursor();
+    // The screen point in the page's coordinates (y upward), as its mouse position is counted.
+    POINT PagePointOf(POINTL screen, int depth = 0);
     // The mouse-over poll of the child pages with windows of their own; true when one of them
     // has the mouse.
     bool PollWindowChildren();
@@ -720,8 +730,8 @@ private:
 
     static DWORD s_childClickTime;
     static bool s_windowDestroyed;
-    // The page whose window went during a tick, deleted when the outermost tick ends.
-    static Page* s_destroyedPage;
+    // The pages whose windows went during a tick, deleted when the outermost tick ends.
+    static std::vector<Page*> s_destroyedPages;
     // The steps of DuringRunLoop, each followed by a look whether it destroyed the page's window.
     void RunTickSteps(unsigned long time);
     void TickWindowedChildren(unsigned long time);

@@ -7,6 +7,8 @@
 #include "pages/DynaPage.h"
 #include "pages/OnButton.h"
 #include "pages/PageElementState.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/LiveScreen.h"
 #include "text/TextEdit.h"
 #include "win32/Input.h"
 #include "win32/Time.h"
@@ -94,6 +96,42 @@ void Page::CheckInVisible(int x, int y)
         if (!(oleDrag && buttonDrags))
             break;
     }
+}
+
+POINT Page::PagePointOf(POINTL screen, int depth)
+{
+    ActiveObject* sprite = m_myOnButton ? m_myOnButton->GetCurrentActObj() : nullptr;
+    if (sprite && m_mother && m_hwnd == m_mother->m_hwnd && depth < kMaxPageDepth) {
+        const POINT outer = m_mother->PagePointOf(screen, depth + 1);
+        const CPoint32 at = sprite->GetCurrentPosition();
+        return POINT{outer.x - at.x, outer.y - at.y};
+    }
+    POINT point{screen.x, screen.y};
+    if (!m_hwnd)
+        return point;
+    ScreenToClient(m_hwnd, &point);
+    RECT client{0, 0, 0, 0};
+    GetClientRect(m_hwnd, &client);
+    const bool ownWindowChild = sprite && m_mother;
+    const int height = ownWindowChild || !m_screen ? client.bottom : m_screen->GetSizeY();
+    return POINT{point.x, height - point.y - 1};
+}
+
+OnButton* Page::GetDropButtonAt(POINTL screen)
+{
+    const POINT at = PagePointOf(screen);
+    Page* top = GetOutermostPage();
+    const bool oleDrag = top && top->IsInDrag();
+    const std::vector<OnButton*>& visible = m_buttons.visible;
+    for (size_t i = visible.size(); i-- > 0;) {
+        OnButton* button = visible[i];
+        // The screen lists what it drew last: a button removed since then is asked nothing.
+        if (m_buttons.zOrderPlaces.find(button) == m_buttons.zOrderPlaces.end())
+            continue;
+        if (button->IsAt(at.x, at.y) && !(oleDrag && button->IsDragging()))
+            return button;
+    }
+    return nullptr;
 }
 
 // The pages with windows of their own on this page: its children that have one, and those opened

@@ -80,8 +80,28 @@ DWORD PageDropTarget::EffectFor(DWORD keyState, DWORD allowed, bool acceptMoveCo
     return (allowed & wanted) && accepted ? wanted : DROPEFFECT_NONE;
 }
 
+void PageDropTarget::ForgetButton(OnButton* button)
+{
+    if (m_drag.button == button)
+        m_drag.button = nullptr;
+    for (DragState* waiting : m_waiting)
+        if (waiting->button == button)
+            waiting->button = nullptr;
+}
+
 void PageDropTarget::PageLoop()
 {
+    DragState mine = m_drag;
+    m_waiting.push_back(&mine);
+    struct Back {
+        ~Back()
+        {
+            target->m_waiting.pop_back();
+            target->m_drag = *mine;
+        }
+        PageDropTarget* target;
+        DragState* mine;
+    } back{this, &mine};
     m_page->SetMaxWait(0);
     m_page->DuringRunLoop(static_cast<unsigned long>(-1));
     if (m_page->IsWinWinPage())
@@ -90,34 +110,39 @@ void PageDropTarget::PageLoop()
 
 HRESULT PageDropTarget::DragEnter(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
 {
-    m_button = nullptr;
-    m_acceptMoveCopy = true;
-    m_acceptLink = false;
-    m_keyState = keyState;
+    m_drag = DragState{};
+    m_drag.acceptMoveCopy = true;
+    m_drag.acceptLink = false;
+    m_drag.keyState = keyState;
     if (effect)
-        *effect = EffectFor(keyState, *effect, m_acceptMoveCopy, m_acceptLink);
-    m_data = data;
+        *effect = EffectFor(keyState, *effect, m_drag.acceptMoveCopy, m_drag.acceptLink);
+    m_drag.data = data;
     DWORD unused = DROPEFFECT_NONE;
     m_page->DragEnter(data, keyState, point, effect ? effect : &unused);
     PageLoop();
     return S_OK;
 }
 
+// The button under the drag's own point is asked, not the one under the mouse when the page last
+// polled it: a drop from another program arrives with its point while the mouse has moved on.
 HRESULT PageDropTarget::DragOver(DWORD keyState, POINTL point, DWORD* effect)
 {
-    m_keyState = keyState;
+    m_drag.keyState = keyState;
     DWORD unused = DROPEFFECT_NONE;
     if (!effect)
         effect = &unused;
     *effect = DROPEFFECT_NONE;
-    OnButton* under = m_page->GetMouseOverButton();
-    OnButton* before = m_button;
+    OnButton* under = m_page->GetDropButtonAt(point);
+    OnButton* before = m_drag.button;
     // Remembered before the calls: a button the calls remove is forgotten with it.
-    m_button = under;
+    m_drag.button = under;
+    m_drag.accepted = false;
     if (before && before != under)
         before->ExecLeaveDragDropFunc();
-    if (under && m_button == under)
-        under->ExecCheckDragDropFunc(m_data, keyState, point, effect);
+    if (under && m_drag.button == under) {
+        under->ExecCheckDragDropFunc(m_drag.data, keyState, point, effect);
+        m_drag.accepted = m_drag.button == under && *effect != DROPEFFECT_NONE;
+    }
     PageLoop();
     return S_OK;
 }
@@ -126,9 +151,10 @@ HRESULT PageDropTarget::DragOver(DWORD keyState, POINTL point, DWORD* effect)
 // no data object behind in the target, whatever the calls throw.
 HRESULT PageDropTarget::DragLeave()
 {
-    m_data = nullptr;
-    OnButton* button = m_button;
-    m_button = nullptr;
+    OnButton* button = m_drag.button;
+    m_drag.data = nullptr;
+    m_drag.button = nullptr;
+    m_drag.accepted = false;
     m_page->DragLeave();
     if (button)
         button->ExecLeaveDragDropFunc();
@@ -138,17 +164,22 @@ HRESULT PageDropTarget::DragLeave()
     return S_OK;
 }
 
+// Only the button whose check took the drag at this point gets the drop; any other button that
+// was asked is left.
 HRESULT PageDropTarget::Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect)
 {
     DWORD unused = DROPEFFECT_NONE;
     if (!effect)
         effect = &unused;
     *effect = DROPEFFECT_NONE;
-    IDataObject* dropped = data ? data : m_data;
-    m_data = nullptr;
-    if (OnButton* under = m_page->GetMouseOverButton()) {
-        m_keyState ^= keyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON);
-        under->ExecDoDragDropFunc(dropped, m_keyState, point, effect);
-    }
+    IDataObject* dropped = m_drag.data ? m_drag.data : data;
+    OnButton* button = m_drag.button;
+    const bool takes = button && m_drag.accepted && m_page->GetDropButtonAt(point) == button;
+    const DWORD keys = m_drag.keyState ^ (keyState & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
+    m_drag = DragState{};
+    if (takes)
+        button->ExecDoDragDropFunc(dropped, keys, point, effect);
+    else if (button)
+        button->ExecLeaveDragDropFunc();
     return S_OK;
 }

@@ -5,6 +5,8 @@
 
 #include "com/DataObject.h"
 
+#include <vector>
+
 class OnButton;
 class Page;
 
@@ -40,25 +42,30 @@ public:
 
     // The effect of entering with these keys when the source allows `allowed`.
     static DWORD EffectFor(DWORD keyState, DWORD allowed, bool acceptMoveCopy, bool acceptLink);
-    // The button last seen under the drag; a button leaving the page is forgotten.
-    OnButton* GetButton() const { return m_button; }
-    void ForgetButton(OnButton* button)
-    {
-        if (m_button == button)
-            m_button = nullptr;
-    }
+    // The button last seen under the drag; a button leaving the page is forgotten, also by the
+    // drags that wait for a drag begun inside their page loop.
+    OnButton* GetButton() const { return m_drag.button; }
+    void ForgetButton(OnButton* button);
 
 private:
+    // What the target keeps of one drag. A drag begun inside the page loop of another (a press
+    // and a move while a desktop drop is delivered) has the target to itself until it ends; the
+    // other one's state then comes back.
+    struct DragState {
+        IDataObject* data = nullptr; // valid for the drag only; not counted
+        OnButton* button = nullptr;
+        bool accepted = false; // the button's last check gave an effect
+        DWORD keyState = 0;
+        bool acceptMoveCopy = true;
+        bool acceptLink = true;
+    };
     // The page's loop during a drag: its tick without event dispatch, and that of its outermost
     // page when it has a window of its own.
     void PageLoop();
 
     ULONG m_uses = 0;
     Page* m_page;
-    bool m_acceptMoveCopy = true;
-    bool m_acceptLink = true;
-    DWORD m_keyState = 0;
-    // Valid for the drag only; not counted.
-    IDataObject* m_data = nullptr;
-    OnButton* m_button = nullptr;
+    DragState m_drag;
+    // The states of the drags whose page loops run, innermost last.
+    std::vector<DragState*> m_waiting;
 };

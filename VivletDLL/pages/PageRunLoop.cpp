@@ -151,16 +151,26 @@ bool Page::IsInTick()
     return g_tickDepth > 0;
 }
 
-Page::TickScope::TickScope()
+void Page::BeginDelivery()
 {
     std::lock_guard guard(PageLock());
     ++g_tickDepth;
 }
 
-Page::TickScope::~TickScope()
+void Page::EndDelivery()
 {
     std::lock_guard guard(PageLock());
     EndTick();
+}
+
+Page::TickScope::TickScope()
+{
+    BeginDelivery();
+}
+
+Page::TickScope::~TickScope()
+{
+    EndDelivery();
 }
 
 void Page::DuringRunLoop(unsigned long time)
@@ -184,16 +194,21 @@ void Page::TickWindowedChildren(unsigned long time)
     }
 }
 
+// Every page whose window went goes, each once (a page deleted with another leaves the list by
+// its destructor), and the next tick starts without the flag of a window that has gone.
 void Page::EndTick()
 {
-    if (--g_tickDepth > 0 || !s_destroyedPage)
+    if (--g_tickDepth > 0)
         return;
-    Page* page = s_destroyedPage;
-    s_destroyedPage = nullptr;
-    try {
-        page->Delete();
-    } catch (...) {
-        TraceLog(9).Format(0, "Page::DuringRunLoop: a page whose window went failed while it was deleted");
+    s_windowDestroyed = false;
+    while (!s_destroyedPages.empty()) {
+        Page* page = s_destroyedPages.front();
+        s_destroyedPages.erase(s_destroyedPages.begin());
+        try {
+            page->Delete();
+        } catch (...) {
+            TraceLog(9).Format(0, "Page::DuringRunLoop: a page whose window went failed while it was deleted");
+        }
     }
 }
 

@@ -7,9 +7,11 @@
 
 #include "win32/Paint.h"
 
+#include <algorithm>
+
 DWORD Page::s_childClickTime = 0;
 bool Page::s_windowDestroyed = false;
-Page* Page::s_destroyedPage = nullptr;
+std::vector<Page*> Page::s_destroyedPages;
 
 void Page::ThrowIfWindowDestroyed()
 {
@@ -38,7 +40,8 @@ long Page::OnWindowDestroyed(WPARAM, LPARAM, bool& handled)
     // A tick that runs the script or timer which destroyed the window still uses the page: the
     // tick deletes it once it has unwound.
     if (IsInTick()) {
-        s_destroyedPage = this;
+        if (std::find(s_destroyedPages.begin(), s_destroyedPages.end(), this) == s_destroyedPages.end())
+            s_destroyedPages.push_back(this);
         return 0;
     }
     // The destructor deletes the chain of caller pages, each once, and clears the slot.

@@ -4,9 +4,11 @@
 #include "win32/CodePage.h"
 #include "win32/GlobalMemory.h"
 #include "win32/LogSink.h"
+#include "win32/MessageBox.h"
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -95,6 +97,24 @@ thread_local std::deque<PendingDrop> t_pending;
 thread_local HWND t_delivery = nullptr;
 thread_local bool t_delivering = false;
 
+void (*g_scopeBegin)() = nullptr;
+void (*g_scopeEnd)() = nullptr;
+
+struct DeliveryScope {
+    DeliveryScope()
+    {
+        if (g_scopeBegin)
+            g_scopeBegin();
+    }
+    ~DeliveryScope()
+    {
+        if (g_scopeEnd)
+            g_scopeEnd();
+    }
+    DeliveryScope(const DeliveryScope&) = delete;
+    DeliveryScope& operator=(const DeliveryScope&) = delete;
+};
+
 struct Releaser {
     void operator()(IUnknown* object) const { object->Release(); }
 };
@@ -104,6 +124,7 @@ template <class T> using Held = std::unique_ptr<T, Releaser>;
 // holds is let go also when the target throws.
 void Deliver(const PendingDrop& drop)
 {
+    const DeliveryScope scope;
     HWND registered = nullptr;
     const Held<IDropTarget> target(FindDropTarget(drop.window, &registered));
     if (!target) {
@@ -115,15 +136,22 @@ void Deliver(const PendingDrop& drop)
     const Held<IDataObject> data(made);
     POINTL at { drop.screen.x, drop.screen.y };
     DWORD effect = DROPEFFECT_COPY;
+    // A target that went in the meantime is not called again.
+    auto stays = [&] {
+        const Held<IDropTarget> still(FindDropTarget(registered));
+        return still.get() == target.get();
+    };
     target->DragEnter(data.get(), MK_LBUTTON, at, &effect);
+    if (!stays())
+        return;
     effect = DROPEFFECT_COPY;
     target->DragOver(MK_LBUTTON, at, &effect);
-    // A target that went in the meantime is not called again.
-    const Held<IDropTarget> still(FindDropTarget(registered));
-    if (still.get() == target.get() && (effect & DROPEFFECT_COPY)) {
+    if (!stays())
+        return;
+    if (effect & DROPEFFECT_COPY) {
         effect = DROPEFFECT_COPY;
         target->Drop(data.get(), 0, at, &effect);
-    } else if (still.get() == target.get()) {
+    } else {
         target->DragLeave();
     }
 }
@@ -172,26 +200,46 @@ HWND DeliveryWindow()
 
 } // namespace
 
-HGLOBAL MakeDropFiles(const std::vector<std::string>& utf8Names, POINT at)
+void DropNames::Add(std::string name)
 {
+    if (names.size() >= kMaxDropNames || name.size() > kMaxDropBytes - bytes) {
+        ++beyond;
+        return;
+    }
+    bytes += name.size();
+    names.push_back(std::move(name));
+}
+
+HGLOBAL MakeDropFiles(const DropNames& utf8Names, POINT at, DropLeftOut* leftOut)
+{
+    DropLeftOut left;
+    left.beyond = utf8Names.beyond;
     std::string names;
     size_t taken = 0;
-    for (const std::string& name : utf8Names) {
-        std::string ansi;
-        if (taken >= kMaxDropNames) {
-            LayerLog(LayerLogLevel::Warning, "Desktop drop: more than %zu names, the rest left out", kMaxDropNames);
-            break;
+    for (const std::string& name : utf8Names.names) {
+        if (taken >= kMaxDropNames || names.size() + name.size() >= kMaxDropBytes) {
+            ++left.beyond;
+            continue;
         }
+        std::string ansi;
         if (name.empty() || name.size() > 4 * kMaxDropName || !Utf8ToAnsiStrict(name, ansi) || ansi.size() > kMaxDropName
             || ansi.find('\0') != std::string::npos) {
-            LayerLog(LayerLogLevel::Warning, "Desktop drop: a name without a Windows-1252 form of at most %zu characters is left out",
-                kMaxDropName);
+            ++left.unconverted;
             continue;
         }
         names += ansi;
         names += '\0';
         ++taken;
     }
+    if (left.unconverted)
+        LayerLog(LayerLogLevel::Warning,
+            "Desktop drop: %zu names without a Windows-1252 form of at most %zu characters are left out", left.unconverted,
+            kMaxDropName);
+    if (left.beyond)
+        LayerLog(LayerLogLevel::Warning, "Desktop drop: %zu names beyond the %zu names (%zu bytes) of a drop are left out",
+            left.beyond, kMaxDropNames, kMaxDropBytes);
+    if (leftOut)
+        *leftOut = left;
     if (!taken)
         return nullptr;
     names += '\0';
@@ -209,6 +257,18 @@ HGLOBAL MakeDropFiles(const std::vector<std::string>& utf8Names, POINT at)
     return block;
 }
 
+void TellDropLeftOut(const DropLeftOut& leftOut, size_t dropped)
+{
+    if (!leftOut.Total())
+        return;
+    char text[400];
+    std::snprintf(text, sizeof text,
+        "%zu of the %zu dropped files were left out. A drop takes at most %zu files, each with a name of at most %zu "
+        "Windows-1252 characters.",
+        leftOut.Total(), dropped, kMaxDropNames, kMaxDropName);
+    MessageBoxA(nullptr, text, "Drop", MB_OK | MB_ICONWARNING);
+}
+
 HGLOBAL MakeDropText(const std::string& utf8)
 {
     if (utf8.size() > kMaxDropText) {
@@ -223,6 +283,12 @@ HGLOBAL MakeDropText(const std::string& utf8)
     std::memcpy(bytes, ansi.c_str(), ansi.size() + 1);
     GlobalUnlock(block);
     return block;
+}
+
+void SetDesktopDropScope(void (*begin)(), void (*end)())
+{
+    g_scopeBegin = begin;
+    g_scopeEnd = end;
 }
 
 void DeliverDesktopDrop(HWND window, POINT screen, CLIPFORMAT format, HGLOBAL block)

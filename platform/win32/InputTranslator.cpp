@@ -225,7 +225,7 @@ void OnWindow(const SDL_WindowEvent& e)
 struct DropBatch {
     bool open = false;
     uint32_t surface = 0;
-    std::vector<std::string> names;
+    DropNames names;
 };
 DropBatch g_batch;
 
@@ -243,7 +243,8 @@ HWND DropTarget(uint32_t surface, POINT& screen)
     return ChildFromClientPoint(top, at);
 }
 
-void DeliverFiles(uint32_t surface, const std::vector<std::string>& names)
+// Every name of the drop arrives, within the bounds of one drop; the user hears of any left out.
+void DeliverFiles(uint32_t surface, const DropNames& names)
 {
     POINT screen {};
     HWND target = DropTarget(surface, screen);
@@ -251,7 +252,9 @@ void DeliverFiles(uint32_t surface, const std::vector<std::string>& names)
         return;
     POINT client = screen;
     ScreenToClient(target, &client);
-    DeliverDesktopDrop(target, screen, CF_HDROP, MakeDropFiles(names, client));
+    DropLeftOut leftOut;
+    DeliverDesktopDrop(target, screen, CF_HDROP, MakeDropFiles(names, client, &leftOut));
+    TellDropLeftOut(leftOut, names.names.size() + names.beyond);
 }
 
 void OnDrop(const SDL_DropEvent& e)
@@ -262,10 +265,13 @@ void OnDrop(const SDL_DropEvent& e)
         g_batch = DropBatch { true, e.windowID, {} };
         break;
     case SDL_DROPFILE:
-        if (g_batch.open && g_batch.surface == e.windowID && g_batch.names.size() < kMaxDropNames)
-            g_batch.names.push_back(std::move(text));
-        else if (!g_batch.open)
-            DeliverFiles(e.windowID, { text });
+        if (g_batch.open && g_batch.surface == e.windowID) {
+            g_batch.names.Add(std::move(text));
+        } else if (!g_batch.open) {
+            DropNames one;
+            one.Add(std::move(text));
+            DeliverFiles(e.windowID, one);
+        }
         break;
     case SDL_DROPTEXT: {
         POINT screen {};
@@ -274,7 +280,7 @@ void OnDrop(const SDL_DropEvent& e)
         break;
     }
     case SDL_DROPCOMPLETE:
-        if (g_batch.open && !g_batch.names.empty())
+        if (g_batch.open && (!g_batch.names.names.empty() || g_batch.names.beyond))
             DeliverFiles(g_batch.surface, g_batch.names);
         g_batch = DropBatch {};
         break;

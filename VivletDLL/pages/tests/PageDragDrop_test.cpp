@@ -62,6 +62,8 @@ public:
     {
         g_log.push_back("drop " + name + " " + TextIn(data) + " keys " + std::to_string(keyState));
         *effect = DROPEFFECT_COPY;
+        if (onDrop)
+            onDrop();
         return 1;
     }
 
@@ -78,6 +80,7 @@ public:
     bool starts = false;
     bool accepts = true;
     std::function<void()> onCheck;
+    std::function<void()> onDrop;
     DWORD result = 0;
     DWORD effect = 99;
     bool inDrag = false;
@@ -215,6 +218,25 @@ public:
         vivlet::test::PressMouse(page->GetPageWindow(), x, H - 1 - y, button, down);
     }
     void Move(int x, int y) { vivlet::test::MoveMouse(page->GetPageWindow(), x, H - 1 - y); }
+    // A text dropped from another program at the last pointer position of the page's window.
+    void DropText(const char* text)
+    {
+        SDL_Event drop{};
+        drop.type = SDL_DROPTEXT;
+        drop.drop.windowID = vivlet::DisplaySurfaceOf(page->GetPageWindow());
+        drop.drop.file = const_cast<char*>(text);
+        vivlet::HeadlessDisplay()->Inject(drop);
+    }
+    // The left button held on A and the pointer on B, outside a tick; A begins no drag itself.
+    void HoldOnAOverB()
+    {
+        a->starts = false;
+        Move(8, 15);
+        Press(8, 15, SDL_BUTTON_LEFT, true);
+        Tick();
+        Move(32, 15);
+        vivlet::test::DispatchPending();
+    }
     // Presses A with the button and moves onto B: A begins its drag in that tick.
     void DragFromAOntoB(Uint8 button)
     {
@@ -431,12 +453,7 @@ TEST_F(PageDrag, APageWhoseWindowGoesDuringADragBegunOutsideATickGoesAfterIt)
 {
     static PageDrag* self;
     self = this;
-    a->starts = false;
-    Move(8, 15);
-    Press(8, 15, SDL_BUTTON_LEFT, true);
-    Tick();
-    Move(32, 15);
-    vivlet::test::DispatchPending();
+    HoldOnAOverB();
     page->SetTimerDirect(200, [](unsigned long) { DestroyWindow(self->page->GetPageWindow()); }, 0, nullptr);
     CDataXferObj* data = TextData("hello");
     bool thrown = false;
@@ -502,6 +519,141 @@ TEST_F(PageDrag, TwoDesktopDropsPendingAtOnceArriveOneAfterAnotherWithTheirTexts
     }
     Tick();
     EXPECT_EQ(g_log, (std::vector<std::string>{"check C", "drop C first keys 1", "check C", "drop C second keys 1"}));
+}
+
+// A text dropped from another program on C, the pointer moving on before the page's tick: C, the
+// button under the drop's own point, checks it and, when it accepts, takes it; wherever the
+// pointer went, no other button hears of it.
+TEST_F(PageDrag, ADesktopDropGoesToTheButtonUnderItsOwnPointWhereverThePointerWent)
+{
+    struct Row {
+        const char* shape;
+        int pointerX; // where the pointer goes after the drop
+        bool bAccepts, cAccepts;
+        std::vector<std::string> log;
+    } rows[] = {
+        {"onto B, which accepts", 32, true, true, {"check C", "drop C dropped keys 1"}},
+        {"onto B, which refuses", 32, false, true, {"check C", "drop C dropped keys 1"}},
+        {"onto no button", 46, true, true, {"check C", "drop C dropped keys 1"}},
+        {"C refuses", 32, true, false, {"check C", "leave C"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shape);
+        b->accepts = row.bAccepts;
+        c->accepts = row.cAccepts;
+        Move(56, 15);
+        Tick();
+        g_log.clear();
+        DropText("dropped");
+        Move(row.pointerX, 15);
+        Tick();
+        Tick();
+        EXPECT_EQ(g_log, row.log);
+    }
+}
+
+// The user presses A and drags onto B while a desktop drop for C is delivered: each drag keeps its
+// own data and button. B takes the drag from A; C still checks and takes the desktop's text.
+TEST_F(PageDrag, ADragBegunWhileADesktopDropIsDeliveredKeepsItsOwnDataAndButton)
+{
+    b->onCheck = [this] { Press(32, 15, SDL_BUTTON_LEFT, false); };
+    Move(56, 15);
+    Tick();
+    g_log.clear();
+    DropText("dropped");
+    Move(8, 15);
+    Press(8, 15, SDL_BUTTON_LEFT, true);
+    Move(32, 15);
+    {
+        Watchdog watchdog(frame->frame);
+        Tick();
+        Tick();
+    }
+    EXPECT_EQ(a->result, DWORD(DRAGDROP_S_DROP)) << "A's drag ran inside the delivery";
+    ASSERT_NE(std::find(g_log.begin(), g_log.end(), "drop B hello keys 1"), g_log.end());
+    EXPECT_EQ(std::find(g_log.begin(), g_log.end(), "check A"), g_log.end());
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "check C"), 1) << "C checked the desktop's text once";
+    EXPECT_EQ(g_log.back(), "drop C dropped keys 1");
+    EXPECT_EQ(std::count_if(g_log.begin(), g_log.end(), [](const std::string& line) { return line.rfind("drop", 0) == 0; }),
+        2) << "each drag dropped once";
+}
+
+// A desktop drop delivered outside the page's tick, whose check function destroys the page's
+// window: the delivery counts as a tick, so the page goes once it has ended, never inside it.
+TEST_F(PageDrag, APageWhoseWindowGoesDuringADesktopDropOutsideATickGoesAfterIt)
+{
+    static PageDrag* self;
+    self = this;
+    Move(56, 15);
+    Tick();
+    c->onCheck = [] { DestroyWindow(self->page->GetPageWindow()); };
+    DropText("dropped");
+    bool thrown = false;
+    try {
+        vivlet::test::DispatchPending();
+    } catch (Page::Exception&) {
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown) << "the page's loop after the check ends the page";
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
+    page = nullptr;
+}
+
+// A drag begun by a host outside a tick, whose drop function destroys the page's window: the page
+// goes when the drag ends, and the next page made starts as any page does.
+TEST_F(PageDrag, APageWhoseWindowGoesInADropFunctionLeavesNothingForTheNextPage)
+{
+    static PageDrag* self;
+    self = this;
+    HoldOnAOverB();
+    b->onCheck = [] { self->Press(32, 15, SDL_BUTTON_LEFT, false); };
+    b->onDrop = [] { DestroyWindow(self->page->GetPageWindow()); };
+    CDataXferObj* data = TextData("hello");
+    {
+        Watchdog watchdog(frame->frame);
+        DWORD effect = 0;
+        try {
+            page->DoDragDrop(data, DROPEFFECT_COPY, &effect);
+        } catch (Page::Exception&) {
+        }
+    }
+    data->Release();
+    EXPECT_EQ(g_log.back(), "drop B hello keys 1");
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
+    page = nullptr;
+    frame.reset();
+    frame = std::make_unique<PageFrame>("PageDragFrame", true);
+    Page* next = nullptr;
+    EXPECT_NO_THROW(next = MakePage(frame->window, project));
+    ASSERT_NE(next, nullptr);
+    page = next;
+}
+
+// A page's timer destroys its own window and that of a page in another window, in one tick: both
+// pages go when the tick ends.
+TEST_F(PageDrag, TwoPageWindowsDestroyedInOneTickTakeBothPages)
+{
+    Project* other = LoadStart("other.car");
+    ASSERT_NE(other, nullptr);
+    auto beside = std::make_unique<PageFrame>("PageDragFrameBeside", true);
+    Page* second = MakePage(beside->window, other);
+    ASSERT_NE(second, nullptr);
+    static HWND windows[2];
+    windows[0] = second->GetPageWindow();
+    windows[1] = page->GetPageWindow();
+    page->SetTimerDirect(0, [](unsigned long) {
+        DestroyWindow(windows[0]);
+        DestroyWindow(windows[1]);
+    }, 0, nullptr);
+    EXPECT_THROW(
+        {
+            Tick();
+            Tick();
+        },
+        Page::Exception);
+    EXPECT_EQ(other->GetCurrentPage(), nullptr) << "the other window's page went too";
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+    page = nullptr;
 }
 
 TEST_F(PageDrag, ThePageRegistersItsWindowOnceAndNoTargetOutlivesIt)

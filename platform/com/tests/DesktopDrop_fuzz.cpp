@@ -2,6 +2,7 @@
 // size: every name of the block is zero-terminated inside it and no longer than the limit.
 #include "com/DesktopDrop.h"
 #include "win32/GlobalMemory.h"
+#include "win32/LogSink.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -12,13 +13,16 @@ using namespace vivlet;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The names left out are logged once a drop; the lines of millions of drops go nowhere.
+    static const bool quiet = (SetLayerLogSink([](LayerLogLevel, const std::string&) {}), true);
+    (void)quiet;
     const std::string input(reinterpret_cast<const char*>(data), size);
-    std::vector<std::string> names;
+    DropNames names;
     for (size_t start = 0; start <= input.size();) {
         size_t end = input.find('\n', start);
         if (end == std::string::npos)
             end = input.size();
-        names.push_back(input.substr(start, end - start));
+        names.Add(input.substr(start, end - start));
         start = end + 1;
     }
     if (HGLOBAL block = MakeDropFiles(names, POINT { 0, 0 })) {
@@ -35,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 std::abort();
             at += name + 1;
         }
-        if (count == 0 || count > names.size())
+        if (count == 0 || count > names.names.size())
             std::abort();
         GlobalUnlock(block);
         GlobalFree(block);

@@ -6,6 +6,7 @@
 
 #include "win32/Clipboard.h"
 #include "win32/GlobalMemory.h"
+#include "win32/MessageBox.h"
 #include "win32/Window.h"
 
 #include <gtest/gtest.h>
@@ -187,18 +188,95 @@ TEST_F(DesktopDrop, ATargetThatThrowsLeavesNothingBehindAndTheNextDropComes)
     EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "enter 1", "text two", "at 130,90" }));
 }
 
+// Every name of a drop of 5,000 files arrives, and nobody hears of anything left out.
+TEST_F(DesktopDrop, AllFiveThousandNamesOfADropArrive)
+{
+    std::vector<std::string> told;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
+    std::vector<std::string> names;
+    Drop(SDL_DROPBEGIN, nullptr);
+    for (int i = 0; i < 5000; ++i) {
+        names.push_back("/photos/picture" + std::to_string(i) + ".jpg");
+        Drop(SDL_DROPFILE, names.back().c_str());
+    }
+    Drop(SDL_DROPCOMPLETE, nullptr);
+    test::DispatchPending();
+    SetMessageBoxHook(nullptr);
+    ASSERT_EQ(receiver.log.size(), names.size() + 2);
+    EXPECT_EQ(receiver.log[1], "file " + names.front());
+    EXPECT_EQ(receiver.log[names.size()], "file " + names.back());
+    EXPECT_TRUE(told.empty());
+}
+
+namespace {
+
+DropNames NamesOf(std::initializer_list<std::string> list)
+{
+    DropNames names;
+    for (const std::string& name : list)
+        names.Add(name);
+    return names;
+}
+
+} // namespace
+
 TEST(DesktopDropBlocks, NamesAreCheckedBeforeTheyEnterTheBlock)
 {
     const std::string longest(kMaxDropName, 'a');
-    HGLOBAL block = MakeDropFiles({ "", longest, longest + "b", std::string("x\0y", 3), "ok" }, POINT { 1, 2 });
+    DropLeftOut leftOut;
+    HGLOBAL block = MakeDropFiles(NamesOf({ "", longest, longest + "b", std::string("x\0y", 3), "ok" }), POINT { 1, 2 }, &leftOut);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(Names(block), (std::vector<std::string> { longest, "ok" }));
+    EXPECT_EQ(leftOut.unconverted, 3u);
+    EXPECT_EQ(leftOut.beyond, 0u);
     DROPFILES header;
     std::memcpy(&header, GlobalLock(block), sizeof header);
     GlobalUnlock(block);
     EXPECT_EQ(header.fWide, 0);
     EXPECT_EQ(header.pt.y, 2);
     GlobalFree(block);
-    EXPECT_EQ(MakeDropFiles({ "" }, POINT {}), nullptr);
+    EXPECT_EQ(MakeDropFiles(NamesOf({ "" }), POINT {}), nullptr);
     EXPECT_EQ(MakeDropText(std::string(kMaxDropText + 1, 'a')), nullptr);
+}
+
+// The bounds of a drop are kept as its names come; the names beyond them are counted, and the
+// user is told how many of how many were left out.
+TEST(DesktopDropBlocks, NamesBeyondTheBoundsAreCountedAndTold)
+{
+    DropNames names;
+    for (size_t i = 0; i < kMaxDropNames + 3; ++i)
+        names.Add("f");
+    EXPECT_EQ(names.names.size(), kMaxDropNames);
+    EXPECT_EQ(names.beyond, 3u);
+    DropNames few;
+    few.Add("kept");
+    few.beyond = 3;
+    DropLeftOut leftOut;
+    HGLOBAL block = MakeDropFiles(few, POINT {}, &leftOut);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(Names(block), std::vector<std::string> { "kept" });
+    GlobalFree(block);
+    EXPECT_EQ(leftOut.beyond, 3u) << "the names the drop could not keep are counted as left out";
+
+    DropNames big;
+    const std::string large(kMaxDropBytes / 2, 'x');
+    big.Add(large);
+    big.Add(large);
+    big.Add("small");
+    EXPECT_EQ(big.names.size(), 2u) << "the bytes of a drop are bounded too";
+    EXPECT_EQ(big.beyond, 1u);
+
+    std::vector<std::string> told;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
+    TellDropLeftOut(DropLeftOut {}, 10);
+    TellDropLeftOut(DropLeftOut { 1, 3 }, kMaxDropNames + 4);
+    SetMessageBoxHook(nullptr);
+    ASSERT_EQ(told.size(), 1u) << "nothing is said of a drop that lost nothing";
+    EXPECT_NE(told[0].find("4 of the " + std::to_string(kMaxDropNames + 4) + " dropped files"), std::string::npos) << told[0];
 }
