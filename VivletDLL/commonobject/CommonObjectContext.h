@@ -141,8 +141,28 @@ public:
     // Each time the menu opens, the lines the filler added the time before go, with their
     // sub-menus, and the filler fills it again; lines added otherwise stay. The menu owns it.
     void SetFiller(std::unique_ptr<Filler> filler);
+    // The lines the filler appends while one of these lives are its own: the next opening
+    // removes them. Lines that others add meanwhile (a host, from a function the filler calls)
+    // stay.
+    class FillerLines {
+    public:
+        explicit FillerLines(CommonObjectContext* menu) : m_menu(menu), m_alive(menu->m_lifeline) { ++menu->m_fillerAdds; }
+        ~FillerLines()
+        {
+            if (m_alive.Alive())
+                --m_menu->m_fillerAdds;
+        }
+        FillerLines(const FillerLines&) = delete;
+        FillerLines& operator=(const FillerLines&) = delete;
+
+    private:
+        CommonObjectContext* m_menu;
+        LifeWatch m_alive;
+    };
     // Lines and separators; the caps are not counted.
     int GetLineCount() const { return m_lineCount; }
+    // For callers that call out while they build the menu: the menu may go meanwhile.
+    const Lifeline& GetLifeline() const { return m_lifeline; }
 
     bool IsWinWinMenu() const { return m_menuPage != nullptr; }
     void SetNotifyer(int id) { m_notifier = id; }
@@ -235,6 +255,7 @@ private:
     std::unique_ptr<Filler> m_filler;
     std::vector<FilledLine> m_filled;
     bool m_filling = false;
+    int m_fillerAdds = 0;
     int m_lineCount = 0;
     Lifeline m_lifeline;
 };

@@ -260,7 +260,7 @@ CommonObjectCollection* CommonObjectContext::Append(CommonObjectCollection* line
     cap->SetPos(at.x, at.y - step);
     AddChild(line, cap);
     ++m_lineCount;
-    if (m_filling)
+    if (m_filling && m_fillerAdds > 0)
         m_filled.push_back(FilledLine{line->GetID(), step});
     Recalc();
     Reposition();

@@ -50,6 +50,8 @@ void AddMenuItems(Page* page, CommonObjectContext* menu, ActiveMenu* handler, co
 {
     DynaPage* description = page->GetDynaPage();
     const int first = menu->GetLineCount();
+    // Texts and value functions of the page may end the popup; its building stops then.
+    const LifeWatch menuAlive(menu->GetLifeline());
     for (const MenuItem& item : items) {
         if (menu->GetLineCount() - first >= kMenuLines) {
             TraceLog(0).Format(0, "DynaMenu %s: more than %d lines, the rest are left out", menuName ? menuName : "",
@@ -57,16 +59,21 @@ void AddMenuItems(Page* page, CommonObjectContext* menu, ActiveMenu* handler, co
             return;
         }
         if (item.Kind == MenuItem::Separator) {
+            const CommonObjectContext::FillerLines own(menu);
             menu->AddSeparator();
         } else if (description) {
             const CString name = SimpString::Char(item.ItemName, page, nullptr);
             DynaMenuEntry* entry = item.Kind == MenuItem::Submenu ? description->SearchSubmenu(name)
                                                                   : description->SearchMenuEntry(name);
-            if (entry)
+            if (entry && menuAlive.Alive())
                 entry->Activate(page, menu, handler);
         }
+        if (!menuAlive.Alive())
+            return;
         if (each)
             each(item);
+        if (!menuAlive.Alive())
+            return;
     }
 }
 
@@ -124,6 +131,7 @@ ActiveMenu* DynaMenu::Activate(Page* page, ActiveMenu* handler)
     const CString currentName = GetCurrentEntryName(page);
     int y = HeightOf(top);
     int currentHeight = y;
+    const LifeWatch menuAlive(menu->GetLifeline());
     AddMenuItems(page, menu, handler, m_items, m_name, [&](const MenuItem& item) {
         if (item.Kind == MenuItem::Separator) {
             y += HeightOf(separator);
@@ -140,6 +148,8 @@ ActiveMenu* DynaMenu::Activate(Page* page, ActiveMenu* handler)
             currentHeight = y;
     });
 
+    if (!menuAlive.Alive())
+        return fail("the menu went while it was built");
     POINT cursor{0, 0};
     GetCursorPos(&cursor);
     const POINT mouse{cursor.x - 20, GetSystemMetrics(SM_CYSCREEN) - cursor.y - 20};

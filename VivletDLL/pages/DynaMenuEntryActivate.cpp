@@ -45,6 +45,8 @@ private:
 
 void DynaMenuEntry::Activate(Page* page, CommonObjectContext* menu, ActiveMenu* handler)
 {
+    // The texts and value functions of the page may end the menu: no line goes into a menu gone.
+    const LifeWatch menuAlive(menu->GetLifeline());
     const CString text = GetText(page);
     if (text.IsEmpty())
         return;
@@ -59,6 +61,8 @@ void DynaMenuEntry::Activate(Page* page, CommonObjectContext* menu, ActiveMenu* 
                            ? project->Pic(GetPictureName(page), page->GetOutermostPage()->GetScreen(), 0)
                            : nullptr;
     Font* font = HasFontName() && project ? project->SearchFont(GetFontName(page)) : nullptr;
+    if (!menuAlive.Alive())
+        return;
     AddLine(menu, page, handler, picture, m_pictureX, m_pictureY, font, text, enabled ? m_colour : m_disabledColour,
             m_textX, m_textY, m_rightMargin, enabled, m_wrap);
 }
@@ -72,6 +76,7 @@ void DynaMenuEntry::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* h
     Page* host = menu->GetCurrentPage();
     if (!host)
         return;
+    const LifeWatch menuAlive(menu->GetLifeline());
     OnButton* button = nullptr;
     OnButtonWithClick* own = nullptr;
     if (m_buttonName) {
@@ -91,8 +96,14 @@ void DynaMenuEntry::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* h
         if (enabled && handler)
             own->SetClickCallback(handler->GetID());
     }
-    CommonObjectCollection* line = menu->AddContext(button, picture, pictureX, pictureY, font, text, colour, textX,
-                                                    textY, rightMargin, enabled, wrap);
+    if (!menuAlive.Alive())
+        return;
+    CommonObjectCollection* line = nullptr;
+    {
+        const CommonObjectContext::FillerLines own(menu);
+        line = menu->AddContext(button, picture, pictureX, pictureY, font, text, colour, textX, textY, rightMargin,
+                                enabled, wrap);
+    }
     if (!line) {
         host->RemoveButton(button);
         return;
@@ -108,13 +119,20 @@ void DynaSubmenu::AddLine(CommonObjectContext* menu, Page* page, ActiveMenu* han
                           int pictureX, int pictureY, Font* font, const char* text, int colour, int textX, int textY,
                           int rightMargin, bool enabled, int wrap)
 {
+    const LifeWatch menuAlive(menu->GetLifeline());
     Project* project = page->GetProject();
     Picture* arrow = HasArrowPictureName() && project
                          ? project->Pic(GetArrowPictureName(page), page->GetScreen(), 0)
                          : nullptr;
-    CommonObjectContext* submenu =
-        menu->AddSubMenu(picture, pictureX, pictureY, font, text, colour, textX, textY, arrow, m_arrowRightMargin,
-                         m_arrowY, m_arrowYGiven, rightMargin, enabled, wrap, GetSubHelpText(page));
+    const CString help = GetSubHelpText(page);
+    if (!menuAlive.Alive())
+        return;
+    CommonObjectContext* submenu = nullptr;
+    {
+        const CommonObjectContext::FillerLines own(menu);
+        submenu = menu->AddSubMenu(picture, pictureX, pictureY, font, text, colour, textX, textY, arrow,
+                                   m_arrowRightMargin, m_arrowY, m_arrowYGiven, rightMargin, enabled, wrap, help);
+    }
     if (!submenu)
         return;
     // A sub-menu is made with the menu's rows but without its separator; it takes that too, so that

@@ -34,6 +34,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <list>
 #include <string>
 #include <vector>
@@ -258,6 +259,20 @@ void WriteMenus(DynaPageSpec& page)
     };
 }
 
+// The page's value functions, with what a host does when one is asked.
+class HookedRunnable : public RecordingRunnable {
+public:
+    using RecordingRunnable::RecordingRunnable;
+    HRESULT STDMETHODCALLTYPE CallFunction(const char* function, const char* argument, void* data, int size,
+                                           int* result) override
+    {
+        if (onCall)
+            onCall(function);
+        return RecordingRunnable::CallFunction(function, argument, data, size, result);
+    }
+    std::function<void(const char*)> onCall;
+};
+
 class DescribedMenus : public WidgetPage {
 protected:
     std::vector<ButtonAt> Buttons() override { return {{"Knob", 150, 120}}; }
@@ -356,7 +371,7 @@ protected:
     }
 
     std::vector<std::string> log;
-    RecordingRunnable values{log, "values", "IsCurrent Enabled"};
+    HookedRunnable values{log, "values", "IsCurrent Enabled"};
     std::vector<Page*> openers;
     GlyphFont glyphFont;
     std::vector<ArchiveWriter::Ref> fonts;
@@ -589,6 +604,52 @@ TEST_F(DescribedMenus, EachOpeningBringsTheSubMenusOwnLinesAnewAndHostLinesStay)
         }
         asking->Close(true);
     }
+}
+
+// A line the host adds from a value function while a sub-menu fills is the host's: it stays at
+// the next opening, as host lines do, and only the sub-menu's own lines come anew.
+TEST_F(DescribedMenus, AHostLineAddedWhileASubMenuFillsStays)
+{
+    ActiveMenu* handler = page->MenuOn("Host", nullptr);
+    ASSERT_NE(Menu(handler), nullptr);
+    CommonObjectContext* asking = Menu(handler)->GetChildContext();
+    ASSERT_NE(asking, nullptr);
+    CommonObjectCollection* hostLine = nullptr;
+    values.onCall = [&](const char* function) {
+        if (std::string(function) == "Enabled" && !hostLine)
+            hostLine = asking->AddContext("", nullptr, 0, 0, 0, true);
+    };
+    ASSERT_EQ(Lines(Opened(asking)).size(), 3u) << "the host's line, On and Loop";
+    asking->Close(true);
+    std::vector<CommonObjectCollection*> lines = Lines(Opened(asking));
+    values.onCall = nullptr;
+    ASSERT_NE(hostLine, nullptr);
+    ASSERT_EQ(lines.size(), 3u) << "the host's line stayed";
+    EXPECT_EQ(lines[0], hostLine);
+    EXPECT_NE(ButtonOf(lines[1]), nullptr) << "On";
+}
+
+// A host opens a sub-menu directly and a value function its filling asks ends it: the filling
+// stops there and nothing touches the sub-menu afterwards.
+TEST_F(DescribedMenus, ASubMenuEndedByAValueFunctionWhileItFillsIsLeftAlone)
+{
+    ActiveMenu* handler = page->MenuOn("Host", nullptr);
+    ASSERT_NE(Menu(handler), nullptr);
+    CommonObjectContext* asking = Menu(handler)->GetChildContext();
+    ASSERT_NE(asking, nullptr);
+    values.onCall = [&](const char* function) {
+        if (asking && std::string(function) == "Enabled") {
+            CommonObjectContext* going = asking;
+            asking = nullptr;
+            delete going;
+        }
+    };
+    CommonObjectContext* opened = Menu(handler)->GetChildContext();
+    opened->Open(100, 100);
+    values.onCall = nullptr;
+    EXPECT_EQ(asking, nullptr);
+    EXPECT_EQ(Menu(handler)->GetChildContext(), nullptr) << "the sub-menu left its menu";
+    EXPECT_NE(Menu(handler), nullptr) << "the menu itself stays";
 }
 
 // More lines than one popup takes: the first kMenuLines lines show (a missing page button takes
