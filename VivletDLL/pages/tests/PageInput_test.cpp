@@ -61,9 +61,17 @@ protected:
         frame = CreateWindowEx(0, kFrameClass, "frame", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
             nullptr, nullptr);
         window = new AniWindow(frame, WS_CHILD | WS_VISIBLE, nullptr, nullptr, 0, true);
+        // The pointer starts in the frame, away from the page, whatever the test before left.
+        vivlet::test::MoveMouse(frame, 700, 500);
+        vivlet::test::DispatchPending();
     }
     void TearDown() override
     {
+        // No button stays held for the next test, and no window keeps the focus.
+        vivlet::test::PressMouse(frame, 700, 500, SDL_BUTTON_LEFT, false);
+        vivlet::test::PressMouse(frame, 700, 500, SDL_BUTTON_RIGHT, false);
+        vivlet::test::DispatchPending();
+        SetFocus(nullptr);
         if (page)
             page->Delete();
         ProjectFixture::TearDown();
