@@ -271,7 +271,8 @@ void FormattedTextRTFReader::OnGroupEnd()
     const ParagraphState saved = std::move(m_paragraphStack.back());
     m_paragraphStack.pop_back();
     FormattedText::Absatz* p = LastParagraph();
-    if (saved.keep || Capturing() || !p->chars.empty() || !m_listText.empty())
+    // The document's own group gives nothing back: no paragraph follows it.
+    if (m_stack.empty() || saved.keep || Capturing() || !p->chars.empty() || !m_listText.empty())
         return;
     p->alignment = saved.format.alignment;
     p->numbering = saved.format.numbering;
