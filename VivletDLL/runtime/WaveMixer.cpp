@@ -83,7 +83,10 @@ struct Mixer {
 
     HWAVEOUT device = nullptr;
     DWORD startTime = 0;
+    // The watcher serves while its window is the mixer's window. One that ExitSound took the
+    // window from ends on its own; a retired one is joined by the next ExitSound that may wait.
     std::thread watcher;
+    std::vector<std::thread> retired;
     std::atomic<HWND> window { nullptr };
 
     HWND mainNotifyWindow = nullptr;
@@ -110,6 +113,16 @@ std::array<std::atomic<unsigned char>, 256>& Volumes()
 
 std::atomic<int> g_loadStrategy { 0 };
 std::atomic<bool> g_differentWaveRunning { false };
+
+// A thread that is a watcher, or that runs an end callback while it holds the sound mutex, must
+// not wait for a watcher: the watcher may be itself, or may wait for the mutex.
+thread_local bool t_onWatcher = false;
+thread_local int t_notifying = 0;
+
+bool MayWaitForWatchers()
+{
+    return !t_onWatcher && t_notifying == 0;
+}
 
 DWORD Now()
 {
@@ -434,7 +447,7 @@ void Fill()
     int queued = CountQueued();
     FillBlocks();
     HWND window = m.window.load();
-    if (window && CountQueued() > queued && std::this_thread::get_id() != m.watcher.get_id())
+    if (window && CountQueued() > queued && !t_onWatcher)
         PostMessage(window, kWake, 0, 0);
 }
 
@@ -620,11 +633,24 @@ std::vector<MemoryWave*> TakeAllVoices()
     return taken;
 }
 
+// Calls the voice's end callback, if it has one. Every end callback that the library calls
+// while it holds the sound mutex goes through here.
+void Notify(const MemoryWave* voice)
+{
+    if (!voice->callback)
+        return;
+    struct Notifying {
+        Notifying() { ++t_notifying; }
+        ~Notifying() { --t_notifying; }
+    } notifying;
+    voice->callback(voice->callbackUser, voice->callbackData);
+}
+
 void EndVoices(const std::vector<MemoryWave*>& ended, bool notify)
 {
     for (MemoryWave* voice : ended) {
-        if (notify && voice->callback)
-            voice->callback(voice->callbackUser, voice->callbackData);
+        if (notify)
+            Notify(voice);
         Release(voice);
     }
 }
@@ -645,13 +671,16 @@ void ReleaseBlocks()
     m.nextFill = m.playing = nullptr;
 }
 
-// Runs the end check on every voice; the milliseconds until the next end is due.
-DWORD CheckEnds()
+// Runs the end check on every voice; the milliseconds until the next end is due. Stops when an
+// end callback retired the watcher of `window`.
+DWORD CheckEnds(HWND window)
 {
     Mixer& m = M();
     DWORD wait = INFINITE;
     for (int slot = kBlocks; slot < kSlots; ++slot) {
         std::lock_guard lock(sound::Mutex());
+        if (m.window.load() != window)
+            return wait;
         if (slot >= m.highWater)
             break;
         MemoryWave* voice = m.slots[slot];
@@ -670,11 +699,12 @@ DWORD CheckEnds()
         Remove(slot);
         if (voice->notifyWindow)
             PostMessage(voice->notifyWindow, voice->notifyMessage, voice->notifyWParam, 0);
-        if (voice->callback)
-            voice->callback(voice->callbackUser, voice->callbackData);
+        Notify(voice);
         Release(voice);
     }
     std::lock_guard lock(sound::Mutex());
+    if (m.window.load() != window)
+        return wait;
     int highest = kBlocks;
     for (int slot = kBlocks; slot < m.highWater; ++slot)
         if (m.slots[slot])
@@ -734,19 +764,25 @@ void WatcherThread(std::promise<HWND>* ready)
         setpriority(PRIO_PROCESS, tid, nice + 1);
     HWND window = CreateWindowEx(WS_EX_TOPMOST, "SoundWatcher", "SoundWatcher", WS_SYSMENU | WS_MINIMIZEBOX, 60, 30,
         200, 600, nullptr, nullptr, nullptr, nullptr);
+    t_onWatcher = true;
     ready->set_value(window);
     if (!window)
         return;
-    while (!m.exiting.load() && IsWindow(window)) {
+    // Asked under the sound mutex: the thread that starts the output holds it until the window
+    // is the mixer's.
+    auto serving = [&] { return m.window.load() == window; };
+    while (IsWindow(window)) {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
-        if (m.exiting.load() || !IsWindow(window))
+        if (!IsWindow(window))
             break;
         DWORD wait = INFINITE;
         bool ends;
         {
             std::lock_guard lock(sound::Mutex());
+            if (!serving())
+                break;
             if (m.device)
                 waveOutPoll(m.device);
             m.blockFinished.store(false);
@@ -759,9 +795,11 @@ void WatcherThread(std::promise<HWND>* ready)
             ends = m.pendingEnds > 0;
         }
         if (ends)
-            wait = std::min(wait, CheckEnds());
+            wait = std::min(wait, CheckEnds(window));
         {
             std::lock_guard lock(sound::Mutex());
+            if (!serving())
+                break;
             // Blocks still queued (a fade, a voice's last samples) play out before the device closes.
             if (m.active == 0 && CountQueued() == 0) {
                 CloseDevice();
@@ -771,6 +809,8 @@ void WatcherThread(std::promise<HWND>* ready)
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
     }
+    if (IsWindow(window))
+        DestroyWindow(window);
 }
 
 // Reads the format, and the samples when asked, of a RIFF WAVE file of 8- or 16-bit PCM.
@@ -881,27 +921,32 @@ int InitSound(DWORD)
     return 1;
 }
 
+// Called on the watcher (from an end callback) or while an end callback runs under the sound
+// mutex, it does not wait for the watcher: the watcher ends its loop once it runs again.
 int ExitSound()
 {
     Mixer& m = M();
-    std::thread watcher;
+    std::vector<std::thread> ended;
     {
         std::lock_guard lock(sound::Mutex());
         m.exiting.store(true);
         RestoreDeviceVolume();
-        EndAllVoices(true);
+        std::vector<MemoryWave*> voices = TakeAllVoices();
         CloseDevice();
         m.outputStarted = false;
         if (HWND window = m.window.exchange(nullptr))
             PostMessage(window, WM_CLOSE, 0, 0);
-        watcher = std::move(m.watcher);
+        if (m.watcher.joinable())
+            m.retired.push_back(std::move(m.watcher));
+        ReleaseBlocks();
+        m.exiting.store(false);
+        // Last, with the library down: a callback that starts it again starts it afresh.
+        EndVoices(voices, true);
+        if (MayWaitForWatchers())
+            ended.swap(m.retired);
     }
-    if (watcher.joinable())
+    for (std::thread& watcher : ended)
         watcher.join();
-    std::lock_guard lock(sound::Mutex());
-    EndAllVoices(true);
-    ReleaseBlocks();
-    m.exiting.store(false);
     return 1;
 }
 

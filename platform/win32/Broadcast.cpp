@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -89,6 +90,8 @@ pid_t socketOwner = 0;
 
 void Serve(std::shared_ptr<Receiver> self)
 {
+    // Named for itself, not after the thread that happened to start it.
+    pthread_setname_np(pthread_self(), "Broadcast");
     while (auto peer = self->listener->Accept(-1))
         Answer(*peer);
 }

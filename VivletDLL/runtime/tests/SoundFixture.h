@@ -13,9 +13,25 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+
+// The task ids of the process's sound watcher threads.
+inline std::vector<std::string> SoundWatcherThreads()
+{
+    std::vector<std::string> watchers;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name == "SoundWatcher")
+            watchers.push_back(entry.path().filename().string());
+    }
+    return watchers;
+}
 
 class SoundTest : public testing::Test {
 protected:

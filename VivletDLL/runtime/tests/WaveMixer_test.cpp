@@ -530,6 +530,70 @@ TEST_F(SoundTest, AVoiceStartedByTheEndCallbackOfADroppedVoiceEnds)
     FreeMemoryWave(wave);
 }
 
+// An end callback may end the sound system or start another output, as a host's handler does:
+// at the voice's end, on the watcher thread, or when the test's thread drops the voice. The
+// program goes on, the library starts again and its voices end, and no watcher is left running.
+TEST_F(SoundTest, AnEndCallbackMayEndTheSoundSystemOrStartAnotherOutput)
+{
+    static std::string format;
+    format = home + "/format.wav";
+    struct Call {
+        bool different;
+        int result = -1;
+        std::atomic<int> calls { 0 };
+    };
+    auto atEnd = [](uintptr_t user, uintptr_t) {
+        auto* call = reinterpret_cast<Call*>(user);
+        call->result = call->different ? PlayDifferentWave(format.c_str()) : ExitSound();
+        ++call->calls;
+    };
+    auto count = [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); };
+    // Moves the device's clock until the condition holds.
+    auto playUntil = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 100 && !done(); ++i) {
+            device.Advance(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return WaitFor(done);
+    };
+    const size_t watchers = SoundWatcherThreads().size();
+    MemoryWave* zeros = MakeWave(std::vector<int16_t>(200, 0));
+    const struct {
+        const char* name;
+        bool different;
+        bool dropped;
+    } rows[] = {
+        { "ExitSound at the voice's end", false, false },
+        { "PlayDifferentWave at the voice's end", true, false },
+        { "ExitSound when StopAllSounds drops the voice", false, true },
+        { "PlayDifferentWave when StopAllSounds drops the voice", true, true },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(PlayWave(format.c_str()), 1);
+        Call call { row.different };
+        DWORD voice = PlayMemoryWave(zeros);
+        ASSERT_NE(voice, 0u);
+        SetNotifyCallBack(voice, atEnd, reinterpret_cast<uintptr_t>(&call), 0);
+        if (row.dropped)
+            StopAllSounds();
+        ASSERT_TRUE(playUntil([&] { return call.calls.load() == 1; }));
+        EXPECT_EQ(call.result, 1);
+        if (!row.different) {
+            EXPECT_EQ(PlayMemoryWave(zeros), 0u) << "the library is down";
+            ASSERT_EQ(PlayWave(format.c_str()), 1);
+        }
+        std::atomic<int> ended { 0 };
+        DWORD next = PlayMemoryWave(zeros);
+        ASSERT_NE(next, 0u);
+        SetNotifyCallBack(next, count, reinterpret_cast<uintptr_t>(&ended), 0);
+        EXPECT_TRUE(playUntil([&] { return ended.load() == 1; })) << "the next voice plays and ends";
+    }
+    ExitSound();
+    EXPECT_TRUE(WaitFor([&] { return SoundWatcherThreads().size() < watchers; })) << "every watcher ended";
+    FreeMemoryWave(zeros);
+}
+
 // The watcher thread runs below the priority of the thread that started the output.
 TEST_F(SoundTest, TheWatcherRunsBelowNormalPriority)
 {
@@ -542,16 +606,9 @@ TEST_F(SoundTest, TheWatcherRunsBelowNormalPriority)
         }
         return std::stoi(field);
     };
-    std::string watcher;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(entry.path() / "comm");
-        std::string name;
-        std::getline(comm, name);
-        if (name == "SoundWatcher")
-            watcher = entry.path().filename().string();
-    }
-    ASSERT_FALSE(watcher.empty());
-    EXPECT_GT(niceOf(watcher), niceOf(std::to_string(syscall(SYS_gettid))));
+    std::vector<std::string> watchers = SoundWatcherThreads();
+    ASSERT_FALSE(watchers.empty());
+    EXPECT_GT(niceOf(watchers.back()), niceOf(std::to_string(syscall(SYS_gettid))));
 }
 
 // A group's volume scales what plays in it: 60 of 128, unity above 120, and a group beyond 255
