@@ -17,9 +17,10 @@ class WaveFile {
 public:
     // Null when the file cannot be opened.
     static std::shared_ptr<WaveFile> Open(const char* enginePath, bool writable);
-    // A new file of its own beside `path` (a native path), to be renamed over it once whole,
-    // with the mode of the file it replaces (0644 when there is none); null when none can be
-    // made, or when `path` is a file the user may not write (a read-only one, for any user).
+    // A new file of its own beside `path` (a native path, no link), to be renamed over it once
+    // whole, with the mode of the file it replaces (what the umask leaves of 0666 when there is
+    // none); null when none can be made, or when `path` is something other than a regular file
+    // or a file the user may not write (a read-only one, for any user).
     static std::shared_ptr<WaveFile> CreateBeside(const std::string& path, std::string& temporary);
     ~WaveFile();
     WaveFile(const WaveFile&) = delete;

@@ -10,6 +10,7 @@
 
 #include "core/QXRegistry.h"
 
+#include "win32/AtomicFile.h"
 #include "win32/GlobalMemory.h"
 #include "win32/PathMapping.h"
 
@@ -160,17 +161,28 @@ bool ReadSamples(const WaveFile& file, DWORD at, const Header& header, char* out
     return true;
 }
 
-// A quick loader belongs to its collection when it has as many entries and every header lies
-// inside it; a damaged or stale one is left aside.
-bool FitsCollection(const WaveFile& quick, const std::vector<Entry>& entries, const WaveFile& collection)
+// A quick loader belongs to its collection when its directory is the collection's, entry for
+// entry but for the header offsets, and each of its headers is the collection's header of that
+// entry with the place of the samples right after it in the collection. A damaged quick loader,
+// or a stale one written before the collection changed, is left aside.
+bool FitsCollection(const WaveFile& quick, const std::vector<Entry>& quickEntries, const WaveFile& collection)
 {
-    unsigned char count[4];
-    if (collection.ReadAt(0, count, 4) != 4 || static_cast<int32_t>(Le32(count)) != static_cast<int32_t>(entries.size()))
+    std::vector<Entry> entries;
+    if (!ReadDirectory(collection, entries) || entries.size() != quickEntries.size())
         return false;
-    uint64_t size = quick.Size();
-    for (const Entry& entry : entries)
-        if (static_cast<uint64_t>(entry.headerOffset) + kHeaderBytes > size)
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& mine = quickEntries[i];
+        const Entry& theirs = entries[i];
+        if (std::memcmp(mine.name, theirs.name, kNameBytes) != 0 || mine.length != theirs.length
+            || mine.language != theirs.language)
             return false;
+        unsigned char ours[kHeaderBytes], original[kHeaderBytes];
+        Header header;
+        if (!ReadHeader(quick, mine.headerOffset, ours, header) || !ReadHeader(collection, theirs.headerOffset, original, header)
+            || Le32(ours + 124) != static_cast<uint64_t>(theirs.headerOffset) + kHeaderBytes
+            || std::memcmp(ours, original, 124) != 0 || std::memcmp(ours + 128, original + 128, kHeaderBytes - 128) != 0)
+            return false;
+    }
     return true;
 }
 
@@ -374,6 +386,8 @@ int SaveQuickLoader(const char* fileName)
     std::string target;
     if (!c.file || !fileName || !*fileName || !MapPath(fileName, target))
         return 0;
+    // Through a link to its file, as the settings are written.
+    target = FinalTarget(target);
     // Writing over the open collection or quick loader would destroy what it reads from.
     if (c.file->IsFile(target) || (c.quick && c.quick->IsFile(target)))
         return 0;

@@ -3,10 +3,13 @@
 #include "win32/PathMapping.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,23 +28,36 @@ std::shared_ptr<WaveFile> WaveFile::Open(const char* enginePath, bool writable)
 
 std::shared_ptr<WaveFile> WaveFile::CreateBeside(const std::string& path, std::string& temporary)
 {
-    mode_t mode = 0644;
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0) {
-        if (::access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0)
-            return nullptr;
-        mode = old.st_mode & 0777;
-    }
-    std::vector<char> name(path.begin(), path.end());
-    for (char c : std::string(".XXXXXX"))
-        name.push_back(c);
-    name.push_back(0);
-    int fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd < 0)
+    bool replaces = ::lstat(path.c_str(), &old) == 0;
+    // A pipe or a device is no file to put a new one in place of.
+    if (replaces
+        && (!S_ISREG(old.st_mode) || ::access(path.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
         return nullptr;
-    ::fchmod(fd, mode);
-    temporary = name.data();
-    return std::shared_ptr<WaveFile>(new WaveFile(fd));
+    // A short name of its own, whatever the length of the file's: a name near the system's limit
+    // is a name too.
+    size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    static std::atomic<unsigned> counter { 0 };
+    unsigned seed = static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())
+        ^ static_cast<unsigned>(::getpid()) << 16;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[32];
+        std::snprintf(name, sizeof name, ".kwq-%08x", (seed + counter++) * 2654435761u);
+        std::string candidate = folder + name;
+        // A new file gets the mode the user's umask leaves of 0666; a replacement the old one's.
+        int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replaces ? 0600 : 0666);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        if (replaces)
+            ::fchmod(fd, old.st_mode & 07777);
+        temporary = candidate;
+        return std::shared_ptr<WaveFile>(new WaveFile(fd));
+    }
+    return nullptr;
 }
 
 bool WaveFile::IsFile(const std::string& path) const

@@ -34,8 +34,8 @@ DWORD ReplaceHookResult(const std::string& path)
     return hook(path);
 }
 
-// The file a path ends in: a symbolic link (or a chain of them) is followed to its target, even
-// one that does not exist yet, so a write replaces the target and leaves the link a link.
+} // namespace
+
 std::string FinalTarget(std::string path)
 {
     for (int hops = 0; hops < 40; ++hops) {
@@ -52,8 +52,6 @@ std::string FinalTarget(std::string path)
     }
     return path;
 }
-
-} // namespace
 
 DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSize, bool& truncated, uid_t* owner)
 {

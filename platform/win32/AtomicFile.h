@@ -18,6 +18,10 @@
 DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSize, bool& truncated,
     uid_t* owner = nullptr);
 
+// The file a path ends in: a symbolic link (or a chain of them) is followed to its target, even
+// one that does not exist yet, so that a writer replaces the target and the link stays a link.
+std::string FinalTarget(std::string path);
+
 class AtomicFile {
 public:
     // Takes the lock, waiting up to ten seconds for another writer.

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <numeric>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -324,8 +325,8 @@ TEST_F(SoundTest, AQuickLoaderIsSavedWholeOrNotAtAll)
     ExpectEveryWaveLoads(waves);
 }
 
-// A new quick loader takes the place of the old one with the old one's mode; a read-only one
-// stays as it is and the save fails.
+// A new quick loader takes the place of the old one with the old one's mode, or is made with
+// what the umask leaves of 0666; a read-only one stays as it is and the save fails.
 TEST_F(SoundTest, AQuickLoaderKeepsTheModeOfTheFileItReplacesAndLeavesAReadOnlyOne)
 {
     std::string path = WriteCollection(TenWaves());
@@ -334,12 +335,16 @@ TEST_F(SoundTest, AQuickLoaderKeepsTheModeOfTheFileItReplacesAndLeavesAReadOnlyO
     const struct {
         const char* name;
         fs::perms mode; // of the old quick loader; none: no old one
+        mode_t umask;
         bool saved;
+        fs::perms expected;
     } rows[] = {
-        { "no old file", fs::perms::none, true },
-        { "an old file of 0600", fs::perms(0600), true },
-        { "an old file of 0664", fs::perms(0664), true },
-        { "a read-only old file", fs::perms(0444), false },
+        { "no old file, umask 022", fs::perms::none, 022, true, fs::perms(0644) },
+        { "no old file, umask 077", fs::perms::none, 077, true, fs::perms(0600) },
+        { "no old file, umask 002", fs::perms::none, 002, true, fs::perms(0664) },
+        { "an old file of 0600", fs::perms(0600), 022, true, fs::perms(0600) },
+        { "an old file of 0664", fs::perms(0664), 077, true, fs::perms(0664) },
+        { "a read-only old file", fs::perms(0444), 022, false, fs::perms(0444) },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -350,14 +355,93 @@ TEST_F(SoundTest, AQuickLoaderKeepsTheModeOfTheFileItReplacesAndLeavesAReadOnlyO
             std::ofstream(quick, std::ios::binary).write(old.data(), 3);
             fs::permissions(quick, row.mode);
         }
+        mode_t umask = ::umask(row.umask);
         EXPECT_EQ(SaveQuickLoader(quick.c_str()), row.saved ? 1 : 0);
-        fs::perms expected = row.mode == fs::perms::none ? fs::perms(0644) : row.mode;
-        EXPECT_EQ(fs::status(quick).permissions(), expected);
+        ::umask(umask);
+        EXPECT_EQ(fs::status(quick).permissions(), row.expected);
         if (!row.saved)
             EXPECT_EQ(ReadAll(quick), old);
         else
             EXPECT_GT(ReadAll(quick).size(), 3u);
         fs::permissions(quick, fs::perms(0644));
+    }
+}
+
+// A quick loader goes where its name leads: through a link to the link's file (the link stays a
+// link), under a name as long as a name may be; never in place of a pipe or a device.
+TEST_F(SoundTest, AQuickLoaderIsWrittenThroughLinksAndNeverOverAPipeOrADevice)
+{
+    namespace fs = std::filesystem;
+    std::string path = WriteCollection(TenWaves());
+    ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    fs::create_directory(home + "/quick");
+    std::string reference = home + "/reference.kwq";
+    ASSERT_EQ(SaveQuickLoader(reference.c_str()), 1);
+    const std::vector<char> expected = ReadAll(reference);
+    const std::string folder = home + "/quick/";
+    const std::string longName = folder + std::string(251, 'q') + ".kwq";
+    const struct {
+        const char* name;
+        std::string quick; // the name given
+        std::function<void()> make;
+        std::string file; // where the quick loader lands; empty when the save fails
+    } rows[] = {
+        { "a link to an old quick loader", folder + "link.kwq",
+            [&] {
+                std::ofstream(folder + "old.kwq") << "old";
+                fs::create_symlink("old.kwq", folder + "link.kwq");
+            },
+            folder + "old.kwq" },
+        { "a link to a file still to come", folder + "ahead.kwq", [&] { fs::create_symlink("new.kwq", folder + "ahead.kwq"); },
+            folder + "new.kwq" },
+        { "a name of 255 bytes", longName, [] {}, longName },
+        { "a pipe", folder + "pipe.kwq", [&] { ASSERT_EQ(::mkfifo((folder + "pipe.kwq").c_str(), 0644), 0); }, "" },
+        { "a link to a device", folder + "null.kwq", [&] { fs::create_symlink("/dev/null", folder + "null.kwq"); }, "" },
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.make();
+        fs::file_type type = fs::symlink_status(row.quick).type();
+        std::vector<std::string> before = FilesIn(folder);
+        EXPECT_EQ(SaveQuickLoader(row.quick.c_str()), row.file.empty() ? 0 : 1);
+        EXPECT_EQ(fs::symlink_status(row.quick).type(), type == fs::file_type::not_found ? fs::file_type::regular : type)
+            << "a link stays a link, a pipe a pipe";
+        if (row.file.empty()) {
+            EXPECT_EQ(FilesIn(folder), before) << "nothing is left beside it";
+            EXPECT_TRUE(fs::is_character_file("/dev/null"));
+            continue;
+        }
+        EXPECT_EQ(fs::symlink_status(row.file).type(), fs::file_type::regular);
+        EXPECT_EQ(ReadAll(row.file), expected);
+        ASSERT_EQ(SetWaveCollection(path.c_str(), row.quick.c_str()), 1);
+        ExpectEveryWaveLoads(TenWaves());
+        ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+    }
+}
+
+// A quick loader written before its collection was rewritten with other waves is left aside,
+// though its count still fits: every wave comes as the collection has it now. (The samples a
+// quick loader copied are not compared: a wave changed in place with its length kept is not told.)
+TEST_F(SoundTest, AStaleQuickLoaderIsLeftAside)
+{
+    const struct {
+        const char* name;
+        std::function<void(std::vector<CollectedWave>&)> change;
+    } changes[] = {
+        { "the first wave cut to a tenth", [](auto& w) { w[0].samples.resize(200); } },
+        { "a wave renamed", [](auto& w) { w[3].name = "Other"; } },
+        { "a wave made 8-bit", [](auto& w) { w[7] = { w[7].name, std::vector<int16_t>(2000, 3 * 255), 0, 10, true }; } },
+    };
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.name);
+        std::vector<CollectedWave> waves = TenWaves();
+        std::string path = WriteCollection(waves);
+        ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
+        std::string quick = home + "/stale.kwq";
+        ASSERT_EQ(SaveQuickLoader(quick.c_str()), 1);
+        change.change(waves);
+        ASSERT_EQ(SetWaveCollection(WriteCollection(waves).c_str(), quick.c_str()), 1);
+        ExpectEveryWaveLoads(waves);
     }
 }
 
