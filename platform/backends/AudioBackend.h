@@ -41,7 +41,8 @@ public:
     virtual void Played(const void* data, size_t bytes);
     // The block playing now stops where it is and leaves the device; the result is how many of
     // its bytes played (0, and nothing leaves, when no block plays or the device cannot tell).
-    // The caller hands its content to Played with that length. A reset calls it before Drop.
+    // The caller hands its content to Played with that length when it is not 0. A reset calls
+    // it before Drop.
     virtual size_t Cut() { return 0; }
     // Forgets every block that has not finished.
     virtual void Drop() = 0;

@@ -55,17 +55,22 @@ size_t AudioNull::Cut()
         return 0;
     Block playing = m_queued.front();
     m_queued.pop_front();
-    m_finishedStarts.push_back(playing.start);
     auto played = std::chrono::duration_cast<std::chrono::microseconds>(std::min(now, playing.end) - playing.start).count();
     auto align = static_cast<uint64_t>(m_format.BlockAlign());
     uint64_t bytes = static_cast<uint64_t>(played) * static_cast<uint64_t>(m_format.BytesPerSecond()) / 1000000;
-    return static_cast<size_t>(bytes - bytes % align);
+    bytes -= bytes % align;
+    // Only a cut that played a frame is handed to Played, which takes its start.
+    if (bytes > 0)
+        m_finishedStarts.push_back(playing.start);
+    return static_cast<size_t>(bytes);
 }
 
 void AudioNull::Drop()
 {
     std::lock_guard lock(m_mutex);
     m_queued.clear();
+    // Nothing that was queued is reported any more: no start of it may wait for a Played.
+    m_finishedStarts.clear();
     m_finished = 0;
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -60,6 +62,21 @@ TEST(AudioWav, WritesWhatPlayedWithSilenceForUnderrunsAndWholeSizes)
     device.Close();
 }
 
+std::vector<char> ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WaitDone(HWAVEOUT device, const WAVEHDR& header)
+{
+    for (int i = 0; i < 5000 && !(header.dwFlags & WHDR_DONE); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        waveOutPoll(device);
+    }
+    ASSERT_TRUE(header.dwFlags & WHDR_DONE);
+}
+
 // A reset stops the block that sounds where it is: the track keeps what of it played, as a
 // listener heard it, and nothing after.
 TEST(AudioWav, AResetKeepsWhatOfTheSoundingBlockPlayed)
@@ -72,30 +89,68 @@ TEST(AudioWav, AResetKeepsWhatOfTheSoundingBlockPlayed)
     ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, 0), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     std::vector<int16_t> samples(16000, 1234);
     WAVEHDR headers[3] {};
+    auto begin = std::chrono::steady_clock::now();
     for (WAVEHDR& header : headers) {
         header.lpData = reinterpret_cast<LPSTR>(samples.data());
         header.dwBufferLength = 32000;
         ASSERT_EQ(waveOutPrepareHeader(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
         ASSERT_EQ(waveOutWrite(device, &header, sizeof header), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     }
-    for (int i = 0; i < 5000 && !(headers[0].dwFlags & WHDR_DONE); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        waveOutPoll(device);
-    }
-    ASSERT_TRUE(headers[0].dwFlags & WHDR_DONE);
+    WaitDone(device, headers[0]);
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the second block sounds
     ASSERT_EQ(waveOutReset(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begin).count();
     ASSERT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
     vivlet::UseAudioBackend(nullptr);
 
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<char> bytes = ReadAll(path);
     ASSERT_GE(bytes.size(), 44u);
     size_t played = bytes.size() - 44;
     EXPECT_GE(played, 32000u + 20 * 32) << "the first block and at least the 20 ms of the second that played";
-    EXPECT_LE(played, 64000u) << "never the third block";
+    EXPECT_LE(played, static_cast<size_t>(elapsed) * 32000 / 1000000 + 4) << "no more than the time that went by";
     EXPECT_EQ(played % 4, 0u) << "whole frames";
     EXPECT_EQ(Le32(bytes, 40), played);
+}
+
+// A reset less than one frame after a block was written keeps nothing of that block, and the
+// blocks after it land at their own time (1000 frames per second: a frame is 1 ms).
+TEST(AudioWav, BlocksAfterAResetWithinAFrameLandAtTheirTime)
+{
+    std::string path = std::string(std::getenv("VIVLET_HOME")) + "/frame.wav";
+    vivlet::AudioWav wav(path);
+    vivlet::UseAudioBackend(&wav);
+    WAVEFORMATEX format { WAVE_FORMAT_PCM, 1, 1000, 2000, 2, 16, 0 };
+    HWAVEOUT device = nullptr;
+    ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, 0), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::vector<int16_t> first(20, 1111), cut(20, 2222), last(20, 3333);
+    WAVEHDR headers[3] {};
+    std::vector<int16_t>* blocks[3] = { &first, &cut, &last };
+    for (int i = 0; i < 3; ++i) {
+        headers[i].lpData = reinterpret_cast<LPSTR>(blocks[i]->data());
+        headers[i].dwBufferLength = 40;
+        ASSERT_EQ(waveOutPrepareHeader(device, &headers[i], sizeof headers[i]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    }
+    ASSERT_EQ(waveOutWrite(device, &headers[0], sizeof headers[0]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    auto firstWritten = std::chrono::steady_clock::now();
+    WaitDone(device, headers[0]);
+    ASSERT_EQ(waveOutWrite(device, &headers[1], sizeof headers[1]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    ASSERT_EQ(waveOutReset(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto lastWritten = std::chrono::steady_clock::now();
+    ASSERT_EQ(waveOutWrite(device, &headers[2], sizeof headers[2]), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    WaitDone(device, headers[2]);
+    ASSERT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    vivlet::UseAudioBackend(nullptr);
+
+    std::vector<char> bytes = ReadAll(path);
+    ASSERT_GE(bytes.size(), 44u + 80);
+    std::vector<int16_t> track((bytes.size() - 44) / 2);
+    std::memcpy(track.data(), bytes.data() + 44, track.size() * 2);
+    auto at = std::find(track.begin(), track.end(), 3333) - track.begin();
+    auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(lastWritten - firstWritten).count();
+    EXPECT_EQ(track.front(), 1111);
+    EXPECT_GE(at, gap) << "the last block lands no earlier than it was written";
+    EXPECT_EQ(track.size() - static_cast<size_t>(at), last.size()) << "and whole, at the end";
 }
 
 // A device that does not open is asked once: the null device plays in its place from then on.
