@@ -107,8 +107,11 @@ protected:
 
     // Whether the sprites of the page's screen rang during the next 200 ms: each play takes the
     // next voice handle, so a probe played before and after counts the voices started between.
+    // No voice ends on the manual device: the voices of earlier counts go first, so that the 78
+    // slots never fill.
     bool Rings(Page* page)
     {
+        StopAllSounds();
         DWORD before = PlayMemoryWave(probe);
         LiveScreen* screen = page->GetScreen();
         for (unsigned long end = now + 200; now < end; now += 50) {

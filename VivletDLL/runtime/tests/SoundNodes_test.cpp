@@ -34,6 +34,7 @@ protected:
     void TearDown() override
     {
         NodeFixture::TearDown();
+        CloseWaveCollection();
         ExitSound();
     }
 
