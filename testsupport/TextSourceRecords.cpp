@@ -48,6 +48,14 @@ void WriteProcString(ArchiveWriter& w, const char* name, const std::function<voi
     ProcStringRecord(w, name, argument, version);
 }
 
+ArchiveWriter::Ref WriteProcStringAround(ArchiveWriter& w, const char* name,
+                                         const std::function<void(ArchiveWriter::Ref self)>& argument)
+{
+    ArchiveWriter::Ref self = w.Object("ProcString");
+    ProcStringRecord(w, name, [&] { argument(self); }, 2);
+    return self;
+}
+
 ArchiveWriter::Ref WriteProcChoiceString(ArchiveWriter& w, const char* name, const std::vector<const char*>& choices,
                                          short version)
 {

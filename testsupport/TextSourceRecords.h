@@ -29,6 +29,10 @@ void WriteSourceOrNull(ArchiveWriter& w, const char* name);
 // reference is null.
 void WriteProcString(ArchiveWriter& w, const char* name, const std::function<void()>& argument = {},
                      short version = 2);
+// The same with an argument writer that is given the string itself, for arguments that refer
+// back to it.
+ArchiveWriter::Ref WriteProcStringAround(ArchiveWriter& w, const char* name,
+                                         const std::function<void(ArchiveWriter::Ref self)>& argument);
 ArchiveWriter::Ref WriteProcChoiceString(ArchiveWriter& w, const char* name, const std::vector<const char*>& choices,
                                          short version = 1);
 // Texts in language order (English, French, German, Italian, Spanish, Portuguese, Dutch); the

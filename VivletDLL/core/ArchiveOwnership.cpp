@@ -50,9 +50,14 @@ void ArchiveOwnership::Claim(CArchive& ar, const CObject* object)
         AfxThrowArchiveException(CArchiveException::badIndex);
 }
 
+CObject* ArchiveOwnership::ReadUnclaimed(CArchive& ar, const CRuntimeClass* cls)
+{
+    return ar.ReadObject(cls);
+}
+
 CObject* ArchiveOwnership::ReadOwned(CArchive& ar, const CRuntimeClass* cls)
 {
-    CObject* object = ar.ReadObject(cls);
+    CObject* object = ReadUnclaimed(ar, cls);
     Claim(ar, object);
     return object;
 }
@@ -74,6 +79,25 @@ void ArchiveOwnership::ReadOwnedList(CArchive& ar, const char* className, CObLis
 {
     while (CObject* object = ReadOwned(ar, className))
         list.AddTail(object);
+}
+
+ArchiveOwnership::Held ArchiveOwnership::ReadHeld(CArchive& ar, const char* className,
+                                                 bool (*mayOwn)(const CObject*))
+{
+    const size_t loaded = ar.GetLoadedCount();
+    CObject* object = ReadOfClassName(ar, className);
+    Held held{object, false};
+    if (!object)
+        return held;
+    if (ar.IsUnfinished(object))
+        AfxThrowArchiveException(CArchiveException::badIndex);
+    if (ar.GetLoadedCount() == loaded || !mayOwn(object)) {
+        Remember(object);
+        return held;
+    }
+    Claim(ar, object);
+    held.owned = true;
+    return held;
 }
 
 CObject* ArchiveOwnership::ReadReference(CArchive& ar, const char* className)

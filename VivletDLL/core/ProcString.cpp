@@ -57,25 +57,12 @@ void ProcString::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 2, 2, 3);
-    if (m_ownsArgument)
-        delete m_argument;
-    const size_t loaded = ar.GetLoadedCount();
-    m_argument = static_cast<SimpString*>(ArchiveOwnership::ReadReference(ar, "SimpString"));
-    // One owner per argument, settled by the load's ownership tracking: the first holder claims
-    // it, and a later holder that claims it too (SimpString::ReadSource) fails the load. An
-    // argument another holder has already claimed is only referred to. Outside a load scope a
-    // back-reference is another holder's.
-    m_ownsArgument = m_argument && !m_argument->IsShared();
-    if (m_ownsArgument) {
-        if (ArchiveOwnership::Scope* scope = ArchiveOwnership::Current()) {
-            if (scope->IsClaimed(m_argument))
-                m_ownsArgument = false;
-            else
-                ArchiveOwnership::Claim(ar, m_argument);
-        } else if (ar.GetLoadedCount() == loaded) {
-            m_ownsArgument = false;
-        }
-    }
+    SetArgument(nullptr);
+    // The argument this string read first is its own; one it refers back to is another holder's
+    // or the load's, and one whose record encloses this string fails the load.
+    const Held held = ReadHeldSource(ar);
+    m_argument = held.source;
+    m_ownsArgument = held.owned;
     m_project = EngineServices::Get().ReadProject(ar);
 }
 

@@ -49,6 +49,13 @@ SimpString* SimpString::ReadSource(CArchive& ar)
     return source;
 }
 
+SimpString::Held SimpString::ReadHeldSource(CArchive& ar)
+{
+    const ArchiveOwnership::Held held = ArchiveOwnership::ReadHeld(
+        ar, "SimpString", [](const CObject* object) { return !static_cast<const SimpString*>(object)->IsShared(); });
+    return Held{static_cast<SimpString*>(held.object), held.owned};
+}
+
 void SimpString::Release(SimpString* source)
 {
     if (source && !source->IsShared())

@@ -50,6 +50,13 @@ public:
     static SimpString* ReadSource(CArchive& ar);
     // Deletes a source its holder owns: nothing for null or a shared one.
     static void Release(SimpString* source);
+    // A text-source field whose holder owns the source when it read it first and it is not
+    // shared, and only refers to one read before (ArchiveOwnership::ReadHeld).
+    struct Held {
+        SimpString* source = nullptr;
+        bool owned = false;
+    };
+    static Held ReadHeldSource(CArchive& ar);
 
     // One pooled string of the current project's string pool; the archive exception when no pool
     // is in place. Every record with pooled names reads them so.

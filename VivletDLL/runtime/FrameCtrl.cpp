@@ -31,7 +31,7 @@ FrameCtrl::FrameCtrl(const CObString& name, const std::vector<Node*>& trees) : F
     m_trees.assign(kDirections, nullptr);
     for (size_t i = 0; i < m_trees.size() && i < trees.size(); ++i) {
         m_trees[i] = trees[i];
-        if (std::find(m_distinct.begin(), m_distinct.end(), trees[i]) == m_distinct.end())
+        if (trees[i] && std::find(m_distinct.begin(), m_distinct.end(), trees[i]) == m_distinct.end())
             m_distinct.push_back(trees[i]);
     }
 }
@@ -77,11 +77,7 @@ void FrameCtrl::Serialize(CArchive& ar)
     }
     m_trees.assign(kDirections, nullptr);
     for (Node*& tree : m_trees) {
-        // A tree shared by several directions is claimed once; each is owned as soon as read.
-        tree = static_cast<Node*>(ar.ReadObject(RUNTIME_CLASS(Node)));
-        if (std::find(m_distinct.begin(), m_distinct.end(), tree) == m_distinct.end()) {
-            ArchiveOwnership::Claim(ar, tree);
-            m_distinct.push_back(tree);
-        }
+        // A tree shared by several directions is claimed once.
+        tree = ArchiveOwnership::ReadOwnedOnce(ar, m_distinct);
     }
 }

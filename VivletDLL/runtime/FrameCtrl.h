@@ -46,5 +46,5 @@ private:
     uint16_t m_directional = 0;
     Node* m_tree = nullptr;
     std::vector<Node*> m_trees;    // kDirections entries with directions
-    std::vector<Node*> m_distinct; // in the order of first appearance; null counts as a tree
+    std::vector<Node*> m_distinct; // the trees, in the order of first appearance
 };

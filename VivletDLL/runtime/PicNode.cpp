@@ -127,13 +127,10 @@ void NamedPicNode::Serialize(CArchive& ar)
     if (ar.IsStoring())
         return;
     SchemaVersionRegistry::Read(ar, s_schema, 0, 1, 1);
-    const size_t loaded = ar.GetLoadedCount();
-    SetName(static_cast<SimpString*>(ArchiveOwnership::ReadReference(ar, "SimpString")));
     // A name reached by a back-reference is another holder's, or the load's.
-    if (ar.GetLoadedCount() == loaded)
-        m_ownsName = false;
-    if (m_ownsName)
-        ArchiveOwnership::Claim(ar, m_name);
+    const SimpString::Held held = SimpString::ReadHeldSource(ar);
+    m_name = held.source;
+    m_ownsName = held.owned;
     m_duration = static_cast<Value*>(ArchiveOwnership::ReadOwned(ar, RUNTIME_CLASS(Value)));
 }
 

@@ -144,6 +144,53 @@ TEST_F(DamagedScripts, TwoCommandsSharingOneSourceFailTheLoad)
     EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
 }
 
+// A procedure string whose argument is itself, or a new procedure string whose own argument
+// refers back to the one that holds it, would hold itself: evaluating it would never end and
+// each would delete the other. Either fails the load, and nothing is released twice; an argument
+// that refers back to a string read before, outside it, is only referred to.
+TEST_F(DamagedScripts, AProcedureStringHoldingItselfFailsTheLoad)
+{
+    using Argument = std::function<void(ArchiveWriter&, ArchiveWriter::Ref self)>;
+    const std::vector<std::pair<const char*, Argument>> arguments = {
+        {"itself", [](ArchiveWriter& w, ArchiveWriter::Ref self) { w.Reference(self); }},
+        {"a new string referring back",
+         [](ArchiveWriter& w, ArchiveWriter::Ref self) {
+             WriteProcStringAround(w, "Inner", [&](ArchiveWriter::Ref) { w.Reference(self); });
+         }},
+        {"a new string referring back to the one that holds it",
+         [](ArchiveWriter& w, ArchiveWriter::Ref) {
+             WriteProcStringAround(w, "Inner", [&](ArchiveWriter::Ref inner) {
+                 WriteProcStringAround(w, "Innermost", [&](ArchiveWriter::Ref) { w.Reference(inner); });
+             });
+         }},
+    };
+    for (const auto& argument : arguments) {
+        SCOPED_TRACE(argument.first);
+        ExpectCleanFailure(Scripted([&](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
+                    WriteProcStringAround(w, "Echo", [&](ArchiveWriter::Ref self) { argument.second(w, self); });
+                }));
+            });
+        }));
+    }
+    ArchiveWriter::Ref first;
+    Project* p = Load(Write(Scripted([&](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&] {
+            WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
+                first = WriteProcStringAround(w, "Echo", [&](ArchiveWriter::Ref) { WriteSimpString(w, "a.wav"); });
+            }));
+            WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
+                WriteProcStringAround(w, "Echo", [&](ArchiveWriter::Ref) { w.Reference(first); });
+            }));
+        });
+    })));
+    ASSERT_NE(p, nullptr);
+    _AnimateUnload(p);
+    loaded.clear();
+    EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+}
+
 // Cut inside the first page at every place a reference starts (and one byte after it): inside
 // its sequences, between their commands, after a named sequence's commands, and after the page
 // has joined the project's list.
