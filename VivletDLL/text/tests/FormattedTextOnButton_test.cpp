@@ -117,7 +117,10 @@ public:
         const POINT p = PagePoint(editor, at);
         MoveTo(p);
         PageDropTarget& target = page->GetDropTarget();
-        POINTL point{p.x, p.y};
+        // A drop's point is on the screen, as another program hands it in.
+        POINT screen{p.x, H - 1 - p.y};
+        ClientToScreen(page->GetPageWindow(), &screen);
+        POINTL point{screen.x, screen.y};
         DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
         target.DragEnter(data, MK_LBUTTON, point, &effect);
         DWORD checked = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK;
