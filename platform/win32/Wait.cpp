@@ -44,8 +44,15 @@ void AfterForkInParent()
     g_heldAtFork->unlock();
 }
 
+// The states of the parents stay reachable in the child, never used again: a child that ends
+// through exit() holds no lost allocation.
+std::vector<WaitState*>* g_parentStates = nullptr;
+
 void AfterForkInChild()
 {
+    if (!g_parentStates)
+        g_parentStates = new std::vector<WaitState*>;
+    g_parentStates->push_back(g_state);
     g_state = new WaitState;
     g_heldAtFork->unlock();
 }
