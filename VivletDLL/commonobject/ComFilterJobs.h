@@ -11,6 +11,10 @@
 //     Adding a reference to a stage is the one call made under the job lock: it is a count.
 //     Drawing a source picture and reading its geometry take only the source's own blit lock,
 //     which comes after ours (an outer picture's lock before its source's), and call nothing out.
+//     A source that is itself a filtered picture has its pixels and geometry swapped in by
+//     whichever thread renders it, so every read of them, on any thread, holds that lock, from
+//     the read of its size to the end of the drawing cut to it. A caller holding a picture's
+//     BlitLocker takes no other picture's lock but its sources'.
 // (b) Every outside call after which the picture is touched again keeps a LifeWatch across it,
 //     and stops when the picture is gone; the calls of its callers do the same, up to the
 //     outermost, which returns as if the call did nothing.

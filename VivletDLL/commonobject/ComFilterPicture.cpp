@@ -578,8 +578,16 @@ ComFilterPicture::Geometry ComFilterPicture::SourceGeometry()
 {
     if (!m_source)
         return m_remembered;
+    auto lock = LockSource(m_source);
     return { m_source->GetXSize(), m_source->GetYSize(), m_source->GetHotX(), m_source->GetHotY(),
         m_source->GetOrigXSize(), m_source->GetOrigYSize() };
+}
+
+std::unique_lock<std::recursive_mutex> ComFilterPicture::LockSource(Picture* source)
+{
+    if (auto* filtered = dynamic_cast<ComFilterPicture*>(source))
+        return std::unique_lock(filtered->m_blitLock);
+    return {};
 }
 
 // Events.

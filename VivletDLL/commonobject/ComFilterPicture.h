@@ -263,7 +263,12 @@ private:
     // Under the blit lock: the source to delete once the lock is released (null while a call uses
     // it: the last call deletes it).
     std::unique_ptr<Picture> DropSource(Picture* source);
+    // Under the blit lock: the source's geometry, read under the source's own blit lock.
     Geometry SourceGeometry();
+    // The blit lock of a source that is itself a filtered picture, whose worker swaps its pixels and
+    // geometry in under it: held from a read of the source's geometry to the end of drawing it,
+    // always after this picture's own. Other sources change only on the thread that owns them.
+    static std::unique_lock<std::recursive_mutex> LockSource(Picture* source);
     void TakeSourceGeometry();
     void Link();
     void Unlink();

@@ -133,6 +133,7 @@ void ComFilterPicture::Unlink()
     Picture::SetHotspot(g.hotX, g.hotY);
     Picture::SetOrigSize(g.origWidth, g.origHeight);
     // Placed by its hot spot, so the source's own pixel (0, 0) lands on ours.
+    auto lock = LockSource(m_source);
     if (m_source)
         m_source->Blit(this, m_source->GetHotX(), m_source->GetHotY(), nullptr);
 }
@@ -355,6 +356,7 @@ HRESULT ComFilterPicture::RenderRegion(int dstX, int dstY, int srcX, int srcY, i
     Picture* source = m_source;
     if (!source || (!dataRows && !maskRows) || width <= 0 || height <= 0 || dstX < 0 || dstY < 0)
         return 0;
+    auto sourceLock = LockSource(source);
     int sourceWidth = source->GetXSize(), sourceHeight = source->GetYSize();
     if (sourceWidth <= 0 || sourceHeight <= 0)
         return 0;
@@ -417,7 +419,8 @@ void ComFilterPicture::DetectChanges()
                 if (m_ignoreScaleFilter && count == 1)
                     count = 0;
                 if (count == 0 && m_source) {
-                    if (!m_linked || m_width != m_source->GetXSize() || m_height != m_source->GetYSize())
+                    Geometry g = SourceGeometry();
+                    if (!m_linked || m_width != g.width || m_height != g.height)
                         Link();
                     linked = true;
                 } else if (m_linked) {
@@ -670,6 +673,7 @@ void ComFilterPicture::BlitLocked(BitmapPicture* dst, int dstX, int dstY, int sr
     Picture* shown = m_linked ? m_source : this;
     if (!shown || srcX < 0 || srcY < 0)
         return;
+    auto sourceLock = LockSource(m_linked ? m_source : nullptr);
     int haveWidth = shown->GetXSize(), haveHeight = shown->GetYSize();
     if (!m_linked) {
         BITMAPINFOHEADER* dib = GetPic() ? GetPic() : GetMask();
