@@ -72,11 +72,11 @@ private:
         LONG height = INT_MIN;
         long long color = -1;
         long long language = LLONG_MIN;
-        unsigned char charSet = 0;
+        // The font table's number: face, family and pitch, and set.
+        int font = -1;
         LONG weight = 400;
         bool italic = false;
         bool underline = false;
-        std::string face;
         std::unique_ptr<KwLink> link;
     };
 
@@ -255,11 +255,10 @@ void RtfWriter::WriteParagraph(int p, int from, int to, bool first)
                 out += "\\plain";
             if (linked && (close || !run.link || !run.link->IsEqual(f.link)))
                 out += FieldStart(f);
-            const bool faceChanged = run.face != f.logFont.lfFaceName || run.charSet != f.logFont.lfCharSet;
             if (plain)
                 out += Format("\\f%d", n) + Format("\\fs%d", h) + Format("\\cf%d", k);
             else {
-                if (faceChanged || restate)
+                if (n != run.font || restate)
                     out += Format("\\f%d ", n);
                 if (f.logFont.lfHeight != run.height || restate)
                     out += Format("\\fs%d ", h);
@@ -291,11 +290,10 @@ void RtfWriter::WriteParagraph(int p, int from, int to, bool first)
         run.height = f.logFont.lfHeight;
         run.color = static_cast<long long>(f.color);
         run.language = f.language;
-        run.charSet = f.logFont.lfCharSet;
+        run.font = n;
         run.weight = f.logFont.lfWeight;
         run.italic = f.logFont.lfItalic;
         run.underline = f.logFont.lfUnderline;
-        run.face = f.logFont.lfFaceName;
         run.link.reset(f.link ? f.link->Copy() : nullptr);
     }
 }

@@ -217,6 +217,7 @@ void ExpectSame(FormattedText& a, FormattedText& b, const char* name)
             const std::string at = std::string(name) + " at " + std::to_string(p) + "," + std::to_string(i);
             EXPECT_STREQ(fa.logFont.lfFaceName, fb.logFont.lfFaceName) << at;
             EXPECT_EQ(fa.logFont.lfCharSet, fb.logFont.lfCharSet) << at;
+            EXPECT_EQ(fa.logFont.lfPitchAndFamily, fb.logFont.lfPitchAndFamily) << at;
             EXPECT_EQ(fa.logFont.lfHeight, fb.logFont.lfHeight) << at;
             EXPECT_EQ(fa.logFont.lfWeight > 400, fb.logFont.lfWeight > 400) << at;
             EXPECT_EQ(fa.logFont.lfItalic, fb.logFont.lfItalic) << at;
@@ -294,6 +295,14 @@ TEST_F(RTFExportTest, RoundTripKeepsEverythingListed)
                 Apply(*t, Range(1, 0, 2, 1), [](TextAttribute& a) { a.numbering = 1, a.hasNumbering = true; });
                 t->GetPar(2)->firstIndent = -40;
                 return t;
+            } },
+        // Arial of the fake fonts is installed for Western letters only: the others keep the
+        // family and pitch the document gave, each entry its own.
+        { "a face not installed in several families and sets",
+            [] {
+                return Import("{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset204 Arial;}"
+                              "{\\f2\\fmodern\\fprq1\\fcharset238 Arial;}{\\f3\\fswiss\\fcharset238 Arial;}"
+                              "{\\f4\\fnil\\fcharset238 Arial;}}\\f0 a\\f1 b\\f2 c\\f3 d\\f4 e\\f3\\u322?\\f1\\u322?\\par}");
             } },
     };
     for (const auto& c : cases) {
