@@ -281,6 +281,9 @@ TEST_F(RTFExportTest, RoundTripKeepsEverythingListed)
                 browser.GetBrowser()->SetBrowserSize(300, 200, false, true);
                 Apply(*t, Range(0, 1, 0, 3), [&](TextAttribute& a) { a.link = plainLink.Copy(), a.hasLink = true; });
                 Apply(*t, Range(0, 3, 1, 1), [&](TextAttribute& a) { a.link = browser.Copy(), a.hasLink = true; });
+                KwLink share;
+                share.SetLink("\\\\server\\share\\d.txt");
+                Apply(*t, Range(1, 1, 1, 2), [&](TextAttribute& a) { a.link = share.Copy(), a.hasLink = true; });
                 return t;
             } },
         { "alignment, indents, tabs, bullets",

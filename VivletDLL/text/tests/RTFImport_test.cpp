@@ -642,6 +642,10 @@ TEST_F(RTFImportTest, HyperlinkFields)
             "x%D0%B6y\x80z" },
         // Raw UTF-8 in an instruction (AbiWord's) is read as its letters.
         { "{\\field{\\*\\fldinst HYPERLINK \"/caf\xc3\xa9/\xd0\xb6\"}{\\fldrslt k}}", "k", "/caf\xe9/%D0%B6" },
+        // A backslash of a file link is one RTF-escaped backslash, as pandoc writes it and as the
+        // export writes it: a double one stands for two, as in a network path.
+        { "{\\field{\\*\\fldinst HYPERLINK \"C:\\\\dir\\\\f.txt\"}{\\fldrslt k}}", "k", "C:\\dir\\f.txt" },
+        { "{\\field{\\*\\fldinst HYPERLINK \"\\\\\\\\server\\\\share\"}{\\fldrslt k}}", "k", "\\\\server\\share" },
     };
     for (const auto& c : cases) {
         auto t = Import(WithTable(c.body).c_str());
