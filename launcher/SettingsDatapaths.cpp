@@ -2,6 +2,7 @@
 #include "Settings.h"
 #include "SettingsAccess.h"
 #include "TraceLogStd.h"
+#include "win32/PathMapping.h"
 #include "win32/Profile.h"
 
 #include <cstdio>
@@ -149,11 +150,11 @@ bool BreaksLine(const KwString& text)
     return std::strpbrk(text, "\r\n") != nullptr;
 }
 
-// A path with a name the engine's code page cannot hold: it holds a '?' in that name's place,
-// which only this process could map back, so it is not stored for the others.
+// A path with a name the engine's code page cannot hold outside the home: it holds a '?' in that
+// name's place, which only this process could map back, so it is not stored for the others.
 bool OutsideTheCodePage(const KwString& path)
 {
-    return std::strchr(path, '?') != nullptr;
+    return !MapsAlikeEverywhere(path);
 }
 
 // The writes of one operation on one settings file go out as one replacement of the file, or not

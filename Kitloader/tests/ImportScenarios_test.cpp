@@ -589,3 +589,60 @@ TEST_F(SetupLock, ASecondSetupOnTheHomeRefusesWhileTheFirstRuns)
 }
 
 } // namespace
+
+// A home whose own folder name the engine's code page cannot hold ("Фото"), named by VIVLET_HOME
+// or lying under XDG_DATA_HOME: the engine sees it with '?'s, which every program of that home
+// maps back to the home. Setup provisions it, the tool makes its database there, a second run
+// finds it again, and nothing of '?'s is made.
+class HomeOutsideTheCodePage : public SetupRun, public testing::WithParamInterface<bool> {
+public:
+    void SetUp() override
+    {
+        outer = std::getenv("VIVLET_HOME");
+        std::string photos = outer + "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";
+        fs::create_directories(photos);
+        if (GetParam()) {
+            setenv("VIVLET_HOME", photos.c_str(), 1);
+        } else {
+            // Named for the fixture's own set-up, then left to the programs to find.
+            setenv("XDG_DATA_HOME", photos.c_str(), 1);
+            setenv("VIVLET_HOME", (photos + "/vivlet").c_str(), 1);
+            fs::create_directories(photos + "/vivlet");
+        }
+        SetupRun::SetUp();
+        if (!GetParam())
+            unsetenv("VIVLET_HOME");
+    }
+    void TearDown() override
+    {
+        unsetenv("XDG_DATA_HOME");
+        setenv("VIVLET_HOME", outer.c_str(), 1);
+    }
+
+    std::string outer;
+};
+
+TEST_P(HomeOutsideTheCodePage, EveryProgramWorksOnItAndMakesNoFolderOfQuestionMarks)
+{
+    CopySampleImports();
+    Result first = Run({});
+    ASSERT_EQ(first.exitCode, 0) << first.errors;
+    ASSERT_FALSE(first.events.empty());
+    EXPECT_EQ(first.events.back(), "COMPLETED");
+    std::vector<std::string> galleries = Query(Database(), "SELECT name FROM Galleries ORDER BY id");
+    EXPECT_GT(galleries.size(), 1u) << "the sets went into the database in the home";
+
+    Result second = Run({});
+    EXPECT_EQ(second.exitCode, 0) << second.errors;
+    ASSERT_FALSE(second.events.empty());
+    EXPECT_EQ(second.events.back(), "COMPLETED");
+    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries WHERE name = 'This Gallery is not valid'"),
+        std::vector<std::string>{"1"})
+        << "the second run found the database the first made";
+
+    for (const auto& entry : fs::recursive_directory_iterator(outer))
+        EXPECT_EQ(entry.path().filename().string().find('?'), std::string::npos) << entry.path();
+}
+
+INSTANTIATE_TEST_SUITE_P(Home, HomeOutsideTheCodePage, testing::Bool(),
+    [](const testing::TestParamInfo<bool>& info) { return info.param ? "NamedByVivletHome" : "UnderXdgDataHome"; });

@@ -3,6 +3,7 @@
 #include "win32/CodePage.h"
 #include "win32/LastError.h"
 #include "win32/NoCase.h"
+#include "win32/RuntimeFolder.h"
 
 #include <algorithm>
 #include <cctype>
@@ -60,8 +61,9 @@ bool FindIgnoringCase(const std::string& folder, const std::string& name, std::s
 
 // The native paths this process gave the engine that its code page could not hold, by the
 // engine's form of them (in UTF-8, with '/'): mapped back, they name what they came from. The
-// home is among them from the start. Only whole paths are noted (never a bare name of a
-// listing), and a noted path is kept for the process's life: they are few.
+// home, as it is each time it is asked, counts among them, in this process as in every other of
+// the home. Only whole paths are noted (never a bare name of a listing), and a noted path is kept for
+// the process's life: they are few.
 class HeldPaths {
 public:
     static HeldPaths& Get()
@@ -80,30 +82,78 @@ public:
                 return;
         paths_.emplace_back(engine, native);
     }
-    // The path with its longest noted beginning (whole components) given back.
+    // The path with its longest noted beginning (whole components) given back; the home, as it
+    // is now, goes before any other path of the same form.
     std::string Restore(const std::string& path)
     {
-        std::call_once(home_, [this] {
-            if (const char* home = std::getenv("VIVLET_HOME"))
-                Note(home);
-        });
+        const std::string home = VivletHome();
+        const std::string homeForm = HomeForm(home);
         std::lock_guard<std::mutex> guard(lock_);
-        const std::pair<std::string, std::string>* best = nullptr;
-        for (const auto& held : paths_) {
-            const std::string& engine = held.first;
-            bool begins = path.compare(0, engine.size(), engine) == 0
-                && (path.size() == engine.size() || path[engine.size()] == '/' || engine.back() == '/');
-            if (begins && (!best || engine.size() > best->first.size()))
-                best = &held;
+        const std::string* best = nullptr;
+        std::string bestNative;
+        if (!homeForm.empty() && Begins(path, homeForm)) {
+            best = &homeForm;
+            bestNative = home;
         }
-        return best ? best->second + path.substr(best->first.size()) : path;
+        for (const auto& held : paths_)
+            if (Begins(path, held.first) && (!best || held.first.size() > best->size())) {
+                best = &held.first;
+                bestNative = held.second;
+            }
+        return best ? bestNative + path.substr(best->size()) : path;
+    }
+    // True when path has no '?' outside the home's engine form at its beginning.
+    static bool RestoredByEveryProcess(const std::string& path)
+    {
+        if (path.find('?') == std::string::npos)
+            return true;
+        std::string engine = HomeForm(VivletHome());
+        return !engine.empty() && Begins(path, engine) && path.find('?', engine.size()) == std::string::npos;
     }
 
 private:
+    // The home's engine form in UTF-8 where the code page cannot hold it; empty otherwise.
+    static std::string HomeForm(const std::string& home)
+    {
+        return home.empty() || EngineCanHold(home) ? std::string() : AnsiToUtf8(Utf8ToAnsi(home));
+    }
+    // path begins with the whole components of engine.
+    static bool Begins(const std::string& path, const std::string& engine)
+    {
+        return path.compare(0, engine.size(), engine) == 0
+            && (path.size() == engine.size() || path[engine.size()] == '/' || engine.back() == '/');
+    }
+
     std::mutex lock_;
-    std::once_flag home_;
     std::vector<std::pair<std::string, std::string>> paths_;
 };
+
+// The engine path in UTF-8 with '/', its drive letter put in place; false as MapPath is.
+bool Unfold(LPCSTR enginePath, std::string& path)
+{
+    if (!enginePath || !*enginePath) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    path = AnsiToUtf8(enginePath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
+        SetLastError(ERROR_BAD_NETPATH);
+        return false;
+    }
+    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+        std::string variable = "VIVLET_DRIVE_";
+        variable += static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+        const char* root = std::getenv(variable.c_str());
+        if (!root || !*root) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+            return false;
+        }
+        std::string rest = path.substr(2);
+        path = rest.empty() ? root : Join(root, rest[0] == '/' ? rest.substr(1) : rest);
+    }
+    return true;
+}
 
 std::string ResolveCase(const std::string& path)
 {
@@ -140,27 +190,9 @@ std::string ResolveCase(const std::string& path)
 
 bool MapPath(LPCSTR enginePath, std::string& nativePath)
 {
-    if (!enginePath || !*enginePath) {
-        SetLastError(ERROR_INVALID_NAME);
+    std::string path;
+    if (!Unfold(enginePath, path))
         return false;
-    }
-    std::string path = AnsiToUtf8(enginePath);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (path.size() >= 2 && path[0] == '/' && path[1] == '/') {
-        SetLastError(ERROR_BAD_NETPATH);
-        return false;
-    }
-    if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
-        std::string variable = "VIVLET_DRIVE_";
-        variable += static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
-        const char* root = std::getenv(variable.c_str());
-        if (!root || !*root) {
-            SetLastError(ERROR_PATH_NOT_FOUND);
-            return false;
-        }
-        std::string rest = path.substr(2);
-        path = rest.empty() ? root : Join(root, rest[0] == '/' ? rest.substr(1) : rest);
-    }
     path = HeldPaths::Get().Restore(path);
     // '?' stands for a character the code page could not hold; no Windows name has one, so a
     // path that still holds one names nothing: taken as it stands, it would name a folder "????".
@@ -170,6 +202,14 @@ bool MapPath(LPCSTR enginePath, std::string& nativePath)
     }
     nativePath = ResolveCase(path);
     return true;
+}
+
+bool MapsAlikeEverywhere(LPCSTR enginePath)
+{
+    if (!enginePath || !std::strchr(enginePath, '?'))
+        return true;
+    std::string path;
+    return Unfold(enginePath, path) && HeldPaths::RestoredByEveryProcess(path);
 }
 
 std::string EnginePath(const std::string& nativePath)

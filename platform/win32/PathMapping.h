@@ -3,8 +3,8 @@
 // exist, each component is found regardless of letter case, since the data was made on
 // Windows, as long as one entry alone matches and its name has a Windows-1252 form. File-system
 // paths are UTF-8. A native path whose names Windows-1252 cannot hold reaches the engine with
-// '?' in their place; mapped back in the same process (the home in any), it names the path it
-// came from. Any other path with a '?' names nothing and is refused: no such path is to be
+// '?' in their place; mapped back in the same process (the home in any process of that home), it
+// names the path it came from. Any other path with a '?' names nothing and is refused: no such path is to be
 // stored where another process would read it.
 #pragma once
 
@@ -16,6 +16,10 @@
 // network path, ERROR_INVALID_NAME for an empty one or one with a '?' that this process did not
 // give out.
 bool MapPath(LPCSTR enginePath, std::string& nativePath);
+// True when every process of the home maps the engine path to the same file: it holds no '?',
+// or its '?'s lie within the home's own engine form, which each process maps back to the home.
+// A path for which this is false is not to be stored where another process reads it.
+bool MapsAlikeEverywhere(LPCSTR enginePath);
 // A file-system path as the engine sees it (Windows-1252); one the code page cannot hold is
 // noted, so that MapPath gives it back. A bare name (of a listing) is converted with Utf8ToAnsi
 // and noted nowhere.

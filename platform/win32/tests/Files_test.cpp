@@ -215,7 +215,7 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     }
     std::ofstream(photos + "/home/mine.txt") << "photos";
     std::string engine = EnginePath(photos + "/home");
-    EXPECT_EQ(engine, root_ + "/????/home");
+    EXPECT_EQ(engine, root_ + "/" + std::string(4, '?') + "/home");
     std::string native;
     ASSERT_TRUE(MapPath((engine + "\\mine.txt").c_str(), native));
     EXPECT_EQ(native, photos + "/home/mine.txt") << "the native path it came from";
@@ -223,7 +223,7 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     EXPECT_EQ(native, photos + "/home/New.txt");
     mkdir((root_ + "/\xD0\x9C\xD0\xB8\xD1\x80").c_str(), 0700); // "Мир", never given out
     SetLastError(ERROR_SUCCESS);
-    EXPECT_FALSE(MapPath("Q:\\???\\x.txt", native)) << "a path this process never gave out names nothing";
+    EXPECT_FALSE(MapPath("Q:\\?" "??\\x.txt", native)) << "a path this process never gave out names nothing";
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
     EXPECT_EQ(CreateDirectoryA("Q:\\???", nullptr), FALSE);
     EXPECT_FALSE(std::filesystem::exists(root_ + "/???")) << "no folder of '?'s is made";
@@ -244,6 +244,20 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
         EnginePath(films + "/\xD0\x9A" + std::to_string(i) + "/x");
     ASSERT_TRUE(MapPath((engine + "\\mine.txt").c_str(), native));
     EXPECT_EQ(native, photos + "/home/mine.txt") << "no number of other paths drops one given out";
+
+    // The home is mapped back by every process of it, whether or not it gave the home out: a path
+    // whose '?'s lie in the home's own name may be stored for the others, no other such path may.
+    const std::string ownHome = std::getenv("VIVLET_HOME");
+    setenv("VIVLET_HOME", (films + "/home").c_str(), 1);
+    const std::string inHome = root_ + "/" + std::string(4, '?') + "/home/Data/Main.ini";
+    ASSERT_TRUE(MapPath(inHome.c_str(), native));
+    EXPECT_EQ(native, films + "/home/Data/Main.ini") << "the home, though the same form was given out for another";
+    EXPECT_TRUE(MapsAlikeEverywhere(inHome.c_str()));
+    EXPECT_FALSE(MapsAlikeEverywhere((root_ + "/" + std::string(4, '?') + "/other/Main.ini").c_str()));
+    EXPECT_FALSE(MapsAlikeEverywhere((root_ + "/" + std::string(4, '?') + "/home/?.ini").c_str())) << "a name in the home of its own";
+    EXPECT_TRUE(MapsAlikeEverywhere("Q:\\Data\\Main.ini"));
+    EXPECT_TRUE(MapsAlikeEverywhere("\\\\server\\Data\\"));
+    setenv("VIVLET_HOME", ownHome.c_str(), 1);
 
     mkdir((root_ + "/Data/sounds").c_str(), 0700);
     ASSERT_TRUE(MapPath("Q:\\Data\\SOUNDS", native));
