@@ -39,6 +39,16 @@ bool ThreadAlive(int32_t pid, uint32_t tid)
     return state != 'Z' && state != 'X' && state != 'x';
 }
 
+// Set in the process word by a holder that holds its byte in the holders file. A holder without
+// it (one whose byte could not be had, or of a build before the holders file) is judged by its
+// thread, never by its free byte. Process ids stay below it.
+constexpr uint32_t kHoldsByte = 0x40000000;
+
+int32_t ProcessIdOf(int32_t word)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(word) & ~kHoldsByte);
+}
+
 uint64_t Holder(uint32_t thread, int32_t process)
 {
     return static_cast<uint64_t>(thread) | static_cast<uint64_t>(static_cast<uint32_t>(process)) << 32;
@@ -90,10 +100,13 @@ SettingsLock::Byte SettingsLock::ByteLock(uint32_t thread, bool take, bool wait)
 bool SettingsLock::HolderGone(int32_t process, uint32_t thread, bool& claimed) const
 {
     claimed = false;
-    // A thread of this process, or a holder of a build without the holders file, or one that
-    // could not hold its byte: its thread tells. (This process's own byte locks never keep it
-    // out of a byte.) The caller's own thread is never asked: it is inside Lock().
-    if (holders_ < 0 || process <= 0 || process == static_cast<int32_t>(getpid()))
+    // A thread of this process, or a holder that does not hold its byte (of a build without the
+    // holders file, or one that could not have it): its thread tells. (This process's own byte
+    // locks never keep it out of a byte.) The caller's own thread is never asked: it is inside
+    // Lock().
+    const bool byteHeld = (static_cast<uint32_t>(process) & kHoldsByte) != 0;
+    process = ProcessIdOf(process);
+    if (holders_ < 0 || !byteHeld || process <= 0 || process == static_cast<int32_t>(getpid()))
         return !ThreadAlive(process, thread);
     // A holder in another process keeps its byte while it holds the lock; a free byte means its
     // process ended, whatever process has its id now. A byte that cannot be asked about is
@@ -118,11 +131,12 @@ bool SettingsLock::Lock()
     std::atomic_ref<uint64_t> owner(*reinterpret_cast<uint64_t*>(holder_));
     const uint32_t me = GetCurrentThreadId();
     const int32_t process = static_cast<int32_t>(getpid());
-    // The byte is this thread's for as long as it waits for or holds the lock. A thread of a
-    // lock with a holders file that cannot have its byte names no process, so that waiters judge
-    // it by its thread alone instead of taking its free byte for its end.
+    // The byte is this thread's for as long as it waits for or holds the lock, and the process
+    // word says so. A thread of a lock with a holders file that cannot have its byte names no
+    // process, so that waiters judge it by its thread alone instead of taking its free byte for
+    // its end.
     const bool byte = ByteLock(me, true, true) == Byte::Had;
-    const uint64_t mine = Holder(me, byte || !withHolders_ ? process : 0);
+    const uint64_t mine = Holder(me, byte ? static_cast<int32_t>(process | kHoldsByte) : withHolders_ ? 0 : process);
     const Clock::time_point start = Clock::now();
     Clock::time_point namelessSince = start, noted = start;
     bool nameless = false;
@@ -135,7 +149,8 @@ bool SettingsLock::Lock()
         }
         uint64_t seen = owner.load();
         uint32_t holder = ThreadOf(seen);
-        int32_t holderProcess = ProcessOf(seen);
+        int32_t holderWord = ProcessOf(seen);
+        int32_t holderProcess = ProcessIdOf(holderWord);
         bool takeOver = false;
         bool claimed = false;
         if (holder == me && (holderProcess == process || holderProcess == 0)) {
@@ -145,7 +160,7 @@ bool SettingsLock::Lock()
             takeOver = true;
         } else if (holder != 0) {
             nameless = false;
-            takeOver = HolderGone(holderProcess, holder, claimed);
+            takeOver = HolderGone(holderWord, holder, claimed);
         } else if (!nameless) {
             nameless = true;
             namelessSince = Clock::now();

@@ -84,6 +84,22 @@ std::string Logs(const std::string& home)
     return all;
 }
 
+// The mark of the process word of a holder that holds its byte in the holders file.
+constexpr uint32_t kHoldsItsByte = 0x40000000;
+
+// Names a process as the holder of the lock, held: its main thread, and its process word with
+// or without the mark of a holder that holds its byte.
+void NameHolder(int32_t process, bool holdsItsByte)
+{
+    RawBlock header(0);
+    ASSERT_TRUE(header.Open());
+    int32_t held = 0;
+    uint32_t word = static_cast<uint32_t>(process) | (holdsItsByte ? kHoldsItsByte : 0);
+    std::memcpy(header.At(4), &held, 4);
+    std::memcpy(header.At(8), &process, 4);
+    std::memcpy(header.At(12), &word, 4);
+}
+
 } // namespace
 
 TEST(SharedRecord, ProcessesAttachShareValuesAndTheLastOneFreesTheRecord)
@@ -264,44 +280,47 @@ TEST(SharedRecord, AWaiterWaitsForAStoppedHolderAndAttachesWhenItGoesOn)
     EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "77");
 }
 
-// The holder of the lock died and its process id went to another process (as happens soon in a
-// small pid namespace), one that even has a thread of the dead holder's id: the lock is taken
-// over all the same, since the holder's byte in the holders file went with it.
-TEST(SharedRecord, AHolderWhoseProcessIdWasReusedBlocksNobody)
+// The lock is held in the name of a living process, one that even has a thread of the holder's
+// id. Where the process word bears the mark of a holder that holds its byte, the byte tells: it
+// is free, so the holder died and its id went to another process (as happens soon in a small pid
+// namespace), and the lock is taken over at once. Without the mark (a holder of an older build,
+// which holds no byte) the thread tells: it lives, so the lock is waited for until it is gone.
+TEST(SharedRecord, AHolderIsJudgedByItsByteOnlyWhereItHoldsOne)
 {
-    SettingsHome home;
-    const std::string dir = home.home + "/";
-    pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", "73"});
-    WaitForFile(dir + "up");
-    pid_t heir = StartHelper({"touch", dir + "heir", "wait", dir + "never"});
-    WaitForFile(dir + "heir");
-    {
-        RawBlock header(0);
-        ASSERT_TRUE(header.Open());
-        // Held, in the name of the main thread of the process that now has the id.
-        int32_t held = 0, id = static_cast<int32_t>(heir);
-        std::memcpy(header.At(4), &held, 4);
-        std::memcpy(header.At(8), &id, 4);
-        std::memcpy(header.At(12), &id, 4);
+    for (bool holdsItsByte : {true, false}) {
+        SettingsHome home;
+        const std::string dir = home.home + (holdsItsByte ? "/marked-" : "/older-");
+        const std::string value = holdsItsByte ? "73" : "75";
+        pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", value});
+        WaitForFile(dir + "up");
+        pid_t heir = StartHelper({"touch", dir + "heir", "wait", dir + "never"});
+        WaitForFile(dir + "heir");
+        // Held, in the name of the main thread of the process that has the id.
+        NameHolder(heir, holdsItsByte);
+        pid_t writer = StartHelper({"jpeg", value, "expect-jpeg", value});
+        int status = 0;
+        pid_t ended = 0;
+        for (int n = 0; n < 300 && ended == 0
+             && (holdsItsByte || Logs(home.home).find("waits for the settings lock") == std::string::npos);
+             ++n) {
+            ended = waitpid(writer, &status, WNOHANG);
+            if (ended == 0)
+                usleep(50000);
+        }
+        if (holdsItsByte) {
+            EXPECT_TRUE(ended == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                << "the writer waited for a holder that is gone";
+        } else {
+            EXPECT_EQ(ended, 0) << "the lock was taken from a live holder";
+        }
+        kill(heir, SIGKILL);
+        WaitHelper(heir);
+        if (ended == 0) {
+            EXPECT_EQ(WaitHelperFor(writer, 30), 0) << "the writer goes on once the holder is gone";
+        }
+        std::ofstream(dir + "go").put('1');
+        EXPECT_EQ(WaitHelper(keeper), 0);
     }
-    pid_t writer = StartHelper({"jpeg", "73", "expect-jpeg", "73"});
-    int status = 0;
-    pid_t ended = 0;
-    for (int n = 0; n < 150 && ended == 0; ++n) {
-        ended = waitpid(writer, &status, WNOHANG);
-        if (ended == 0)
-            usleep(100000);
-    }
-    if (ended == 0) {
-        kill(writer, SIGKILL);
-        waitpid(writer, &status, 0);
-    }
-    EXPECT_TRUE(ended == writer && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the writer waited for a holder that is gone";
-    kill(heir, SIGKILL);
-    WaitHelper(heir);
-    std::ofstream(dir + "go").put('1');
-    EXPECT_EQ(WaitHelper(keeper), 0);
 }
 
 // A holder that died is named by ids that the next program of the system receives: that program
@@ -316,14 +335,7 @@ TEST(SharedRecord, AProgramNamedAsTheHolderByADeadOneTakesTheLockOver)
     pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", "74"});
     WaitForFile(dir + "up");
     constexpr int32_t kNextId = 100;
-    {
-        RawBlock header(0);
-        ASSERT_TRUE(header.Open());
-        int32_t held = 0, id = kNextId;
-        std::memcpy(header.At(4), &held, 4);
-        std::memcpy(header.At(8), &id, 4);
-        std::memcpy(header.At(12), &id, 4);
-    }
+    NameHolder(kNextId, true);
     // Exit 201: the program did not get the id (the system chose another).
     pid_t run = StartProgram({"unshare", "--kill-child", "-rpf", "--mount-proc", "sh", "-c",
         "echo " + std::to_string(kNextId - 1) + " >/proc/sys/kernel/ns_last_pid || exit 201; \"$@\" & "
