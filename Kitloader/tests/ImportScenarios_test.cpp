@@ -521,6 +521,32 @@ TEST_F(SetupProvisioning, AnExistingProductFileKeepsItsDatapaths)
     EXPECT_EQ(Product("NextActivePath"), "1");
 }
 
+// The product INI file emptied (its "IniFilePath" kept): Setup sets up the home's datapath again
+// and the tool finds the database it made; a product file it cannot read stops Setup, saying so,
+// and is left as it was.
+TEST_F(SetupProvisioning, AnEmptiedProductFileGetsTheDatapathAgain)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    std::string ini = fs::exists(home + "/Plaxen.ini") ? home + "/Plaxen.ini" : home + "/plaxen.ini";
+    fs::resize_file(ini, 0);
+    Result result = Run({});
+    EXPECT_EQ(result.exitCode, 0) << result.errors;
+    EXPECT_EQ(result.events, (std::vector<std::string>{"RETURNVALUE 1 0 0 0", "COMPLETED"}));
+    EXPECT_EQ(Product("Path#"), "1");
+    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries WHERE name = 'This Gallery is not valid'"),
+        std::vector<std::string>{"1"})
+        << "the database of the datapath is found, not made anew";
+
+    fs::resize_file(ini, 0);
+    fs::permissions(ini, fs::perms::none);
+    result = Run({});
+    fs::permissions(ini, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.events.empty());
+    EXPECT_NE(result.errors.find("the product settings could not be written"), std::string::npos) << result.errors;
+    EXPECT_EQ(fs::file_size(ini), 0u);
+}
+
 // With /dev/shm full no shared settings record can be made: Setup and the tool run to their end
 // on the defaults and say so, rather than ending with SIGBUS.
 TEST_F(SetupProvisioning, AFullSharedMemoryLeavesTheToolOnItsDefaults)

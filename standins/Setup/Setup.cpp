@@ -44,36 +44,45 @@ constexpr const char* kStatus = "ProcessSetupStatusDispatcher";
 constexpr const char* kApplication = "VURuzided";
 constexpr int kBlock = 672;
 
-// False when the machine settings cannot be written (the reason is told by the registry and on
-// standard error): nothing else is provisioned then. A product INI file that exists already
-// (its "IniFilePath" lost) keeps its datapaths.
+// False when the settings cannot be written (the reason is told by the registry and on
+// standard error): nothing is provisioned then. A product INI file that exists already (its
+// "IniFilePath" lost) keeps its datapaths; one that lost them (emptied) gets the home's datapath
+// again, beside whatever else it holds.
 bool Provision()
 {
     QXRegistry machine(kApplication, nullptr);
-    char folder[256] = {};
-    if (machine.GetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", folder, sizeof folder) == 0 && folder[0])
-        return true;
     std::string home = EnginePath(VivletHome());
-    if (int err = machine.SetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", home.c_str(), false); err != 0) {
-        std::fprintf(stderr, "Setup: the machine settings could not be written (result %d); nothing was set up\n", err);
-        TraceLog(1).Format(0, "The machine settings could not be written (result %d); nothing was set up", err);
-        return false;
+    char folder[256] = {};
+    bool named = machine.GetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", folder, sizeof folder) == 0 && folder[0];
+    if (!named) {
+        if (int err = machine.SetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", home.c_str(), false); err != 0) {
+            std::fprintf(stderr, "Setup: the machine settings could not be written (result %d); nothing was set up\n", err);
+            TraceLog(1).Format(0, "The machine settings could not be written (result %d); nothing was set up", err);
+            return false;
+        }
     }
     QXRegistry product(kApplication, nullptr);
     int datapaths = 0;
     if (product.GetInt("Datapaths", "Path#", 0, datapaths) == 0 && datapaths > 0) {
-        TraceLog(1).Format(1, "The settings of \"%s\" exist already: their %d datapath(s) are kept", home.c_str(), datapaths);
+        if (!named)
+            TraceLog(1).Format(1, "The settings of \"%s\" exist already: their %d datapath(s) are kept", home.c_str(), datapaths);
         return true;
     }
+    if (named)
+        TraceLog(1).Format(1, "The product settings name no datapath: the datapath of \"%s\" is set up again", home.c_str());
     std::string data = home + "/Data/";
     CreateFolderPath(data.data());
+    // The entries go out together or not at all: a write refused on the way leaves the file as
+    // it was.
     ProfileWriteBatch batch;
-    product.SetInt("Datapaths", "Path#", 1);
-    product.SetString("Datapaths", "Path0", (data + "Main.ini").c_str());
-    product.SetInt("Datapaths", "NextActivePath", 0);
-    product.SetInt("Setup", "Setup", 0);
-    if (!batch.Commit()) {
+    bool written = product.SetInt("Datapaths", "Path#", 1) == 0
+        && product.SetString("Datapaths", "Path0", (data + "Main.ini").c_str()) == 0
+        && product.SetInt("Datapaths", "NextActivePath", 0) == 0 && product.SetInt("Setup", "Setup", 0) == 0;
+    if (!written)
+        batch.Discard();
+    if (!written || !batch.Commit()) {
         std::fputs("Setup: the product settings could not be written; nothing was set up\n", stderr);
+        TraceLog(1).Format(0, "The product settings could not be written; nothing was set up");
         return false;
     }
     TraceLog(1).Format(1, "Provisioned the settings of \"%s\"", home.c_str());
