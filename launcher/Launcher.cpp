@@ -11,6 +11,7 @@
 #include "win32/Process.h"
 #include "win32/Wait.h"
 
+#include <cstdio>
 #include <unistd.h>
 #include <vector>
 
@@ -126,8 +127,29 @@ bool StartFilePath(const std::string& own, const std::string& currentFolder, std
     return true;
 }
 
+const char* StartFileRefusal(const std::string& own)
+{
+    size_t at = own.find("file=");
+    if (at == std::string::npos)
+        return nullptr;
+    std::string named = own.substr(at + 5);
+    for (unsigned char c : named)
+        if (c < 0x20 || c == 0x7F)
+            return "holds a line break or another control character, which no file name has";
+    if (named.find_first_not_of(" \t\"") == std::string::npos)
+        return "names no file";
+    return nullptr;
+}
+
 int Launch(const std::string& own, const Starter& start)
 {
+    // Neither route would bring such a path whole to the main program, and an instance started
+    // for it would open nothing.
+    if (const char* refusal = StartFileRefusal(own)) {
+        std::fprintf(stderr, "Lumistart: the file= argument %s; nothing was opened\n", refusal);
+        TraceLog(5).Format(0, "Lumistart: the file= argument %s; nothing was opened", refusal);
+        return 1;
+    }
     std::string commandLine = MainProgramCommandLine(own);
     std::string path;
     if (StartFilePath(own, CurrentFolder(), path)) {

@@ -33,7 +33,13 @@ LUMISTART_EXPORT bool StartFilePath(const std::string& own, const std::string& c
 // Starts the program (an absolute path) with the command line; false when it could not.
 using Starter = std::function<bool(const std::string& program, const std::string& commandLine)>;
 
-// Hands the file over or starts the main program; the launcher's exit code.
+// Why the command line's "file=" names nothing that could be opened (empty, blanks or quotes
+// alone, or a control character such as a line break in it); null when it names a file or there
+// is no "file=".
+LUMISTART_EXPORT const char* StartFileRefusal(const std::string& own);
+
+// Hands the file over or starts the main program; the launcher's exit code: 1 when the file=
+// argument is refused (nothing is started) or the main program could not be started.
 LUMISTART_EXPORT int Launch(const std::string& own, const Starter& start);
 
 } // namespace launcher

@@ -94,6 +94,22 @@ TEST(Launcher, WithoutAFileTheMainProgramStartsFromTheProgramFolder)
     EXPECT_EQ(Launch("", starts.starter()), 1);
 }
 
+// A file= that names no file, or whose path holds a line break, starts nothing and offers
+// nothing to a running instance: it is refused.
+TEST(Launcher, AFileArgumentThatNamesNoFileIsRefused)
+{
+    Instance running(true);
+    for (const char* own : { "file=", "/x file=", "file=\"\"", "file=  ", "file=/a\nb.txt", "file=/a\rb.txt", "file=/a\tb" }) {
+        Starts starts;
+        EXPECT_NE(StartFileRefusal(own), nullptr) << own;
+        EXPECT_EQ(Launch(own, starts.starter()), 1) << own;
+        EXPECT_TRUE(starts.programs.empty()) << own;
+    }
+    EXPECT_EQ(running.window.Calls(), 0);
+    EXPECT_EQ(StartFileRefusal("file=/a b.txt"), nullptr);
+    EXPECT_EQ(StartFileRefusal("/x"), nullptr);
+}
+
 TEST(Launcher, ARunningInstanceThatTakesTheFileEndsTheLauncher)
 {
     Instance running(true);
