@@ -74,6 +74,13 @@ std::unique_ptr<Picture> ComFilterPicture::DropSource(Picture* source)
     return std::unique_ptr<Picture>(source);
 }
 
+bool ComFilterPicture::DeleteSource(std::unique_ptr<Picture> source)
+{
+    LifeWatch watch(m_lifeline);
+    source.reset();
+    return watch.Alive();
+}
+
 // A source that is itself a filtered picture goes only after the locks are released: its own
 // destructor takes the job lock.
 ComFilterPicture::~ComFilterPicture()
@@ -221,8 +228,8 @@ void ComFilterPicture::ReleasePicture()
             m_sourceStamp = -1;
         }
     });
-    released.reset();
-    ForceIsChanged();
+    if (DeleteSource(std::move(released)))
+        ForceIsChanged();
 }
 
 void ComFilterPicture::ReleasePicture(int width, int height, int origWidth, int origHeight, int hotX, int hotY)

@@ -263,6 +263,10 @@ private:
     // Under the blit lock: the source to delete once the lock is released (null while a call uses
     // it: the last call deletes it).
     std::unique_ptr<Picture> DropSource(Picture* source);
+    // Deletes a source let go, with no lock held. A filtered source's destructor may wait for the
+    // worker, answering the messages sent meanwhile, whose handlers may delete this picture:
+    // false when they did.
+    bool DeleteSource(std::unique_ptr<Picture> source);
     // Under the blit lock: the source's geometry, read under the source's own blit lock.
     Geometry SourceGeometry();
     // The blit lock of a source that is itself a filtered picture, whose worker swaps its pixels and

@@ -296,6 +296,7 @@ bool ComFilterPicture::ObtainSource()
     double factor;
     bool ask;
     Picture* had;
+    std::unique_ptr<Picture> replaced;
     {
         std::lock_guard lock(m_blitLock);
         ask = !m_source || (m_reloadOnNextBlit && m_reloadEvent != 0);
@@ -322,7 +323,6 @@ bool ComFilterPicture::ObtainSource()
                 delete answer;
             return false;
         }
-        std::unique_ptr<Picture> replaced;
         std::lock_guard lock(m_blitLock);
         m_versionNr = version;
         m_chainFactor = factor;
@@ -338,6 +338,8 @@ bool ComFilterPicture::ObtainSource()
         m_source = answer;
         m_reloadOnNextBlit = false;
     }
+    if (!DeleteSource(std::move(replaced)))
+        return false;
     // The chain may send an event for the factor, whose handler may delete the picture.
     if (IAnimFilterPicture* target = m_target.load())
         target->SetChainFactor(factor);
@@ -762,6 +764,9 @@ bool ComFilterPicture::ParametricResize(int width, int height)
         Reinit(24, 1, 1, 1, 1, 0);
         TakeSourceGeometry();
     }
+    // The last use of a source let go meanwhile deleted it, and may have deleted this picture.
+    if (!watch.Alive())
+        return false;
     SyncBlit();
     if (watch.Alive())
         SetChanged();

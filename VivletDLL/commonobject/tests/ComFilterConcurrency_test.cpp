@@ -426,6 +426,41 @@ TEST_F(ComFilterWaits, ACallerStopsWhenAHandlerDeletedThePictureOnTheWay)
         On(kFactorEvent, nullptr);
         host.deliver = nullptr;
     }
+    // A filtered source let go is deleted while the worker calculates it: its destructor waits,
+    // answering a message its chain sends to this thread, whose procedure deletes the outer picture.
+    struct Row {
+        const char* what;
+        std::function<void(ComFilterPicture*)> call;
+    };
+    const Row rows[] = {
+        { "ReleasePicture", [](ComFilterPicture* p) { p->ReleasePicture(); } },
+        { "ForceCalc, whose reload replaces the source", [](ComFilterPicture* p) {
+             p->ReloadPicOnNextBlit();
+             EXPECT_EQ(p->ForceCalc(), 0);
+         } },
+    };
+    host.deliver = [] { return Painted(6, 5).release(); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Watchdog watchdog(kHang, row.what);
+        ChainedPicture inner(Painted(6, 5).release(), "inner");
+        ComFilterPicture* source = inner.picture.exchange(nullptr);
+        std::atomic<ComFilterPicture*> outer = FilteredPicture(source, "outer").release();
+        OwnWindow mine([&] { delete outer.exchange(nullptr); });
+        std::atomic<bool> entered = false;
+        inner.before = [&](int, int) {
+            entered = true;
+            while (!inner.stage.aborted)
+                std::this_thread::sleep_for(1ms);
+            mine.Send();
+        };
+        source->DetectChanges();
+        ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+        row.call(outer.load());
+        EXPECT_EQ(outer.load(), nullptr);
+        EXPECT_TRUE(WorkerIdle());
+    }
+    host.deliver = nullptr;
 }
 
 // A handler of the worker's render forces a calculation of the same picture: the nested render
@@ -631,6 +666,13 @@ private:
         Nested() { ++Depth(); }
         ~Nested() { --Depth(); }
     };
+    // A picture a UI step calls, for the length of the step.
+    struct Using {
+        Using(std::multiset<ComFilterPicture*>& in, ComFilterPicture* p) : set(in), at(in.insert(p)) {}
+        ~Using() { set.erase(at); }
+        std::multiset<ComFilterPicture*>& set;
+        std::multiset<ComFilterPicture*>::iterator at;
+    };
 
     // On the UI thread.
     ComFilterPicture* Make()
@@ -680,6 +722,8 @@ private:
             slot = Make();
             return;
         }
+        bool usedOutside = m_using.count(p) > 0;
+        Using using_ { m_using, p };
         switch (Random(15)) {
         case 0:
         case 1:
@@ -716,7 +760,10 @@ private:
                 slot = Make();
             break;
         case 8: {
-            // Queued, then handed over: from here on only a handler of the worker touches it.
+            // Queued, then handed over: from here on only a handler of the worker touches it. A
+            // picture an outer step still calls is not the UI thread's to give away.
+            if (usedOutside)
+                break;
             slot = nullptr;
             LifeWatch watch = p->Watch();
             m_stages[p]->dirty = true;
@@ -819,6 +866,10 @@ private:
     bool m_ending = false;
     // The last stage of each picture the UI thread made; a slot's picture keeps its stage.
     std::map<ComFilterPicture*, LinkStage*> m_stages;
+    // The pictures the UI steps under way call. An outer step calls its picture again when a
+    // nested one returns, looking at its watch first: a nested step that handed it to the worker,
+    // whose handler deletes it at any moment, would leave that look no answer to trust.
+    std::multiset<ComFilterPicture*> m_using;
     std::thread::id m_uiThread;
     std::mt19937 m_ui;
     std::mutex m_randomLock;
