@@ -5,10 +5,15 @@
 #include "win32/RuntimeFolder.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/mman.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +42,47 @@ bool Unheld(int fd)
     return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
+// Under the folder lock, once a process for each run folder it opens names in: every name no
+// living process holds is a leftover of processes that died while they were its last holders.
+// The next opener of that name would take it, but a name no process opens again (a block number
+// a new chain does not reach) would stay for good: its shared memory, its companion files and
+// its reference file go now.
+void FreeLeftovers(const std::string& folder)
+{
+    static std::mutex lock;
+    static std::set<std::string> swept;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (!swept.insert(folder).second)
+            return;
+    }
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(dir))
+        names.push_back(entry->d_name);
+    closedir(dir);
+    const std::string suffix = ".ref";
+    for (const std::string& name : names) {
+        if (name.rfind("vivlet-", 0) != 0 || name.size() <= suffix.size()
+            || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string object = name.substr(0, name.size() - suffix.size());
+        int fd = OpenReference(folder + "/" + name);
+        if (fd < 0)
+            continue;
+        if (Unheld(fd)) {
+            shm_unlink(("/" + object).c_str());
+            for (const std::string& companion : names)
+                if (companion != name && companion.rfind(object + ".", 0) == 0)
+                    unlink((folder + "/" + companion).c_str());
+            unlink((folder + "/" + name).c_str());
+        }
+        close(fd);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<SharedName> SharedName::Open(const std::string& kind, const std::string& name, bool create,
@@ -51,6 +97,7 @@ std::unique_ptr<SharedName> SharedName::Open(const std::string& kind, const std:
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
+    FreeLeftovers(folder);
     std::string stem = folder + "/" + RuntimeObjectName(kind, name);
     int fd = OpenReference(stem + ".ref");
     if (fd < 0) {

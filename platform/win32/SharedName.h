@@ -4,7 +4,9 @@
 // Every process that has the name open holds a shared flock on the name's reference file in
 // the runtime folder, so the name exists exactly while some living process holds it. Opening
 // and closing run under an exclusive lock of the runtime folder, so the first opener sets the
-// object up and the last closer tears it down without a race.
+// object up and the last closer tears it down without a race. A process's first open in a run
+// folder frees every name there that no living process holds (the leftovers of processes that
+// died as their last holders), whether or not it is ever opened again.
 #pragma once
 
 #include <functional>

@@ -1,9 +1,11 @@
 #include "win32/Windows.h"
 
 #include "HelperChild.h"
+#include "win32/RuntimeFolder.h"
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -95,6 +97,36 @@ TEST(FileMapping, SharesBytesBetweenProcessesAndEndsWithTheLast)
     EXPECT_EQ(zero[0], 0);
     UnmapViewOfFile(zero);
     CloseHandle(fresh);
+}
+
+// A process killed as the last holder of a name leaves its shared memory and reference file; the
+// next process that opens any name of the home frees them, though it never opens that name.
+TEST(FileMapping, TheNextOpenerOfTheHomeFreesWhatDeadHoldersLeft)
+{
+    const std::string left = RuntimeObjectName("mapping", "Left behind");
+    {
+        Child holder({ "map", "Left behind", "70704", "5" });
+        EXPECT_EQ(holder.ReadLine(), "0");
+        EXPECT_EQ(holder.ReadLine(), "mapped");
+        holder.Kill();
+    }
+    ASSERT_TRUE(std::filesystem::exists("/dev/shm/" + left)) << "the dead holder left its memory";
+    {
+        Child living({ "map", "Still held", "16", "1" });
+        EXPECT_EQ(living.ReadLine(), "0");
+        EXPECT_EQ(living.ReadLine(), "mapped");
+        Child next({ "map", "Another", "16", "2" });
+        EXPECT_EQ(next.ReadLine(), "0");
+        EXPECT_EQ(next.ReadLine(), "mapped");
+        EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + left));
+        EXPECT_FALSE(std::filesystem::exists(RuntimeFolder() + "/" + left + ".ref"));
+        EXPECT_TRUE(std::filesystem::exists("/dev/shm/" + RuntimeObjectName("mapping", "Still held")))
+            << "a name a living process holds stays";
+        next.CloseInput();
+        EXPECT_EQ(next.Wait(), 0);
+        living.CloseInput();
+        EXPECT_EQ(living.Wait(), 0);
+    }
 }
 
 TEST(FileMapping, RefusesMemoryThatIsNotPrivateToTheUser)
