@@ -355,7 +355,24 @@ TEST(Profile, EveryChangeOfTheFileIsSeenAtTheNextRead)
     std::filesystem::last_write_time(Path("seen.ini"), past);
     sleep(2);
     EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "3");
-    EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "3");
+    // Kept parsed: a hundred reads of it read the file no more (the system's count of this
+    // process's read calls, where it keeps one).
+    auto readCalls = [] {
+        std::ifstream io("/proc/self/io");
+        std::string name;
+        long long count = 0;
+        while (io >> name >> count)
+            if (name == "syscr:")
+                return count;
+        return -1LL;
+    };
+    long long before = readCalls();
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "3");
+    long long after = readCalls();
+    if (before >= 0) {
+        EXPECT_LT(after - before, 50) << "the unchanged file was read again at every read";
+    }
     ASSERT_TRUE(WritePrivateProfileStringA("A", "x", "4", "seen.ini"));
     EXPECT_EQ(Get("A", "x", "", 64, "seen.ini"), "4");
     std::filesystem::remove(Path("seen.ini"));
