@@ -587,6 +587,26 @@ TEST_F(SetupProvisioning, OnAFullHomeSetupAndTheToolEndAndSayWhatFailed)
     EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries")[0], "1") << "the home outside is not touched";
 }
 
+class ConcurrentRuns : public SetupRun {
+};
+
+// Runs of the tool at once take their turns at the database, and the one that waited finds what
+// the other imported: no image, site, gallery or design of the sets is there twice.
+TEST_F(ConcurrentRuns, AddNoRowTwice)
+{
+    CopySampleImports();
+    WriteImport("home.qxs", "Name=Home\nNumber=1\nPage=index\n");
+    ASSERT_EQ(Run({}).exitCode, 0);
+    const char* counts = "SELECT (SELECT count(*) FROM Images), (SELECT count(*) FROM Sites), "
+                         "(SELECT count(*) FROM Galleries), (SELECT count(*) FROM Designs), (SELECT count(*) FROM Dirs)";
+    std::vector<std::string> once = Query(Database(), counts);
+    ASSERT_EQ(once.size(), 1u);
+    Started first = Start({}, {}, true, program), second = Start({}, {}, true, program);
+    EXPECT_EQ(Wait(first).exitCode, 0);
+    EXPECT_EQ(Wait(second).exitCode, 0);
+    EXPECT_EQ(Query(Database(), counts), once);
+}
+
 class SetupLock : public SetupRun {
 };
 

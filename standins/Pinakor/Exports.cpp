@@ -67,9 +67,13 @@ bool ExportImages::Import(const char* path, ProgressBarClient* progress, bool, i
     ImportFile file = ReadOrThrow(path);
     const std::string* source = file.Get("Source");
     std::vector<std::string> images = file.GetAll("Image");
+    // An image the database holds already (the same name from the same source into the same
+    // gallery: a set imported again, by a later run or one that waited for another) is not added
+    // twice.
     bool ok = OnCurrent([&](SqlDatabase& db) {
         for (const std::string& image : images)
-            if (!SqlStatement(db, "INSERT INTO Images(name, source, gallery) VALUES(?, ?, ?)")
+            if (!SqlStatement(db, "INSERT INTO Images(name, source, gallery) SELECT ?1, ?2, ?3 WHERE NOT EXISTS "
+                                  "(SELECT 1 FROM Images WHERE name = ?1 AND source IS ?2 AND gallery = ?3)")
                      .Bind(1, image.c_str())
                      .Bind(2, source ? source->c_str() : nullptr)
                      .Bind(3, gallery)
@@ -156,6 +160,8 @@ bool ExportSite::ImportScan(const char* path, bool* known, bool* present, bool* 
         }
         return true;
     });
+    // A site the database holds already is known and present: setup does not import it again.
+    *known = *present = skip || stored;
     *newer = !stored;
     return true;
 }

@@ -103,6 +103,10 @@ TEST_F(Importers, ImagesAndSites)
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(images.Import(qxi.c_str(), &progress, true, -1));
     EXPECT_EQ(Count("Images"), 2);
+    EXPECT_TRUE(images.Import(qxi.c_str(), &progress, true, -1));
+    EXPECT_EQ(Count("Images"), 2) << "the images the database holds are not added again";
+    EXPECT_TRUE(images.Import(qxi.c_str(), &progress, true, 3));
+    EXPECT_EQ(Count("Images"), 4) << "into another gallery they are";
     EXPECT_THROW(
         {
             try {
@@ -127,6 +131,7 @@ TEST_F(Importers, ImagesAndSites)
     EXPECT_TRUE(site.Import(qxs.c_str(), 0, name, number, nullptr, true, nullptr, -1));
     ASSERT_TRUE(site.ImportScan(qxs.c_str(), &known, &present, &newer, &number, &name, &ids));
     EXPECT_FALSE(newer);
+    EXPECT_TRUE(known && present) << "a stored site is not imported again";
     EXPECT_EQ(ids.GetCount(), 1);
     std::string skipped = Write("b.qxs", "Name=Old\nSkip=true\n");
     ASSERT_TRUE(site.ImportScan(skipped.c_str(), &known, &present, &newer, &number, &name, &ids));
