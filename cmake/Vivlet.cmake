@@ -1,13 +1,15 @@
 # Helpers every folder uses to declare its tests, fuzz targets and benchmarks.
 
-# vivlet_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [THREADS <gtest filter>] [SERIAL <gtest filter>])
+# vivlet_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [THREADS|SERIAL|BROWSER <gtest filter>])
 # A GoogleTest program; each test case becomes its own ctest case, run with a fresh VIVLET_HOME
 # by the shared test main. The cases THREADS names cross threads: they carry the label `threads`,
 # which the tsan preset builds and runs alone (a program labelled `threads` crosses threads whole).
 # The cases SERIAL names play or record sound in real time: ctest runs each of them while no other
-# test runs, so the machine keeps pace with the sound (not with THREADS).
+# test runs, so the machine keeps pace with the sound (not with THREADS). The cases BROWSER names
+# draw pages in a headless browser: they carry the label `browser` and skip where it is missing
+# (with neither THREADS nor SERIAL).
 function(vivlet_test name)
-  cmake_parse_arguments(T "" "THREADS;SERIAL" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "THREADS;SERIAL;BROWSER" "SOURCES;LIBS;LABELS" ${ARGN})
   if(VIVLET_TSAN AND T_THREADS AND NOT "threads" IN_LIST T_LABELS)
     # The thread-sanitizer build compiles only the files that hold the suites THREADS names.
     string(REPLACE ":" ";" patterns "${T_THREADS}")
@@ -76,6 +78,11 @@ function(vivlet_test name)
       TEST_FILTER "${T_SERIAL}" PROPERTIES RUN_SERIAL TRUE ${T_LABELS_PROPERTY})
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       TEST_FILTER "-${T_SERIAL}" ${props})
+  elseif(T_BROWSER AND NOT VIVLET_TSAN)
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "${T_BROWSER}" PROPERTIES LABELS "browser;${T_LABELS}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+      TEST_FILTER "-${T_BROWSER}" ${props})
   elseif(NOT VIVLET_TSAN OR whole_threads)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 ${props})
   endif()
@@ -138,13 +145,13 @@ function(vivlet_bench name)
   file(WRITE ${CMAKE_BINARY_DIR}/benchmarks.txt "${lines}\n")
 endfunction()
 
-# vivlet_folder_tests(<name> [LIBS ...] [LABELS ...] [THREADS <gtest filter>])
+# vivlet_folder_tests(<name> [LIBS ...] [LABELS ...] [THREADS|SERIAL|BROWSER <gtest filter>])
 # One test program per folder from its tests/*_test.cpp.
 function(vivlet_folder_tests name)
-  cmake_parse_arguments(T "" "THREADS;SERIAL" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "THREADS;SERIAL;BROWSER" "LIBS;LABELS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(sources)
     vivlet_test(${name} SOURCES ${sources} LIBS ${T_LIBS} LABELS ${T_LABELS} THREADS "${T_THREADS}"
-      SERIAL "${T_SERIAL}")
+      SERIAL "${T_SERIAL}" BROWSER "${T_BROWSER}")
   endif()
 endfunction()

@@ -39,22 +39,6 @@ std::string Width(const char* format, int width)
     return Number(format, std::max(width, 0));
 }
 
-// What a cell that holds text gets beyond the room its text has in the layout: a pixel, and one
-// more for every 100 pixels of room. A browser measures text with unrounded advances, which may
-// add up to a little more than the layout's rounded ones (a line of 200 pixels that the browser
-// makes 200.06), and would wrap the last word where the layout did not; the allowance stays small
-// against the width of a blank and a letter, so that lines the layout broke stay broken.
-int CellSlack(int room)
-{
-    return 1 + std::max(room, 0) / 100;
-}
-
-// The width attribute of a cell whose text has `room` pixels in the layout.
-std::string TextCellWidth(int room)
-{
-    return Width(" width=%d", room + CellSlack(room));
-}
-
 std::string FaceOf(const FormattedText::Font& font)
 {
     return std::string(font.logFont.lfFaceName, strnlen(font.logFont.lfFaceName, LF_FACESIZE));
@@ -130,7 +114,8 @@ private:
     }
 
     std::vector<Line> Lines(int p, const FormattedTextPicture::ParagraphLayout& layout, int width);
-    void WriteLine(int p, const FormattedTextPicture::LineLayout& layout, const Line& line, bool last);
+    static std::string ParagraphStyle(const Line& line);
+    void WriteLine(int p, const FormattedTextPicture::LineLayout& layout, const Line& line, bool first, bool last);
     void WriteChar(int p, int i, const FormattedTextPicture::LineLayout& layout, const Line& line);
     void Format(const FormattedText::Font& font, const std::string& linkText);
     void CloseChangedStyles(const FormattedText::Font& font);
@@ -151,7 +136,6 @@ private:
     int m_justifyMode = 1;
 
     std::unique_ptr<Line> m_previous;
-    bool m_wroteVisible = false;
     int m_cellStart = 0;
     // The link of the previous character of the line and its link text.
     bool m_hasPreviousLink = false;
@@ -224,9 +208,8 @@ std::string HtmlWriter::Write(const FormattedTextPicture& picture, int width, in
     for (int p = first; p <= last; ++p) {
         const FormattedTextPicture::ParagraphLayout& layout = *picture.GetParagraphLayout(p);
         std::vector<Line> lines = Lines(p, layout, width);
-        m_wroteVisible = true;
         for (size_t l = 0; l < lines.size(); ++l)
-            WriteLine(p, layout.lines[l], lines[l], l + 1 == lines.size());
+            WriteLine(p, layout.lines[l], lines[l], l == 0, l + 1 == lines.size());
     }
     std::string html = m_stack.Result();
     if (m_ownApplication) {
@@ -248,14 +231,30 @@ void HtmlWriter::WidenCell()
     cell->attributes = Width(" width=%d", w + m_application.GetAdditionalTDWidthForClearpixel());
 }
 
-void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout, const Line& line, bool last)
+// The style of the paragraph element that holds a line, or none. A browser justifies a line that
+// a forced break ends only by the rule for last lines, so the lines of a justified paragraph
+// before its last one say that theirs is justified too.
+std::string HtmlWriter::ParagraphStyle(const Line& line)
 {
-    const bool separator = m_wroteVisible;
-    m_wroteVisible = false;
+    static const char* const styles[] = { "left", "center", "right", "justify" };
+    if (line.alignment < 0 || line.alignment > 3 || (line.alignment == 3 && line.kind == 1))
+        return std::string();
+    return std::string(" style=\"text-align:") + styles[line.alignment]
+        + (line.alignment == 3 && line.kind == 0 ? ";text-align-last:justify" : "") + ";margin:0px;padding:0px;\"";
+}
+
+// Each line of the layout ends with a break, and the tables neither wrap nor size their columns by
+// their content, so that a browser, whose unrounded advances make a line a little wider or
+// narrower than the layout's, neither wraps a line the layout kept whole nor joins lines the
+// layout broke, and a cell whose text comes out a little wider moves no other cell.
+void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout, const Line& line, bool first,
+    bool last)
+{
     if (m_previous && SameGeometry(*m_previous, line) && line.kind != 1) {
-        if (m_previous->alignment == line.alignment && (m_stack.IsOpen(Paragraph) || line.alignment == 0)) {
+        if (ParagraphStyle(*m_previous) == ParagraphStyle(line) && (m_stack.IsOpen(Paragraph) || line.alignment == 0)) {
             m_stack.Write(static_cast<const char*>(m_application.GetClearpixelTag(0, m_stack.IsOpen(Link))));
-            m_stack.Write(separator ? "\r\n" : "<br>\r\n");
+            // The paragraph's last line ended with its break already.
+            m_stack.Write(first ? "\r\n" : "<br>\r\n");
         } else {
             WidenCell();
             m_stack.Close(Row);
@@ -265,7 +264,8 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
         m_stack.Close(Table);
         m_stack.Push(Element(Table,
             Width(" border=0 cellpadding=0 cellspacing=0 width=%d",
-                line.width + CellSlack(line.width - line.indent) + m_application.GetAdditionalTDWidthForClearpixel())));
+                line.width + m_application.GetAdditionalTDWidthForClearpixel())
+                + " style=\"table-layout:fixed;white-space:nowrap\""));
     }
     if (!line.tabs.empty() || line.kind == 1) {
         WidenCell();
@@ -279,14 +279,13 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
             m_stack.Push(Element(Cell, Width(" width=%d", line.indent)));
             m_stack.Close(Cell);
         }
-        m_stack.Push(Element(Cell, TextCellWidth(line.width - line.indent)));
+        m_stack.Push(Element(Cell, Width(" width=%d", line.width - line.indent)));
         m_cellStart = line.indent;
     }
     if (!m_stack.IsOpen(Paragraph)) {
-        static const char* const styles[] = { "left", "center", "right", "justify" };
-        if (line.alignment >= 0 && line.alignment <= 3 && !(line.alignment == 3 && line.kind == 1))
-            m_stack.Push(Element(Paragraph,
-                std::string(" style=\"text-align:") + styles[line.alignment] + ";margin:0px;padding:0px;\""));
+        const std::string style = ParagraphStyle(line);
+        if (!style.empty())
+            m_stack.Push(Element(Paragraph, style));
     }
     for (int i = layout.first; i <= layout.last; ++i)
         WriteChar(p, i, layout, line);
@@ -388,10 +387,10 @@ void HtmlWriter::EndCell(int at, const Line& line)
 {
     const int end = std::min(line.width, at);
     if (Element* cell = m_stack.Find(Cell))
-        cell->attributes = TextCellWidth(end - m_cellStart);
+        cell->attributes = Width(" width=%d", end - m_cellStart);
     m_stack.Close(Cell);
     m_cellStart = end;
-    m_stack.Push(Element(Cell, TextCellWidth(line.width - end)));
+    m_stack.Push(Element(Cell, Width(" width=%d", line.width - end)));
 }
 
 std::string HtmlWriter::Character(unsigned char c, unsigned char charSet) const
@@ -424,10 +423,7 @@ void HtmlWriter::WriteChar(int p, int i, const FormattedTextPicture::LineLayout&
         return;
     if (c != ' ') {
         const std::string written = Character(c, font.logFont.lfCharSet);
-        if (!written.empty()) {
-            m_stack.Write(written);
-            m_wroteVisible = true;
-        }
+        m_stack.Write(written);
         return;
     }
     const bool beforeBlank = !atEnd && Code(p, i + 1) == ' ';

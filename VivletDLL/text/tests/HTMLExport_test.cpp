@@ -56,7 +56,12 @@ std::string Html(FormattedText& t, int width, bool utf8 = true, bool* hasLinks =
     return S(t.ExtractHTMLText(utf8, nullptr, width, defaultLink, hasLinks, false, limit));
 }
 
-const std::string kTable = "<table border=0 cellpadding=0 cellspacing=0 width=";
+// The start of a table `width` pixels wide, whose lines neither wrap nor size its columns.
+std::string TableOf(int width)
+{
+    return "<table border=0 cellpadding=0 cellspacing=0 width=" + std::to_string(width)
+        + " style=\"table-layout:fixed;white-space:nowrap\">";
+}
 const std::string kLeft = "<p style=\"text-align:left;margin:0px;padding:0px;\">";
 
 class HTMLExportTest : public FormattedTextTest { };
@@ -258,7 +263,7 @@ TEST_F(HTMLExportTest, WorkedExample)
     LineHeight(t, 19);
     bool hasLinks = false;
     EXPECT_EQ(Html(t, 300, true, &hasLinks),
-        kTable + "304>\r\n<tr>\r\n<td width=304>" + kLeft
+        TableOf(300) + "\r\n<tr>\r\n<td width=300>" + kLeft
             + "<span id=e0><span id=f0>Hi </span><span id=f1><a href=\"L\">there<br></a></span></span></p></td></tr>"
               "</table>\r\n");
     EXPECT_TRUE(hasLinks);
@@ -272,7 +277,7 @@ TEST_F(HTMLExportTest, WritesLinesBlanksAndCharacters)
 {
     // One table of one row: its width, then the row's content.
     auto table = [](int width, const std::string& row, const char* rowAttributes = "") {
-        return kTable + std::to_string(width) + ">\r\n<tr" + rowAttributes + ">" + row + "</tr></table>\r\n";
+        return TableOf(width) + "\r\n<tr" + rowAttributes + ">" + row + "</tr></table>\r\n";
     };
     const std::string p = kLeft;
     struct Case {
@@ -283,32 +288,32 @@ TEST_F(HTMLExportTest, WritesLinesBlanksAndCharacters)
         std::string html;
     } cases[] = {
         { "an empty paragraph between two has a <br> of its own", "ab\n\ncd", 0, 300,
-            table(304, "\r\n<td width=304>" + p + "<span id=g0>ab<br>\r\n<br>\r\ncd<br></span></p></td>") },
+            table(300, "\r\n<td width=300>" + p + "<span id=g0>ab<br>\r\n<br>\r\ncd<br></span></p></td>") },
         { "two blanks between words: &nbsp; and a blank", "a  b", 0, 300,
-            table(304, "\r\n<td width=304>" + p + "<span id=g0>a&nbsp; b<br></span></p></td>") },
+            table(300, "\r\n<td width=300>" + p + "<span id=g0>a&nbsp; b<br></span></p></td>") },
         { "a leading blank before two characters is kept", " ab", 0, 300,
-            table(304, "\r\n<td width=304>" + p + "<span id=g0>&nbsp;ab<br></span></p></td>") },
+            table(300, "\r\n<td width=300>" + p + "<span id=g0>&nbsp;ab<br></span></p></td>") },
         { "a leading blank before one character is not", " a", 0, 300,
-            table(304, "\r\n<td width=304>" + p + "<span id=g0>a<br></span></p></td>") },
+            table(300, "\r\n<td width=300>" + p + "<span id=g0>a<br></span></p></td>") },
         { "blanks at the line's end and before its end mark are dropped", "a \nb  ", 0, 300,
-            table(304, "\r\n<td width=304>" + p + "<span id=g0>a<br>\r\nb<br></span></p></td>") },
+            table(300, "\r\n<td width=300>" + p + "<span id=g0>a<br>\r\nb<br></span></p></td>") },
         { "a blank after a tab", "a\t  b", 0, 300,
-            table(304, "\r\n<td width=49>" + p + "<span id=g0>a</span></p></td>\r\n<td width=255><span id=g0>&nbsp; b<br></span></td>",
+            table(300, "\r\n<td width=48>" + p + "<span id=g0>a</span></p></td>\r\n<td width=252><span id=g0>&nbsp; b<br></span></td>",
                 " valign=baseline") },
-        { "wrapped lines of a paragraph join with a line end", "aaa bbb", 0, 40,
-            table(41, "\r\n<td width=41>" + p + "<span id=g0>aaa\r\nbbb<br></span></p></td>") },
+        { "wrapped lines of a paragraph end with a break each", "aaa bbb", 0, 40,
+            table(40, "\r\n<td width=40>" + p + "<span id=g0>aaa<br>\r\nbbb<br></span></p></td>") },
         { "a tab ends a cell at the next character", "a\tb", 0, 300,
-            table(304, "\r\n<td width=49>" + p + "<span id=g0>a</span></p></td>\r\n<td width=255><span id=g0>b<br></span></td>",
+            table(300, "\r\n<td width=48>" + p + "<span id=g0>a</span></p></td>\r\n<td width=252><span id=g0>b<br></span></td>",
                 " valign=baseline") },
         { "centred lines keep their paragraph element", "ab\ncd", 1, 300,
-            table(304,
-                "\r\n<td width=304><p style=\"text-align:center;margin:0px;padding:0px;\"><span id=g0>ab<br>\r\ncd<br>"
+            table(300,
+                "\r\n<td width=300><p style=\"text-align:center;margin:0px;padding:0px;\"><span id=g0>ab<br>\r\ncd<br>"
                 "</span></p></td>") },
         { "a tab in a justified paragraph: rows of exact cells, no paragraph element", "a\tb ab", 3, 60,
-            table(61, "\r\n<td width=49><span id=g0>a</span></td>\r\n<td width=13><span id=g0>b</span></td>",
+            table(60, "\r\n<td width=48><span id=g0>a</span></td>\r\n<td width=12><span id=g0>b</span></td>",
                 " valign=baseline")
-                + table(61,
-                    "\r\n<td width=61><p style=\"text-align:justify;margin:0px;padding:0px;\"><span id=g0>ab<br></span>"
+                + table(60,
+                    "\r\n<td width=60><p style=\"text-align:justify;margin:0px;padding:0px;\"><span id=g0>ab<br></span>"
                     "</p></td>") },
     };
     for (const Case& row : cases) {
@@ -325,10 +330,13 @@ TEST_F(HTMLExportTest, ManuallyJustifiedLinesFollowTheApplicationsMode)
     // "ab ab ab" at 60 pixels: "ab ab " and "ab"; the first line's inner blank stretches to 18
     // pixels (14 with a first indent of 4), so the second word starts at 39. The host's
     // clearpixel tag ends every cell.
-    const std::string last = kTable + "61>\r\n<tr>\r\n<td width=61><p style=\"text-align:justify;margin:0px;padding:0px;\">"
+    const std::string last = TableOf(60) + "\r\n<tr>\r\n<td width=60><p style=\"text-align:justify;margin:0px;padding:0px;\">"
         "<span id=g0>ab<br></span></p>[px]</td></tr></table>\r\n";
-    const std::string manual = kTable + "61>\r\n<tr valign=baseline>\r\n<td width=40><span id=g0>ab </span>[px]</td>\r\n"
-        "<td width=22><span id=g0>ab</span>[px]</td></tr></table>\r\n";
+    // A line before a forced break is justified by the rule for last lines.
+    const std::string browserJustified
+        = "<p style=\"text-align:justify;text-align-last:justify;margin:0px;padding:0px;\">";
+    const std::string manual = TableOf(60) + "\r\n<tr valign=baseline>\r\n<td width=39><span id=g0>ab </span>[px]</td>\r\n"
+        "<td width=21><span id=g0>ab</span>[px]</td></tr></table>\r\n";
     struct Case {
         const char* name;
         int mode;
@@ -336,21 +344,23 @@ TEST_F(HTMLExportTest, ManuallyJustifiedLinesFollowTheApplicationsMode)
         int firstIndent;
         std::string html;
     } cases[] = {
-        { "mode 1: lines of one font joined in a justified paragraph", 1, false, 0,
-            kTable + "61>\r\n<tr>\r\n<td width=61><p style=\"text-align:justify;margin:0px;padding:0px;\">"
-                "<span id=g0>ab ab[px]\r\nab<br></span></p>[px]</td></tr></table>\r\n" },
+        { "mode 1: the browser justifies lines of one font, the last in a row of its own", 1, false, 0,
+            TableOf(60) + "\r\n<tr>\r\n<td width=60>" + browserJustified + "<span id=g0>ab ab</span></p>[px]</td></tr>"
+                "\r\n<tr>\r\n<td width=60><p style=\"text-align:justify;margin:0px;padding:0px;\"><span id=g0>ab<br>"
+                "</span></p>[px]</td></tr></table>\r\n" },
         { "mode 0: every line but the last in cells", 0, false, 0, manual + last },
         { "mode 1: mixed fonts make the line manual", 1, true, 0,
-            kTable + "61>\r\n<tr valign=baseline>\r\n<td width=40><span id=g0>ab </span>[px]</td>\r\n"
-                "<td width=22><span id=e0><span id=f0>a</span><span id=f1>b</span></span>[px]</td></tr></table>\r\n"
+            TableOf(60) + "\r\n<tr valign=baseline>\r\n<td width=39><span id=g0>ab </span>[px]</td>\r\n"
+                "<td width=21><span id=e0><span id=f0>a</span><span id=f1>b</span></span>[px]</td></tr></table>\r\n"
                 + last },
         { "mode 2: mixed fonts do not", 2, true, 0,
-            kTable + "61>\r\n<tr>\r\n<td width=61><p style=\"text-align:justify;margin:0px;padding:0px;\">"
-                "<span id=e0><span id=f0>ab a</span><span id=f1>b</span><span id=f0>[px]\r\nab<br></span></span></p>"
-                "[px]</td></tr></table>\r\n" },
+            TableOf(60) + "\r\n<tr>\r\n<td width=60>" + browserJustified
+                + "<span id=e0><span id=f0>ab a</span><span id=f1>b</span></span></p>[px]</td></tr>\r\n<tr>\r\n"
+                  "<td width=60><p style=\"text-align:justify;margin:0px;padding:0px;\"><span id=g0>ab<br></span></p>"
+                  "[px]</td></tr></table>\r\n" },
         { "a first indent makes the first line manual", 1, false, 4,
-            kTable + "61>\r\n<tr valign=baseline>\r\n<td width=4>[px]</td>\r\n<td width=36><span id=g0>ab </span>[px]</td>\r\n"
-                "<td width=22><span id=g0>ab</span>[px]</td></tr></table>\r\n" + last },
+            TableOf(60) + "\r\n<tr valign=baseline>\r\n<td width=4>[px]</td>\r\n<td width=35><span id=g0>ab </span>[px]</td>\r\n"
+                "<td width=21><span id=g0>ab</span>[px]</td></tr></table>\r\n" + last },
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -367,16 +377,15 @@ TEST_F(HTMLExportTest, ManuallyJustifiedLinesFollowTheApplicationsMode)
 TEST_F(HTMLExportTest, CellsWidenByTheClearpixelWidth)
 {
     // The text cell of a block is widened when the next block starts; the table is as wide as
-    // its lines with their text cell's slack, plus the extra; cells ended by a tab and the last
-    // one keep their widths.
+    // its lines plus the extra; cells ended by a tab and the last one keep their widths.
     HostApplication app;
     app.extra = 5;
     FormattedText t(&app, "ab\nc\td", PlainFont(), nullptr);
     t.GetPar(1)->leftIndent = 10;
     EXPECT_EQ(Html(t, 100),
-        kTable + "107>\r\n<tr>\r\n<td width=107>" + kLeft + "<span id=g0>ab<br></span></p>[px]</td></tr></table>\r\n"
-            + kTable + "106>\r\n<tr valign=baseline>\r\n<td width=10>[px]</td>\r\n<td width=39>" + kLeft
-            + "<span id=g0>c</span></p>[px]</td>\r\n<td width=53><span id=g0>d<br></span>[px]</td></tr></table>\r\n");
+        TableOf(105) + "\r\n<tr>\r\n<td width=105>" + kLeft + "<span id=g0>ab<br></span></p>[px]</td></tr></table>\r\n"
+            + TableOf(105) + "\r\n<tr valign=baseline>\r\n<td width=10>[px]</td>\r\n<td width=38>" + kLeft
+            + "<span id=g0>c</span></p>[px]</td>\r\n<td width=52><span id=g0>d<br></span>[px]</td></tr></table>\r\n");
 
     // Joined lines inside a link get the host's tag for links.
     FormattedText linked(&app, "ab\ncd", PlainFont(), nullptr);
@@ -412,7 +421,7 @@ TEST_F(HTMLExportTest, ParagraphLimitAndLastEmptyParagraph)
 {
     FormattedTextApplication app;
     FormattedText t(&app, "ab\ncd\nef\n", PlainFont(), nullptr);
-    const std::string head = kTable + "102>\r\n<tr>\r\n<td width=102>" + kLeft + "<span id=g0>";
+    const std::string head = TableOf(100) + "\r\n<tr>\r\n<td width=100>" + kLeft + "<span id=g0>";
     const std::string tail = "</span></p></td></tr></table>\r\n";
     EXPECT_EQ(Html(t, 100, true, nullptr, nullptr, 2), head + "ab<br>\r\ncd<br>" + tail);
     EXPECT_EQ(Html(t, 100), head + "ab<br>\r\ncd<br>\r\nef<br>" + tail) << "the empty last paragraph is left out";

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -72,7 +74,8 @@ TEST_F(HTMLPageTest, RtfDumpPrintsThePageAroundTheFragment)
         "<!DOCTYPE html><html><head><meta charset=utf-8><style>"
         "\t#g0 {font-family:\"Arial\";font-size:14.7px;line-height:15px;color:rgb(0,0,0);}\r\n"
         "</style><script>function fs(i,s){}fs('g0','14.4px');\r\n</script></head><body>"
-        "<table border=0 cellpadding=0 cellspacing=0 width=122>\r\n<tr>\r\n<td width=122>"
+        "<table border=0 cellpadding=0 cellspacing=0 width=120 style=\"table-layout:fixed;white-space:nowrap\">"
+        "\r\n<tr>\r\n<td width=120>"
         "<p style=\"text-align:left;margin:0px;padding:0px;\"><span id=g0>ab<br></span></p></td></tr></table>\r\n"
         "</body></html>");
     for (const char* bad : { "--width 0", "--width x", "--width" }) {
@@ -115,7 +118,8 @@ TEST_F(HTMLPageTest, HostileLinksAndFacesStayData)
     };
     const std::regex span("span id=\"[abcefgs][0-9]+\"");
     const std::regex structure("html|head|meta charset=\"utf-8\"|body|tbody|br|"
-                               "table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" width=\"[0-9]+\"|"
+                               "table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" "
+                               "style=\"table-layout:fixed;white-space:nowrap\" width=\"[0-9]+\"|"
                                "tr|td width=\"[0-9]+\"|p style=\"text-align:left;margin:0px;padding:0px;\"");
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -217,9 +221,21 @@ namespace vivlet::test {
 
 namespace {
 
+// The cases of this suite draw pages in a headless browser (tools/setup installs it). Where it is
+// missing they are skipped, except under CI, which must run them.
 class HTMLPageRealFontsTest : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(UseFontBackend("freetype")); }
+    void SetUp() override
+    {
+        int code = 0;
+        CommandOutput("command -v chromium-headless-shell >/dev/null 2>&1", code);
+        if (code != 0) {
+            const char* ci = std::getenv("CI");
+            ASSERT_FALSE(ci && std::strcmp(ci, "true") == 0) << "chromium-headless-shell is missing";
+            GTEST_SKIP() << "chromium-headless-shell is missing: tools/setup installs it";
+        }
+        ASSERT_TRUE(UseFontBackend("freetype"));
+    }
     void TearDown() override { LiveFont::FlushCache(); }
 
     // The page as a headless browser draws it in a window of 600 by 400 pixels.
@@ -296,7 +312,7 @@ TEST_F(HTMLPageRealFontsTest, TheBrowserDrawsEveryLineWhereTheLayoutPutsIt)
 namespace vivlet::test {
 
 // A line the layout fills to within a few hundredths of a pixel, which a browser measures a little
-// wider than the layout: the cell leaves room for that, so the browser keeps the line whole.
+// wider than the layout: the table does not wrap, so the browser keeps the line whole.
 TEST_F(HTMLPageRealFontsTest, TheBrowserKeepsALineTheLayoutFilledWhole)
 {
     const char* rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs30 jumps minimum brown\\par}";
@@ -313,6 +329,176 @@ TEST_F(HTMLPageRealFontsTest, TheBrowserKeepsALineTheLayoutFilledWhole)
     const int top = kBodyMargin, bottom = top + line.ascent + line.descent;
     EXPECT_TRUE(Ink(pixels, kBodyMargin, top, kBodyMargin + width + 10, bottom));
     EXPECT_FALSE(Ink(pixels, 0, bottom + 2, pixels.width, pixels.height)) << "a second line below " << bottom;
+}
+
+} // namespace vivlet::test
+
+namespace vivlet::test {
+
+namespace {
+
+// A line of text as its letters (blanks, tabs and line feeds left out), the left edge of each
+// letter in pixels from the left of the page's first table.
+struct DrawnLine {
+    std::string letters;
+    std::vector<double> lefts;
+    // Of each letter, whether a tab stands right before it, and the paragraph's alignment (the
+    // layout's lines only).
+    std::vector<bool> afterTab;
+    int alignment = 0;
+};
+
+// The lines a browser draws the page's text in, read by a script from the boxes of the
+// characters: a character whose middle lies below the line so far starts a new line.
+std::vector<DrawnLine> BrowserLines(const std::string& page)
+{
+    static const char* const script = "<script>(function(){"
+        "var lines=[],bottom=0,range=document.createRange();"
+        "var x0=document.querySelector('table').getBoundingClientRect().left;"
+        "var walk=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT);"
+        "for(var n;(n=walk.nextNode());){"
+        "if(n.parentNode.nodeName=='SCRIPT')continue;"
+        "for(var i=0;i<n.data.length;i++){"
+        "if(/\\s/.test(n.data[i]))continue;"
+        "range.setStart(n,i);range.setEnd(n,i+1);var b=range.getBoundingClientRect();"
+        "if(!lines.length||(b.top+b.bottom)/2>bottom){lines.push({t:'',x:[]});bottom=b.bottom;}"
+        "else bottom=Math.max(bottom,b.bottom);"
+        "var l=lines[lines.length-1];l.t+=n.data[i];l.x.push((b.left-x0).toFixed(2));}}"
+        "var out=document.createElement('pre');out.id='lines';"
+        "out.textContent=lines.map(function(l){return l.t+' '+l.x.join(',');}).join('|');"
+        "document.body.appendChild(out);})();</script>";
+    std::string measured = page;
+    measured.insert(measured.rfind("</body>"), script);
+    const std::string html = std::string(std::getenv("VIVLET_HOME")) + "/lines.html";
+    std::ofstream(html, std::ios::binary) << measured;
+    int code = 0;
+    const std::string out = CommandOutput("chromium-headless-shell --no-sandbox --disable-gpu --user-data-dir='"
+            + std::string(std::getenv("VIVLET_HOME")) + "/browser' --window-size=1200,800 --dump-dom 'file://" + html
+            + "' 2>/dev/null",
+        code);
+    EXPECT_EQ(code, 0) << out;
+    const size_t from = out.find("<pre id=\"lines\">"), to = out.find("</pre>", from);
+    if (from == std::string::npos || to == std::string::npos) {
+        ADD_FAILURE() << "no lines in: " << out.substr(0, 2000);
+        return {};
+    }
+    std::vector<DrawnLine> lines;
+    std::istringstream in(out.substr(from + 16, to - from - 16));
+    for (std::string text; std::getline(in, text, '|');) {
+        DrawnLine line;
+        std::istringstream fields(text);
+        std::string lefts;
+        fields >> line.letters >> lefts;
+        std::istringstream numbers(lefts);
+        for (std::string x; std::getline(numbers, x, ',');)
+            line.lefts.push_back(std::atof(x.c_str()));
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The layout's lines of a text, as BrowserLines gives them; lines without letters are left out,
+// as the browser shows nothing of them.
+std::vector<DrawnLine> LayoutLines(FormattedText& text, int width)
+{
+    auto picture = PictureOf(text, width);
+    std::vector<DrawnLine> lines;
+    for (int p = 0; p < picture->GetNumOfParagraphLayouts(); ++p)
+        for (const FormattedTextPicture::LineLayout& layout : picture->GetParagraphLayout(p)->lines) {
+            DrawnLine line;
+            line.alignment = text.GetPar(p)->GetAlignment();
+            const auto& chars = text.GetPar(p)->GetChars();
+            for (int i = layout.first; i <= layout.last && i < text.GetPar(p)->GetNumOfChars(); ++i) {
+                const auto c = chars[static_cast<size_t>(i)].code;
+                if (!std::isalnum(c))
+                    continue;
+                line.letters += static_cast<char>(c);
+                line.lefts.push_back(layout.positions[static_cast<size_t>(i - layout.first)] / 4.0);
+                line.afterTab.push_back(i > layout.first && chars[static_cast<size_t>(i - 1)].code == 9);
+            }
+            if (!line.letters.empty())
+                lines.push_back(line);
+        }
+    return lines;
+}
+
+// Random paragraphs in RTF: words of letters of varied widths, single and double blanks, now and
+// then a tab, bold words, in the three faces at several sizes, each paragraph with its own
+// alignment and indents.
+std::string RandomParagraphs(std::mt19937& random, int paragraphs)
+{
+    auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    static const char* const alignments[] = { "\\ql", "\\qc", "\\qr", "\\qj" };
+    static const int sizes[] = { 16, 18, 20, 22, 24, 28, 32, 40 };
+    static const char letters[] = "aaeeiilmnoorsttuwyMWIJfjQ";
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}{\\f2 Courier New;}}";
+    for (int p = 0; p < paragraphs; ++p) {
+        rtf += std::string("\\pard") + alignments[pick(4)] + "\\li" + std::to_string(pick(3) * 300) + "\\ri"
+            + std::to_string(pick(3) * 300) + "\\fi" + std::to_string(pick(3) * 150) + "\\f" + std::to_string(pick(3))
+            + "\\fs" + std::to_string(sizes[pick(8)]) + " ";
+        const int words = 1 + pick(40);
+        for (int w = 0; w < words; ++w) {
+            std::string word;
+            for (int n = 1 + pick(10); n > 0; --n)
+                word += letters[pick(sizeof letters - 1)];
+            rtf += pick(8) == 0 ? "{\\b " + word + "}" : word;
+            if (w + 1 < words)
+                rtf += pick(12) == 0 ? "\\tab " : pick(10) == 0 ? "  " : " ";
+        }
+        rtf += "\\par ";
+    }
+    return rtf + "}";
+}
+
+} // namespace
+
+// Random pages (VIVLET_BROWSER_PAGES of them, 1 by default; VIVLET_BROWSER_SEED picks the first),
+// each of texts at several widths: each line of the layout stays one line in the browser, with the
+// same letters, never wrapped further nor joined with the next, and a word after a tab starts at the
+// tab's stop however wide the browser makes the words before it.
+TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
+{
+    const char* pages = std::getenv("VIVLET_BROWSER_PAGES");
+    const char* firstSeed = std::getenv("VIVLET_BROWSER_SEED");
+    const int count = pages ? std::max(1, std::atoi(pages)) : 1;
+    const unsigned first = firstSeed ? static_cast<unsigned>(std::strtoul(firstSeed, nullptr, 10)) : 1;
+    for (unsigned seed = first; seed < first + static_cast<unsigned>(count); ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        FormattedTextApplication app;
+        std::vector<std::unique_ptr<FormattedText>> texts;
+        std::vector<HtmlPart> parts;
+        std::vector<DrawnLine> expected;
+        for (int k = 0; k < 4; ++k) {
+            const int width = 120 + static_cast<int>(random() % 480);
+            texts.push_back(std::make_unique<FormattedText>(&app, RandomParagraphs(random, 8).c_str(), true, nullptr,
+                false, nullptr, -1, 1.0));
+            parts.push_back({ texts.back().get(), width });
+            for (DrawnLine& line : LayoutLines(*texts.back(), width))
+                expected.push_back(std::move(line));
+        }
+        const std::vector<DrawnLine> drawn = BrowserLines(HtmlPage(parts, app));
+        auto letters = [](const std::vector<DrawnLine>& lines) {
+            std::vector<std::string> all;
+            for (const DrawnLine& line : lines)
+                all.push_back(line.letters);
+            return all;
+        };
+        ASSERT_EQ(letters(drawn), letters(expected));
+        // Left-aligned lines start where the layout starts them, and words after tabs at their stops.
+        for (size_t l = 0; l < drawn.size(); ++l) {
+            const DrawnLine &is = drawn[l], &was = expected[l];
+            ASSERT_EQ(is.lefts.size(), was.lefts.size());
+            if (was.alignment != 0)
+                continue;
+            EXPECT_NEAR(is.lefts.front(), was.lefts.front(), 1.0) << "start of " << was.letters;
+            for (size_t i = 0; i < was.lefts.size(); ++i) {
+                if (was.afterTab[i]) {
+                    EXPECT_NEAR(is.lefts[i], was.lefts[i], 1.0) << "letter " << i << " of " << was.letters;
+                }
+            }
+        }
+    }
 }
 
 } // namespace vivlet::test
