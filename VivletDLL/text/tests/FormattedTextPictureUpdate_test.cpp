@@ -10,6 +10,9 @@
 #include "runtime/AnimTime.h"
 
 #include <climits>
+#include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -261,6 +264,71 @@ TEST_F(TextPictureUpdates, ParagraphsThatMoveAndASelectionTakeOneAreaEach)
 
     text->SetMarker(Marker(Position(2, 0), Position(200, 0), false), 0);
     EXPECT_LE(areas(), 2) << "a selection of the rest";
+}
+
+// Bulk edits in documents of 3,000 and 30,000 paragraphs: a paste of as many paragraphs as the
+// document has, in its middle; the deletion of half of it; all of it replaced by nothing. A
+// displayer that takes runs hears of each in as many notices at either size, and the picture lays
+// out only the paragraphs the edit made or changed: what an edit costs grows with the edit, not
+// with the document it is made in, so that a bulk edit stays linear.
+TEST_F(TextPictureUpdates, BulkEditsCostWhatTheyChangeAtAnyDocumentSize)
+{
+    std::vector<size_t> noticesAtFirstSize;
+    for (int n : { 3000, 30000 }) {
+        SCOPED_TRACE(std::to_string(n) + " paragraphs");
+        std::string lines, pasted;
+        for (int p = 0; p < n; ++p) {
+            lines += "ab cd ef\n";
+            pasted += "gh ij\n";
+        }
+        auto text = Doc(lines.c_str());
+        auto picture = PictureOf(*text, 100, 0);
+        RecordingDisplayer recorder;
+        recorder.takesRuns = true;
+        text->AddDisplayer(&recorder);
+        auto all = [&] {
+            text->MarkAll();
+            return text->GetMarker(0);
+        };
+        struct Edit {
+            const char* name;
+            std::function<Marker()> range;
+            const char* with;
+            int changed; // the paragraphs the edit makes or changes
+        };
+        const Edit edits[] = {
+            { "a paste in the middle", [&] { return Marker(Position(n / 2, 2), Position(n / 2, 2), false); },
+                pasted.c_str(), n + 1 },
+            { "half deleted", [&] { return Marker(Position(n / 2, 2), Position(3 * n / 2, 2), false); }, "", 1 },
+            { "all replaced by nothing", all, "", 1 },
+        };
+        for (size_t e = 0; e < std::size(edits); ++e) {
+            SCOPED_TRACE(edits[e].name);
+            std::set<const FormattedTextPicture::ParagraphLayout*> before;
+            for (int p = 0; p < picture->GetNumOfParagraphLayouts(); ++p)
+                before.insert(picture->GetParagraphLayout(p));
+            Marker range = edits[e].range();
+            recorder.notices.clear();
+            KwString old;
+            text->ReplaceText(edits[e].with, PlainFont(), range, old, 0);
+            int laid = 0;
+            for (int p = 0; p < picture->GetNumOfParagraphLayouts(); ++p)
+                laid += before.count(picture->GetParagraphLayout(p)) == 0;
+            EXPECT_LE(laid, edits[e].changed + 2);
+            if (noticesAtFirstSize.size() <= e)
+                noticesAtFirstSize.push_back(recorder.notices.size());
+            std::string heard;
+            for (const std::string& notice : recorder.notices)
+                heard += notice + "; ";
+            EXPECT_EQ(recorder.notices.size(), noticesAtFirstSize[e]) << heard;
+            EXPECT_LE(recorder.notices.size(), 12u) << heard;
+        }
+        EXPECT_EQ(text->GetNumOfPars(), 2);
+        auto fresh = PictureOf(*text, 100, 0);
+        text->RemoveDisplayer(fresh.get());
+        EXPECT_EQ(Geometry(*picture), Geometry(*fresh));
+        text->RemoveDisplayer(&recorder);
+    }
 }
 
 TEST_F(TextPictureUpdates, ChangedAnswersAreasOnlyAfterTheirBaseWasSeen)
