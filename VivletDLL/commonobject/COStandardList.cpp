@@ -751,11 +751,7 @@ ListElementData* COTreeViewList::IsTreeExpanded(int n, bool* expanded)
 }
 
 namespace {
-int LevelOf(ListElementData* data)
-{
-    auto* node = dynamic_cast<ListElementTreeViewData*>(data);
-    return node ? node->GetLevel() : 0;
-}
+constexpr auto LevelOf = ListElementTreeViewData::LevelOf;
 }
 
 int COTreeViewList::RemoveTreeChilds(ListElementData* data, bool arrange)

@@ -57,6 +57,12 @@ public:
     void SetHasNextSameLevel(bool has) { m_hasNextSameLevel = has; }
     long GetTreeButtonID() const { return m_treeButtonID; }
     void SetTreeButtonID(long id) { m_treeButtonID = id; }
+    // The level of a tree line; any other line stands at level 0.
+    static int LevelOf(const ListElementData* data)
+    {
+        auto* node = dynamic_cast<const ListElementTreeViewData*>(data);
+        return node ? node->GetLevel() : 0;
+    }
 
 private:
     ListElementTreeViewData* m_parent;

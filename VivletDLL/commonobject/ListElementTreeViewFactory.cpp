@@ -19,12 +19,7 @@ ListElementTreeViewData* Node(ListElementData* data)
     return dynamic_cast<ListElementTreeViewData*>(data);
 }
 
-int LevelOf(ListElementData* data)
-{
-    ListElementTreeViewData* node = Node(data);
-    return node ? node->GetLevel() : 0;
-}
-
+constexpr auto LevelOf = ListElementTreeViewData::LevelOf;
 // The line's ancestor at `level`, or the line itself when it is no deeper.
 ListElementData* AtLevel(ListElementData* data, int level)
 {
