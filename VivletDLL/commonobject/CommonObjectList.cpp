@@ -378,8 +378,8 @@ bool CommonObjectList::PlaceNoted()
 {
     const int count = m_factory->GetCountElements();
     std::vector<ICommonObjectCollection*> rebuilt;
-    if (!m_factory->TakeRebuiltLines(rebuilt) || !m_placed || count != m_expectedCount || !MovesContentAsWhole() ||
-        GetLayout() || m_foreign)
+    m_factory->TakeRebuiltLines(rebuilt);
+    if (!m_placed || count != m_expectedCount || !MovesContentAsWhole() || GetLayout() || m_foreign)
         return false;
     const int first = std::min(m_zoneFirst, count + 1), last = std::min(m_zoneLast, count);
     const int head = first - 1, tail = count - last;

@@ -88,9 +88,12 @@ void ListElementData::SetMaskID(long id)
 
 void ListElementData::SetCollection(ICommonObjectCollection* collection)
 {
-    if (m_owner)
+    if (m_owner) {
         Rekey(m_owner->m_byLine, static_cast<ICommonObject*>(m_collection), static_cast<ICommonObject*>(collection),
               this);
+        if (collection != m_collection)
+            m_owner->m_rebuiltLines.erase(m_collection);
+    }
     m_collection = collection;
 }
 
@@ -321,6 +324,7 @@ void ListElementFactory::Unindex(ListElementData* data)
 {
     Rekey(m_byMask, data->m_maskID, 0L, data);
     Rekey(m_byLine, static_cast<ICommonObject*>(data->m_collection), static_cast<ICommonObject*>(nullptr), data);
+    m_rebuiltLines.erase(data->m_collection);
     m_checked.erase(data);
     data->m_owner = nullptr;
 }
@@ -447,6 +451,7 @@ void ListElementFactory::RemoveAllElements()
     m_root = nullptr;
     m_byMask.clear();
     m_byLine.clear();
+    m_rebuiltLines.clear();
     m_checked.clear();
     m_unordered = 0;
     while (ListElementData* data = chain) {
@@ -465,6 +470,7 @@ void ListElementFactory::ForgetLines()
     }
     m_byMask.clear();
     m_byLine.clear();
+    m_rebuiltLines.clear();
 }
 
 void ListElementFactory::FontMetrics(int& ascent, int& descent)
@@ -530,21 +536,13 @@ bool ListElementFactory::LineRect(ListElementData* data, int& x, int& y, int& wi
 
 void ListElementFactory::NoteRebuilt(ICommonObjectCollection* line)
 {
-    // A few lines are re-measured where they stand; past that the list measures them all anyway.
-    constexpr size_t kKept = 256;
-    if (m_rebuiltLines.size() < kKept)
-        m_rebuiltLines.push_back(line);
-    else
-        m_rebuiltLost = true;
+    m_rebuiltLines.insert(line);
 }
 
-bool ListElementFactory::TakeRebuiltLines(std::vector<ICommonObjectCollection*>& lines)
+void ListElementFactory::TakeRebuiltLines(std::vector<ICommonObjectCollection*>& lines)
 {
-    lines.clear();
-    lines.swap(m_rebuiltLines);
-    const bool kept = !m_rebuiltLost;
-    m_rebuiltLost = false;
-    return kept;
+    lines.assign(m_rebuiltLines.begin(), m_rebuiltLines.end());
+    m_rebuiltLines.clear();
 }
 
 void ListElementFactory::Rebuild(ListElementData* data, int lineHeight)

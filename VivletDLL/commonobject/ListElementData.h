@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CommonObjectEventManager;
@@ -134,9 +135,9 @@ public:
     virtual int RemoveRun(ListElementData* first, int count);
     // The line number (1-based) the element linked last got, found without renumbering.
     int LastLinkedNr() const { return m_lastLinked; }
-    // The lines built again in place since they were last taken (their size may have changed);
-    // false when more were built again than were kept, and the caller must measure every line.
-    bool TakeRebuiltLines(std::vector<ICommonObjectCollection*>& lines);
+    // The lines built again in place since they were last taken (their size may have changed),
+    // each once however often it was built; a line that left its element is not among them.
+    void TakeRebuiltLines(std::vector<ICommonObjectCollection*>& lines);
 
 protected:
     // Empties the line collection (the mask is taken out first) and builds it again at the
@@ -191,8 +192,7 @@ private:
     // all of one family) while none is.
     long m_unordered = 0;
     int m_lastLinked = 0;
-    std::vector<ICommonObjectCollection*> m_rebuiltLines;
-    bool m_rebuiltLost = false;
+    std::unordered_set<ICommonObjectCollection*> m_rebuiltLines;
     std::unordered_map<long, ListElementData*> m_byMask;
     std::unordered_map<ICommonObject*, ListElementData*> m_byLine; // by line collection
     std::set<ListElementData*> m_checked;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <set>
 
 namespace {
 
@@ -549,6 +550,43 @@ TEST_F(ListControls, ALineMovedWhileTheListArrangesIsMeasuredWhereItWent)
         EXPECT_TRUE(lineBox(n) == lines[size_t(n) - 1]) << "line " << n;
     EXPECT_LT(lines[4].at.y, lines[5].at.y) << "line 5 went below line 6";
     EXPECT_EQ(content.at.y, lines[4].at.y) << "and the content reaches down to it";
+}
+
+// Selections between two arrangements rebuild lines in place; the next arrangement is handed each
+// such line once, however many clicks came before it, and none that has left its element since.
+TEST_F(ListControls, TheLinesRebuiltBetweenArrangementsAreHandedOverEachOnce)
+{
+    std::vector<std::string> texts;
+    for (int i = 1000; i < 1400; ++i)
+        texts.push_back("l" + std::to_string(i));
+    std::vector<const char*> names;
+    for (const std::string& text : texts)
+        names.push_back(text.c_str());
+    COStandardList* control = MakeList(names);
+    ListElementFactory* factory = control->GetFactory();
+    std::vector<ICommonObjectCollection*> taken;
+    factory->TakeRebuiltLines(taken);
+
+    // 600 clicks that go back and forth over 300 lines: each rebuilds the line it leaves and
+    // the line it selects.
+    std::set<ICommonObjectCollection*> clicked;
+    for (int i = 0; i < 600; ++i) {
+        ListElementData* data = control->GetNthElement(1 + (i % 300));
+        clicked.insert(data->GetCollection());
+        ClickLine(data);
+    }
+    ListElementData* gone = control->GetNthElement(7);
+    clicked.erase(gone->GetCollection());
+    ASSERT_TRUE(control->RemoveElement(gone));
+    ICommonObjectCollection* killed = control->GetNthElement(8)->GetCollection();
+    clicked.erase(killed);
+    ASSERT_TRUE(control->GetCOList()->KillChild(killed));
+
+    factory->TakeRebuiltLines(taken);
+    EXPECT_EQ(taken.size(), clicked.size()) << "each line once";
+    EXPECT_EQ(std::set<ICommonObjectCollection*>(taken.begin(), taken.end()), clicked);
+    factory->TakeRebuiltLines(taken);
+    EXPECT_TRUE(taken.empty()) << "taken once";
 }
 
 // The tree list's lines: a root, its children and grandchildren, in the order given.
