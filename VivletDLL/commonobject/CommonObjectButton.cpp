@@ -69,6 +69,7 @@ CommonObjectButton::~CommonObjectButton()
 void CommonObjectButton::InitButton(OnButton* button)
 {
     m_button = button;
+    Place(false); // kept, should its sprite go
 }
 
 OnButton* CommonObjectButton::GetOnButton()
@@ -139,8 +140,7 @@ int CommonObjectButton::GetZOrder()
 
 void CommonObjectButton::SetTransformMatrix(TransformMatrix* matrix)
 {
-    if (ActiveObject* sprite = GetActiveObject())
-        sprite->SetTransformMatrix(matrix);
+    CommonObjectObject::SetTransformMatrix(matrix);
 }
 
 void CommonObjectButton::SetDragData(short minX, short minY, short maxX, short maxY)

@@ -109,6 +109,16 @@ void CommonObjectMask::EnableDrag(int minX, int minY, int maxX, int maxY)
     SetTransformMatrix(m_matrix);
 }
 
+int CommonObjectMask::GetWidth()
+{
+    return m_hitPicture ? m_hitPicture->GetXSize() : 0;
+}
+
+int CommonObjectMask::GetHeight()
+{
+    return m_hitPicture ? m_hitPicture->GetYSize() : 0;
+}
+
 void CommonObjectMask::SetWidth(int width)
 {
     if (m_hitPicture)

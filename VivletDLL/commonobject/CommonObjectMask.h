@@ -17,6 +17,9 @@ public:
     bool IsObjectType(int type) override;
     bool HasFixedWidth() override { return false; }
     bool HasFixedHeight() override { return false; }
+    // The hit area's size, kept with its place once the button went.
+    int GetWidth() override;
+    int GetHeight() override;
     void SetWidth(int width) override;
     void SetHeight(int height) override;
     bool RequestClickEvents() override;

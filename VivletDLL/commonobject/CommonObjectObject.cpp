@@ -7,6 +7,7 @@
 #include "runtime/AnimTime.h"
 #include "runtime/Project.h"
 #include "runtime/Sequence.h"
+#include "runtime/TransformMatrix.h"
 
 #include <cstring>
 
@@ -58,6 +59,7 @@ void CommonObjectObject::InitObject(ActiveObject* sprite)
 {
     m_sprite = sprite;
     RequestKilledEvents(sprite);
+    Place(false);
 }
 
 bool CommonObjectObject::RequestKilledEvents(ActiveObject* sprite)
@@ -96,12 +98,32 @@ Picture* CommonObjectObject::ShownPicture()
 
 POINT CommonObjectObject::GetPos()
 {
-    ActiveObject* sprite = GetActiveObject();
-    if (!sprite)
-        return POINT{0, 0};
-    const CPoint32 p = sprite->GetNextPosition(animTimeGetTime());
-    Picture* picture = ShownPicture();
-    return picture ? POINT{p.x - picture->GetHotX(), p.y - picture->GetHotY()} : POINT{p.x, p.y};
+    return Place(false);
+}
+
+POINT CommonObjectObject::Place(bool designHotSpot)
+{
+    if (ActiveObject* sprite = GetActiveObject()) {
+        m_place = sprite->GetPathPosition(animTimeGetTime());
+        m_matrix = sprite->GetTransformMatrix();
+        Picture* picture = ShownPicture();
+        m_hot = picture ? POINT{picture->GetHotX(), picture->GetHotY()} : POINT{0, 0};
+        m_designHot = picture ? POINT{picture->GetOrigHotX(), picture->GetOrigHotY()} : POINT{0, 0};
+    }
+    CPoint32 p = m_place;
+    TransformMatrix::Apply(m_matrix, p);
+    const POINT hot = designHotSpot ? m_designHot : m_hot;
+    return POINT{p.x - hot.x, p.y - hot.y};
+}
+
+void CommonObjectObject::KeepPlace(int x, int y, bool designHotSpot)
+{
+    const POINT hot = designHotSpot ? m_designHot : m_hot;
+    x += hot.x;
+    y += hot.y;
+    if (m_matrix)
+        m_matrix->ApplyInverse(x, y);
+    m_place = CPoint32{x, y};
 }
 
 void CommonObjectObject::PlaceSprite(ActiveObject* sprite, int x, int y)
@@ -118,7 +140,12 @@ void CommonObjectObject::PlaceSprite(ActiveObject* sprite, int x, int y)
 
 void CommonObjectObject::SetPos(int x, int y)
 {
-    PlaceSprite(GetActiveObject(), x, y);
+    if (ActiveObject* sprite = GetActiveObject()) {
+        PlaceSprite(sprite, x, y);
+        Place(false); // kept where it went
+    } else {
+        KeepPlace(x, y, false);
+    }
 }
 
 int CommonObjectObject::GetWidth()
@@ -135,6 +162,7 @@ int CommonObjectObject::GetHeight()
 
 void CommonObjectObject::SetTransformMatrix(TransformMatrix* matrix)
 {
+    m_matrix = matrix;
     if (ActiveObject* sprite = GetActiveObject())
         sprite->SetTransformMatrix(matrix);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "commonobject/CommonObject.h"
+#include "imaging/CPoint32.h"
 
 class Picture;
 
@@ -50,10 +51,21 @@ protected:
     // Moves the sprite so that the shown picture's origin lands at (x, y), once corrected for a
     // transform matrix.
     void PlaceSprite(ActiveObject* sprite, int x, int y);
+    // Where the shown picture's origin stands, by its hot spot or its design hot spot: read from
+    // the sprite and kept, or, once the sprite went, as last kept.
+    POINT Place(bool designHotSpot);
+    // Without a sprite: the kept place moves to (x, y).
+    void KeepPlace(int x, int y, bool designHotSpot);
 
 private:
     void ReleaseSprite();
 
     KwString m_name;
     ActiveObject* m_sprite = nullptr;
+    // Where the widget stands, as its sprite stood when last asked or placed, so that a widget
+    // whose sprite went keeps its place: the point before the matrix, the matrix and the two hot
+    // spots of the picture.
+    CPoint32 m_place{0, 0};
+    TransformMatrix* m_matrix = nullptr;
+    POINT m_hot{0, 0}, m_designHot{0, 0};
 };

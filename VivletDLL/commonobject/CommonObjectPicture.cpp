@@ -101,25 +101,21 @@ void CommonObjectPicture::Fill(long colour)
 
 POINT CommonObjectHotSpotButton::GetPos()
 {
-    ActiveObject* sprite = GetActiveObject();
-    if (!sprite)
-        return POINT{0, 0};
-    const CPoint32 p = sprite->GetNextPosition(animTimeGetTime());
-    Picture* picture = ShownPicture();
-    return picture ? POINT{p.x - picture->GetOrigHotX(), p.y - picture->GetOrigHotY()} : POINT{p.x, p.y};
+    return Place(true);
 }
 
 void CommonObjectHotSpotButton::SetPos(int x, int y)
 {
     ActiveObject* sprite = GetActiveObject();
     if (!sprite)
-        return;
+        return KeepPlace(x, y, true);
     Picture* picture = ShownPicture();
     const int tx = x + (picture ? picture->GetOrigHotX() : 0), ty = y + (picture ? picture->GetOrigHotY() : 0);
     sprite->MoveTo(CPoint32{tx, ty}, 0);
     const CPoint32 reported = sprite->GetNextPosition(animTimeGetTime());
     if (reported.x != tx || reported.y != ty)
         sprite->MoveTo(CPoint32{2 * tx - reported.x, 2 * ty - reported.y}, 0);
+    Place(true);
 }
 
 int CommonObjectHotSpotButton::GetWidth()

@@ -389,7 +389,7 @@ POINT CommonObjectScroller::GetPos()
 {
     ActiveObject* sprite = GetActiveObject();
     if (!sprite)
-        return POINT{0, 0};
+        return CommonObjectButton::GetPos(); // the place kept from the sprite
     const CPoint32 p = sprite->GetNextPosition(animTimeGetTime());
     int x = p.x, y = p.y;
     OnButton::DragData* drag = Drag();

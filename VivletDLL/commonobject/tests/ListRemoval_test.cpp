@@ -328,6 +328,37 @@ TEST_F(ListRemovals, ALineAHostKillsIsForgottenAndBuiltAgain)
     ExpectShown(control, 50, "removed");
 }
 
+// A line widget whose sprite went (here a mask whose button the page took away) keeps its place,
+// so that the line still stands where its number puts it: after the lines move down below an
+// insert, after a click that rebuilds the line around the mask, a scroll and a removal.
+TEST_F(ListRemovals, ALineWhoseMaskLostItsButtonStaysWhereItsNumberPutsIt)
+{
+    COStandardList* control = MakeList({"a", "b", "c", "d", "e", "f"});
+    for (int n : {2, 5})
+        page->RemoveButton(control->GetNthElement(n)->GetMask()->GetOnButton());
+    page->FlushKilledButtons();
+    Tick();
+    for (int n : {2, 5})
+        ASSERT_EQ(control->GetNthElement(n)->GetMask()->GetOnButton(), nullptr) << "line " << n << "'s mask lost its button";
+
+    control->InsertData("0", "", 0, false, false, nullptr);
+    Arrange(control);
+    ExpectShown(control, 50, "below an insert");
+    ClickLine(control->GetNthElement(3)); // b
+    EXPECT_EQ(Checked(control->GetFactory()), std::vector<int>{3});
+    Arrange(control);
+    ExpectShown(control, 50, "selected");
+    control->ScrollTo(4);
+    Tick();
+    ExpectShown(control, 50, "scrolled");
+    EXPECT_TRUE(control->RemoveElement(control->GetNthElement(1)));
+    Arrange(control);
+    ExpectShown(control, 50, "after a removal");
+    control->GetCOList()->SetChanged(true);
+    Arrange(control);
+    ExpectShown(control, 50, "placed whole");
+}
+
 // A host deletes a line collection itself, while the list moves its content as a whole: the line
 // leaves the list, its element forgets it and stays, the next arrangement builds it again, and
 // scrolling, removing the element or destroying the list touch nothing of the freed line.

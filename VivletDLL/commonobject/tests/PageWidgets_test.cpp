@@ -19,6 +19,7 @@
 #include "commonobject/CommonObjectMask.h"
 #include "commonobject/CommonObjectObject.h"
 #include "commonobject/CommonObjectText.h"
+#include "commonobject/CommonObjectTiledObject.h"
 #include "commonobject/OnButtonWithClick.h"
 #include "commonobject/PictureReleaseHook.h"
 #include "pages/PageCollection.h"
@@ -30,6 +31,7 @@
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
+#include "runtime/TransformMatrix.h"
 #include "text/TextObject.h"
 
 #include <memory>
@@ -317,15 +319,46 @@ TEST_F(PageWidgets, AnObjectWidgetOfADescriptionRelativeToAnotherFollowsIt)
     EXPECT_EQ(moon->GetPos().y, 17);
 }
 
-TEST_F(PageWidgets, AnObjectWidgetLearnsWhenThePageRemovesItsSprite)
+// A widget whose sprite went keeps the place it stood at, under its matrix as that moves on, and
+// goes where it is put; it has no size, so its collection's box is its other children's.
+TEST_F(PageWidgets, AnObjectWidgetLearnsWhenThePageRemovesItsSpriteAndKeepsItsPlace)
 {
-    auto* star = Keep(new CommonObjectObject(manager, KwString("Star")));
+    auto* collection = Keep(new CommonObjectCollection(manager));
+    auto* star = new CommonObjectObject(manager, KwString("Star"));
+    auto* moon = new CommonObjectTiledObject(manager, 3, 20, 30, 10, 10, 0, 0, 255, 0);
+    collection->AddObject(star);
+    collection->AddObject(moon);
     ASSERT_NE(star->GetActiveObject(), nullptr);
+    TransformMatrix matrix(0, 0);
+    collection->SetTransformMatrix(&matrix);
+    star->SetPos(50, 10);
+    matrix.Reinit(3, 4, 1);
+    Tick();
+    const POINT stood = star->GetPos(), moonAt = moon->GetPos();
+    EXPECT_EQ(stood.x, 53);
+    EXPECT_EQ(stood.y, 14);
+
     page->RemoveObject("Star");
     Tick();
     ActiveObject::FlushDeferredDeletes();
     EXPECT_TRUE(star->IsObjectType(0));
     EXPECT_EQ(star->GetActiveObject(), nullptr);
+    EXPECT_EQ(star->GetPos().x, 53);
+    EXPECT_EQ(star->GetPos().y, 14);
+    EXPECT_EQ(star->GetWidth(), 0);
+
+    matrix.Reinit(-7, 1, 1);
+    EXPECT_EQ(star->GetPos().x, 43) << "under the matrix as it moved";
+    EXPECT_EQ(star->GetPos().y, 11);
+    collection->SetPos(collection->GetPos().x + 5, collection->GetPos().y - 2);
+    EXPECT_EQ(star->GetPos().x, 48) << "moved with its collection";
+    EXPECT_EQ(star->GetPos().y, 9);
+    EXPECT_EQ(moon->GetPos().x, moonAt.x - 10 + 5);
+    EXPECT_EQ(moon->GetPos().y, moonAt.y - 3 - 2);
+    collection->Recalc();
+    EXPECT_EQ(collection->GetPos().x, moon->GetPos().x) << "the box is the moon's alone";
+    EXPECT_EQ(collection->GetPos().y, moon->GetPos().y);
+    collection->SetTransformMatrix(nullptr);
 }
 
 TEST_F(PageWidgets, AButtonWidgetByNameRunsTheButtonsClickScript)
