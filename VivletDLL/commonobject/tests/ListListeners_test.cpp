@@ -327,8 +327,9 @@ TEST_F(ListListeners, AScrollerThatClosesItsListDuringAnArrangementEndsTheArrang
         case Way::CollectionArrange: collection->Arrange(); break;
         }
         EXPECT_TRUE(closed);
-        if (tree)
+        if (tree) {
             EXPECT_NE(page->GetKeyboardEditor(), static_cast<TextEdit*>(tree));
+        }
         listener->handler = nullptr;
         other->handler = nullptr;
         Tick(); // frees the closed control

@@ -39,8 +39,9 @@ void ExpectPlacesInOrder(ListElementFactory* factory, int lineHeight, const char
         ICommonObjectCollection* line = data->GetCollection();
         ASSERT_NE(line, nullptr) << "line " << n + 1;
         const long long y = line->GetPos().y;
-        if (n == 1)
+        if (n == 1) {
             EXPECT_EQ(previous - y, lineHeight);
+        }
         if (y > previous)
             ++disorders;
         previous = y;

@@ -32,10 +32,12 @@ void ExpectIndexMatches(ListElementFactory* factory, const std::vector<std::stri
         ASSERT_EQ(data->GetPrev(), previous) << "line " << n;
         ASSERT_EQ(factory->GetNthElement(n), data) << "line " << n;
         ASSERT_EQ(factory->GetElementNr(data), n) << "line " << n;
-        if (data->GetMaskID())
+        if (data->GetMaskID()) {
             ASSERT_EQ(factory->GetElementByID(data->GetMaskID()), data) << "line " << n;
-        if (data->GetCollection())
+        }
+        if (data->GetCollection()) {
             ASSERT_EQ(factory->GetElementByLine(data->GetCollection()), data) << "line " << n;
+        }
         previous = data;
     }
     EXPECT_EQ(factory->GetNthElement(0), nullptr);
@@ -622,8 +624,9 @@ TEST_F(TreeRemovals, CollapsingAFolderRemovesItsDescendantsAsOneRunAndKeepsTheRe
         EXPECT_EQ(CommonObjectBase::FindObjectByID(id), nullptr);
     for (long id : goneButtons) {
         EXPECT_EQ(tree->GetFactory()->GetElementByID(id), nullptr);
-        if (id)
+        if (id) {
             EXPECT_EQ(CommonObjectBase::FindObjectByID(id), nullptr);
+        }
     }
     tree->ScrollTo(3);
     Tick();

@@ -435,8 +435,9 @@ TEST_F(ListControls, AScrollCollectionTabsAlongFieldsOpenAndNotOpenYet)
         if (step.disable)
             Opened(step.disable)->Disable();
         focus();
-        if (step.reached)
+        if (step.reached) {
             ASSERT_EQ(Opened(step.reached), nullptr) << name;
+        }
         tab(step.data);
         TextEdit* expected = step.reached ? page->SearchEdit(step.reached) : static_cast<TextEdit*>(scroll);
         ASSERT_NE(expected, nullptr) << name << " was opened";
