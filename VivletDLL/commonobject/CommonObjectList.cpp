@@ -589,8 +589,13 @@ void CommonObjectList::ChangeMaskWidth()
     m_givenMaskRight = given;
     if (!m_placed) {
         Unmeasure();
+        bool widened = false;
         for (ListElementData* data = m_factory->GetFirstElement(); data; data = data->GetNext())
-            widen(data);
+            widened = widen(data) || widened;
+        if (widened) {
+            Recalc();
+            ArrangeSelf(); // the window follows the content's new box
+        }
         return;
     }
     bool changed = false;
@@ -612,6 +617,9 @@ void CommonObjectList::ChangeMaskWidth()
         !BoxFromShapes(POINT{first.x, Hold(static_cast<long long>(first.y) + m_lineHeight)},
                        m_factory->GetCountElements()))
         MeasureAsTheyStand();
+    // A mask widened from nothing (in a list of width 0) may have moved the box's top or bottom:
+    // the window follows it now, not at the next arrangement.
+    ArrangeSelf();
 }
 
 bool CommonObjectList::SetChanged(bool changed)

@@ -473,15 +473,19 @@ TEST_F(ListRemovals, AShownListFollowsRandomInsertsAndRemovalsAsAVectorDoes)
 // window's pixels where placing and measuring every line again would, over several such
 // arrangements in a row: with icons reaching above their lines, and in a list of width 0 whose
 // lines without an icon have an empty box and tell no place of their own (all of them, when no
-// line has an icon). Each mask stands one line height below the one before.
+// line has an icon). Each mask stands one line height below the one before. Tree lists go the
+// same way through children inserted after their parents, sorted adds, collapses and removals of
+// lines with their descendants, also at width 0, where connectors reach left of the masks.
 TEST_F(ListRemovals, APartialArrangementLeavesEverythingWhereAWholeOneWould)
 {
     AddPicture("tall", 8, 50, {0, 255, 0});
     struct Case {
         int width;
         std::vector<const char*> icons;
+        bool tree = false;
     };
-    const Case cases[] = {{100, {"", "doc", "tall"}}, {0, {"", "doc", "tall"}}, {0, {""}}};
+    const Case cases[] = {{100, {"", "doc", "tall"}},      {0, {"", "doc", "tall"}},      {0, {""}},
+                          {100, {"", "doc", "tall"}, true}, {0, {"", "doc", "tall"}, true}, {0, {""}, true}};
     struct Seen {
         std::vector<std::vector<int>> lines; // x, y, width, height of each line and of its mask, in order
         std::vector<int> content;            // the content's corner and size, the scroll
@@ -518,26 +522,43 @@ TEST_F(ListRemovals, APartialArrangementLeavesEverythingWhereAWholeOneWould)
     };
     for (const Case& c : cases)
         for (unsigned seed = 1; seed <= 6; ++seed) {
-            SCOPED_TRACE(testing::Message() << "width " << c.width << ", " << c.icons.size() << " icons, seed " << seed);
+            SCOPED_TRACE(testing::Message() << (c.tree ? "tree, " : "") << "width " << c.width << ", "
+                                            << c.icons.size() << " icons, seed " << seed);
             std::mt19937 random(seed);
-            auto* control = Keep(new COStandardList(manager));
+            auto* tree = c.tree ? new COTreeViewList(manager) : nullptr;
+            COStandardList* control = Keep(tree ? tree : new COStandardList(manager));
             control->Init(10, 10, c.width, 60, "Line", 20, kNormal, kSelected, -1, -1, false, -1, -1);
+            // A tree line: a root, or a child of the line at `parent` (at level 3, its sibling).
+            const auto node = [&](int parent, const std::string& text, const char* icon) {
+                auto* up = static_cast<ListElementTreeViewData*>(parent ? control->GetNthElement(parent) : nullptr);
+                if (up && up->GetLevel() >= 3)
+                    up = up->GetParent();
+                return new ListElementTreeViewData(up, true, false, text.c_str(), icon, 0, false, false);
+            };
             for (const char* text : {"a", "b", "c"})
-                control->AddData(text, "", 0, false, false);
+                tree ? tree->AddData(node(0, text, "")) : control->AddData(text, "", 0, false, false);
             Arrange(control);
             int made = 0, arrangements = 0;
             for (int step = 0; step < 150; ++step) {
                 const int count = control->GetFactory()->GetCountElements();
                 const int op = int(random() % 8);
                 if (op <= 2 || count < 2) {
-                    // After a line or at the head, with or without an icon.
+                    // After a line or at the head, with or without an icon; in a tree, a child
+                    // right after its parent or a root at the head.
                     const int at = int(random() % unsigned(count + 1));
                     const std::string text = "x" + std::to_string(made++);
-                    ASSERT_NE(control->InsertData(text.c_str(), c.icons[random() % c.icons.size()], 0, false, false,
-                                                  at ? control->GetNthElement(at) : nullptr),
+                    const char* icon = c.icons[random() % c.icons.size()];
+                    auto* after = static_cast<ListElementStandardData*>(at ? control->GetNthElement(at) : nullptr);
+                    ASSERT_NE(tree ? tree->InsertData(node(at, text, icon), after)
+                                   : control->InsertData(text.c_str(), icon, 0, false, false, after),
                               nullptr);
                 } else if (op == 3) {
-                    ASSERT_NE(control->AddData(Name(int(random() % 900) + 100).c_str(), "", 0, false, false), nullptr);
+                    const std::string text = Name(int(random() % 900) + 100);
+                    ASSERT_NE(tree ? tree->AddData(node(int(random() % unsigned(count + 1)), text, ""))
+                                   : control->AddData(text.c_str(), "", 0, false, false),
+                              nullptr);
+                } else if (op == 6 && tree) {
+                    tree->RemoveTreeChilds(tree->GetNthElement(1 + int(random() % unsigned(count))), random() % 2);
                 } else if (op <= 6) {
                     const int at = op == 4 ? 1 : op == 5 ? count : 1 + int(random() % unsigned(count));
                     ASSERT_TRUE(control->RemoveElement(control->GetNthElement(at)));
