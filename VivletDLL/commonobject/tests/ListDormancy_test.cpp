@@ -55,11 +55,21 @@ protected:
     }
 };
 
+// Lines show small icons, or icons that reach far above their lines, further than the margin
+// kept around the window: a line well below the window still shows in it.
 TEST_F(ListDormancy, AListShowsWhatItShowsWithEveryLineInTheTicks)
 {
-    for (const bool treeList : {false, true})
+    AddPicture("tall", 4, 400, {0, 255, 0});
+    const struct {
+        bool treeList;
+        const char* icon;
+    } rows[] = {{false, "doc"}, {true, "doc"}, {false, "tall"}, {true, "tall"}};
+    for (const auto& row : rows)
         for (unsigned seed = 1; seed <= 5; ++seed) {
-            SCOPED_TRACE(testing::Message() << (treeList ? "tree" : "list") << ", seed " << seed);
+            const bool treeList = row.treeList;
+            const char* const icon = row.icon;
+            SCOPED_TRACE(testing::Message() << (treeList ? "tree" : "list") << " with " << icon << " icons, seed "
+                                            << seed);
             std::mt19937 random(seed);
             COStandardList* control = treeList ? MakeList<COTreeViewList>({}) : MakeList({});
             auto* tree = dynamic_cast<COTreeViewList*>(control);
@@ -67,10 +77,10 @@ TEST_F(ListDormancy, AListShowsWhatItShowsWithEveryLineInTheTicks)
             const auto name = [&made] { return "x" + std::to_string(made++); };
             const auto addRoot = [&](ListElementData* after) -> ListElementData* {
                 if (tree)
-                    return tree->InsertData(new ListElementTreeViewData(nullptr, true, true, name().c_str(), "doc", 0,
+                    return tree->InsertData(new ListElementTreeViewData(nullptr, true, true, name().c_str(), icon, 0,
                                                                         false, false),
                                             static_cast<ListElementStandardData*>(after));
-                return control->InsertData(name().c_str(), made % 3 ? "" : "doc", 0, false, false, after);
+                return control->InsertData(name().c_str(), made % 3 ? "" : icon, 0, false, false, after);
             };
             for (int i = 0; i < 120; ++i)
                 addRoot(control->GetNthElement(i));
