@@ -86,6 +86,52 @@ TEST(ListFactory, SortedInsertionPutsEqualTextsNewestFirstAndLandsWhereTheWalkWo
     }
 }
 
+// Random sorted adds of tree lines (files and folders, equal texts, any line as the parent) land
+// where walking the chain would put them: from the parent on, past every deeper line and every
+// sibling they do not sort before; a root that sorts before the head becomes the head. Each line
+// has the sibling flag exactly when a later sibling follows it.
+TEST(ListFactory, SortedTreeAddsLandWhereTheWalkWould)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        ListElementTreeViewFactory factory(nullptr, "Line", 0, 0, -1, -1, false, -1, -1);
+        std::vector<ListElementTreeViewData*> model;
+        for (int step = 0; step < 400; ++step) {
+            ListElementTreeViewData* parent =
+                model.empty() || random() % 4 == 0 ? nullptr : model[random() % model.size()];
+            if (parent && parent->GetLevel() >= 4)
+                parent = parent->GetParent();
+            const std::string text(1, char('a' + random() % 12));
+            auto* data = new ListElementTreeViewData(parent, false, random() % 3 == 0, text.c_str(), "", 0, false,
+                                                     false);
+            // The walk, on the model.
+            size_t at = 0; // data goes before model[at]
+            if (!model.empty() && (parent || !data->IsLess(model[0]))) {
+                size_t from = parent ? size_t(std::find(model.begin(), model.end(), parent) - model.begin()) : 0;
+                while (from + 1 < model.size() &&
+                       (model[from + 1]->GetLevel() > data->GetLevel() ||
+                        (model[from + 1]->GetLevel() == data->GetLevel() && !data->IsLess(model[from + 1]))))
+                    ++from;
+                at = from + 1;
+            }
+            ASSERT_EQ(factory.AddDataSorted(data), data);
+            model.insert(model.begin() + std::ptrdiff_t(at), data);
+            std::vector<ListElementTreeViewData*> chain;
+            for (ListElementData* e = factory.GetFirstElement(); e; e = e->GetNext())
+                chain.push_back(static_cast<ListElementTreeViewData*>(e));
+            ASSERT_TRUE(chain == model) << "seed " << seed << " step " << step << ": " << text << " under "
+                                        << (parent ? parent->GetText() : "none");
+        }
+        for (size_t i = 0; i < model.size(); ++i) {
+            size_t next = i + 1;
+            while (next < model.size() && model[next]->GetLevel() > model[i]->GetLevel())
+                ++next;
+            const bool sibling = next < model.size() && model[next]->GetLevel() == model[i]->GetLevel();
+            EXPECT_EQ(model[i]->HasNextSameLevel(), sibling) << "seed " << seed << " line " << i + 1;
+        }
+    }
+}
+
 TEST(ListFactory, CountsNumbersAndFindsWithoutWalking)
 {
     ListElementFactory factory(nullptr, "Line");
