@@ -416,8 +416,11 @@ int QXRegistry::RemoveNumberedRegValue(HKEY root, const char* list, const char* 
         if (!std::strcmp(entry, value))
             break;
     }
+    // A write the hive refuses ends the removal with its error: the entries not yet moved up
+    // stay where they are and the last one is not deleted, so no other entry is lost.
     while (GetNumberedRegValue(root, list, name, index + 1, entry) == 0) {
-        SetRegValue(root, NumberedSubKey(list, name, index), entry, false);
+        if (int err = SetRegValue(root, NumberedSubKey(list, name, index), entry, false))
+            return err;
         ++index;
     }
     DeleteKeyAndAllSubkeys(root, RegistryPath(NumberedSubKey(list, name, index)));

@@ -2,17 +2,20 @@
 #include "core/QXRegistryMFC.h"
 
 #include "ForkedProcesses.h"
+#include "win32/AtomicFile.h"
 #include "win32/Profile.h"
 #include "win32/RuntimeFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -362,6 +365,24 @@ TEST_F(Store, NumberedListsStayWithoutGaps)
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, list));
     EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Maker")) << "parents left empty go too";
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software"));
+}
+
+// A removal whose write the hive refuses says so, and loses no other entry of the list.
+TEST_F(Store, ARemovalTheHiveRefusesFailsAndLosesNoOtherEntry)
+{
+    for (const char* v : {"one", "two", "three", "four"})
+        ASSERT_EQ(store.AddNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", v), 0);
+    int writes = 0;
+    SetFileReplaceHook([&](const std::string&) { return ++writes == 2 ? ERROR_DISK_FULL : ERROR_SUCCESS; });
+    int removed = store.RemoveNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", "two");
+    SetFileReplaceHook({});
+    EXPECT_NE(removed, 0);
+    std::vector<std::string> left;
+    KwString text;
+    for (int i = 0; store.GetNumberedRegValue(HKEY_CURRENT_USER, "Lists", "Recent", i, text) == 0; ++i)
+        left.push_back(static_cast<const char*>(text));
+    for (const char* kept : {"one", "three", "four"})
+        EXPECT_NE(std::find(left.begin(), left.end(), kept), left.end()) << kept;
 }
 
 TEST_F(Store, NumberedListsKeepLongEntries)
