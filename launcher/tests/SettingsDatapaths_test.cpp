@@ -118,8 +118,9 @@ TEST_F(Datapaths, AFailedWriteLeavesTheListAsItWas)
                 break;
             }
             EXPECT_EQ(after, before) << op.what << ", write " << k << " failing";
-            if (std::string(op.what) == "add")
+            if (std::string(op.what) == "add") {
                 EXPECT_FALSE(reported) << op.what << ", write " << k << " failing";
+            }
         }
         EXPECT_NE(after, before) << op.what << " done at last";
     }

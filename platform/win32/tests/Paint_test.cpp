@@ -160,8 +160,9 @@ TEST(Paint, WhatAChildUncoversIsPaintedAgain)
         ASSERT_TRUE(GetUpdateRect(top, &r, FALSE)) << spot;
         EXPECT_TRUE(r.left <= 10 && r.top <= 10 && r.right >= 20 && r.bottom >= 20) << spot;
         EXPECT_TRUE(GetUpdateRect(beneath, &r, FALSE)) << "the sibling it covered, " << spot;
-        if (action == Action::Move)
+        if (action == Action::Move) {
             EXPECT_TRUE(GetUpdateRect(child, nullptr, FALSE)) << "drawn again where it now is";
+        }
         vivlet::test::DispatchPending();
         EXPECT_EQ(PixelOf(top, 15, 15), RGB(0, 0, 0)) << spot;
         EXPECT_EQ(PixelOf(top, 12, 12), RGB(0, 0, 0)) << spot;
