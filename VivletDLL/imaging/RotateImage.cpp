@@ -14,6 +14,11 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
+bool FitsInt(double value)
+{
+    return value >= INT_MIN && value <= INT_MAX;
+}
+
 const std::vector<int32_t>& Weights()
 {
     static const std::vector<int32_t> table = [] {
@@ -152,8 +157,8 @@ int RotateImage::RotateSimple(double degrees, int& hotX, int& hotY, BITMAPINFOHE
     const int turns = static_cast<int>((a + 45) / 90) % 4;
     const int bw = m_right - m_left + 1, bh = m_highRow - m_lowRow + 1;
     const bool odd = turns % 2 != 0;
-    CreateResult(odd ? bh : bw, odd ? bw : bh);
-    auto map = [&](int x, int y, int& rx, int& ry) {
+    // Wide enough for a hot spot at either end of the int range, whichever edge it counts from.
+    auto map = [&](int64_t x, int64_t y, int64_t& rx, int64_t& ry) {
         switch (turns) {
         case 1: rx = m_highRow - y, ry = x - m_left; break;
         case 2: rx = m_right - x, ry = m_highRow - y; break;
@@ -161,16 +166,22 @@ int RotateImage::RotateSimple(double degrees, int& hotX, int& hotY, BITMAPINFOHE
         default: rx = x - m_left, ry = y - m_lowRow; break;
         }
     };
+    int64_t turnedHotX, turnedHotY;
+    map(hotX, hotY, turnedHotX, turnedHotY);
+    if (!FitsInt(double(turnedHotX)) || !FitsInt(double(turnedHotY)))
+        return kHotspotTooFar;
+    CreateResult(odd ? bh : bw, odd ? bw : bh);
     for (int y = m_lowRow; y <= m_highRow; ++y)
         for (int x = m_left; x <= m_right; ++x) {
-            int rx, ry;
+            int64_t rx, ry;
             map(x, y, rx, ry);
             if (rx >= m_resultWidth || ry >= m_resultHeight)
                 continue;
             std::memcpy(m_resultColourRows[ry] + 3 * rx, m_colourRows[size_t(y)] + 3 * x, 3);
             m_resultMaskRows[ry][rx] = m_hasMask ? m_maskRows[size_t(y)][x] : 0;
         }
-    map(hotX, hotY, hotX, hotY);
+    hotX = static_cast<int>(turnedHotX);
+    hotY = static_cast<int>(turnedHotY);
     resultColour = m_resultColour;
     resultMask = m_resultMask;
     return 0;
@@ -219,10 +230,14 @@ int RotateImage::Rotate(double degrees, int& hotX, int& hotY, BITMAPINFOHEADER*&
     const double width = maxX - minX + 4, height = maxY - minY + 4;
     if (!(width <= INT_MAX && height <= INT_MAX) || !PDibPicture::IsLegalSize(int(width), int(height)))
         return kResultTooLarge;
+    // The hot spot stays where it is; the result's corner moves, by up to the hot spot's distance.
+    const double turnedHotX = hx - (minX - 2), turnedHotY = hy - (minY - 2);
+    if (!FitsInt(turnedHotX) || !FitsInt(turnedHotY))
+        return kHotspotTooFar;
 
     CreateResult(static_cast<int>(width), static_cast<int>(height));
-    hotX = static_cast<int>(hx - (minX - 2));
-    hotY = static_cast<int>(hy - (minY - 2));
+    hotX = static_cast<int>(turnedHotX);
+    hotY = static_cast<int>(turnedHotY);
     resultColour = m_resultColour;
     resultMask = m_resultMask;
 

@@ -30,9 +30,11 @@ public:
 
     // Rotates by degrees about (hotX, hotY), which come back as the result's hot spot. 0; -4
     // without an image; -5 for a quality other than 0, -1 for a non-finite angle and
-    // kResultTooLarge for a result beyond the size a picture may have, all leaving the arguments
-    // as they were. The result always has a mask.
+    // kResultTooLarge for a result beyond the size a picture may have, kHotspotTooFar for a hot
+    // spot that, turned with the picture, lies beyond what an int holds, all leaving the
+    // arguments as they were. The result always has a mask.
     static constexpr int kResultTooLarge = -6;
+    static constexpr int kHotspotTooFar = -7;
     int Rotate(double degrees, int& hotX, int& hotY, BITMAPINFOHEADER*& resultColour, BITMAPINFOHEADER*& resultMask);
     // The visible box turned by the nearest whole quarter turn, without resampling.
     int RotateSimple(double degrees, int& hotX, int& hotY, BITMAPINFOHEADER*& resultColour,

@@ -245,6 +245,48 @@ TEST(RotateImage, AResultBeyondThePictureSizeLimitIsRefused)
     PDibPicture::DeleteDib(m);
 }
 
+// A hot spot at the ends of the int range: turned, it either still fits an int, or the turn is
+// refused with its own code and the arguments left as they were; in both routines.
+TEST(RotateImage, HotspotsAtTheIntEdgesTurnOrAreRefused)
+{
+    constexpr double kHigh = INT_MAX;
+    struct Row {
+        const char* what;
+        double degrees;
+        int hotX, hotY;
+        int code;
+        double turnedX, turnedY;
+    } rows[] = {
+        { "quarter turn, from the low end", 90, 0, INT_MIN, RotateImage::kHotspotTooFar, 0, 0 },
+        { "quarter turn, from the high end", 90, 0, INT_MAX, 0, -kHigh, 0 },
+        { "half turn, from the low end", 180, INT_MIN, 0, RotateImage::kHotspotTooFar, 0, 0 },
+        { "half turn, from the high end", 180, INT_MAX, INT_MAX, 0, -kHigh, -kHigh },
+        { "a slight turn is none", 1e-9, 0, INT_MAX, 0, 0, kHigh },
+        { "resampled, still in range", 30, 0, INT_MAX, 0, -kHigh / 2 + 2, kHigh * std::sqrt(3) / 2 + 2 },
+        { "resampled, out of range", 45, INT_MAX, INT_MAX, RotateImage::kHotspotTooFar, 0, 0 },
+        { "resampled, out of range below", 45, INT_MIN, INT_MIN, RotateImage::kHotspotTooFar, 0, 0 },
+    };
+    auto dot = filters::Uniform(1, 1, {9, 8, 7}, 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        RotateImage r;
+        ASSERT_EQ(r.SetImage(dot->GetPic(), dot->GetMask()), 0);
+        int hx = row.hotX, hy = row.hotY;
+        BITMAPINFOHEADER *c = nullptr, *m = nullptr;
+        ASSERT_EQ(r.Rotate(row.degrees, hx, hy, c, m), row.code);
+        if (row.code != 0) {
+            EXPECT_EQ(hx, row.hotX);
+            EXPECT_EQ(hy, row.hotY);
+            EXPECT_EQ(c, nullptr);
+            continue;
+        }
+        EXPECT_NEAR(hx, row.turnedX, 2);
+        EXPECT_NEAR(hy, row.turnedY, 2);
+        PDibPicture::DeleteDib(c);
+        PDibPicture::DeleteDib(m);
+    }
+}
+
 TEST(MirrorImage, TwiceGivesTheBitmapBack)
 {
     auto source = fixture::RandomPicture(24, 5, 3, true, true, 8);
