@@ -299,13 +299,16 @@ int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADE
     return 0;
 }
 
-// The work picture only grows, to 3/2 of what is needed while that stays a legal size.
+// The work picture grows to 3/2 of what is needed while that stays a legal size. One that holds
+// more than four times the pixels a turn needs is made anew at that size: a rotator kept for good
+// gives back what its largest turn took at its next, smaller one.
 bool PicRotate::PrepareWork(int width, int height)
 {
     m_workWidth = width;
     m_workHeight = height;
     if (m_work && m_work->GetXSize() >= width && m_work->GetYSize() >= height && m_work->GetPic() && m_work->GetMask()
-        && m_work->Is24Bit())
+        && m_work->Is24Bit()
+        && int64_t(m_work->GetXSize()) * m_work->GetYSize() <= 4 * int64_t(width) * height)
         return true;
     if (!PDibPicture::IsLegalSize(width, height))
         return false;

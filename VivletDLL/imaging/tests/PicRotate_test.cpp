@@ -1,5 +1,7 @@
 #include "imaging/PicRotate.h"
+#include "AddressSpace.h"
 #include "FilterFixtures.h"
+#include "ForkedProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -173,6 +175,42 @@ TEST(PicRotate, KeepsALargerResultAndReusesItsWorkPicture)
     auto small = Rotated(f, *source, 10);
     EXPECT_EQ(f.GetWorkPicture(), work) << "a smaller rotation reuses the work picture";
     EXPECT_LT(small->GetXSize(), 40);
+
+    // A much smaller turn gives back what a large one took.
+    auto large = filters::Uniform(300, 200, {1, 2, 3}, 0);
+    Rotated(f, *large, 30);
+    const int64_t largeWork = int64_t(f.GetWorkPicture()->GetXSize()) * f.GetWorkPicture()->GetYSize();
+    Rotated(f, *source, 30);
+    const int64_t smallWork = int64_t(f.GetWorkPicture()->GetXSize()) * f.GetWorkPicture()->GetYSize();
+    EXPECT_GT(largeWork, 300 * 200);
+    EXPECT_LT(smallWork * 100, largeWork);
+}
+
+// Without the memory for its work picture a turn is refused as any other is, nothing thrown, and
+// the rotator turns a small picture afterwards. The child process gets 64 MB more address space
+// than it holds: a 3000 x 3000 picture turned by 30 degrees needs some 200 MB of work picture.
+TEST(PicRotate, ATurnWithoutMemoryForItsWorkIsRefused)
+{
+    if (VIVLET_UNDER_SANITIZER)
+        GTEST_SKIP() << "a sanitizer's shadow memory does not fit an address-space limit";
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        auto large = filters::Uniform(3000, 3000, {1, 2, 3}, 0);
+        auto small = filters::Uniform(10, 10, {1, 2, 3}, 0);
+        PicRotate f;
+        if (!LimitAddressSpaceToHeldAnd(rlim_t(64) << 20))
+            return 1;
+        try {
+            PDibPicture* result = nullptr;
+            if (f.Rotate(large.get(), &result, 30) != -1 || result)
+                return 2;
+            if (f.Rotate(small.get(), &result, 30) != 0 || !result)
+                return 3;
+            delete result;
+        } catch (...) {
+            return 4;
+        }
+        return 0;
+    }));
 }
 
 TEST(PicRotate, RefusalsLeaveTheResultAlone)
