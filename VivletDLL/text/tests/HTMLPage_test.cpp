@@ -346,6 +346,7 @@ struct DrawnLine {
     // layout's lines only).
     std::vector<bool> afterTab;
     int alignment = 0;
+    int room = 0; // the width less the right indent, where the export ends a tab's cells
 };
 
 // The lines a browser draws the page's text in, read by a script from the boxes of the
@@ -407,6 +408,7 @@ std::vector<DrawnLine> LayoutLines(FormattedText& text, int width)
         for (const FormattedTextPicture::LineLayout& layout : picture->GetParagraphLayout(p)->lines) {
             DrawnLine line;
             line.alignment = text.GetPar(p)->GetAlignment();
+            line.room = width - text.GetPar(p)->GetRightIndent();
             const auto& chars = text.GetPar(p)->GetChars();
             for (int i = layout.first; i <= layout.last && i < text.GetPar(p)->GetNumOfChars(); ++i) {
                 const auto c = chars[static_cast<size_t>(i)].code;
@@ -455,7 +457,8 @@ std::string RandomParagraphs(std::mt19937& random, int paragraphs)
 // Random pages (VIVLET_BROWSER_PAGES of them, 1 by default; VIVLET_BROWSER_SEED picks the first),
 // each of texts at several widths: each line of the layout stays one line in the browser, with the
 // same letters, never wrapped further nor joined with the next, and a word after a tab starts at the
-// tab's stop however wide the browser makes the words before it.
+// tab's stop however wide the browser makes the words before it (a stop the layout puts past the
+// line's room, the export puts at its end).
 TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
 {
     const char* pages = std::getenv("VIVLET_BROWSER_PAGES");
@@ -493,7 +496,7 @@ TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
                 continue;
             EXPECT_NEAR(is.lefts.front(), was.lefts.front(), 1.0) << "start of " << was.letters;
             for (size_t i = 0; i < was.lefts.size(); ++i) {
-                if (was.afterTab[i]) {
+                if (was.afterTab[i] && was.lefts[i] < was.room) {
                     EXPECT_NEAR(is.lefts[i], was.lefts[i], 1.0) << "letter " << i << " of " << was.letters;
                 }
             }
