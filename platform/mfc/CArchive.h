@@ -93,11 +93,6 @@ public:
     CArchive& operator>>(LONGLONG& l) { return ReadAs<ULONGLONG>(l); }
     CArchive& operator>>(float& f);
     CArchive& operator>>(double& d);
-    CArchive& operator>>(CObject*& pOb)
-    {
-        pOb = ReadObject(nullptr);
-        return *this;
-    }
 
     // Deepest nesting of objects read inside objects; deeper streams are refused.
     static constexpr int kMaxObjectDepth = 1024;

@@ -1,6 +1,7 @@
 // Reads an object field of each kind an archive holds: a text source, a folder name, a script
 // command, a project. Built by tools/archive-reads: through ArchiveOwnership it compiles; with
-// PLAIN_READ each field is read by the plain `ar >>`, which must not compile.
+// PLAIN_READ each field is read by the plain `ar >>`, and with CAST_READ as a plain object
+// pointer, neither of which may compile.
 #include "core/ArchiveOwnership.h"
 #include "core/CObString.h"
 #include "core/SimpString.h"
@@ -12,8 +13,10 @@ namespace {
 template <class T> T* ReadField(CArchive& ar)
 {
     T* field = nullptr;
-#ifdef PLAIN_READ
+#if defined(PLAIN_READ)
     ar >> field;
+#elif defined(CAST_READ)
+    ar >> reinterpret_cast<CObject*&>(field);
 #else
     field = static_cast<T*>(ArchiveOwnership::ReadOwned(ar, T::ArchivedClass()));
 #endif

@@ -55,8 +55,7 @@ protected:
     }
     template <class T> T* Next()
     {
-        CObject* o = nullptr;
-        *ar >> o;
+        CObject* o = ar->ReadObject(nullptr);
         objects.push_back(o);
         return dynamic_cast<T*>(o);
     }

@@ -56,8 +56,7 @@ protected:
         bytes = w.Bytes();
         file = std::make_unique<CMemFile>(bytes.data(), UINT(bytes.size()));
         ar = std::make_unique<CArchive>(file.get(), CArchive::load);
-        CObject* object = nullptr;
-        *ar >> object;
+        CObject* object = ar->ReadObject(nullptr);
         objects.emplace_back(object);
         return object;
     }
