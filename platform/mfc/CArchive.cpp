@@ -17,6 +17,8 @@ constexpr WORD kWideStringMarker = 0xFFFE;
 constexpr WORD kNotSerializable = 0xFFFF;
 constexpr size_t kMaxClassName = 64;
 
+CArchive::Observer* g_observer = nullptr;
+
 struct DepthGuard {
     explicit DepthGuard(int& depth)
         : depth_(depth)
@@ -37,6 +39,7 @@ CArchive::CArchive(CFile* pFile, UINT nMode, int nBufSize, void*)
     , m_buffer(static_cast<size_t>(std::max(nBufSize, 128)))
     , m_nBufPos(0)
     , m_nBufEnd(0)
+    , m_nConsumed(0)
     , m_nDepth(0)
     , m_nWideTagFrom(kWideTag)
     , m_nStoreCount(1)
@@ -91,6 +94,7 @@ UINT CArchive::Read(void* lpBuf, UINT nMax)
         m_nBufPos += n;
         done += static_cast<UINT>(n);
     }
+    m_nConsumed += done;
     return done;
 }
 
@@ -255,10 +259,14 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
     if (m_nDepth > kMaxObjectDepth)
         Fail(CArchiveException::generic);
 
+    const ULONGLONG begin = m_nConsumed;
     WORD tag;
     *this >> tag;
-    if (tag == kNullTag)
+    if (tag == kNullTag) {
+        if (g_observer)
+            g_observer->Reference(*this, begin, m_nConsumed, pClassRefRequested, nullptr, 0, false);
         return nullptr;
+    }
 
     CRuntimeClass* cls;
     if (tag == kNewClassTag) {
@@ -281,6 +289,8 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
             CObject* ob = static_cast<CObject*>(m_loadArray[index].p);
             if (ob && pClassRefRequested && !ob->IsKindOf(pClassRefRequested))
                 Fail(CArchiveException::badClass);
+            if (g_observer)
+                g_observer->Reference(*this, begin, m_nConsumed, pClassRefRequested, ob, index, false);
             return ob;
         }
         cls = static_cast<CRuntimeClass*>(m_loadArray[index].p);
@@ -295,6 +305,9 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
     // record that fails leaves the object to the caller's allocation scheme, as it may already
     // be referred to.
     m_loadArray.push_back({ob, false});
+    if (g_observer)
+        g_observer->Reference(*this, begin, m_nConsumed, pClassRefRequested, ob,
+                              static_cast<DWORD>(m_loadArray.size() - 1), true);
     m_reading.push_back(ob);
     try {
         ob->Serialize(*this);
@@ -304,7 +317,14 @@ CObject* CArchive::ReadObject(const CRuntimeClass* pClassRefRequested)
         throw;
     }
     m_reading.pop_back();
+    if (g_observer)
+        g_observer->RecordEnd(*this, ob, m_nConsumed);
     return ob;
+}
+
+void CArchive::SetLoadObserver(Observer* observer)
+{
+    g_observer = observer;
 }
 
 BOOL CArchive::IsUnfinished(const CObject* pOb) const

@@ -50,6 +50,23 @@ public:
     // True for an object whose record is being read or failed.
     BOOL IsUnfinished(const CObject* pOb) const;
 
+    // What loads read, for tools that take a stream apart (a fuzzer's mutator learns an input's
+    // records so). While an observer is set, every loading archive reports each object reference
+    // once its tag is read, and the end of each record it created once that record is read.
+    class Observer {
+    public:
+        virtual ~Observer() = default;
+        // The tag of a reference at [begin, end) of ar's stream, the class asked for, and what it
+        // gave: null (index 0), an object read before, or a new object whose record follows;
+        // with the object's index.
+        virtual void Reference(const CArchive& ar, ULONGLONG begin, ULONGLONG end, const CRuntimeClass* requested,
+                               const CObject* object, DWORD index, bool created) = 0;
+        virtual void RecordEnd(const CArchive& ar, const CObject* object, ULONGLONG end) = 0;
+    };
+    static void SetLoadObserver(Observer* observer);
+    // Bytes a loading archive has handed out so far.
+    ULONGLONG GetLoadedBytes() const { return m_nConsumed; }
+
     void SetLoadParams(UINT nGrowBy = 1024);
     void SetStoreParams(UINT nHashSize = 2053, UINT nBlockSize = 128);
     // Index from which references are written in the 32-bit form; 0x7FFF unless a fixture asks
@@ -145,6 +162,7 @@ private:
     std::vector<BYTE> m_buffer;
     size_t m_nBufPos;
     size_t m_nBufEnd;
+    ULONGLONG m_nConsumed;
     int m_nDepth;
     DWORD m_nWideTagFrom;
     std::vector<LoadEntry> m_loadArray;

@@ -1,11 +1,15 @@
 // Runs arbitrary bytes as a project archive the way the main program does: loads it and, when the
 // load succeeds, runs it headless for a moment beside the sample's data files and page library,
 // then closes the window and unloads it. No release may have been refused (an object released
-// twice).
+// twice). The mutator knows the archive's references: it learns them from a load alone.
+#include "ArchiveMutator.h"
 #include "SampleProject.h"
 #include "SampleTour.h"
 
 #include "core/MemoryPool.h"
+#include "runtime/AnimateEntryPoints.h"
+
+#include "mfc/CException.h"
 
 #include "win32/DynamicLibrary.h"
 #include "win32/MessageBox.h"
@@ -50,12 +54,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+static void WriteArchive(const uint8_t* data, size_t size)
+{
+    std::ofstream(ArchivePath(), std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string& path = ArchivePath();
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    SampleTour tour(path, "", std::chrono::milliseconds(100));
+    WriteArchive(data, size);
+    SampleTour tour(ArchivePath(), "", std::chrono::milliseconds(100));
     if (tour.InitInstance())
         tour.Run();
     else
@@ -63,4 +71,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (MemoryPool::GetRefusedReleases() != 0)
         std::abort();
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
+{
+    static ArchiveMutator mutator([](const uint8_t* bytes, size_t length) {
+        WriteArchive(bytes, length);
+        try {
+            _AnimateUnload(_AnimateLoad(nullptr, ArchivePath().c_str(), -1));
+        } catch (CException* e) {
+            e->Delete();
+        }
+        if (MemoryPool::GetRefusedReleases() != 0)
+            std::abort();
+    });
+    return mutator.Mutate(data, size, maxSize, seed);
 }

@@ -1,6 +1,8 @@
 // Loads arbitrary bytes as a project archive through _AnimateLoad; a load that succeeds is
 // unloaded again. Either way nothing of the archive may stay behind, and no release may have
-// been refused (an object released twice).
+// been refused (an object released twice). The mutator knows the archive's references.
+#include "ArchiveMutator.h"
+
 #include "core/MemoryPool.h"
 #include "runtime/AnimateEntryPoints.h"
 
@@ -44,7 +46,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// Every load, the mutator's too, leaves nothing behind.
+static void LoadAndUnload(const uint8_t* data, size_t size)
 {
     const std::string& path = ArchivePath();
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
@@ -56,5 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (MemoryPool::GetRefusedReleases() != 0 || MemoryPool::GetProcessBlockCount() != 0)
         std::abort();
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    LoadAndUnload(data, size);
     return 0;
+}
+
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
+{
+    static ArchiveMutator mutator(LoadAndUnload);
+    return mutator.Mutate(data, size, maxSize, seed);
 }

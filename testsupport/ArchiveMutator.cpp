@@ -1,0 +1,306 @@
+#include "ArchiveMutator.h"
+
+#include "mfc/CArchive.h"
+
+#include <algorithm>
+#include <cstring>
+
+// libFuzzer's own byte mutations; absent where the target runs its corpus without libFuzzer.
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
+
+namespace {
+
+constexpr WORD kNewClassTag = 0xFFFF;
+constexpr WORD kClassTag = 0x8000;
+constexpr WORD kWideTag = 0x7FFF;
+constexpr DWORD kWideClassTag = 0x80000000;
+// Inputs whose references are kept, so that mutating one input again does not load it again.
+constexpr size_t kKeptReads = 64;
+
+// Watches the first archive a load opens and notes its references.
+class Recorder : public CArchive::Observer {
+public:
+    void Reference(const CArchive& ar, ULONGLONG begin, ULONGLONG end, const CRuntimeClass* requested,
+                   const CObject* object, DWORD index, bool created) override
+    {
+        if (!m_archive)
+            m_archive = &ar;
+        if (&ar != m_archive)
+            return;
+        ArchiveMutator::Reference ref;
+        ref.begin = static_cast<size_t>(begin);
+        ref.end = ref.recordEnd = static_cast<size_t>(end);
+        ref.requested = requested;
+        ref.index = index;
+        ref.created = created;
+        // An object read before may be gone by now (its holder replaced it): its class is the
+        // one it was created with.
+        if (created)
+            m_classes[index] = object->GetRuntimeClass();
+        if (object) {
+            auto known = m_classes.find(index);
+            ref.cls = known != m_classes.end() ? known->second : object->GetRuntimeClass();
+        }
+        for (size_t open : m_open)
+            ref.enclosing.push_back(refs[open].index);
+        if (created)
+            m_open.push_back(refs.size());
+        refs.push_back(std::move(ref));
+    }
+    void RecordEnd(const CArchive& ar, const CObject*, ULONGLONG end) override
+    {
+        if (&ar != m_archive || m_open.empty())
+            return;
+        refs[m_open.back()].recordEnd = static_cast<size_t>(end);
+        m_open.pop_back();
+    }
+    // Records the load did not finish run to the end of the input.
+    void Finish(size_t size)
+    {
+        for (size_t open : m_open)
+            refs[open].recordEnd = size;
+        m_open.clear();
+    }
+
+    ArchiveMutator::References refs;
+
+private:
+    const CArchive* m_archive = nullptr;
+    std::vector<size_t> m_open;
+    std::unordered_map<DWORD, const CRuntimeClass*> m_classes;
+};
+
+// Writes a stream again from the references of the original, each with its index mapped to
+// where its object stands in what is written.
+class Rewriter {
+public:
+    Rewriter(const std::vector<uint8_t>& in, const ArchiveMutator::References& refs) : m_in(in), m_refs(refs) {}
+
+    // Copies [from, to) of the original, writing every reference that starts there again.
+    void Span(size_t from, size_t to)
+    {
+        auto it = std::lower_bound(m_refs.begin(), m_refs.end(), from,
+                                   [](const ArchiveMutator::Reference& r, size_t at) { return r.begin < at; });
+        size_t at = from;
+        for (; it != m_refs.end() && it->begin < to; ++it) {
+            Raw(at, it->begin);
+            if (!it->cls) {
+                Word(0);
+            } else if (it->created) {
+                NewObject(*it, it->wide);
+            } else {
+                auto mapped = map.find(it->index);
+                DWORD index = mapped != map.end() ? mapped->second : fallback;
+                if (index)
+                    Tag(index, false, it->wide);
+                else
+                    Word(0);
+            }
+            at = it->end;
+        }
+        Raw(at, to);
+    }
+    // The tag of a new object of ref's class, which takes the next index; its record is not
+    // written.
+    DWORD NewObject(const ArchiveMutator::Reference& ref, bool wide)
+    {
+        auto known = m_classes.find(ref.cls);
+        if (known != m_classes.end()) {
+            Tag(known->second, true, wide);
+        } else {
+            const size_t length = std::strlen(ref.cls->m_lpszClassName);
+            Word(kNewClassTag);
+            Word(static_cast<WORD>(ref.cls->m_wSchema));
+            Word(static_cast<WORD>(length));
+            out.insert(out.end(), ref.cls->m_lpszClassName, ref.cls->m_lpszClassName + length);
+            m_classes[ref.cls] = m_loaded++;
+        }
+        map[ref.index] = m_loaded;
+        return m_loaded++;
+    }
+    void Tag(DWORD index, bool isClass, bool wide)
+    {
+        if (wide || index >= kWideTag) {
+            Word(kWideTag);
+            Dword(isClass ? (index | kWideClassTag) : index);
+        } else {
+            Word(static_cast<WORD>(isClass ? (index | kClassTag) : index));
+        }
+    }
+    void Word(WORD value)
+    {
+        out.push_back(static_cast<uint8_t>(value));
+        out.push_back(static_cast<uint8_t>(value >> 8));
+    }
+
+    std::vector<uint8_t> out;
+    // Index of each object of the original written so far.
+    std::unordered_map<DWORD, DWORD> map;
+    // What a reference to an object no longer written points at; 0 writes null.
+    DWORD fallback = 0;
+
+private:
+    void Raw(size_t from, size_t to)
+    {
+        if (from < to)
+            out.insert(out.end(), m_in.begin() + static_cast<long>(from), m_in.begin() + static_cast<long>(to));
+    }
+    void Dword(DWORD value)
+    {
+        Word(static_cast<WORD>(value));
+        Word(static_cast<WORD>(value >> 16));
+    }
+
+    const std::vector<uint8_t>& m_in;
+    const ArchiveMutator::References& m_refs;
+    std::unordered_map<const CRuntimeClass*, DWORD> m_classes;
+    DWORD m_loaded = 1;
+};
+
+size_t RecordEnd(const ArchiveMutator::Reference& ref)
+{
+    return ref.created ? ref.recordEnd : ref.end;
+}
+
+} // namespace
+
+ArchiveMutator::ArchiveMutator(Load load) : m_load(std::move(load)) {}
+
+const ArchiveMutator::References& ArchiveMutator::Read(const std::vector<uint8_t>& bytes)
+{
+    std::string key(bytes.begin(), bytes.end());
+    auto kept = m_read.find(key);
+    if (kept != m_read.end())
+        return kept->second;
+    if (m_read.size() >= kKeptReads)
+        m_read.clear();
+    Recorder recorder;
+    CArchive::SetLoadObserver(&recorder);
+    try {
+        m_load(bytes.data(), bytes.size());
+    } catch (...) {
+    }
+    CArchive::SetLoadObserver(nullptr);
+    recorder.Finish(bytes.size());
+    for (Reference& ref : recorder.refs)
+        ref.wide = ref.begin + 1 < bytes.size() && bytes[ref.begin] == 0xFF && bytes[ref.begin + 1] == 0x7F;
+    return m_read.emplace(std::move(key), std::move(recorder.refs)).first->second;
+}
+
+std::vector<uint8_t> ArchiveMutator::Replace(const std::vector<uint8_t>& bytes, const References& refs, size_t site,
+                                             const Reference* target, bool copy, bool wide)
+{
+    const Reference& at = refs[site];
+    Rewriter writer(bytes, refs);
+    writer.Span(0, at.begin);
+    if (!target) {
+        writer.Word(0);
+    } else if (!copy) {
+        auto mapped = writer.map.find(target->index);
+        if (mapped == writer.map.end())
+            return {};
+        writer.Tag(mapped->second, false, wide);
+        writer.fallback = mapped->second;
+    } else {
+        if (!target->created || target->recordEnd > at.begin)
+            return {};
+        // The copy's own objects are new; the references after it still mean the originals.
+        auto originals = writer.map;
+        writer.fallback = writer.NewObject(*target, wide);
+        writer.Span(target->end, target->recordEnd);
+        writer.map = std::move(originals);
+    }
+    writer.Span(RecordEnd(at), bytes.size());
+    return std::move(writer.out);
+}
+
+std::vector<uint8_t> ArchiveMutator::Change(const std::vector<uint8_t>& bytes, const References& refs,
+                                            std::mt19937& random)
+{
+    const size_t site = random() % refs.size();
+    const Reference& at = refs[site];
+    switch (random() % 3) {
+    case 0: { // a cut where an object starts or ends
+        const size_t length = random() % 2 ? at.begin : RecordEnd(at);
+        if (length == 0 || length >= bytes.size())
+            return {};
+        return std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(length));
+    }
+    case 1: { // the reference points elsewhere
+        std::vector<const Reference*> earlier, enclosing;
+        for (const Reference& ref : refs) {
+            if (ref.begin >= at.begin)
+                break;
+            if (!ref.created)
+                continue;
+            if (std::find(at.enclosing.begin(), at.enclosing.end(), ref.index) != at.enclosing.end())
+                enclosing.push_back(&ref);
+            else if (ref.recordEnd <= at.begin && (!at.requested || ref.cls->IsDerivedFrom(at.requested)))
+                earlier.push_back(&ref);
+        }
+        const bool wide = random() % 4 == 0;
+        switch (random() % 4) {
+        case 0:
+            if (!at.cls)
+                return {};
+            return Replace(bytes, refs, site, nullptr, false, wide);
+        case 1:
+            if (enclosing.empty())
+                return {};
+            return Replace(bytes, refs, site, enclosing[random() % enclosing.size()], false, wide);
+        default:
+            if (earlier.empty())
+                return {};
+            return Replace(bytes, refs, site, earlier[random() % earlier.size()], random() % 2 == 0, wide);
+        }
+    }
+    default: { // a count or size inside a record at an extreme
+        if (!at.created)
+            return {};
+        std::vector<std::pair<size_t, size_t>> own;
+        size_t from = at.end;
+        for (size_t i = site + 1; i < refs.size() && refs[i].begin < at.recordEnd; ++i) {
+            if (refs[i].enclosing.empty() || refs[i].enclosing.back() != at.index)
+                continue;
+            if (from < refs[i].begin)
+                own.emplace_back(from, refs[i].begin);
+            from = RecordEnd(refs[i]);
+        }
+        if (from < at.recordEnd)
+            own.emplace_back(from, at.recordEnd);
+        if (own.empty())
+            return {};
+        const auto& span = own[random() % own.size()];
+        const size_t offset = span.first + random() % (span.second - span.first);
+        static const uint32_t extremes[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFE, 0xFFFF,
+                                            0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
+        const uint32_t value = extremes[random() % std::size(extremes)];
+        const size_t width = std::min<size_t>(size_t(1) << (random() % 3), bytes.size() - offset);
+        std::vector<uint8_t> out = bytes;
+        for (size_t i = 0; i < width; ++i)
+            out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+        return out;
+    }
+    }
+}
+
+size_t ArchiveMutator::Mutate(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
+{
+    std::mt19937 random(seed);
+    if (size > 0 && random() % 3 != 0) {
+        const std::vector<uint8_t> bytes(data, data + size);
+        const References refs = Read(bytes);
+        for (int attempt = 0; attempt < 8 && !refs.empty(); ++attempt) {
+            std::vector<uint8_t> out = Change(bytes, refs, random);
+            if (!out.empty() && out.size() <= maxSize && out != bytes) {
+                std::memcpy(data, out.data(), out.size());
+                return out.size();
+            }
+        }
+    }
+    if (LLVMFuzzerMutate)
+        return LLVMFuzzerMutate(data, size, maxSize);
+    if (size > 0)
+        data[random() % size] ^= static_cast<uint8_t>(1u << (random() % 8));
+    return size;
+}
