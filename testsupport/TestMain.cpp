@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <system_error>
+#include <vector>
 #include <unistd.h>
 
 // The engine's count of releases its pools refused because the object that holds the arena
@@ -45,25 +46,40 @@ private:
 // mapping, the shared memory "/<name>". A process killed while it was the last to have the object
 // open leaves both; the next process of the home to open the name takes the leftover. A test's
 // home is never opened again: the leftovers of its dead processes go with it. An object a living
-// process still holds is left alone.
+// process still holds is left alone; a process that opens or closes one meanwhile waits, as it
+// does for another process, on the run folder's "objects.lock".
 void FreeLeftSharedMemory(const std::string& home)
 {
     const std::string runFolder = "run-" + std::to_string(geteuid());
+    std::vector<std::filesystem::path> folders;
     std::error_code ec;
     for (auto it = std::filesystem::recursive_directory_iterator(home, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-        const std::filesystem::path& path = it->path();
-        const std::string name = path.filename().string();
-        const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
-        if (stem.rfind("vivlet-", 0) != 0 || name.compare(name.size() - 4, 4, ".ref") != 0 ||
-            path.parent_path().filename() != runFolder)
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->path().filename() == runFolder && it->is_directory(ec))
+            folders.push_back(it->path());
+    for (const std::filesystem::path& folder : folders) {
+        int lock = open((folder / "objects.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (lock < 0 || flock(lock, LOCK_EX) != 0) {
+            if (lock >= 0)
+                close(lock);
             continue;
-        int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0)
-            continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-            shm_unlink(("/" + stem).c_str());
-        close(fd);
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+            const std::filesystem::path& path = entry.path();
+            const std::string name = path.filename().string();
+            const std::string stem = name.size() > 4 ? name.substr(0, name.size() - 4) : "";
+            if (stem.rfind("vivlet-", 0) != 0 || name.compare(name.size() - 4, 4, ".ref") != 0)
+                continue;
+            int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0)
+                continue;
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                shm_unlink(("/" + stem).c_str());
+                unlink(path.c_str());
+            }
+            close(fd);
+        }
+        close(lock);
     }
 }
 

@@ -32,6 +32,8 @@ struct HostRun {
     // The exit code, or -1 while it still ran at the deadline.
     int exitCode = -1;
     int signal = 0;
+    // Still running at the deadline, and ended then.
+    bool killed = false;
 };
 
 std::string ReadAll(const std::string& path)
@@ -131,7 +133,8 @@ protected:
             if (run.pid > 0) {
                 kill(run.pid, SIGKILL);
                 waitpid(run.pid, nullptr, 0);
-                killed = true;
+                run.pid = 0;
+                run.killed = killed = true;
             }
         // The killed runs were the last holders of the settings' shared memory; the next run in
         // the home takes their leftovers and frees them with its own at its end, before the home,
@@ -230,8 +233,8 @@ TEST_F(HostOnDamagedArchive, ACommandListedTwiceSaysTheProjectCouldNotBeLoaded)
     ExpectCouldNotBeLoaded(runs);
 }
 
-// A flipped byte may still load (then the presentation runs to its end and is unloaded, or is
-// ended at the deadline) or not (then the message and -1); the program never dies of it.
+// A flipped byte may still load (then the presentation runs to its end and is unloaded) or not
+// (then the message and -1); the program never dies of it, nor runs on past the deadline.
 TEST_F(HostOnDamagedArchive, ByteFlipsRunOrSayTheProjectCouldNotBeLoaded)
 {
     std::vector<HostRun> runs;
@@ -243,12 +246,13 @@ TEST_F(HostOnDamagedArchive, ByteFlipsRunOrSayTheProjectCouldNotBeLoaded)
         std::string name = "flip" + std::to_string(at);
         runs.push_back(Start(name, DamagedCopy(name, bytes)));
     }
-    // The sample takes some 18 s on its own, so a loadable copy has time to reach its unload; a
-    // sanitizer build on a small machine may not, and is ended at the deadline.
-    WaitAll(runs, std::chrono::seconds(60));
+    // The sample takes some 18 s on its own: the deadline leaves a sanitizer build on a small
+    // machine time to reach its unload, and a run still going then hangs.
+    WaitAll(runs, std::chrono::seconds(150));
     for (const HostRun& run : runs) {
         SCOPED_TRACE(run.name);
         std::string errors = ReadAll(run.errors);
+        EXPECT_FALSE(run.killed) << "still running at the deadline\n" << errors;
         EXPECT_EQ(run.signal, 0) << errors;
         EXPECT_EQ(errors.find("terminate called"), std::string::npos) << errors;
         EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
