@@ -48,8 +48,10 @@ void TestNode::Serialize(CArchive& ar)
 {
     if (ar.IsStoring())
         ar << value << child;
-    else
-        ar >> value >> child;
+    else {
+        ar >> value;
+        child = ar.ReadObject(nullptr);
+    }
 }
 
 std::vector<BYTE> Hex(const char* text)
