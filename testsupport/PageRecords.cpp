@@ -1,5 +1,6 @@
 #include "PageRecords.h"
 
+#include "ProjectRecords.h"
 #include "TextSourceRecords.h"
 
 namespace {
@@ -104,4 +105,25 @@ ArchiveWriter::Ref WriteDynaPage(ArchiveWriter& w, const DynaPageSpec& p)
     List(w, p.texts);
     List(w, p.values);
     return self;
+}
+
+std::vector<BYTE> WriteScriptedProject(const RecordWriter& initSeq, const RecordWriter& keySequences,
+                                       std::vector<ArchiveWriter::Mark>* marks)
+{
+    ProjectSpec spec;
+    spec.firstPage = "Scripted";
+    spec.marks = marks;
+    spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        DynaPageSpec first;
+        first.name = "Scripted";
+        first.project = project;
+        first.initSeq = initSeq;
+        first.keySequences = keySequences;
+        WriteDynaPage(w, first);
+        DynaPageSpec second;
+        second.name = "Plain";
+        second.project = project;
+        WriteDynaPage(w, second);
+    };
+    return WriteProjectArchive(spec);
 }

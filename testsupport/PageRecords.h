@@ -44,3 +44,8 @@ struct DynaPageSpec {
 };
 
 ArchiveWriter::Ref WriteDynaPage(ArchiveWriter& w, const DynaPageSpec& page);
+
+// A project archive whose first page, "Scripted", runs the script its writers give; a plain page,
+// "Plain", follows it. marks, when set, receives where every reference starts.
+std::vector<BYTE> WriteScriptedProject(const RecordWriter& initSeq, const RecordWriter& keySequences = {},
+                                       std::vector<ArchiveWriter::Mark>* marks = nullptr);

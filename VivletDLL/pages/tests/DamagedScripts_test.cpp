@@ -20,28 +20,6 @@ namespace {
 
 class DamagedScripts : public ProjectFixture {
 protected:
-    // A project whose first page runs the script its writers give; a plain page follows it.
-    std::vector<BYTE> Scripted(const RecordWriter& initSeq, const RecordWriter& keySequences = {},
-                               std::vector<ArchiveWriter::Mark>* marks = nullptr)
-    {
-        ProjectSpec spec;
-        spec.firstPage = "Scripted";
-        spec.marks = marks;
-        spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
-            DynaPageSpec first;
-            first.name = "Scripted";
-            first.project = project;
-            first.initSeq = initSeq;
-            first.keySequences = keySequences;
-            WriteDynaPage(w, first);
-            DynaPageSpec second;
-            second.name = "Plain";
-            second.project = project;
-            WriteDynaPage(w, second);
-        };
-        return WriteProjectArchive(spec);
-    }
-
     void ExpectCleanFailure(const std::vector<BYTE>& bytes)
     {
         const int refused = MemoryPool::GetRefusedReleases();
@@ -78,7 +56,7 @@ protected:
 TEST_F(DamagedScripts, ACommandListedTwiceFailsTheLoad)
 {
     ArchiveWriter::Ref wait;
-    ExpectCleanFailure(Scripted([&](ArchiveWriter& w) {
+    ExpectCleanFailure(WriteScriptedProject([&](ArchiveWriter& w) {
         WriteDynaSeq(w, [&] {
             wait = w.Object("DynaWait");
             WriteDynaComSchema(w);
@@ -87,7 +65,7 @@ TEST_F(DamagedScripts, ACommandListedTwiceFailsTheLoad)
             w.Reference(wait);
         });
     }));
-    ExpectCleanFailure(Scripted(InitScript, [&](ArchiveWriter& w) {
+    ExpectCleanFailure(WriteScriptedProject(InitScript, [&](ArchiveWriter& w) {
         WriteDynaNamedSeq(w, "F1", [&] {
             wait = w.Object("DynaWait");
             WriteDynaComSchema(w);
@@ -97,7 +75,7 @@ TEST_F(DamagedScripts, ACommandListedTwiceFailsTheLoad)
         WriteDynaNamedSeq(w, "F2", [&] { w.Reference(wait); });
     }));
     // The same script without the shared command loads and unloads to nothing.
-    Project* p = Load(Write(Scripted(InitScript, KeyScripts)));
+    Project* p = Load(Write(WriteScriptedProject(InitScript, KeyScripts)));
     ASSERT_NE(p, nullptr);
     _AnimateUnload(p);
     loaded.clear();
@@ -120,7 +98,7 @@ TEST_F(DamagedScripts, TwoCommandsSharingOneSourceFailTheLoad)
         const size_t first = pair.first, second = pair.second;
         SCOPED_TRACE(std::string(commands[first].first) + " then " + commands[second].first);
         ArchiveWriter::Ref shared;
-        const std::vector<BYTE> bytes = Scripted([&](ArchiveWriter& w) {
+        const std::vector<BYTE> bytes = WriteScriptedProject([&](ArchiveWriter& w) {
             WriteDynaSeq(w, [&] {
                 commands[first].second(w, SourceField([&](ArchiveWriter& w) {
                     shared = WriteProcChoiceString(w, "Tune", {"a.wav", "b.wav"});
@@ -132,7 +110,7 @@ TEST_F(DamagedScripts, TwoCommandsSharingOneSourceFailTheLoad)
         ExpectCleanFailure(bytes);
     }
     // Each with a source of its own, the same script loads and unloads to nothing.
-    Project* p = Load(Write(Scripted([&](ArchiveWriter& w) {
+    Project* p = Load(Write(WriteScriptedProject([&](ArchiveWriter& w) {
         WriteDynaSeq(w, [&] {
             for (const auto& command : commands)
                 command.second(w, SourceField([](ArchiveWriter& w) { WriteProcChoiceString(w, "Tune", {"a.wav", "b.wav"}); }));
@@ -166,7 +144,7 @@ TEST_F(DamagedScripts, AProcedureStringHoldingItselfFailsTheLoad)
     };
     for (const auto& argument : arguments) {
         SCOPED_TRACE(argument.first);
-        ExpectCleanFailure(Scripted([&](ArchiveWriter& w) {
+        ExpectCleanFailure(WriteScriptedProject([&](ArchiveWriter& w) {
             WriteDynaSeq(w, [&] {
                 WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
                     WriteProcStringAround(w, "Echo", [&](ArchiveWriter::Ref self) { argument.second(w, self); });
@@ -175,7 +153,7 @@ TEST_F(DamagedScripts, AProcedureStringHoldingItselfFailsTheLoad)
         }));
     }
     ArchiveWriter::Ref first;
-    Project* p = Load(Write(Scripted([&](ArchiveWriter& w) {
+    Project* p = Load(Write(WriteScriptedProject([&](ArchiveWriter& w) {
         WriteDynaSeq(w, [&] {
             WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
                 first = WriteProcStringAround(w, "Echo", [&](ArchiveWriter::Ref) { WriteSimpString(w, "a.wav"); });
@@ -197,7 +175,7 @@ TEST_F(DamagedScripts, AProcedureStringHoldingItselfFailsTheLoad)
 TEST_F(DamagedScripts, CutsAnywhereInTheFirstPageFailCleanly)
 {
     std::vector<ArchiveWriter::Mark> marks;
-    const std::vector<BYTE> whole = Scripted(InitScript, KeyScripts, &marks);
+    const std::vector<BYTE> whole = WriteScriptedProject(InitScript, KeyScripts, &marks);
     size_t first = 0, second = 0;
     for (const ArchiveWriter::Mark& mark : marks)
         if (mark.className == "DynaPage")
