@@ -54,6 +54,13 @@ public:
         refs[m_open.back()].recordEnd = static_cast<size_t>(end);
         m_open.pop_back();
     }
+    void Text(const CArchive& ar, uint64_t begin, uint64_t indexEnd, uint64_t end, int index, bool created)
+    {
+        if (&ar != m_archive || index < 0)
+            return;
+        records.texts.push_back({static_cast<size_t>(begin), static_cast<size_t>(indexEnd), static_cast<size_t>(end),
+                                 static_cast<DWORD>(index), created});
+    }
     // Records the load did not finish run to the end of the input.
     void Finish(size_t size)
     {
@@ -62,7 +69,8 @@ public:
         m_open.clear();
     }
 
-    ArchiveMutator::References refs;
+    ArchiveMutator::Records records;
+    ArchiveMutator::References& refs = records.refs;
 
 private:
     const CArchive* m_archive = nullptr;
@@ -70,19 +78,38 @@ private:
     std::unordered_map<DWORD, const CRuntimeClass*> m_classes;
 };
 
-// Writes a stream again from the references of the original, each with its index mapped to
-// where its object stands in what is written.
+Recorder* g_recorder = nullptr;
+
+// Writes a stream again from the references and pooled texts of the original, each with its
+// index mapped to where its object or text stands in what is written.
 class Rewriter {
 public:
-    Rewriter(const std::vector<uint8_t>& in, const ArchiveMutator::References& refs) : m_in(in), m_refs(refs) {}
+    Rewriter(const std::vector<uint8_t>& in, const ArchiveMutator::Records& records)
+        : m_in(in), m_refs(records.refs), m_texts(records.texts)
+    {
+        for (const ArchiveMutator::Text& text : m_texts)
+            if (text.created)
+                m_textOrigins.emplace(text.index, &text);
+    }
 
-    // Copies [from, to) of the original, writing every reference that starts there again.
+    // Copies [from, to) of the original, writing every reference and pooled text that starts
+    // there again.
     void Span(size_t from, size_t to)
     {
         auto it = std::lower_bound(m_refs.begin(), m_refs.end(), from,
                                    [](const ArchiveMutator::Reference& r, size_t at) { return r.begin < at; });
+        auto text = std::lower_bound(m_texts.begin(), m_texts.end(), from,
+                                     [](const ArchiveMutator::Text& t, size_t at) { return t.begin < at; });
         size_t at = from;
-        for (; it != m_refs.end() && it->begin < to; ++it) {
+        for (;; ++it) {
+            for (; text != m_texts.end() && text->begin < to && (it == m_refs.end() || text->begin < it->begin);
+                 ++text) {
+                Raw(at, text->begin);
+                PooledText(*text);
+                at = text->end;
+            }
+            if (it == m_refs.end() || it->begin >= to)
+                break;
             Raw(at, it->begin);
             if (!it->cls) {
                 Word(0);
@@ -132,6 +159,24 @@ public:
         out.push_back(static_cast<uint8_t>(value));
         out.push_back(static_cast<uint8_t>(value >> 8));
     }
+    // A text of the pool: a reference to it where what is written holds it already (a copy's
+    // texts, read before), else the text itself, which the pool takes as its next.
+    void PooledText(const ArchiveMutator::Text& text)
+    {
+        auto mapped = m_textMap.find(text.index);
+        if (mapped != m_textMap.end()) {
+            Dword(mapped->second);
+            return;
+        }
+        auto origin = m_textOrigins.find(text.index);
+        if (origin == m_textOrigins.end()) {
+            Raw(text.begin, text.end);
+            return;
+        }
+        Dword(m_textCount);
+        Raw(origin->second->indexEnd, origin->second->end);
+        m_textMap[text.index] = m_textCount++;
+    }
 
     std::vector<uint8_t> out;
     // Index of each object of the original written so far.
@@ -153,8 +198,13 @@ private:
 
     const std::vector<uint8_t>& m_in;
     const ArchiveMutator::References& m_refs;
+    const ArchiveMutator::Texts& m_texts;
     std::unordered_map<const CRuntimeClass*, DWORD> m_classes;
     DWORD m_loaded = 1;
+    // Each new text of the original, and where the texts written so far stand in the pool.
+    std::unordered_map<DWORD, const ArchiveMutator::Text*> m_textOrigins;
+    std::unordered_map<DWORD, DWORD> m_textMap;
+    DWORD m_textCount = 0;
 };
 
 size_t RecordEnd(const ArchiveMutator::Reference& ref)
@@ -166,7 +216,14 @@ size_t RecordEnd(const ArchiveMutator::Reference& ref)
 
 ArchiveMutator::ArchiveMutator(Load load) : m_load(std::move(load)) {}
 
-const ArchiveMutator::References& ArchiveMutator::Read(const std::vector<uint8_t>& bytes)
+void ArchiveMutator::NoteText(const CArchive& ar, uint64_t begin, uint64_t indexEnd, uint64_t end, int index,
+                              bool created)
+{
+    if (g_recorder)
+        g_recorder->Text(ar, begin, indexEnd, end, index, created);
+}
+
+const ArchiveMutator::Records& ArchiveMutator::Read(const std::vector<uint8_t>& bytes)
 {
     std::string key(bytes.begin(), bytes.end());
     auto kept = m_read.find(key);
@@ -176,22 +233,24 @@ const ArchiveMutator::References& ArchiveMutator::Read(const std::vector<uint8_t
         m_read.clear();
     Recorder recorder;
     CArchive::SetLoadObserver(&recorder);
+    g_recorder = &recorder;
     try {
         m_load(bytes.data(), bytes.size());
     } catch (...) {
     }
+    g_recorder = nullptr;
     CArchive::SetLoadObserver(nullptr);
     recorder.Finish(bytes.size());
     for (Reference& ref : recorder.refs)
         ref.wide = ref.begin + 1 < bytes.size() && bytes[ref.begin] == 0xFF && bytes[ref.begin + 1] == 0x7F;
-    return m_read.emplace(std::move(key), std::move(recorder.refs)).first->second;
+    return m_read.emplace(std::move(key), std::move(recorder.records)).first->second;
 }
 
-std::vector<uint8_t> ArchiveMutator::Replace(const std::vector<uint8_t>& bytes, const References& refs, size_t site,
+std::vector<uint8_t> ArchiveMutator::Replace(const std::vector<uint8_t>& bytes, const Records& records, size_t site,
                                              const Reference* target, bool copy, bool wide)
 {
-    const Reference& at = refs[site];
-    Rewriter writer(bytes, refs);
+    const Reference& at = records.refs[site];
+    Rewriter writer(bytes, records);
     writer.Span(0, at.begin);
     if (!target) {
         writer.Word(0);
@@ -214,9 +273,10 @@ std::vector<uint8_t> ArchiveMutator::Replace(const std::vector<uint8_t>& bytes, 
     return std::move(writer.out);
 }
 
-std::vector<uint8_t> ArchiveMutator::Change(const std::vector<uint8_t>& bytes, const References& refs,
+std::vector<uint8_t> ArchiveMutator::Change(const std::vector<uint8_t>& bytes, const Records& records,
                                             std::mt19937& random)
 {
+    const References& refs = records.refs;
     const size_t site = random() % refs.size();
     const Reference& at = refs[site];
     switch (random() % 3) {
@@ -243,15 +303,15 @@ std::vector<uint8_t> ArchiveMutator::Change(const std::vector<uint8_t>& bytes, c
         case 0:
             if (!at.cls)
                 return {};
-            return Replace(bytes, refs, site, nullptr, false, wide);
+            return Replace(bytes, records, site, nullptr, false, wide);
         case 1:
             if (enclosing.empty())
                 return {};
-            return Replace(bytes, refs, site, enclosing[random() % enclosing.size()], false, wide);
+            return Replace(bytes, records, site, enclosing[random() % enclosing.size()], false, wide);
         default:
             if (earlier.empty())
                 return {};
-            return Replace(bytes, refs, site, earlier[random() % earlier.size()], random() % 2 == 0, wide);
+            return Replace(bytes, records, site, earlier[random() % earlier.size()], random() % 2 == 0, wide);
         }
     }
     default: { // a count or size inside a record at an extreme
@@ -289,9 +349,9 @@ size_t ArchiveMutator::Mutate(uint8_t* data, size_t size, size_t maxSize, unsign
     std::mt19937 random(seed);
     if (size > 0 && random() % 3 != 0) {
         const std::vector<uint8_t> bytes(data, data + size);
-        const References refs = Read(bytes);
-        for (int attempt = 0; attempt < 8 && !refs.empty(); ++attempt) {
-            std::vector<uint8_t> out = Change(bytes, refs, random);
+        const Records records = Read(bytes);
+        for (int attempt = 0; attempt < 8 && !records.refs.empty(); ++attempt) {
+            std::vector<uint8_t> out = Change(bytes, records, random);
             if (!out.empty() && out.size() <= maxSize && out != bytes) {
                 std::memcpy(data, out.data(), out.size());
                 return out.size();

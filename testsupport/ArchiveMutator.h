@@ -5,10 +5,13 @@
 // 16- or 32-bit form) at another earlier object of a class the reader accepts there, or at a
 // record that encloses it, replaces a record by such a reference, and sets counts and sizes inside
 // a record to extremes. Whatever a change removes or adds, the references after it keep pointing
-// at their objects: the stream is written again with its indexes mapped.
+// at their objects, and the texts of a pool of repeated texts (which a load notes through
+// NoteText) at their texts: the stream is written again with its indexes mapped.
 #pragma once
 
 #include "mfc/CObject.h"
+
+class CArchive;
 
 #include <cstddef>
 #include <cstdint>
@@ -37,25 +40,46 @@ public:
     };
     using References = std::vector<Reference>;
 
+    // One text of a pool of repeated texts that records refer to by index, in stream order: a
+    // text is new where the pool does not hold its index yet, and then its content follows.
+    struct Text {
+        size_t begin = 0;
+        size_t indexEnd = 0;
+        size_t end = 0; // end of a new text's content; indexEnd for others
+        DWORD index = 0;
+        bool created = false;
+    };
+    using Texts = std::vector<Text>;
+
+    struct Records {
+        References refs;
+        Texts texts;
+    };
+
     explicit ArchiveMutator(Load load);
 
     // libFuzzer's custom mutation: changes data (size bytes, room for maxSize) and returns its new
     // size.
     size_t Mutate(uint8_t* data, size_t size, size_t maxSize, unsigned seed);
 
-    // The references of a stream as its load reads them (kept for the inputs seen last).
-    const References& Read(const std::vector<uint8_t>& bytes);
+    // The references and pooled texts of a stream as its load reads them (kept for the inputs
+    // seen last).
+    const Records& Read(const std::vector<uint8_t>& bytes);
+
+    // A load's pool reports a text it read from ar (see Text); outside Read nothing is noted.
+    static void NoteText(const CArchive& ar, uint64_t begin, uint64_t indexEnd, uint64_t end, int index,
+                         bool created);
 
     // The stream with the reference at site (and a new object's record) replaced: by null
     // (target null), by a reference back to target, or, with copy, by a new object whose record
     // is target's. References after it that pointed at what the site held point at the
     // replacement. Empty when the change cannot be written (a copy that is not before the site).
-    static std::vector<uint8_t> Replace(const std::vector<uint8_t>& bytes, const References& refs, size_t site,
+    static std::vector<uint8_t> Replace(const std::vector<uint8_t>& bytes, const Records& records, size_t site,
                                         const Reference* target, bool copy, bool wide);
 
 private:
-    std::vector<uint8_t> Change(const std::vector<uint8_t>& bytes, const References& refs, std::mt19937& random);
+    std::vector<uint8_t> Change(const std::vector<uint8_t>& bytes, const Records& records, std::mt19937& random);
 
     Load m_load;
-    std::unordered_map<std::string, References> m_read;
+    std::unordered_map<std::string, Records> m_read;
 };

@@ -9,6 +9,17 @@
 
 #include "win32/MessageBox.h"
 
+namespace {
+
+StringPool::Observer* g_observer = nullptr;
+
+} // namespace
+
+void StringPool::SetLoadObserver(Observer* observer)
+{
+    g_observer = observer;
+}
+
 StringPool::StringPool(int forStoring)
     : m_map(forStoring ? new CMapStringToPtr(10) : nullptr),
       m_strings(forStoring ? nullptr : new CPtrArray),
@@ -30,14 +41,19 @@ const char* StringPool::Load(CArchive& ar)
         BfxMessageBox("StringPool::Load on storing StringPool", MB_OK, 0);
         AfxThrowUserException();
     }
+    const uint64_t begin = ar.GetLoadedBytes();
     int index = 0;
     ar >> index;
     if (index == -1)
         return nullptr;
     if (index < -1)
         AfxThrowArchiveException(CArchiveException::badIndex);
-    if (index < m_count)
+    const uint64_t indexEnd = ar.GetLoadedBytes();
+    if (index < m_count) {
+        if (g_observer)
+            g_observer->Text(ar, begin, indexEnd, indexEnd, index, false);
         return static_cast<const char*>(m_strings->GetAt(index));
+    }
     // The length is checked against what the archive still holds before anything is taken.
     DWORD length = ar.ReadStringLength();
     auto* text = static_cast<char*>(DObject::Alloc(static_cast<size_t>(length) + 1));
@@ -45,6 +61,8 @@ const char* StringPool::Load(CArchive& ar)
         AfxThrowArchiveException(CArchiveException::endOfFile);
     text[length] = 0;
     m_strings->Add(text);
+    if (g_observer)
+        g_observer->Text(ar, begin, indexEnd, ar.GetLoadedBytes(), m_count, true);
     ++m_count;
     return text;
 }

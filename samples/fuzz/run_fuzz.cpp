@@ -2,7 +2,7 @@
 // load succeeds, runs it headless for a moment beside the sample's data files and page library,
 // then closes the window and unloads it. No release may have been refused (an object released
 // twice). The mutator knows the archive's references: it learns them from a load alone.
-#include "ArchiveMutator.h"
+#include "ProjectArchiveMutator.h"
 #include "SampleProject.h"
 #include "SampleTour.h"
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
 {
-    static ArchiveMutator mutator([](const uint8_t* bytes, size_t length) {
+    static ProjectArchiveMutator mutator([](const uint8_t* bytes, size_t length) {
         WriteArchive(bytes, length);
         try {
             _AnimateUnload(_AnimateLoad(nullptr, ArchivePath().c_str(), -1));

@@ -2,7 +2,7 @@
 // and what it replaces leaves every other reference on its object.
 #include "../../runtime/tests/ProjectFixture.h"
 
-#include "ArchiveMutator.h"
+#include "ProjectArchiveMutator.h"
 #include "ElementCommandRecords.h"
 #include "PageRecords.h"
 #include "ScriptRecords.h"
@@ -16,16 +16,10 @@ namespace {
 class ArchiveMutatorTest : public ProjectFixture {
 protected:
     // A project whose first page calls with procedure strings that share an argument.
-    std::vector<BYTE> Archive(std::vector<ArchiveWriter::Mark>* marks = nullptr)
+    static std::vector<BYTE> Archive(std::vector<ArchiveWriter::Mark>* marks = nullptr)
     {
-        ProjectSpec spec;
-        spec.firstPage = "Scripted";
-        spec.marks = marks;
-        spec.pages = [&](ArchiveWriter& w, ArchiveWriter::Ref project) {
-            DynaPageSpec first;
-            first.name = "Scripted";
-            first.project = project;
-            first.initSeq = [&](ArchiveWriter& w) {
+        return WriteScriptedProject(
+            [&](ArchiveWriter& w) {
                 WriteDynaSeq(w, [&] {
                     ArchiveWriter::Ref tune;
                     WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
@@ -37,17 +31,11 @@ protected:
                     }));
                     WriteDynaTextCom(w, "Title", "Hello");
                 });
-            };
-            WriteDynaPage(w, first);
-            DynaPageSpec second;
-            second.name = "Plain";
-            second.project = project;
-            WriteDynaPage(w, second);
-        };
-        return WriteProjectArchive(spec);
+            },
+            {}, marks);
     }
 
-    ArchiveMutator mutator{[this](const uint8_t* data, size_t size) {
+    ProjectArchiveMutator mutator{[this](const uint8_t* data, size_t size) {
         LoadFailure(std::vector<BYTE>(data, data + size));
         for (Project* p : loaded)
             _AnimateUnload(p);
@@ -89,7 +77,7 @@ TEST_F(ArchiveMutatorTest, ReadsEveryReferenceWhereTheWriterPutIt)
 {
     std::vector<ArchiveWriter::Mark> marks;
     const std::vector<BYTE> bytes = Archive(&marks);
-    const ArchiveMutator::References& refs = mutator.Read(bytes);
+    const ArchiveMutator::References& refs = mutator.Read(bytes).refs;
     ASSERT_EQ(refs.size(), marks.size());
     for (size_t i = 0; i < refs.size(); ++i) {
         SCOPED_TRACE(i);
@@ -113,7 +101,8 @@ TEST_F(ArchiveMutatorTest, ReadsEveryReferenceWhereTheWriterPutIt)
 TEST_F(ArchiveMutatorTest, AReplacementLeavesTheOtherReferencesOnTheirObjects)
 {
     const std::vector<BYTE> bytes = Archive();
-    const ArchiveMutator::References refs = mutator.Read(bytes);
+    const ArchiveMutator::Records records = mutator.Read(bytes);
+    const ArchiveMutator::References& refs = records.refs;
     const std::vector<Seen> before = Shape(refs);
     int replaced = 0, whole = 0;
     for (size_t site = 0; site < refs.size(); ++site) {
@@ -139,7 +128,8 @@ TEST_F(ArchiveMutatorTest, AReplacementLeavesTheOtherReferencesOnTheirObjects)
             {"copy", earlier, true, false, {"SimpString", object}},
         };
         for (const Case& c : cases) {
-            if (!c.target && c.replacement.object >= 0)
+            // The first text source has no earlier one to refer to or copy.
+            if (!c.target && c.what != std::string("null"))
                 continue;
             SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(refs[site].begin));
             std::vector<Seen> expected(before.begin(), before.begin() + static_cast<long>(site));
@@ -157,19 +147,20 @@ TEST_F(ArchiveMutatorTest, AReplacementLeavesTheOtherReferencesOnTheirObjects)
                 }
                 expected.push_back(seen);
             }
-            const std::vector<BYTE> changed = ArchiveMutator::Replace(bytes, refs, site, c.target, c.copy, c.wide);
-            const std::vector<Seen> read = Shape(mutator.Read(changed));
+            const std::vector<BYTE> changed = ArchiveMutator::Replace(bytes, records, site, c.target, c.copy, c.wide);
+            const std::vector<Seen> read = Shape(mutator.Read(changed).refs);
             // A holder may refuse what it gets there (a source another holder owns, a null one):
             // the load then ends after it.
             ASSERT_GT(read.size(), site);
             ASSERT_LE(read.size(), expected.size());
             EXPECT_EQ(read, std::vector<Seen>(expected.begin(), expected.begin() + static_cast<long>(read.size())));
-            EXPECT_EQ(mutator.Read(changed)[site].wide, c.wide);
+            EXPECT_EQ(mutator.Read(changed).refs[site].wide, c.wide);
             whole += read.size() == expected.size();
             ++replaced;
         }
     }
-    EXPECT_GE(replaced, 10);
+    // Null for the tune; each kind for the title's text.
+    EXPECT_GE(replaced, 5);
     EXPECT_GE(whole, replaced / 2);
 }
 

@@ -1,7 +1,7 @@
 // Loads arbitrary bytes as a project archive through _AnimateLoad; a load that succeeds is
 // unloaded again. Either way nothing of the archive may stay behind, and no release may have
 // been refused (an object released twice). The mutator knows the archive's references.
-#include "ArchiveMutator.h"
+#include "ProjectArchiveMutator.h"
 
 #include "core/MemoryPool.h"
 #include "runtime/AnimateEntryPoints.h"
@@ -69,6 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
 {
-    static ArchiveMutator mutator(LoadAndUnload);
+    static ProjectArchiveMutator mutator(LoadAndUnload);
     return mutator.Mutate(data, size, maxSize, seed);
 }
