@@ -137,6 +137,9 @@ public:
     virtual std::vector<std::string> Families() = 0;
     // Empties the glyph cache.
     virtual void FlushGlyphs() = 0;
+    // How many glyph images the backend has drawn since it was made, whether kept or not: how a
+    // test sees that a measure drew nothing.
+    virtual uint64_t GlyphsDrawn() const { return 0; }
 };
 
 // The process's font backend. Every call into it happens under FontLock().

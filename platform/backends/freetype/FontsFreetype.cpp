@@ -90,6 +90,8 @@ public:
         bytes_ = 0;
     }
     size_t Bytes() const { return bytes_; }
+    void NoteDrawn() { ++drawn_; }
+    uint64_t Drawn() const { return drawn_; }
 
 private:
     struct Hash {
@@ -100,6 +102,7 @@ private:
     std::list<std::pair<Key, GlyphImage>> entries_;
     std::unordered_map<Key, std::list<std::pair<Key, GlyphImage>>::iterator, Hash> index_;
     size_t bytes_ = 0;
+    uint64_t drawn_ = 0;
 };
 
 struct FtFile {
@@ -142,6 +145,7 @@ public:
             return cache_.Add({ serial_, gi }, std::move(made));
         FT_GlyphSlot slot = file_->face->glyph;
         made.advance = static_cast<int>((slot->advance.x + 32) >> 6);
+        cache_.NoteDrawn();
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_LIGHT) == 0 && slot->bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
             const FT_Bitmap& b = slot->bitmap;
             made.left = slot->bitmap_left;
@@ -384,6 +388,7 @@ public:
     }
 
     void FlushGlyphs() override { cache_.Clear(); }
+    uint64_t GlyphsDrawn() const override { return cache_.Drawn(); }
 
 private:
     struct FamilyMatch {

@@ -155,9 +155,12 @@ TEST_F(RealFonts, MeasuringGlyphMetricsAndDrawingAgree)
 }
 
 // ABC widths and glyph metrics of large fonts are taken from the outline without drawing: they
-// agree with the glyphs as drawn, at every size, weight and slant.
+// agree with the glyphs as drawn, at every size, weight and slant. Text of ordinary sizes is drawn
+// once measured, so its glyphs may be drawn whole by the measure.
 TEST_F(RealFonts, GlyphMeasuresTakenWithoutDrawingAgreeWithTheDrawnGlyphs)
 {
+    constexpr int largestDrawnWhenMeasured = 128; // pixels per em
+
     struct Case {
         int em;
         int weight;
@@ -172,11 +175,16 @@ TEST_F(RealFonts, GlyphMeasuresTakenWithoutDrawingAgreeWithTheDrawnGlyphs)
         lf.lfItalic = c.italic;
         TextSurface s(1, 1, 24, lf);
         vivlet::Fonts().FlushGlyphs();
+        const uint64_t drawnBefore = vivlet::Fonts().GlyphsDrawn();
         std::vector<ABC> abc(c.last - c.first + 1);
         ASSERT_TRUE(GetCharABCWidthsA(s.dc, c.first, c.last, abc.data()));
         std::vector<GLYPHMETRICS> measured(abc.size());
         for (UINT code = c.first; code <= c.last; ++code)
             ASSERT_EQ(GetGlyphOutlineA(s.dc, code, GGO_METRICS, &measured[code - c.first], 0, nullptr, &identity), 1u);
+        const uint64_t drawnMeasuring = vivlet::Fonts().GlyphsDrawn() - drawnBefore;
+        if (c.em > largestDrawnWhenMeasured) {
+            EXPECT_EQ(drawnMeasuring, 0u) << "measuring drew";
+        }
         for (UINT code = c.first; code <= c.last; ++code) {
             SCOPED_TRACE(code);
             GLYPHMETRICS drawn {};
@@ -192,6 +200,9 @@ TEST_F(RealFonts, GlyphMeasuresTakenWithoutDrawingAgreeWithTheDrawnGlyphs)
             if (w.abcB) {
                 EXPECT_EQ(w.abcA, drawn.gmptGlyphOrigin.x);
             }
+        }
+        if (c.em > largestDrawnWhenMeasured) {
+            EXPECT_GT(vivlet::Fonts().GlyphsDrawn() - drawnBefore, 0u) << "drawing the glyphs is counted";
         }
     }
 }
