@@ -39,16 +39,6 @@ bool ThreadAlive(int32_t pid, uint32_t tid)
     return state != 'Z' && state != 'X' && state != 'x';
 }
 
-// Set in the process word by a holder that holds its byte in the holders file. A holder without
-// it (one whose byte could not be had, or of a build before the holders file) is judged by its
-// thread, never by its free byte. Process ids stay below it.
-constexpr uint32_t kHoldsByte = 0x40000000;
-
-int32_t ProcessIdOf(int32_t word)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(word) & ~kHoldsByte);
-}
-
 uint64_t Holder(uint32_t thread, int32_t process)
 {
     return static_cast<uint64_t>(thread) | static_cast<uint64_t>(static_cast<uint32_t>(process)) << 32;
@@ -79,6 +69,26 @@ SettingsLock::~SettingsLock()
         close(holders_);
 }
 
+bool SettingsLock::Mark(uint32_t thread, bool holding) const
+{
+    const char value = holding ? 1 : 0;
+    ssize_t written;
+    do
+        written = pwrite(holders_, &value, 1, static_cast<off_t>(thread));
+    while (written < 0 && errno == EINTR);
+    return written == 1;
+}
+
+bool SettingsLock::Marked(uint32_t thread) const
+{
+    char value = 0;
+    ssize_t read;
+    do
+        read = pread(holders_, &value, 1, static_cast<off_t>(thread));
+    while (read < 0 && errno == EINTR);
+    return read == 1 && value == 1;
+}
+
 SettingsLock::Byte SettingsLock::ByteLock(uint32_t thread, bool take, bool wait) const
 {
     if (holders_ < 0)
@@ -100,20 +110,19 @@ SettingsLock::Byte SettingsLock::ByteLock(uint32_t thread, bool take, bool wait)
 bool SettingsLock::HolderGone(int32_t process, uint32_t thread, bool& claimed) const
 {
     claimed = false;
-    // A thread of this process, or a holder that does not hold its byte (of a build without the
-    // holders file, or one that could not have it): its thread tells. (This process's own byte
-    // locks never keep it out of a byte.) The caller's own thread is never asked: it is inside
-    // Lock().
-    const bool byteHeld = (static_cast<uint32_t>(process) & kHoldsByte) != 0;
-    process = ProcessIdOf(process);
-    if (holders_ < 0 || !byteHeld || process <= 0 || process == static_cast<int32_t>(getpid()))
+    // A thread of this process, or a holder not marked in the holders file as holding its byte
+    // (of a build without the holders file, or one that could not have its byte or mark it): its
+    // thread tells. (This process's own byte locks never keep it out of a byte.) The caller's own
+    // thread is never asked: it is inside Lock().
+    if (holders_ < 0 || process <= 0 || process == static_cast<int32_t>(getpid()) || !Marked(thread))
         return !ThreadAlive(process, thread);
-    // A holder in another process keeps its byte while it holds the lock; a free byte means its
-    // process ended, whatever process has its id now. A byte that cannot be asked about is
-    // left to the thread's own life.
+    // A marked holder in another process keeps its byte while it holds the lock; a free byte means
+    // its process ended, whatever process has its id now: its mark goes with it. A byte that
+    // cannot be asked about is left to the thread's own life.
     switch (ByteLock(thread, true, false)) {
     case Byte::Had:
         claimed = true;
+        Mark(thread, false);
         return true;
     case Byte::Held:
         return false;
@@ -136,7 +145,9 @@ bool SettingsLock::Lock()
     // process, so that waiters judge it by its thread alone instead of taking its free byte for
     // its end.
     const bool byte = ByteLock(me, true, true) == Byte::Had;
-    const uint64_t mine = Holder(me, byte ? static_cast<int32_t>(process | kHoldsByte) : withHolders_ ? 0 : process);
+    if (byte)
+        Mark(me, true);
+    const uint64_t mine = Holder(me, byte || !withHolders_ ? process : 0);
     const Clock::time_point start = Clock::now();
     Clock::time_point namelessSince = start, noted = start;
     bool nameless = false;
@@ -149,8 +160,7 @@ bool SettingsLock::Lock()
         }
         uint64_t seen = owner.load();
         uint32_t holder = ThreadOf(seen);
-        int32_t holderWord = ProcessOf(seen);
-        int32_t holderProcess = ProcessIdOf(holderWord);
+        int32_t holderProcess = ProcessOf(seen);
         bool takeOver = false;
         bool claimed = false;
         if (holder == me && (holderProcess == process || holderProcess == 0)) {
@@ -160,7 +170,7 @@ bool SettingsLock::Lock()
             takeOver = true;
         } else if (holder != 0) {
             nameless = false;
-            takeOver = HolderGone(holderWord, holder, claimed);
+            takeOver = HolderGone(holderProcess, holder, claimed);
         } else if (!nameless) {
             nameless = true;
             namelessSince = Clock::now();
@@ -192,7 +202,10 @@ void SettingsLock::Unlock()
     localHolder_.store(0);
     std::atomic_ref<uint64_t>(*reinterpret_cast<uint64_t*>(holder_)).store(0);
     std::atomic_ref<int32_t>(*count_).store(-1);
-    ByteLock(GetCurrentThreadId(), false, false);
+    const uint32_t me = GetCurrentThreadId();
+    if (holders_ >= 0)
+        Mark(me, false);
+    ByteLock(me, false, false);
 }
 
 bool SettingsLock::HeldByCaller() const

@@ -10,8 +10,10 @@
 // the lock also holds a lock on the byte of its thread id in that file, from before it takes the
 // counter until after it gives it back. The kernel drops that byte lock when the holder's process
 // dies, so a holder whose process id was since given to another process is told from a living
-// one: its byte is free. Such a holder marks its process word; a holder without the mark (of an
-// older build) is waited for while its thread lives, whatever its byte.
+// one: its byte is free. Such a holder also marks its byte in the file (the byte's content is 1
+// while the thread waits for or holds the lock), a mark that outlives its process; a holder
+// without the mark (of an older build, which holds no byte) is waited for while its thread
+// lives, whatever its byte. The shared words are written as every build writes them.
 #pragma once
 
 #include <atomic>
@@ -21,7 +23,7 @@
 class SettingsLock {
 public:
     // holder: the thread word, followed by the process word (0 where a process that names
-    // only its thread took the lock; with a mark bit where the holder holds its byte). holdersFile: the holders file, none when empty.
+    // only its thread took the lock). holdersFile: the holders file, none when empty.
     SettingsLock(int32_t* count, uint32_t* holder, const std::string& holdersFile = std::string());
     ~SettingsLock();
     SettingsLock(const SettingsLock&) = delete;
@@ -37,7 +39,10 @@ private:
     // Takes (or gives back) the byte of a thread id in the holders file; wait: until it is had.
     // Held: another process has it; Failed: no holders file, or the system would not say.
     Byte ByteLock(uint32_t thread, bool take, bool wait) const;
-    // True when the holder named by the words (the process word as stored) is gone: its thread ended or, with a holders file,
+    // Writes (or reads) the mark of a thread that holds its byte: the byte's content in the file.
+    bool Mark(uint32_t thread, bool holding) const;
+    bool Marked(uint32_t thread) const;
+    // True when the holder named by the words is gone: its thread ended or, with a holders file,
     // its process. *claimed: the holder's byte is held by the caller, to be given back after
     // the take-over was tried, so the holder cannot come back meanwhile.
     bool HolderGone(int32_t process, uint32_t thread, bool& claimed) const;

@@ -1,5 +1,7 @@
 // Several processes on one settings record: attach, share, detach, crashes and races.
 #include "SettingsHome.h"
+#include "SettingsLock.h"
+#include "win32/Thread.h"
 #include "win32/FileMapping.h"
 #include "win32/KernelObject.h"
 #include "win32/RuntimeFolder.h"
@@ -84,20 +86,24 @@ std::string Logs(const std::string& home)
     return all;
 }
 
-// The mark of the process word of a holder that holds its byte in the holders file.
-constexpr uint32_t kHoldsItsByte = 0x40000000;
-
-// Names a process as the holder of the lock, held: its main thread, and its process word with
-// or without the mark of a holder that holds its byte.
+// Names a process as the holder of the lock, held: its main thread, and its process word. A
+// holder that holds its byte in the holders file marks the byte's content there, which outlives
+// its process; a holder of an older build marks nothing.
 void NameHolder(int32_t process, bool holdsItsByte)
 {
     RawBlock header(0);
     ASSERT_TRUE(header.Open());
     int32_t held = 0;
-    uint32_t word = static_cast<uint32_t>(process) | (holdsItsByte ? kHoldsItsByte : 0);
     std::memcpy(header.At(4), &held, 4);
     std::memcpy(header.At(8), &process, 4);
-    std::memcpy(header.At(12), &word, 4);
+    std::memcpy(header.At(12), &process, 4);
+    std::fstream holders(RuntimeFolder() + "/" + RuntimeObjectName("mapping", "FerrovantaSettingsData70680-76_0")
+            + ".holders",
+        std::ios::in | std::ios::out | std::ios::binary);
+    ASSERT_TRUE(holders.is_open());
+    holders.seekp(process);
+    holders.put(holdsItsByte ? 1 : 0);
+    ASSERT_TRUE(holders.good());
 }
 
 } // namespace
@@ -253,6 +259,34 @@ TEST(SharedRecord, WithoutTheProductFolderTheRecordKeepsItsDefaultsAndNothingIsW
     QXRegistry product("VURuzided", nullptr);
     KwString value;
     EXPECT_NE(product.GetString("Preferences", "FTPMaxErr", value), 0);
+}
+
+// The lock names its holder as every build reads the words, its thread and its process id alone,
+// so that a waiter of an older build finds a living holder alive; the mark that it holds its byte
+// is the byte's content in the holders file, there while it holds the lock.
+TEST(SharedRecord, AHolderIsNamedAsEveryBuildReadsItAndMarksItsByteInTheHoldersFile)
+{
+    SettingsHome home;
+    const std::string holders = home.home + "/lock.holders";
+    alignas(8) uint32_t words[2] = { 0, 0 };
+    int32_t count = -1;
+    SettingsLock lock(&count, words, holders);
+    const uint32_t me = GetCurrentThreadId();
+    auto mark = [&] {
+        std::ifstream file(holders, std::ios::binary);
+        file.seekg(me);
+        char value = 0;
+        file.get(value);
+        return static_cast<int>(value);
+    };
+    ASSERT_TRUE(lock.Lock());
+    EXPECT_EQ(words[0], me);
+    EXPECT_EQ(static_cast<pid_t>(words[1]), getpid());
+    EXPECT_EQ(mark(), 1);
+    lock.Unlock();
+    EXPECT_EQ(count, -1);
+    EXPECT_EQ(words[0], 0u);
+    EXPECT_EQ(mark(), 0);
 }
 
 // A holder that is alive but does not move (stopped, or on a slow disk) is waited for as long as it

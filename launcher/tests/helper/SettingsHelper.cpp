@@ -47,8 +47,9 @@ int32_t* MapHeader()
     return header;
 }
 
-// The byte of this thread in the lock's holders file, held as the settings hold it while they
-// hold the lock (and dropped by the kernel when the process dies).
+// The byte of this thread in the lock's holders file, held and marked as the settings hold and
+// mark it while they hold the lock (the lock is dropped by the kernel when the process dies; the
+// mark stays).
 int HoldByte()
 {
     std::string file = RuntimeFolder() + "/" + RuntimeObjectName("mapping", "FerrovantaSettingsData70680-76_0") + ".holders";
@@ -58,7 +59,8 @@ int HoldByte()
     byte.l_whence = SEEK_SET;
     byte.l_start = static_cast<off_t>(syscall(SYS_gettid));
     byte.l_len = 1;
-    if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &byte) != 0)
+    const char mark = 1;
+    if (fd < 0 || fcntl(fd, F_OFD_SETLKW, &byte) != 0 || pwrite(fd, &mark, 1, byte.l_start) != 1)
         std::exit(6);
     return fd;
 }
@@ -99,6 +101,9 @@ void HoldLockUntil(const char* signal, const char* go)
     std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(header + 2)).store(0);
     std::atomic_ref<int32_t>(header[3]).store(0);
     std::atomic_ref<int32_t>(header[1]).store(-1);
+    const char mark = 0;
+    if (pwrite(byte, &mark, 1, static_cast<off_t>(syscall(SYS_gettid))) != 1)
+        std::exit(6);
     close(byte);
 }
 
