@@ -36,10 +36,12 @@ long Page::OnWindowDestroyed(WPARAM, LPARAM, bool& handled)
         return 0;
     }
     QXDebugMonitor("VivletDLL_Page", "Page::Destroy - throwing exception due to window destroyed");
-    s_windowDestroyed = true;
     // A tick that runs the script or timer which destroyed the window still uses the page: the
-    // tick deletes it once it has unwound.
+    // tick ends at its next step and deletes it once it has unwound. Only a tick reads the flag, and
+    // its outermost end clears it: a window that goes outside any tick, drag or drop leaves none
+    // behind for the next page's tick.
     if (IsInTick()) {
+        s_windowDestroyed = true;
         if (std::find(s_destroyedPages.begin(), s_destroyedPages.end(), this) == s_destroyedPages.end())
             s_destroyedPages.push_back(this);
         return 0;

@@ -247,6 +247,21 @@ public:
         Tick();
     }
 
+    // The page went with its window, and a page made next in a new frame starts and ticks as any
+    // page does.
+    void ExpectThePageGoneAndTheNextToStart()
+    {
+        EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
+        page = nullptr;
+        frame.reset();
+        frame = std::make_unique<PageFrame>("PageDragFrame", true);
+        Page* next = nullptr;
+        EXPECT_NO_THROW(next = MakePage(frame->window, project));
+        ASSERT_NE(next, nullptr);
+        page = next;
+        EXPECT_NO_THROW(Tick());
+    }
+
     std::unique_ptr<PageFrame> frame;
     Project* project = nullptr;
     Page* page = nullptr;
@@ -595,8 +610,7 @@ TEST_F(PageDrag, APageWhoseWindowGoesDuringADesktopDropOutsideATickGoesAfterIt)
         thrown = true;
     }
     EXPECT_TRUE(thrown) << "the page's loop after the check ends the page";
-    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
-    page = nullptr;
+    ExpectThePageGoneAndTheNextToStart();
 }
 
 // A drag begun by a host outside a tick, whose drop function destroys the page's window: the page
@@ -619,14 +633,15 @@ TEST_F(PageDrag, APageWhoseWindowGoesInADropFunctionLeavesNothingForTheNextPage)
     }
     data->Release();
     EXPECT_EQ(g_log.back(), "drop B hello keys 1");
-    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
-    page = nullptr;
-    frame.reset();
-    frame = std::make_unique<PageFrame>("PageDragFrame", true);
-    Page* next = nullptr;
-    EXPECT_NO_THROW(next = MakePage(frame->window, project));
-    ASSERT_NE(next, nullptr);
-    page = next;
+    ExpectThePageGoneAndTheNextToStart();
+}
+
+// A host destroys the page's window between two ticks, outside any tick, drag or drop: the page
+// goes at once, and the next page made starts and ticks as any page does.
+TEST_F(PageDrag, APageWhoseWindowGoesOutsideATickLeavesNothingForTheNextPage)
+{
+    DestroyWindow(page->GetPageWindow());
+    ExpectThePageGoneAndTheNextToStart();
 }
 
 // A page's timer destroys its own window and that of a page in another window, in one tick: both
@@ -652,8 +667,7 @@ TEST_F(PageDrag, TwoPageWindowsDestroyedInOneTickTakeBothPages)
         },
         Page::Exception);
     EXPECT_EQ(other->GetCurrentPage(), nullptr) << "the other window's page went too";
-    EXPECT_EQ(project->GetCurrentPage(), nullptr);
-    page = nullptr;
+    ExpectThePageGoneAndTheNextToStart();
 }
 
 TEST_F(PageDrag, ThePageRegistersItsWindowOnceAndNoTargetOutlivesIt)
