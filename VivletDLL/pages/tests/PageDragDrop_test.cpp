@@ -160,6 +160,11 @@ public:
         project = LoadStart("project.car");
         ASSERT_NE(project, nullptr);
         page = MakePage(frame->window, project);
+        AddButtons();
+    }
+    // A, B and C on the page, A starting drags.
+    void AddButtons()
+    {
         Picture* set[OnButton::kEntries] = {};
         set[OnButton::EInactive] = &square;
         a = Add(page, "A", 2, set);
@@ -593,24 +598,30 @@ TEST_F(PageDrag, ADragBegunWhileADesktopDropIsDeliveredKeepsItsOwnDataAndButton)
         2) << "each drag dropped once";
 }
 
-// A desktop drop delivered outside the page's tick, whose check function destroys the page's
-// window: the delivery counts as a tick, so the page goes once it has ended, never inside it.
+// A desktop drop delivered outside the page's tick, whose check or drop function destroys the
+// page's window: the delivery counts as a tick, so the page goes once it has ended, never inside
+// it, and the next page starts as any page does.
 TEST_F(PageDrag, APageWhoseWindowGoesDuringADesktopDropOutsideATickGoesAfterIt)
 {
     static PageDrag* self;
     self = this;
-    Move(56, 15);
-    Tick();
-    c->onCheck = [] { DestroyWindow(self->page->GetPageWindow()); };
-    DropText("dropped");
-    bool thrown = false;
-    try {
-        vivlet::test::DispatchPending();
-    } catch (Page::Exception&) {
-        thrown = true;
+    for (const bool inDrop : {false, true}) {
+        SCOPED_TRACE(inDrop ? "in the drop function" : "in the check function");
+        Move(56, 15);
+        Tick();
+        (inDrop ? c->onDrop : c->onCheck) = [] { DestroyWindow(self->page->GetPageWindow()); };
+        DropText("dropped");
+        try {
+            vivlet::test::DispatchPending();
+        } catch (Page::Exception&) {
+            // The page's loop after the check ends the page.
+        }
+        const std::vector<std::string> heard = inDrop ? std::vector<std::string>{"check C", "drop C dropped keys 1"}
+                                                      : std::vector<std::string>{"check C"};
+        EXPECT_EQ(g_log, heard);
+        ExpectThePageGoneAndTheNextToStart();
+        AddButtons();
     }
-    EXPECT_TRUE(thrown) << "the page's loop after the check ends the page";
-    ExpectThePageGoneAndTheNextToStart();
 }
 
 // A drag begun by a host outside a tick, whose drop function destroys the page's window: the page
