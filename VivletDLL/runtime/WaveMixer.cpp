@@ -52,6 +52,13 @@ struct Saved {
     DWORD chunkStart = 0;
 };
 
+// A watcher thread, and whether it has left the mixer for good: then it waits for nothing, and
+// any thread may join it.
+struct Watcher {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
+};
+
 struct Mixer {
     bool initialised = false;
     bool outputStarted = false;
@@ -67,6 +74,8 @@ struct Mixer {
     DWORD msPerBlock = 47;
 
     std::array<MemoryWave*, kSlots> slots {};
+    // Voices dropped together, out of their slots, whose end callbacks have not come yet.
+    std::vector<MemoryWave*> ending;
     int highWater = kBlocks;
     MemoryWave* nextFill = nullptr;
     MemoryWave* playing = nullptr;
@@ -84,9 +93,10 @@ struct Mixer {
     HWAVEOUT device = nullptr;
     DWORD startTime = 0;
     // The watcher serves while its window is the mixer's window. One that ExitSound took the
-    // window from ends on its own; a retired one is joined by the next ExitSound that may wait.
-    std::thread watcher;
-    std::vector<std::thread> retired;
+    // window from ends on its own; a retired one is joined by the next ExitSound that may wait,
+    // or by whichever call retires or starts a watcher once it is gone.
+    Watcher watcher;
+    std::vector<Watcher> retired;
     std::atomic<HWND> window { nullptr };
 
     HWND mainNotifyWindow = nullptr;
@@ -646,19 +656,24 @@ void Notify(const MemoryWave* voice)
     voice->callback(voice->callbackUser, voice->callbackData);
 }
 
-void EndVoices(const std::vector<MemoryWave*>& ended, bool notify)
+// Ends voices taken out of their slots, in order, each with its end callback. Until its own
+// callback comes, a voice's callback may still be changed or removed (SetNotifyCallBack): an
+// earlier callback may remove a later one's, as a page that it ends removes its sound's.
+void EndVoices(const std::vector<MemoryWave*>& ended)
 {
+    std::vector<MemoryWave*>& ending = M().ending;
+    ending.insert(ending.end(), ended.begin(), ended.end());
     for (MemoryWave* voice : ended) {
-        if (notify)
-            Notify(voice);
+        ending.erase(std::find(ending.begin(), ending.end(), voice));
+        Notify(voice);
         Release(voice);
     }
 }
 
 // Every voice out, each end callback delivered once the slots are consistent.
-void EndAllVoices(bool notify)
+void EndAllVoices()
 {
-    EndVoices(TakeAllVoices(), notify);
+    EndVoices(TakeAllVoices());
 }
 
 void ReleaseBlocks()
@@ -724,6 +739,32 @@ MemoryWave* FindVoice(DWORD handle)
     return nullptr;
 }
 
+// A playing voice, or a dropped one whose end callback is still to come.
+MemoryWave* FindVoiceBeforeItsEnd(DWORD handle)
+{
+    if (MemoryWave* voice = FindVoice(handle))
+        return voice;
+    for (MemoryWave* voice : M().ending)
+        if (handle && voice->voice == handle)
+            return voice;
+    return nullptr;
+}
+
+// Joins the retired watchers that are gone: a host that starts the output again from its end
+// callbacks, time after time, keeps no ended thread.
+void JoinGoneWatchers()
+{
+    std::vector<Watcher>& retired = M().retired;
+    for (auto it = retired.begin(); it != retired.end();) {
+        if (it->gone->load()) {
+            it->thread.join();
+            it = retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 LRESULT CALLBACK WatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -752,8 +793,12 @@ LRESULT CALLBACK WatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-void WatcherThread(std::promise<HWND>* ready)
+void WatcherThread(std::promise<HWND>* ready, std::shared_ptr<std::atomic<bool>> gone)
 {
+    struct Leaving {
+        std::shared_ptr<std::atomic<bool>> gone;
+        ~Leaving() { gone->store(true); }
+    } leaving { std::move(gone) };
     Mixer& m = M();
     // Below normal: the watcher only keeps blocks queued ahead of the device.
     pthread_setname_np(pthread_self(), "SoundWatcher");
@@ -879,7 +924,7 @@ void StopAll()
 {
     std::lock_guard lock(Mutex());
     Mixer& m = M();
-    EndAllVoices(true);
+    EndAllVoices();
     int queued = CountQueued();
     if (queued == 0 || !m.playing)
         return;
@@ -926,7 +971,7 @@ int InitSound(DWORD)
 int ExitSound()
 {
     Mixer& m = M();
-    std::vector<std::thread> ended;
+    std::vector<Watcher> ended;
     {
         std::lock_guard lock(sound::Mutex());
         m.exiting.store(true);
@@ -936,17 +981,19 @@ int ExitSound()
         m.outputStarted = false;
         if (HWND window = m.window.exchange(nullptr))
             PostMessage(window, WM_CLOSE, 0, 0);
-        if (m.watcher.joinable())
+        if (m.watcher.thread.joinable())
             m.retired.push_back(std::move(m.watcher));
+        m.watcher = Watcher {};
         ReleaseBlocks();
         m.exiting.store(false);
         // Last, with the library down: a callback that starts it again starts it afresh.
-        EndVoices(voices, true);
+        EndVoices(voices);
+        JoinGoneWatchers();
         if (MayWaitForWatchers())
             ended.swap(m.retired);
     }
-    for (std::thread& watcher : ended)
-        watcher.join();
+    for (Watcher& watcher : ended)
+        watcher.thread.join();
     return 1;
 }
 
@@ -981,7 +1028,7 @@ int PlayWave(const char* file)
     // of a slot that the new output's counts know nothing of.
     struct Ended {
         std::vector<MemoryWave*> voices;
-        ~Ended() { EndVoices(voices, true); }
+        ~Ended() { EndVoices(voices); }
     } ended { TakeAllVoices() };
     ReleaseBlocks();
     for (int i = 0; i < kBlocks; ++i) {
@@ -1004,13 +1051,15 @@ int PlayWave(const char* file)
         m.slots[i]->nextBlock = m.slots[(i + 1) % kBlocks];
     m.nextFill = m.slots[0];
     m.playing = nullptr;
-    if (!m.watcher.joinable()) {
+    if (!m.watcher.thread.joinable()) {
+        JoinGoneWatchers();
         std::promise<HWND> ready;
         std::future<HWND> window = ready.get_future();
-        m.watcher = std::thread(WatcherThread, &ready);
+        m.watcher.thread = std::thread(WatcherThread, &ready, m.watcher.gone);
         m.window.store(window.get());
         if (!m.window.load()) {
-            m.watcher.join();
+            m.watcher.thread.join();
+            m.watcher = Watcher {};
             return 0;
         }
     }
@@ -1137,7 +1186,7 @@ void StopPlayingMainWave()
     SaveDeviceVolume();
     Volumes()[0].store(1);
     Remix();
-    EndAllVoices(true);
+    EndAllVoices();
     if (m.nextFill)
         Silence(m.nextFill);
 }
@@ -1173,7 +1222,7 @@ void SetNotifyWindow(DWORD handle, HWND window, UINT message, WPARAM wParam)
 void SetNotifyCallBack(DWORD handle, SoundNotifyCallBack callback, uintptr_t user, uintptr_t data)
 {
     std::unique_lock lock(sound::Mutex());
-    if (MemoryWave* voice = FindVoice(handle)) {
+    if (MemoryWave* voice = FindVoiceBeforeItsEnd(handle)) {
         voice->callback = callback;
         voice->callbackUser = user;
         voice->callbackData = data;

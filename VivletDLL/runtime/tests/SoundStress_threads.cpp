@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -104,6 +108,125 @@ TEST(SoundStress, EndCallbacksThatExitOrRestartTheOutput)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_TRUE(SoundWatcherThreads().empty());
     FreeMemoryWave(shortWave);
+}
+
+// Random steps of two threads against end callbacks that do random steps of their own, on the
+// watcher and on the thread that drops their voice: end the sound system, start another output,
+// stop everything, play, or remove the callback of another voice. A callback once removed never
+// comes, nothing races, nothing waits for itself. Seeds 1 to 4 in about a second under the thread
+// sanitizer; VIVLET_SOUND_STRESS_SECONDS runs further seeds for that long.
+struct Token {
+    DWORD voice = 0;
+    std::atomic<bool> removed { false };
+};
+
+struct EndStress {
+    std::mutex mutex; // guards tokens and random
+    std::vector<std::unique_ptr<Token>> tokens;
+    std::mt19937 random;
+    MemoryWave* wave = nullptr;
+    std::atomic<int> late { 0 };
+    std::atomic<int> ends { 0 };
+    std::atomic<bool> quiet { false };
+    std::string format;
+
+    explicit EndStress(uint32_t seed) : random(seed) { }
+
+    int Roll(int n)
+    {
+        std::lock_guard lock(mutex);
+        return static_cast<int>(random() % static_cast<unsigned>(n));
+    }
+
+    // Plays a voice whose end callback takes random steps.
+    void Play()
+    {
+        DWORD voice = PlayMemoryWave(wave);
+        if (!voice)
+            return;
+        auto token = std::make_unique<Token>();
+        token->voice = voice;
+        SetNotifyCallBack(voice, &AtEnd, reinterpret_cast<uintptr_t>(this), reinterpret_cast<uintptr_t>(token.get()));
+        // Only a callback already set can be removed: a voice that ended before it was set has
+        // its callback called at once, and a removal before that is none.
+        std::lock_guard lock(mutex);
+        tokens.push_back(std::move(token));
+    }
+
+    // Removes the callback of a voice still to end; it must not come after that.
+    void RemoveOne()
+    {
+        Token* token = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (!tokens.empty())
+                token = tokens[random() % tokens.size()].get();
+        }
+        if (!token)
+            return;
+        SetNotifyCallBack(token->voice, nullptr, 0, 0);
+        token->removed.store(true);
+    }
+
+    void Step()
+    {
+        switch (Roll(10)) {
+        case 0: ExitSound(); break;
+        case 1: PlayDifferentWave(format.c_str()); break;
+        case 2: PlayWave(format.c_str()); break;
+        case 3: StopAllSounds(); break;
+        case 4: RemoveOne(); break;
+        default: Play(); break;
+        }
+    }
+
+    static void AtEnd(uintptr_t self, uintptr_t user)
+    {
+        auto* stress = reinterpret_cast<EndStress*>(self);
+        if (reinterpret_cast<Token*>(user)->removed.load())
+            ++stress->late;
+        ++stress->ends;
+        if (!stress->quiet.load() && stress->Roll(3) == 0)
+            stress->Step();
+    }
+};
+
+TEST(SoundStress, ExitSoundRacingEndCallbacksThatTakeRandomSteps)
+{
+    setenv("VIVLET_AUDIO", "null", 1);
+    std::string format = std::string(std::getenv("VIVLET_HOME")) + "/format.wav";
+    ASSERT_TRUE(WaveFiles::WriteFile(format, WaveFiles::Wav(std::vector<int16_t>(8, 0))));
+    MemoryWave* wave = MakeWave(100);
+    InitSound(0);
+    const char* seconds = std::getenv("VIVLET_SOUND_STRESS_SECONDS");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds ? std::atoi(seconds) : 0);
+    uint32_t seed = 1;
+    for (; seed <= 4 || std::chrono::steady_clock::now() < until; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        EndStress stress(seed);
+        stress.wave = wave;
+        stress.format = format;
+        ASSERT_EQ(PlayWave(format.c_str()), 1);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < 60; ++i) {
+                    stress.Step();
+                    std::this_thread::sleep_for(std::chrono::microseconds(stress.Roll(1500)));
+                }
+            });
+        for (auto& thread : threads)
+            thread.join();
+        stress.quiet = true;
+        ExitSound();
+        EXPECT_EQ(stress.late.load(), 0) << "a removed callback came";
+        EXPECT_GT(stress.ends.load(), 0);
+    }
+    std::fprintf(stderr, "sound stress: seeds 1 to %u\n", seed - 1);
+    for (int i = 0; i < 5000 && !SoundWatcherThreads().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(SoundWatcherThreads().empty()) << "the last ExitSound leaves no watcher";
+    FreeMemoryWave(wave);
 }
 
 } // namespace

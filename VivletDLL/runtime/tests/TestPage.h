@@ -12,6 +12,7 @@ class TestPage : public Page {
 public:
     void OnValue(short value) { values.push_back(value); }
     void OnData(void* data) { data_.push_back(data); }
+    void OnCancelled(void* data) { cancelled.push_back(data); }
     void OnMatrix(TransformMatrix* matrix, void* user)
     {
         matrices.push_back(matrix);
@@ -29,5 +30,6 @@ public:
     std::vector<ActiveObject*> killedObjects;
     std::vector<bool> killedFlags;
     std::vector<void*> data_;
+    std::vector<void*> cancelled;
     std::vector<TransformMatrix*> matrices;
 };
