@@ -424,17 +424,25 @@ TEST_F(SoundTest, AQuickLoaderIsWrittenThroughLinksAndNeverOverAPipeOrADevice)
 // quick loader copied are not compared: a wave changed in place with its length kept is not told.)
 TEST_F(SoundTest, AStaleQuickLoaderIsLeftAside)
 {
+    auto same = [](std::vector<CollectedWave>&) {};
     const struct {
         const char* name;
+        std::function<void(std::vector<CollectedWave>&)> before; // the collection the quick loader is made of
         std::function<void(std::vector<CollectedWave>&)> change;
     } changes[] = {
-        { "the first wave cut to a tenth", [](auto& w) { w[0].samples.resize(200); } },
-        { "a wave renamed", [](auto& w) { w[3].name = "Other"; } },
-        { "a wave made 8-bit", [](auto& w) { w[7] = { w[7].name, std::vector<int16_t>(2000, 3 * 255), 0, 10, true }; } },
+        { "the first wave cut to a tenth", same, [](auto& w) { w[0].samples.resize(200); } },
+        // Read by the stale headers, the first wave would sound cut to a tenth and the second
+        // would sound the first one's samples.
+        { "the first wave made ten times as long", [](auto& w) { w[0].samples = Ramp(400); },
+            [](auto& w) { w[0].samples = Ramp(4000); } },
+        { "a wave renamed", same, [](auto& w) { w[3].name = "Other"; } },
+        { "a wave made 8-bit", same,
+            [](auto& w) { w[7] = { w[7].name, std::vector<int16_t>(2000, 3 * 255), 0, 10, true }; } },
     };
     for (const auto& change : changes) {
         SCOPED_TRACE(change.name);
         std::vector<CollectedWave> waves = TenWaves();
+        change.before(waves);
         std::string path = WriteCollection(waves);
         ASSERT_EQ(SetWaveCollection(path.c_str(), nullptr), 1);
         std::string quick = home + "/stale.kwq";
