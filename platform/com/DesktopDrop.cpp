@@ -269,6 +269,14 @@ void TellDropLeftOut(const DropLeftOut& leftOut, size_t dropped)
     MessageBoxA(nullptr, text, "Drop", MB_OK | MB_ICONWARNING);
 }
 
+void TellDropTextRefused(size_t bytes)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, "The dropped text of %zu bytes was refused. A drop takes a text of at most %zu bytes.",
+        bytes, kMaxDropText);
+    MessageBoxA(nullptr, text, "Drop", MB_OK | MB_ICONWARNING);
+}
+
 HGLOBAL MakeDropText(const std::string& utf8)
 {
     if (utf8.size() > kMaxDropText) {

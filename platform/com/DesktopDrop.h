@@ -42,6 +42,8 @@ void TellDropLeftOut(const DropLeftOut& leftOut, size_t dropped);
 // A CF_TEXT block of the text (characters without a Windows-1252 form become '?'); null for a
 // text beyond the limit.
 HGLOBAL MakeDropText(const std::string& utf8);
+// The user hears that a dropped text of so many bytes, beyond the limit, was refused.
+void TellDropTextRefused(size_t bytes);
 
 // Hands the block (which the drop owns from then on) to the target registered for the window
 // under the point, or its nearest ancestor, once the calling thread takes its messages again;

@@ -275,7 +275,9 @@ void OnDrop(const SDL_DropEvent& e)
         break;
     case SDL_DROPTEXT: {
         POINT screen {};
-        if (HWND target = DropTarget(e.windowID, screen))
+        if (text.size() > kMaxDropText)
+            TellDropTextRefused(text.size());
+        else if (HWND target = DropTarget(e.windowID, screen))
             DeliverDesktopDrop(target, screen, CF_TEXT, MakeDropText(text));
         break;
     }

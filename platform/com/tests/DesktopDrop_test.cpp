@@ -163,6 +163,25 @@ TEST_F(DesktopDrop, ATextDropsAsTextAndARefusingTargetIsLeft)
     EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "leave" }));
 }
 
+// A text beyond the bound of a drop is refused, and the user hears of it.
+TEST_F(DesktopDrop, ATextBeyondTheBoundIsRefusedAndTheUserTold)
+{
+    std::vector<std::string> told;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
+    const std::string large(kMaxDropText + 1, 'a');
+    Drop(SDL_DROPTEXT, large.c_str());
+    Drop(SDL_DROPTEXT, std::string(kMaxDropText, 'a').c_str());
+    test::DispatchPending();
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(receiver.log.size(), 3u) << "the text at the bound arrives, the one beyond it does not";
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(std::to_string(kMaxDropText + 1)), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("refused"), std::string::npos) << told[0];
+}
+
 // Two drops waiting at once while the target takes messages during the first: the second follows
 // the first, whole, instead of running inside it.
 TEST_F(DesktopDrop, DropsWaitingAtOnceArriveOneAfterAnother)
