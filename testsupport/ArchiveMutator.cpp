@@ -1,5 +1,6 @@
 #include "ArchiveMutator.h"
 
+#include "mfc/ArchiveTags.h"
 #include "mfc/CArchive.h"
 
 #include <algorithm>
@@ -10,10 +11,8 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) _
 
 namespace {
 
-constexpr WORD kNewClassTag = 0xFFFF;
-constexpr WORD kClassTag = 0x8000;
-constexpr WORD kWideTag = 0x7FFF;
-constexpr DWORD kWideClassTag = 0x80000000;
+using namespace ArchiveTags;
+
 // Inputs whose references are kept, so that mutating one input again does not load it again.
 constexpr size_t kKeptReads = 64;
 

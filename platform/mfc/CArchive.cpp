@@ -1,5 +1,6 @@
 #include "mfc/CArchive.h"
 
+#include "mfc/ArchiveTags.h"
 #include "mfc/CException.h"
 #include "mfc/CFile.h"
 
@@ -8,11 +9,8 @@
 
 namespace {
 
-constexpr WORD kNullTag = 0x0000;
-constexpr WORD kNewClassTag = 0xFFFF;
-constexpr WORD kClassTag = 0x8000;
-constexpr WORD kWideTag = 0x7FFF;
-constexpr DWORD kWideClassTag = 0x80000000;
+using namespace ArchiveTags;
+
 constexpr WORD kWideStringMarker = 0xFFFE;
 constexpr WORD kNotSerializable = 0xFFFF;
 constexpr size_t kMaxClassName = 64;
