@@ -2,9 +2,15 @@
 // unless the test says otherwise, the headless display; the working folder is the same at the
 // start of every test. A test during which the engine's memory pool refused a release fails.
 // When the home goes, the shared memory that processes of the test left behind by dying goes
-// with it, as the next start in that home would have taken it.
+// with it, as the next start in that home would have taken it; the test main says so on standard
+// error, and, unless the test kills processes on purpose and says so (KilledProcesses.h), adds a
+// line naming the test and the objects to the file VIVLET_TEST_LEFTOVERS names, which
+// tools/shm-guard reads: a process that ends without closing what it opened fails the run there.
+#include "KilledProcesses.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -47,9 +53,11 @@ private:
 // open leaves both; the next process of the home to open the name takes the leftover. A test's
 // home is never opened again: the leftovers of its dead processes go with it. An object a living
 // process still holds is left alone; a process that opens or closes one meanwhile waits, as it
-// does for another process, on the run folder's "objects.lock".
-void FreeLeftSharedMemory(const std::string& home)
+// does for another process, on the run folder's "objects.lock". Gives the names of the shared
+// memory it freed.
+std::vector<std::string> FreeLeftSharedMemory(const std::string& home)
 {
+    std::vector<std::string> freed;
     const std::string runFolder = "run-" + std::to_string(geteuid());
     std::vector<std::filesystem::path> folders;
     std::error_code ec;
@@ -74,13 +82,44 @@ void FreeLeftSharedMemory(const std::string& home)
             if (fd < 0)
                 continue;
             if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
-                shm_unlink(("/" + stem).c_str());
+                if (shm_unlink(("/" + stem).c_str()) == 0)
+                    freed.push_back(stem);
                 unlink(path.c_str());
             }
             close(fd);
         }
         close(lock);
     }
+    return freed;
+}
+
+bool KillsProcesses(const testing::TestInfo& test)
+{
+    const testing::TestResult* result = test.result();
+    for (int i = 0; result && i < result->test_property_count(); ++i)
+        if (std::string(result->GetTestProperty(i).key()) == kKillsProcessesProperty)
+            return true;
+    return false;
+}
+
+void ReportFreed(const testing::TestInfo& test, const std::vector<std::string>& freed)
+{
+    const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+    std::string names;
+    for (const std::string& object : freed)
+        names += " " + object;
+    const bool killed = KillsProcesses(test);
+    std::fprintf(stderr, "vivlet-test: %s: the test main freed %zu shared memory object(s) that dead processes of the test left%s:%s\n",
+        name.c_str(), freed.size(), killed ? " (the test kills processes)" : "", names.c_str());
+    const char* leftovers = std::getenv("VIVLET_TEST_LEFTOVERS");
+    if (killed || !leftovers || !*leftovers)
+        return;
+    const std::string line = name + ":" + names + "\n";
+    int fd = open(leftovers, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        std::fprintf(stderr, "vivlet-test: cannot add to %s\n", leftovers);
+    if (fd >= 0)
+        close(fd);
 }
 
 class FreshHome : public testing::EmptyTestEventListener {
@@ -95,13 +134,15 @@ public:
         std::error_code ec;
         folder_ = std::filesystem::current_path(ec);
     }
-    void OnTestEnd(const testing::TestInfo&) override
+    void OnTestEnd(const testing::TestInfo& test) override
     {
         // A test that changed into its home leaves it before the home goes.
         std::error_code ec;
         if (!folder_.empty())
             std::filesystem::current_path(folder_, ec);
-        FreeLeftSharedMemory(home_);
+        std::vector<std::string> freed = FreeLeftSharedMemory(home_);
+        if (!freed.empty())
+            ReportFreed(test, freed);
         std::filesystem::remove_all(home_, ec);
     }
 

@@ -2,6 +2,7 @@
 // events it receives; each case checks those events in order, the exit code and what the
 // gallery database and the settings hold afterwards.
 #include "FullHome.h"
+#include "KilledProcesses.h"
 #include "QXDB.h"
 #include "SetupRun.h"
 #include "win32/Profile.h"
@@ -625,6 +626,7 @@ TEST_F(SetupLock, ASecondSetupOnTheHomeRefusesWhileTheFirstRuns)
     EXPECT_NE(second.errors.find("another Setup is running on this home"), std::string::npos) << second.errors;
     EXPECT_EQ(EventsOf(first), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"}) << "nor the first its";
 
+    DeclareKilledProcesses();
     kill(first.pid, SIGKILL);
     Wait(first);
     int status = 0;

@@ -1,5 +1,6 @@
 #include "SetupRun.h"
 
+#include "KilledProcesses.h"
 #include "win32/KernelObject.h"
 #include "win32/Mutex.h"
 #include "win32/Profile.h"
@@ -157,6 +158,7 @@ SetupRun::Result SetupRun::Run(const std::vector<std::string>& answers, const st
     EXPECT_NE(database, nullptr);
     CloseHandle(storage);
     CloseHandle(database);
+    DeclareKilledProcesses();
     kill(setup.pid, SIGKILL);
     Result result = Wait(setup);
     // The tool, now this process's child, ends by itself.

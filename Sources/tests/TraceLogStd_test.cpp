@@ -1,6 +1,7 @@
 #include "TraceLogStd.h"
 
 #include "ForkedProcesses.h"
+#include "KilledProcesses.h"
 #include "core/QXRegistry.h"
 #include "win32/MessageBox.h"
 #include "win32/Mutex.h"
@@ -396,6 +397,7 @@ TEST(TraceLog, ThreadsAndProcessesWriteWholeLines)
 TEST(TraceLog, WriterKilledHoldingTheLockDoesNotStopTheOthers)
 {
     InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
+    DeclareKilledProcesses();
     KillDuringSteps(
         [](unsigned step) {
             if (step > 0) {

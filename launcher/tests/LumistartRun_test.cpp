@@ -1,5 +1,6 @@
 // The launcher and the main program as a user runs them, headless: the first launcher starts the
 // sample project, a second hands its file to the running instance.
+#include "KilledProcesses.h"
 #include "Launcher.h"
 
 #include "ReceiverWindow.h"
@@ -49,8 +50,9 @@ protected:
     {
         for (const std::string& name : bus::Endpoints("app-")) {
             pid_t pid = std::atoi(name.c_str() + 4);
-            if (pid != getpid())
-                kill(pid, SIGKILL);
+            // An instance still running here is killed: what it holds is left behind.
+            if (pid != getpid() && kill(pid, SIGKILL) == 0)
+                DeclareKilledProcesses();
         }
     }
 
@@ -132,6 +134,7 @@ protected:
 
     void EndInstances()
     {
+        DeclareKilledProcesses();
         for (const std::string& name : Instances())
             kill(std::atoi(name.c_str() + 4), SIGKILL);
         EXPECT_TRUE(WaitFor([&] {

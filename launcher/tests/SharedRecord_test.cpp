@@ -1,4 +1,5 @@
 // Several processes on one settings record: attach, share, detach, crashes and races.
+#include "KilledProcesses.h"
 #include "SettingsHome.h"
 #include "SettingsLock.h"
 #include "win32/Thread.h"
@@ -146,6 +147,7 @@ TEST(SharedRecord, AKilledProcessLeavesNoStaleRecordForTheNextStart)
     const std::string dir = home.home + "/";
     pid_t killed = StartHelper({"ftp", "17", "touch", dir + "up", "wait", dir + "never"});
     WaitForFile(dir + "up");
+    DeclareKilledProcesses();
     kill(killed, SIGKILL);
     EXPECT_EQ(WaitHelper(killed), 128 + SIGKILL);
     EXPECT_TRUE(RecordUnreachable());
@@ -178,6 +180,7 @@ TEST(SharedRecord, AHolderOfTheLockThatDiesBlocksNobody)
             ASSERT_TRUE(header.Open());
             EXPECT_EQ(header.Int(4), 0) << how << ": the lock is held";
         }
+        DeclareKilledProcesses();
         kill(holder, SIGKILL);
         WaitHelper(holder);
 
@@ -347,6 +350,7 @@ TEST(SharedRecord, AHolderIsJudgedByItsByteOnlyWhereItHoldsOne)
         } else {
             EXPECT_EQ(ended, 0) << "the lock was taken from a live holder";
         }
+        DeclareKilledProcesses();
         kill(heir, SIGKILL);
         WaitHelper(heir);
         if (ended == 0) {

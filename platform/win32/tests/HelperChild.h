@@ -1,6 +1,8 @@
 // The kernel helper program as a child of a test, with its standard input and output on pipes.
 #pragma once
 
+#include "KilledProcesses.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -41,7 +43,9 @@ public:
     {
         CloseInput();
         if (pid_ > 0) {
-            kill(pid_, SIGKILL);
+            // A child still running here is killed: what it holds is left behind.
+            if (kill(pid_, SIGKILL) == 0)
+                DeclareKilledProcesses();
             Wait();
         }
         fclose(stdout_);
@@ -64,6 +68,7 @@ public:
     }
     void Kill()
     {
+        DeclareKilledProcesses();
         kill(pid_, SIGKILL);
         Wait();
     }

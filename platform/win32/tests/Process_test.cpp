@@ -1,5 +1,7 @@
 #include "win32/Windows.h"
 
+#include "KilledProcesses.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -87,6 +89,7 @@ TEST(Process, FindsBareNamesBesideTheProgramAndReportsTheEnd)
     DWORD code = 0;
     GetExitCodeProcess(info.hProcess, &code);
     EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+    DeclareKilledProcesses();
     kill(static_cast<pid_t>(info.dwProcessId), SIGKILL);
     EXPECT_EQ(WaitForSingleObject(info.hThread, 5000), static_cast<DWORD>(WAIT_OBJECT_0));
     GetExitCodeProcess(info.hProcess, &code);

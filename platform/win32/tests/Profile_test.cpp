@@ -3,6 +3,7 @@
 #include "win32/RuntimeFolder.h"
 
 #include "ForkedProcesses.h"
+#include "KilledProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,7 @@ TEST(Profile, WriterKilledMidWriteLeavesTheFileReadable)
 {
     ASSERT_TRUE(WritePrivateProfileStringA("S", "Stable", "kept", "kill.ini"));
     constexpr size_t kBig = 1 << 20;
+    DeclareKilledProcesses();
     KillDuringSteps(
         [](unsigned i) {
             std::string value(kBig - i % 7, static_cast<char>('a' + i % 26));

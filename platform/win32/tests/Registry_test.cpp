@@ -5,6 +5,7 @@
 #include "win32/RuntimeFolder.h"
 
 #include "ForkedProcesses.h"
+#include "KilledProcesses.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,7 @@ TEST(Registry, WriterKilledMidWriteLeavesTheHiveReadable)
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\Kill");
     ASSERT_EQ(SetText(key, "Stable", "kept"), ERROR_SUCCESS);
     constexpr size_t kBig = 1 << 20;
+    DeclareKilledProcesses();
     for (unsigned round = 0; round < 5; ++round) {
         KillDuringSteps(
             [key](unsigned i) { SetText(key, "Churn", std::string(kBig - i % 7, static_cast<char>('a' + i % 26))); },
