@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 // libFuzzer's own byte mutations; absent where the target runs its corpus without libFuzzer.
 extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
@@ -60,6 +61,12 @@ public:
         records.texts.push_back({static_cast<size_t>(begin), static_cast<size_t>(indexEnd), static_cast<size_t>(end),
                                  static_cast<DWORD>(index), created});
     }
+    void Word(const CArchive& ar, uint64_t begin, uint64_t end, const void* key, bool read)
+    {
+        if (&ar != m_archive)
+            return;
+        records.words.push_back({static_cast<size_t>(begin), static_cast<size_t>(end), key, read});
+    }
     // Records the load did not finish run to the end of the input.
     void Finish(size_t size)
     {
@@ -84,28 +91,57 @@ Recorder* g_recorder = nullptr;
 class Rewriter {
 public:
     Rewriter(const std::vector<uint8_t>& in, const ArchiveMutator::Records& records)
-        : m_in(in), m_refs(records.refs), m_texts(records.texts)
+        : m_in(in), m_refs(records.refs), m_texts(records.texts), m_words(records.words)
     {
         for (const ArchiveMutator::Text& text : m_texts)
             if (text.created)
                 m_textOrigins.emplace(text.index, &text);
+        // A class whose word the load read again after its first is read by every record; of
+        // the others, the first record written carries the word the original's first carried.
+        std::unordered_map<const void*, int> reads;
+        for (const ArchiveMutator::Word& word : m_words) {
+            if (!word.read)
+                continue;
+            if (reads[word.key]++ == 0)
+                m_firstWords.emplace(word.key, &word);
+            else
+                m_firstWords.erase(word.key);
+        }
     }
 
-    // Copies [from, to) of the original, writing every reference and pooled text that starts
-    // there again.
+    // Copies [from, to) of the original, writing every reference, pooled text and schema word
+    // that starts there again (and a word not read at to).
     void Span(size_t from, size_t to)
     {
         auto it = std::lower_bound(m_refs.begin(), m_refs.end(), from,
                                    [](const ArchiveMutator::Reference& r, size_t at) { return r.begin < at; });
         auto text = std::lower_bound(m_texts.begin(), m_texts.end(), from,
                                      [](const ArchiveMutator::Text& t, size_t at) { return t.begin < at; });
+        auto word = std::lower_bound(m_words.begin(), m_words.end(), from,
+                                     [](const ArchiveMutator::Word& w, size_t at) { return w.begin < at; });
         size_t at = from;
         for (;; ++it) {
-            for (; text != m_texts.end() && text->begin < to && (it == m_refs.end() || text->begin < it->begin);
-                 ++text) {
-                Raw(at, text->begin);
-                PooledText(*text);
-                at = text->end;
+            // A word not read stands where the load met it: before what is read there.
+            const size_t next = it == m_refs.end() ? to : std::min(to, it->begin);
+            for (;;) {
+                const bool textFirst = text != m_texts.end() && text->begin < next;
+                const bool wordFirst = word != m_words.end()
+                    && (word->begin < next || (word->begin == next && word->begin == word->end))
+                    && (!textFirst || word->begin < text->begin
+                        || (word->begin == text->begin && word->begin == word->end));
+                if (textFirst && !wordFirst) {
+                    Raw(at, text->begin);
+                    PooledText(*text);
+                    at = text->end;
+                    ++text;
+                } else if (wordFirst) {
+                    Raw(at, word->begin);
+                    SchemaWord(*word);
+                    at = word->end;
+                    ++word;
+                } else {
+                    break;
+                }
             }
             if (it == m_refs.end() || it->begin >= to)
                 break;
@@ -177,6 +213,19 @@ public:
         m_textMap[text.index] = m_textCount++;
     }
 
+    // A class's schema word: where only the class's first record carries it, the first record
+    // written carries the original's first word, and no later one carries any.
+    void SchemaWord(const ArchiveMutator::Word& word)
+    {
+        auto first = m_firstWords.find(word.key);
+        if (first == m_firstWords.end()) {
+            Raw(word.begin, word.end);
+            return;
+        }
+        if (m_wordsWritten.insert(word.key).second)
+            Raw(first->second->begin, first->second->end);
+    }
+
     std::vector<uint8_t> out;
     // Index of each object of the original written so far.
     std::unordered_map<DWORD, DWORD> map;
@@ -198,12 +247,17 @@ private:
     const std::vector<uint8_t>& m_in;
     const ArchiveMutator::References& m_refs;
     const ArchiveMutator::Texts& m_texts;
+    const ArchiveMutator::Words& m_words;
     std::unordered_map<const CRuntimeClass*, DWORD> m_classes;
     DWORD m_loaded = 1;
     // Each new text of the original, and where the texts written so far stand in the pool.
     std::unordered_map<DWORD, const ArchiveMutator::Text*> m_textOrigins;
     std::unordered_map<DWORD, DWORD> m_textMap;
     DWORD m_textCount = 0;
+    // The first word of each class whose later records carry none, and the classes whose word
+    // is written.
+    std::unordered_map<const void*, const ArchiveMutator::Word*> m_firstWords;
+    std::unordered_set<const void*> m_wordsWritten;
 };
 
 size_t RecordEnd(const ArchiveMutator::Reference& ref)
@@ -220,6 +274,12 @@ void ArchiveMutator::NoteText(const CArchive& ar, uint64_t begin, uint64_t index
 {
     if (g_recorder)
         g_recorder->Text(ar, begin, indexEnd, end, index, created);
+}
+
+void ArchiveMutator::NoteWord(const CArchive& ar, uint64_t begin, uint64_t end, const void* key, bool read)
+{
+    if (g_recorder)
+        g_recorder->Word(ar, begin, end, key, read);
 }
 
 const ArchiveMutator::Records& ArchiveMutator::Read(const std::vector<uint8_t>& bytes)

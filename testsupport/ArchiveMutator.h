@@ -5,8 +5,9 @@
 // 16- or 32-bit form) at another earlier object of a class the reader accepts there, or at a
 // record that encloses it, replaces a record by such a reference, and sets counts and sizes inside
 // a record to extremes. Whatever a change removes or adds, the references after it keep pointing
-// at their objects, and the texts of a pool of repeated texts (which a load notes through
-// NoteText) at their texts: the stream is written again with its indexes mapped.
+// at their objects, the texts of a pool of repeated texts (which a load notes through NoteText)
+// at their texts, and a class's schema word (which a load notes through NoteWord) where the load
+// reads it: the stream is written again with its indexes mapped.
 #pragma once
 
 #include "mfc/CObject.h"
@@ -51,9 +52,21 @@ public:
     };
     using Texts = std::vector<Text>;
 
+    // One place where a record reads its class's schema word, in stream order: the word at
+    // [begin, end) where it was read, or where it would stand (begin == end) where the class's
+    // word read before kept it from being read. The class is told by its static, key.
+    struct Word {
+        size_t begin = 0;
+        size_t end = 0;
+        const void* key = nullptr;
+        bool read = false;
+    };
+    using Words = std::vector<Word>;
+
     struct Records {
         References refs;
         Texts texts;
+        Words words;
     };
 
     explicit ArchiveMutator(Load load);
@@ -69,11 +82,16 @@ public:
     // A load's pool reports a text it read from ar (see Text); outside Read nothing is noted.
     static void NoteText(const CArchive& ar, uint64_t begin, uint64_t indexEnd, uint64_t end, int index,
                          bool created);
+    // A load's class read its schema word from ar, or would have (see Word); outside Read nothing
+    // is noted.
+    static void NoteWord(const CArchive& ar, uint64_t begin, uint64_t end, const void* key, bool read);
 
     // The stream with the reference at site (and a new object's record) replaced: by null
     // (target null), by a reference back to target, or, with copy, by a new object whose record
     // is target's. References after it that pointed at what the site held point at the
-    // replacement. Empty when the change cannot be written (a copy that is not before the site).
+    // replacement. A class's schema word that only the class's first record carries stays in
+    // the first record of the class that is written. Empty when the change cannot be written (a
+    // copy that is not before the site).
     static std::vector<uint8_t> Replace(const std::vector<uint8_t>& bytes, const Records& records, size_t site,
                                         const Reference* target, bool copy, bool wide);
 

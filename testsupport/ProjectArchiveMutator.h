@@ -1,10 +1,12 @@
 // The archive mutator for project archives: besides the archive's references it learns the
 // texts of the project's string pool as a load reads them, so that a record it removes or copies
-// leaves every later text on its own.
+// leaves every later text on its own, and the schema words of the classes as the load reads them,
+// so that the first record written of a class carries its word.
 #pragma once
 
 #include "ArchiveMutator.h"
 
+#include "core/SchemaVersionRegistry.h"
 #include "core/StringPool.h"
 
 #include <utility>
@@ -20,10 +22,23 @@ public:
     }
 
 private:
-    // Hands the pool's texts to the mutator while a load runs, also one that throws.
-    struct Notes : StringPool::Observer {
-        Notes() { StringPool::SetLoadObserver(this); }
-        ~Notes() override { StringPool::SetLoadObserver(nullptr); }
+    // Hands the pool's texts and the classes' words to the mutator while a load runs, also one
+    // that throws.
+    struct Notes : StringPool::Observer, SchemaVersionRegistry::Observer {
+        Notes()
+        {
+            StringPool::SetLoadObserver(this);
+            SchemaVersionRegistry::SetLoadObserver(this);
+        }
+        ~Notes() override
+        {
+            StringPool::SetLoadObserver(nullptr);
+            SchemaVersionRegistry::SetLoadObserver(nullptr);
+        }
+        void Word(const CArchive& ar, uint64_t begin, uint64_t end, const short* word, bool read) override
+        {
+            ArchiveMutator::NoteWord(ar, begin, end, word, read);
+        }
         void Text(const CArchive& ar, uint64_t begin, uint64_t indexEnd, uint64_t end, int index,
                   bool created) override
         {

@@ -9,6 +9,7 @@ namespace {
 
 std::mutex g_registryLock;
 SchemaVersionRegistry* g_head = nullptr;
+SchemaVersionRegistry::Observer* g_observer = nullptr;
 
 } // namespace
 
@@ -37,10 +38,19 @@ void SchemaVersionRegistry::ResetAll()
         *node->m_word = -1;
 }
 
+void SchemaVersionRegistry::SetLoadObserver(Observer* observer)
+{
+    g_observer = observer;
+}
+
 short SchemaVersionRegistry::Read(CArchive& ar, short& word, short threshold, short first, short last)
 {
-    if (word <= threshold)
+    const uint64_t begin = ar.GetLoadedBytes();
+    const bool read = word <= threshold;
+    if (read)
         ar >> word;
+    if (g_observer)
+        g_observer->Word(ar, begin, ar.GetLoadedBytes(), &word, read);
     if (word < first || word > last)
         AfxThrowNotSupportedException();
     return word;

@@ -8,6 +8,8 @@
 #include "ScriptRecords.h"
 #include "TextSourceRecords.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -162,6 +164,74 @@ TEST_F(ArchiveMutatorTest, AReplacementLeavesTheOtherReferencesOnTheirObjects)
     // Null for the tune; each kind for the title's text.
     EXPECT_GE(replaced, 5);
     EXPECT_GE(whole, replaced / 2);
+}
+
+// The classes of the new objects a load reads in [from, to) of its stream.
+std::vector<std::string> Created(const ArchiveMutator::References& refs, size_t from = 0, size_t to = SIZE_MAX)
+{
+    std::vector<std::string> classes;
+    for (const ArchiveMutator::Reference& ref : refs)
+        if (ref.created && ref.begin >= from && ref.begin < to)
+            classes.push_back(ref.cls->m_lpszClassName);
+    return classes;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// A class's schema word that only its first record carries stays with the first record that is
+// written of the class: a copy of that record placed after it carries none, and the load reads
+// every record after it as before; when the first record is removed, the next record of its
+// class carries the word in its place, and what the load reads is what the stream holds.
+TEST_F(ArchiveMutatorTest, AClassWordStaysWithTheFirstRecordWrittenOfTheClass)
+{
+    const std::vector<BYTE> bytes = Archive();
+    const ArchiveMutator::Records records = mutator.Read(bytes);
+    const ArchiveMutator::References& refs = records.refs;
+    auto words = [&](const ArchiveMutator::Reference& ref, bool read) {
+        std::vector<const void*> keys;
+        for (const ArchiveMutator::Word& w : records.words)
+            if (w.read == read && w.begin >= ref.end && w.end <= ref.recordEnd)
+                keys.push_back(w.key);
+        return keys;
+    };
+    int pairs = 0, copies = 0;
+    for (size_t first = 0; first < refs.size(); ++first) {
+        if (!refs[first].created)
+            continue;
+        // The next record of the class, which reads no word its first read.
+        size_t second = first + 1;
+        while (second < refs.size() && !(refs[second].created && refs[second].cls == refs[first].cls))
+            ++second;
+        if (second == refs.size())
+            continue;
+        const std::vector<const void*> carried = words(refs[first], true), unread = words(refs[second], false);
+        if (std::none_of(carried.begin(), carried.end(), [&](const void* key) {
+                return std::find(unread.begin(), unread.end(), key) != unread.end();
+            }))
+            continue;
+        ++pairs;
+        const ArchiveMutator::Reference &a = refs[first], &b = refs[second];
+        SCOPED_TRACE(std::string(a.cls->m_lpszClassName) + " at " + std::to_string(a.begin) + " and " +
+                     std::to_string(b.begin));
+        const std::vector<std::string> copied = Created(refs, 0, b.begin) + Created(refs, a.begin, a.recordEnd) +
+                                                Created(refs, b.recordEnd);
+        const std::vector<std::string> copyRead =
+            Created(mutator.Read(ArchiveMutator::Replace(bytes, records, second, &a, true, false)).refs);
+        EXPECT_EQ(copyRead, copied) << "the first record copied in place of the second";
+        copies += copyRead == copied;
+        // A holder may refuse null there: the load then ends after it.
+        const std::vector<std::string> removed = Created(refs, 0, a.begin) + Created(refs, a.recordEnd);
+        const std::vector<std::string> removalRead =
+            Created(mutator.Read(ArchiveMutator::Replace(bytes, records, first, nullptr, false, false)).refs);
+        ASSERT_LE(removalRead.size(), removed.size());
+        EXPECT_EQ(removalRead, std::vector<std::string>(removed.begin(), removed.begin() + static_cast<long>(removalRead.size())));
+    }
+    EXPECT_GE(pairs, 2);
+    EXPECT_EQ(copies, pairs);
 }
 
 } // namespace
