@@ -1,6 +1,6 @@
 // A test that kills processes of its own on purpose says so: what they leave in shared memory is
 // then theirs by design, and the test main frees it at the test's end without counting it against
-// the run (tools/shm-guard fails a run in which a test left objects that only the test main freed).
+// the run (tools/shm-guard fails a run in which a test left objects that only a sweep freed).
 #pragma once
 
 #include <gtest/gtest.h>

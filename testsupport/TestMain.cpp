@@ -2,10 +2,12 @@
 // unless the test says otherwise, the headless display; the working folder is the same at the
 // start of every test. A test during which the engine's memory pool refused a release fails.
 // When the home goes, the shared memory that processes of the test left behind by dying goes
-// with it, as the next start in that home would have taken it; the test main says so on standard
-// error, and, unless the test kills processes on purpose and says so (KilledProcesses.h), adds a
-// line naming the test and the objects to the file VIVLET_TEST_LEFTOVERS names, which
-// tools/shm-guard reads: a process that ends without closing what it opened fails the run there.
+// with it, as the next start in that home would have taken it. What dead processes left, freed
+// so or by a later process's first open in the home (noted in the run folder's "swept"), the test
+// main names on standard error, and, unless the test kills processes on purpose and says so
+// (KilledProcesses.h), in a line naming the test added to the file VIVLET_TEST_LEFTOVERS names,
+// which tools/shm-guard reads: a process that ends without closing what it opened fails the run
+// there.
 #include "KilledProcesses.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -54,7 +57,7 @@ private:
 // home is never opened again: the leftovers of its dead processes go with it. An object a living
 // process still holds is left alone; a process that opens or closes one meanwhile waits, as it
 // does for another process, on the run folder's "objects.lock". Gives the names of the shared
-// memory it freed.
+// memory it freed and of that the run folder's "swept" says a process freed.
 std::vector<std::string> FreeLeftSharedMemory(const std::string& home)
 {
     std::vector<std::string> freed;
@@ -72,6 +75,10 @@ std::vector<std::string> FreeLeftSharedMemory(const std::string& home)
                 close(lock);
             continue;
         }
+        std::ifstream swept(folder / "swept");
+        for (std::string name; std::getline(swept, name);)
+            if (!name.empty())
+                freed.push_back(name);
         for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
             const std::filesystem::path& path = entry.path();
             const std::string name = path.filename().string();
@@ -109,7 +116,7 @@ void ReportFreed(const testing::TestInfo& test, const std::vector<std::string>& 
     for (const std::string& object : freed)
         names += " " + object;
     const bool killed = KillsProcesses(test);
-    std::fprintf(stderr, "vivlet-test: %s: the test main freed %zu shared memory object(s) that dead processes of the test left%s:%s\n",
+    std::fprintf(stderr, "vivlet-test: %s: dead processes of the test left %zu shared memory object(s), which only a sweep freed%s:%s\n",
         name.c_str(), freed.size(), killed ? " (the test kills processes)" : "", names.c_str());
     const char* leftovers = std::getenv("VIVLET_TEST_LEFTOVERS");
     if (killed || !leftovers || !*leftovers)

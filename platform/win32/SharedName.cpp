@@ -46,7 +46,8 @@ bool Unheld(int fd)
 // living process holds is a leftover of processes that died while they were its last holders.
 // The next opener of that name would take it, but a name no process opens again (a block number
 // a new chain does not reach) would stay for good: its shared memory, its companion files and
-// its reference file go now.
+// its reference file go now. The names whose shared memory went are added to the folder's
+// "swept", a line each, so that what dead processes left can be told afterwards.
 void FreeLeftovers(const std::string& folder)
 {
     static std::mutex lock;
@@ -64,6 +65,7 @@ void FreeLeftovers(const std::string& folder)
         names.push_back(entry->d_name);
     closedir(dir);
     const std::string suffix = ".ref";
+    std::string freed;
     for (const std::string& name : names) {
         if (name.rfind("vivlet-", 0) != 0 || name.size() <= suffix.size()
             || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
@@ -73,7 +75,8 @@ void FreeLeftovers(const std::string& folder)
         if (fd < 0)
             continue;
         if (Unheld(fd)) {
-            shm_unlink(("/" + object).c_str());
+            if (shm_unlink(("/" + object).c_str()) == 0)
+                freed += object + "\n";
             for (const std::string& companion : names)
                 if (companion != name && companion.rfind(object + ".", 0) == 0)
                     unlink((folder + "/" + companion).c_str());
@@ -81,6 +84,15 @@ void FreeLeftovers(const std::string& folder)
         }
         close(fd);
     }
+    if (freed.empty())
+        return;
+    int note = open((folder + "/swept").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (note < 0)
+        return;
+    if (write(note, freed.data(), freed.size()) < 0) {
+        // Only a note: the sweep is done.
+    }
+    close(note);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // and closing run under an exclusive lock of the runtime folder, so the first opener sets the
 // object up and the last closer tears it down without a race. A process's first open in a run
 // folder frees every name there that no living process holds (the leftovers of processes that
-// died as their last holders), whether or not it is ever opened again.
+// died as their last holders), whether or not it is ever opened again, and notes the names
+// whose shared memory it freed in the folder's "swept".
 #pragma once
 
 #include <functional>

@@ -47,6 +47,15 @@ TEST(Probe, ChildEndsHoldingAMapping)
     ChildHoldingAMapping(false);
 }
 
+// The test's own first open in the home frees what the child left.
+TEST(Probe, ChildEndsHoldingAMappingThatALaterOpenFrees)
+{
+    ChildHoldingAMapping(false);
+    HANDLE mapping = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "Later");
+    ASSERT_NE(mapping, nullptr);
+    CloseHandle(mapping);
+}
+
 TEST(Probe, KilledChildLeavesAMapping)
 {
     ChildHoldingAMapping(true);

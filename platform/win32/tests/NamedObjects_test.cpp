@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -120,6 +122,9 @@ TEST(FileMapping, TheNextOpenerOfTheHomeFreesWhatDeadHoldersLeft)
         EXPECT_EQ(next.ReadLine(), "mapped");
         EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + left));
         EXPECT_FALSE(std::filesystem::exists(RuntimeFolder() + "/" + left + ".ref"));
+        std::ifstream swept(RuntimeFolder() + "/swept");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(swept), {}), left + "\n")
+            << "the run folder notes what the sweep freed";
         EXPECT_TRUE(std::filesystem::exists("/dev/shm/" + RuntimeObjectName("mapping", "Still held")))
             << "a name a living process holds stays";
         next.CloseInput();
