@@ -12,6 +12,8 @@
 #include "core/SimpString.h"
 #include "runtime/AnimTime.h"
 
+#include "TraceLogStd.h"
+
 #include <cstring>
 
 IMPLEMENT_ARCHIVED(DynaSeq, CObject, 1)
@@ -23,6 +25,18 @@ short DynaNamedSeq::s_schema = -1;
 namespace {
 const SchemaVersionRegistry g_seqSchema(&DynaSeq::s_schema);
 const SchemaVersionRegistry g_namedSchema(&DynaNamedSeq::s_schema);
+
+// Sequences that run one another on the stack (a button's init sequence that activates the button
+// again, directly or through others) stop at this depth instead of running out of stack.
+constexpr int kMaxNestedSequences = 64;
+thread_local int g_nested = 0;
+
+struct Nesting {
+    Nesting() { ++g_nested; }
+    ~Nesting() { --g_nested; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+};
 } // namespace
 
 DynaSeq::~DynaSeq()
@@ -63,6 +77,11 @@ void DynaSeq::ExecuteFrom(size_t position, Page* page, DynaCloneHandler* clone, 
         start = animTimeGetTime();
     if (m_commands.empty() || !page)
         return;
+    if (g_nested >= kMaxNestedSequences) {
+        TraceLog(9).Format(9, "DynaSeq: sequences run one another %d deep: this one does not run", g_nested);
+        return;
+    }
+    Nesting nesting;
     while (position != npos && position < m_commands.size()) {
         DynaCom* command = m_commands[position];
         size_t next = Next(position);
