@@ -52,13 +52,6 @@ struct Saved {
     DWORD chunkStart = 0;
 };
 
-// A watcher thread, and whether it has left the mixer for good: then it waits for nothing, and
-// any thread may join it.
-struct Watcher {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
-};
-
 struct Mixer {
     bool initialised = false;
     bool outputStarted = false;
@@ -93,10 +86,10 @@ struct Mixer {
     HWAVEOUT device = nullptr;
     DWORD startTime = 0;
     // The watcher serves while its window is the mixer's window. One that ExitSound took the
-    // window from ends on its own; a retired one is joined by the next ExitSound that may wait,
-    // or by whichever call retires or starts a watcher once it is gone.
-    Watcher watcher;
-    std::vector<Watcher> retired;
+    // window from ends on its own: it is joined by the next ExitSound that may wait for it, or,
+    // when it ends before, it lets itself go.
+    std::thread watcher;
+    std::vector<std::thread> retired;
     std::atomic<HWND> window { nullptr };
 
     HWND mainNotifyWindow = nullptr;
@@ -750,21 +743,6 @@ MemoryWave* FindVoiceBeforeItsEnd(DWORD handle)
     return nullptr;
 }
 
-// Joins the retired watchers that are gone: a host that starts the output again from its end
-// callbacks, time after time, keeps no ended thread.
-void JoinGoneWatchers()
-{
-    std::vector<Watcher>& retired = M().retired;
-    for (auto it = retired.begin(); it != retired.end();) {
-        if (it->gone->load()) {
-            it->thread.join();
-            it = retired.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 LRESULT CALLBACK WatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -793,12 +771,8 @@ LRESULT CALLBACK WatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
 }
 
-void WatcherThread(std::promise<HWND>* ready, std::shared_ptr<std::atomic<bool>> gone)
+void WatcherThread(std::promise<HWND>* ready)
 {
-    struct Leaving {
-        std::shared_ptr<std::atomic<bool>> gone;
-        ~Leaving() { gone->store(true); }
-    } leaving { std::move(gone) };
     Mixer& m = M();
     // Below normal: the watcher only keeps blocks queued ahead of the device.
     pthread_setname_np(pthread_self(), "SoundWatcher");
@@ -856,6 +830,15 @@ void WatcherThread(std::promise<HWND>* ready, std::shared_ptr<std::atomic<bool>>
     }
     if (IsWindow(window))
         DestroyWindow(window);
+    // A retired watcher that no ExitSound took to wait for lets itself go: nothing may be left
+    // to join it, as when the host's last call ended the sound system from an end callback.
+    std::lock_guard lock(sound::Mutex());
+    auto self = std::find_if(m.retired.begin(), m.retired.end(),
+        [](const std::thread& watcher) { return watcher.get_id() == std::this_thread::get_id(); });
+    if (self != m.retired.end()) {
+        self->detach();
+        m.retired.erase(self);
+    }
 }
 
 // Reads the format, and the samples when asked, of a RIFF WAVE file of 8- or 16-bit PCM.
@@ -971,7 +954,7 @@ int InitSound(DWORD)
 int ExitSound()
 {
     Mixer& m = M();
-    std::vector<Watcher> ended;
+    std::vector<std::thread> ended;
     {
         std::lock_guard lock(sound::Mutex());
         m.exiting.store(true);
@@ -981,19 +964,17 @@ int ExitSound()
         m.outputStarted = false;
         if (HWND window = m.window.exchange(nullptr))
             PostMessage(window, WM_CLOSE, 0, 0);
-        if (m.watcher.thread.joinable())
+        if (m.watcher.joinable())
             m.retired.push_back(std::move(m.watcher));
-        m.watcher = Watcher {};
         ReleaseBlocks();
         m.exiting.store(false);
         // Last, with the library down: a callback that starts it again starts it afresh.
         EndVoices(voices);
-        JoinGoneWatchers();
         if (MayWaitForWatchers())
             ended.swap(m.retired);
     }
-    for (Watcher& watcher : ended)
-        watcher.thread.join();
+    for (std::thread& watcher : ended)
+        watcher.join();
     return 1;
 }
 
@@ -1051,15 +1032,13 @@ int PlayWave(const char* file)
         m.slots[i]->nextBlock = m.slots[(i + 1) % kBlocks];
     m.nextFill = m.slots[0];
     m.playing = nullptr;
-    if (!m.watcher.thread.joinable()) {
-        JoinGoneWatchers();
+    if (!m.watcher.joinable()) {
         std::promise<HWND> ready;
         std::future<HWND> window = ready.get_future();
-        m.watcher.thread = std::thread(WatcherThread, &ready, m.watcher.gone);
+        m.watcher = std::thread(WatcherThread, &ready);
         m.window.store(window.get());
         if (!m.window.load()) {
-            m.watcher.thread.join();
-            m.watcher = Watcher {};
+            m.watcher.join();
             return 0;
         }
     }

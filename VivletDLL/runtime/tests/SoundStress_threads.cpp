@@ -229,4 +229,35 @@ TEST(SoundStress, ExitSoundRacingEndCallbacksThatTakeRandomSteps)
     FreeMemoryWave(wave);
 }
 
+// A host whose last sound call ends the sound system from an end callback, on the watcher or
+// on its own thread in StopAllSounds, leaves no watcher that nothing will ever collect: the
+// thread sanitizer reports one as a thread leak when the process ends.
+TEST(SoundStress, AnExitFromTheLastEndCallbackLeavesNoWatcherBehind)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("VIVLET_AUDIO", "null", 1);
+    std::string format = std::string(std::getenv("VIVLET_HOME")) + "/format.wav";
+    ASSERT_TRUE(WaveFiles::WriteFile(format, WaveFiles::Wav(std::vector<int16_t>(8, 0))));
+    for (bool dropped : { false, true }) {
+        SCOPED_TRACE(dropped ? "in StopAllSounds" : "at the voice's end");
+        EXPECT_EXIT(
+            {
+                static std::atomic<int> calls { 0 };
+                InitSound(0);
+                if (PlayWave(format.c_str()) != 1)
+                    std::exit(2);
+                MemoryWave* wave = MakeWave(dropped ? 100000 : 100);
+                DWORD voice = PlayMemoryWave(wave);
+                SetNotifyCallBack(voice, [](uintptr_t, uintptr_t) { ExitSound(); ++calls; }, 0, 0);
+                if (dropped)
+                    StopAllSounds();
+                for (int i = 0; i < 5000 && (calls.load() == 0 || !SoundWatcherThreads().empty()); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                FreeMemoryWave(wave);
+                std::exit(calls.load() == 1 && SoundWatcherThreads().empty() ? 0 : 3);
+            },
+            testing::ExitedWithCode(0), "");
+    }
+}
+
 } // namespace
