@@ -746,6 +746,10 @@ private:
     };
 
     static const char* NestsWithoutEnd(Page* mother, DynaPage* description);
+    // CreatePage's work, inside the tick its making counts as.
+    static Page* MakePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+        TransformMatrix* first, TransformMatrix* second, const char* pageName, const char* parameter, Page** slot,
+        Page* previous, bool show);
     // From construction by CreatePage until CreatePage returns the page.
     bool m_underWay = false;
     // The previous page makes way for this one; a page that fails to initialise gives it back.

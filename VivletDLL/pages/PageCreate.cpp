@@ -124,7 +124,27 @@ const char* Page::NestsWithoutEnd(Page* mother, DynaPage* description)
     return nullptr;
 }
 
+// Making a page runs its start and its first tick, which may destroy its window (or a mother's):
+// the making counts as a tick, so a page whose window goes meanwhile goes once the outermost tick,
+// drag, drop or making has let go of it, never while its start still runs. A page that went so is
+// not returned.
 Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+    TransformMatrix* first, TransformMatrix* second, const char* pageName, const char* parameter, Page** slot,
+    Page* previous, bool show)
+{
+    Page* page = nullptr;
+    LifeWatch alive;
+    {
+        const TickScope making;
+        page = MakePage(window, project, mother, x, y, zOrder, first, second, pageName, parameter, slot, previous,
+            show);
+        if (page)
+            alive = LifeWatch(page->m_lifeline);
+    }
+    return alive.Alive() ? page : nullptr;
+}
+
+Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
     TransformMatrix* first, TransformMatrix* second, const char* pageName, const char* parameter, Page** slot,
     Page* previous, bool show)
 {

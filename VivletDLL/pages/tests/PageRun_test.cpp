@@ -212,6 +212,19 @@ TEST_F(PageRun, AWindowDestroyedInTheMiddleOfATickEndsTheRunOnceTheTickLetsGoOfT
     }
 }
 
+// A page whose start destroys the frame around its window while it is made, outside any tick: the
+// page goes once its making has let go of it, never while its start still runs, and the run ends.
+TEST_F(PageRun, APageWhoseWindowGoesWhileItStartsGoesOnceItsMakingHasEnded)
+{
+    PageFrame another("DestroyedFrame", false);
+    Project* project = LoadPages({"Start"}, "", {{"Start", [](ArchiveWriter& w) { WriteDynaCall(w, "DestroyFrame", ""); }}});
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(_AnimateRun(project, another.window, nullptr, ""), 0);
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+    EXPECT_EQ(Events(), "new Start;init Start;delete Start;");
+    EXPECT_FALSE(IsWindow(another.frame));
+}
+
 // A top page made directly, for the pump and the page structure.
 class PageTick : public PageRun {
 protected:

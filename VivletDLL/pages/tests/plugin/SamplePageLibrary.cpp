@@ -341,14 +341,20 @@ void OpenChild(void* self, const char* argument)
     page->ChildPage(argument, "", 0, 0, 5, nullptr, page->GetProject(), true);
 }
 
-const PageClass::Entry<PageClass::CallProc> kNavigatorCalls[] = {{"OpenChild", OpenChild}};
+// "DestroyFrame" destroys the frame around the page's window at once.
+void DestroyFrameCall(void* self, const char*)
+{
+    DestroyFrame(reinterpret_cast<unsigned long>(static_cast<Page*>(self)->GetPageWindow()));
+}
+
+const PageClass::Entry<PageClass::CallProc> kNavigatorCalls[] = {{"OpenChild", OpenChild}, {"DestroyFrame", DestroyFrameCall}};
 
 PageClass g_navigator = [] {
     PageClass cls;
     cls.name = "NavigatorPage";
     cls.factory = MakeNavigatorPage;
     cls.base = &Page::s_basePageClass;
-    cls.callProcs = {kNavigatorCalls, 1};
+    cls.callProcs = {kNavigatorCalls, 2};
     return cls;
 }();
 
