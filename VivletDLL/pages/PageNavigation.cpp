@@ -134,8 +134,12 @@ Page* Page::CreateNavigated(const NavigationRequest& request, size_t index)
     }
 }
 
+// The pages a request opens run their starts, which may destroy a window while this page still
+// carries the request out: the requests are worked off as a tick, and a page whose window goes
+// meanwhile goes once they are over.
 int Page::ProcessNavigation()
 {
+    const TickScope navigating;
     for (auto it = m_children.begin(); it != m_children.end(); ++it)
         if (Page* child = *it)
             child->ProcessNavigation();
@@ -165,6 +169,10 @@ int Page::ProcessNavigation()
             } catch (...) {
                 if (m_window)
                     m_window->Rehook();
+                // A page made whose first tick failed (its window went) is still this one's
+                // callee: when it goes, this page goes with it.
+                if (m_slot && *m_slot && *m_slot != this)
+                    (*m_slot)->m_caller = this;
                 throw;
             }
             if (page)

@@ -103,11 +103,12 @@ int Project::Run(AniWindow* window, const char* firstPage, const char* parameter
             }
         }
     } catch (Page::Exception& e) {
-        if (e.rethrow) {
-            if (m_currentPage)
-                m_currentPage->Delete();
+        // The run ends here: a page its window's end left current (one a goto opened, while the
+        // page that had the window went) goes with it.
+        if (m_currentPage)
+            m_currentPage->Delete();
+        if (e.rethrow)
             throw;
-        }
         QXDebugMonitor("VivletDLL_Error", "Project::Run - catch: Window destroyed");
         return e.result;
     }

@@ -213,16 +213,36 @@ TEST_F(PageRun, AWindowDestroyedInTheMiddleOfATickEndsTheRunOnceTheTickLetsGoOfT
 }
 
 // A page whose start destroys the frame around its window while it is made, outside any tick: the
-// page goes once its making has let go of it, never while its start still runs, and the run ends.
+// page goes once its making has let go of it, never while its start still runs, and the run ends
+// with no page left.
 TEST_F(PageRun, APageWhoseWindowGoesWhileItStartsGoesOnceItsMakingHasEnded)
 {
-    PageFrame another("DestroyedFrame", false);
-    Project* project = LoadPages({"Start"}, "", {{"Start", [](ArchiveWriter& w) { WriteDynaCall(w, "DestroyFrame", ""); }}});
-    ASSERT_NE(project, nullptr);
-    EXPECT_EQ(_AnimateRun(project, another.window, nullptr, ""), 0);
-    EXPECT_EQ(project->GetCurrentPage(), nullptr);
-    EXPECT_EQ(Events(), "new Start;init Start;delete Start;");
-    EXPECT_FALSE(IsWindow(another.frame));
+    const auto destroys = [](ArchiveWriter& w) { WriteDynaCall(w, "DestroyFrame", ""); };
+    {
+        SCOPED_TRACE("the first page");
+        PageFrame another("DestroyedFrame", false);
+        Project* project = LoadPages({"Start"}, "", {{"Start", destroys}});
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(_AnimateRun(project, another.window, nullptr, ""), 0);
+        EXPECT_EQ(project->GetCurrentPage(), nullptr);
+        EXPECT_EQ(Events(), "new Start;init Start;delete Start;");
+        EXPECT_FALSE(IsWindow(another.frame));
+    }
+    // Opened by a goto or a gosub, the page that went takes the page that opened it along.
+    const std::pair<std::string, std::string> opened[] = {
+        {"goto Next", "delete Start;delete Next;"}, {"gosub Next", "delete Next;delete Start;"}};
+    for (const auto& [step, deleted] : opened) {
+        SCOPED_TRACE(step);
+        setScript("", "");
+        PageFrame another("DestroyedFrame", false);
+        Project* project = LoadPages({"Start", "Next"}, "", {{"Next", destroys}});
+        ASSERT_NE(project, nullptr);
+        setScript("Start", step.c_str());
+        EXPECT_EQ(_AnimateRun(project, another.window, nullptr, ""), 0);
+        EXPECT_EQ(project->GetCurrentPage(), nullptr);
+        EXPECT_EQ(Events(), "new Start;init Start;tick Start " + step + ";unlocking Start;new Next;init Next;" + deleted);
+        EXPECT_FALSE(IsWindow(another.frame));
+    }
 }
 
 // A top page made directly, for the pump and the page structure.
