@@ -1,8 +1,9 @@
-// Sequences a page finds along its description's super-page chain, and the edit-field callbacks
-// that end a waiting into or out-of sequence.
+// Sequences a page finds along its description's super-page chain, the edit-field callbacks
+// that end a waiting into or out-of sequence, and sequences that run one another on the stack.
 #include "PageProject.h"
 
 #include "ButtonRecords.h"
+#include "ElementCommandRecords.h"
 #include "PageElementRecords.h"
 #include "RecordingRunnable.h"
 #include "ScriptRecords.h"
@@ -10,6 +11,7 @@
 #include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,78 @@ TEST_F(PageProject, AButtonWrittenWholeInsideACancelCommandLoadsOnce)
         Page* page = MakeTopPage(project, "Start");
         ASSERT_NE(page, nullptr) << "the cancel for the button runs in the page's start";
     }
+}
+
+// Buttons whose init sequences show a button whose init sequence shows the first again, itself or
+// through another, run one another on the stack until a depth stops them: the host lives on and
+// the page's other buttons still run their sequences.
+TEST_F(PageProject, ButtonsWhoseInitSequencesShowOneAnotherStopAtABoundedDepth)
+{
+    // The init sequence calls "Run" with the button's name, then shows the next button.
+    auto button = [](const char* name, const char* next) {
+        ButtonSpec b;
+        b.name = name;
+        b.sequences["InitSeq"] = [name, next](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                WriteDynaCall(w, "Run", name);
+                if (next)
+                    WriteDynaButtonCom(w, next);
+            });
+        };
+        return b;
+    };
+    const std::vector<ButtonSpec> buttons = {button("Self", "Self"), button("Ping", "Pong"), button("Pong", "Ping"),
+                                             button("Other", nullptr)};
+    DynaPageSpec start;
+    start.name = "Start";
+    start.buttons = [buttons](ArchiveWriter& w) {
+        for (const ButtonSpec& b : buttons)
+            WriteDynaButton(w, b);
+    };
+    Project* project = LoadPages({start});
+    ASSERT_NE(project, nullptr);
+    Page* page = MakeTopPage(project, "Start");
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    page->COMAddAnimRunnable("r", &runnable);
+    // The page functions the sequences called since the last look, without the ticks' calls.
+    auto ran = [&calls] {
+        std::vector<std::string> functions;
+        for (const std::string& call : calls)
+            if (call.rfind("r Run(", 0) == 0)
+                functions.push_back(call);
+        calls.clear();
+        return functions;
+    };
+    auto tick = [page] {
+        // A page with nothing moving would wait for input on every tick.
+        Page::ClearIdle();
+        page->DuringRunLoop(0);
+        page->FlushKilledButtons();
+    };
+
+    struct Row {
+        const char* shown;
+        std::vector<const char*> ran;
+    } rows[] = {{"Self", {"Self"}}, {"Ping", {"Ping", "Pong"}}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.shown);
+        EXPECT_NE(page->Button(row.shown), nullptr);
+        tick();
+        const std::vector<std::string> runs = ran();
+        EXPECT_LE(runs.size(), 64u) << "no more sequences ran one another than the depth allows";
+        for (const char* name : row.ran) {
+            const std::string call = std::string("r Run(") + name + ") 4";
+            EXPECT_NE(std::find(runs.begin(), runs.end(), call), runs.end()) << name;
+        }
+        EXPECT_NE(page->GetOnButton(row.shown), nullptr);
+
+        EXPECT_NE(page->Button("Other"), nullptr);
+        tick();
+        EXPECT_EQ(ran(), std::vector<std::string>{"r Run(Other) 4"}) << "the page goes on running sequences";
+    }
+    page->COMRemoveAnimRunnable("r");
 }
 
 } // namespace
