@@ -38,13 +38,24 @@ bool Exists(const char* path)
     return access(path, F_OK) == 0;
 }
 
+HANDLE g_mapping = nullptr;
+
 int32_t* MapHeader()
 {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "FerrovantaSettingsData70680-76_0");
-    auto* header = mapping ? static_cast<int32_t*>(MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
+    g_mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "FerrovantaSettingsData70680-76_0");
+    auto* header = g_mapping ? static_cast<int32_t*>(MapViewOfFile(g_mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0)) : nullptr;
     if (!header)
         std::exit(5);
     return header;
+}
+
+// A process that lets the lock go closes the header it mapped by hand, as the settings close
+// theirs: where it is the block's last holder, the block goes with it.
+void UnmapHeader(int32_t* header)
+{
+    UnmapViewOfFile(header);
+    CloseHandle(g_mapping);
+    g_mapping = nullptr;
 }
 
 // The byte of this thread in the lock's holders file, held and marked as the settings hold and
@@ -105,6 +116,7 @@ void HoldLockUntil(const char* signal, const char* go)
     if (pwrite(byte, &mark, 1, static_cast<off_t>(syscall(SYS_gettid))) != 1)
         std::exit(6);
     close(byte);
+    UnmapHeader(header);
 }
 
 } // namespace
@@ -159,6 +171,7 @@ int main(int argc, char** argv)
             while (!Exists(argv[i + 2]))
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ReleaseMutex(mutex);
+            CloseHandle(mutex);
             i += 2;
         } else if (command == "add-datapaths") {
             for (int n = 0; n < std::atoi(argv[i + 2]); ++n) {
