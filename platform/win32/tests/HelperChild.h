@@ -43,9 +43,13 @@ public:
     {
         CloseInput();
         if (pid_ > 0) {
-            // A child still running here is killed: what it holds is left behind.
-            if (kill(pid_, SIGKILL) == 0)
+            // A child still running here is killed: what it holds is left behind. One that has
+            // ended already (not yet waited for) is only waited for.
+            siginfo_t ended = {};
+            if (waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == 0) {
                 DeclareKilledProcesses();
+                kill(pid_, SIGKILL);
+            }
             Wait();
         }
         fclose(stdout_);
