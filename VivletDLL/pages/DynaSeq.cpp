@@ -15,6 +15,7 @@
 #include "TraceLogStd.h"
 
 #include <cstring>
+#include <vector>
 
 IMPLEMENT_ARCHIVED(DynaSeq, CObject, 1)
 IMPLEMENT_ARCHIVED(DynaNamedSeq, DynaSeq, 1)
@@ -26,16 +27,66 @@ namespace {
 const SchemaVersionRegistry g_seqSchema(&DynaSeq::s_schema);
 const SchemaVersionRegistry g_namedSchema(&DynaNamedSeq::s_schema);
 
-// Sequences that run one another on the stack (a button's init sequence that activates the button
-// again, directly or through others) stop at this depth instead of running out of stack.
-constexpr int kMaxNestedSequences = 64;
-thread_local int g_nested = 0;
+// Sequences that run one another on the stack (a button's init sequence that shows the button
+// again, directly or through others): a sequence is not started again for the page and button of a
+// run still on the stack, the stack stops at a depth, and the runs one outermost run leads to are
+// counted, so that a sequence that shows several buttons, each showing the others, cannot multiply
+// its runs. What is refused does not run; the page goes on, and the trace log says so once.
+constexpr size_t kMaxNestedSequences = 64;
+constexpr int kMaxRunsPerOutermost = 4096;
 
-struct Nesting {
-    Nesting() { ++g_nested; }
-    ~Nesting() { --g_nested; }
-    Nesting(const Nesting&) = delete;
-    Nesting& operator=(const Nesting&) = delete;
+struct SequenceRun {
+    const DynaSeq* sequence;
+    const Page* page;
+    const DynaCloneHandler* clone;
+};
+
+struct SequenceRuns {
+    std::vector<SequenceRun> stack;
+    int entered = 0; // runs entered since the outermost one began
+    bool told = false;
+};
+thread_local SequenceRuns g_sequenceRuns;
+
+void RefuseSequenceRun(const char* why)
+{
+    if (g_sequenceRuns.told)
+        return;
+    g_sequenceRuns.told = true;
+    TraceLog(9).Format(9, "DynaSeq: %s, %d deep after %d runs: it does not run", why,
+        static_cast<int>(g_sequenceRuns.stack.size()), g_sequenceRuns.entered);
+}
+
+class EnteredSequenceRun {
+public:
+    EnteredSequenceRun(const DynaSeq* sequence, const Page* page, const DynaCloneHandler* clone)
+    {
+        if (g_sequenceRuns.stack.size() >= kMaxNestedSequences)
+            RefuseSequenceRun("sequences run one another too deep");
+        else if (g_sequenceRuns.entered >= kMaxRunsPerOutermost)
+            RefuseSequenceRun("sequences run one another too often");
+        else {
+            g_sequenceRuns.stack.push_back(SequenceRun{sequence, page, clone});
+            ++g_sequenceRuns.entered;
+            m_in = true;
+        }
+    }
+    ~EnteredSequenceRun()
+    {
+        if (!m_in)
+            return;
+        g_sequenceRuns.stack.pop_back();
+        if (g_sequenceRuns.stack.empty()) {
+            g_sequenceRuns.entered = 0;
+            g_sequenceRuns.told = false;
+        }
+    }
+    EnteredSequenceRun(const EnteredSequenceRun&) = delete;
+    EnteredSequenceRun& operator=(const EnteredSequenceRun&) = delete;
+    explicit operator bool() const { return m_in; }
+
+private:
+    bool m_in = false;
 };
 } // namespace
 
@@ -62,8 +113,15 @@ void DynaSeq::Serialize(CArchive& ar)
 
 void DynaSeq::Execute(Page* page, DynaCloneHandler* clone, SeqKind kind)
 {
-    if (!m_commands.empty())
-        ExecuteFrom(0, page, clone, kind, animTimeGetTime());
+    if (m_commands.empty())
+        return;
+    for (const SequenceRun& run : g_sequenceRuns.stack) {
+        if (run.sequence == this && run.page == page && run.clone == clone) {
+            RefuseSequenceRun("a sequence shows what runs it again while it runs");
+            return;
+        }
+    }
+    ExecuteFrom(0, page, clone, kind, animTimeGetTime());
 }
 
 unsigned long DynaSeq::Suspend(size_t next, Page* page, DynaCloneHandler* clone, SeqKind kind, unsigned long start)
@@ -77,11 +135,9 @@ void DynaSeq::ExecuteFrom(size_t position, Page* page, DynaCloneHandler* clone, 
         start = animTimeGetTime();
     if (m_commands.empty() || !page)
         return;
-    if (g_nested >= kMaxNestedSequences) {
-        TraceLog(9).Format(9, "DynaSeq: sequences run one another %d deep: this one does not run", g_nested);
+    EnteredSequenceRun entered(this, page, clone);
+    if (!entered)
         return;
-    }
-    Nesting nesting;
     while (position != npos && position < m_commands.size()) {
         DynaCom* command = m_commands[position];
         size_t next = Next(position);

@@ -12,6 +12,7 @@
 #include "pages/DynaPage.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -142,26 +143,40 @@ TEST_F(PageProject, AButtonWrittenWholeInsideACancelCommandLoadsOnce)
     }
 }
 
-// Buttons whose init sequences show a button whose init sequence shows the first again, itself or
-// through another, run one another on the stack until a depth stops them: the host lives on and
-// the page's other buttons still run their sequences.
-TEST_F(PageProject, ButtonsWhoseInitSequencesShowOneAnotherStopAtABoundedDepth)
+// Buttons whose init sequences show buttons whose init sequences show the first again, itself or
+// through others, once or several times: a sequence is not started again for a button whose run of it
+// is still on the stack, and what one run leads to is bounded, so the host lives on and the page's
+// other buttons still run their sequences.
+TEST_F(PageProject, ButtonsWhoseInitSequencesShowOneAnotherRunABoundedNumberOfSequences)
 {
-    // The init sequence calls "Run" with the button's name, then shows the next button.
-    auto button = [](const char* name, const char* next) {
+    // The init sequence calls "Run" with the button's name, then shows each of the next buttons.
+    // The name stays where it is given until the project is written.
+    auto button = [](const char* name, std::vector<std::string> next) {
         ButtonSpec b;
         b.name = name;
         b.sequences["InitSeq"] = [name, next](ArchiveWriter& w) {
             WriteDynaSeq(w, [&] {
                 WriteDynaCall(w, "Run", name);
-                if (next)
-                    WriteDynaButtonCom(w, next);
+                for (const std::string& shown : next)
+                    WriteDynaButtonCom(w, shown.c_str());
             });
         };
         return b;
     };
-    const std::vector<ButtonSpec> buttons = {button("Self", "Self"), button("Ping", "Pong"), button("Pong", "Ping"),
-                                             button("Other", nullptr)};
+    std::vector<ButtonSpec> buttons = {button("Self", {"Self"}), button("Ping", {"Pong"}),
+                                       button("Pong", {"Ping"}), button("Twice", {"Twice", "Twice"}),
+                                       button("Tick", {"Tock", "Tock"}), button("Tock", {"Tick", "Tick"}),
+                                       button("Other", {})};
+    // Twelve buttons each showing all the others: no run is on the stack twice, yet the runs would
+    // multiply along every order of the twelve.
+    std::vector<std::string> mesh;
+    for (int i = 0; i < 12; ++i)
+        mesh.push_back("Mesh" + std::to_string(i));
+    for (const std::string& name : mesh) {
+        std::vector<std::string> others;
+        std::copy_if(mesh.begin(), mesh.end(), std::back_inserter(others), [&](const std::string& o) { return o != name; });
+        buttons.push_back(button(name.c_str(), others));
+    }
     DynaPageSpec start;
     start.name = "Start";
     start.buttons = [buttons](ArchiveWriter& w) {
@@ -191,26 +206,40 @@ TEST_F(PageProject, ButtonsWhoseInitSequencesShowOneAnotherStopAtABoundedDepth)
         page->FlushKilledButtons();
     };
 
+    auto called = [](std::vector<std::string> names) {
+        for (std::string& name : names)
+            name = "r Run(" + name + ") 4";
+        return names;
+    };
     struct Row {
         const char* shown;
-        std::vector<const char*> ran;
-    } rows[] = {{"Self", {"Self"}}, {"Ping", {"Ping", "Pong"}}};
+        std::vector<std::string> ran;
+    } rows[] = {{"Self", {"Self"}},
+                {"Ping", {"Ping", "Pong"}},
+                {"Twice", {"Twice"}},
+                {"Tick", {"Tick", "Tock", "Tock"}}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.shown);
         EXPECT_NE(page->Button(row.shown), nullptr);
         tick();
-        const std::vector<std::string> runs = ran();
-        EXPECT_LE(runs.size(), 64u) << "no more sequences ran one another than the depth allows";
-        for (const char* name : row.ran) {
-            const std::string call = std::string("r Run(") + name + ") 4";
-            EXPECT_NE(std::find(runs.begin(), runs.end(), call), runs.end()) << name;
-        }
+        EXPECT_EQ(ran(), called(row.ran)) << "a button's sequence does not start again inside its own run";
         EXPECT_NE(page->GetOnButton(row.shown), nullptr);
 
         EXPECT_NE(page->Button("Other"), nullptr);
         tick();
-        EXPECT_EQ(ran(), std::vector<std::string>{"r Run(Other) 4"}) << "the page goes on running sequences";
+        EXPECT_EQ(ran(), called({"Other"})) << "the page goes on running sequences";
     }
+
+    EXPECT_NE(page->Button("Mesh0"), nullptr);
+    tick();
+    const std::vector<std::string> runs = ran();
+    EXPECT_GE(runs.size(), mesh.size()) << "each button of the mesh ran once at least";
+    EXPECT_LE(runs.size(), 4096u) << "the runs one run leads to are bounded";
+    for (const std::string& name : mesh)
+        EXPECT_NE(page->GetOnButton(name.c_str()), nullptr) << name;
+    EXPECT_NE(page->Button("Other"), nullptr);
+    tick();
+    EXPECT_EQ(ran(), called({"Other"})) << "the page goes on running sequences";
     page->COMRemoveAnimRunnable("r");
 }
 
