@@ -240,6 +240,14 @@ LiveGlyph* LiveFont::GetGlyph(int code)
             }
             if (m_outline) {
                 FontDC probe(m_logFont, true);
+                // A code the face has keeps its own glyph, though its outline may be the default
+                // character's: a blank's and a missing glyph's are both empty in many faces.
+                WORD index = 0;
+                const char code = static_cast<char>(c);
+                if (GetGlyphIndicesA(probe.dc, &code, 1, &index, GGI_MARK_NONEXISTING_GLYPHS) == 1 && index != 0xFFFF) {
+                    m_glyphs[c] = new LiveGlyph(this, c);
+                    return m_glyphs[c];
+                }
                 GLYPHMETRICS gm {};
                 DWORD size = GetGlyphOutlineA(probe.dc, c, GGO_NATIVE, &gm, 0, nullptr, &identity);
                 if (size != GDI_ERROR && static_cast<int>(size) == m_defaultOutlineSize) {

@@ -93,8 +93,10 @@ class FontFace {
 public:
     virtual ~FontFace() = default;
     virtual const FaceMetrics& Metrics() const = 0;
-    // Characters are code points; a symbol face takes the 8-bit code itself.
-    virtual bool HasChar(char32_t ch) = 0;
+    // Characters are code points; a symbol face takes the 8-bit code itself. The index of the
+    // character's glyph in the face, 0 (the missing glyph's) for a character the face lacks.
+    virtual unsigned GlyphIndex(char32_t ch) = 0;
+    bool HasChar(char32_t ch) { return GlyphIndex(ch) != 0; }
     // The glyph's image, valid until the next call into the backend; a character the face lacks
     // gives the face's missing-glyph image, one that cannot be drawn an empty image.
     virtual const GlyphImage& Glyph(char32_t ch) = 0;

@@ -445,6 +445,18 @@ BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, ABC* widths)
     return TRUE;
 }
 
+DWORD GetGlyphIndicesA(HDC hdc, LPCSTR text, int count, LPWORD indices, DWORD flags)
+{
+    DCFont font(hdc);
+    if (!font.face || count < 0 || (count > 0 && (!text || !indices)))
+        return GDI_ERROR;
+    for (int i = 0; i < count; ++i) {
+        unsigned index = font.face->GlyphIndex(CharOf(*font.face, static_cast<BYTE>(text[i])));
+        indices[i] = static_cast<WORD>(index != 0 ? index : (flags & GGI_MARK_NONEXISTING_GLYPHS) ? 0xFFFF : 0);
+    }
+    return static_cast<DWORD>(count);
+}
+
 DWORD GetGlyphOutlineA(HDC hdc, UINT code, UINT format, LPGLYPHMETRICS metrics, DWORD size, LPVOID buffer,
     const MAT2* matrix)
 {

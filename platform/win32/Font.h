@@ -253,6 +253,11 @@ BOOL GetCharABCWidthsA(HDC hdc, UINT first, UINT last, ABC* widths);
 DWORD GetGlyphOutlineA(HDC hdc, UINT code, UINT format, LPGLYPHMETRICS metrics, DWORD size, LPVOID buffer,
     const MAT2* matrix);
 #define GetGlyphOutline GetGlyphOutlineA
+#define GGI_MARK_NONEXISTING_GLYPHS 0x0001
+// The glyph index of each code in the font; a code the font lacks gives 0xFFFF with
+// GGI_MARK_NONEXISTING_GLYPHS, else 0, the index of its missing glyph. GDI_ERROR without a font.
+DWORD GetGlyphIndicesA(HDC hdc, LPCSTR text, int count, LPWORD indices, DWORD flags);
+#define GetGlyphIndices GetGlyphIndicesA
 // The table's tag as its four bytes read in memory order ('gasp' is 0x70736167); 0 for the file.
 DWORD GetFontData(HDC hdc, DWORD table, DWORD offset, LPVOID buffer, DWORD size);
 int GetTextFaceA(HDC hdc, int count, LPSTR name);

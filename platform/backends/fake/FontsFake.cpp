@@ -85,11 +85,13 @@ public:
 
     const FaceMetrics& Metrics() const override { return m_; }
 
-    bool HasChar(char32_t ch) override
+    // A character's glyph index is its code point.
+    unsigned GlyphIndex(char32_t ch) override
     {
-        if (family_.symbol)
-            return ch >= 0x20 && ch <= 0xFE;
-        return (ch >= 0x20 && ch < 0x7F) || (ch >= 0xA0 && ch <= 0x24F) || (ch >= 0x2000 && ch < 0x2200);
+        bool has = family_.symbol
+            ? ch >= 0x20 && ch <= 0xFE
+            : (ch >= 0x20 && ch < 0x7F) || (ch >= 0xA0 && ch <= 0x24F) || (ch >= 0x2000 && ch < 0x2200);
+        return has ? static_cast<unsigned>(ch) : 0;
     }
 
     const GlyphImage& Glyph(char32_t ch) override

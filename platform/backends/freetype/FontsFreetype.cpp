@@ -133,7 +133,7 @@ public:
 
     const FaceMetrics& Metrics() const override { return metrics_; }
 
-    bool HasChar(char32_t ch) override { return Index(ch) != 0; }
+    unsigned GlyphIndex(char32_t ch) override { return Index(ch); }
 
     const GlyphImage& Glyph(char32_t ch) override
     {

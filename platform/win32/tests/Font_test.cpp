@@ -264,6 +264,31 @@ TEST_F(RealFonts, MissingCharactersShareTheDefaultCharactersOutline)
     EXPECT_EQ(at, notdef.size());
 }
 
+// A blank's outline is as empty as the missing glyph's in some faces; its glyph index tells them
+// apart.
+TEST_F(RealFonts, GlyphIndicesMarkTheCodesAFaceLacks)
+{
+    for (const char* face : { "Times New Roman", "Arial", "Symbol" }) {
+        SCOPED_TRACE(face);
+        TextSurface s(8, 8, 8, LogFont(face, -15));
+        TEXTMETRICA tm {};
+        GetTextMetricsA(s.dc, &tm);
+        const char codes[] = { ' ', 'A', '\xA0', static_cast<char>(tm.tmDefaultChar) };
+        WORD marked[4] = {}, plain[4] = {};
+        ASSERT_EQ(GetGlyphIndicesA(s.dc, codes, 4, marked, GGI_MARK_NONEXISTING_GLYPHS), 4u);
+        ASSERT_EQ(GetGlyphIndicesA(s.dc, codes, 4, plain, 0), 4u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NE(marked[i], 0xFFFF) << i;
+            EXPECT_NE(marked[i], 0) << i;
+            EXPECT_EQ(plain[i], marked[i]) << i;
+        }
+        EXPECT_NE(marked[0], marked[1]);
+        EXPECT_EQ(marked[3], 0xFFFF) << "the default character is one the face lacks";
+        EXPECT_EQ(plain[3], 0) << "the missing glyph";
+    }
+    EXPECT_EQ(GetGlyphIndicesA(nullptr, "a", 1, nullptr, 0), GDI_ERROR);
+}
+
 TEST_F(RealFonts, SymbolMapsItsCodesToItsOwnGlyphs)
 {
     TextSurface s(8, 8, 8, LogFont("Symbol", -16));
