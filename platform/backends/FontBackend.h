@@ -142,6 +142,9 @@ public:
     // How many glyph images the backend has drawn since it was made, whether kept or not: how a
     // test sees that a measure drew nothing.
     virtual uint64_t GlyphsDrawn() const { return 0; }
+    // How many requests the backend has looked up in the font system since it was made: a request
+    // it answered before, while it keeps the face, costs none.
+    virtual uint64_t FacesOpened() const { return 0; }
 };
 
 // The process's font backend. Every call into it happens under FontLock().

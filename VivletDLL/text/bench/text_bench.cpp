@@ -2,8 +2,9 @@
 // caret set behind it, with a recording displayer attached, in the middle of a document of
 // 80-character paragraphs. The time per character should not grow with the document.
 // Then a ten-page document shown in a picture: laid out and drawn, laid out again whole, and
-// laid out after one key, which should cost a small part of the whole. Last, edits that change
-// paragraphs, through the editor, at two sizes of document.
+// laid out after one key, which should cost a small part of the whole. Then edits that change
+// paragraphs, through the editor, at two sizes of document. Last, the HTML export of a 1 MB
+// document a word processor wrote, in installed faces, from a cold glyph-font cache.
 #include "RecordingDisplayer.h"
 
 #include "backends/FontBackend.h"
@@ -16,6 +17,7 @@
 #include "text/FormattedTextEdit.h"
 #include "text/FormattedTextOnButton.h"
 #include "text/FormattedTextPicture.h"
+#include "text/LiveFont.h"
 #include "win32/Clipboard.h"
 #include "win32/GlobalMemory.h"
 #include "win32/Input.h"
@@ -25,8 +27,10 @@
 
 #include <malloc.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -514,6 +518,40 @@ BENCHMARK(BM_SelectAllCopy)->Arg(300)->Arg(3000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PasteParagraphs)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeleteSelection)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SelectAllDelete)->Arg(3000)->Arg(30000)->Unit(benchmark::kMicrosecond);
+
+// The whole document exported 600 pixels wide, as a host asks for it: every glyph of every face
+// and size it uses is measured afresh in each run.
+void BM_HtmlExportOfWriterFile(benchmark::State& state)
+{
+    vivlet::UseFontBackend("freetype");
+    std::ifstream in(std::string(RTF_CORPUS) + "/report.rtf", std::ios::binary);
+    std::ostringstream rtf;
+    rtf << in.rdbuf();
+    FormattedTextApplication app;
+    FormattedText text(&app, rtf.str().c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    auto exportWhole = [&] {
+        text.MarkAll();
+        return text.ExtractHTMLText(true, nullptr, 600, nullptr, nullptr, false, 0);
+    };
+    const KwString html = exportWhole();
+    const std::string page(html, static_cast<size_t>(html.GetLength()));
+    if (rtf.str().size() < (1u << 20) || text.GetNumOfPars() < 2000 || page.find("<table") == std::string::npos
+        || page.find("Part 50:") == std::string::npos) {
+        state.SkipWithError(("the document did not export whole: " + std::to_string(rtf.str().size()) + " bytes, "
+            + std::to_string(text.GetNumOfPars()) + " paragraphs, " + std::to_string(page.size()) + " bytes of HTML")
+                                .c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        LiveFont::FlushCache();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(exportWhole().GetLength());
+    }
+    LiveFont::FlushCache();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rtf.str().size()));
+}
+BENCHMARK(BM_HtmlExportOfWriterFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,8 +1,10 @@
 // The glyph fonts and the layout on the installed faces, measured against FreeType itself: the
-// advance of every character of every face fontconfig lists, and the lines of random paragraphs.
+// advance of every character of every face fontconfig lists, the lines of random paragraphs, and
+// how often the font backend opens a face while a page is laid out and drawn.
 #include "TextPictureFixture.h"
 
 #include "backends/FontBackend.h"
+#include "imaging/PDibPicture.h"
 #include "text/FormattedTextApplication.h"
 #include "win32/CodePage.h"
 
@@ -298,3 +300,37 @@ TEST_P(InstalledFacesLayout, ShortWordsBreakIntoTwoLinesInEveryFace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, InstalledFacesLayout, testing::Values("freetype", "fake"));
+
+// Laying out and drawing a page of text in three faces and two sizes opens each face the page asks
+// for once, however many glyphs it measures and draws; laid out again from an empty glyph-font
+// cache, it opens none.
+TEST(InstalledFaces, APageOpensEachFaceItAsksForOnce)
+{
+    ASSERT_TRUE(vivlet::UseFontBackend("freetype"));
+    FlushFonts flush;
+    LiveFont::FlushCache();
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}{\\f2 Courier New;}}";
+    for (int p = 0; p < 12; ++p)
+        rtf += "\\pard\\f" + std::to_string(p % 3) + "\\fs" + (p % 2 ? "24" : "36")
+            + " The quick brown fox jumps over the lazy dog, 0123456789 times; ABCDEFGHIJKLMNOPQRSTUVWXYZ.\\par ";
+    rtf += "}";
+    auto layOutAndDraw = [&] {
+        FormattedText text(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        auto picture = PictureOf(text, 500);
+        PDibPicture canvas(24, picture->GetXSize(), picture->GetYSize(), 1, 0);
+        canvas.BitmapPicture::Clear(255, 255, 255, 0);
+        picture->Blit(&canvas, picture->GetHotX(), picture->GetHotY(), nullptr);
+        return picture->GetNumOfParagraphLayouts();
+    };
+    const uint64_t before = vivlet::Fonts().FacesOpened();
+    ASSERT_EQ(layOutAndDraw(), 13);
+    const uint64_t opened = vivlet::Fonts().FacesOpened() - before;
+    // Each of the 6 fonts is asked for at its height and at the height the glyph fonts create it
+    // with; the document asks for each face once more at the default height.
+    EXPECT_GT(opened, 0u);
+    EXPECT_LE(opened, 6u * 2 + 3) << "opened " << opened << " times";
+    LiveFont::FlushCache();
+    const uint64_t again = vivlet::Fonts().FacesOpened();
+    layOutAndDraw();
+    EXPECT_EQ(vivlet::Fonts().FacesOpened(), again) << "the backend keeps the faces it opened";
+}

@@ -33,6 +33,9 @@ constexpr size_t glyphEntryBytes = 128;
 constexpr int drawnAdvanceLimit = 128;
 // Advances share the cache under keys of their own.
 constexpr unsigned advanceKey = 0x80000000u;
+// The faces the backend keeps for the requests that asked for them last, so that a request asked
+// again is answered without matching and opening the face again.
+constexpr size_t keptFaces = 256;
 
 std::string Lower(std::string s)
 {
@@ -290,48 +293,42 @@ public:
 
     std::shared_ptr<FontFace> Open(const FontSpec& spec) override
     {
-        std::string requested = spec.face.empty() ? "sans-serif" : spec.face;
-        FamilyMatch match = Resolve(requested);
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(match.actual.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(spec.weight <= 0 ? 400 : std::min(spec.weight, 1000)));
-        FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!found)
-            return nullptr;
-        std::string path = FcString(found, FC_FILE);
-        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(found, FC_INDEX, 0, &index);
-        FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(found, FC_SLANT, 0, &slant);
-        std::string foundFamily = FcString(found, FC_FAMILY);
-        FcPatternDestroy(found);
-        bool embolden = spec.weight >= 600 && weight < FC_WEIGHT_DEMIBOLD;
-        bool oblique = spec.italic && slant == FC_SLANT_ROMAN;
-
-        std::string name = match.installed ? requested : foundFamily;
-        std::string key = path + '\n' + std::to_string(index) + '\n' + std::to_string(spec.height) + '\n'
-            + std::to_string(embolden) + std::to_string(oblique) + std::to_string(spec.weight) + '\n'
-            + std::to_string(spec.symbolCharSet) + std::to_string(spec.charSet) + '\n' + name;
-        if (auto it = faces_.find(key); it != faces_.end())
-            if (auto face = it->second.lock())
-                return face;
-        auto file = OpenFile(path, index);
-        if (!file)
-            return nullptr;
-        auto face = MakeFace(file, spec, name, embolden, oblique);
-        if (face)
-            faces_[key] = face;
+        const std::string request = spec.face + '\n' + std::to_string(spec.height) + '\n' + std::to_string(spec.weight)
+            + '\n' + std::to_string(spec.italic) + std::to_string(spec.symbolCharSet) + '\n'
+            + std::to_string(spec.charSet);
+        if (auto it = requests_.find(request); it != requests_.end()) {
+            kept_.splice(kept_.begin(), kept_, it->second);
+            return it->second->face;
+        }
+        ++opened_;
+        std::string faceKey;
+        auto face = Match(spec, faceKey);
+        if (!face)
+            return face;
+        kept_.push_front({ request, faceKey, face });
+        requests_[request] = kept_.begin();
+        while (kept_.size() > keptFaces) {
+            Kept& last = kept_.back();
+            requests_.erase(last.request);
+            const std::string key = last.faceKey;
+            kept_.pop_back();
+            if (auto it = faces_.find(key); it != faces_.end() && it->second.expired())
+                faces_.erase(it);
+        }
         return face;
     }
 
+    void FlushGlyphs() override { cache_.Clear(); }
+    uint64_t GlyphsDrawn() const override { return cache_.Drawn(); }
+    uint64_t FacesOpened() const override { return opened_; }
+
+    // Asked again for every device context that selects a font of the family's name.
     bool Family(const std::string& name, FamilyInfo& info) override
     {
+        if (auto it = familyInfos_.find(name); it != familyInfos_.end()) {
+            info = it->second;
+            return true;
+        }
         FamilyMatch match = Resolve(name);
         if (!match.installed)
             return false;
@@ -367,6 +364,7 @@ public:
             info.symbol = m.symbol;
             info.pitchAndFamily = static_cast<uint8_t>((m.fixedPitch ? 1 : 2) | m.family4);
         }
+        familyInfos_[name] = info;
         return true;
     }
 
@@ -387,10 +385,58 @@ public:
         return names;
     }
 
-    void FlushGlyphs() override { cache_.Clear(); }
-    uint64_t GlyphsDrawn() const override { return cache_.Drawn(); }
-
 private:
+    struct Kept {
+        std::string request;
+        std::string faceKey; // where faces_ finds the face
+        std::shared_ptr<FontFace> face;
+    };
+
+    // The face fontconfig matches to the request, opened; the same face as another request's
+    // where both come to the same file, size and synthesis.
+    std::shared_ptr<FontFace> Match(const FontSpec& spec, std::string& faceKey)
+    {
+        std::string requested = spec.face.empty() ? "sans-serif" : spec.face;
+        FamilyMatch match = Resolve(requested);
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(match.actual.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(spec.weight <= 0 ? 400 : std::min(spec.weight, 1000)));
+        FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result;
+        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (!found)
+            return nullptr;
+        std::string path = FcString(found, FC_FILE);
+        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+        FcPatternGetInteger(found, FC_INDEX, 0, &index);
+        FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
+        FcPatternGetInteger(found, FC_SLANT, 0, &slant);
+        std::string foundFamily = FcString(found, FC_FAMILY);
+        FcPatternDestroy(found);
+        bool embolden = spec.weight >= 600 && weight < FC_WEIGHT_DEMIBOLD;
+        bool oblique = spec.italic && slant == FC_SLANT_ROMAN;
+
+        std::string name = match.installed ? requested : foundFamily;
+        std::string key = path + '\n' + std::to_string(index) + '\n' + std::to_string(spec.height) + '\n'
+            + std::to_string(embolden) + std::to_string(oblique) + std::to_string(spec.weight) + '\n'
+            + std::to_string(spec.symbolCharSet) + std::to_string(spec.charSet) + '\n' + name;
+        faceKey = key;
+        if (auto it = faces_.find(key); it != faces_.end())
+            if (auto face = it->second.lock())
+                return face;
+        auto file = OpenFile(path, index);
+        if (!file)
+            return nullptr;
+        auto face = MakeFace(file, spec, name, embolden, oblique);
+        if (face)
+            faces_[key] = face;
+        return face;
+    }
+
     struct FamilyMatch {
         bool installed = false;
         std::string actual; // the family fontconfig lists
@@ -538,8 +584,12 @@ private:
     GlyphCache cache_;
     uint64_t serial_ = 0;
     std::map<std::string, FamilyMatch> families_;
+    std::map<std::string, FamilyInfo> familyInfos_;
     std::map<std::string, std::shared_ptr<FtFile>> files_;
     std::map<std::string, std::weak_ptr<FontFace>> faces_;
+    std::list<Kept> kept_; // most recently asked first
+    std::unordered_map<std::string, std::list<Kept>::iterator> requests_;
+    uint64_t opened_ = 0;
 };
 
 } // namespace

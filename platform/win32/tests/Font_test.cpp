@@ -289,6 +289,38 @@ TEST_F(RealFonts, GlyphIndicesMarkTheCodesAFaceLacks)
     EXPECT_EQ(GetGlyphIndicesA(nullptr, "a", 1, nullptr, 0), GDI_ERROR);
 }
 
+// Each request goes to fontconfig once, however many fonts and device contexts ask for it, while
+// the backend keeps its face: the faces asked for last, a few hundred of them.
+TEST_F(RealFonts, ARequestAskedAgainIsAnsweredWithoutOpeningTheFaceAgain)
+{
+    auto measure = [](const LOGFONTA& lf) {
+        TextSurface s(1, 1, 8, lf);
+        GLYPHMETRICS gm {};
+        return GetGlyphOutlineA(s.dc, 'x', GGO_METRICS, &gm, 0, nullptr, &identity) == 1 ? gm.gmCellIncX : -1;
+    };
+    vivlet::FontBackend& fonts = vivlet::Fonts();
+    const LOGFONTA first = LogFont("Times New Roman", -1000);
+    const uint64_t start = fonts.FacesOpened();
+    const int advance = measure(first);
+    EXPECT_GT(advance, 0);
+    EXPECT_EQ(fonts.FacesOpened(), start + 1);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(measure(first), advance);
+    EXPECT_EQ(fonts.FacesOpened(), start + 1) << "a font made again, in another device context";
+    EXPECT_GT(measure(LogFont("Times New Roman", -1000, FW_BOLD)), 0);
+    LOGFONTA italic = first;
+    italic.lfItalic = 1;
+    EXPECT_GT(measure(italic), 0);
+    EXPECT_EQ(fonts.FacesOpened(), start + 3) << "weight and slant make requests of their own";
+    // Many other requests push the first out; it is opened again, and answers as before.
+    for (int height = 1001; height < 1400; ++height)
+        measure(LogFont("Times New Roman", -height));
+    const uint64_t afterMany = fonts.FacesOpened();
+    EXPECT_EQ(afterMany, start + 3 + 399);
+    EXPECT_EQ(measure(first), advance);
+    EXPECT_EQ(fonts.FacesOpened(), afterMany + 1);
+}
+
 TEST_F(RealFonts, SymbolMapsItsCodesToItsOwnGlyphs)
 {
     TextSurface s(8, 8, 8, LogFont("Symbol", -16));
