@@ -3,6 +3,7 @@
 #include "core/ArchiveOwnership.h"
 #include "core/EngineServices.h"
 #include "mfc/CArchive.h"
+#include "mfc/CException.h"
 
 #include <cstring>
 
@@ -19,6 +20,9 @@ namespace {
 constexpr size_t kResultBufferSize = 1024;
 // A class chain longer than this is a cycle in a library's descriptors (as PageClass::FindInChain).
 constexpr int kMaxClassDepth = 64;
+// A procedure string asks its argument again at each class up the page's class chain, so the cost
+// of a text grows as a power of its nesting: an archive nests procedure strings at most this deep.
+constexpr int kMaxNesting = 8;
 
 CString ResultText(const char* result)
 {
@@ -63,7 +67,21 @@ void ProcString::Serialize(CArchive& ar)
     const Held held = ReadHeldSource(ar);
     m_argument = held.source;
     m_ownsArgument = held.owned;
+    if (Nesting() > kMaxNesting)
+        AfxThrowArchiveException(CArchiveException::generic);
     m_project = EngineServices::Get().ReadProject(ar);
+}
+
+int ProcString::Nesting() const
+{
+    int nesting = 1;
+    for (const SimpString* argument = m_argument; argument && nesting <= kMaxNesting; ++nesting) {
+        const int kind = argument->GetKind();
+        if (kind != Procedure && kind != Choice)
+            break;
+        argument = static_cast<const ProcString*>(argument)->m_argument;
+    }
+    return nesting;
 }
 
 CString ProcString::ArgumentText(Page* page, DynaCloneHandler* clone)

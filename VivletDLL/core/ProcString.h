@@ -28,6 +28,9 @@ public:
     // Takes ownership of the argument (unless it is shared).
     void SetArgument(SimpString* argument);
     Project* GetProject() const { return m_project; }
+    // How many procedure strings the text goes through: 1 and those nested in the argument (the
+    // count stops past the depth a load accepts).
+    int Nesting() const;
 
 protected:
     // The argument's text for the page, empty without an argument.

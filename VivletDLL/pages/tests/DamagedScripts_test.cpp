@@ -169,6 +169,59 @@ TEST_F(DamagedScripts, AProcedureStringHoldingItselfFailsTheLoad)
     EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
 }
 
+// Procedure strings nested in one another's arguments: each asks the one inside it again at every
+// class up the page's class chain, so a text's cost grows as a power of the nesting. A load takes
+// them 8 deep and fails deeper ones cleanly, also where the innermost is a string read before that
+// the argument refers back to.
+TEST_F(DamagedScripts, ProcedureStringsNestedMoreThanEightDeepFailTheLoad)
+{
+    // depth procedure strings, each the argument of the one before, around what innermost writes;
+    // the outermost's reference.
+    std::function<ArchiveWriter::Ref(ArchiveWriter&, int, const std::function<void()>&)> nested =
+        [&](ArchiveWriter& w, int depth, const std::function<void()>& innermost) {
+            return WriteProcStringAround(w, "Echo", [&](ArchiveWriter::Ref) {
+                if (depth > 1)
+                    nested(w, depth - 1, innermost);
+                else
+                    innermost();
+            });
+        };
+    struct Row {
+        int before; // the depth of a string read first, which the second refers back to; 0 for none
+        int depth;
+        bool loads;
+    } rows[] = {{0, 8, true}, {0, 9, false}, {0, 40, false}, {4, 4, true}, {4, 5, false}, {8, 1, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.before) + " then " + std::to_string(row.depth));
+        const std::vector<BYTE> bytes = WriteScriptedProject([&](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                ArchiveWriter::Ref before;
+                if (row.before)
+                    WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
+                        before = nested(w, row.before, [&] { WriteSimpString(w, "a.wav"); });
+                    }));
+                WriteDynaCall(w, "Play", SourceField([&](ArchiveWriter& w) {
+                    nested(w, row.depth, [&] {
+                        if (row.before)
+                            w.Reference(before);
+                        else
+                            WriteSimpString(w, "a.wav");
+                    });
+                }));
+            });
+        });
+        if (!row.loads) {
+            ExpectCleanFailure(bytes);
+            continue;
+        }
+        Project* p = Load(Write(bytes));
+        ASSERT_NE(p, nullptr);
+        _AnimateUnload(p);
+        loaded.clear();
+        EXPECT_EQ(MemoryPool::GetProcessBlockCount(), 0);
+    }
+}
+
 // Cut inside the first page at every place a reference starts (and one byte after it): inside
 // its sequences, between their commands, after a named sequence's commands, and after the page
 // has joined the project's list.
