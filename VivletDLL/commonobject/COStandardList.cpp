@@ -778,25 +778,25 @@ int COTreeViewList::RemoveTreeChilds(ListElementData* data, bool arrange)
 bool COTreeViewList::RemoveElement(ListElementData* data)
 {
     ListElementStandardFactory* factory = GetFactory();
-    auto* node = dynamic_cast<ListElementTreeViewData*>(data);
-    if (!node || !factory || factory->GetElementNr(data) == 0)
+    if (!data || !factory || factory->GetElementNr(data) == 0)
         return false;
     RemoveTreeChilds(data, false);
-    if (data->GetNext() && LevelOf(data->GetNext()) > node->GetLevel())
+    const int level = LevelOf(data);
+    if (data->GetNext() && LevelOf(data->GetNext()) > level)
         return false;
-    const bool hadNext = node->HasNextSameLevel();
-    const int level = node->GetLevel(), index = factory->GetElementNr(data);
-    ListElementTreeViewData* parent = node->GetParent();
-    ListElementData* before = data->GetPrev();
+    // A plain line (the tree's inherited AddData makes them) has no parent and no flag to hand on.
+    auto* node = dynamic_cast<ListElementTreeViewData*>(data);
+    const bool hadNext = node && node->HasNextSameLevel();
+    const int index = factory->GetElementNr(data);
+    ListElementTreeViewData* parent = node ? node->GetParent() : nullptr;
+    // Found through the order tree: the open folders before the line are not walked.
+    ListElementData* before = node ? factory->LastNotDeeperBefore(data, level) : nullptr;
     if (!factory->RemoveElement(data))
         return false;
     NoteRemoved(index, 1);
-    for (; before; before = before->GetPrev())
-        if (LevelOf(before) <= level) {
-            if (LevelOf(before) == level)
-                dynamic_cast<ListElementTreeViewData*>(before)->SetHasNextSameLevel(hadNext);
-            break;
-        }
+    // A plain line at the level counts as a line without the flag.
+    if (auto* sibling = dynamic_cast<ListElementTreeViewData*>(before); sibling && sibling->GetLevel() == level)
+        sibling->SetHasNextSameLevel(hadNext);
     if (parent && factory->GetElementNr(parent) != 0) {
         ListElementData* after = parent->GetNext();
         if (!after || LevelOf(after) <= parent->GetLevel()) {

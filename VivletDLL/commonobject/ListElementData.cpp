@@ -15,6 +15,7 @@
 #include "runtime/Project.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -179,10 +180,50 @@ unsigned ListElementFactory::CheckedIn(const ListElementData* node)
     return node ? node->m_checkedBelow : 0;
 }
 
+int ListElementFactory::Shallowest(const ListElementData* node)
+{
+    return node ? node->m_shallowest : INT_MAX;
+}
+
 void ListElementFactory::Reweigh(ListElementData* node)
 {
     node->m_weight = Weigh(node->m_left) + Weigh(node->m_right) + 1;
     node->m_checkedBelow = CheckedIn(node->m_left) + CheckedIn(node->m_right) + (node->m_checked ? 1 : 0);
+    node->m_shallowest = std::min({node->TreeLevel(), Shallowest(node->m_left), Shallowest(node->m_right)});
+}
+
+ListElementData* ListElementFactory::LastNotDeeperIn(ListElementData* node, int level)
+{
+    if (Shallowest(node) > level)
+        return nullptr;
+    for (;;) {
+        if (Shallowest(node->m_right) <= level)
+            node = node->m_right;
+        else if (node->TreeLevel() <= level)
+            return node;
+        else
+            node = node->m_left;
+    }
+}
+
+ListElementData* ListElementFactory::LastNotDeeperBefore(ListElementData* data, int level)
+{
+    if (!data || data->m_owner != this)
+        return nullptr;
+    // What stands before the element: its left subtree, then each ancestor it lies right of with
+    // that ancestor's left subtree, nearest first.
+    if (ListElementData* found = LastNotDeeperIn(data->m_left, level))
+        return found;
+    for (ListElementData* node = data; node->m_up; node = node->m_up) {
+        ListElementData* up = node->m_up;
+        if (up->m_right != node)
+            continue;
+        if (up->TreeLevel() <= level)
+            return up;
+        if (ListElementData* found = LastNotDeeperIn(up->m_left, level))
+            return found;
+    }
+    return nullptr;
 }
 
 void ListElementFactory::Replace(ListElementData* up, ListElementData* node, ListElementData* by)
@@ -216,6 +257,7 @@ void ListElementFactory::RotateUp(ListElementData* child)
     Replace(grand, parent, child);
     child->m_weight = parent->m_weight;
     child->m_checkedBelow = parent->m_checkedBelow;
+    child->m_shallowest = parent->m_shallowest;
     Reweigh(parent);
 }
 
@@ -227,11 +269,8 @@ void ListElementFactory::Detach(ListElementData* data)
     ListElementData* child = data->m_left ? data->m_left : data->m_right;
     ListElementData* parent = data->m_up;
     Replace(parent, data, child);
-    for (ListElementData* node = parent; node; node = node->m_up) {
-        --node->m_weight;
-        if (data->m_checked)
-            --node->m_checkedBelow;
-    }
+    for (ListElementData* node = parent; node; node = node->m_up)
+        Reweigh(node);
     data->m_up = data->m_left = data->m_right = nullptr;
     data->m_weight = 0;
     data->m_checkedBelow = 0;
@@ -282,6 +321,7 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after)
     data->m_left = data->m_right = nullptr;
     data->m_weight = 1;
     data->m_checkedBelow = data->m_checked ? 1 : 0;
+    data->m_shallowest = data->TreeLevel();
     m_seed ^= m_seed << 13;
     m_seed ^= m_seed >> 17;
     m_seed ^= m_seed << 5;
@@ -299,6 +339,7 @@ void ListElementFactory::Link(ListElementData* data, ListElementData* after)
     for (ListElementData* node = data->m_up; node; node = node->m_up) {
         ++node->m_weight;
         node->m_checkedBelow += data->m_checkedBelow;
+        node->m_shallowest = std::min(node->m_shallowest, data->m_shallowest);
     }
     while (data->m_up && data->m_up->m_priority < data->m_priority)
         RotateUp(data);

@@ -4,7 +4,9 @@
 // numbering, finding the nth line, sorted insertion, insertion anywhere and removal in a long
 // list cost the logarithm of its length and never walk the chain. The order tree is a treap whose
 // in-order walk is the chain: each element is a node that counts the elements under it, so a
-// line's number is found by climbing to the root and the nth line by descending from it.
+// line's number is found by climbing to the root and the nth line by descending from it. Each
+// node also keeps the least tree level under it, so that the nearest line before another that is
+// not deeper than it is found the same way, however many deeper lines lie between.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +34,8 @@ public:
     // searched by halves; 0 for an order the factory must walk. A class that changes IsLess
     // changes its family too.
     virtual int OrderFamily() const { return 1; }
+    // The line's level in a tree; a line of no tree stands at level 0.
+    virtual int TreeLevel() const { return 0; }
 
     const char* GetText() const { return m_text; }
     void SetText(const char* text);
@@ -72,6 +76,7 @@ private:
     unsigned m_weight = 0;   // the elements of the subtree, this one included
     unsigned m_checkedBelow = 0; // the checked elements of the subtree, this one included
     unsigned m_priority = 0; // a parent's is never below its children's
+    int m_shallowest = 0;    // the least TreeLevel of the subtree
 };
 
 class ListElementFactory {
@@ -133,6 +138,10 @@ public:
     // ends) as one run: unlinked together, then their lines go. Returns the number removed.
     // (Declared after the factory's older operations, whose places in the virtual table stay.)
     virtual int RemoveRun(ListElementData* first, int count);
+    // The nearest element before `data` whose TreeLevel is `level` or less, null for none: found
+    // through the order tree, which keeps each subtree's least level, without visiting the deeper
+    // lines between (a long open folder before the line costs nothing).
+    ListElementData* LastNotDeeperBefore(ListElementData* data, int level);
     // The line number (1-based) the element linked last got, found without renumbering.
     int LastLinkedNr() const { return m_lastLinked; }
     // The lines built again in place since they were last taken (their size may have changed),
@@ -167,7 +176,10 @@ private:
     static int Rank(const ListElementData* data);
     static unsigned Weigh(const ListElementData* node);
     static unsigned CheckedIn(const ListElementData* node);
-    // The element's own weight and checked count from its children's.
+    static int Shallowest(const ListElementData* node);
+    // The rightmost element of the subtree whose TreeLevel is `level` or less, null for none.
+    static ListElementData* LastNotDeeperIn(ListElementData* node, int level);
+    // The element's own weight, checked count and least level from its children's.
     static void Reweigh(ListElementData* node);
     // Sortedness: whether the neighbours `a` then `b` break the order (different or no family, or
     // b before a), and the count of such neighbours kept as the chain changes.

@@ -55,14 +55,11 @@ public:
     void SetHasChilds(bool has) { m_hasChildren = has; }
     bool HasNextSameLevel() const { return m_hasNextSameLevel; }
     void SetHasNextSameLevel(bool has) { m_hasNextSameLevel = has; }
+    int TreeLevel() const override { return m_level; }
     long GetTreeButtonID() const { return m_treeButtonID; }
     void SetTreeButtonID(long id) { m_treeButtonID = id; }
     // The level of a tree line; any other line stands at level 0.
-    static int LevelOf(const ListElementData* data)
-    {
-        auto* node = dynamic_cast<const ListElementTreeViewData*>(data);
-        return node ? node->GetLevel() : 0;
-    }
+    static int LevelOf(const ListElementData* data) { return data ? data->TreeLevel() : 0; }
 
 private:
     ListElementTreeViewData* m_parent;

@@ -21,6 +21,10 @@ public:
     ~ListElementTreeViewFactory() override;
 
     // Keeps the chain in display order: after the parent's deeper lines and earlier siblings.
+    // The siblings are searched by halves, which takes them to stand in IsLess order. Where they
+    // do not (a line renamed in place, plain lines that the inherited AddData mixes in, whose
+    // order disagrees with the tree lines'), the line goes before a sibling it IsLess than, but
+    // not always the first such sibling, where a walk from the start would put it.
     ListElementData* AddDataSorted(ListElementData* data) override;
     // A click on the tree button gives only the index: it selects nothing.
     int OnElementSelected(long objectID, ListElementData** out) override;

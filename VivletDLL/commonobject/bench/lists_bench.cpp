@@ -12,8 +12,8 @@
 // children at the top of a tree of that many lines collapsed and expanded again, with the
 // arrangements and a page tick.
 // Costs that grow with the list where they should not: shuffled children added to one tree
-// folder, 1,000 sorted adds after a rename that kept the order, and a selection of every line
-// enumerated line by line.
+// folder, 1,000 sorted adds after a rename that kept the order, a selection of every line
+// enumerated line by line, and 1,000 root lines removed after a large open folder.
 #include "commonobject/ListElementTreeViewFactory.h"
 #include "imaging/PDibPicture.h"
 #include "commonobject/COStandardList.h"
@@ -545,6 +545,46 @@ void BM_AddAfterRename(benchmark::State& state)
     scene.Drop();
 }
 
+// A tree whose first folder shows range(0) children, followed by 1,000 root lines removed first to
+// last: each removed line has the open folder for its previous sibling, which takes over its flag
+// for a later sibling. Then one arrangement, timed with the removals.
+void BM_TreeRemoveAfterFolder(benchmark::State& state)
+{
+    ListScene& scene = Scene();
+    const int children = int(state.range(0));
+    constexpr int kRoots = 1000;
+    double removing = 0, arranging = 0; // the two parts, in ms over all iterations
+    for (auto _ : state) {
+        state.PauseTiming();
+        COTreeViewList* tree = scene.BuildTree(children); // "a" with its children, then "z"
+        auto* after = static_cast<ListElementStandardData*>(tree->GetNthElement(children + 2));
+        for (int i = 0; i < kRoots - 1; ++i)
+            after = tree->InsertData(new ListElementTreeViewData(nullptr, false, true,
+                                                                 ("r" + ListScene::SortedText(i)).c_str(), "", 0,
+                                                                 false, false),
+                                     after);
+        tree->ArrangeList();
+        scene.Tick();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRoots; ++i)
+            tree->RemoveElement(tree->GetNthElement(children + 2));
+        const auto removed = std::chrono::steady_clock::now();
+        tree->ArrangeList();
+        const auto arranged = std::chrono::steady_clock::now();
+        state.PauseTiming();
+        removing += std::chrono::duration<double, std::milli>(removed - start).count();
+        arranging += std::chrono::duration<double, std::milli>(arranged - removed).count();
+        if (tree->GetFactory()->GetCountElements() != children + 1 || scene.folder->HasNextSameLevel())
+            state.SkipWithError("the removals left roots or a sibling flag");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kRoots);
+    state.counters["removing_ms"] = removing / double(state.iterations());
+    state.counters["arranging_ms"] = arranging / double(state.iterations());
+    scene.Drop();
+}
+
 // range(0) lines, all selected, enumerated line by line with GetSelectedIndex.
 void BM_EnumerateSelection(benchmark::State& state)
 {
@@ -596,6 +636,12 @@ BENCHMARK(BM_Rename1000)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchm
 BENCHMARK(BM_TreeAdd)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_AddAfterRename)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_EnumerateSelection)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeRemoveAfterFolder)
+    ->ArgName("lines")
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_TreeToggle)->ArgName("lines")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace

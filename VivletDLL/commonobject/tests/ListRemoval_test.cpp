@@ -674,6 +674,89 @@ TEST_F(TreeRemovals, CollapsingAFolderRemovesItsDescendantsAsOneRunAndKeepsTheRe
     EXPECT_EQ(std::string(tree->GetNthElement(6)->GetText()), "m2");
 }
 
+// A plain line (the tree's inherited AddData makes one, as an "All photos" head line) counts as a
+// line of level 0 without the sibling flag: a folder after it is removed with its children and
+// hands no flag to it, and the plain line itself is removed as any line is.
+TEST_F(TreeRemovals, APlainLineBeforeARemovedTreeLineCountsAsALineWithoutTheFlag)
+{
+    COTreeViewList* tree = MakeList<COTreeViewList>({});
+    auto* all = static_cast<ListElementStandardData*>(tree->InsertData("All photos", "", 0, false, false, nullptr));
+    auto* album = new ListElementTreeViewData(nullptr, true, true, "album", "", 0, false, false);
+    auto* zoo = new ListElementTreeViewData(nullptr, true, true, "zoo", "", 0, false, false);
+    tree->InsertData(album, all);
+    tree->InsertData(zoo, album);
+    album->SetHasNextSameLevel(true);
+    AddChildren(tree, album, album, {"a1", "a2"});
+    Arrange(tree);
+    ASSERT_TRUE(tree->RemoveElement(album));
+    EXPECT_EQ(Texts(tree->GetFactory()), (std::vector<std::string>{"All photos", "zoo"}));
+    ASSERT_TRUE(tree->RemoveElement(all));
+    ASSERT_TRUE(tree->RemoveElement(zoo));
+    ASSERT_TRUE(Texts(tree->GetFactory()).empty());
+    // A folder after a plain line between it and the folder before: the plain line is the nearest,
+    // and the earlier folder keeps its flag.
+    auto* first = new ListElementTreeViewData(nullptr, true, true, "first", "", 0, false, false);
+    tree->InsertData(first, nullptr);
+    first->SetHasNextSameLevel(true);
+    ListElementData* head = tree->InsertData("All photos", "", 0, false, false, first);
+    auto* last = new ListElementTreeViewData(nullptr, true, true, "last", "", 0, false, false);
+    tree->InsertData(last, static_cast<ListElementStandardData*>(head));
+    ASSERT_TRUE(tree->RemoveElement(last));
+    EXPECT_TRUE(first->HasNextSameLevel());
+    Arrange(tree);
+    ExpectShown(tree, 105, "plain line left");
+}
+
+// A tree line that counts how often its level is asked for: what a removal looks at.
+class LevelCountedLine : public ListElementTreeViewData {
+public:
+    using ListElementTreeViewData::ListElementTreeViewData;
+    int TreeLevel() const override
+    {
+        ++asked;
+        return ListElementTreeViewData::TreeLevel();
+    }
+    static inline unsigned long asked = 0;
+};
+
+// Root lines removed one after another behind an open folder of 1,000 and of 10,000 lines: the
+// folder, the line before each on its level, is found without looking at the folder's lines, so
+// a removal looks at no more lines after the larger folder than the order tree's height adds.
+// Each time the folder takes over the removed line's flag.
+TEST_F(TreeRemovals, ARootRemovedAfterAnOpenFolderLooksAtFewLinesWhateverTheFolderHolds)
+{
+    std::vector<unsigned long> most;
+    for (int children : {1000, 10000}) {
+        SCOPED_TRACE(children);
+        COTreeViewList* tree = MakeList<COTreeViewList>({});
+        auto* folder = new LevelCountedLine(nullptr, true, true, "a", "", 0, false, false);
+        tree->InsertData(folder, nullptr);
+        folder->SetHasNextSameLevel(true);
+        ListElementStandardData* after = folder;
+        for (int i = 0; i < children; ++i)
+            after = tree->InsertData(new LevelCountedLine(folder, false, false, Name(i).c_str(), "", 0, false, false),
+                                     after);
+        for (int i = 0; i < 10; ++i) {
+            auto* root = new LevelCountedLine(nullptr, false, true, ("r" + std::to_string(i)).c_str(), "", 0, false,
+                                              false);
+            root->SetHasNextSameLevel(i < 9);
+            after = tree->InsertData(root, after);
+        }
+        unsigned long worst = 0;
+        for (int i = 0; i < 10; ++i) {
+            const unsigned long asked = LevelCountedLine::asked;
+            ASSERT_TRUE(tree->RemoveElement(tree->GetNthElement(children + 2)));
+            worst = std::max(worst, LevelCountedLine::asked - asked);
+            EXPECT_EQ(folder->HasNextSameLevel(), i < 9) << "removal " << i;
+        }
+        EXPECT_EQ(tree->GetFactory()->GetCountElements(), children + 1);
+        most.push_back(worst);
+        Discard(tree);
+    }
+    EXPECT_LE(most[0], 100u);
+    EXPECT_LE(most[1], most[0] + 20);
+}
+
 // Every line's mask ends where the content ends, however far the line's parts reach left of its
 // mask (a child's connector to its parent's next sibling does), and that edge stays put across
 // arrangements, collapses and expansions: arranging again changes no mask. A child reaching

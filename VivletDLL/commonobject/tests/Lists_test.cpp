@@ -737,6 +737,50 @@ TEST_F(TreeLists, AListenerThatRemovesTheToggledLinesChildrenCollapsesIt)
     Tick();
 }
 
+// A tree line that counts the comparisons it makes as it is placed.
+class ComparedLine : public ListElementTreeViewData {
+public:
+    using ListElementTreeViewData::ListElementTreeViewData;
+    bool IsLess(ListElementData* other) override
+    {
+        ++compared;
+        return ListElementTreeViewData::IsLess(other);
+    }
+    int compared = 0;
+};
+
+// A child added to a folder of 1,000 or of 10,000 children lands in its sorted place after
+// comparing itself with a few of them (the folder's children are searched by halves), not with
+// each one before its place.
+TEST_F(TreeLists, AChildAddedToALargeFolderIsComparedWithFewOfItsSiblings)
+{
+    for (int children : {1000, 10000}) {
+        SCOPED_TRACE(children);
+        COTreeViewList* list = MakeList<COTreeViewList>({});
+        auto* folder = new ListElementTreeViewData(nullptr, true, true, "album", "", 0, false, false);
+        list->AddData(folder);
+        ListElementStandardData* after = folder;
+        for (int i = 0; i < children; ++i) {
+            const std::string text = "p" + std::to_string(100000 + 2 * i);
+            after = list->InsertData(new ListElementTreeViewData(folder, false, false, text.c_str(), "", 0, false,
+                                                                 false),
+                                     after);
+        }
+        list->AddData(new ListElementTreeViewData(nullptr, false, true, "zoo", "", 0, false, false));
+        auto* added = new ComparedLine(folder, false, false, ("p" + std::to_string(100000 + children + 1)).c_str(),
+                                       "", 0, false, false);
+        list->AddData(added);
+        EXPECT_EQ(list->GetFactory()->GetElementNr(added), children / 2 + 3) << "after the album and its children below it";
+        int bound = 2;
+        for (int n = children; n > 0; n /= 2)
+            bound += 2;
+        EXPECT_LE(added->compared, bound);
+        widgets.erase(std::find(widgets.begin(), widgets.end(), static_cast<CommonObjectBase*>(list)));
+        delete list;
+        Tick();
+    }
+}
+
 TEST_F(TreeLists, PlusAndMinusToggleOnlyWhatTheyCanElseTheyAreTyped)
 {
     TreeBuild tree = Build({{"r", -1}, {"x", 0}, {"s", -1}});
