@@ -730,7 +730,13 @@ void COTreeViewList::SelectElement(ListElementData* data, bool scrollToLevel)
 {
     if (!data || data->GetChecked() || !GetFactory())
         return;
+    // Scrolling the line into view tells the scroller, which may close the list, remove the line
+    // or read the lines anew: the selection ends where the line or the list went.
+    const ControlWatch watch(m_lifeline, this);
+    const LineWatch line(data);
     COStandardList::SelectElement(GetFactory()->GetElementNr(data));
+    if (!watch.Stays() || !line.Stays())
+        return;
     auto* tree = dynamic_cast<ListElementTreeViewFactory*>(GetFactory());
     auto* node = dynamic_cast<ListElementTreeViewData*>(data);
     CommonObjectList* list = GetCOList();

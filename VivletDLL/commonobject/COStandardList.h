@@ -116,6 +116,10 @@ public:
     bool IsOwnedByPage() override { return m_ownedByPage; }
 
 protected:
+    // A listener that closes the list on a key, a letter, a click or a scroll is seen by the
+    // ControlWatch the control kept across the call.
+    Lifeline m_lifeline;
+
     // A deleted list whose deletion waits leaves the page's fields at once; the page, which
     // deletes the lists it owns, leaves this one to its deletion under way.
     void DeletionDeferred() override;
@@ -157,9 +161,6 @@ private:
     unsigned long m_lastKeyTime = 0;
     bool m_enabled = true;
     bool m_ownedByPage = false;
-    // A listener that closes the list on a key, a letter, a click or a scroll is seen by the
-    // ControlWatch the control kept across the call.
-    Lifeline m_lifeline;
 };
 
 class ListElementTreeViewData;

@@ -11,6 +11,7 @@
 #include "QXDebugMonitor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 ListElementTreeViewFactory* TreeOf(ListElementFactory* factory)
@@ -528,17 +529,18 @@ void CommonObjectList::NoteLines(int index, int removed, int inserted)
 void CommonObjectList::ArrangeList()
 {
     MeasureOnce scope(this);
-    if (m_changed && m_factory) {
+    // The flags are taken first: lines that change while the list arranges (a scroller that
+    // hears of the arrangement re-reads them) raise them again for the next arrangement.
+    const bool changed = std::exchange(m_changed, false), maskWidth = std::exchange(m_maskWidth, false);
+    if (changed && m_factory) {
         if (!PlaceNoted())
             PlaceAll();
         m_zoneFirst = INT_MAX;
         m_zoneLast = 0;
     }
     ArrangeLines();
-    if (m_maskWidth)
+    if (maskWidth)
         ChangeMaskWidth();
-    m_changed = false;
-    m_maskWidth = false;
     ++m_linesChanged;
     KeepScreen();
 }
@@ -546,13 +548,12 @@ void CommonObjectList::ArrangeList()
 void CommonObjectList::Arrange()
 {
     MeasureOnce scope(this);
-    if (m_changed)
+    const bool changed = std::exchange(m_changed, false), maskWidth = std::exchange(m_maskWidth, false);
+    if (changed)
         RedrawList();
     ArrangeLines();
-    if (m_maskWidth)
+    if (maskWidth)
         ChangeMaskWidth();
-    m_changed = false;
-    m_maskWidth = false;
     ++m_linesChanged;
     KeepScreen();
 }
@@ -728,18 +729,20 @@ bool CommonObjectList::OnChildClicked(long child, int, int)
         return !m_passOn;
     const bool wasExpanded = tree->IsTreeExpanded(data);
     const bool heldLast = tree->IsChildOf(tree->GetLastSelectedElement(), data);
+    // The listener may remove the folder or read the lines anew on each notice: the folder is
+    // watched, and the click ends where it went.
+    const LineWatch folder(data);
     if (!Tell(EVT_CO_LIST_TREE_TOGGLE, index))
         return true;
-    // The listener may have changed the chain: the line is found again by its button.
-    tree = TreeOf(m_factory);
-    data = tree ? dynamic_cast<ListElementTreeViewData*>(tree->GetElementByID(child)) : nullptr;
-    if (!data)
+    if (!folder.Stays() || !(tree = TreeOf(m_factory)))
         return !m_passOn;
     if (wasExpanded && heldLast) {
-        tree->OnElementSelected(data->GetMaskID(), nullptr);
+        tree->OnElementSelected(data);
         OnItemSelected(tree->GetElementNr(data));
         if (!watch.Stays())
             return true;
+        if (!folder.Stays() || !(tree = TreeOf(m_factory)))
+            return !m_passOn;
     }
     tree->AfterTreeToggled(data, wasExpanded);
     return !m_passOn;

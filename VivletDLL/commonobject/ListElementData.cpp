@@ -49,8 +49,19 @@ ListElementData::ListElementData(const char* text, const char* iconName, bool ch
 
 ListElementData::~ListElementData()
 {
+    if (m_gone)
+        *m_gone = true;
     delete[] m_text;
     delete[] m_icon;
+}
+
+LineWatch::LineWatch(ListElementData* data)
+{
+    if (!data)
+        return;
+    if (!data->m_gone)
+        data->m_gone = std::make_shared<bool>(false);
+    m_gone = data->m_gone;
 }
 
 bool ListElementData::IsLess(ListElementData* other)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,6 +60,7 @@ public:
 
 private:
     friend class ListElementFactory;
+    friend class LineWatch;
 
     long m_maskID = 0;
     char* m_text;
@@ -77,6 +79,21 @@ private:
     unsigned m_checkedBelow = 0; // the checked elements of the subtree, this one included
     unsigned m_priority = 0; // a parent's is never below its children's
     int m_shallowest = 0;    // the least TreeLevel of the subtree
+    // Made by the first watch on the element, set when the element is deleted.
+    std::shared_ptr<bool> m_gone;
+};
+
+// A watch on an element across a call into outside code (a listener told of its line, a scroller
+// told of a scroll), which may remove the element or read the whole list anew. Stays() is false
+// once the element was deleted: what the caller was doing with it ends there.
+class LineWatch {
+public:
+    explicit LineWatch(ListElementData* data);
+
+    bool Stays() const { return m_gone && !*m_gone; }
+
+private:
+    std::shared_ptr<const bool> m_gone;
 };
 
 class ListElementFactory {

@@ -737,6 +737,140 @@ TEST_F(TreeLists, AListenerThatRemovesTheToggledLinesChildrenCollapsesIt)
     Tick();
 }
 
+// A click on the minus of an open folder that holds the selected line, in a tree whose listener
+// collapses the folder on the toggle and then does its usual work on the selection that follows:
+// keeps the folder, removes it, reads the tree anew or moves the folder (removes it and adds it
+// again under another name). The click ends where the folder went; the list holds what the
+// listener left and goes on answering clicks.
+TEST_F(TreeLists, AFolderTheListenerRemovesOnTheSelectionAfterItsToggleIsLeftAlone)
+{
+    enum class Work { Keep, Remove, ReadAnew, Move };
+    const struct Row {
+        const char* name;
+        Work work;
+        std::vector<std::string> left;
+    } rows[] = {
+        {"keeps the folder", Work::Keep, {"album", "zoo"}},
+        {"removes the folder", Work::Remove, {"zoo"}},
+        {"reads the tree anew", Work::ReadAnew, {"album", "zoo"}},
+        {"moves the folder", Work::Move, {"yard", "zoo"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COTreeViewList* list = MakeList<COTreeViewList>({});
+        const auto folder = [&](const char* text) {
+            auto* made = new ListElementTreeViewData(nullptr, true, true, text, "", 0, false, false);
+            list->AddData(made);
+            return made;
+        };
+        ListElementTreeViewData* album = folder("album");
+        for (const char* photo : {"p1", "p2", "p3"})
+            list->AddData(new ListElementTreeViewData(album, false, false, photo, "", 0, false, false));
+        folder("zoo");
+        list->ArrangeList();
+        list->SelectElement(3); // p2, inside the album
+        listener->seen.clear();
+        listener->handler = [&](COEvent* e) {
+            if (e->code == EVT_CO_LIST_TREE_TOGGLE) {
+                list->RemoveTreeChilds(list->GetNthElement(int(e->data)), true);
+            } else if (e->code == EVT_CO_LIST_ITEM_SELECTED) {
+                switch (row.work) {
+                case Work::Keep: break;
+                case Work::Remove: list->RemoveElement(list->GetNthElement(int(e->data))); break;
+                case Work::ReadAnew:
+                    list->RemoveAllData();
+                    folder("album");
+                    folder("zoo");
+                    break;
+                case Work::Move:
+                    list->RemoveElement(list->GetNthElement(int(e->data)));
+                    folder("yard");
+                    break;
+                }
+                list->ArrangeList();
+            }
+            return true;
+        };
+        CommonObjectEventManager::staticSendEvent(0, album->GetTreeButtonID(), EVT_CO_CLICKED, nullptr, 0, 0);
+        listener->handler = nullptr;
+        EXPECT_EQ(Events(EVT_CO_LIST_TREE_TOGGLE), std::vector<long>{1});
+        EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED), std::vector<long>{1}) << "the folder took the selection";
+        EXPECT_EQ(Texts(list->GetFactory()), row.left);
+        if (row.work == Work::Keep) {
+            EXPECT_EQ(Checked(list->GetFactory()), std::vector<int>{1});
+            EXPECT_TRUE(album->HasChilds()) << "collapsed, not childless";
+            EXPECT_NE(album->GetTreeButtonID(), 0);
+        }
+        Tick();
+        ListElementData* last = list->GetNthElement(int(row.left.size()));
+        ClickLine(last);
+        EXPECT_EQ(Events(EVT_CO_LIST_ITEM_SELECTED).back(), long(row.left.size()));
+        EXPECT_TRUE(last->GetChecked());
+        Tick();
+    }
+}
+
+// A scroller that reads the lines anew, or prunes them, when the view moves (a paged list): a
+// line out of view selected with SelectElement (line, true) scrolls into view, which frees the
+// line, and the selection ends there. The list holds the scroller's lines and builds them all.
+TEST_F(TreeLists, ASelectionThatScrollsEndsWhereTheScrollerFreedTheLine)
+{
+    enum class Work { ReadAnew, RemoveLine, RemoveFolder };
+    const struct Row {
+        const char* name;
+        Work work;
+        int left;
+    } rows[] = {
+        {"reads the lines anew", Work::ReadAnew, 21},
+        {"removes the line", Work::RemoveLine, 20},
+        {"removes the line's folder", Work::RemoveFolder, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COTreeViewList* list = MakeList<COTreeViewList>({});
+        ListElementTreeViewData* album = nullptr;
+        const auto fill = [&] {
+            album = new ListElementTreeViewData(nullptr, true, true, "album", "", 0, false, false);
+            list->AddData(album);
+            for (int i = 1; i <= 20; ++i) {
+                const std::string photo = "p" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+                list->AddData(new ListElementTreeViewData(album, false, false, photo.c_str(), "", 0, false, false));
+            }
+        };
+        fill();
+        list->ArrangeList();
+        Tick();
+        RecordingObject* scroller = Keep(new RecordingObject);
+        CommonObjectEventManager::staticSendEvent(scroller->GetID(), list->GetCOList()->GetID(),
+                                                  EVT_CO_SCROLLER_ATTACH_Y, nullptr, 0, 0);
+        ListElementData* chosen = list->GetNthElement(18);
+        bool done = false;
+        scroller->handler = [&](COEvent* e) {
+            if (e->code != EVT_CO_SCROLL_INFO_Y || done)
+                return true;
+            done = true;
+            switch (row.work) {
+            case Work::ReadAnew:
+                list->RemoveAllData();
+                fill();
+                break;
+            case Work::RemoveLine: list->RemoveElement(chosen); break;
+            case Work::RemoveFolder: list->RemoveElement(album); break;
+            }
+            return true;
+        };
+        list->SelectElement(chosen, true);
+        scroller->handler = nullptr;
+        EXPECT_TRUE(done) << "selecting the line scrolled";
+        EXPECT_EQ(list->GetFactory()->GetCountElements(), row.left);
+        EXPECT_TRUE(Checked(list->GetFactory()).empty());
+        list->ArrangeList();
+        for (ListElementData* data = list->GetFactory()->GetFirstElement(); data; data = data->GetNext())
+            EXPECT_NE(data->GetMask(), nullptr) << data->GetText();
+        Tick();
+    }
+}
+
 // A tree line that counts the comparisons it makes as it is placed.
 class ComparedLine : public ListElementTreeViewData {
 public:
