@@ -393,8 +393,11 @@ public:
     void SetRangeAttributes(Marker range, TextAttribute attributes);
     void SetAlignment(int paragraph, Alignment alignment);
     void SetNumbering(int paragraph, Absatz::Numbering numbering, Marker& adjust, bool notify, bool setIndents);
-    // An equal entry, else a reused free one, else a new one; the caller adds the usage.
+    // An equal entry, else a reused free one, else a new one; the caller adds the usage. On a full
+    // table, an entry of the same character set stands in, of the same face where there is one.
     short FindOrAddFont(Font& font);
+    // The entries a full table's searches for stand-ins have looked at, counted.
+    size_t GetFontEntriesVisited() const { return m_fontEntriesVisited; }
     void ReleaseFonts(Marker range);
 
     // Range editing.
@@ -435,6 +438,7 @@ private:
     bool EditRefused() const { return m_telling > 0 && m_updateDepth > 0; }
     void AppendFontEntry(const Font& font);
     void FontFreed(short index);
+    short StandInFont(const Font& font);
     void IndexFont(short index);
     void UnindexFont(short index);
     FormattedText(FormattedTextApplication* application, const char* rtf, std::optional<size_t> length,
@@ -534,6 +538,13 @@ private:
     std::vector<short> m_exposedFonts;
     std::set<short> m_freeFonts;
     bool m_fontTableFullLogged = false;
+    // A full table's entries by character set and face, and by character set (the first of
+    // each), made by one pass over the table once it is full; an entry taken for another font, or
+    // found changed, makes them again.
+    std::unordered_map<std::string, short> m_entriesByFace;
+    std::unordered_map<int, short> m_entriesBySet;
+    bool m_entriesByFaceMade = false;
+    size_t m_fontEntriesVisited = 0;
     // The hook and the displayers may delete the text they are called from (see the class).
     Lifeline m_lifeline;
     // Notices being told: edits asked for meanwhile inside an update are refused.

@@ -388,6 +388,7 @@ short FormattedText::FindOrAddFont(Font& font)
         UnindexFont(index);
         entry = font;
         IndexFont(index);
+        m_entriesByFaceMade = false;
         Tell([index](FormattedTextDisplayer* d) { d->FontModified(index); });
         return index;
     }
@@ -396,24 +397,62 @@ short FormattedText::FindOrAddFont(Font& font)
             m_fontTableFullLogged = true;
             TraceLog(0).Format(0, "FormattedText::FindOrAddFont: the font table is full; an entry of the set stands in");
         }
-        // The bytes keep their letters: an entry of the same character set stands in, of the
-        // same face where there is one, else entry 0.
-        short sameSet = -1;
-        for (size_t i = 0; i < m_fonts.size(); ++i) {
-            const LOGFONTA& l = m_fonts[i].logFont;
-            if (l.lfCharSet != font.logFont.lfCharSet)
-                continue;
-            if (std::strncmp(l.lfFaceName, font.logFont.lfFaceName, LF_FACESIZE) == 0)
-                return static_cast<short>(i);
-            if (sameSet == -1)
-                sameSet = static_cast<short>(i);
-        }
-        return sameSet == -1 ? 0 : sameSet;
+        return StandInFont(font);
     }
     AppendFontEntry(font);
     index = static_cast<short>(m_fonts.size() - 1);
     Tell([index](FormattedTextDisplayer* d) { d->FontInserted(index); });
     return index;
+}
+
+namespace {
+
+std::string SetAndFace(const LOGFONTA& l)
+{
+    return std::string(1, static_cast<char>(l.lfCharSet)) + std::string(l.lfFaceName, strnlen(l.lfFaceName, LF_FACESIZE));
+}
+
+} // namespace
+
+short FormattedText::StandInFont(const Font& font)
+{
+    // The bytes keep their letters: an entry of the same character set stands in, of the same
+    // face where there is one, else entry 0. Found through the entries by set and face, so that
+    // a miss on a full table costs what a hit does.
+    const LOGFONTA& want = font.logFont;
+    const std::string key = SetAndFace(want);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!m_entriesByFaceMade) {
+            m_entriesByFace.clear();
+            m_entriesBySet.clear();
+            for (size_t i = 0; i < m_fonts.size(); ++i) {
+                ++m_fontEntriesVisited;
+                const LOGFONTA& l = m_fonts[i].logFont;
+                m_entriesByFace.try_emplace(SetAndFace(l), static_cast<short>(i));
+                m_entriesBySet.try_emplace(l.lfCharSet, static_cast<short>(i));
+            }
+            m_entriesByFaceMade = true;
+        }
+        // An entry a host changed through its pointer no longer fits: the lists are made again.
+        auto fits = [&](short index, bool sameFace) {
+            const LOGFONTA& l = m_fonts[static_cast<size_t>(index)].logFont;
+            return l.lfCharSet == want.lfCharSet && (!sameFace || SetAndFace(l) == key);
+        };
+        short index = -1;
+        bool sameFace = false;
+        if (auto it = m_entriesByFace.find(key); it != m_entriesByFace.end()) {
+            index = it->second;
+            sameFace = true;
+        } else if (auto set = m_entriesBySet.find(want.lfCharSet); set != m_entriesBySet.end()) {
+            index = set->second;
+        }
+        if (index == -1)
+            return 0;
+        if (fits(index, sameFace))
+            return index;
+        m_entriesByFaceMade = false;
+    }
+    return 0;
 }
 
 void FormattedText::ReleaseFonts(Marker m)

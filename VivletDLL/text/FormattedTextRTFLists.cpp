@@ -216,7 +216,7 @@ void FormattedTextRTFReader::CaptureListText()
 {
     // The list text of a paragraph replaces any given before it in the same paragraph.
     DropListText();
-    m_captureDepth = m_stack.size();
+    m_captureDepth = m_groups.size();
     if (m_captureDepth == 0)
         m_captureDepth = 1; // outside any group: up to the end of the input
 }
@@ -233,6 +233,7 @@ void FormattedTextRTFReader::OnListWord(const std::string& word, int value)
 {
     if (Capturing())
         return;
+    SaveParagraphState();
     if (word == "pnlvlbody" || word == "pnlvl") {
         LastParagraph()->numbering = 0;
         m_item.pnNumbered = true;
@@ -263,9 +264,12 @@ std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listI
     for (size_t i = 1; i <= length; ++i) {
         const unsigned char c = static_cast<unsigned char>(level.text[i]);
         if (c < kMaxLevels) {
+            // A place of a level without numbers (a bullet level above a numbered one) shows nothing.
             auto it = m_counters.find({ counter, c });
             const auto& levels = m_lists[listId];
-            out += Numeral(it != m_counters.end() ? it->second : 1, c < levels.size() ? levels[c].format : 0);
+            const int format = c < levels.size() ? levels[c].format : 0;
+            if (format != kBullet && format != kNoNumber)
+                out += Numeral(it != m_counters.end() ? it->second : 1, format);
         } else if (c == ';') {
             break;
         } else {
@@ -281,13 +285,15 @@ void FormattedTextRTFReader::ResolveCellItem()
     if (m_cellStart >= p->chars.size() && m_listText.empty())
         return; // an empty cell, or one whose paragraphs ended before it
     ResolveListItem(m_cellStart, true);
+    SaveParagraphState();
     // The next cell is an item only by words of its own.
     m_item.override = -1;
     m_item.pnNumbered = false;
 }
 
-void FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
+bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
 {
+    SaveParagraphState();
     FormattedText::Absatz* p = LastParagraph();
     enum { None, Bullet, Numbered } kind = None;
     std::string number;
@@ -361,4 +367,5 @@ void FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
     }
     at = std::min(at, p->chars.size());
     p->chars.insert(p->chars.begin() + static_cast<std::ptrdiff_t>(at), lead.begin(), lead.end());
+    return kind != None || !lead.empty();
 }

@@ -1,5 +1,6 @@
 #include "text/FormattedTextRTFReader.h"
 
+#include "TraceLogStd.h"
 #include "imaging/RGBA.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextDisplayer.h"
@@ -13,12 +14,47 @@
 namespace {
 
 constexpr int kMaxIndent = 32767; // pixels, either way
-constexpr size_t kMaxInstruction = 4096;
+// As many as the common word processor keeps; more only cost memory in every paragraph.
+constexpr size_t kMaxTabs = 64;
 
 int PixelsOfTwips(int twips)
 {
     const long long pixels = static_cast<long long>(twips) * 96 / 1440;
     return static_cast<int>(std::clamp<long long>(pixels, -kMaxIndent, kMaxIndent));
+}
+
+// The UTF-16 unit of "\\uN": N below 0 counts from 65536.
+char32_t UnitOf(int value)
+{
+    return static_cast<char32_t>(value < 0 ? value + 65536 : value) & 0xFFFF;
+}
+
+bool IsHighSurrogate(char32_t c)
+{
+    return c >= 0xD800 && c < 0xDC00;
+}
+
+bool IsLowSurrogate(char32_t c)
+{
+    return c >= 0xDC00 && c < 0xE000;
+}
+
+char32_t Paired(char32_t high, char32_t low)
+{
+    return 0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00);
+}
+
+// Spaces of other widths read as a blank; marks of no width (joiners, direction marks, the
+// byte-order mark) as nothing.
+bool IsBlank(char32_t c)
+{
+    return (c >= 0x2000 && c <= 0x200A) || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+bool IsZeroWidth(char32_t c)
+{
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064)
+        || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
 }
 
 bool IsWhiteSpace(int c)
@@ -62,37 +98,6 @@ std::string FormattedTextRTFReader::WordOf(const char* text)
     return word;
 }
 
-RTFCharacterState::RTFCharacterState(const RTFCharacterState& o)
-    : bold(o.bold), italic(o.italic), strikeOut(o.strikeOut), underline(o.underline),
-      link(o.link ? o.link->Copy() : nullptr), language(o.language), fontNumber(o.fontNumber), size(o.size), halfPoint(o.halfPoint),
-      colorNumber(o.colorNumber), fontIndex(o.fontIndex), unicodeSkip(o.unicodeSkip)
-{
-}
-
-RTFCharacterState& RTFCharacterState::operator=(const RTFCharacterState& o)
-{
-    if (this == &o)
-        return *this;
-    AssignLinkCopy(link, o.link);
-    bold = o.bold;
-    italic = o.italic;
-    strikeOut = o.strikeOut;
-    underline = o.underline;
-    language = o.language;
-    fontNumber = o.fontNumber;
-    size = o.size;
-    colorNumber = o.colorNumber;
-    fontIndex = o.fontIndex;
-    unicodeSkip = o.unicodeSkip;
-    halfPoint = o.halfPoint;
-    return *this;
-}
-
-RTFCharacterState::~RTFCharacterState()
-{
-    delete link;
-}
-
 FormattedTextRTFReader::FormattedTextRTFReader(FormattedText* text, const char* rtf, KwLinkList* links,
     bool takeLinks, const char* fontName, int size, double factor, std::optional<size_t> length)
     : m_text(text), m_links(links), m_takeLinks(takeLinks), m_fontName(fontName), m_size(size), m_factor(factor)
@@ -125,17 +130,57 @@ FormattedText::Absatz* FormattedTextRTFReader::LastParagraph()
     return m_text->GetPar(m_text->GetNumOfPars() - 1);
 }
 
+size_t FormattedTextRTFReader::FormatKeyHash::operator()(const FormatKey& k) const
+{
+    size_t h = std::hash<const void*>()(k.link);
+    for (long long v : { static_cast<long long>(k.fontNumber), static_cast<long long>(k.size),
+             static_cast<long long>(k.colorNumber), static_cast<long long>(k.language),
+             static_cast<long long>(k.charSet | k.bold << 8 | k.italic << 9 | k.strikeOut << 10 | k.underline << 11
+                 | k.halfPoint << 12) })
+        h = h * 1000003 ^ std::hash<long long>()(v);
+    return h;
+}
+
+FormattedTextRTFReader::Format& FormattedTextRTFReader::FormatOf(unsigned char charSet)
+{
+    const RTFCharacterState& s = m_state;
+    const FormatKey key { s.fontNumber, s.size, s.colorNumber, s.language, s.link.get(), charSet, s.bold, s.italic,
+        s.strikeOut, s.underline, s.halfPoint };
+    auto [it, made] = m_formats.try_emplace(key);
+    if (made)
+        it->second.link = s.link;
+    return it->second;
+}
+
+const FormattedText::Font& FormattedTextRTFReader::BuiltFont(unsigned char charSet)
+{
+    Format& format = FormatOf(charSet);
+    if (!format.font) {
+        format.font.emplace(StateFont(charSet));
+        ++m_fontsBuilt;
+    }
+    return *format.font;
+}
+
+short FormattedTextRTFReader::FontIndexOf(unsigned char charSet)
+{
+    BuiltFont(charSet);
+    Format& format = FormatOf(charSet);
+    if (format.index == -1) {
+        format.index = m_text->FindOrAddFont(*format.font);
+        // An entry a format names is held until the read ends, in a stacked state too, whether
+        // or not a character uses it yet: no other font overwrites it as free.
+        if (m_heldFonts.insert(format.index).second)
+            if (FormattedText::Font* entry = m_text->FontEntry(format.index))
+                entry->AddUsage(1);
+    }
+    return format.index;
+}
+
 short FormattedTextRTFReader::CurrentFont()
 {
-    if (m_state.fontIndex != -1)
-        return m_state.fontIndex;
-    FormattedText::Font font = StateFont(CurrentCharSet());
-    m_state.fontIndex = m_text->FindOrAddFont(font);
-    // A state names its entry until the read ends, in a stacked state too, whether or not a
-    // character uses it yet: the entry is held, so that no other font overwrites it as free.
-    if (m_heldFonts.insert(m_state.fontIndex).second)
-        if (FormattedText::Font* entry = m_text->FontEntry(m_state.fontIndex))
-            entry->AddUsage(1);
+    if (m_state.fontIndex == -1)
+        m_state.fontIndex = FontIndexOf(CurrentCharSet());
     return m_state.fontIndex;
 }
 
@@ -144,7 +189,7 @@ unsigned char FormattedTextRTFReader::CurrentFontCharSet()
     if (m_state.fontIndex != -1)
         if (const FormattedText::Font* entry = m_text->FontEntry(m_state.fontIndex))
             return entry->logFont.lfCharSet;
-    return StateFont(CurrentCharSet()).logFont.lfCharSet;
+    return BuiltFont(CurrentCharSet()).logFont.lfCharSet;
 }
 
 FormattedText::Font FormattedTextRTFReader::StateFont(unsigned char charSet)
@@ -160,7 +205,7 @@ FormattedText::Font FormattedTextRTFReader::StateFont(unsigned char charSet)
     // The entry keeps the set the document gave, installed for it or not: a byte is a letter of
     // that set, and drawing finds a face that holds it.
     FormattedText::Font font(m_state.size, face, color, charSet, m_state.bold, m_state.italic, m_state.underline,
-        m_state.strikeOut, m_state.link, KwString(), KwString(), m_state.language, false, false, 0);
+        m_state.strikeOut, m_state.link.get(), KwString(), KwString(), m_state.language, false, false, 0);
     // A face not installed keeps the family and pitch the document gave.
     if (entry && font.logFont.lfPitchAndFamily == 0 && entry->pitchAndFamily != 0) {
         font.logFont.lfPitchAndFamily = entry->pitchAndFamily;
@@ -196,8 +241,7 @@ bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
     // Else the letter goes to an entry of the same format in a set that holds it.
     for (unsigned char charSet : kCharSets) {
         if (const int byte = CharSetFromCodePoint(charSet, codePoint); charSet != own && byte > 0) {
-            FormattedText::Font font = StateFont(charSet);
-            Store(byte, m_text->FindOrAddFont(font));
+            Store(byte, FontIndexOf(charSet));
             return true;
         }
     }
@@ -212,8 +256,18 @@ bool FormattedTextRTFReader::SkipsReplacement()
     return true;
 }
 
+void FormattedTextRTFReader::EndSurrogate()
+{
+    // A first half that no second half follows is a letter of its own, shown as its replacement.
+    if (m_highSurrogate == 0)
+        return;
+    m_highSurrogate = 0;
+    Insert('?');
+}
+
 void FormattedTextRTFReader::Insert(int c)
 {
+    EndSurrogate();
     c &= 0xFF;
     if (c == 0)
         return; // a zero character cannot be carried
@@ -231,6 +285,8 @@ void FormattedTextRTFReader::Insert(int c)
 
 void FormattedTextRTFReader::Store(int c, short font)
 {
+    if (m_breakBeforeText && !Capturing())
+        ParagraphBreak();
     m_afterCarriageReturn = false;
     // List text waits until its paragraph shows whether it is the item's number.
     (Capturing() ? m_listText : LastParagraph()->chars).emplace_back(static_cast<char>(c), font);
@@ -248,10 +304,27 @@ void FormattedTextRTFReader::OnText(int c)
 void FormattedTextRTFReader::OnGroupBegin()
 {
     m_replacementLeft = 0;
-    m_stack.push_back(m_state);
-    m_paragraphStack.emplace_back(LastParagraph());
-    m_paragraphStack.back().item = m_item;
-    m_paragraphStack.back().pendingTabType = m_pendingTabType;
+    m_groups.emplace_back();
+}
+
+void FormattedTextRTFReader::SaveCharacterState()
+{
+    if (m_groups.empty() || m_groups.back().character != kUnsaved)
+        return;
+    m_groups.back().character = m_savedCharacters.size();
+    m_savedCharacters.push_back(m_state);
+    ++m_copiedState;
+}
+
+void FormattedTextRTFReader::SaveParagraphState()
+{
+    if (m_groups.empty() || m_groups.back().paragraph != kUnsaved)
+        return;
+    m_groups.back().paragraph = m_savedParagraphs.size();
+    ParagraphState& saved = m_savedParagraphs.emplace_back(LastParagraph());
+    saved.item = m_item;
+    saved.pendingTabType = m_pendingTabType;
+    m_copiedState += 1 + saved.format.tabs.size();
 }
 
 void FormattedTextRTFReader::OnGroupEnd()
@@ -262,18 +335,25 @@ void FormattedTextRTFReader::OnGroupEnd()
         m_pendingSymbol = -1;
         m_symbolArmed = false;
     }
-    if (m_stack.empty())
+    if (m_groups.empty())
         return;
-    m_state = m_stack.back();
-    m_stack.pop_back();
-    if (m_stack.size() < m_captureDepth)
+    const Group group = m_groups.back();
+    m_groups.pop_back();
+    if (group.character != kUnsaved) {
+        m_state = std::move(m_savedCharacters.back());
+        m_savedCharacters.pop_back();
+    }
+    if (m_groups.size() < m_captureDepth)
         m_captureDepth = 0; // the list text's group ended
-    const ParagraphState saved = std::move(m_paragraphStack.back());
-    m_paragraphStack.pop_back();
+    if (group.paragraph == kUnsaved)
+        return;
+    const ParagraphState saved = std::move(m_savedParagraphs.back());
+    m_savedParagraphs.pop_back();
     FormattedText::Absatz* p = LastParagraph();
     // The document's own group gives nothing back: no paragraph follows it.
-    if (m_stack.empty() || saved.keep || Capturing() || !p->chars.empty() || !m_listText.empty())
+    if (m_groups.empty() || group.keep || Capturing() || !p->chars.empty() || !m_listText.empty())
         return;
+    SaveParagraphState();
     p->alignment = saved.format.alignment;
     p->numbering = saved.format.numbering;
     p->firstIndent = saved.format.firstIndent;
@@ -282,22 +362,114 @@ void FormattedTextRTFReader::OnGroupEnd()
     p->tabs = saved.format.tabs;
     m_item = saved.item;
     m_pendingTabType = saved.pendingTabType;
+    if (m_continuedItem) {
+        // An item's later line keeps going on without a marker; the item's format is the one given back.
+        m_continuedItem = ItemFormat { p->numbering, p->firstIndent };
+        p->numbering = 0;
+        p->firstIndent = 0;
+    }
 }
 
-void FormattedTextRTFReader::ParagraphBreak()
+bool FormattedTextRTFReader::ParagraphBreak()
 {
     if (Capturing())
-        return; // list text is one line
-    ResolveListItem();
+        return false; // list text is one line
+    EndSurrogate();
+    m_breakBeforeText = false;
+    // A paragraph that ends inside a table cell ends the cells before it as a paragraph of their
+    // own, so that its text is an item as any paragraph's is.
+    if (m_cellStart > 0)
+        EndEarlierCells();
+    // An empty paragraph is no list item (a writer's paragraph before a table, after a break):
+    // it gets no marker and no number, and passes its list format on.
+    const bool empty = LastParagraph()->chars.empty() && m_listText.empty();
+    bool item = false;
+    if (m_continuedItem || empty)
+        DropListText(); // the lines after an item's first have no marker and no count
+    else
+        item = ResolveListItem();
     Store(10, CurrentFont());
     FormattedText::Absatz* finished = LastParagraph();
-    if (const int numbering = finished->numbering) {
+    const int numbering = finished->numbering;
+    if (numbering) {
         finished->numbering = 0;
         FormattedText::Marker none;
-        m_text->SetNumbering(m_text->GetNumOfPars() - 1, numbering, none, false, false);
+        if (!empty)
+            m_text->SetNumbering(m_text->GetNumOfPars() - 1, numbering, none, false, false);
     }
     m_text->m_paragraphs.Append(new FormattedText::Absatz(LastParagraph()));
+    LastParagraph()->numbering = numbering;
+    if (m_continuedItem) {
+        // The paragraph after the item's last line has the item's format again.
+        SaveParagraphState();
+        LastParagraph()->numbering = m_continuedItem->numbering;
+        LastParagraph()->firstIndent = m_continuedItem->firstIndent;
+        m_continuedItem.reset();
+    }
     m_cellStart = 0;
+    m_cellParagraphs = true;
+    return item;
+}
+
+void FormattedTextRTFReader::LineBreak()
+{
+    if (Capturing())
+        return;
+    std::optional<ItemFormat> item = m_continuedItem;
+    const bool ended = ParagraphBreak();
+    if (!item) {
+        if (!ended)
+            return;
+        item = ItemFormat { LastParagraph()->numbering, LastParagraph()->firstIndent };
+    }
+    // The next line goes on as the same item, at the indent of its text.
+    SaveParagraphState();
+    LastParagraph()->numbering = 0;
+    LastParagraph()->firstIndent = 0;
+    m_continuedItem = item;
+}
+
+void FormattedTextRTFReader::EndEarlierCells()
+{
+    FormattedText::Absatz* p = LastParagraph();
+    const auto at = static_cast<std::ptrdiff_t>(std::min(m_cellStart, p->chars.size()));
+    auto* cell = new FormattedText::Absatz(p);
+    cell->chars.assign(p->chars.begin() + at, p->chars.end());
+    p->chars.erase(p->chars.begin() + at, p->chars.end());
+    // The blank that parted the cells ends their paragraph; their markers are characters.
+    if (!p->chars.empty() && p->chars.back().code == ' ') {
+        p->chars.back().code = 10;
+    } else {
+        const short font = CurrentFont();
+        p->chars.emplace_back(static_cast<char>(10), font);
+        if (FormattedText::Font* entry = m_text->FontEntry(font))
+            entry->AddUsage(1);
+    }
+    p->numbering = 0;
+    m_text->m_paragraphs.Append(cell);
+    m_cellStart = 0;
+}
+
+void FormattedTextRTFReader::EndCell()
+{
+    m_breakBeforeText = false;
+    if (m_cellParagraphs) {
+        // A cell of several paragraphs ends its last one as well.
+        if (!LastParagraph()->chars.empty() || !m_listText.empty())
+            ParagraphBreak();
+        SaveParagraphState();
+        LastParagraph()->numbering = 0;
+        m_item.override = -1;
+        m_item.pnNumbered = false;
+    } else {
+        ResolveCellItem();
+        // One blank parts cells, also where an empty cell or a nested table's cells ended already.
+        const auto& chars = LastParagraph()->chars;
+        if (!chars.empty() && !(m_cellStart == chars.size() && chars.back().code == ' '))
+            Insert(32);
+    }
+    m_cellStart = LastParagraph()->chars.size();
+    m_cellParagraphs = false;
 }
 
 void FormattedTextRTFReader::OnControl(int major, int minor)
@@ -305,9 +477,12 @@ void FormattedTextRTFReader::OnControl(int major, int minor)
     // A "\u" letter's replacement counts each control word or symbol as one character, as it
     // counts "\'hh"; words that end a paragraph or start a destination are never part of one.
     const bool breaks = major == SpecialCharacter
-        && (minor == MinorPar || minor == MinorLine || minor == MinorRow || minor == MinorOptionalDestination);
+        && (minor == MinorPar || minor == MinorLine || minor == MinorRow || minor == MinorPage || minor == MinorSect
+            || minor == MinorColumn || minor == MinorOptionalDestination);
     if (!breaks && major != Destination && SkipsReplacement())
         return;
+    if (std::strcmp(Current().text, "\\trowd") == 0)
+        m_cellParagraphs = false; // a row begins: paragraphs before it are no cell's
     RTFReader::OnControl(major, minor);
 }
 
@@ -316,21 +491,25 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
     switch (minor) {
     case MinorNoBreakSpace: Insert(32); break;
     case MinorNoBreakHyphen: Insert(45); break;
-    case MinorLine:
+    case MinorEmspace:
+    case MinorEnspace: Insert(32); break;
+    case MinorLine: LineBreak(); break;
     case MinorPar: ParagraphBreak(); break;
+    // A break of a page, section or column ends a paragraph that holds anything, once text
+    // follows it in the paragraph: a paragraph mark right after it ends the paragraph once.
+    case MinorPage:
+    case MinorSect:
+    case MinorColumn: m_breakBeforeText = !LastParagraph()->chars.empty(); break;
     // A table's cells are parted by a blank and its row ends their paragraph; cells that end
     // their own paragraphs (as converters write them) leave no blank or paragraph of their own.
     case MinorRow:
+        m_cellStart = 0; // the row's paragraph ends whole
         if (!LastParagraph()->chars.empty())
             ParagraphBreak();
+        m_cellParagraphs = false;
         break;
     case MinorTab: Insert(9); break;
-    case MinorCell:
-        ResolveCellItem();
-        if (!LastParagraph()->chars.empty())
-            Insert(32);
-        m_cellStart = LastParagraph()->chars.size();
-        break;
+    case MinorCell: EndCell(); break;
     case MinorEndash: Insert(150); break;
     case MinorEmdash: Insert(151); break;
     case MinorBullet: Insert(149); break;
@@ -358,6 +537,7 @@ template <class T>
 void FormattedTextRTFReader::Change(T& field, T value)
 {
     if (field != value) {
+        SaveCharacterState();
         field = value;
         m_state.fontIndex = -1;
     }
@@ -388,6 +568,7 @@ void FormattedTextRTFReader::OnParagraphProperty(int minor)
     // the paragraph's.
     if (Capturing())
         return;
+    SaveParagraphState();
     FormattedText::Absatz* p = LastParagraph();
     const int value = Current().parameter;
     switch (minor) {
@@ -406,7 +587,12 @@ void FormattedTextRTFReader::OnParagraphProperty(int minor)
     case MinorTqc: m_pendingTabType = 2; break;
     case MinorTqdec: m_pendingTabType = 3; break;
     case MinorTx:
-        p->tabs.push_back(FormattedText::Absatz::Tab { m_pendingTabType, PixelsOfTwips(value) });
+        if (p->tabs.size() < kMaxTabs) {
+            p->tabs.push_back(FormattedText::Absatz::Tab { m_pendingTabType, PixelsOfTwips(value) });
+        } else if (!m_tabsDroppedLogged) {
+            m_tabsDroppedLogged = true;
+            TraceLog(0).Format(0, "RTF import: a paragraph keeps %d tab stops; the others are dropped", static_cast<int>(kMaxTabs));
+        }
         m_pendingTabType = 0;
         break;
     default: break;
@@ -420,6 +606,7 @@ void FormattedTextRTFReader::OnCharacterProperty(int minor)
     const bool on = value != 0;
     switch (minor) {
     case MinorPlain: {
+        SaveCharacterState();
         m_state.bold = m_state.italic = m_state.strikeOut = m_state.underline = false;
         m_state.language = m_text->GetDefaultLanguage();
         m_state.fontNumber = m_defaultFont;
@@ -458,17 +645,18 @@ void FormattedTextRTFReader::OnCharacterProperty(int minor)
 
 void FormattedTextRTFReader::OnNumberingProperty(int minor)
 {
-    if (minor == MinorPn && !m_paragraphStack.empty())
-        m_paragraphStack.back().keep = true;
+    if (minor == MinorPn && !m_groups.empty())
+        m_groups.back().keep = true;
     switch (minor) {
     case MinorPntext: CaptureListText(); return;
-    case MinorPntxtb: m_item.pnBefore = ReadGroupText(); return;
-    case MinorPntxta: m_item.pnAfter = ReadGroupText(); return;
+    case MinorPntxtb: SaveParagraphState(); m_item.pnBefore = ReadGroupText(); return;
+    case MinorPntxta: SaveParagraphState(); m_item.pnAfter = ReadGroupText(); return;
     default: break;
     }
     if (Capturing())
         return;
     if (minor == MinorPnlvlblt) {
+        SaveParagraphState();
         LastParagraph()->numbering = 1;
         m_item.pnNumbered = false;
     } else {
@@ -478,8 +666,8 @@ void FormattedTextRTFReader::OnNumberingProperty(int minor)
 
 void FormattedTextRTFReader::SetLink(KwLink* link)
 {
-    delete m_state.link;
-    m_state.link = link;
+    SaveCharacterState();
+    m_state.link.reset(link);
     m_state.fontIndex = -1;
 }
 
@@ -499,8 +687,9 @@ void FormattedTextRTFReader::OnFldinst()
     SetEscapedBreaks(true);
     // "\uN" is its letter, in UTF-8 until the instruction is complete; its replacement is passed over.
     int unicodeSkip = m_state.unicodeSkip, replacementLeft = 0;
+    char32_t high = 0;
     auto append = [&](const std::string& text) {
-        if ((matches(hyperlink) || matches(symbol)) && instruction.size() + text.size() <= kMaxInstruction) {
+        if (matches(hyperlink) || matches(symbol)) {
             instruction += text;
             acceptedLevel = level;
         }
@@ -529,11 +718,17 @@ void FormattedTextRTFReader::OnFldinst()
             if (word == "uc") {
                 unicodeSkip = std::max(Current().parameter, 0);
             } else if (word == "u") {
-                const int value = Current().parameter;
-                std::string letter;
-                AppendUtf8(letter, static_cast<char32_t>(value < 0 ? value + 65536 : value));
-                append(letter);
+                // A letter beyond U+FFFF comes as two halves, each with its replacement.
+                const char32_t unit = UnitOf(Current().parameter);
                 replacementLeft = unicodeSkip;
+                if (IsHighSurrogate(unit)) {
+                    high = unit;
+                    continue;
+                }
+                std::string letter;
+                AppendUtf8(letter, high && IsLowSurrogate(unit) ? Paired(high, unit) : unit);
+                high = 0;
+                append(letter);
             } else if (replacementLeft > 0) {
                 --replacementLeft;
             }
@@ -621,6 +816,12 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
         ReadListOverrideTable();
         return;
     }
+    if (word == "nonesttables") {
+        // What a writer of nested tables gives readers without them: read as nested, it is not text.
+        SkipGroup();
+        RouteToken();
+        return;
+    }
     if (word == "ls" || word == "ilvl") {
         OnListWord(word, value);
         return;
@@ -639,11 +840,28 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
                 m_ansiCharSet = page.charSet;
         m_state.fontIndex = -1;
     } else if (word == "uc") {
+        SaveCharacterState();
         m_state.unicodeSkip = std::max(value, 0);
     } else if (word == "u") {
         m_replacementLeft = 0;
-        const char32_t codePoint = static_cast<char32_t>(value < 0 ? value + 65536 : value);
-        if (InsertCodePoint(codePoint))
+        char32_t codePoint = UnitOf(value);
+        if (IsHighSurrogate(codePoint)) {
+            // The first half of a letter beyond U+FFFF: its replacement is passed over, and the
+            // second half's stands for the letter (one replacement, not two).
+            EndSurrogate();
+            m_highSurrogate = codePoint;
+            m_replacementLeft = m_state.unicodeSkip;
+            return;
+        }
+        if (m_highSurrogate && IsLowSurrogate(codePoint))
+            codePoint = Paired(m_highSurrogate, codePoint);
+        m_highSurrogate = 0;
+        EndSurrogate();
+        if (IsZeroWidth(codePoint)) {
+            m_replacementLeft = m_state.unicodeSkip;
+            return;
+        }
+        if (InsertCodePoint(IsBlank(codePoint) ? U' ' : codePoint))
             m_replacementLeft = m_state.unicodeSkip;
         else if (m_state.unicodeSkip == 0)
             Insert('?'); // no replacement follows

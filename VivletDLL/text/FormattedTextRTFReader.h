@@ -9,8 +9,8 @@
 #include "text/FormattedText.h"
 #include "text/RTFReader.h"
 
-#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,16 +19,13 @@
 
 // The character format that RTF groups save and restore.
 struct RTFCharacterState {
-    RTFCharacterState() = default;
-    RTFCharacterState(const RTFCharacterState& other);
-    RTFCharacterState& operator=(const RTFCharacterState& other);
-    ~RTFCharacterState();
-
     bool bold = false;
     bool italic = false;
     bool strikeOut = false;
     bool underline = false;
-    KwLink* link = nullptr; // owned
+    // Shared by the states that groups saved: a link is replaced, never changed in place, so that
+    // saving a state inside a long link costs no copy of its target.
+    std::shared_ptr<KwLink> link;
     FormattedText::Language language = 1033;
     int fontNumber = 0;
     int size = 12; // points
@@ -63,9 +60,36 @@ public:
     void OnFontName(KwString& name) override;
     void OnUnrecognized(int major, int minor) override;
 
+    // What groups saved of the state, counted: a character state or a paragraph's properties
+    // counts one, each of its tab stops one more.
+    size_t CopiedState() const { return m_copiedState; }
+    // The fonts built for the formats read: one for each format and character set.
+    size_t FontsBuilt() const { return m_fontsBuilt; }
+
 private:
     // The control word of a token text: "\\uc1" gives "uc".
     static std::string WordOf(const char* text);
+    // The formats read so far, each built once: its font in a character set, and its entry.
+    struct FormatKey {
+        int fontNumber, size, colorNumber;
+        FormattedText::Language language;
+        const KwLink* link;
+        unsigned char charSet;
+        bool bold, italic, strikeOut, underline, halfPoint;
+        bool operator==(const FormatKey&) const = default;
+    };
+    struct FormatKeyHash {
+        size_t operator()(const FormatKey& k) const;
+    };
+    struct Format {
+        std::optional<FormattedText::Font> font;
+        short index = -1;
+        std::shared_ptr<KwLink> link; // kept, so that no other link takes its address
+    };
+    Format& FormatOf(unsigned char charSet);
+    const FormattedText::Font& BuiltFont(unsigned char charSet);
+    // The entry of the current format in a character set, held until the read ends.
+    short FontIndexOf(unsigned char charSet);
     short CurrentFont();
     // The character set of the current format's entry, made or not.
     unsigned char CurrentFontCharSet();
@@ -80,9 +104,17 @@ private:
     // "\uN": the character in the current character set, else in another one that holds it;
     // false when none does, and the replacement that follows stands.
     bool InsertCodePoint(char32_t codePoint);
+    // A first half of a letter beyond U+FFFF that no second half followed: its replacement.
+    void EndSurrogate();
     // True while the replacement of a stored "\u" character is passed over (one counted).
     bool SkipsReplacement();
-    void ParagraphBreak();
+    // Ends the paragraph; true when it was a list item.
+    bool ParagraphBreak();
+    // "\\line": a paragraph break, after which a list item goes on without a marker of its own.
+    void LineBreak();
+    // The cells of a table row before the current one become a paragraph of their own.
+    void EndEarlierCells();
+    void EndCell();
 
     // Lists. A list item's bullet or number comes in up to four forms, whichever its writer
     // gives: list text for readers without lists ("{\listtext ...}", "{\pntext ...}"), a level of
@@ -114,7 +146,8 @@ private:
     void OnListWord(const std::string& word, int value);
     // At the end of a paragraph, or of a table cell (at: where the cell starts): its bullet, its
     // number or its list text, one of them.
-    void ResolveListItem(size_t at = 0, bool inCell = false);
+    // True when the paragraph was an item.
+    bool ResolveListItem(size_t at = 0, bool inCell = false);
     void ResolveCellItem();
     void DropListText();
     std::string ItemNumber(const ListLevel& level, int listId, long long counter, int n);
@@ -124,18 +157,29 @@ private:
     void Change(T& field, T value);
     void SetLink(KwLink* link);
 
-    // The paragraph properties and list item a group began with: a group that ends before its
-    // paragraph holds anything gives them back ("{\\ls9 ... \\row}\\par"). A "\\pn" group's words are
-    // its paragraph's and stay.
+    // A group saves what it changes, as it first changes it: the character state, and the
+    // paragraph properties with the list item. Its end gives back the character state, and the
+    // paragraph properties to a paragraph that holds nothing yet ("{\\ls9 ... \\row}\\par"); a
+    // "\\pn" group's words are its paragraph's and stay. A group that changes nothing costs no copy.
     struct ParagraphState {
         explicit ParagraphState(const FormattedText::Absatz* p) : format(p) { }
         FormattedText::Absatz format;
         ListItem item;
         int pendingTabType = 0;
+    };
+    static constexpr size_t kUnsaved = static_cast<size_t>(-1);
+    struct Group {
+        size_t character = kUnsaved; // in m_savedCharacters
+        size_t paragraph = kUnsaved; // in m_savedParagraphs
         bool keep = false;
     };
-    std::deque<RTFCharacterState> m_stack;
-    std::deque<ParagraphState> m_paragraphStack; // beside m_stack
+    // Before a change of the character state, or of the paragraph properties and list item.
+    void SaveCharacterState();
+    void SaveParagraphState();
+    std::vector<Group> m_groups;
+    std::vector<RTFCharacterState> m_savedCharacters;
+    std::vector<ParagraphState> m_savedParagraphs;
+    size_t m_copiedState = 0; // states and tab stops groups saved
     RTFCharacterState m_state;
     int m_pendingTabType = 0;
     FormattedText* m_text;
@@ -150,6 +194,8 @@ private:
     int m_defaultFont = 0;          // "\deff": the font of text before any "\f" and after "\plain"
     unsigned char m_ansiCharSet = 0; // "\ansicpg": the set of fonts the table gives none
     int m_replacementLeft = 0;      // replacement characters still to pass over
+    char32_t m_highSurrogate = 0;   // "\\u" gave the first half of a letter beyond U+FFFF
+    bool m_tabsDroppedLogged = false;
     bool m_afterCarriageReturn = false; // the last thing read was a break made by character 13
     std::unordered_map<int, std::vector<ListLevel>> m_lists; // by "\listid"
     // An "\\ls": its list, and where it restarts that list's numbers ("\\listoverridestartat").
@@ -162,9 +208,19 @@ private:
     ListItem m_item;
     std::vector<FormattedText::Zeichen> m_listText; // counted in their fonts
     size_t m_cellStart = 0; // where the table cell being read starts in the last paragraph
+    bool m_breakBeforeText = false; // a page, section or column break waits for the paragraph's next text
+    bool m_cellParagraphs = false; // a paragraph ended since the cell being read began
+    // The format of a list item whose later lines ("\\line") are being read.
+    struct ItemFormat {
+        int numbering = 0;
+        int firstIndent = 0;
+    };
+    std::optional<ItemFormat> m_continuedItem;
     size_t m_captureDepth = 0;                      // the group depth of list text being read
     // The last number by counter and level: a list's own, a restarting override's, the "\\pn" words'.
     std::map<std::pair<long long, int>, int> m_counters;
     bool m_previousPnItem = false;                  // the paragraph before was a numbered "\pn" item
     std::set<short> m_heldFonts; // entries a state has named, each held by one usage until the end
+    std::unordered_map<FormatKey, Format, FormatKeyHash> m_formats;
+    size_t m_fontsBuilt = 0;
 };

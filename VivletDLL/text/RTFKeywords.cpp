@@ -14,7 +14,7 @@ RTFKeyword g_table[] = {
     // 8 special characters
     { 8, A, "chpict" }, { 8, A, "chdate" }, { 8, A, "chtime" }, { 8, A, "chpgn" }, { 8, A, "chftn" },
     { 8, A, "chatn" }, { 8, A, "chftnsep" }, { 8, A, "chftnsepc" }, { 8, 57, "|" }, { 8, 58, "~" },
-    { 8, 59, "-" }, { 8, 60, "_" }, { 8, 66, "cell" }, { 8, 67, "row" }, { 8, 63, "par" }, { 8, 63, "\n" },
+    { 8, 59, "-" }, { 8, 60, "_" }, { 8, 66, "cell" }, { 8, 67, "row" }, { 8, 66, "nestcell" }, { 8, 67, "nestrow" }, { 8, 63, "par" }, { 8, 63, "\n" },
     { 8, 63, "\r" }, { 8, 64, "sect" }, { 8, 61, "page" }, { 8, 74, "column" }, { 8, 62, "line" },
     { 8, 65, "tab" }, { 8, 75, "*" }, { 8, A, "vern" }, { 8, A, "creatim" }, { 8, A, "revtim" },
     { 8, A, "printim" }, { 8, A, "buptim" }, { 8, A, "edmins" }, { 8, A, "yr" }, { 8, A, "mo" }, { 8, A, "dy" },

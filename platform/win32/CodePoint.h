@@ -16,7 +16,7 @@ char32_t CharSetCodePoint(unsigned char charSet, unsigned char c);
 // The byte of a code point in a font of the character set, or -1.
 int CharSetFromCodePoint(unsigned char charSet, char32_t codePoint);
 
-// Appends a code point below U+10000 in UTF-8.
+// Appends a code point in UTF-8; one beyond U+10FFFF as U+FFFD.
 void AppendUtf8(std::string& out, char32_t c);
 // Decodes one UTF-8 sequence at i; returns U+FFFD (and one byte consumed) when malformed.
 char32_t NextUtf8(std::string_view text, size_t& i);

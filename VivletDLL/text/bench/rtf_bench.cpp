@@ -66,6 +66,27 @@ void BM_RtfImport(benchmark::State& state)
 }
 BENCHMARK(BM_RtfImport)->Unit(benchmark::kMillisecond);
 
+// The 1 MB file a word processor writes from a generated report (rtf_corpus/report.rtf): runs in
+// several faces, sizes and colours, bullets and links, so that formats change often.
+void BM_RtfImportWriterFile(benchmark::State& state)
+{
+    vivlet::UseFontBackend("freetype");
+    const std::string rtf = Load(std::string(RTF_CORPUS) + "/report.rtf");
+    {
+        FormattedText check(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        if (check.GetNumOfPars() < 1000) {
+            state.SkipWithError("the document has too few paragraphs");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        FormattedText text(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        benchmark::DoNotOptimize(text.GetNumOfPars());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(rtf.size()));
+}
+BENCHMARK(BM_RtfImportWriterFile)->Unit(benchmark::kMillisecond);
+
 // An RTF whose font table names n faces no other run uses, each face used once: the import's
 // cost per face should not grow with the number of faces before it.
 void BM_RtfImportManyFaces(benchmark::State& state)

@@ -1,4 +1,6 @@
+#include "AddressSpace.h"
 #include "FormattedTextFixture.h"
+#include "ForkedProcesses.h"
 #include "RecordingDisplayer.h"
 #include "RtfJson.h"
 #include "text/FormattedTextApplication.h"
@@ -115,9 +117,21 @@ TEST_F(RTFImportTest, CharacterTable)
         { "\\u20013\\'3fx", "?x", 0, "Arial/12" },
         { "{\\uc0 a}\\u228?", "a\xe4", 1, "Arial/12" },
         { "x}}y", "xy", 1, "Arial/12" },
+        // A letter beyond U+FFFF, in two halves with a replacement each or one after both, is
+        // one replacement; a half alone is one too.
+        { "a\\u55357?\\u56832?b", "a?b", 2, "Arial/12" },
+        { "a\\uc0 \\u55357\\uc1 \\u56832\\'3fb", "a?b", 2, "Arial/12" },
+        { "a\\uc0 \\u-10179\\u-8704 b", "a?b", 2, "Arial/12" },
+        { "a\\u55357?b\\u56832?", "a?b?", 2, "Arial/12" },
+        // Spaces of other widths are blanks; marks of no width are nothing.
+        { "a\\u8195?b\\u8201?c\\emspace d\\enspace e", "a b c d e", 2, "Arial/12" },
+        { "a\\u8203?b\\u8205?c\\u8206?d\\uc0\\u65279 e", "abcde", 2, "Arial/12" },
         { "a\\cell b\\cell\\row c", "a b /|c", 0, "Arial/12" },
-        { "\\~\\_\\endash\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\cell\\tab\\page\\-\\|",
+        { "\\~\\_\\endash\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\cell\\tab\\-\\|",
             " -\x96\x97\x95\x91\x92\x93\x94 >", 0, "Arial/12" },
+        // Breaks of pages, sections and columns end a paragraph that holds anything.
+        { "one\\page two\\sect three\\column four", "one/|two/|three/|four", 4, "Arial/12" },
+        { "a\\par\\page\\sect b", "a/|b", 2, "Arial/12" },
         { "a\\line b\\\nc", "a/|b/|c", 0, "Arial/12" },
         // Line breaks as "\\u" letters are paragraph breaks; a carriage return and its line feed are one.
         { "\\uc0 a\\u10 b", "a/|b", 2, "Arial/12" },
@@ -594,6 +608,174 @@ TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
     }
 }
 
+// Items in table cells with paragraphs of their own, items of several lines and nested tables,
+// as LibreOffice and AbiWord write them: each item keeps its one marker and its number.
+TEST_F(RTFImportTest, ItemsInCellsOfSeveralLinesAndInNestedTables)
+{
+    const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\listtable"
+                             "{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}}\\listid1}"
+                             "{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}\\listid2}}"
+                             "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+    const std::string row = "\\trowd\\cellx1000\\cellx2000\\cellx3000";
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* shown;
+        std::vector<int> numbering;
+    } cases[] = {
+        { "items after a paragraph mark in later cells",
+            row + "\\pard\\intbl plain\\cell\\pard\\intbl\\ls1 bullet a\\par\\ls1 bullet b\\cell"
+                  "\\pard\\intbl\\ls2 num a\\par\\ls2 num b\\cell\\row\\pard After\\par",
+            "plain/|*>bullet a/|*>bullet b/|1.>num a/|2.>num b/|After/|", { 0, 1, 1, 0, 0, 0 } },
+        { "a paragraph before a list in a cell",
+            row + "\\pard\\intbl para\\par\\ls1 item\\cell\\pard\\intbl x\\cell\\row",
+            "para/|*>item/|x /|", { 0, 1, 0 } },
+        { "items of one cell each", row + "\\pard\\intbl\\ls1 b\\cell\\pard\\intbl\\ls2 n\\cell\\pard\\intbl p\\cell\\row",
+            "\x95>b 1.>n p /|", { 0 } },
+        // LibreOffice's item of two lines, and AbiWord's without list text: the second line goes
+        // on as the item, without a marker and without a number.
+        { "a numbered item of two lines",
+            "\\pard{\\listtext 1.\\tab}\\ls2\\fi-360\\li720 first line\\line second line\\par"
+            "{\\listtext 2.\\tab}\\ls2 item two\\par",
+            "1.>first line/|second line/|2.>item two/|", { 0, 0, 0 } },
+        { "items without list text", "\\pard\\ls2 a\\line b\\line c\\par\\ls2 d\\par", "1.>a/|b/|c/|2.>d/|",
+            { 0, 0, 0, 0 } },
+        { "a bulleted item of two lines", "\\pard\\ls1 a{\\line}b\\par\\ls1 c\\par\\pard d\\line e\\par",
+            "*>a/|b/|*>c/|d/|e/|", { 1, 0, 1, 0, 0 } },
+        // Nested cells part their text as cells do, inside the cell that holds them (their row's
+        // end stands in its properties); the text for readers without nested tables is not read.
+        { "a nested table",
+            row + "\\pard\\intbl outer\\cell\\pard\\intbl\\itap2 alpha\\nestcell beta\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell\\row",
+            "outer alpha beta /|", { 0 } },
+        { "items in a nested table",
+            row + "\\pard\\intbl\\itap2\\ls2 inner num\\nestcell\\pard\\intbl\\itap2\\ls1 inner bullet\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell\\row",
+            "1.>inner num \x95>inner bullet /|", { 0 } },
+        // An empty paragraph in a list is no item: it has no marker and takes no number.
+        { "an empty paragraph", "\\pard\\ls2 a\\par\\par\\ls2 b\\par", "1.>a/|/|2.>b/|", { 0, 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        auto t = Import((head + c.body + "}").c_str(), { .finish = true });
+        EXPECT_EQ(Shown(*t), c.shown) << c.what;
+        for (size_t p = 0; p < c.numbering.size(); ++p)
+            EXPECT_EQ(t->GetPar(static_cast<int>(p))->numbering, c.numbering[p]) << c.what << " paragraph " << p;
+    }
+    // An item's later line stands at the indent of the item's text.
+    auto lines = Import((head + "\\pard\\ls2\\fi-360\\li720 a\\line b\\par c}").c_str());
+    EXPECT_EQ(lines->GetPar(1)->leftIndent, 48);
+    EXPECT_EQ(lines->GetPar(1)->firstIndent, 0);
+    EXPECT_EQ(lines->GetPar(2)->firstIndent, -24);
+}
+
+std::string Repeated(const std::string& s, size_t n)
+{
+    std::string out;
+    out.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+// What groups saved of the state while reading an RTF.
+size_t CopiedState(const std::string& rtf)
+{
+    FormattedText text(nullptr);
+    FormattedTextRTFReader reader(&text, rtf.c_str(), nullptr, false, nullptr, -1, 1.0);
+    return reader.CopiedState();
+}
+
+// A paragraph keeps at most 64 tab stops, and a group saves only what it changes: memory follows
+// the text, whatever tab stops and groups a file piles up.
+TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
+{
+    auto t = Import(WithTable("\\pard" + Repeated("\\tqr\\tx1440", 200) + " a\\par b").c_str());
+    ASSERT_EQ(t->GetPar(0)->tabs.size(), 64u);
+    EXPECT_EQ(t->GetPar(0)->tabs[63].type, 1);
+    EXPECT_EQ(t->GetPar(1)->tabs.size(), 64u);
+
+    const std::string head = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}";
+    struct Case {
+        std::string body;
+        size_t copied;
+    } cases[] = {
+        { "{}{{}}{a}", 0 },
+        { "{\\b a}{\\b\\i\\fs30 b}", 2 },      // one character state each
+        { "{\\b{\\b c}}", 1 },                      // the inner group changed nothing
+        { "{\\qc\\li100 a}", 1 },                    // one paragraph's properties
+        { "\\tx100\\tx200{\\qc a}{\\b\\qc b}", 1 + 3 + 1 + 3 }, // the document's, then with tab stops
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CopiedState(head + c.body + "}"), c.copied) << c.body;
+
+    // Groups after many tab stops: what they save grows with their number, not its square.
+    auto copied = [&](size_t n, const char* group) {
+        return CopiedState(head + "\\pard" + Repeated("\\tx100", n) + Repeated(group, n) + "}");
+    };
+    // The document's group saves its paragraph once, at "\\pard".
+    EXPECT_EQ(copied(20000, "{}"), 1u);
+    EXPECT_EQ(copied(40000, "{}"), 1u);
+    EXPECT_EQ(copied(20000, "{\\qc}"), 1 + 20000u * 65);
+    EXPECT_EQ(copied(40000, "{\\qc}"), 1 + 40000u * 65);
+
+    if (VIVLET_UNDER_SANITIZER)
+        return;
+    // Within a bound of memory: 32,000 tab stops and as many paragraphs, and 2,000,000 nested
+    // groups after 64 tab stops.
+    const std::string stops = head + "\\pard" + Repeated("\\tx100", 32000) + " a" + Repeated("\\par", 32000) + "}";
+    const std::string groups = head + "\\pard" + Repeated("\\tx100", 64) + std::string(2000000, '{') + "b"
+        + std::string(2000000, '}') + "}";
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        if (!LimitAddressSpaceToHeldAnd(rlim_t(256) << 20))
+            return 1;
+        FormattedText a(nullptr, stops.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        if (a.GetNumOfPars() != 32001 || a.GetPar(100)->tabs.size() != 64)
+            return 2;
+        FormattedText b(nullptr, groups.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        return Shown(b) == "b/|" ? 0 : 3;
+    }));
+}
+
+// Once the font table is full, a format change finds its stand-in without a pass over the
+// table: 200,000 changes among faces beyond its room look at no more entries than the one pass
+// the first stand-in takes.
+TEST_F(RTFImportTest, AFullFontTableFindsStandInsAtOnce)
+{
+    std::string faces = "{\\rtf1\\ansi{\\fonttbl";
+    for (int i = 0; i < 40000; ++i)
+        faces += "{\\f" + std::to_string(i) + "\\fswiss Face" + std::to_string(i) + ";}";
+    faces += "}";
+    for (int i = 0; i < 40000; ++i)
+        faces += "\\f" + std::to_string(i) + " x";
+    std::string switches;
+    for (int i = 0; i < 200000; ++i)
+        switches += "\\f" + std::to_string(32767 + i % 7000) + (i % 2 ? "\\b " : "\\b0 ") + "y";
+    FormattedText once(nullptr, (faces + "}").c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    ASSERT_EQ(once.GetNumOfFonts(), 32767);
+    const size_t passes = once.GetFontEntriesVisited();
+    EXPECT_GT(passes, 0u);
+    EXPECT_LE(passes, 32767u);
+    FormattedText changed(nullptr, (faces + switches + "}").c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    EXPECT_EQ(changed.GetFontEntriesVisited(), passes);
+    // A stand-in of the same face where there is one: the face of entry 5 named again.
+    EXPECT_STREQ(changed.GetFont(FormattedText::Position(0, 5)).logFont.lfFaceName, "Face5");
+}
+
+// Each format read is built once, in each character set its letters need, however often the
+// text changes to it.
+TEST_F(RTFImportTest, EachFormatIsBuiltOnce)
+{
+    std::string body;
+    for (int i = 0; i < 1000; ++i)
+        body += std::string(i % 2 ? "\\b " : "\\b0 ") + (i % 3 ? "\\f2 " : "\\f0 ") + "x{\\i y}";
+    FormattedText text(nullptr);
+    const size_t built = FormattedTextRTFReader(&text, WithTable(body).c_str(), nullptr, false, nullptr, -1, 1.0).FontsBuilt();
+    EXPECT_EQ(built, 8u); // bold or not, two faces, italic or not
+    FormattedText cyrillic(nullptr);
+    const std::string letters = WithTable(body + "\\u1078?" + body);
+    EXPECT_EQ(FormattedTextRTFReader(&cyrillic, letters.c_str(), nullptr, false, nullptr, -1, 1.0).FontsBuilt(), 9u);
+}
+
 TEST_F(RTFImportTest, SymbolFields)
 {
     const std::string field = "{\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt\\f1 %s}}z";
@@ -646,6 +828,10 @@ TEST_F(RTFImportTest, HyperlinkFields)
         // export writes it: a double one stands for two, as in a network path.
         { "{\\field{\\*\\fldinst HYPERLINK \"C:\\\\dir\\\\f.txt\"}{\\fldrslt k}}", "k", "C:\\dir\\f.txt" },
         { "{\\field{\\*\\fldinst HYPERLINK \"\\\\\\\\server\\\\share\"}{\\fldrslt k}}", "k", "\\\\server\\share" },
+        // A letter beyond U+FFFF comes as two halves, as LibreOffice and pandoc write them: it is
+        // percent-encoded whole.
+        { "{\\field{\\*\\fldinst HYPERLINK \"e/\\uc0 \\u55357\\uc1 \\u56832\\'3f!\" }{\\fldrslt k}}", "k", "e/%F0%9F%98%80!" },
+        { "{\\field{\\*\\fldinst HYPERLINK \"e/\\u55357?\\u56832?!\"}{\\fldrslt k}}", "k", "e/%F0%9F%98%80!" },
     };
     for (const auto& c : cases) {
         auto t = Import(WithTable(c.body).c_str());
@@ -685,6 +871,21 @@ TEST_F(RTFImportTest, ASecondExportEqualsTheFirst)
     EXPECT_EQ(LinkAt(*t, 0, 1), "u");
     EXPECT_EQ(LinkAt(*t, 1, 0), "u");
     EXPECT_EQ(LinkAt(*t, 1, 1), "-");
+}
+
+// A target as long as a map's or a search's link is read whole, and written and read back whole.
+TEST_F(RTFImportTest, LongLinkTargetsAreReadWhole)
+{
+    std::string target = "http://example.org/map?token=";
+    for (int i = 0; target.size() < 5000; ++i)
+        target += static_cast<char>('a' + i % 26);
+    auto t = Import(WithTable("a{\\field{\\*\\fldinst HYPERLINK \"" + target + "\"}{\\fldrslt k}}b").c_str(), { .finish = true });
+    EXPECT_EQ(Shown(*t), "akb/|");
+    EXPECT_EQ(LinkAt(*t, 0, 1), target);
+    t->MarkAll();
+    auto again = Import(t->ExtractRTFText(), { .finish = true });
+    EXPECT_EQ(Shown(*again), "akb/|");
+    EXPECT_EQ(LinkAt(*again, 0, 1), target);
 }
 
 TEST_F(RTFImportTest, LinkLists)
@@ -759,14 +960,13 @@ public:
 
 TEST_F(RTFImportTest, ALinkCopyThatFailsLeavesEveryLinkOwnedOnce)
 {
+    // A state saved by a group shares its link: no copy is made that could fail.
     RTFCharacterState a, b;
-    a.link = new FailingLink;
-    b.link = new KwLink;
-    b.link->SetLink("kept");
+    a.link = std::make_shared<FailingLink>();
+    b.link = std::make_shared<KwLink>();
     FailingLink::copiesLeft = 0;
-    EXPECT_THROW(b = a, std::bad_alloc);
-    ASSERT_NE(b.link, nullptr);
-    EXPECT_STREQ(b.link->GetLink(), "kept");
+    EXPECT_NO_THROW(b = a);
+    EXPECT_EQ(b.link, a.link);
     FailingLink::copiesLeft = -1;
 
     // Through an import: the copy fails at each of the field's group ends in turn.

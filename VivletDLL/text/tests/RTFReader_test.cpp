@@ -118,7 +118,7 @@ TEST(RTFReaderTest, TokenTextsAndTheirCap)
 
 TEST(RTFReaderTest, KeywordTable)
 {
-    EXPECT_EQ(RTFKeywordCount(), 356);
+    EXPECT_EQ(RTFKeywordCount(), 358);
     const RTFKeyword* table = RTFKeywordTable();
     std::set<int> minors;
     int unnumbered = 0;
@@ -134,7 +134,8 @@ TEST(RTFReaderTest, KeywordTable)
         EXPECT_GE(k->minor, 0) << k->name;
         EXPECT_LE(k->minor, 348) << k->name;
         const std::string name = k->name;
-        const bool shared = name == "picwGoal" || name == "pichGoal" || name == "\n" || name == "\r";
+        const bool shared = name == "picwGoal" || name == "pichGoal" || name == "\n" || name == "\r" || name == "nestcell"
+            || name == "nestrow";
         if (!shared) {
             EXPECT_TRUE(minors.insert(k->minor).second) << "minor " << k->minor << " twice, at " << name;
         }
