@@ -1,6 +1,11 @@
-// RTF comes from the clipboard, drops and hosts: arbitrary bytes are imported, exported, and the
-// export imported and exported again, which must give the same RTF; and the export must read back
-// as the same text: the same paragraphs, bullets and letters, each letter read in its font's set.
+// RTF comes from the clipboard, drops and hosts. Two checks of the import, on the same bytes:
+// - the bytes as RTF are imported, exported, and the export imported and exported again, which
+//   must give the same RTF; and the export must read back as the same text: the same paragraphs,
+//   bullets and letters, each letter read in its font's set;
+// - the bytes as steps that build a document (paragraphs of runs in several scripts, bulleted and
+//   numbered items with and without list text, items of several lines, table rows with items,
+//   page breaks, links whose targets hold letters beyond U+FFFF), written as RTF the way writers
+//   write them: the import must give the document's text, markers and links.
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 #include "win32/CodePoint.h"
@@ -9,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +33,23 @@ std::u32string TextOf(FormattedText& text)
             out += z.code == 10 ? U'\n' : CharSetCodePoint(f.logFont.lfCharSet, z.code);
         }
         out += U'|';
+    }
+    return out;
+}
+
+// Each letter's link target ("-": none), one line per paragraph.
+std::string LinksOf(FormattedText& text)
+{
+    std::string out;
+    for (int p = 0; p < text.GetNumOfPars(); ++p) {
+        FormattedText::Absatz* par = text.GetPar(p);
+        for (int i = 0; i < par->GetNumOfChars(); ++i) {
+            if (par->chars[static_cast<size_t>(i)].HasNoVisibleSelection() || par->chars[static_cast<size_t>(i)].code == 10)
+                continue;
+            const FormattedText::Font f = text.GetFont(FormattedText::Position(p, i));
+            out += (f.link && !f.link->HasNoLink() ? std::string(f.link->GetLink()) : std::string("-")) + " ";
+        }
+        out += "|";
     }
     return out;
 }
@@ -57,6 +80,202 @@ std::string Printed(const std::u32string& text)
     return out;
 }
 
+// Steps that build a document, and the document as RTF and as the import should read it.
+class DocumentFromBytes {
+public:
+    DocumentFromBytes(const uint8_t* data, size_t size) : m_data(data), m_size(size) { }
+
+    void Build()
+    {
+        m_rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset204 Times New Roman;}}"
+                "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}}\\listid1}"
+                "{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}\\listid2}}"
+                "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}\n";
+        for (int steps = 0; steps < 40 && m_at < m_size; ++steps) {
+            switch (Next() % 6) {
+            case 0: Paragraph(); break;
+            case 1: Item(false); break;
+            case 2: Item(true); break;
+            case 3: Row(); break;
+            case 4: PageBreak(); break;
+            default: Paragraph(); break;
+            }
+        }
+        m_rtf += "}";
+        // The last paragraph, empty, of a finished document.
+        m_text += U"|";
+        m_links += "|";
+    }
+
+    const std::string& Rtf() const { return m_rtf; }
+    const std::u32string& Text() const { return m_text; }
+    const std::string& Links() const { return m_links; }
+
+private:
+    uint8_t Next() { return m_at < m_size ? m_data[m_at++] : 0; }
+
+    // A run of 1 to 8 letters: Latin, Western, Cyrillic (in a Cyrillic font, or as "\uN" in a
+    // Western one), digits and blanks between them; some in a link.
+    void Run(std::u32string& text, std::string& links)
+    {
+        const uint8_t kind = Next();
+        const bool link = kind % 5 == 0;
+        std::string target;
+        if (link) {
+            // Letters of the target: ASCII, Cyrillic and one beyond U+FFFF, as writers give them.
+            std::string written = "x", read = "x";
+            for (int n = Next() % 4; n > 0; --n) {
+                switch (Next() % 3) {
+                case 0: written += "a"; read += "a"; break;
+                case 1: written += "\\u1078\\'3f"; read += "%D0%B6"; break;
+                default: written += Next() % 2 ? "\\u55357?\\u56832?" : "\\uc0 \\u55357\\uc1 \\u56832\\'3f"; read += "%F0%9F%98%80"; break;
+                }
+            }
+            m_rtf += "{\\field{\\*\\fldinst HYPERLINK \"" + written + "\"}{\\fldrslt ";
+            target = read;
+        }
+        const int length = 1 + Next() % 8;
+        for (int i = 0; i < length; ++i) {
+            const uint8_t c = Next();
+            char32_t letter;
+            switch (c % 5) {
+            case 0: letter = U'a' + c % 26; m_rtf += static_cast<char>(letter); break;
+            case 1: letter = U'\u00e9'; m_rtf += "\\'e9"; break;
+            case 2: letter = U'\u0436'; m_rtf += "{\\f1 \\'e6}"; break;
+            case 3: letter = U'\u0436'; m_rtf += "\\u1078?"; break;
+            default: letter = U'0' + c % 10; m_rtf += static_cast<char>(letter); break;
+            }
+            text += letter;
+            links += (link ? target : "-") + " ";
+            if (i + 1 < length && Next() % 4 == 0) {
+                m_rtf += ' ';
+                text += U' ';
+                links += (link ? target : "-") + " ";
+            }
+        }
+        if (link)
+            m_rtf += "}}";
+    }
+
+    // Runs of a paragraph, parted by a blank outside any link.
+    void Runs(std::u32string& text, std::string& links)
+    {
+        const int runs = 1 + Next() % 3;
+        for (int r = 0; r < runs; ++r) {
+            if (r) {
+                m_rtf += ' ';
+                text += U' ';
+                links += "- ";
+            }
+            Run(text, links);
+        }
+    }
+
+    void EndParagraph(const std::u32string& text, const std::string& links, bool bullet)
+    {
+        m_text += (bullet ? U"*" : U"") + text + U"\n|";
+        m_links += links + "|";
+    }
+
+    void Paragraph()
+    {
+        std::u32string text;
+        std::string links;
+        m_rtf += "\\pard ";
+        Runs(text, links);
+        m_rtf += "\\par\n";
+        EndParagraph(text, links, false);
+    }
+
+    std::u32string Number(std::string& links)
+    {
+        std::u32string number;
+        for (char c : std::to_string(++m_number) + ".\t") {
+            number += static_cast<char32_t>(c);
+            links += "- ";
+        }
+        return number;
+    }
+
+    // An item with or without list text; some go on over more lines.
+    void Item(bool numbered)
+    {
+        std::u32string text;
+        std::string links;
+        const bool listText = Next() % 2;
+        if (numbered)
+            text = Number(links);
+        m_rtf += "\\pard";
+        if (listText)
+            m_rtf += numbered ? "{\\listtext " + std::to_string(m_number) + ".\\tab}" : std::string("{\\listtext \\'95\\tab}");
+        m_rtf += numbered ? "\\ls2\\fi-360\\li720 " : "\\ls1\\fi-360\\li720 ";
+        Runs(text, links);
+        for (int lines = Next() % 3; lines > 0; --lines) {
+            m_rtf += "\\line ";
+            EndParagraph(text, links, !numbered);
+            text.clear();
+            links.clear();
+            Runs(text, links);
+            numbered = true; // a later line has no bullet
+        }
+        m_rtf += "\\par\n";
+        EndParagraph(text, links, !numbered);
+    }
+
+    // A row of one to three cells: a cell holds a paragraph or an item, its marker at its start.
+    void Row()
+    {
+        std::u32string text;
+        std::string links;
+        m_rtf += "\\trowd\\cellx1000\\cellx2000\\cellx3000\n";
+        for (int cells = 1 + Next() % 3; cells > 0; --cells) {
+            m_rtf += "\\pard\\intbl";
+            switch (Next() % 3) {
+            case 0: m_rtf += " "; break;
+            case 1:
+                m_rtf += "\\ls1 ";
+                text += U"\u2022\t";
+                links += "- - ";
+                break;
+            default:
+                m_rtf += "\\ls2 ";
+                text += Number(links);
+                break;
+            }
+            Runs(text, links);
+            m_rtf += "\\cell\n";
+            text += U' ';
+            links += "- ";
+        }
+        m_rtf += "\\row\n";
+        EndParagraph(text, links, false);
+    }
+
+    // A page break inside a paragraph ends it.
+    void PageBreak()
+    {
+        std::u32string text;
+        std::string links;
+        m_rtf += "\\pard ";
+        Runs(text, links);
+        m_rtf += Next() % 2 ? "\\page " : "\\sect ";
+        EndParagraph(text, links, false);
+        text.clear();
+        links.clear();
+        Runs(text, links);
+        m_rtf += "\\par\n";
+        EndParagraph(text, links, false);
+    }
+
+    const uint8_t* m_data;
+    size_t m_size;
+    size_t m_at = 0;
+    int m_number = 0;
+    std::string m_rtf;
+    std::u32string m_text;
+    std::string m_links;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -75,6 +294,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (once != twice) {
         std::fprintf(stderr, "export changed on the second round:\n%s\n---\n%s\n", once.c_str(), twice.c_str());
+        std::abort();
+    }
+
+    DocumentFromBytes document(data, size);
+    document.Build();
+    FormattedText doc(nullptr);
+    doc.InitWithRTF(KwString(document.Rtf().c_str()), true, nullptr, false, nullptr, -1, 1.0);
+    const std::u32string text = TextOf(doc);
+    const std::string links = LinksOf(doc);
+    if (text != document.Text() || links != document.Links()) {
+        std::fprintf(stderr, "the import read another document than the RTF holds:\n%s\nwant: %s\ngot:  %s\nwant: %s\ngot:  %s\n",
+            document.Rtf().c_str(), Printed(document.Text()).c_str(), Printed(text).c_str(), document.Links().c_str(),
+            links.c_str());
         std::abort();
     }
     return 0;
