@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 
@@ -110,11 +111,13 @@ SettingsLock::Byte SettingsLock::ByteLock(uint32_t thread, bool take, bool wait)
 bool SettingsLock::HolderGone(int32_t process, uint32_t thread, bool& claimed) const
 {
     claimed = false;
-    // A thread of this process, or a holder not marked in the holders file as holding its byte
-    // (of a build without the holders file, or one that could not have its byte or mark it): its
-    // thread tells. (This process's own byte locks never keep it out of a byte.) The caller's own
-    // thread is never asked: it is inside Lock().
-    if (holders_ < 0 || process <= 0 || process == static_cast<int32_t>(getpid()) || !Marked(thread))
+    // A thread this process noted as its own, or a holder not marked in the holders file as
+    // holding its byte (of a build without the holders file, or one that could not have its byte
+    // or mark it): its thread tells. (This process's own byte locks never keep it out of a byte.)
+    // A holder that only bears this process's id is judged by its byte: it may be a process of
+    // another pid namespace that shares the home, or a dead one whose id this process received.
+    // The caller's own thread is never asked: it is inside Lock().
+    if (holders_ < 0 || process <= 0 || (process == static_cast<int32_t>(getpid()) && Own(thread)) || !Marked(thread))
         return !ThreadAlive(process, thread);
     // A marked holder in another process keeps its byte while it holds the lock; a free byte means
     // its process ended, whatever process has its id now: its mark goes with it. A byte that
@@ -132,6 +135,21 @@ bool SettingsLock::HolderGone(int32_t process, uint32_t thread, bool& claimed) c
     return !ThreadAlive(process, thread);
 }
 
+void SettingsLock::Note(uint32_t thread, bool own)
+{
+    std::lock_guard<std::mutex> guard(ownMutex_);
+    if (own)
+        own_.insert(thread);
+    else
+        own_.erase(thread);
+}
+
+bool SettingsLock::Own(uint32_t thread) const
+{
+    std::lock_guard<std::mutex> guard(ownMutex_);
+    return own_.count(thread) != 0;
+}
+
 bool SettingsLock::Lock()
 {
     if (!count_)
@@ -140,6 +158,9 @@ bool SettingsLock::Lock()
     std::atomic_ref<uint64_t> owner(*reinterpret_cast<uint64_t*>(holder_));
     const uint32_t me = GetCurrentThreadId();
     const int32_t process = static_cast<int32_t>(getpid());
+    // Noted before the words can name it, so that no other thread of this process judges it by
+    // the byte that this process's own lock keeps free for it.
+    Note(me, true);
     // The byte is this thread's for as long as it waits for or holds the lock, and the process
     // word says so. A thread of a lock with a holders file that cannot have its byte names no
     // process, so that waiters judge it by its thread alone instead of taking its free byte for
@@ -206,6 +227,7 @@ void SettingsLock::Unlock()
     if (holders_ >= 0)
         Mark(me, false);
     ByteLock(me, false, false);
+    Note(me, false);
 }
 
 bool SettingsLock::HeldByCaller() const

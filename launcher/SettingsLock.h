@@ -18,6 +18,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <set>
 #include <string>
 
 class SettingsLock {
@@ -46,6 +48,10 @@ private:
     // its process. *claimed: the holder's byte is held by the caller, to be given back after
     // the take-over was tried, so the holder cannot come back meanwhile.
     bool HolderGone(int32_t process, uint32_t thread, bool& claimed) const;
+    // This process's threads inside Lock() or holding the lock, as this process noted them: the
+    // only ones that the process id in the words may be taken to name.
+    void Note(uint32_t thread, bool own);
+    bool Own(uint32_t thread) const;
 
     int32_t* count_;
     uint32_t* holder_;
@@ -53,6 +59,8 @@ private:
     int holders_ = -1;
     // The thread of this process that holds the lock; 0 when none does.
     std::atomic<uint32_t> localHolder_{0};
+    mutable std::mutex ownMutex_;
+    std::set<uint32_t> own_;
 };
 
 // Takes the lock for a scope unless the calling thread holds it already.

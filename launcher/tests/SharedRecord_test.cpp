@@ -387,6 +387,38 @@ TEST(SharedRecord, AProgramNamedAsTheHolderByADeadOneTakesTheLockOver)
     EXPECT_EQ(code, 0) << "the program waited for itself (-1: it was still waiting after 15 s)";
 }
 
+// Two programs of one home, each process 1 of a pid namespace of its own (a sandbox that shares
+// the home and the shared memory), add datapaths at once: one on a second thread, the other on
+// its main thread, so that each names a holder of the other's process id with a thread it does
+// not have. Each waits for the other while it holds the lock, and every datapath added with an
+// index is in the list and in the product file.
+TEST(SharedRecord, ProgramsOfEqualIdsInTwoPidNamespacesShareTheLock)
+{
+    if (std::system("unshare -rpf --mount-proc true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no pid namespace of its own for a test";
+    SettingsHome home;
+    const std::string dir = home.home + "/";
+    constexpr int kPaths = 40;
+    std::vector<pid_t> writers;
+    for (const char* writer : {"A", "B"}) {
+        const std::string other = writer[0] == 'A' ? "B" : "A";
+        std::filesystem::create_directories(dir + writer);
+        writers.push_back(StartProgram({"unshare", "--kill-child", "-rpf", "--mount-proc", SETTINGS_HELPER, "wait",
+            dir + "start", writer[0] == 'A' ? "thread-add-datapaths" : "add-datapaths", dir + writer,
+            std::to_string(kPaths), "touch", dir + writer + ".done", "wait", dir + other + ".done",
+            "expect-datapaths", std::to_string(2 * kPaths + 1)}));
+    }
+    std::ofstream(dir + "start").put('1');
+    for (pid_t writer : writers)
+        EXPECT_EQ(WaitHelperFor(writer, 60), 0) << "3: an added datapath was lost, or the list is short";
+    EXPECT_EQ(home.Product("Datapaths", "Path#"), std::to_string(2 * kPaths + 1));
+    std::set<std::string> paths;
+    for (int i = 1; i <= 2 * kPaths; ++i)
+        paths.insert(home.Product("Datapaths", ("Path" + std::to_string(i)).c_str()));
+    paths.erase("<none>");
+    EXPECT_EQ(paths.size(), static_cast<size_t>(2 * kPaths)) << "every datapath once in the file";
+}
+
 // A process stopped while it holds the mutex of the shared blocks (inside its attach or exit)
 // is waited for, however long, and the wait is logged; the waiter attaches when it goes on.
 TEST(SharedRecord, AWaiterWaitsForAStoppedHolderOfTheBlocksMutex)

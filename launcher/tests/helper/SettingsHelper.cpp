@@ -11,7 +11,11 @@
 //   half-lock PATH   the same, but dies as it were between taking the lock and naming itself
 //   hold-lock-until PATH GO   takes the lock by hand, creates PATH, waits for GO, lets it go
 //   hold-allocator-mutex PATH GO   holds the shared blocks' mutex, creates PATH, waits for GO
-//   add-datapaths FOLDER N   adds the datapaths FOLDER/D0.ini to D<N-1>.ini (named D0.., rooted R0\..)
+//   add-datapaths FOLDER N   adds the datapaths FOLDER/D0.ini to D<N-1>.ini (named FOLDER's name
+//                    and D0.., rooted the same with R0\..); each one answered with an index must
+//                    be in the list at that index once all are added
+//   thread-add-datapaths FOLDER N   the same on a second thread of the process
+//   expect-datapaths N   the list holds N datapaths
 //   attached         the process works on the shared record
 #include "Settings.h"
 #include "win32/FileMapping.h"
@@ -29,6 +33,8 @@
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -119,6 +125,25 @@ void HoldLockUntil(const char* signal, const char* go)
     UnmapHeader(header);
 }
 
+// False when a datapath added with an index is not at that index afterwards.
+bool AddDatapaths(const std::string& folder, int count)
+{
+    const std::string prefix = folder.substr(folder.find_last_of('/') + 1);
+    std::vector<std::pair<std::string, int>> added;
+    for (int n = 0; n < count; ++n) {
+        std::string name = prefix + "D" + std::to_string(n);
+        std::string path = folder + "/D" + std::to_string(n) + ".ini", root = prefix + "R" + std::to_string(n) + "\\";
+        int index = Settings::AddDatapath(path.c_str(), name.c_str(), root.c_str(), "L", "X", "G\\", "I", "C", "W",
+            "", "S", "P", "M");
+        if (index != -1)
+            added.emplace_back(path, index);
+    }
+    for (const auto& [path, index] : added)
+        if (Settings::GetDatapathIdxByPath(path.c_str()) != index)
+            return false;
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -173,14 +198,20 @@ int main(int argc, char** argv)
             ReleaseMutex(mutex);
             CloseHandle(mutex);
             i += 2;
-        } else if (command == "add-datapaths") {
-            for (int n = 0; n < std::atoi(argv[i + 2]); ++n) {
-                std::string name = "D" + std::to_string(n);
-                std::string path = std::string(arg) + "/" + name + ".ini", root = "R" + std::to_string(n) + "\\";
-                Settings::AddDatapath(path.c_str(), name.c_str(), root.c_str(), "L", "X", "G\\", "I", "C", "W", "", "S",
-                    "P", "M");
-            }
+        } else if (command == "add-datapaths" || command == "thread-add-datapaths") {
+            bool kept = false;
+            const int count = std::atoi(argv[i + 2]);
+            if (command == "add-datapaths")
+                kept = AddDatapaths(arg, count);
+            else
+                std::thread([&] { kept = AddDatapaths(arg, count); }).join();
+            if (!kept)
+                return 3;
             i += 2;
+        } else if (command == "expect-datapaths") {
+            if (Settings::GetNumOfDatapaths() != std::atoi(arg))
+                return 3;
+            ++i;
         } else if (command == "attached") {
             if (!Settings::IsAttached())
                 return 3;
