@@ -86,6 +86,16 @@ bool CopyFileBlocks(const char* source, const char* target)
 bool ImportRun::MigrateDatabase(KwString& refusal, bool& unavailable)
 {
     unavailable = false;
+    // The active datapath's file is made with the datapath: one the settings name that is missing
+    // is out of reach (a drive unplugged), not a new home, and nothing is made in its place.
+    KwString datapath = Settings::GetActiveDatapathPath();
+    if (!datapath.IsEmpty() && GetFileAttributesA(datapath) == INVALID_FILE_ATTRIBUTES) {
+        unavailable = true;
+        refusal.Format("The datapath file \"%s\" the settings name cannot be opened: it is missing; the settings "
+                       "keep it",
+            static_cast<const char*>(datapath));
+        return false;
+    }
     m_database = Settings::GetDBFileName();
     int cut = std::max(m_database.ReverseFind('\\'), m_database.ReverseFind('/'));
     KwString name = m_database.Mid(cut + 1);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -61,6 +62,7 @@ public:
         CopySampleImports();
     }
     std::string OldDatabase() const { return home + "/Data/Galleries/Gals.mdb"; }
+    std::string ProductFile() const { return home + "/Plaxen.ini"; }
     std::string kept; // a file's bytes as the arrangement left them
     // The tables of a database file.
     std::vector<std::string> TablesOf(const std::string& database)
@@ -161,6 +163,39 @@ const Scenario kScenarios[] = {
             EXPECT_EQ(t.Galleries().size(), 1u) << "the home's own database is not touched";
             EXPECT_NE(t.ToolLog().find("cannot be opened: it is missing"), std::string::npos);
         }},
+    // The active datapath on a drive that is unplugged after a run on it: its file is missing,
+    // which is no new home: nothing is made where it was, and the settings keep naming it.
+    {"UnpluggedDatapathIsKept",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            const std::string stick = t.home + "/stick";
+            fs::create_directories(stick);
+            fs::copy(t.home + "/Data/DataBase", stick + "/DataBase", fs::copy_options::recursive);
+            const std::string product = t.ProductFile(), ini = stick + "/Main.ini";
+            WritePrivateProfileStringA("VURuzided_#_Locations", "DataRoot", (stick + "/").c_str(), ini.c_str());
+            WritePrivateProfileStringA("VURuzided_#_Locations", "DB", (stick + "/DataBase\\Ferrovanta3.mdb").c_str(),
+                ini.c_str());
+            for (const auto& [key, value] : {std::pair<const char*, std::string>{"Path#", "2"}, {"Path1", ini},
+                     {"Name1", "Stick"}, {"NextActivePath", "1"}})
+                WritePrivateProfileStringA("VURuzided_#_Datapaths", key, value.c_str(), product.c_str());
+            t.CopySampleImports();
+            SetupRun::Result onTheStick = t.Run({});
+            ASSERT_EQ(onTheStick.exitCode, 0) << onTheStick.errors;
+            ASSERT_EQ(t.Query(stick + "/DataBase/Ferrovanta3.mdb", "SELECT count(*) FROM Galleries")[0], "3");
+            fs::rename(stick, stick + ".unplugged");
+        },
+        {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_FALSE(fs::exists(t.home + "/stick")) << "nothing is made where the datapath was";
+            char path[512] = {};
+            GetPrivateProfileStringA("VURuzided_#_Datapaths", "Path1", "", path, sizeof path, t.ProductFile().c_str());
+            EXPECT_EQ(std::string(path), t.home + "/stick/Main.ini");
+            EXPECT_EQ(t.Galleries().size(), 1u) << "the home's own database is not touched";
+            EXPECT_NE(t.ToolLog().find("Main.ini\" the settings name cannot be opened: it is missing"), std::string::npos);
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
     // A folder of the current database's name is no database to migrate to.
     {"FolderInPlaceOfTheTargetIsNoDatabase",
         [](SetupRun& s) {
@@ -236,6 +271,7 @@ const Scenario kScenarios[] = {
             auto& t = static_cast<ImportScenarios&>(s);
             t.CopySampleImports();
             fs::create_directories(t.home + "/Data");
+            std::ofstream(t.DataIni()).put('\n');
             fs::permissions(t.home + "/Data", fs::perms::owner_read | fs::perms::owner_exec);
         },
         {}, {}, {"CANCEL", "MESSAGE DBREP_OPEN_FAILED"}, 1,
@@ -510,15 +546,17 @@ TEST_F(SetupProvisioning, ADamagedMachineHiveStopsSetupAndIsKept)
 TEST_F(SetupProvisioning, AnExistingProductFileKeepsItsDatapaths)
 {
     ASSERT_EQ(Run({}).exitCode, 0);
-    std::string ini = home + "/plaxen.ini";
+    std::string ini = home + "/plaxen.ini", elsewhere = home + "/elsewhere/Main.ini";
+    fs::create_directories(home + "/elsewhere");
+    std::ofstream(elsewhere).put('\n');
     WritePrivateProfileStringA("VURuzided_#_Datapaths", "Path#", "2", ini.c_str());
-    WritePrivateProfileStringA("VURuzided_#_Datapaths", "Path1", "/elsewhere/Main.ini", ini.c_str());
+    WritePrivateProfileStringA("VURuzided_#_Datapaths", "Path1", elsewhere.c_str(), ini.c_str());
     WritePrivateProfileStringA("VURuzided_#_Datapaths", "NextActivePath", "1", ini.c_str());
     fs::remove(Hive());
     Result result = Run({});
     EXPECT_EQ(result.exitCode, 0) << result.errors;
     EXPECT_EQ(Product("Path#"), "2");
-    EXPECT_EQ(Product("Path1"), "/elsewhere/Main.ini");
+    EXPECT_EQ(Product("Path1"), elsewhere);
     EXPECT_EQ(Product("NextActivePath"), "1");
 }
 

@@ -21,7 +21,9 @@
 #include "core/DirectoryTree.h"
 #include "core/QXRegistry.h"
 #include "win32/CommandLine.h"
+#include "win32/File.h"
 #include "win32/KernelObject.h"
+#include "win32/LastError.h"
 #include "win32/Module.h"
 #include "win32/Mutex.h"
 #include "win32/PathMapping.h"
@@ -72,6 +74,17 @@ bool Provision()
         TraceLog(1).Format(1, "The product settings name no datapath: the datapath of \"%s\" is set up again", home.c_str());
     std::string data = home + "/Data/";
     CreateFolderPath(data.data());
+    // The datapath's file is made with the list that names it, empty, for the settings to fill:
+    // a datapath whose file is missing is one out of reach, which the tool does not take for new.
+    HANDLE file = CreateFileA((data + "Main.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    } else if (GetLastError() != ERROR_FILE_EXISTS) {
+        std::fprintf(stderr, "Setup: the datapath file %sMain.ini could not be made (error %lu); nothing was set up\n",
+            data.c_str(), static_cast<unsigned long>(GetLastError()));
+        TraceLog(1).Format(0, "The datapath file %sMain.ini could not be made; nothing was set up", data.c_str());
+        return false;
+    }
     // The entries go out together or not at all: a write refused on the way leaves the file as
     // it was.
     ProfileWriteBatch batch;
