@@ -2,6 +2,7 @@
 
 #include "TraceLogStd.h"
 #include "win32/Broadcast.h"
+#include "win32/CodePage.h"
 #include "win32/GlobalAtom.h"
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
@@ -12,6 +13,7 @@
 #include "win32/Wait.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 #include <vector>
 
@@ -100,10 +102,23 @@ bool StartProgram(const std::string& program, const std::string& commandLine)
     return true;
 }
 
-std::string CurrentFolder()
+// The working folder in the engine's form, the form the arguments take; false where the code
+// page cannot hold it: a path made from it would name no file in any process.
+bool CurrentFolder(std::string& folder)
 {
-    std::vector<char> folder(4096);
-    return getcwd(folder.data(), folder.size()) ? folder.data() : "";
+    char* current = getcwd(nullptr, 0);
+    bool held = current && Utf8ToAnsiStrict(current, folder);
+    std::free(current);
+    return held;
+}
+
+// Neither route would bring such a path whole to the main program, and an instance started for
+// it would open nothing: the launcher says so and ends with 1.
+int Refuse(const char* refusal)
+{
+    std::fprintf(stderr, "Lumistart: the file= argument %s; nothing was opened\n", refusal);
+    TraceLog(5).Format(0, "Lumistart: the file= argument %s; nothing was opened", refusal);
+    return 1;
 }
 
 } // namespace
@@ -143,16 +158,15 @@ const char* StartFileRefusal(const std::string& own)
 
 int Launch(const std::string& own, const Starter& start)
 {
-    // Neither route would bring such a path whole to the main program, and an instance started
-    // for it would open nothing.
-    if (const char* refusal = StartFileRefusal(own)) {
-        std::fprintf(stderr, "Lumistart: the file= argument %s; nothing was opened\n", refusal);
-        TraceLog(5).Format(0, "Lumistart: the file= argument %s; nothing was opened", refusal);
-        return 1;
-    }
+    if (const char* refusal = StartFileRefusal(own))
+        return Refuse(refusal);
     std::string commandLine = MainProgramCommandLine(own);
-    std::string path;
-    if (StartFilePath(own, CurrentFolder(), path)) {
+    std::string folder, path;
+    const bool folderHeld = CurrentFolder(folder);
+    if (StartFilePath(own, folderHeld ? folder : std::string(), path)) {
+        size_t start = !path.empty() && path[0] == '"' ? 1 : 0;
+        if (!folderHeld && !IsAbsolute(path.substr(start)))
+            return Refuse("is relative to a working folder whose name holds a character the program cannot take");
         // A path the two atoms cannot carry goes on the command line only.
         if (!path.empty() && path.size() <= kFirstAtomPath + kSecondAtomPath && HandOver(path))
             return 0;

@@ -56,13 +56,16 @@ protected:
         }
     }
 
-    // Starts Lumistart in another folder, its standard error (and its children's) into the file.
-    pid_t StartLumistart(const std::vector<std::string>& args)
+    // Starts Lumistart in another folder (elsewhere unless named), its standard error (and its
+    // children's) into the file.
+    pid_t StartLumistart(const std::vector<std::string>& args, std::string folder = "")
     {
+        if (folder.empty())
+            folder = elsewhere;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_addchdir_np(&actions, elsewhere.c_str());
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         std::vector<std::string> all { LUMISTART };
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -80,7 +83,10 @@ protected:
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    int Lumistart(const std::vector<std::string>& args) { return WaitLumistart(StartLumistart(args)); }
+    int Lumistart(const std::vector<std::string>& args, const std::string& folder = "")
+    {
+        return WaitLumistart(StartLumistart(args, folder));
+    }
     // The files the instances said they received, in the order they said it.
     std::vector<std::string> Received()
     {
@@ -248,5 +254,44 @@ TEST_F(LumistartRun, AnAccentedNameArrivesInOneFormByEitherRoute)
     EXPECT_EQ(Lumistart({"file=" + elsewhere + "/\xD0\xA4.jpg"}), 1);
     EXPECT_NE(ReadFile(errors).find("cannot take; nothing was opened"), std::string::npos);
     EXPECT_EQ(Received().size(), 2u);
+    EndInstances();
+}
+
+// A relative file= from a folder whose name the code page holds ("Café") reaches the main program
+// by either route: on a new instance's command line as it was given, for the instance to take
+// from the folder it was started in, and by hand-over joined to the folder in the engine's form,
+// which maps back to the file. From a folder the code page cannot hold ("Фото") neither route
+// could carry it: it is refused, with an instance running or not.
+TEST_F(LumistartRun, ARelativeFileFromAnAccentedFolderArrivesWholeOrIsRefused)
+{
+    const std::string cafe = elsewhere + "/Caf\xC3\xA9", photos = elsewhere + "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";
+    for (const std::string& folder : {cafe, photos}) {
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/a.jpg") << "jpeg";
+    }
+    EXPECT_EQ(Lumistart({"file=a.jpg"}, cafe), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 1; })) << ReadFile(errors);
+    EXPECT_EQ(Lumistart({"file=a.jpg"}, cafe), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 2; })) << ReadFile(errors);
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u) << "the second went by hand-over";
+    std::vector<std::string> received = Received();
+    EXPECT_EQ(received[0], "a.jpg");
+    EXPECT_EQ(received[1], elsewhere + "/Caf\xE9/a.jpg") << "the engine's code page";
+    std::string native;
+    ASSERT_TRUE(MapPath(received[1].c_str(), native));
+    EXPECT_EQ(native, cafe + "/a.jpg");
+
+    for (bool running : {true, false}) {
+        if (!running)
+            EndInstances();
+        EXPECT_EQ(Lumistart({"file=a.jpg"}, photos), 1) << running;
+        EXPECT_EQ(Count(ReadFile(errors), "relative to a working folder whose name holds a character"),
+            running ? 1u : 2u);
+        EXPECT_EQ(Received().size(), 2u);
+    }
+    EXPECT_EQ(Count(Logs("Lumi"), "Lumistart: started"), 1u) << "no instance was started for it";
+    // An absolute path from there goes as any does.
+    EXPECT_EQ(Lumistart({"file=" + cafe + "/a.jpg"}, photos), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 3; })) << ReadFile(errors);
     EndInstances();
 }
