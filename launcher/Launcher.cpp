@@ -8,6 +8,7 @@
 #include "win32/LastError.h"
 #include "win32/Messages.h"
 #include "win32/Mutex.h"
+#include "win32/PathMapping.h"
 #include "win32/Module.h"
 #include "win32/Process.h"
 #include "win32/Wait.h"
@@ -114,11 +115,31 @@ bool CurrentFolder(std::string& folder)
 
 // Neither route would bring such a path whole to the main program, and an instance started for
 // it would open nothing: the launcher says so and ends with 1.
-int Refuse(const char* refusal)
+int Refuse(const std::string& refusal)
 {
-    std::fprintf(stderr, "Lumistart: the file= argument %s; nothing was opened\n", refusal);
-    TraceLog(5).Format(0, "Lumistart: the file= argument %s; nothing was opened", refusal);
+    std::fprintf(stderr, "Lumistart: the file= argument %s; nothing was opened\n", refusal.c_str());
+    TraceLog(5).Format(0, "Lumistart: the file= argument %s; nothing was opened", refusal.c_str());
     return 1;
+}
+
+// Why the path, as the main program takes it (its quotes at both ends dropped), names no file
+// that the main program could open: where the file system cannot be asked for it; empty when it
+// can.
+std::string UnmappedRefusal(std::string path)
+{
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        path = path.substr(1, path.size() - 2);
+    std::string native;
+    if (MapPath(path.c_str(), native))
+        return std::string();
+    switch (GetLastError()) {
+    case ERROR_INVALID_NAME:
+        return "holds a '?' in a name that does not exist, where it stands for a character the program could not take";
+    case ERROR_BAD_NETPATH:
+        return "names a network share, which the program does not reach";
+    default:
+        return "names a drive that has no folder here";
+    }
 }
 
 } // namespace
@@ -167,6 +188,8 @@ int Launch(const std::string& own, const Starter& start)
         size_t start = !path.empty() && path[0] == '"' ? 1 : 0;
         if (!folderHeld && !IsAbsolute(path.substr(start)))
             return Refuse("is relative to a working folder whose name holds a character the program cannot take");
+        if (std::string refusal = UnmappedRefusal(path); !refusal.empty())
+            return Refuse(refusal);
         // A path the two atoms cannot carry goes on the command line only.
         if (!path.empty() && path.size() <= kFirstAtomPath + kSecondAtomPath && HandOver(path))
             return 0;

@@ -679,24 +679,31 @@ TEST_F(SetupLock, ASecondSetupOnTheHomeRefusesWhileTheFirstRuns)
 // A home whose own folder name the engine's code page cannot hold ("Фото"), named by VIVLET_HOME
 // or lying under XDG_DATA_HOME: the engine sees it with '?'s, which every program of that home
 // maps back to the home. Setup provisions it, the tool makes its database there, a second run
-// finds it again, and nothing of '?'s is made.
-class HomeOutsideTheCodePage : public SetupRun, public testing::WithParamInterface<bool> {
+// finds it again, and nothing of '?'s is made. A home whose name holds a real '?' ("Q?") is
+// found as it is.
+struct OddHome {
+    const char* name;
+    const char* folder;
+    bool underXdgDataHome;
+};
+
+class HomeOutsideTheCodePage : public SetupRun, public testing::WithParamInterface<OddHome> {
 public:
     void SetUp() override
     {
         outer = std::getenv("VIVLET_HOME");
-        std::string photos = outer + "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE";
-        fs::create_directories(photos);
-        if (GetParam()) {
-            setenv("VIVLET_HOME", photos.c_str(), 1);
+        folder = outer + "/" + GetParam().folder;
+        fs::create_directories(folder);
+        if (!GetParam().underXdgDataHome) {
+            setenv("VIVLET_HOME", folder.c_str(), 1);
         } else {
             // Named for the fixture's own set-up, then left to the programs to find.
-            setenv("XDG_DATA_HOME", photos.c_str(), 1);
-            setenv("VIVLET_HOME", (photos + "/vivlet").c_str(), 1);
-            fs::create_directories(photos + "/vivlet");
+            setenv("XDG_DATA_HOME", folder.c_str(), 1);
+            setenv("VIVLET_HOME", (folder + "/vivlet").c_str(), 1);
+            fs::create_directories(folder + "/vivlet");
         }
         SetupRun::SetUp();
-        if (!GetParam())
+        if (GetParam().underXdgDataHome)
             unsetenv("VIVLET_HOME");
     }
     void TearDown() override
@@ -705,7 +712,7 @@ public:
         setenv("VIVLET_HOME", outer.c_str(), 1);
     }
 
-    std::string outer;
+    std::string outer, folder;
 };
 
 TEST_P(HomeOutsideTheCodePage, EveryProgramWorksOnItAndMakesNoFolderOfQuestionMarks)
@@ -727,8 +734,11 @@ TEST_P(HomeOutsideTheCodePage, EveryProgramWorksOnItAndMakesNoFolderOfQuestionMa
         << "the second run found the database the first made";
 
     for (const auto& entry : fs::recursive_directory_iterator(outer))
-        EXPECT_EQ(entry.path().filename().string().find('?'), std::string::npos) << entry.path();
+        if (entry.path() != folder)
+            EXPECT_EQ(entry.path().filename().string().find('?'), std::string::npos) << entry.path();
 }
 
-INSTANTIATE_TEST_SUITE_P(Home, HomeOutsideTheCodePage, testing::Bool(),
-    [](const testing::TestParamInfo<bool>& info) { return info.param ? "NamedByVivletHome" : "UnderXdgDataHome"; });
+INSTANTIATE_TEST_SUITE_P(Home, HomeOutsideTheCodePage,
+    testing::Values(OddHome{"NamedByVivletHome", "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE", false},
+        OddHome{"UnderXdgDataHome", "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE", true}, OddHome{"WithARealQuestionMark", "Q?", false}),
+    [](const testing::TestParamInfo<OddHome>& info) { return std::string(info.param.name); });

@@ -3,6 +3,9 @@
 #include "ReceiverWindow.h"
 #include "win32/Module.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <unistd.h>
@@ -108,6 +111,30 @@ TEST(Launcher, AFileArgumentThatNamesNoFileIsRefused)
     EXPECT_EQ(running.window.Calls(), 0);
     EXPECT_EQ(StartFileRefusal("file=/a b.txt"), nullptr);
     EXPECT_EQ(StartFileRefusal("/x"), nullptr);
+}
+
+// A path the file system cannot be asked for is refused as the main program would find it
+// nothing: a '?' in a name that does not exist (where it stands for a character the program could
+// not take), a drive without a folder, a network share. A '?' that an existing name holds is a
+// character of it: that file is handed over.
+TEST(Launcher, APathTheFileSystemCannotBeAskedForIsRefused)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    const std::string real = home + "/What?.jpg";
+    std::ofstream(real) << "jpeg";
+    Instance running(true);
+    for (std::string own : {"file=" + home + "/Who?.jpg", "file=\"" + home + "/Who?.jpg\"", std::string("file=Z:\\a.jpg"),
+             std::string("file=\\\\srv\\a.jpg")}) {
+        Starts starts;
+        EXPECT_EQ(Launch(own, starts.starter()), 1) << own;
+        EXPECT_TRUE(starts.programs.empty()) << own;
+    }
+    EXPECT_EQ(running.window.Calls(), 0);
+    EXPECT_FALSE(std::filesystem::exists(home + "/Who?.jpg"));
+    Starts starts;
+    EXPECT_EQ(Launch("file=" + real, starts.starter()), 0);
+    EXPECT_EQ(running.path, real);
+    EXPECT_TRUE(starts.programs.empty());
 }
 
 TEST(Launcher, ARunningInstanceThatTakesTheFileEndsTheLauncher)

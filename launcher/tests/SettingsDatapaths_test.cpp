@@ -215,4 +215,11 @@ TEST_F(Datapaths, APathOutsideTheCodePageIsNotAdded)
     EXPECT_EQ(RunHelper({"attached"}), 0);
     EXPECT_FALSE(std::filesystem::exists(home.home + "/????"));
     EXPECT_TRUE(std::filesystem::is_empty(photos));
+
+    // A folder whose name holds a real '?' is no such folder: a datapath in it is added, and its
+    // file is written there.
+    const std::string real = home.home + "/Q?";
+    std::filesystem::create_directories(real);
+    EXPECT_EQ(Add(real + "/Main.ini", "Real", (real + "/").c_str()), 1);
+    EXPECT_EQ(home.Data("Locations", "DataRoot", real + "/Main.ini"), real + "/");
 }

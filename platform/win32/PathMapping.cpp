@@ -102,13 +102,13 @@ public:
             }
         return best ? bestNative + path.substr(best->size()) : path;
     }
-    // True when path has no '?' outside the home's engine form at its beginning.
-    static bool RestoredByEveryProcess(const std::string& path)
+    // The path with the home, as it is now, given back where it begins with the home's engine
+    // form: what every process of the home makes of it.
+    static std::string RestoreHome(const std::string& path)
     {
-        if (path.find('?') == std::string::npos)
-            return true;
-        std::string engine = HomeForm(VivletHome());
-        return !engine.empty() && Begins(path, engine) && path.find('?', engine.size()) == std::string::npos;
+        const std::string home = VivletHome();
+        const std::string engine = HomeForm(home);
+        return !engine.empty() && Begins(path, engine) ? home + path.substr(engine.size()) : path;
     }
 
 private:
@@ -186,6 +186,16 @@ std::string ResolveCase(const std::string& path)
     return current;
 }
 
+// True when every '?' of a native path lies in a name that exists, where it is a character of
+// the name (a file saved from a web address). Any other '?' stands for a character the code page
+// could not hold: taken as it stands, it would name a folder "????", so no new name with a '?' is
+// made.
+bool QuestionMarksAreReal(const std::string& path)
+{
+    size_t last = path.rfind('?');
+    return last == std::string::npos || Exists(path.substr(0, path.find('/', last)));
+}
+
 } // namespace
 
 bool MapPath(LPCSTR enginePath, std::string& nativePath)
@@ -193,14 +203,12 @@ bool MapPath(LPCSTR enginePath, std::string& nativePath)
     std::string path;
     if (!Unfold(enginePath, path))
         return false;
-    path = HeldPaths::Get().Restore(path);
-    // '?' stands for a character the code page could not hold; no Windows name has one, so a
-    // path that still holds one names nothing: taken as it stands, it would name a folder "????".
-    if (path.find('?') != std::string::npos) {
+    path = ResolveCase(HeldPaths::Get().Restore(path));
+    if (!QuestionMarksAreReal(path)) {
         SetLastError(ERROR_INVALID_NAME);
         return false;
     }
-    nativePath = ResolveCase(path);
+    nativePath = path;
     return true;
 }
 
@@ -209,7 +217,7 @@ bool MapsAlikeEverywhere(LPCSTR enginePath)
     if (!enginePath || !std::strchr(enginePath, '?'))
         return true;
     std::string path;
-    return Unfold(enginePath, path) && HeldPaths::RestoredByEveryProcess(path);
+    return Unfold(enginePath, path) && QuestionMarksAreReal(ResolveCase(HeldPaths::RestoreHome(path)));
 }
 
 std::string EnginePath(const std::string& nativePath)

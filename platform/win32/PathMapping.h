@@ -4,8 +4,10 @@
 // Windows, as long as one entry alone matches and its name has a Windows-1252 form. File-system
 // paths are UTF-8. A native path whose names Windows-1252 cannot hold reaches the engine with
 // '?' in their place; mapped back in the same process (the home in any process of that home), it
-// names the path it came from. Any other path with a '?' names nothing and is refused: no such path is to be
-// stored where another process would read it.
+// names the path it came from. A '?' that lies in a name that exists is a character of the name
+// (legal here: "photo.php?id=3.jpg"). Any other path with a '?' names nothing and is refused: no
+// such path is to be stored where another process would read it, and no new name with a '?' is
+// made.
 #pragma once
 
 #include "win32/WinTypes.h"
@@ -14,10 +16,11 @@
 
 // False with ERROR_PATH_NOT_FOUND for a drive without a folder, ERROR_BAD_NETPATH for a
 // network path, ERROR_INVALID_NAME for an empty one or one with a '?' that this process did not
-// give out.
+// give out and that no existing name holds.
 bool MapPath(LPCSTR enginePath, std::string& nativePath);
-// True when every process of the home maps the engine path to the same file: it holds no '?',
-// or its '?'s lie within the home's own engine form, which each process maps back to the home.
+// True when every process of the home maps the engine path to the same file: each of its '?'s
+// lies within the home's own engine form, which each process maps back to the home, or in an
+// existing name that holds it.
 // A path for which this is false is not to be stored where another process reads it.
 bool MapsAlikeEverywhere(LPCSTR enginePath);
 // A file-system path as the engine sees it (Windows-1252); one the code page cannot hold is

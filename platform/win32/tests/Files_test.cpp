@@ -266,6 +266,46 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     EXPECT_EQ(native, root_ + "/Data/sounds") << "the exact name is";
 }
 
+// A '?' is a character of a name here (a file saved from a web address): a name that holds one
+// is found, in any letter case, listed and given out as it is, and a path under a folder whose
+// name holds one takes new files. A name with a '?' that does not exist is never made.
+TEST_F(Files, RealQuestionMarksInNamesAreFoundButNeverMade)
+{
+    std::ofstream(root_ + "/Data/photo.php?id=3.jpg") << "jpeg";
+    const std::string folder = root_ + "/Q?";
+    mkdir(folder.c_str(), 0700);
+    std::ofstream(folder + "/a.txt") << "a";
+    std::string native;
+    for (const char* path : {"Q:\\Data\\photo.php?id=3.jpg", "Q:\\DATA\\PHOTO.PHP?ID=3.JPG"}) {
+        ASSERT_TRUE(MapPath(path, native)) << path;
+        EXPECT_EQ(native, root_ + "/Data/photo.php?id=3.jpg");
+        EXPECT_EQ(GetFileAttributes(path), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE)) << path;
+        EXPECT_TRUE(MapsAlikeEverywhere(path)) << path;
+    }
+    const std::string engine = EnginePath(folder + "/a.txt");
+    EXPECT_EQ(engine, folder + "/a.txt");
+    HANDLE file = CreateFile(engine.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(ReadAll(file), "a");
+    CloseHandle(file);
+    EXPECT_TRUE(CreateDirectoryA("Q:\\Q?\\Sub", nullptr)) << "a new name without a '?' under it";
+    HANDLE made = CreateFile("Q:\\q?\\Sub\\New.txt", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/Sub/New.txt"));
+
+    for (const char* path : {"Q:\\Data\\What?.jpg", "Q:\\Q?\\Who?\\x.txt", "Q:\\Data?\\x.txt"}) {
+        SetLastError(ERROR_SUCCESS);
+        EXPECT_FALSE(MapPath(path, native)) << path;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME)) << path;
+        EXPECT_FALSE(MapsAlikeEverywhere(path)) << path;
+    }
+    EXPECT_EQ(CreateFile("Q:\\Data\\What?.jpg", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(CreateDirectoryA("Q:\\Q?\\Who?", nullptr));
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/Data/What?.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Who?"));
+}
+
 TEST(CodePage, ConvertsAtTheBoundaries)
 {
     std::string all;
