@@ -71,16 +71,18 @@ public:
         static HeldPaths* paths = new HeldPaths;
         return *paths;
     }
+    // A path's folder is noted with it: the engine takes the files beside a file it was given (a
+    // project's sounds beside its archive) from the folder of that file's path.
     void Note(const std::string& native)
     {
         if (native.empty() || EngineCanHold(native))
             return;
-        std::string engine = AnsiToUtf8(Utf8ToAnsi(native));
         std::lock_guard<std::mutex> guard(lock_);
-        for (const auto& [known, from] : paths_)
-            if (known == engine)
-                return;
-        paths_.emplace_back(engine, native);
+        NoteOne(native, true);
+        size_t slash = native.find_last_of('/');
+        if (slash != std::string::npos && slash > 0 && slash + 1 < native.size()
+            && !EngineCanHold(native.substr(0, slash)))
+            NoteOne(native.substr(0, slash), false);
     }
     // The path with its longest noted beginning (whole components) given back; the home, as it
     // is now, goes before any other path of the same form.
@@ -95,10 +97,10 @@ public:
             best = &homeForm;
             bestNative = home;
         }
-        for (const auto& held : paths_)
-            if (Begins(path, held.first) && (!best || held.first.size() > best->size())) {
-                best = &held.first;
-                bestNative = held.second;
+        for (const Held& held : paths_)
+            if (Begins(path, held.engine) && (!best || held.engine.size() > best->size())) {
+                best = &held.engine;
+                bestNative = held.native;
             }
         return best ? bestNative + path.substr(best->size()) : path;
     }
@@ -112,6 +114,19 @@ public:
     }
 
 private:
+    // given: the path itself was given out, not only a file in it. Of two paths of one engine
+    // form, the first given out keeps it; a folder noted for its file gives way to one given out.
+    void NoteOne(const std::string& native, bool given)
+    {
+        std::string engine = AnsiToUtf8(Utf8ToAnsi(native));
+        for (Held& held : paths_)
+            if (held.engine == engine) {
+                if (given && !held.given)
+                    held = Held{engine, native, true};
+                return;
+            }
+        paths_.push_back(Held{engine, native, given});
+    }
     // The home's engine form in UTF-8 where the code page cannot hold it; empty otherwise.
     static std::string HomeForm(const std::string& home)
     {
@@ -124,8 +139,12 @@ private:
             && (path.size() == engine.size() || path[engine.size()] == '/' || engine.back() == '/');
     }
 
+    struct Held {
+        std::string engine, native;
+        bool given;
+    };
     std::mutex lock_;
-    std::vector<std::pair<std::string, std::string>> paths_;
+    std::vector<Held> paths_;
 };
 
 // The engine path in UTF-8 with '/', its drive letter put in place; false as MapPath is.

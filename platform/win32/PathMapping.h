@@ -24,7 +24,7 @@ bool MapPath(LPCSTR enginePath, std::string& nativePath);
 // A path for which this is false is not to be stored where another process reads it.
 bool MapsAlikeEverywhere(LPCSTR enginePath);
 // A file-system path as the engine sees it (Windows-1252); one the code page cannot hold is
-// noted, so that MapPath gives it back. A bare name (of a listing) is converted with Utf8ToAnsi
+// noted, with its folder, so that MapPath gives it and the files beside it back. A bare name (of a listing) is converted with Utf8ToAnsi
 // and noted nowhere.
 std::string EnginePath(const std::string& nativePath);
 

@@ -479,6 +479,52 @@ TEST_F(HeadlessSampleRun, APanelWhoseSuperPageOpensItRunsUntilItsTimeIsUp)
     EXPECT_EQ(tour.Run(), 0);
 }
 
+// The project under a folder whose name is accented ("Projekt-é") or outside the code page
+// ("Проект"), named by its absolute path or, as the launcher names it, by "Data\\QXGal.car" beside
+// the program from another working folder: it loads, its first page shows, and its sounds, found
+// beside it, play. Each run ends by its time limit a few seconds in.
+TEST_F(HeadlessSampleRun, AProjectUnderAnAccentedFolderLoadsAndSounds)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    const std::string elsewhere = home + "/elsewhere";
+    std::filesystem::create_directories(elsewhere);
+    const std::filesystem::path before = std::filesystem::current_path();
+    const char* programDir = std::getenv("VIVLET_PROGRAM_DIR");
+    const std::string programBefore = programDir ? programDir : "";
+    for (const char* name : {"Projekt-\xC3\xA9", "\xD0\x9F\xD1\x80\xD0\xBE\xD0\xB5\xD0\xBA\xD1\x82"}) {
+        for (bool launcherArchive : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (launcherArchive ? ", the launcher's archive" : ", by its path"));
+            const std::string project = home + "/" + name + (launcherArchive ? "/app" : "/project");
+            const std::string data = launcherArchive ? project + "/Data" : project;
+            std::filesystem::create_directories(data);
+            ASSERT_TRUE(Sample::WriteSampleProject(data));
+            std::string archive = data + "/" + Sample::kArchiveName;
+            if (launcherArchive) {
+                std::filesystem::rename(archive, data + "/QXGal.car");
+                setenv("VIVLET_PROGRAM_DIR", project.c_str(), 1);
+                std::filesystem::current_path(elsewhere);
+                archive = HostApp::ResolveArchive("Data\\QXGal.car");
+            }
+            const std::string pictures = project + "/pictures", track = project + "/track.wav";
+            vivlet::AudioWav device(track);
+            vivlet::UseAudioBackend(&device);
+            SampleTour tour(archive, pictures, std::chrono::seconds(3));
+            ASSERT_TRUE(tour.InitInstance());
+            EXPECT_EQ(tour.Run(), 0) << "-1: the project could not be loaded";
+            vivlet::UseAudioBackend(nullptr);
+            std::filesystem::current_path(before);
+            if (programBefore.empty())
+                unsetenv("VIVLET_PROGRAM_DIR");
+            else
+                setenv("VIVLET_PROGRAM_DIR", programBefore.c_str(), 1);
+            EXPECT_EQ(tour.GetPictures(), std::vector<std::string>{pictures + "/1-Welcome.png"});
+            std::vector<int16_t> sound = SoundTrack(track);
+            EXPECT_GE(Onset(sound, 0, static_cast<long>(sound.size()), kChimeHz, 3000), 0)
+                << "Welcome's chime, from the collection beside the project";
+        }
+    }
+}
+
 TEST_F(HeadlessSampleRun, AMissingArchiveEndsTheRunWithMinusOneAndSaysSo)
 {
     std::vector<std::string> boxes;

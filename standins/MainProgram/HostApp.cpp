@@ -47,7 +47,7 @@ std::string ExceptionText()
 
 HostApp::HostApp(std::string archive, std::string startFile)
     : CWinApp("ZOZodozO")
-    , m_archive(archive.empty() ? SampleArchive() : std::move(archive))
+    , m_archive(EnginePath(archive.empty() ? SampleArchive() : archive))
     , m_startFile(std::move(startFile))
 {
 }

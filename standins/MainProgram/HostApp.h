@@ -13,7 +13,8 @@ class Project;
 
 class HostApp : public CWinApp {
 public:
-    // archive: the project archive to run; empty for the sample project beside the program.
+    // archive: the project archive to run (a file-system path); empty for the sample project
+    // beside the program.
     // startFile: the file the command line names, or empty.
     explicit HostApp(std::string archive, std::string startFile = "");
     ~HostApp() override;
@@ -25,7 +26,8 @@ public:
     HostFrame* GetFrame() const { return m_frame.get(); }
     // The project while it runs, else null.
     Project* GetProject() const { return m_project; }
-    // The archive the run uses.
+    // The archive the run uses, in the engine's form: the archive and the sound files beside it
+    // are opened through the engine, which maps it back to the file system.
     const std::string& GetArchive() const { return m_archive; }
     // Where the sample project lies: "Sample/Sample.car" in the program's folder.
     static std::string SampleArchive();

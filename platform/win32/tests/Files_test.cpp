@@ -259,6 +259,16 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     EXPECT_TRUE(MapsAlikeEverywhere("\\\\server\\Data\\"));
     setenv("VIVLET_HOME", ownHome.c_str(), 1);
 
+    // A file given out brings its folder: the files beside it map back too. (A folder so noted
+    // gives way to one of the same form given out, as the listing above shows: "????" was noted
+    // for Фото's home before Кино was given out.)
+    const std::string song = root_ + "/\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F"; // "Песня"
+    mkdir(song.c_str(), 0700);
+    const std::string project = EnginePath(song + "/project.car");
+    const std::string beside = project.substr(0, project.rfind('/')) + "/sounds.kwv";
+    ASSERT_TRUE(MapPath(beside.c_str(), native));
+    EXPECT_EQ(native, song + "/sounds.kwv");
+
     mkdir((root_ + "/Data/sounds").c_str(), 0700);
     ASSERT_TRUE(MapPath("Q:\\Data\\SOUNDS", native));
     EXPECT_EQ(native, root_ + "/Data/SOUNDS") << "two entries match: neither is taken";
