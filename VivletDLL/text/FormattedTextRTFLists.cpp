@@ -329,9 +329,12 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
     }
     if (kind == None && pnItem) {
         kind = Numbered;
-        // Each "\\pnlvlN" level counts on its own.
+        // Each "\\pnlvlN" level counts on its own, and starts again under a new item of a level above it.
         auto [it, first] = m_counters.try_emplace({ kPnCounters, m_item.pnLevel }, m_item.pnStart);
         it->second = m_previousPnItem && !first ? Next(it->second) : m_item.pnStart;
+        if (m_item.pnLevel > 0)
+            for (auto deeper = std::next(it); deeper != m_counters.end() && deeper->first.first == kPnCounters;)
+                deeper = m_counters.erase(deeper);
         number = m_item.pnBefore + Numeral(it->second, m_item.pnFormat) + m_item.pnAfter;
     }
     m_previousPnItem = pnItem;

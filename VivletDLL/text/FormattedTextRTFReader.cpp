@@ -88,6 +88,28 @@ std::string LinkTargetBytes(const std::string& instruction)
     return out;
 }
 
+// A link's arguments with the place its "\\l" switch names ("HYPERLINK \\l \"part\"", as the
+// common word processor writes a link into the document) joined to its target: "page#part", or
+// "#part" without one.
+std::string WithAnchor(const std::string& arguments)
+{
+    const size_t at = arguments.find("\\l \"");
+    if (at == std::string::npos || (at > 0 && arguments[at - 1] == '\\'))
+        return arguments;
+    const size_t end = arguments.find('"', at + 4);
+    if (end == std::string::npos)
+        return arguments;
+    const std::string anchor = arguments.substr(at + 4, end - at - 4);
+    std::string rest = arguments.substr(0, at) + arguments.substr(end + 1);
+    const size_t open = rest.find('"');
+    if (open == std::string::npos || rest.find_first_not_of(' ') != open)
+        return "\"#" + anchor + "\"" + rest;
+    const size_t close = rest.find('"', open + 1);
+    if (close == std::string::npos)
+        return arguments;
+    return rest.insert(close, "#" + anchor);
+}
+
 } // namespace
 
 std::string FormattedTextRTFReader::WordOf(const char* text)
@@ -749,7 +771,7 @@ void FormattedTextRTFReader::OnFldinst()
             temporary = std::make_unique<FormattedTextApplication>();
             application = temporary.get();
         }
-        std::unique_ptr<KwLink> link(application->ImportLinkRTF(KwString(instruction.c_str() + 10)));
+        std::unique_ptr<KwLink> link(application->ImportLinkRTF(KwString(WithAnchor(instruction.substr(10)).c_str())));
         if (m_links) {
             if (m_takeLinks) {
                 if (m_nextLink != m_links->end()) {
@@ -886,6 +908,8 @@ void FormattedText::ReadRTF(const char* rtf, std::optional<size_t> length, bool 
     m_isRTF = true;
     // The text's displayers see one edit: the paragraph read into changed, the others came.
     UpdateLock update(this);
+    if (!update.Alive())
+        return;
     const int first = GetNumOfPars() - 1;
     const int held = GetPar(first)->GetNumOfChars();
     {
@@ -924,12 +948,15 @@ void FormattedText::ReadRTF(const char* rtf, std::optional<size_t> length, bool 
     }
     using Kind = FormattedTextDisplayer::ParagraphModifiedKind;
     const int now = GetPar(first)->GetNumOfChars();
-    if (held > 0)
-        Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, first, 0, held); });
-    if (now > 0)
-        Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, first, 0, now); });
-    Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::FormatChanged, first, -1, -1); });
-    TellInserted(first + 1, GetNumOfPars() - first - 1);
+    // A displayer may delete the text from any notice: the read stops there.
+    if (held > 0 && !Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsRemoved, first, 0, held); }))
+        return;
+    if (now > 0 && !Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::CharsInserted, first, 0, now); }))
+        return;
+    if (!Tell([&](FormattedTextDisplayer* d) { d->ParagraphModified(Kind::FormatChanged, first, -1, -1); }))
+        return;
+    if (!TellInserted(first + 1, GetNumOfPars() - first - 1))
+        return;
     m.end = m.start;
     SetCursorFromPosition(m.start.paragraph, m.start.index);
 }

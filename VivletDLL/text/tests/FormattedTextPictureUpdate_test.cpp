@@ -411,6 +411,10 @@ struct ModelEdit {
 };
 
 const ModelEdit kModelEdits[] = {
+    {"InitWithRTF", [](FormattedText& t) {
+         t.InitWithRTF("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}x\\par{\\*\\pn\\pnlvlblt}y\\par z}", true, nullptr, false,
+             nullptr, -1, 1.0);
+     }},
     {"DeleteRange", [](FormattedText& t) {
          Marker m(Position(0, 1), Position(2, 1), false);
          t.DeleteRange(m, true);

@@ -589,6 +589,12 @@ TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
                    "{\\pntxta )}}a\\par\\pard{\\*\\pn\\pnlvlbody\\pndec{\\pntxta .}}Two\\par\\pard Plain\\par\\pard"
                    "{\\*\\pn\\pnlvlbody\\pndec\\pnstart2147483647}Big\\par\\pard{\\*\\pn\\pnlvlbody\\pndec}Bigger\\par}",
             "1.>One/|a)>a/|2.>Two/|Plain/|2147483647>Big/|2147483647>Bigger/|", { 0, 0, 0, 0 } },
+        // A "\\pnlvl2" level counts again from its start under a new "\\pnlvl1" item.
+        { "pn outline levels",
+            head + "{\\*\\pn\\pnlvl1\\pndec{\\pntxta .}}A\\par{\\*\\pn\\pnlvl2\\pnlcltr{\\pntxta )}}a\\par"
+                   "{\\*\\pn\\pnlvl2\\pnlcltr{\\pntxta )}}b\\par{\\*\\pn\\pnlvl1\\pndec{\\pntxta .}}B\\par"
+                   "{\\*\\pn\\pnlvl2\\pnlcltr{\\pntxta )}}a\\par}",
+            "1.>A/|a)>a/|b)>b/|2.>B/|a)>a/|", { 0, 0, 0, 0 } },
         // A list item's words set inside a group end with it, as AbiWord's tables need.
         { "group ends", head + listTable + "\\pard{\\ltrpar\\ls2\\ilvl0 One\\par}After\\par{\\ls1\\ilvl0 B\\row}C\\par}",
             "1.>One/|After/|*>B/|C/|", { 0, 0, 1, 0 } },
@@ -832,6 +838,9 @@ TEST_F(RTFImportTest, HyperlinkFields)
         // percent-encoded whole.
         { "{\\field{\\*\\fldinst HYPERLINK \"e/\\uc0 \\u55357\\uc1 \\u56832\\'3f!\" }{\\fldrslt k}}", "k", "e/%F0%9F%98%80!" },
         { "{\\field{\\*\\fldinst HYPERLINK \"e/\\u55357?\\u56832?!\"}{\\fldrslt k}}", "k", "e/%F0%9F%98%80!" },
+        // A place in a document ("\\l") joins the target, or stands alone.
+        { "{\\field{\\*\\fldinst HYPERLINK \\\\l \"part\"}{\\fldrslt k}}", "k", "#part" },
+        { "{\\field{\\*\\fldinst HYPERLINK \"http://e.org/p\" \\\\l \"part\"}{\\fldrslt k}}", "k", "http://e.org/p#part" },
     };
     for (const auto& c : cases) {
         auto t = Import(WithTable(c.body).c_str());
