@@ -879,7 +879,12 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
             codePoint = Paired(m_highSurrogate, codePoint);
         m_highSurrogate = 0;
         EndSurrogate();
-        if (IsZeroWidth(codePoint)) {
+        if (IsZeroWidth(codePoint) || codePoint == 0x2028 || codePoint == 0x2029) {
+            // The separators of lines and paragraphs break as "\\line" and "\\par" do.
+            if (codePoint == 0x2028)
+                LineBreak();
+            else if (codePoint == 0x2029)
+                ParagraphBreak();
             m_replacementLeft = m_state.unicodeSkip;
             return;
         }

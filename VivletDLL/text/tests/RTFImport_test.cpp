@@ -126,6 +126,7 @@ TEST_F(RTFImportTest, CharacterTable)
         // Spaces of other widths are blanks; marks of no width are nothing.
         { "a\\u8195?b\\u8201?c\\emspace d\\enspace e", "a b c d e", 2, "Arial/12" },
         { "a\\u8203?b\\u8205?c\\u8206?d\\uc0\\u65279 e", "abcde", 2, "Arial/12" },
+        { "a\\u8232?b\\u8233?c", "a/|b/|c", 2, "Arial/12" }, // the separators of lines and paragraphs
         { "a\\cell b\\cell\\row c", "a b /|c", 0, "Arial/12" },
         { "\\~\\_\\endash\\emdash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\cell\\tab\\-\\|",
             " -\x96\x97\x95\x91\x92\x93\x94 >", 0, "Arial/12" },
@@ -646,6 +647,7 @@ TEST_F(RTFImportTest, ItemsInCellsOfSeveralLinesAndInNestedTables)
             "1.>first line/|second line/|2.>item two/|", { 0, 0, 0 } },
         { "items without list text", "\\pard\\ls2 a\\line b\\line c\\par\\ls2 d\\par", "1.>a/|b/|c/|2.>d/|",
             { 0, 0, 0, 0 } },
+        { "a line separator in an item", "\\pard\\ls2 a\\u8232?b\\par\\ls2 c\\par", "1.>a/|b/|2.>c/|", { 0, 0, 0 } },
         { "a bulleted item of two lines", "\\pard\\ls1 a{\\line}b\\par\\ls1 c\\par\\pard d\\line e\\par",
             "*>a/|b/|*>c/|d/|e/|", { 1, 0, 1, 0, 0 } },
         // Nested cells part their text as cells do, inside the cell that holds them (their row's
