@@ -5,11 +5,13 @@
 #include "win32/LastError.h"
 #include "win32/NoCase.h"
 #include "win32/PathMapping.h"
+#include "win32/RuntimeFolder.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,17 @@ bool Matches(const char* mask, const char* name)
     if (*mask != '?' && Upper1252(static_cast<unsigned char>(*mask)) != Upper1252(static_cast<unsigned char>(*name)))
         return false;
     return Matches(mask + 1, name + 1);
+}
+
+// The home's own folder, however the path names it (with a trailing '/').
+bool IsTheHome(std::string native)
+{
+    std::string home = VivletHome();
+    while (native.size() > 1 && native.back() == '/')
+        native.pop_back();
+    while (home.size() > 1 && home.back() == '/')
+        home.pop_back();
+    return !home.empty() && native == home;
 }
 
 } // namespace
@@ -211,6 +224,12 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES)
     if (!MapPath(path, native))
         return FALSE;
     if (mkdir(native.c_str(), 0777) != 0) {
+        // The home is made with the levels above it, which the engine may have no name for (a
+        // folder the code page cannot hold): the first program in a new home makes its folders
+        // level by level from the root.
+        std::error_code error;
+        if (errno == ENOENT && IsTheHome(native) && std::filesystem::create_directories(native, error))
+            return TRUE;
         SetLastErrorFromErrno(errno);
         if (errno == EEXIST)
             SetLastError(ERROR_ALREADY_EXISTS);

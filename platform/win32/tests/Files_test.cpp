@@ -276,6 +276,24 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     EXPECT_EQ(native, root_ + "/Data/sounds") << "the exact name is";
 }
 
+// A new home under folders that do not exist yet, one of them outside the code page: its engine
+// form names those levels with '?'s, which no program can make, so the home itself is made with
+// every level above it, and the folders in it follow. Other folders are still made one level at
+// a time.
+TEST_F(Files, ANewHomeIsMadeWithTheLevelsAboveIt)
+{
+    const std::string ownHome = std::getenv("VIVLET_HOME");
+    const std::string home = root_ + "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE/a/b";
+    setenv("VIVLET_HOME", home.c_str(), 1);
+    const std::string engine = EnginePath(home);
+    EXPECT_TRUE(CreateDirectoryA(engine.c_str(), nullptr));
+    EXPECT_TRUE(CreateDirectoryA((engine + "\\logs").c_str(), nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/logs"));
+    EXPECT_FALSE(CreateDirectoryA("Q:\\Missing\\Deeper", nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    setenv("VIVLET_HOME", ownHome.c_str(), 1);
+}
+
 // A '?' is a character of a name here (a file saved from a web address): a name that holds one
 // is found, in any letter case, listed and given out as it is, and a path under a folder whose
 // name holds one takes new files. A name with a '?' that does not exist is never made.
