@@ -42,12 +42,48 @@ bool Unheld(int fd)
     return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
+// The notes of "swept" that are kept: the newest, some tens of kilobytes of them, so that a home
+// used for years does not gather every sweep of its life.
+constexpr off_t kSweptKept = 32768;
+
+// Appends the names to the folder's "swept", under the folder lock; past twice what is kept, the
+// file keeps its newest whole lines. Only a note: the sweep is done whatever becomes of it.
+void NoteSwept(const std::string& folder, const std::string& names)
+{
+    const std::string path = folder + "/swept";
+    int note = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (note < 0)
+        return;
+    struct stat info;
+    bool noted = write(note, names.data(), names.size()) == static_cast<ssize_t>(names.size());
+    if (!noted || fstat(note, &info) != 0 || info.st_size <= 2 * kSweptKept) {
+        close(note);
+        return;
+    }
+    std::string tail(static_cast<size_t>(kSweptKept), '\0');
+    ssize_t got = pread(note, tail.data(), tail.size(), info.st_size - kSweptKept);
+    close(note);
+    if (got != kSweptKept)
+        return;
+    tail.erase(0, tail.find('\n') + 1);
+    const std::string kept = path + ".new";
+    int out = open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0)
+        return;
+    bool written = write(out, tail.data(), tail.size()) == static_cast<ssize_t>(tail.size());
+    if (close(out) == 0 && written)
+        rename(kept.c_str(), path.c_str());
+    else
+        unlink(kept.c_str());
+}
+
 // Under the folder lock, once a process for each run folder it opens names in: every name no
 // living process holds is a leftover of processes that died while they were its last holders.
 // The next opener of that name would take it, but a name no process opens again (a block number
 // a new chain does not reach) would stay for good: its shared memory, its companion files and
 // its reference file go now. The names whose shared memory went are added to the folder's
-// "swept", a line each, so that what dead processes left can be told afterwards.
+// "swept", a line each, so that what dead processes left can be told afterwards (the newest of
+// them: the file is trimmed as it grows).
 void FreeLeftovers(const std::string& folder)
 {
     static std::mutex lock;
@@ -86,13 +122,7 @@ void FreeLeftovers(const std::string& folder)
     }
     if (freed.empty())
         return;
-    int note = open((folder + "/swept").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (note < 0)
-        return;
-    if (write(note, freed.data(), freed.size()) < 0) {
-        // Only a note: the sweep is done.
-    }
-    close(note);
+    NoteSwept(folder, freed);
 }
 
 } // namespace

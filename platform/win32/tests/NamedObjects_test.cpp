@@ -102,10 +102,16 @@ TEST(FileMapping, SharesBytesBetweenProcessesAndEndsWithTheLast)
 }
 
 // A process killed as the last holder of a name leaves its shared memory and reference file; the
-// next process that opens any name of the home frees them, though it never opens that name.
+// next process that opens any name of the home frees them, though it never opens that name. The
+// run folder's note of what sweeps freed keeps its newest lines only, however many sweeps a home
+// has seen.
 TEST(FileMapping, TheNextOpenerOfTheHomeFreesWhatDeadHoldersLeft)
 {
     const std::string left = RuntimeObjectName("mapping", "Left behind");
+    std::string old;
+    for (int i = 0; old.size() < 100000; ++i)
+        old += "vivlet-0-noted-by-a-sweep-" + std::to_string(i) + "\n";
+    std::ofstream(RuntimeFolder() + "/swept", std::ios::binary) << old;
     {
         Child holder({ "map", "Left behind", "70704", "5" });
         EXPECT_EQ(holder.ReadLine(), "0");
@@ -123,8 +129,15 @@ TEST(FileMapping, TheNextOpenerOfTheHomeFreesWhatDeadHoldersLeft)
         EXPECT_FALSE(std::filesystem::exists("/dev/shm/" + left));
         EXPECT_FALSE(std::filesystem::exists(RuntimeFolder() + "/" + left + ".ref"));
         std::ifstream swept(RuntimeFolder() + "/swept");
-        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(swept), {}), left + "\n")
+        const std::string noted(std::istreambuf_iterator<char>(swept), {});
+        EXPECT_TRUE(noted.size() >= left.size() + 1 && noted.compare(noted.size() - left.size() - 1, std::string::npos,
+                        left + "\n") == 0)
             << "the run folder notes what the sweep freed";
+        EXPECT_LE(noted.size(), 40000u) << "the oldest notes went";
+        EXPECT_EQ(noted.rfind("vivlet-0-noted-by-a-sweep-", 0), 0u) << "whole lines are kept";
+        EXPECT_NE(old.find(noted.substr(0, noted.size() - left.size() - 1)), std::string::npos);
+        // The lines written here named nothing a process freed.
+        std::ofstream(RuntimeFolder() + "/swept", std::ios::binary | std::ios::trunc) << left << "\n";
         EXPECT_TRUE(std::filesystem::exists("/dev/shm/" + RuntimeObjectName("mapping", "Still held")))
             << "a name a living process holds stays";
         next.CloseInput();
