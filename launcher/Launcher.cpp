@@ -15,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -29,7 +31,9 @@ bool IsAbsolute(const std::string& path)
 
 // The hand-over's steps, from the look for leftovers to the check of atom 1, are one launcher's
 // at a time: atoms are shared by name, so a second launcher would take the first one's live atoms
-// for leftovers, and a missing atom 1 would not tell whose file was taken.
+// for leftovers, and a missing atom 1 would not tell whose file was taken. A launcher that no
+// instance took the file from keeps its turn until the instance it starts listens, so that
+// launchers started together with no instance running start one between them.
 class HandOverTurn {
 public:
     HandOverTurn() : mutex_(CreateMutexA(nullptr, FALSE, kHandOverMutex))
@@ -37,8 +41,7 @@ public:
         DWORD taken = mutex_ ? WaitForSingleObject(mutex_, INFINITE) : WAIT_FAILED;
         held_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
         if (!held_)
-            TraceLog(5).Format(0, "Lumistart: the hand-over's mutex could not be had (error %lu)",
-                static_cast<unsigned long>(GetLastError()));
+            error_ = GetLastError();
     }
     ~HandOverTurn()
     {
@@ -48,19 +51,21 @@ public:
             CloseHandle(mutex_);
     }
     bool Held() const { return held_; }
+    // Why the turn could not be had.
+    DWORD Error() const { return error_; }
 
 private:
     HANDLE mutex_;
     bool held_ = false;
+    DWORD error_ = ERROR_SUCCESS;
 };
 
-// Offers the path to a running instance; true when one took it.
-bool HandOver(const std::string& path)
+enum class Offer { Taken, NotTaken, Failed };
+
+// Offers the path to a running instance, in the launcher's turn. Failed: it could not be offered
+// (the system's last error says why).
+Offer HandOver(const std::string& path)
 {
-    // Without its turn a launcher offers nothing: it starts an instance with the file instead.
-    HandOverTurn turn;
-    if (!turn.Held())
-        return false;
     std::string first = kStartFilePrefix + path.substr(0, kFirstAtomPath);
     std::string second = path.size() > kFirstAtomPath ? kStartFilePrefix + path.substr(kFirstAtomPath) : "";
     UINT message = RegisterWindowMessageA(kStartFilePrefix);
@@ -70,6 +75,7 @@ bool HandOver(const std::string& path)
             GlobalDeleteAtom(left);
     }
     ATOM atom1 = GlobalAddAtomA(first.c_str());
+    DWORD failure = atom1 ? ERROR_SUCCESS : GetLastError();
     ATOM atom2 = 0;
     if (atom1) {
         if (!second.empty())
@@ -78,17 +84,29 @@ bool HandOver(const std::string& path)
         long sent = message ? BroadcastSystemMessageA(BSF_QUERY, &recipients, message, atom1, atom2) : -1;
         if (sent > 0 && !GlobalFindAtomA(first.c_str())) {
             TraceLog(5).Format(1, "Lumistart: handed \"%s\" over to the running instance", path.c_str());
-            return true;
+            return Offer::Taken;
         }
         GlobalDeleteAtom(atom1);
     }
     if (atom2)
         GlobalDeleteAtom(atom2);
     GlobalAddAtomA(kStartFilePrefix);
-    return false;
+    SetLastError(failure);
+    return atom1 ? Offer::NotTaken : Offer::Failed;
 }
 
-bool StartProgram(const std::string& program, const std::string& commandLine)
+// A started instance has its first window up, and so takes the files offered from then on,
+// once it listens for broadcasts; one that ends or never listens is waited for no longer.
+constexpr DWORD kListenWait = 30000;
+
+void WaitUntilListening(HANDLE process, DWORD processId)
+{
+    for (DWORD waited = 0; waited < kListenWait && !vivlet::ListensForBroadcasts(processId); waited += 20)
+        if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0)
+            return;
+}
+
+bool StartProgram(const std::string& program, const std::string& commandLine, bool untilListening)
 {
     std::vector<char> buffer(commandLine.begin(), commandLine.end());
     buffer.push_back(0);
@@ -98,6 +116,8 @@ bool StartProgram(const std::string& program, const std::string& commandLine)
     if (!CreateProcessA(program.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_SEPARATE_WOW_VDM, nullptr,
             nullptr, &startup, &process))
         return false;
+    if (untilListening)
+        WaitUntilListening(process.hProcess, process.dwProcessId);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     return true;
@@ -113,12 +133,18 @@ bool CurrentFolder(std::string& folder)
     return held;
 }
 
+// What the user must hear of: on standard error and in the log.
+void Tell(const std::string& text)
+{
+    std::fprintf(stderr, "Lumistart: %s\n", text.c_str());
+    TraceLog(5).Format(0, "Lumistart: %s", text.c_str());
+}
+
 // Neither route would bring such a path whole to the main program, and an instance started for
 // it would open nothing: the launcher says so and ends with 1.
 int Refuse(const std::string& refusal)
 {
-    std::fprintf(stderr, "Lumistart: the file= argument %s; nothing was opened\n", refusal.c_str());
-    TraceLog(5).Format(0, "Lumistart: the file= argument %s; nothing was opened", refusal.c_str());
+    Tell("the file= argument " + refusal + "; nothing was opened");
     return 1;
 }
 
@@ -183,6 +209,7 @@ int Launch(const std::string& own, const Starter& start)
         return Refuse(refusal);
     std::string commandLine = MainProgramCommandLine(own);
     std::string folder, path;
+    std::optional<HandOverTurn> turn;
     const bool folderHeld = CurrentFolder(folder);
     if (StartFilePath(own, folderHeld ? folder : std::string(), path)) {
         size_t start = !path.empty() && path[0] == '"' ? 1 : 0;
@@ -190,12 +217,23 @@ int Launch(const std::string& own, const Starter& start)
             return Refuse("is relative to a working folder whose name holds a character the program cannot take");
         if (std::string refusal = UnmappedRefusal(path); !refusal.empty())
             return Refuse(refusal);
+        // Without its turn a launcher offers nothing: it starts an instance with the file instead.
         // A path the two atoms cannot carry goes on the command line only.
-        if (!path.empty() && path.size() <= kFirstAtomPath + kSecondAtomPath && HandOver(path))
+        turn.emplace();
+        DWORD error = turn->Error();
+        Offer offer = Offer::Failed;
+        if (turn->Held()) {
+            offer = path.size() <= kFirstAtomPath + kSecondAtomPath ? HandOver(path) : Offer::NotTaken;
+            error = GetLastError();
+        }
+        if (offer == Offer::Taken)
             return 0;
+        if (offer == Offer::Failed)
+            Tell("the file could not be offered to a running instance (error " + std::to_string(error)
+                + "); a new instance is started with it");
     }
     std::string program = ProgramFolder() + "/" + kMainProgram;
-    if (!start(program, commandLine)) {
+    if (!start(program, commandLine, turn && turn->Held())) {
         TraceLog(5).Format(0, "Lumistart: could not start %s (error %lu)", program.c_str(),
             static_cast<unsigned long>(GetLastError()));
         return 1;

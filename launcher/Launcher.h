@@ -30,8 +30,11 @@ LUMISTART_EXPORT std::string MainProgramCommandLine(const std::string& own);
 // made absolute against currentFolder when it is relative; false without "file=".
 LUMISTART_EXPORT bool StartFilePath(const std::string& own, const std::string& currentFolder, std::string& path);
 
-// Starts the program (an absolute path) with the command line; false when it could not.
-using Starter = std::function<bool(const std::string& program, const std::string& commandLine)>;
+// Starts the program (an absolute path) with the command line; false when it could not. With
+// untilListening, returns once the program listens for the hand-over (or has ended, or after
+// half a minute): the launcher holds the hand-over's turn meanwhile.
+using Starter =
+    std::function<bool(const std::string& program, const std::string& commandLine, bool untilListening)>;
 
 // Why the command line's "file=" names nothing that could be opened (empty, blanks or quotes
 // alone, or a control character such as a line break in it); null when it names a file or there

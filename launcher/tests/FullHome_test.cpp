@@ -15,6 +15,7 @@ TEST(FullHome, EveryProgramEndsAndSaysWhatFailed)
     } rows[] = {
         {"the settings helper", {SETTINGS_HELPER, "jpeg", "66", "attached"}, 3, "settings module 1"},
         {"Lumistart", {LUMISTART}, 0, "settings module 1"},
+        {"Lumistart with a file", {LUMISTART, "file=/tmp/a.jpg"}, 0, "could not be offered to a running instance"},
         {"the main program", {MAIN_PROGRAM, "missing.car"}, 255, "settings module 1"},
     };
     for (const Row& row : rows) {

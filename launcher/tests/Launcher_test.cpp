@@ -27,7 +27,7 @@ struct Starts {
     bool succeed = true;
     Starter starter()
     {
-        return [this](const std::string& program, const std::string& commandLine) {
+        return [this](const std::string& program, const std::string& commandLine, bool) {
             programs.push_back(program);
             commandLines.push_back(commandLine);
             return succeed;

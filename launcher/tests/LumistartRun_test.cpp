@@ -99,6 +99,25 @@ protected:
         return files;
     }
 
+    // Starts a launcher for each file at once, notes the files as sent and waits for the launchers.
+    void HandOverAtOnce(const std::vector<std::string>& files, std::multiset<std::string>& sent)
+    {
+        std::vector<pid_t> launchers;
+        for (const std::string& file : files) {
+            sent.insert(file);
+            launchers.push_back(StartLumistart({"file=" + file}));
+        }
+        for (pid_t pid : launchers)
+            EXPECT_EQ(WaitLumistart(pid), 0);
+    }
+    // Every file sent arrives, once.
+    void ExpectEachReceivedOnce(const std::multiset<std::string>& sent)
+    {
+        ASSERT_TRUE(WaitFor([&] { return Received().size() >= sent.size(); })) << ReadFile(errors);
+        std::vector<std::string> received = Received();
+        EXPECT_EQ(std::multiset<std::string>(received.begin(), received.end()), sent) << ReadFile(errors);
+    }
+
     // Waits until cond holds, at most a minute.
     static bool WaitFor(const std::function<bool()>& cond)
     {
@@ -216,18 +235,12 @@ TEST_F(LumistartRun, LaunchersHandingOverAtOnceDeliverEachFileOnceAndExactly)
     ASSERT_GT(deep.size(), launcher::kFirstAtomPath);
     std::multiset<std::string> sent;
     for (int round = 0; round < 3; ++round) {
-        std::vector<pid_t> launchers;
-        for (int k = 0; k < 4; ++k) {
-            std::string file = deep + std::to_string(round) + "/r" + std::to_string(k) + ".jpg";
-            sent.insert(file);
-            launchers.push_back(StartLumistart({"file=" + file}));
-        }
-        for (pid_t pid : launchers)
-            EXPECT_EQ(WaitLumistart(pid), 0);
+        std::vector<std::string> files;
+        for (int k = 0; k < 4; ++k)
+            files.push_back(deep + std::to_string(round) + "/r" + std::to_string(k) + ".jpg");
+        HandOverAtOnce(files, sent);
     }
-    ASSERT_TRUE(WaitFor([&] { return Received().size() >= sent.size(); })) << ReadFile(errors);
-    std::vector<std::string> received = Received();
-    EXPECT_EQ(std::multiset<std::string>(received.begin(), received.end()), sent) << ReadFile(errors);
+    ExpectEachReceivedOnce(sent);
     EndInstances();
 }
 
@@ -293,5 +306,21 @@ TEST_F(LumistartRun, ARelativeFileFromAnAccentedFolderArrivesWholeOrIsRefused)
     // An absolute path from there goes as any does.
     EXPECT_EQ(Lumistart({"file=" + cafe + "/a.jpg"}, photos), 0);
     ASSERT_TRUE(WaitFor([&] { return Received().size() == 3; })) << ReadFile(errors);
+    EndInstances();
+}
+
+// Launchers started together with files while no instance runs start one instance between them:
+// the first holds its turn until the instance it started listens, and the others hand their files
+// over to it. Each file arrives once.
+TEST_F(LumistartRun, LaunchersStartedTogetherStartOneInstance)
+{
+    std::multiset<std::string> sent;
+    std::vector<std::string> files;
+    for (int k = 0; k < 4; ++k)
+        files.push_back(elsewhere + "/together" + std::to_string(k) + ".jpg");
+    HandOverAtOnce(files, sent);
+    ExpectEachReceivedOnce(sent);
+    EXPECT_EQ(Count(Logs("Lumi"), "Lumistart: started"), 1u);
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 3u);
     EndInstances();
 }

@@ -160,6 +160,12 @@ void ListenForBroadcasts()
 
 } // namespace vivlet
 
+bool vivlet::ListensForBroadcasts(DWORD processId)
+{
+    std::vector<std::string> names = bus::Endpoints(kPrefix);
+    return std::find(names.begin(), names.end(), kPrefix + std::to_string(processId)) != names.end();
+}
+
 long BroadcastSystemMessageA(DWORD flags, LPDWORD recipients, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message < WM_USER) {

@@ -27,5 +27,7 @@ namespace vivlet {
 
 // Starts this process's receiver of broadcasts, once per VIVLET_HOME.
 void ListenForBroadcasts();
+// True when the process of the id listens for broadcasts of this home.
+bool ListensForBroadcasts(DWORD processId);
 
 } // namespace vivlet
