@@ -39,6 +39,15 @@ void ReportDamage(const std::string& path, const std::string& what)
         "Registry");
 }
 
+// A change that could not be written is lost: told once a process for the hive, in the log and
+// through the message hook, as a settings file's is.
+void ReportWriteFault(const std::string& path, const std::string& why)
+{
+    ShowFaultOnce("registry write:" + path, "The registry file " + path + " could not be written (" + why
+            + "): the change is lost.",
+        "Registry");
+}
+
 // whole: false when the file was read only in part (a fault, too large, a read fault other than
 // its absence); such a hive is never written back, which would drop what follows the damage.
 RegistryHive LoadFile(HiveRoot root, const std::string& path, bool& whole)
@@ -106,8 +115,10 @@ LONG Update(HiveRoot root, const std::function<LONG(RegistryHive&, bool& changed
     std::error_code ec;
     std::filesystem::create_directories(path.substr(0, path.rfind('/')), ec);
     AtomicFile file(path);
-    if (file.LockResult() != ERROR_SUCCESS)
+    if (file.LockResult() != ERROR_SUCCESS) {
+        ReportWriteFault(path, "error " + std::to_string(file.LockResult()));
         return static_cast<LONG>(file.LockResult());
+    }
     bool whole = true;
     RegistryHive hive = LoadFile(root, path, whole);
     if (!whole)
@@ -118,12 +129,12 @@ LONG Update(HiveRoot root, const std::function<LONG(RegistryHive&, bool& changed
         return result;
     std::string text = hive.Serialize();
     if (text.size() > kMaxHiveSize) {
-        Report(path, "change refused: the hive would grow beyond the size a hive may have");
+        ReportWriteFault(path, "it would grow beyond the size a hive may have");
         return ERROR_CANTWRITE;
     }
     DWORD written = file.Replace(text, root == HiveRoot::Machine ? 0644 : 0600);
     if (written != ERROR_SUCCESS)
-        Report(path, "cannot be written, error " + std::to_string(written));
+        ReportWriteFault(path, "error " + std::to_string(written));
     return written == ERROR_SUCCESS ? ERROR_SUCCESS : ERROR_CANTWRITE;
 }
 

@@ -285,6 +285,34 @@ TEST(Registry, DamagedHiveIsNeverWrittenAndToldOnce)
     SetMessageBoxHook({});
 }
 
+// A change that cannot be written is told through the message hook, once for the hive, not only
+// in the log; the hive keeps what it held.
+TEST(Registry, AFailedWriteIsToldOnce)
+{
+    RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Before"));
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    // The writers' lock is taken on a companion file: where a folder stands in its way, every
+    // write fails, whoever runs the test.
+    const std::string path = RegistryStore::HivePath(HiveRoot::User);
+    std::filesystem::remove(path + ".lock");
+    std::filesystem::create_directories(path + ".lock");
+    HKEY key = nullptr;
+    for (const char* name : {"Software\\Lost", "Software\\AlsoLost"})
+        EXPECT_NE(RegCreateKeyExA(HKEY_CURRENT_USER, name, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+    SetMessageBoxHook({});
+    std::filesystem::remove(path + ".lock");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(path + " could not be written"), std::string::npos) << boxes[0];
+    EXPECT_NE(ReadText(HKEY_CURRENT_USER, "Software\\Before"), "<no key>") << "the key made before is kept";
+    HKEY lost = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Lost", 0, KEY_READ, &lost), ERROR_FILE_NOT_FOUND);
+}
+
 TEST(Registry, TwoProcessesWritingKeepBothTheirValues)
 {
     RegCloseKey(Create(HKEY_CURRENT_USER, "Software\\Race"));
