@@ -3,9 +3,10 @@
 //   must give the same RTF; and the export must read back as the same text: the same paragraphs,
 //   bullets and letters, each letter read in its font's set;
 // - the bytes as steps that build a document (paragraphs of runs in several scripts, bulleted and
-//   numbered items with and without list text, items of several lines, table rows with items,
-//   page breaks, links whose targets hold letters beyond U+FFFF), written as RTF the way writers
-//   write them: the import must give the document's text, markers and links.
+//   numbered items with and without list text, items of several lines, table rows with items and
+//   cells of several paragraphs, nested cells, page breaks, spaces of other widths, links whose
+//   targets hold letters beyond U+FFFF), written as RTF the way writers write them: the import
+//   must give the document's text, markers and links.
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 #include "win32/CodePoint.h"
@@ -147,10 +148,14 @@ private:
             }
             text += letter;
             links += (link ? target : "-") + " ";
-            if (i + 1 < length && Next() % 4 == 0) {
-                m_rtf += ' ';
+            // Between letters: a blank, an em or thin space (a blank too), or a mark of no width.
+            const uint8_t gap = i + 1 < length ? Next() % 8 : 7;
+            if (gap < 4) {
+                m_rtf += gap == 0 ? "\\u8195?" : gap == 1 ? "\\u8201\\'20" : " ";
                 text += U' ';
                 links += (link ? target : "-") + " ";
+            } else if (gap == 4) {
+                m_rtf += "\\u8203?";
             }
         }
         if (link)
@@ -222,13 +227,41 @@ private:
         EndParagraph(text, links, !numbered);
     }
 
-    // A row of one to three cells: a cell holds a paragraph or an item, its marker at its start.
+    // A row of one to three cells. A cell of one paragraph is part of the row's paragraph, parted
+    // from the next by a blank, its item's marker at its start; a cell of two paragraphs ends the
+    // row's paragraph before it, and each of its paragraphs is one of its own.
     void Row()
     {
         std::u32string text;
         std::string links;
         m_rtf += "\\trowd\\cellx1000\\cellx2000\\cellx3000\n";
         for (int cells = 1 + Next() % 3; cells > 0; --cells) {
+            if (Next() % 4 == 0) {
+                if (!text.empty()) {
+                    text.pop_back(); // the blank that parted the cells ends their paragraph
+                    links.resize(links.size() - 2);
+                    EndParagraph(text, links, false);
+                    text.clear();
+                    links.clear();
+                }
+                for (int paragraph = 0; paragraph < 2; ++paragraph) {
+                    std::u32string own;
+                    std::string ownLinks;
+                    m_rtf += "\\pard\\intbl";
+                    const uint8_t kind = Next() % 3;
+                    if (kind == 1)
+                        m_rtf += "\\ls1";
+                    if (kind == 2) {
+                        m_rtf += "\\ls2";
+                        own = Number(ownLinks);
+                    }
+                    m_rtf += " ";
+                    Runs(own, ownLinks);
+                    m_rtf += paragraph == 0 ? "\\par\n" : "\\cell\n";
+                    EndParagraph(own, ownLinks, kind == 1);
+                }
+                continue;
+            }
             m_rtf += "\\pard\\intbl";
             switch (Next() % 3) {
             case 0: m_rtf += " "; break;
@@ -243,12 +276,13 @@ private:
                 break;
             }
             Runs(text, links);
-            m_rtf += "\\cell\n";
+            m_rtf += Next() % 4 == 0 ? "\\nestcell\n" : "\\cell\n";
             text += U' ';
             links += "- ";
         }
         m_rtf += "\\row\n";
-        EndParagraph(text, links, false);
+        if (!text.empty())
+            EndParagraph(text, links, false);
     }
 
     // A page break inside a paragraph ends it.
