@@ -3,7 +3,9 @@
 // bytes the RTF gives, in the character set of their font; paragraph properties carry over to
 // the next paragraph until "\pard"; "{\*\pn...\pnlvlblt}" makes paragraphs bulleted; HYPERLINK
 // fields give their result text a link, SYMBOL fields insert their character at the end of the
-// result. Styles, tables, pictures and page layout are skipped.
+// result. A table's cells are parted by blanks and its row ends their paragraph (a cell of
+// several paragraphs has them as paragraphs of their own); a break of a page, section or column
+// ends a paragraph. Styles, pictures and page layout are skipped.
 #pragma once
 
 #include "text/FormattedText.h"

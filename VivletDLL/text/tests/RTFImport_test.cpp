@@ -3,6 +3,7 @@
 #include "ForkedProcesses.h"
 #include "RecordingDisplayer.h"
 #include "RtfJson.h"
+#include "TraceLogStd.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextRTFReader.h"
 #include "win32/CodePoint.h"
@@ -698,6 +699,7 @@ size_t CopiedState(const std::string& rtf)
 TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
 {
     auto t = Import(WithTable("\\pard" + Repeated("\\tqr\\tx1440", 200) + " a\\par b").c_str());
+    EXPECT_NE(std::string(TraceLog::GetLastLogEntry()).find("keeps 64 tab stops"), std::string::npos);
     ASSERT_EQ(t->GetPar(0)->tabs.size(), 64u);
     EXPECT_EQ(t->GetPar(0)->tabs[63].type, 1);
     EXPECT_EQ(t->GetPar(1)->tabs.size(), 64u);
