@@ -73,7 +73,9 @@ protected:
 
 public:
     KwString GetStyleString() const { return m_styleString; }
-    KwString GetNS6SizeCorrectionString() const { return m_sizeCorrectionString; }
+    // The script lines that correct sizes a browser draws otherwise: none, since every size is
+    // printed as the pixel size the layout measured the text with.
+    KwString GetNS6SizeCorrectionString() const { return KwString(); }
 
     // The HTML style registries: the number of a face, colour, size (the pixel height as a font
     // stores it, negative, with the line height) or combination of them, registered with its CSS
@@ -112,6 +114,5 @@ private:
     int RegisterStyle(char letter, int fields, const char* face, int size, int lineHeight, int color);
 
     KwString m_styleString;
-    KwString m_sizeCorrectionString;
     StyleRegistry m_styleRegistries[7];
 };

@@ -1,6 +1,5 @@
 // The style registries of the HTML export: every face, size, colour and combination of them that
-// exported text uses gets a numbered CSS rule in the application's style string, and sizes that a
-// browser rounds differently a line of the size-correction script.
+// exported text uses gets a numbered CSS rule in the application's style string.
 #include "text/FormattedTextApplication.h"
 
 #include "imaging/RGBA.h"
@@ -32,27 +31,17 @@ std::string CssQuoted(const char* face)
     return out;
 }
 
-// The printed size of a pixel height n: n mod 4 = 1 gives n.4, 2 gives n.7 and 3 (n - 1).7, as
-// point sizes converted at 96 dots per inch come out; the size is lowered where the print is.
-// The correction suffix is for the sizes a browser needs nudged.
-struct PrintedSize {
-    int pixels;
-    const char* suffix;
-    const char* correction;
-};
-
-PrintedSize SizeOf(int size)
+// The printed size of a height: the pixel size the glyph fonts measure the text with, which
+// makes a character height n with n mod 4 = 3 one pixel smaller, so that a browser draws the text
+// as wide as the layout placed it. A size printed larger, as point sizes converted at 96 dots per
+// inch come out (n.4 or n.7), makes every line a few per cent wider in a browser than its room.
+int SizeOf(int size)
 {
     // Heights are stored negative (character heights); a positive one is taken as it stands.
     long long n = size < 0 ? -static_cast<long long>(size) : size;
     if (n > 0x7FFFFFFF)
         n = 0x7FFFFFFF;
-    switch (n % 4) {
-    case 1: return { static_cast<int>(n), ".4", nullptr };
-    case 2: return { static_cast<int>(n), ".7", ".4" };
-    case 3: return { static_cast<int>(n - 1), ".7", ".4" };
-    default: return { static_cast<int>(n), "", nullptr };
-    }
+    return static_cast<int>(size < 0 && n % 4 == 3 ? n - 1 : n);
 }
 
 KwString Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -74,9 +63,9 @@ int FormattedTextApplication::RegisterStyle(char letter, int fields, const char*
 {
     static const char letters[] = "fcsabeg";
     StyleRegistry& registry = m_styleRegistries[std::strchr(letters, letter) - letters];
-    PrintedSize printed = SizeOf(size);
+    const int printed = SizeOf(size);
     StyleKey key { fields & FaceField ? std::string(face ? face : "") : std::string(),
-        fields & SizeField ? -printed.pixels : 0, fields & SizeField ? lineHeight : 0,
+        fields & SizeField ? -printed : 0, fields & SizeField ? lineHeight : 0,
         fields & ColorField ? color : 0 };
     if (auto it = registry.numbers.find(key); it != registry.numbers.end())
         return it->second;
@@ -91,14 +80,11 @@ int FormattedTextApplication::RegisterStyle(char letter, int fields, const char*
         rule += ("font-family:\"" + CssQuoted(shown) + "\";").c_str();
     }
     if (fields & SizeField)
-        rule += Printf("font-size:%d%spx;line-height:%dpx;", printed.pixels, printed.suffix, lineHeight);
+        rule += Printf("font-size:%dpx;line-height:%dpx;", printed, lineHeight);
     if (fields & ColorField)
         rule += Printf("color:rgb(%d,%d,%d);", RGBA_R(color), RGBA_G(color), RGBA_B(color));
     rule += "}\r\n";
     m_styleString += rule;
-    if ((fields & SizeField) && printed.correction)
-        m_sizeCorrectionString +=
-            Printf("fs('%c%d','%d%spx');\r\n", letter, number, printed.pixels, printed.correction);
     return number;
 }
 

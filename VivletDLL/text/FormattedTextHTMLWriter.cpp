@@ -107,6 +107,9 @@ private:
         int indent = 0;
         int width = 0;
         std::vector<int> tabs;
+        // Pixels by which a centred or right-aligned line is wider than its room: the layout moves
+        // it left of its indent, as far as it is wider.
+        int overflow = 0;
     };
     static bool SameGeometry(const Line& a, const Line& b)
     {
@@ -122,6 +125,7 @@ private:
     std::string LinkText(const FormattedText::Font& font);
     void EndCell(int at, const Line& line);
     void WidenCell();
+    void EndBlankLine();
     std::string Character(unsigned char c, unsigned char charSet) const;
     const FormattedText::Font* FontAt(int p, int i, std::optional<FormattedText::Font>& scratch);
     unsigned char Code(int p, int i) { return m_text.GetPar(p)->GetChars()[static_cast<size_t>(i)].code; }
@@ -136,6 +140,10 @@ private:
     int m_justifyMode = 1;
 
     std::unique_ptr<Line> m_previous;
+    // Whether the line being written wrote a character that shows, and whether the previous line
+    // was a line of blanks inside its paragraph.
+    bool m_visible = false;
+    bool m_previousBlank = false;
     int m_cellStart = 0;
     // The link of the previous character of the line and its link text.
     bool m_hasPreviousLink = false;
@@ -166,6 +174,8 @@ std::vector<HtmlWriter::Line> HtmlWriter::Lines(int p, const FormattedTextPictur
         line.alignment = par->GetAlignment();
         line.indent = par->GetLeftIndent() + (l == 0 ? par->GetFirstIndent() : 0);
         line.width = width - par->GetRightIndent();
+        if (line.alignment == 1 || line.alignment == 2)
+            line.overflow = std::max(0, (ll.width + 3) / 4 - (line.width - line.indent));
         if (l + 1 == lines.size())
             line.kind = 2;
         else if (justified)
@@ -233,20 +243,33 @@ void HtmlWriter::WidenCell()
 
 // The style of the paragraph element that holds a line, or none. A browser justifies a line that
 // a forced break ends only by the rule for last lines, so the lines of a justified paragraph
-// before its last one say that theirs is justified too.
+// before its last one say that theirs is justified too. A browser lets a line wider than its box
+// overflow to the right whatever its alignment, where the layout moves a centred or right-aligned
+// line left of its indent as far as it is wider than its room; and a browser's unrounded advances
+// make a line that fills its room a little wider or narrower. So the box of a right-aligned line
+// reaches out to the left, and a centred line's to both sides, by its room and its overflow: the
+// browser keeps the line's right end or its middle where the layout has it.
 std::string HtmlWriter::ParagraphStyle(const Line& line)
 {
     static const char* const styles[] = { "left", "center", "right", "justify" };
     if (line.alignment < 0 || line.alignment > 3 || (line.alignment == 3 && line.kind == 1))
         return std::string();
+    std::string margin = "margin:0px;";
+    const int reach = line.width - line.indent + line.overflow;
+    if (line.alignment == 2)
+        margin = Number("margin:0px 0px 0px %dpx;", -reach);
+    else if (line.alignment == 1)
+        margin = Number("margin:0px %dpx 0px ", -(reach + 1) / 2) + Number("%dpx;", -(reach + 1) / 2);
     return std::string(" style=\"text-align:") + styles[line.alignment]
-        + (line.alignment == 3 && line.kind == 0 ? ";text-align-last:justify" : "") + ";margin:0px;padding:0px;\"";
+        + (line.alignment == 3 && line.kind == 0 ? ";text-align-last:justify" : "") + ";" + margin + "padding:0px;\"";
 }
 
 // Each line of the layout ends with a break, and the tables neither wrap nor size their columns by
 // their content, so that a browser, whose unrounded advances make a line a little wider or
 // narrower than the layout's, neither wraps a line the layout kept whole nor joins lines the
-// layout broke, and a cell whose text comes out a little wider moves no other cell.
+// layout broke, and a cell whose text comes out a little wider moves no other cell. The tables set
+// no line height of their own: each line is as high as the spans of its text make it, as in the
+// layout, not at least as high as the page's own text.
 void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout, const Line& line, bool first,
     bool last)
 {
@@ -255,19 +278,23 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
             m_stack.Write(static_cast<const char*>(m_application.GetClearpixelTag(0, m_stack.IsOpen(Link))));
             // The paragraph's last line ended with its break already.
             m_stack.Write(first ? "\r\n" : "<br>\r\n");
+            m_previousBlank = false;
         } else {
+            EndBlankLine();
             WidenCell();
             m_stack.Close(Row);
         }
     } else {
+        EndBlankLine();
         WidenCell();
         m_stack.Close(Table);
         m_stack.Push(Element(Table,
             Width(" border=0 cellpadding=0 cellspacing=0 width=%d",
                 line.width + m_application.GetAdditionalTDWidthForClearpixel())
-                + " style=\"table-layout:fixed;white-space:nowrap\""));
+                + " style=\"table-layout:fixed;white-space:nowrap;line-height:0\""));
     }
     if (!line.tabs.empty() || line.kind == 1) {
+        EndBlankLine();
         WidenCell();
         m_stack.Close(Row);
         m_stack.Push(Element(Row, " valign=baseline"));
@@ -287,13 +314,24 @@ void HtmlWriter::WriteLine(int p, const FormattedTextPicture::LineLayout& layout
         if (!style.empty())
             m_stack.Push(Element(Paragraph, style));
     }
+    m_visible = false;
     for (int i = layout.first; i <= layout.last; ++i)
         WriteChar(p, i, layout, line);
     m_hasPreviousLink = false;
     m_previousLink.reset();
     if (last)
         m_stack.Write("<br>");
+    m_previousBlank = !m_visible && !last;
     m_previous = std::make_unique<Line>(line);
+}
+
+// A line of blanks shows nothing; in a row of its own it would take no height where the layout
+// gives it its font's. Its break, in its spans, is as high as they are.
+void HtmlWriter::EndBlankLine()
+{
+    if (m_previousBlank)
+        m_stack.Write("<br>");
+    m_previousBlank = false;
 }
 
 std::string HtmlWriter::LinkText(const FormattedText::Font& font)
@@ -317,6 +355,9 @@ std::string HtmlWriter::LinkText(const FormattedText::Font& font)
     return m_previousLinkText;
 }
 
+// A size span holds text of its own face only: a browser places the box of a span by its own
+// face's ascent and descent, so a size span around text of another face (the one it inherits)
+// would make the line higher than the layout's. A change of face closes the size too.
 void HtmlWriter::CloseChangedStyles(const FormattedText::Font& font)
 {
     const int size = font.logFont.lfHeight, lineHeight = font.ascent + font.descent;
@@ -328,8 +369,8 @@ void HtmlWriter::CloseChangedStyles(const FormattedText::Font& font)
         const Element* s = m_stack.Find(SizeSpan);
         const Element* f = m_stack.Find(FontSpan);
         colorChanged = !c || c->color != color;
-        sizeChanged = !s || s->size != size || s->lineHeight != lineHeight;
         faceChanged = !f || f->attributes != face;
+        sizeChanged = !s || s->size != size || s->lineHeight != lineHeight || faceChanged;
     };
     const struct {
         bool color, size, face;
@@ -423,6 +464,7 @@ void HtmlWriter::WriteChar(int p, int i, const FormattedTextPicture::LineLayout&
         return;
     if (c != ' ') {
         const std::string written = Character(c, font.logFont.lfCharSet);
+        m_visible = m_visible || !written.empty();
         m_stack.Write(written);
         return;
     }
@@ -431,8 +473,10 @@ void HtmlWriter::WriteChar(int p, int i, const FormattedTextPicture::LineLayout&
         bool textFollows = false;
         for (int k = i + 2; k <= layout.last && !textFollows; ++k)
             textFollows = !IsWhite(Code(p, k));
-        if (textFollows)
+        if (textFollows) {
             m_stack.Write("&nbsp;");
+            m_visible = true;
+        }
     } else if (!atEnd && Code(p, i + 1) != 10) {
         m_stack.Write(" ");
     }

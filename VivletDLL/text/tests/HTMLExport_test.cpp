@@ -60,7 +60,7 @@ std::string Html(FormattedText& t, int width, bool utf8 = true, bool* hasLinks =
 std::string TableOf(int width)
 {
     return "<table border=0 cellpadding=0 cellspacing=0 width=" + std::to_string(width)
-        + " style=\"table-layout:fixed;white-space:nowrap\">";
+        + " style=\"table-layout:fixed;white-space:nowrap;line-height:0\">";
 }
 const std::string kLeft = "<p style=\"text-align:left;margin:0px;padding:0px;\">";
 
@@ -97,23 +97,24 @@ TEST_F(HTMLExportTest, RegistriesNumberStylesAndWriteTheirRules)
         const char* rule;
         const char* correction;
     } cases[] = {
-        { [&] { return app.GetSizeId(-13, 15); }, 0, "\t#s0 {font-size:13.4px;line-height:15px;}\r\n", "" },
-        { [&] { return app.GetSizeId(-14, 17); }, 1, "\t#s1 {font-size:14.7px;line-height:17px;}\r\n",
-            "fs('s1','14.4px');\r\n" },
-        { [&] { return app.GetSizeId(-15, 17); }, 1, "", "" }, // printed as 14.7 under the same number
+        // Sizes are printed as the glyph fonts measure them: 15 pixels as 14.
+        { [&] { return app.GetSizeId(-13, 15); }, 0, "\t#s0 {font-size:13px;line-height:15px;}\r\n", "" },
+        { [&] { return app.GetSizeId(-14, 17); }, 1, "\t#s1 {font-size:14px;line-height:17px;}\r\n", "" },
+        { [&] { return app.GetSizeId(-15, 17); }, 1, "", "" }, // printed as 14 under the same number
+        { [&] { return app.GetSizeId(15, 17); }, 2, "\t#s2 {font-size:15px;line-height:17px;}\r\n", "" },
         { [&] { return app.GetSizeId(-13, 15); }, 0, "", "" }, // known keys add nothing
         { [&] { return app.GetColorId(0xFF0000); }, 0, "\t#c0 {color:rgb(255,0,0);}\r\n", "" },
         { [&] { return app.GetColorId(0x0000FF); }, 1, "\t#c1 {color:rgb(0,0,255);}\r\n", "" },
         { [&] { return app.GetFontId("Arial"); }, 0, "\t#f0 {font-family:\"Arial\";}\r\n", "" },
         { [&] { return app.GetFontId("arial"); }, 1, "\t#f1 {font-family:\"arial\";}\r\n", "" },
         { [&] { return app.GetFontSizeId("Arial", -15, 18); }, 0,
-            "\t#a0 {font-family:\"Arial\";font-size:14.7px;line-height:18px;}\r\n", "fs('a0','14.4px');\r\n" },
+            "\t#a0 {font-family:\"Arial\";font-size:14px;line-height:18px;}\r\n", "" },
         { [&] { return app.GetFontColorId("Arial", 0x00FF00); }, 0,
             "\t#b0 {font-family:\"Arial\";color:rgb(0,255,0);}\r\n", "" },
         { [&] { return app.GetSizeColorId(-18, 21, 0x102030); }, 0,
-            "\t#e0 {font-size:18.7px;line-height:21px;color:rgb(16,32,48);}\r\n", "fs('e0','18.4px');\r\n" },
+            "\t#e0 {font-size:18px;line-height:21px;color:rgb(16,32,48);}\r\n", "" },
         { [&] { return app.GetFontSizeColorId("Arial", -17, 19, 0); }, 1,
-            "\t#g1 {font-family:\"Arial\";font-size:17.4px;line-height:19px;color:rgb(0,0,0);}\r\n", "" },
+            "\t#g1 {font-family:\"Arial\";font-size:17px;line-height:19px;color:rgb(0,0,0);}\r\n", "" },
         { [&] { return app.GetFontSizeColorId("Arial", -16, 20, 0); }, 2,
             "\t#g2 {font-family:\"Arial\";font-size:16px;line-height:20px;color:rgb(0,0,0);}\r\n", "" },
     };
@@ -262,14 +263,16 @@ TEST_F(HTMLExportTest, WorkedExample)
     LinkTo(t, Range(0, 3, 0, 8), "L");
     LineHeight(t, 19);
     bool hasLinks = false;
+    // Each face in a span of its own size: a size span around text of other faces would place its
+    // box by the face it inherits.
     EXPECT_EQ(Html(t, 300, true, &hasLinks),
         TableOf(300) + "\r\n<tr>\r\n<td width=300>" + kLeft
-            + "<span id=e0><span id=f0>Hi </span><span id=f1><a href=\"L\">there<br></a></span></span></p></td></tr>"
+            + "<span id=c0><span id=a0>Hi </span><span id=a1><a href=\"L\">there<br></a></span></span></p></td></tr>"
               "</table>\r\n");
     EXPECT_TRUE(hasLinks);
     EXPECT_EQ(S(app.GetStyleString()),
-        "\t#f0 {font-family:\"Arial\";}\r\n\t#f1 {font-family:\"Times\";}\r\n"
-        "\t#e0 {font-size:16px;line-height:19px;color:rgb(0,0,0);}\r\n");
+        "\t#a0 {font-family:\"Arial\";font-size:16px;line-height:19px;}\r\n"
+        "\t#a1 {font-family:\"Times\";font-size:16px;line-height:19px;}\r\n\t#c0 {color:rgb(0,0,0);}\r\n");
     EXPECT_EQ(S(app.GetNS6SizeCorrectionString()), "");
 }
 
@@ -305,10 +308,16 @@ TEST_F(HTMLExportTest, WritesLinesBlanksAndCharacters)
         { "a tab ends a cell at the next character", "a\tb", 0, 300,
             table(300, "\r\n<td width=48>" + p + "<span id=g0>a</span></p></td>\r\n<td width=252><span id=g0>b<br></span></td>",
                 " valign=baseline") },
+        // The box of a centred line reaches out by its room on both sides, a right-aligned one's to
+        // the left, and as far again as a line is wider than its room.
         { "centred lines keep their paragraph element", "ab\ncd", 1, 300,
             table(300,
-                "\r\n<td width=300><p style=\"text-align:center;margin:0px;padding:0px;\"><span id=g0>ab<br>\r\ncd<br>"
-                "</span></p></td>") },
+                "\r\n<td width=300><p style=\"text-align:center;margin:0px -150px 0px -150px;padding:0px;\"><span id=g0>"
+                "ab<br>\r\ncd<br></span></p></td>") },
+        { "a right-aligned word wider than its room", "ab abcdefgh", 2, 50,
+            TableOf(50) + "\r\n<tr>\r\n<td width=50><p style=\"text-align:right;margin:0px 0px 0px -50px;padding:0px;\">"
+                "<span id=g0>ab</span></p></td></tr>\r\n<tr>\r\n<td width=50><p style=\"text-align:right;margin:0px 0px 0px "
+                "-79px;padding:0px;\"><span id=g0>abcdefgh<br></span></p></td></tr></table>\r\n" },
         { "a tab in a justified paragraph: rows of exact cells, no paragraph element", "a\tb ab", 3, 60,
             table(60, "\r\n<td width=48><span id=g0>a</span></td>\r\n<td width=12><span id=g0>b</span></td>",
                 " valign=baseline")
@@ -351,11 +360,11 @@ TEST_F(HTMLExportTest, ManuallyJustifiedLinesFollowTheApplicationsMode)
         { "mode 0: every line but the last in cells", 0, false, 0, manual + last },
         { "mode 1: mixed fonts make the line manual", 1, true, 0,
             TableOf(60) + "\r\n<tr valign=baseline>\r\n<td width=39><span id=g0>ab </span>[px]</td>\r\n"
-                "<td width=21><span id=e0><span id=f0>a</span><span id=f1>b</span></span>[px]</td></tr></table>\r\n"
+                "<td width=21><span id=c0><span id=a0>a</span><span id=a1>b</span></span>[px]</td></tr></table>\r\n"
                 + last },
         { "mode 2: mixed fonts do not", 2, true, 0,
             TableOf(60) + "\r\n<tr>\r\n<td width=60>" + browserJustified
-                + "<span id=e0><span id=f0>ab a</span><span id=f1>b</span></span></p>[px]</td></tr>\r\n<tr>\r\n"
+                + "<span id=c0><span id=a0>ab a</span><span id=a1>b</span></span></p>[px]</td></tr>\r\n<tr>\r\n"
                   "<td width=60><p style=\"text-align:justify;margin:0px;padding:0px;\"><span id=g0>ab<br></span></p>"
                   "[px]</td></tr></table>\r\n" },
         { "a first indent makes the first line manual", 1, false, 4,
@@ -504,11 +513,11 @@ TEST_F(HTMLExportTest, WithoutAnApplicationOneTemporaryApplicationServesTheExpor
     FormattedText t(nullptr, "Hi there", PlainFont(), nullptr);
     Face(t, Range(0, 3, 0, 8), "Times");
     const std::string html = Html(t, 300);
-    const std::string style = "<style type=\"text/css\">\r\n\t#f0 {font-family:\"Arial\";}\r\n"
-                              "\t#f1 {font-family:\"Times\";}\r\n"
-                              "\t#e0 {font-size:16px;line-height:17px;color:rgb(0,0,0);}\r\n</style>\r\n";
+    const std::string style = "<style type=\"text/css\">\r\n\t#a0 {font-family:\"Arial\";font-size:16px;line-height:17px;}\r\n"
+                              "\t#a1 {font-family:\"Times\";font-size:16px;line-height:17px;}\r\n"
+                              "\t#c0 {color:rgb(0,0,0);}\r\n</style>\r\n";
     EXPECT_EQ(html.substr(0, style.size()), style);
-    EXPECT_NE(html.find("<span id=e0><span id=f0>Hi </span><span id=f1>there<br></span></span>"), std::string::npos);
+    EXPECT_NE(html.find("<span id=c0><span id=a0>Hi </span><span id=a1>there<br></span></span>"), std::string::npos);
     EXPECT_EQ(Html(t, 300), html) << "the next export starts again";
 }
 

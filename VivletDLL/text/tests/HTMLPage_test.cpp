@@ -69,12 +69,12 @@ TEST_F(HTMLPageTest, RtfDumpPrintsThePageAroundTheFragment)
     int code = 0;
     const std::string page = RunRtfDump("--html --width 120 '" + path + "'", code, "fake");
     EXPECT_EQ(code, 0);
-    // 11 points: 15 pixels (ascent 12, descent 3), printed as 14.7 with a correction line.
+    // 11 points: 15 pixels (ascent 12, descent 3), measured and printed as 14.
     EXPECT_EQ(page,
         "<!DOCTYPE html><html><head><meta charset=utf-8><style>"
-        "\t#g0 {font-family:\"Arial\";font-size:14.7px;line-height:15px;color:rgb(0,0,0);}\r\n"
-        "</style><script>function fs(i,s){}fs('g0','14.4px');\r\n</script></head><body>"
-        "<table border=0 cellpadding=0 cellspacing=0 width=120 style=\"table-layout:fixed;white-space:nowrap\">"
+        "\t#g0 {font-family:\"Arial\";font-size:14px;line-height:15px;color:rgb(0,0,0);}\r\n"
+        "</style><script>function fs(i,s){}</script></head><body>"
+        "<table border=0 cellpadding=0 cellspacing=0 width=120 style=\"table-layout:fixed;white-space:nowrap;line-height:0\">"
         "\r\n<tr>\r\n<td width=120>"
         "<p style=\"text-align:left;margin:0px;padding:0px;\"><span id=g0>ab<br></span></p></td></tr></table>\r\n"
         "</body></html>");
@@ -119,7 +119,7 @@ TEST_F(HTMLPageTest, HostileLinksAndFacesStayData)
     const std::regex span("span id=\"[abcefgs][0-9]+\"");
     const std::regex structure("html|head|meta charset=\"utf-8\"|body|tbody|br|"
                                "table border=\"0\" cellpadding=\"0\" cellspacing=\"0\" "
-                               "style=\"table-layout:fixed;white-space:nowrap\" width=\"[0-9]+\"|"
+                               "style=\"table-layout:fixed;white-space:nowrap;line-height:0\" width=\"[0-9]+\"|"
                                "tr|td width=\"[0-9]+\"|p style=\"text-align:left;margin:0px;padding:0px;\"");
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -154,7 +154,7 @@ TEST_F(HTMLPageTest, HostileLinksAndFacesStayData)
                 EXPECT_TRUE(std::regex_match(line, structure)) << "unexpected: " << line;
         }
         EXPECT_EQ(anchors, std::strncmp(row.target, "javascript:", 11) == 0 ? 0 : 1);
-        EXPECT_EQ(spans, std::strcmp(row.face, "Arial") == 0 ? 1 : 3) << "g0 for one face, else e0 around f0 and f1";
+        EXPECT_EQ(spans, std::strcmp(row.face, "Arial") == 0 ? 1 : 3) << "g0 for one face, else c0 around a0 and a1";
         EXPECT_EQ(styles, 1);
         EXPECT_EQ(scripts, 1);
         // The face reaches the style sheet whole, as the quoted CSS string it was escaped into.
@@ -338,15 +338,25 @@ namespace vivlet::test {
 namespace {
 
 // A line of text as its letters (blanks, tabs and line feeds left out), the left edge of each
-// letter in pixels from the left of the page's first table.
+// letter in pixels from the left of the page's first table, the right edge of its last letter,
+// and its bottom (the lowest of its letters' boxes) in pixels from the table's top.
 struct DrawnLine {
     std::string letters;
     std::vector<double> lefts;
+    double right = 0;
+    double bottom = 0;
     // Of each letter, whether a tab stands right before it, and the paragraph's alignment (the
     // layout's lines only).
     std::vector<bool> afterTab;
     int alignment = 0;
     int room = 0; // the width less the right indent, where the export ends a tab's cells
+    bool last = false; // the paragraph's last line
+    bool blanks = false; // blanks between its letters
+    bool tabs = false;
+    // All in one font, and not a first line moved by its paragraph's first indent: a justified line
+    // the export leaves to the browser (the others it writes in cells, word by word).
+    bool browserJustifies = true;
+    std::string face; // of its first letter
 };
 
 // The lines a browser draws the page's text in, read by a script from the boxes of the
@@ -355,18 +365,20 @@ std::vector<DrawnLine> BrowserLines(const std::string& page)
 {
     static const char* const script = "<script>(function(){"
         "var lines=[],bottom=0,range=document.createRange();"
-        "var x0=document.querySelector('table').getBoundingClientRect().left;"
+        "var t0=document.querySelector('table').getBoundingClientRect(),x0=t0.left,y0=t0.top;"
         "var walk=document.createTreeWalker(document.body,NodeFilter.SHOW_TEXT);"
         "for(var n;(n=walk.nextNode());){"
         "if(n.parentNode.nodeName=='SCRIPT')continue;"
         "for(var i=0;i<n.data.length;i++){"
         "if(/\\s/.test(n.data[i]))continue;"
         "range.setStart(n,i);range.setEnd(n,i+1);var b=range.getBoundingClientRect();"
-        "if(!lines.length||(b.top+b.bottom)/2>bottom){lines.push({t:'',x:[]});bottom=b.bottom;}"
+        "if(!lines.length||(b.top+b.bottom)/2>bottom){lines.push({t:'',x:[],r:0,b:0});bottom=b.bottom;}"
         "else bottom=Math.max(bottom,b.bottom);"
-        "var l=lines[lines.length-1];l.t+=n.data[i];l.x.push((b.left-x0).toFixed(2));}}"
+        "var l=lines[lines.length-1];l.t+=n.data[i];l.x.push((b.left-x0).toFixed(2));"
+        "l.r=(b.right-x0).toFixed(2);l.b=Math.max(l.b,b.bottom-y0);}}"
         "var out=document.createElement('pre');out.id='lines';"
-        "out.textContent=lines.map(function(l){return l.t+' '+l.x.join(',');}).join('|');"
+        "out.textContent=lines.map(function(l){return l.t+' '+l.x.join(',')+' '+l.r+' '+l.b.toFixed(2);})"
+        ".join('|');"
         "document.body.appendChild(out);})();</script>";
     std::string measured = page;
     measured.insert(measured.rfind("</body>"), script);
@@ -389,7 +401,7 @@ std::vector<DrawnLine> BrowserLines(const std::string& page)
         DrawnLine line;
         std::istringstream fields(text);
         std::string lefts;
-        fields >> line.letters >> lefts;
+        fields >> line.letters >> lefts >> line.right >> line.bottom;
         std::istringstream numbers(lefts);
         for (std::string x; std::getline(numbers, x, ',');)
             line.lefts.push_back(std::atof(x.c_str()));
@@ -398,29 +410,53 @@ std::vector<DrawnLine> BrowserLines(const std::string& page)
     return lines;
 }
 
-// The layout's lines of a text, as BrowserLines gives them; lines without letters are left out,
-// as the browser shows nothing of them.
-std::vector<DrawnLine> LayoutLines(FormattedText& text, int width)
+// The layout's lines of a text, as BrowserLines gives them, the text's first table `top` pixels
+// below the page's first; lines without letters are left out, as the browser shows nothing of
+// them. `top` moves below the text.
+std::vector<DrawnLine> LayoutLines(FormattedText& text, int width, int& top)
 {
     auto picture = PictureOf(text, width);
     std::vector<DrawnLine> lines;
-    for (int p = 0; p < picture->GetNumOfParagraphLayouts(); ++p)
-        for (const FormattedTextPicture::LineLayout& layout : picture->GetParagraphLayout(p)->lines) {
+    int height = 0;
+    for (int p = 0; p < picture->GetNumOfParagraphLayouts(); ++p) {
+        const FormattedTextPicture::ParagraphLayout* paragraph = picture->GetParagraphLayout(p);
+        height = std::max(height, paragraph->top + paragraph->height);
+        const size_t paragraphStart = lines.size();
+        for (const FormattedTextPicture::LineLayout& layout : paragraph->lines) {
             DrawnLine line;
+            bool blank = false;
             line.alignment = text.GetPar(p)->GetAlignment();
             line.room = width - text.GetPar(p)->GetRightIndent();
+            line.last = &layout == &paragraph->lines.back();
+            line.browserJustifies = &layout != &paragraph->lines.front() || text.GetPar(p)->GetFirstIndent() == 0;
+            line.bottom = top + paragraph->top + layout.top + layout.ascent + layout.descent;
             const auto& chars = text.GetPar(p)->GetChars();
             for (int i = layout.first; i <= layout.last && i < text.GetPar(p)->GetNumOfChars(); ++i) {
                 const auto c = chars[static_cast<size_t>(i)].code;
-                if (!std::isalnum(c))
+                line.tabs = line.tabs || c == 9;
+                line.browserJustifies = line.browserJustifies
+                    && chars[static_cast<size_t>(i)].font == chars[static_cast<size_t>(layout.first)].font;
+                if (!std::isalnum(c)) {
+                    blank = blank || (c == ' ' && !line.letters.empty());
                     continue;
+                }
+                line.blanks = line.blanks || blank;
+                if (line.letters.empty())
+                    line.face = text.GetFont(FormattedText::Position(p, i)).logFont.lfFaceName;
                 line.letters += static_cast<char>(c);
                 line.lefts.push_back(layout.positions[static_cast<size_t>(i - layout.first)] / 4.0);
+                line.right = layout.positions[static_cast<size_t>(i + 1 - layout.first)] / 4.0;
                 line.afterTab.push_back(i > layout.first && chars[static_cast<size_t>(i - 1)].code == 9);
             }
+            // A tab makes its line and the lines before it in cells.
+            if (line.tabs)
+                for (size_t k = paragraphStart; k < lines.size(); ++k)
+                    lines[k].browserJustifies = false;
             if (!line.letters.empty())
                 lines.push_back(line);
         }
+    }
+    top += height;
     return lines;
 }
 
@@ -456,9 +492,10 @@ std::string RandomParagraphs(std::mt19937& random, int paragraphs)
 
 // Random pages (VIVLET_BROWSER_PAGES of them, 1 by default; VIVLET_BROWSER_SEED picks the first),
 // each of texts at several widths: each line of the layout stays one line in the browser, with the
-// same letters, never wrapped further nor joined with the next, and a word after a tab starts at the
-// tab's stop however wide the browser makes the words before it (a stop the layout puts past the
-// line's room, the export puts at its end).
+// same letters, never wrapped further nor joined with the next, at the height where the layout puts
+// it, ending where the layout ends it, and a word after a tab starts at the tab's stop however wide
+// the browser makes the words before it (a stop the layout puts past the line's room, the export
+// puts at its end).
 TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
 {
     const char* pages = std::getenv("VIVLET_BROWSER_PAGES");
@@ -472,12 +509,13 @@ TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
         std::vector<std::unique_ptr<FormattedText>> texts;
         std::vector<HtmlPart> parts;
         std::vector<DrawnLine> expected;
+        int top = 0;
         for (int k = 0; k < 4; ++k) {
             const int width = 120 + static_cast<int>(random() % 480);
             texts.push_back(std::make_unique<FormattedText>(&app, RandomParagraphs(random, 8).c_str(), true, nullptr,
                 false, nullptr, -1, 1.0));
             parts.push_back({ texts.back().get(), width });
-            for (DrawnLine& line : LayoutLines(*texts.back(), width))
+            for (DrawnLine& line : LayoutLines(*texts.back(), width, top))
                 expected.push_back(std::move(line));
         }
         const std::vector<DrawnLine> drawn = BrowserLines(HtmlPage(parts, app));
@@ -492,6 +530,24 @@ TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
         for (size_t l = 0; l < drawn.size(); ++l) {
             const DrawnLine &is = drawn[l], &was = expected[l];
             ASSERT_EQ(is.lefts.size(), was.lefts.size());
+            // Every line sits where the layout puts it, the last as the first: the page's own
+            // text does not make small lines higher.
+            EXPECT_NEAR(is.bottom, was.bottom, 1.5) << "bottom of " << was.letters;
+            // A right-aligned line ends at its room's end, however wide the browser makes it or
+            // the layout moved it left; a justified one before its paragraph's last near it (the
+            // browser may find it wider than its room); a centred one keeps its middle, so that it
+            // ends within half of what the browser makes it wider or narrower. A browser's
+            // unrounded advances make a line up to 5 % wider or narrower than the layout's whole
+            // pixels (small sizes, and fixed-pitch faces, whose advances all round one way).
+            const double width = was.right - was.lefts.front();
+            const double rounding = width * 0.05;
+            if (!was.tabs && was.alignment == 2) {
+                EXPECT_NEAR(is.right, was.right, 1.0) << "right end of " << was.letters << " in " << was.face;
+            } else if (!was.tabs && was.alignment == 3 && !was.last && was.blanks && was.browserJustifies) {
+                EXPECT_NEAR(is.right, was.right, 1.5 + rounding) << "right end of " << was.letters << " in " << was.face;
+            } else if (!was.tabs && was.alignment == 1) {
+                EXPECT_NEAR(is.right, was.right, 1.5 + rounding / 2) << "right end of " << was.letters << " in " << was.face;
+            }
             if (was.alignment != 0)
                 continue;
             EXPECT_NEAR(is.lefts.front(), was.lefts.front(), 1.0) << "start of " << was.letters;
@@ -502,6 +558,36 @@ TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
             }
         }
     }
+}
+
+} // namespace vivlet::test
+
+namespace vivlet::test {
+
+// A word wider than its line's room: the layout moves a right-aligned or centred line left of its
+// indent, and the browser draws it there, not overflowing to the right; the lines below stay at
+// the layout's heights, however small their text.
+TEST_F(HTMLPageRealFontsTest, ALineWiderThanItsRoomEndsWhereTheLayoutEndsIt)
+{
+    const char* rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier New;}}"
+                      "\\pard\\qr\\li600\\f0\\fs28 Unbreakablewordsofwidth\\par"
+                      "\\pard\\qc\\li300\\ri300\\f1\\fs22 Anotherlongwordhere and more\\par"
+                      "\\pard\\ql\\f0\\fs12 small small small small small small small small small small small\\par}";
+    FormattedTextApplication app;
+    FormattedText text(&app, rtf, true, nullptr, false, nullptr, -1, 1.0);
+    const int width = 140;
+    int top = 0;
+    const std::vector<DrawnLine> expected = LayoutLines(text, width, top);
+    const std::vector<DrawnLine> drawn = BrowserLines(HtmlPage(text, app, width));
+    ASSERT_EQ(drawn.size(), expected.size());
+    ASSERT_GE(drawn.size(), 5u);
+    EXPECT_LT(expected[0].lefts.front(), 40) << "the layout moved the word left of its indent";
+    EXPECT_NEAR(drawn[0].right, expected[0].right, 1.0);
+    EXPECT_NEAR(drawn[0].right, width, 1.0);
+    const double middle = (expected[1].lefts.front() + expected[1].right) / 2;
+    EXPECT_NEAR((drawn[1].lefts.front() + drawn[1].right) / 2, middle, 1.5);
+    for (size_t l = 0; l < drawn.size(); ++l)
+        EXPECT_NEAR(drawn[l].bottom, expected[l].bottom, 1.5) << "line " << l;
 }
 
 } // namespace vivlet::test
