@@ -135,7 +135,13 @@ void Settings::AttachSharedRecord()
             }
             ++found->ProcessCount;
             s.shared = found;
-            settings::SetProcessDatapathPath(settings::FieldText(found->ActiveDatapathPath));
+            // A record whose load stopped early (a home that had no product settings when the
+            // first process started, before Setup made them) is loaded again by each process that
+            // attaches, so that one started after Setup works on the settings Setup made.
+            if (!found->Loaded)
+                settings::Load(*found);
+            else
+                settings::SetProcessDatapathPath(settings::FieldText(found->ActiveDatapathPath));
         } else {
             SettingsRecord* record = s.pool->AllocateRecord();
             if (!record)

@@ -493,6 +493,9 @@ void ReadValues(SettingsRecord& r, QXRegistry& product, QXRegistry& data);
 
 void Load(SettingsRecord& r)
 {
+    // A record no load ran to its end (the product's settings were not there yet) is loaded as
+    // the first process loads it, whoever attaches: it has no active datapath to keep.
+    const bool loadedBefore = r.Loaded;
     SetTableDefaults(r);
     ProductStore product;
     r.Loaded = false;
@@ -513,7 +516,7 @@ void Load(SettingsRecord& r)
     // never written back, or the rest of the file would be lost.
     bool damaged = !ProfileReadWhole(ini);
 
-    if (r.ProcessCount > 1) {
+    if (r.ProcessCount > 1 && loadedBefore) {
         product.GetInt("Datapaths", "ActivePath", -1, r.ActivePath);
     } else {
         product.GetInt("Datapaths", "NextActivePath", 0, r.ActivePath);

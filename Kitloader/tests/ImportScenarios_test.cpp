@@ -504,6 +504,26 @@ TEST_F(UnprovisionedHome, TheToolRefusesToPutTheDatabaseUnderTheCurrentFolder)
     EXPECT_TRUE(CompressionMutexFree());
 }
 
+// A program of the application that runs on the home before Setup provisions it holds the
+// settings it loaded without a datapath: Setup's tool, which works on the same shared settings,
+// loads the ones Setup made, and the run completes in the home's own data folder.
+TEST_F(UnprovisionedHome, SetupWhileAProgramRunsOnTheHomeCompletes)
+{
+    const std::string go = home + "/go";
+    pid_t running = StartProgram({SETTINGS_HELPER, "touch", home + "/attached", "wait", go});
+    ASSERT_GT(running, 0);
+    for (int i = 0; i < 2000 && !fs::exists(home + "/attached"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Result result = Run({});
+    std::ofstream(go).put('1');
+    int status = 0;
+    EXPECT_EQ(waitpid(running, &status, 0), running);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(result.events, (std::vector<std::string>{kReady, "COMPLETED"})) << result.errors;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(fs::exists(Database()));
+}
+
 class SetupProvisioning : public SetupRun {
 public:
     std::string Hive() const { return home + "/registry/machine.hive"; }
