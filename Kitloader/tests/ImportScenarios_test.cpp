@@ -650,7 +650,9 @@ class ConcurrentRuns : public SetupRun {
 };
 
 // Runs of the tool at once take their turns at the database, and the one that waited finds what
-// the other imported: no image, site, gallery or design of the sets is there twice.
+// the other imported: no image, site, gallery or design of the sets is there twice. Also where
+// the database is still to be made (a datapath that names none yet): one run makes it, the
+// other finds it.
 TEST_F(ConcurrentRuns, AddNoRowTwice)
 {
     CopySampleImports();
@@ -660,10 +662,21 @@ TEST_F(ConcurrentRuns, AddNoRowTwice)
                          "(SELECT count(*) FROM Galleries), (SELECT count(*) FROM Designs), (SELECT count(*) FROM Dirs)";
     std::vector<std::string> once = Query(Database(), counts);
     ASSERT_EQ(once.size(), 1u);
-    Started first = Start({}, {}, true, program), second = Start({}, {}, true, program);
-    EXPECT_EQ(Wait(first).exitCode, 0);
-    EXPECT_EQ(Wait(second).exitCode, 0);
-    EXPECT_EQ(Query(Database(), counts), once);
+    for (bool made : {true, false}) {
+        if (!made) {
+            fs::remove(Database());
+            SetIniValue("Locations", "DB", nullptr);
+        }
+        Started first = Start({}, {}, true, program), second = Start({}, {}, true, program);
+        EXPECT_EQ(Wait(first).exitCode, 0) << made;
+        EXPECT_EQ(Wait(second).exitCode, 0) << made;
+        EXPECT_EQ(Query(Database(), counts), once) << made;
+    }
+    std::vector<std::string> databases;
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        if (entry.path().extension() == ".mdb")
+            databases.push_back(entry.path().string());
+    EXPECT_EQ(databases, std::vector<std::string>{Database()}) << "one database, where the settings name it";
 }
 
 class SetupLock : public SetupRun {
