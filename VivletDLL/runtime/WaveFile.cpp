@@ -1,5 +1,6 @@
 #include "runtime/MemoryWave.h"
 
+#include "win32/File.h"
 #include "win32/PathMapping.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ std::shared_ptr<WaveFile> WaveFile::Open(const char* enginePath, bool writable)
     if (!enginePath || !*enginePath || !MapPath(enginePath, path))
         return nullptr;
     int fd = writable ? ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644)
-                      : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                      : OpenRegularFile(path.c_str(), O_RDONLY);
     if (fd < 0)
         return nullptr;
     return std::shared_ptr<WaveFile>(new WaveFile(fd));

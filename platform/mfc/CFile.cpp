@@ -1,6 +1,7 @@
 #include "mfc/CFile.h"
 
 #include "mfc/CException.h"
+#include "win32/File.h"
 #include "win32/LastError.h"
 #include "win32/PathMapping.h"
 
@@ -15,7 +16,8 @@ IMPLEMENT_DYNAMIC(CFile, CObject)
 namespace {
 
 // The one place where a file name becomes an open descriptor: engine paths go through the
-// layer's path mapping (backslashes, drive folders, letter case, Windows-1252 names).
+// layer's path mapping (backslashes, drive folders, letter case, Windows-1252 names), and only a
+// regular file opens.
 int OpenDescriptor(LPCSTR path, int oflags)
 {
     std::string native;
@@ -23,7 +25,7 @@ int OpenDescriptor(LPCSTR path, int oflags)
         errno = ENOENT;
         return -1;
     }
-    return ::open(native.c_str(), oflags | O_CLOEXEC, 0666);
+    return OpenRegularFile(native.c_str(), oflags);
 }
 
 DWORD ErrnoToWin32(int err)

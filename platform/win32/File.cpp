@@ -47,6 +47,35 @@ bool SetRangeLock(int fd, short type, uint64_t offset, uint64_t length)
 
 } // namespace
 
+int OpenRegularFile(const char* native, int flags, unsigned mode)
+{
+    struct stat before;
+    if (stat(native, &before) == 0 && !S_ISREG(before.st_mode)) {
+        errno = EACCES;
+        return -1;
+    }
+    int fd = open(native, flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0)
+        return -1;
+    struct stat opened;
+    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        close(fd);
+        errno = EACCES;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::FILE* ReadRegularFile(const char* native)
+{
+    int fd = OpenRegularFile(native, O_RDONLY);
+    std::FILE* file = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (!file && fd >= 0)
+        close(fd);
+    return file;
+}
+
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)
 {
     std::string path;
@@ -78,23 +107,9 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWOR
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
-    // Only regular files are files here: a folder, a pipe or a device is refused, and opening
-    // does not block on one that took a file's place meanwhile.
     struct stat before;
     const bool existed = stat(path.c_str(), &before) == 0;
-    if (existed && !S_ISREG(before.st_mode)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    int fd = open(path.c_str(), flags | O_NONBLOCK, 0666);
-    struct stat opened;
-    if (fd >= 0 && (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode))) {
-        close(fd);
-        SetLastError(ERROR_ACCESS_DENIED);
-        return INVALID_HANDLE_VALUE;
-    }
-    if (fd >= 0)
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    int fd = OpenRegularFile(path.c_str(), flags);
     if (fd < 0) {
         const int error = errno;
         SetLastErrorFromErrno(error);

@@ -2,6 +2,8 @@
 // (LockFile) are, per handle, as on Windows.
 #pragma once
 
+#include <cstdio>
+
 #include "win32/WinTypes.h"
 
 #define GENERIC_READ 0x80000000
@@ -47,3 +49,10 @@ BOOL UnlockFile(HANDLE file, DWORD offsetLow, DWORD offsetHigh, DWORD bytesLow, 
 
 // The descriptor behind a file handle, -1 when the handle is no file.
 int FileDescriptor(HANDLE file);
+
+// Opens a native path with open(2)'s flags (O_CLOEXEC added) as the layer's files are opened:
+// only a regular file is a file here. A folder, a pipe or a device is refused at once (-1, errno
+// EACCES), and opening does not block on one that took a file's place meanwhile.
+int OpenRegularFile(const char* native, int flags, unsigned mode = 0666);
+// The same for reading through a stream: null where OpenRegularFile refuses.
+std::FILE* ReadRegularFile(const char* native);

@@ -1,6 +1,7 @@
 #include "win32/FileSystem.h"
 
 #include "win32/CodePage.h"
+#include "win32/File.h"
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
 #include "win32/NoCase.h"
@@ -171,9 +172,9 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists)
     std::string from, to;
     if (!MapPath(existing, from) || !MapPath(target, to))
         return FALSE;
-    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = OpenRegularFile(from.c_str(), O_RDONLY);
     struct stat info;
-    if (in < 0 || fstat(in, &info) != 0 || S_ISDIR(info.st_mode)) {
+    if (in < 0 || fstat(in, &info) != 0) {
         SetLastErrorFromErrno(in < 0 ? errno : EACCES);
         if (in >= 0)
             close(in);

@@ -1,5 +1,6 @@
 #include "win32/Mmio.h"
 
+#include "win32/File.h"
 #include "win32/PathMapping.h"
 
 #include <cstdio>
@@ -36,7 +37,7 @@ HMMIO mmioOpen(LPCSTR name, LPMMIOINFO, DWORD flags)
     std::string path;
     if (!name || (flags & 0x3) != MMIO_READ || !MapPath(name, path))
         return nullptr;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = ReadRegularFile(path.c_str());
     if (!f)
         return nullptr;
     if (std::fseek(f, 0, SEEK_END) != 0) {

@@ -2,6 +2,8 @@
 
 #include "SqlDatabase.h"
 
+#include "win32/File.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +25,7 @@ std::string Trimmed(const std::string& text)
 bool ImportFile::Read(const char* enginePath)
 {
     std::string native = NativePathOf(enginePath);
-    FILE* file = native.empty() ? nullptr : std::fopen(native.c_str(), "rb");
+    FILE* file = native.empty() ? nullptr : ReadRegularFile(native.c_str());
     if (!file)
         return false;
     std::string text;

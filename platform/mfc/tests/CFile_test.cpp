@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -28,6 +29,22 @@ TEST(CFile, OpenFailureNamesTheCause)
     } catch (CFileException* e) {
         CExceptionGuard guard(e);
         EXPECT_EQ(e->m_cause, CFileException::fileNotFound);
+    }
+}
+
+// A pipe or a folder named as a file (a project archive, a palette) is refused at once, read or
+// written, not waited on.
+TEST(CFile, APipeOrAFolderIsNoFile)
+{
+    std::string pipe = HomePath("pipe.car");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : { pipe, std::string(std::getenv("VIVLET_HOME")) }) {
+        for (UINT mode : { UINT(CFile::modeRead), UINT(CFile::modeWrite), UINT(CFile::modeCreate | CFile::modeWrite) }) {
+            CFile file;
+            CFileException error;
+            EXPECT_FALSE(file.Open(path.c_str(), mode, &error)) << path;
+            EXPECT_EQ(error.m_cause, CFileException::accessDenied) << path;
+        }
     }
 }
 

@@ -1,3 +1,4 @@
+#include "win32/Mmio.h"
 #include "win32/PathMapping.h"
 #include "win32/Windows.h"
 
@@ -90,6 +91,11 @@ TEST_F(Files, APipeOrAFolderIsNoFile)
         }
     }
     EXPECT_EQ(CreateFile("Q:\\Data\\Sounds", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    // Wave files and copies open it the same way.
+    EXPECT_EQ(mmioOpen(const_cast<char*>("Q:\\Data\\Pipe.bmp"), nullptr, MMIO_READ), nullptr);
+    EXPECT_FALSE(CopyFile("Q:\\Data\\Pipe.bmp", "Q:\\Data\\Copy.bmp", FALSE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(GetFileAttributes("Q:\\Data\\Copy.bmp"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(Files, AccentedNamesRoundTripAsUtf8)
