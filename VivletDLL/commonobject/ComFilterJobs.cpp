@@ -510,7 +510,10 @@ void ComFilterJobs::UnlockThread()
 
 void ComFilterJobs::Pause(unsigned long ms)
 {
-    J().pauseUntil = ms ? std::max<unsigned long>(timeGetTime() + ms, 1) : 0;
+    Jobs& j = J();
+    std::lock_guard lock(j.lock);
+    j.pauseUntil = ms ? std::max<unsigned long>(timeGetTime() + ms, 1) : 0;
+    j.wake.notify_all();
 }
 
 void ComFilterJobs::SetBusyEvents(const char* dispatcherName, unsigned short startEvent, unsigned short stopEvent)
@@ -533,7 +536,8 @@ void ComFilterJobs::Stop(void (*callback)(void*), void* arg)
     j.stop = true;
     j.wakeRequested = true;
     j.wake.notify_all();
-    if (OnWorker())
+    // The worker stops after its job; a thread it waits for cannot wait for it in turn.
+    if (WorkerWaitsForThisThread())
         return;
     WaitUntil(lock, [&] { return !j.running; });
     std::thread worker = std::move(j.worker);
@@ -571,12 +575,15 @@ ComFilterJobs::WorkerSend::~WorkerSend() = default;
 void ComFilterJobs::PauseIfAsked()
 {
     Jobs& j = J();
-    unsigned long until = j.pauseUntil;
-    if (!until)
-        return;
-    long left = static_cast<long>(until - timeGetTime());
-    for (long step = 0; left > 0 && step <= left / 50 && j.pauseUntil != 0; ++step)
-        utilSleep(50);
+    std::unique_lock lock(j.lock);
+    // Ends early when the pause is cleared or the worker is stopped.
+    for (;;) {
+        unsigned long until = j.pauseUntil;
+        long left = static_cast<long>(until - timeGetTime());
+        if (!until || j.stop || left <= 0)
+            break;
+        j.wake.wait_for(lock, std::chrono::milliseconds(left));
+    }
     j.pauseUntil = 0;
 }
 

@@ -318,11 +318,12 @@ void ComFilterPicture::SetImageBasePreviewFilterMode()
 
 // Calculation steering.
 
+// The flag is set before the stage hears of it: a handler of the abort may delete the picture.
 void ComFilterPicture::CancelBlit()
 {
+    m_blitCancelled = true;
     if (IAnimFilterSource* stage = m_sourceStage.load())
         stage->Abort(true);
-    m_blitCancelled = true;
 }
 
 HRESULT ComFilterPicture::LockChain()

@@ -46,7 +46,8 @@ KwStringData* KwStringNewBuffer(int length)
 
 const KwString& KwGetEmptyString()
 {
-    static const KwString empty;
+    // Never destroyed: the filter worker may still calculate while the process ends.
+    static const KwString& empty = *new KwString;
     return empty;
 }
 

@@ -188,13 +188,14 @@ PicScale::PicScale(double sharpness) : m_sharpness(sharpness > 0 ? sharpness : 0
 
 const int32_t* PicScale::ExpTable()
 {
-    static const std::vector<int32_t> table = [] {
-        std::vector<int32_t> t(kExpEntries, 1);
+    // Never destroyed: the filter worker may still calculate while the process ends.
+    static const std::vector<int32_t>* const table = [] {
+        auto* t = new std::vector<int32_t>(kExpEntries, 1);
         for (int n = 0; n <= kLastExp; ++n)
-            t[size_t(n)] = static_cast<int32_t>(65535.0 * std::exp(-n / 1024.0));
+            (*t)[size_t(n)] = static_cast<int32_t>(65535.0 * std::exp(-n / 1024.0));
         return t;
     }();
-    return table.data();
+    return table->data();
 }
 
 void PicScale::SharpeningConstants(double factor, int& centre, int& neighbour)

@@ -40,7 +40,8 @@ QuarterCircleTable::~QuarterCircleTable()
 const QuarterCircleTable* QuarterCircleTable::Get(int radius)
 {
     static std::mutex lock;
-    static std::map<int, std::unique_ptr<QuarterCircleTable>> tables;
+    // Never destroyed: the filter worker may still calculate while the process ends.
+    static auto& tables = *new std::map<int, std::unique_ptr<QuarterCircleTable>>;
     std::lock_guard<std::mutex> hold(lock);
     auto& table = tables[radius];
     if (!table)

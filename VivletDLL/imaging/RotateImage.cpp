@@ -21,8 +21,10 @@ bool FitsInt(double value)
 
 const std::vector<int32_t>& Weights()
 {
-    static const std::vector<int32_t> table = [] {
-        std::vector<int32_t> t(size_t(64) * 64 * 36);
+    // Never destroyed: the filter worker may still calculate while the process ends.
+    static const std::vector<int32_t>& table = *[] {
+        auto* made = new std::vector<int32_t>(size_t(64) * 64 * 36);
+        std::vector<int32_t>& t = *made;
         for (int fy = 0; fy < 64; ++fy)
             for (int fx = 0; fx < 64; ++fx)
                 for (int ty = 0; ty < 6; ++ty)
@@ -31,7 +33,7 @@ const std::vector<int32_t>& Weights()
                         t[((size_t(fy) * 64 + size_t(fx)) * 6 + size_t(ty)) * 6 + size_t(tx)]
                             = static_cast<int32_t>(65535 * std::exp(-0.000439453125 * (dy * dy + dx * dx)));
                     }
-        return t;
+        return made;
     }();
     return table;
 }

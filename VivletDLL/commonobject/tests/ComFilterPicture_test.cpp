@@ -1,6 +1,8 @@
 // Filtered pictures driven on the test's thread: the worker is held by LockThread, so every
 // calculation here is a SyncBlit of the test's own.
 #include "FilterPictureFixtures.h"
+#include "AddressSpace.h"
+#include "ForkedProcesses.h"
 
 #include "commonobject/GiType.h"
 #include "mfc/CException.h"
@@ -418,6 +420,51 @@ TEST_F(ComFilterPictureTest, AForcedCalculationAnswersOneOnlyForARenderThatWorke
         };
         EXPECT_EQ(picture->ForceCalc(), c.answer);
     }
+}
+
+// A chain that resizes its picture again and again while it renders: each size in between is
+// given up at once, and only the buffer the chain was handed waits for the render's end. Were
+// every buffer kept, 32 sizes of 16 MB would not fit the address space the child is held to.
+TEST_F(ComFilterPictureTest, AResizedRenderKeepsOnlyTheBufferItWasHanded)
+{
+    if (VIVLET_UNDER_SANITIZER)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        StagedPicture p("resized");
+        IAnimFilterPicture* face = p.picture.get();
+        p.stage.render = [face](int, int, uint8_t**, uint8_t**) -> HRESULT {
+            for (int i = 0; i < 32; ++i)
+                face->SetSize(2048 + i % 2, 2048);
+            return 0;
+        };
+        if (!LimitAddressSpaceToHeldAnd(rlim_t(160) << 20))
+            return 1;
+        if (p.picture->SyncBlit() != 0)
+            return 2;
+        return p.picture->GetXSize() == 2049 && p.picture->GetYSize() == 2048 ? 0 : 3;
+    }));
+}
+
+// A stage whose abort deletes the picture, told by CancelBlit: the picture is not touched after it.
+TEST_F(ComFilterPictureTest, AStageThatDeletesThePictureWhenCancelledLeavesItUntouched)
+{
+    struct DeletingStage : FakeStage {
+        HRESULT Abort(bool abort) override
+        {
+            FakeStage::Abort(abort);
+            if (abort && owner)
+                owner->reset();
+            return 0;
+        }
+        std::unique_ptr<ComFilterPicture>* owner = nullptr;
+    };
+    DeletingStage stage;
+    std::unique_ptr<ComFilterPicture> picture = FilteredPicture(Painted(4, 4).release(), "cancelled");
+    picture->SetSource(static_cast<IAnimFilterSource*>(&stage));
+    stage.owner = &picture;
+    picture->CancelBlit();
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_GE(stage.aborts, 1);
 }
 
 } // namespace

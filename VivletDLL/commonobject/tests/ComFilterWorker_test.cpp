@@ -2,6 +2,7 @@
 #include "FilterPictureFixtures.h"
 #include "ForkedProcesses.h"
 
+#include "imaging/PicScale.h"
 #include "pages/Page.h"
 #include "mfc/CException.h"
 #include "win32/Time.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <stdexcept>
 #include <thread>
 
@@ -280,6 +282,87 @@ TEST(ComFilterStop, StartAndStopEventsEncloseTheBusyEvents)
         p.Change();
         std::this_thread::sleep_for(50ms);
         return p.stage.renders == 1 ? 0 : 3;
+    }));
+}
+
+// A pause ends when the worker is stopped: a host that ends while the worker pauses is not held
+// for the rest of the pause.
+TEST(ComFilterStop, StoppingDuringAPauseEndsIt)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        Watchdog watchdog(30s, "Stop waiting out a pause of ten minutes");
+        CommonObjectEventManager manager { nullptr };
+        FakeHost host;
+        StagedPicture p("paused");
+        ComFilterPicture::PauseCalculating(600000);
+        p.Change();
+        if (!host.WaitCalculated(1))
+            return 1;
+        bool called = false;
+        ComFilterPicture::JobThread::Stop([](void* flag) { *static_cast<bool*>(flag) = true; }, &called);
+        return called ? 0 : 2;
+    }));
+}
+
+// A window procedure answering a message the worker sent stops the worker: it does not wait for
+// the worker, which waits for its answer; the worker stops after its job.
+TEST(ComFilterStop, StoppingOnAThreadTheWorkerWaitsForReturnsAtOnce)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        Watchdog watchdog(30s, "Stop on a thread the worker waits for");
+        CommonObjectEventManager manager { nullptr };
+        FakeHost host;
+        std::atomic<bool> stopped = false, ended = false;
+        UiWindow ui([&] {
+            ComFilterPicture::JobThread::Stop([](void* flag) { *static_cast<std::atomic<bool>*>(flag) = true; }, &ended);
+            stopped = true;
+        });
+        auto answer = host.handler;
+        host.handler = [&, answer](COEvent* e) {
+            bool handled = answer(e);
+            if (e->code == kCalculatedEvent)
+                ui.Forward();
+            return handled;
+        };
+        StagedPicture p("stopped");
+        p.Change();
+        if (!Eventually([&] { return stopped.load(); }))
+            return 1;
+        return Eventually([&] { return ended.load(); }) ? 0 : 2;
+    }));
+}
+
+// A host that ends (exit, without unloading) while the worker calculates: the worker stops before
+// anything it calculates with is destroyed. The tables of the quality scaling are first made on
+// the worker, after it started; the address sanitizer sees a use of a destroyed one.
+TEST(ComFilterStop, AProcessThatEndsWhileTheWorkerCalculatesEndsCleanly)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        // Ends the child once all that was registered after this has run: what the parent made
+        // before the fork, and the leak check of a child forked from threads it does not have,
+        // are not this test's.
+        std::atexit([] { std::_Exit(0); });
+        CommonObjectEventManager manager { nullptr };
+        FakeHost host;
+        StagedPicture p("exiting");
+        auto photo = Painted(2500, 2500);
+        std::atomic<int> scaling = 0;
+        p.stage.render = [&](int width, int height, uint8_t** data, uint8_t** mask) -> HRESULT {
+            ++scaling;
+            PDibPicture* scaled = nullptr;
+            PicScale().Scale(photo.get(), &scaled, 1250, 1250);
+            delete scaled;
+            FakeStage::Fill(width, height, data, mask, 0x31);
+            return 0;
+        };
+        p.Change();
+        if (!host.WaitCalculated(1) || !Eventually([&] { return p.picture->GetJobState() == 0; }))
+            return 1;
+        p.Change();
+        if (!Eventually([&] { return scaling == 2; }))
+            return 2;
+        std::this_thread::sleep_for(20ms);
+        std::exit(0);
     }));
 }
 
