@@ -112,20 +112,7 @@ private:
         }
         auto* picture = new ComFilterPicture(1, photo, Sample::kPhotographName, Sample::kPhotographName, 0,
             Sample::kPhotographCalculated, nullptr);
-        IAnimFilterPicture* first = nullptr;
-        IAnimFilterSource* last = nullptr;
-        IAnimFilterChain* chain = nullptr;
-        m_chain->QueryInterface(IID_IAnimFilterPicture, reinterpret_cast<void**>(&first));
-        m_chain->QueryInterface(IID_IAnimFilterSource, reinterpret_cast<void**>(&last));
-        m_chain->QueryInterface(IID_IAnimFilterChain, reinterpret_cast<void**>(&chain));
-        first->SetSource(static_cast<IAnimFilterSource*>(picture));
-        last->SetTarget(static_cast<IAnimFilterPicture*>(picture));
-        picture->SetTarget(first);
-        picture->SetSource(last);
-        picture->SetFilterChain(chain);
-        first->Release();
-        last->Release();
-        chain->Release();
+        SampleFilterChain::Connect(m_chain, picture);
         project->AddPicture(picture);
         DeletePicOnPageDestruct(picture);
         AddObject("Photograph", Sample::kPhotographName, Sample::kPhotographX, Sample::kPhotographY, nullptr,

@@ -16,7 +16,9 @@ namespace {
 class Chain;
 
 // One filter: it takes its input whole from the stage before it, filters it, and hands out any
-// region of the result; geometry coming down is filtered the same way and passed on.
+// region of the result; geometry coming down is filtered the same way and passed on. Told to
+// abort, it stops after the step it is in (taking its input, filtering) and answers 1, so that
+// a picture deleted or given way mid-calculation waits for no more than that step.
 class Stage : public IAnimFilterPicture, public IAnimFilterSource {
 public:
     explicit Stage(IUnknown* owner) : m_owner(owner) {}
@@ -126,8 +128,10 @@ public:
             0, 0, 0, 0, inWidth, inHeight, input.GetDataRowTable(), input.GetMaskRowTable());
         if (r != 0)
             return r;
+        if (m_aborted)
+            return 1;
         std::unique_ptr<PDibPicture> result(Filter(input));
-        if (!result)
+        if (!result || m_aborted)
             return 1;
         auto** data = static_cast<uint8_t**>(dataRows);
         auto** mask = static_cast<uint8_t**>(maskRows);
@@ -149,8 +153,10 @@ public:
         }
         return 0;
     }
+    // Abort (1) during a calculation, Abort (0) once it ended.
     HRESULT STDMETHODCALLTYPE Abort(bool abort) override
     {
+        m_aborted = abort;
         IAnimFilterSource* source = m_source;
         return source ? source->Abort(abort) : 0;
     }
@@ -195,6 +201,7 @@ private:
     int m_inWidth = 0, m_inHeight = 0, m_outWidth = 0, m_outHeight = 0;
     std::atomic<IAnimFilterSource*> m_source = nullptr;
     std::atomic<IAnimFilterPicture*> m_target = nullptr;
+    std::atomic<bool> m_aborted = false;
 };
 
 class ScaleStage : public Stage {
