@@ -636,10 +636,13 @@ std::vector<MemoryWave*> TakeAllVoices()
     return taken;
 }
 
-// Calls the voice's end callback, if it has one. Every end callback that the library calls
-// while it holds the sound mutex goes through here.
+// Tells of a voice's end: posts its notify message, if it has a window, and calls its end
+// callback, if it has one. Every end, whether the voice played out or was dropped, goes through
+// here, as does every end callback that the library calls while it holds the sound mutex.
 void Notify(const MemoryWave* voice)
 {
+    if (voice->notifyWindow)
+        PostMessage(voice->notifyWindow, voice->notifyMessage, voice->notifyWParam, 0);
     if (!voice->callback)
         return;
     struct Notifying {
@@ -649,7 +652,7 @@ void Notify(const MemoryWave* voice)
     voice->callback(voice->callbackUser, voice->callbackData);
 }
 
-// Ends voices taken out of their slots, in order, each with its end callback. Until its own
+// Ends voices taken out of their slots, in order, each with its notify message and end callback. Until its own
 // callback comes, a voice's callback may still be changed or removed (SetNotifyCallBack): an
 // earlier callback may remove a later one's, as a page that it ends removes its sound's.
 void EndVoices(const std::vector<MemoryWave*>& ended)
@@ -705,8 +708,6 @@ DWORD CheckEnds(HWND window)
         // The device stays open: the blocks that hold the voice's last samples may still be
         // queued, and the watcher closes it once every queued block has played.
         Remove(slot);
-        if (voice->notifyWindow)
-            PostMessage(voice->notifyWindow, voice->notifyMessage, voice->notifyWParam, 0);
         Notify(voice);
         Release(voice);
     }

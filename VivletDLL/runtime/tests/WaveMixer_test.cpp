@@ -240,13 +240,51 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-TEST_F(SoundTest, EndNotificationsComeOnlyAfterTheQueuedBlocksPlayed)
+// A plain window of this thread, for the voices' notify messages.
+HWND NotifyTarget()
 {
     WNDCLASS wc {};
     wc.lpfnWndProc = &PlainProc;
     wc.lpszClassName = "SoundEndTarget";
     RegisterClass(&wc);
-    HWND target = CreateWindowEx(0, "SoundEndTarget", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowEx(0, "SoundEndTarget", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+}
+
+// A voice dropped with the others is told of its end as a voice that played out is: its notify
+// message is posted and its end callback called, both once.
+TEST_F(SoundTest, ADroppedVoiceGetsItsNotifyMessageWithItsEndCallback)
+{
+    HWND target = NotifyTarget();
+    ASSERT_NE(target, nullptr);
+    MemoryWave* tone = MakeWave({ 1000 });
+    const struct {
+        const char* name;
+        void (*drop)();
+    } rows[] = { { "StopAllSounds", [] { StopAllSounds(); } }, { "ExitSound", [] { ExitSound(); } } };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string format = home + "/format.wav";
+        ASSERT_EQ(PlayWave(format.c_str()), 1);
+        DWORD voice = PlayMemoryWaveLooped(tone);
+        ASSERT_NE(voice, 0u);
+        std::atomic<int> ended { 0 };
+        SetNotifyCallBack(voice, [](uintptr_t user, uintptr_t) { ++*reinterpret_cast<std::atomic<int>*>(user); },
+            reinterpret_cast<uintptr_t>(&ended), 0);
+        SetNotifyWindow(voice, target, WM_USER + 7, 31);
+        row.drop();
+        EXPECT_EQ(ended.load(), 1);
+        MSG msg;
+        ASSERT_TRUE(PeekMessage(&msg, target, WM_USER + 7, WM_USER + 7, PM_REMOVE));
+        EXPECT_EQ(msg.wParam, 31u);
+        EXPECT_FALSE(PeekMessage(&msg, target, WM_USER + 7, WM_USER + 7, PM_REMOVE)) << "told once";
+    }
+    FreeMemoryWave(tone);
+    DestroyWindow(target);
+}
+
+TEST_F(SoundTest, EndNotificationsComeOnlyAfterTheQueuedBlocksPlayed)
+{
+    HWND target = NotifyTarget();
     ASSERT_NE(target, nullptr);
 
     // The pace comes from the samples per second and the frame's bytes, whatever average the

@@ -186,6 +186,7 @@ TEST(WaveOut, RefusesFormatsAndSecondOpensAndReturnsBlocksOnReset)
     EXPECT_EQ(waveOutOpen(nullptr, WAVE_MAPPER, &format, 0, 0, WAVE_FORMAT_QUERY), static_cast<MMRESULT>(MMSYSERR_NOERROR));
 
     static std::vector<LPWAVEHDR> done;
+    done.clear();
     auto callback = [](HWAVEOUT, UINT message, DWORD_PTR, DWORD_PTR header, DWORD_PTR) {
         if (message == WOM_DONE)
             done.push_back(reinterpret_cast<LPWAVEHDR>(header));
@@ -193,6 +194,17 @@ TEST(WaveOut, RefusesFormatsAndSecondOpensAndReturnsBlocksOnReset)
     HWAVEOUT device = nullptr;
     ASSERT_EQ(waveOutOpen(&device, WAVE_MAPPER, &format, reinterpret_cast<DWORD_PTR>(+callback), 0, CALLBACK_FUNCTION),
         static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    // A failed check leaves no device open for the tests after it.
+    struct Closer {
+        HWAVEOUT device;
+        ~Closer()
+        {
+            if (device) {
+                waveOutReset(device);
+                waveOutClose(device);
+            }
+        }
+    } closer { device };
     HWAVEOUT second = nullptr;
     EXPECT_EQ(waveOutOpen(&second, WAVE_MAPPER, &format, 0, 0, 0), static_cast<MMRESULT>(MMSYSERR_ALLOCATED));
 
@@ -215,6 +227,7 @@ TEST(WaveOut, RefusesFormatsAndSecondOpensAndReturnsBlocksOnReset)
     }
     EXPECT_EQ(waveOutPoll(device), INFINITE) << "nothing queued";
     EXPECT_EQ(waveOutClose(device), static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    closer.device = nullptr;
 }
 
 } // namespace
