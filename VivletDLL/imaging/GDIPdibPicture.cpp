@@ -257,8 +257,14 @@ void GDIPdibPicture::SetFont(LOGFONTA* font, bool supersample)
     m_fontSize = font->lfHeight;
     font->lfQuality = ANTIALIASED_QUALITY;
     m_logFont = *font;
-    m_logFont.lfHeight = -MulDiv(m_fontSize * scale, resolutionY, 72);
-    m_logFont.lfWidth = font->lfWidth * scale;
+    // Sizes far beyond any the font backend draws (it stops at 4096 pixels) are cut before they
+    // are multiplied, so no extreme size overflows.
+    auto scaled = [scale](LONG size) {
+        constexpr long long kLargest = 1 << 20;
+        return static_cast<int>(std::clamp<long long>(static_cast<long long>(size) * scale, -kLargest, kLargest));
+    };
+    m_logFont.lfHeight = -MulDiv(scaled(m_fontSize), resolutionY, 72);
+    m_logFont.lfWidth = scaled(font->lfWidth);
 
     if (m_prevFont)
         SelectObject(m_picture.dc, m_prevFont);

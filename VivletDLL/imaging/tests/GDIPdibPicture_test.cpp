@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -216,6 +217,25 @@ TEST_F(GdiPicture, MetricsComeBackAtThePictureScale)
     EXPECT_EQ(tm.tmHeight, 17);
     ASSERT_TRUE(pic.GetTextExtentPoint32A("ab", 2, &size));
     EXPECT_EQ(size.cx, 10 + 11);
+}
+
+// Sizes at the ends of what a description holds, drawn four times larger: no overflow on the
+// way (the undefined-behaviour sanitizer sees one), and a font is still there to measure with.
+TEST_F(GdiPicture, ExtremeFontSizesStillGiveAFont)
+{
+    for (bool supersample : { true, false }) {
+        for (LONG height : { LONG(1) << 29, LONG(INT_MAX), LONG(INT_MIN), -(LONG(1) << 29) }) {
+            SCOPED_TRACE(height);
+            GDIPdibPicture pic(0, 16, 16);
+            LOGFONTA lf = SmallFont();
+            lf.lfHeight = height;
+            lf.lfWidth = height;
+            pic.SetFont(&lf, supersample);
+            TEXTMETRICA tm {};
+            EXPECT_TRUE(pic.GetTextMetricsA(&tm));
+            EXPECT_GT(tm.tmHeight, 0);
+        }
+    }
 }
 
 TEST_F(GdiPicture, ReinitToTheSameSizeOnlyClears)

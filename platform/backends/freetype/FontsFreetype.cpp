@@ -513,7 +513,8 @@ private:
             winAscent = f->bbox.yMax;
             winDescent = -f->bbox.yMin;
         }
-        int height = spec.height == 0 ? -16 : spec.height;
+        // Any size beyond the largest drawn is that size, also the extremes of an int.
+        int height = std::clamp(spec.height == 0 ? -16 : spec.height, -(1 << 20), 1 << 20);
         int ppem = height < 0 ? -height : Scale(height, upem, static_cast<int>(std::max(1L, winAscent + winDescent)));
         ppem = std::clamp(ppem, 1, 4096);
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 #include <numeric>
@@ -105,6 +106,22 @@ TEST_F(RealFonts, ArialResolvesToItsMetricTwinAndReportsWindowsMetrics)
     EXPECT_TRUE(Enumerated("Arial", SYMBOL_CHARSET).empty());
     for (const char* alias : { "Times New Roman", "Courier New", "Symbol" })
         EXPECT_FALSE(Enumerated(alias).empty()) << alias;
+}
+
+// The extremes of an int as a height are a size like any beyond the largest drawn: the face
+// opens at that size, with no overflow on the way (the undefined-behaviour sanitizer sees one).
+TEST_F(RealFonts, TheExtremeHeightsOfAnIntAreTheLargestSize)
+{
+    TextSurface largest(8, 8, 8, LogFont("Arial", -4096));
+    TEXTMETRICA expected {};
+    ASSERT_TRUE(GetTextMetricsA(largest.dc, &expected));
+    for (int height : { INT_MIN, INT_MIN + 1, INT_MAX, -(1 << 29), 1 << 29 }) {
+        TextSurface extreme(8, 8, 8, LogFont("Arial", height));
+        TEXTMETRICA tm {};
+        ASSERT_TRUE(GetTextMetricsA(extreme.dc, &tm)) << height;
+        EXPECT_GE(tm.tmHeight, expected.tmHeight * 3 / 4) << height;
+        EXPECT_LE(tm.tmHeight, expected.tmHeight) << height;
+    }
 }
 
 TEST_F(RealFonts, AnUnknownFaceIsNotInstalledAndFallsBackToTheClosestMatch)
