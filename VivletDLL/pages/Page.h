@@ -541,6 +541,8 @@ public:
     // (the topmost visible one, passing over buttons that drag during an OLE drag), without
     // entering it.
     OnButton* GetDropButtonAt(POINTL screen);
+    // The screen point in the page's coordinates (y upward), as its mouse position is counted.
+    POINT PagePointOf(POINTL screen, int depth = 0);
     void SetMouseOverButton(OnButton* button) { m_buttons.mouseOver = button; }
     POINT GetLClickedMousePos() const { return m_buttons.lPressPos; }
     POINT GetRClickedMousePos() const { return m_buttons.rPressPos; }
@@ -705,8 +707,6 @@ private:
     void ShowCursorPicture(const CString& name);
     // At the start of a top or windowed page: the description's cursor, else its super pages'.
     void TakeDescriptionCursor();
-    // The screen point in the page's coordinates (y upward), as its mouse position is counted.
-    POINT PagePointOf(POINTL screen, int depth = 0);
     // The mouse-over poll of the child pages with windows of their own; true when one of them
     // has the mouse.
     bool PollWindowChildren();

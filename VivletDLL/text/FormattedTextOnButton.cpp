@@ -72,7 +72,7 @@ FormattedText* FormattedTextOnButton::Text()
     return m_picture ? m_picture->GetFormattedText() : nullptr;
 }
 
-void FormattedTextOnButton::PointerOffset(int& x, int& y)
+void FormattedTextOnButton::PointerOffset(POINT at, int& x, int& y)
 {
     Page* page = GetPage();
     CPoint32 origin{0, 0};
@@ -86,8 +86,14 @@ void FormattedTextOnButton::PointerOffset(int& x, int& y)
             origin.y -= HIWORD(static_cast<DWORD>(GetWindowLong(window, 8)));
         }
     }
-    x = (page ? page->GetMousePosX() : 0) - origin.x;
-    y = m_picture->GetHotY() + (page ? page->GetMousePosY() : 0) - origin.y;
+    x = at.x - origin.x;
+    y = m_picture->GetHotY() + at.y - origin.y;
+}
+
+POINT FormattedTextOnButton::Pointer()
+{
+    Page* page = GetPage();
+    return page ? POINT{page->GetMousePosX(), page->GetMousePosY()} : POINT{0, 0};
 }
 
 int FormattedTextOnButton::IsAt(int x, int y)
@@ -126,7 +132,7 @@ void FormattedTextOnButton::RClick()
     if (!text)
         return;
     int x = 0, y = 0;
-    PointerOffset(x, y);
+    PointerOffset(Pointer(), x, y);
     const Position p = m_picture->GetPositionFromOffset(x, y, true);
     const Marker m = text->GetMarker(0);
     // The hook may delete the text or give the picture another one from either call.
@@ -146,6 +152,11 @@ void FormattedTextOnButton::RClick()
 
 void FormattedTextOnButton::SetActive()
 {
+    PressAt(Pointer());
+}
+
+void FormattedTextOnButton::PressAt(POINT at)
+{
     const State state = GetState();
     FormattedText* text = Text();
     Page* page = GetPage();
@@ -159,7 +170,7 @@ void FormattedTextOnButton::SetActive()
     if (m_dragging && state != Inactive)
         return;
     int x = 0, y = 0;
-    PointerOffset(x, y);
+    PointerOffset(at, x, y);
     if (state == Active) {
         // The press point stops at a line end; a pointer that has moved may select past it.
         const bool stop = x == m_lastX && y == m_lastY;
@@ -338,9 +349,10 @@ int FormattedTextOnButton::ExecCheckDragDropFunc(IDataObject* data, DWORD keySta
             *effect = ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
         else
             *effect = shift ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
-        // A press in the idle state places marker 0 at the drop point.
+        // A press in the idle state places marker 0 at the drop point: where the drag's own
+        // point falls, wherever the mouse went since.
         SetState(Inactive);
-        SetActive();
+        PressAt(GetPage() ? GetPage()->PagePointOf(point) : Pointer());
         SetState(Inactive);
         return 1;
     }

@@ -44,8 +44,13 @@ private:
     using Marker = FormattedText::Marker;
 
     FormattedText* Text();
-    // The pointer's offset in the picture (x from the hot spot, y in rows from the bottom).
-    void PointerOffset(int& x, int& y);
+    // The offset in the picture (x from the hot spot, y in rows from the bottom) of a point of
+    // the page (y upward, as the page counts its mouse position).
+    void PointerOffset(POINT at, int& x, int& y);
+    // The page's mouse position.
+    POINT Pointer();
+    // SetActive for a press at the point: the mouse's, or the drop's for the drop check's press.
+    void PressAt(POINT at);
     void StartDrag(Marker selection, Position at, int x);
     // Marker 0 takes back the dragged selection from marker 1.
     void RestoreSource();

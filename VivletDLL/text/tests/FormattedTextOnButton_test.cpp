@@ -111,11 +111,13 @@ std::string Params(std::initializer_list<std::pair<const char*, std::string>> va
 class FormattedButton : public FormattedEditPage {
 public:
     // Drops the data on the point of the field through the page's drop target: enter, one drag
-    // over, then the drop (or a leave when the check offered nothing). The check's effect.
-    DWORD Drop(FormattedTextEdit* editor, FormattedText::Position at, IDataObject* data, DWORD& dropped)
+    // over, then the drop (or a leave when the check offered nothing). The check's effect. The
+    // page's mouse rests on the drop point, or where pointer says.
+    DWORD Drop(FormattedTextEdit* editor, FormattedText::Position at, IDataObject* data, DWORD& dropped,
+               const POINT* pointer = nullptr)
     {
         const POINT p = PagePoint(editor, at);
-        MoveTo(p);
+        MoveTo(pointer ? *pointer : p);
         PageDropTarget& target = page->GetDropTarget();
         // A drop's point is on the screen, as another program hands it in.
         POINT screen{p.x, H - 1 - p.y};
@@ -768,4 +770,19 @@ TEST_F(FormattedButton, ADragWhoseSelectionEndsInsideABulletPrefixLosesNothing)
     EXPECT_EQ(VisibleText(*text), "ab\ncd\nxrq");
     EXPECT_EQ(FinalParagraphBroken(*text), "");
     hooks["Field"].onBeginDrag = nullptr;
+}
+
+// Another program drops its text and the pointer moves on before the page takes the drop: the
+// text goes where the drop's own point falls.
+TEST_F(FormattedButton, ATextDroppedFromAnotherProgramGoesWhereItWasDroppedNotWhereThePointerWent)
+{
+    FormattedTextEdit* editor = Open("Field", "abcdefgh");
+    ForeignData text;
+    text.Offer(nullptr, "XY");
+    const POINT pointer = PagePoint(editor, FormattedText::Position(0, 6));
+    DWORD dropped = 0;
+    EXPECT_EQ(Drop(editor, FormattedText::Position(0, 1), &text, dropped, &pointer), DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(dropped, DWORD(DROPEFFECT_COPY));
+    EXPECT_EQ(Shown(*Doc(editor)), "aXYbcdefgh/|");
+    EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.3-0.3");
 }
