@@ -39,6 +39,23 @@ FormattedText::Position AfterRemoval(FormattedText::Position p, const FormattedT
     return FormattedText::Position(p.paragraph - (removed.end.paragraph - removed.start.paragraph), p.index);
 }
 
+// Where a position behind a replaced range lands once the inserted range stands in its place.
+FormattedText::Position AfterInsertion(FormattedText::Position p, const FormattedText::Marker& replaced,
+                                       const FormattedText::Marker& inserted)
+{
+    if (p.paragraph == replaced.end.paragraph)
+        return FormattedText::Position(inserted.end.paragraph, inserted.end.index + p.index - replaced.end.index);
+    return FormattedText::Position(p.paragraph + inserted.end.paragraph - replaced.end.paragraph, p.index);
+}
+
+// The plain text of a whole document.
+KwString AllPlainText(FormattedText& text)
+{
+    const int last = text.GetNumOfPars() - 1;
+    return text.ExtractPlainTextOfRange(FormattedText::Marker(
+        FormattedText::Position(0, 0), FormattedText::Position(last, text.GetPar(last)->GetNumOfChars()), false));
+}
+
 } // namespace
 
 FormattedTextOnButton::FormattedTextOnButton(Page* page, int x, int y, short zOrder, FormattedTextPicture* picture,
@@ -374,13 +391,27 @@ int FormattedTextOnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState,
     return OnButton::ExecDoDragDropFunc(data, keyState, point, effect);
 }
 
-bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted, bool& replaced)
+FormattedTextOnButton::Arrival FormattedTextOnButton::ArrivalOf(bool replaced, const Marker& range, FormattedText& sent)
 {
-    replaced = false;
-    Text()->SetMarker(drop, 0);
+    if (!replaced || range.IsCursor())
+        return Arrival::Nothing;
+    const KwString arrived = Text()->ExtractPlainTextOfRange(range);
+    return std::strcmp(arrived, AllPlainText(sent)) == 0 ? Arrival::Whole : Arrival::Part;
+}
+
+bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted, Arrival& arrival)
+{
+    arrival = Arrival::Nothing;
+    FormattedText* text = Text();
+    const LifeWatch told = text->Watch();
+    text->SetMarker(drop, 0);
+    if (!told.Alive() || Text() != text)
+        return false;
     Marker range;
+    bool replaced = false;
     if (!m_edit || !m_edit->ReplaceSelection(inserted, 2, range, &replaced) || !m_edit)
         return false;
+    arrival = ArrivalOf(replaced, range, *inserted);
     if (replaced)
         m_edit->PlaceCaret(range.end);
     return true;
@@ -413,67 +444,66 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
     const Marker drop = text->GetMarker(0);
     RestoreSource();
     const bool shift = FormattedTextEdit::Held(VK_SHIFT), ctrl = FormattedTextEdit::Held(VK_CONTROL);
-    // Only text that arrived is answered as moved or copied: the source of a move removes its
-    // text on that answer alone.
-    bool replaced = false;
     if (m_dragging && !ctrl) {
         // The text moves within this document; the drag source removes nothing more.
         *effect = DROPEFFECT_NONE;
-        const Marker source = text->EditableRange(text->GetMarker(0));
-        if (!(drop.start > source.end) && !(source.start > drop.start)) {
-            text->SetMarker(drop, 0);
-            return done();
-        }
-        // What the source held, to put back when the hook refuses the insertion behind its removal.
-        FormattedText moved(text->GetApplication());
-        text->CopyRange(source, moved);
-        auto replace = [&](Marker at, FormattedText* with, Marker& range, bool& took) {
-            text->SetMarker(at, 0);
-            return edit->ReplaceSelection(with, 2, range, &took) && m_edit == edit;
-        };
-        FormattedText nothing(text->GetApplication());
-        Marker range, removed;
-        bool removedSource = false;
-        if (drop.start > source.end) {
-            // The insertion first: the source goes only when the text arrived.
-            if (!replace(drop, inserted.get(), range, replaced))
-                return done();
-            if (replaced && !replace(source, &nothing, removed, removedSource))
-                return done();
-            if (replaced)
-                edit->PlaceCaret(removedSource ? AfterRemoval(range.end, source) : range.end);
-            else
-                text->SetMarker(source, 0);
-        } else {
-            if (!replace(source, &nothing, removed, removedSource))
-                return done();
-            if (!removedSource) {
-                edit->IncrementKeysEntered();
-                return done();
-            }
-            if (!replace(drop, inserted.get(), range, replaced))
-                return done();
-            if (replaced) {
-                edit->PlaceCaret(range.end);
-            } else {
-                // The hook refused the text at its new place: it goes back where it was.
-                Marker back;
-                bool restored = false;
-                if (!replace(Marker(source.start, source.start, false), &moved, back, restored))
-                    return done();
-                text->SetMarker(restored ? back : Marker(source.start, source.start, false), 0);
-            }
-        }
-        edit->IncrementKeysEntered();
+        MoveWithin(drop, inserted.get(), edit);
         return done();
     }
+    // A move is answered only when the text arrived whole, as the source of a move removes its
+    // text on that answer alone: a part of it is a copy, and nothing is nothing.
     *effect = m_dragging || !shift ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
-    if (!InsertAt(drop, inserted.get(), replaced))
+    Arrival arrival = Arrival::Nothing;
+    if (!InsertAt(drop, inserted.get(), arrival))
         return done();
-    if (!replaced)
+    if (arrival == Arrival::Nothing)
         *effect = DROPEFFECT_NONE;
+    else if (arrival == Arrival::Part)
+        *effect = DROPEFFECT_COPY;
     edit->IncrementKeysEntered();
     return done();
+}
+
+void FormattedTextOnButton::MoveWithin(Marker drop, FormattedText* inserted, FormattedTextEdit* edit)
+{
+    FormattedText* text = Text();
+    const Marker source = text->EditableRange(text->GetMarker(0));
+    if (!(drop.start > source.end) && !(source.start > drop.start)) {
+        text->SetMarker(drop, 0);
+        return;
+    }
+    const LifeWatch textWatch = text->Watch();
+    auto replace = [&](Marker at, FormattedText* with, Marker& range, bool& took) {
+        text->SetMarker(at, 0);
+        return textWatch.Alive() && Text() == text && edit->ReplaceSelection(with, 2, range, &took) && m_edit == edit;
+    };
+    // The text goes in first, in either direction, and the source goes only once all of it
+    // arrived: the hook may let in a part of it (a field's room, a filter) or nothing.
+    const Marker at = text->EditableRange(drop);
+    const bool backward = source.start > at.start;
+    Marker range;
+    bool took = false;
+    if (!replace(drop, inserted, range, took))
+        return;
+    auto behindInsertion = [&](Position p) { return backward ? AfterInsertion(p, at, range) : p; };
+    FormattedText nothing(text->GetApplication());
+    if (ArrivalOf(took, range, *inserted) != Arrival::Whole) {
+        // What arrived goes again, and the selection stays.
+        Marker back;
+        bool gone = !took || range.IsCursor();
+        if (!gone && !replace(range, &nothing, back, gone))
+            return;
+        text->SetMarker(gone ? source : Marker(behindInsertion(source.start), behindInsertion(source.end), false), 0);
+        edit->IncrementKeysEntered();
+        return;
+    }
+    Marker removed;
+    bool removedSource = false;
+    if (!replace(Marker(behindInsertion(source.start), behindInsertion(source.end), false), &nothing, removed,
+                 removedSource))
+        return;
+    edit->PlaceCaret(removedSource && !backward ? AfterRemoval(range.end, source) : range.end);
+    edit->IncrementKeysEntered();
 }
 
 int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect)
@@ -497,11 +527,11 @@ int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* ed
     FormattedText* text = Text();
     const LifeWatch textWatch = text->Watch();
     const Marker drop = text->GetMarker(0);
-    RestoreSource();
     *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
-    bool replaced = false;
-    if (InsertAt(drop, inserted.get(), replaced)) {
-        if (!replaced)
+    RestoreSource();
+    Arrival arrival = Arrival::Nothing;
+    if (InsertAt(drop, inserted.get(), arrival)) {
+        if (arrival == Arrival::Nothing)
             *effect = DROPEFFECT_NONE;
         edit->IncrementKeysEntered();
     }

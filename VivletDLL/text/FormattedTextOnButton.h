@@ -61,10 +61,16 @@ private:
     int DropText(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
     int DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
     int DropAttributes(IDataObject* data, FormattedTextEdit* edit);
-    // Inserts a document at the drop point through the editor and places the caret behind it;
-    // replaced tells whether the hook let the insertion take place. False when the hook killed
-    // the field or deleted its text meanwhile.
-    bool InsertAt(Marker drop, FormattedText* inserted, bool& replaced);
+    // What of a text sent through the hook arrived: the hook may insert it whole, a part of it
+    // (cut to a field's room, filtered) or nothing.
+    enum class Arrival { Nothing, Part, Whole };
+    Arrival ArrivalOf(bool replaced, const Marker& range, FormattedText& sent);
+    // Inserts a document at the drop point through the editor and places the caret behind it
+    // when the hook let the replacement take place; arrival tells what of it arrived. False when
+    // the hook killed the field or deleted its text meanwhile.
+    bool InsertAt(Marker drop, FormattedText* inserted, Arrival& arrival);
+    // Moves the dragged selection within the text to the drop point.
+    void MoveWithin(Marker drop, FormattedText* inserted, FormattedTextEdit* edit);
 
     FORMATETC m_colorFormat{};
     FORMATETC m_fontFormat{};

@@ -2,9 +2,10 @@
 // arrives in (the formatted editor's clipboard, or one of the drop formats) and the host, the
 // second where the selection stands (also reaching into the final paragraph), the rest is the
 // block. The block is pasted or dropped into an edited text through a host that keeps undo steps,
-// and that may keep the text to a length, refusing what would make it longer. Plain text may also
-// come as the selection of a second field, moved with Shift: the second field removes it only
-// when the drop answers that it moved, and then no letter is lost or made. After it the text
+// and that may keep the text to a length, refusing what would make it longer or cutting it to the
+// room left, or filter a letter out. Plain text may also come as the selection of a second field,
+// moved with Shift: the drop answers a move only when all of it arrived, a copy when a part did,
+// and the second field removes it only on a move, so no letter is lost or made. After it the text
 // must end with its empty final paragraph and keep the caret out of it, the host's undo must give
 // back the text and its paragraph formats, and the text must still export and lay out.
 #include "../tests/EditorKeys.h"
@@ -89,9 +90,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     picture.SetText("{\\rtf1{\\fonttbl{\\f0 Arial;}}\\f0 ab {\\b cd}\\par ef\\par}", true, nullptr, -1, 1.0);
     auto* edit = new FormattedTextEdit(nullptr, &picture, 0, 0, 0, true);
     FormattedText* text = edit->GetFormattedText();
-    // The host takes everything, or keeps the text to its length or a little more.
+    // The host takes everything, or keeps the text to its length or a little more, refusing what
+    // would make it longer or cutting it to the room left, or filters a letter out of what comes.
     const size_t letters = vivlet::test::LimitedHost::Letters(*text);
-    vivlet::test::LimitedHost host(*text, variant % 3 == 0 ? SIZE_MAX : letters + (variant % 3 - 1) * (where % 5));
+    const size_t limit = variant % 3 == 0 ? SIZE_MAX : letters + (variant % 3 - 1) * (where % 5);
+    vivlet::test::LimitedHost refusing(*text, limit);
+    vivlet::test::PartialHost cutting(*text, vivlet::test::PartialHost::Truncates, limit),
+        filtering(*text, vivlet::test::PartialHost::Filters, SIZE_MAX, 'e');
+    vivlet::test::PartialHost* partial = variant % 4 == 1 ? &cutting : variant % 4 == 3 ? &filtering : nullptr;
+    vivlet::test::UndoingHost& host = partial ? static_cast<vivlet::test::UndoingHost&>(*partial) : refusing;
     text->SetReplaceTextExit(&host);
     // The start stands in the text, never behind its last end mark; the end may reach into the
     // final paragraph.
@@ -132,19 +139,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         button->ExecDoDragDropFunc(&drop, 0, POINTL{0, 0}, &effect);
         vivlet::test::HoldKey(VK_SHIFT, false);
         const size_t now = vivlet::test::LimitedHost::Letters(*text);
+        // A host that lets in part of the text makes the drop a copy; only all of it a move.
+        const bool whole = !partial || partial->arrived == partial->sent;
         if (effect == DROPEFFECT_MOVE) {
+            if (!whole)
+                fail("a Shift drop of which a part arrived answers a move", partial->arrived);
             from->SetMarker(moved, 0);
             FormattedText nothing(from->GetApplication());
             FormattedText::Marker removed;
             source->ReplaceSelection(&nothing, 2, removed);
+        } else if (effect == DROPEFFECT_COPY) {
+            if (whole || partial->arrived.empty())
+                fail("a Shift drop answers a copy where not a part arrived", partial ? partial->arrived : std::string());
         } else if (effect != DROPEFFECT_NONE) {
-            fail("a Shift drop answers a move or nothing", std::to_string(effect));
-        } else if (now != letters) {
+            fail("a Shift drop answers a move, a copy or nothing", std::to_string(effect));
+        } else if (partial ? !partial->arrived.empty() : now != letters) {
             fail("a drop that answers nothing changed the text", vivlet::test::VisibleText(*text));
         }
         const size_t sourceAfter = vivlet::test::LimitedHost::Letters(*from);
         const size_t taken = effect == DROPEFFECT_MOVE ? replaced : 0;
-        if (sourceAfter + now + taken != sourceBefore + letters)
+        if (effect == DROPEFFECT_MOVE ? sourceAfter + now + taken != sourceBefore + letters : sourceAfter != sourceBefore)
             fail("a move lost or made letters", vivlet::test::VisibleText(*from) + " / " + vivlet::test::VisibleText(*text));
         delete source->GetOnButton();
         delete source;

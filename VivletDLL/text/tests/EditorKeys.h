@@ -270,12 +270,14 @@ public:
             n += c != '\n';
         return n;
     }
-    static size_t Letters(FormattedText& t)
+    static FormattedText::Marker All(FormattedText& t)
     {
         const int last = t.GetNumOfPars() - 1;
-        return Letters(t, FormattedText::Marker(FormattedText::Position(0, 0),
-                                                FormattedText::Position(last, t.GetPar(last)->GetNumOfChars()), false));
+        return FormattedText::Marker(FormattedText::Position(0, 0),
+                                     FormattedText::Position(last, t.GetPar(last)->GetNumOfChars()), false);
     }
+    static size_t Letters(FormattedText& t) { return Letters(t, All(t)); }
+    static KwString PlainText(FormattedText& t) { return t.ExtractPlainTextOfRange(All(t)); }
     void ReplaceText(FormattedText* text, FormattedText* newText, FormattedText::Marker& marker,
                      FormattedText& oldText, Mergeability merge) override
     {
@@ -297,6 +299,62 @@ public:
     // So many insertions are refused whatever their length.
     int refuseInsertions = 0;
     int refused = 0;
+};
+
+// A host that lets in part of what a replacement inserts, as the hook's two common uses do: a
+// length-limited field cuts the new text to the room left (nothing when there is none), a filter
+// leaves out the letters it does not take. Either way it calls doReplaceText, with the part. Of
+// the first replacement it takes, sent is the plain text of the new text and arrived that of the
+// range it inserted.
+class PartialHost : public UndoingHost {
+public:
+    enum Kind { Truncates, Filters };
+    PartialHost(FormattedText& text, Kind kind, size_t limit = SIZE_MAX, char filtered = 'q')
+        : UndoingHost(text), kind(kind), limit(limit), filtered(filtered)
+    {
+    }
+
+    void ReplaceText(FormattedText* text, FormattedText* newText, FormattedText::Marker& marker,
+                     FormattedText& oldText, Mergeability merge) override
+    {
+        FormattedText part(text->GetApplication());
+        FormattedText* passed = newText;
+        if (newText) {
+            newText->CopyRange(LimitedHost::All(*newText), part);
+            const size_t now = LimitedHost::Letters(*text), taken = LimitedHost::Letters(*text, text->GetMarker(0));
+            const size_t room = now - taken >= limit ? 0 : limit - (now - taken);
+            // Backwards, so that the positions still to visit stay where they were.
+            size_t letters = LimitedHost::Letters(part);
+            for (int p = part.GetNumOfPars() - 1; p >= 0; --p)
+                for (int i = part.GetPar(p)->GetNumOfChars() - 1; i >= 0; --i) {
+                    const int code = part.GetPar(p)->GetChars()[static_cast<size_t>(i)].code;
+                    if (code != 10)
+                        --letters;
+                    // Everything behind the room's last letter goes, line ends too.
+                    const bool over = kind == Truncates && letters >= room;
+                    if (over || (kind == Filters && code == static_cast<unsigned char>(filtered))) {
+                        const FormattedText::Position behind = code == 10 ? FormattedText::Position(p + 1, 0)
+                                                                          : FormattedText::Position(p, i + 1);
+                        FormattedText::Marker one(FormattedText::Position(p, i), behind, false);
+                        part.DeleteRange(one, false);
+                        ++cut;
+                    }
+                }
+            passed = &part;
+        }
+        UndoingHost::ReplaceText(text, passed, marker, oldText, merge);
+        if (replacements++ == 0) {
+            sent = newText ? static_cast<const char*>(LimitedHost::PlainText(*newText)) : "";
+            arrived = static_cast<const char*>(text->ExtractPlainTextOfRange(marker));
+        }
+    }
+
+    Kind kind;
+    size_t limit;
+    char filtered;
+    int cut = 0;
+    int replacements = 0;
+    std::string sent, arrived;
 };
 
 // Plays keys on one field and follows them with the plain model. The field's document must

@@ -18,7 +18,10 @@
 #include <functional>
 #include <thread>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace vivlet::test;
 
@@ -146,6 +149,23 @@ public:
     // Injected from inside the drag loop: no tick, the loop takes the events.
     void InjectMove(POINT p) { MoveMouse(page->GetPageWindow(), p.x, H - 1 - p.y); }
     void InjectRelease(POINT p) { PressMouse(page->GetPageWindow(), p.x, H - 1 - p.y, SDL_BUTTON_LEFT, false); }
+    // Presses inside the field's selection at the position and drags it to the point, where it
+    // lets go, with Shift held from the drag's start on when shift is set; onBeginDrag is that of
+    // the field's hook.
+    void DragTo(std::function<void()>& onBeginDrag, FormattedTextEdit* editor, FormattedText::Position press, POINT to,
+                bool shift)
+    {
+        onBeginDrag = [this, to, shift] {
+            if (shift)
+                PressKey(page->GetPageWindow(), SDLK_LSHIFT, true);
+            InjectMove(to);
+            InjectRelease(to);
+        };
+        PressToDrag(editor, press);
+        PressKey(page->GetPageWindow(), SDLK_LSHIFT, false);
+        Tick();
+        onBeginDrag = nullptr;
+    }
 };
 
 } // namespace
@@ -269,8 +289,8 @@ void PrintTo(const MoveRow& row, std::ostream* out)
 const MoveRow kMoveRows[] = {
     {"forward inserts then removes the source", "ab cd ef", Range(0, 0, 0, 2), 1, 6, false, " cd abef/|", "0.6-0.6",
      "2@0.6-0.6 2@0.0-0.2 ", 1},
-    {"backward removes the source then inserts", "ab cd ef", Range(0, 6, 0, 8), 7, 0, false, "efab cd /|", "0.2-0.2",
-     "2@0.6-0.8 2@0.0-0.0 ", 1},
+    {"backward inserts then removes the source", "ab cd ef", Range(0, 6, 0, 8), 7, 0, false, "efab cd /|", "0.2-0.2",
+     "2@0.0-0.0 2@0.8-0.10 ", 1},
     {"with ctrl the text is copied", "ab cd ef", Range(0, 0, 0, 2), 1, 6, true, "ab cd abef/|", "0.8-0.8",
      "2@0.6-0.6 ", 1},
     {"inside the dragged selection only the caret moves", "ab cd ef", Range(0, 0, 0, 5), 1, 4, false,
@@ -338,8 +358,8 @@ TEST_F(FormattedButton, ADragIntoAnotherTextCopiesItAndWithShiftMovesIt)
     EXPECT_EQ(hooks["Field"].log, "2@0.3-0.5 ");
 }
 
-// A host that keeps its field to a length refuses what would make it longer: a move whose
-// insertion is refused leaves its source where it was.
+// A host that keeps its field to a length refuses what would make it longer: a move's text goes
+// in first, in either direction, so a move in a full field leaves its source where it was.
 TEST_F(FormattedButton, AMoveWithinATextThatTheHostRefusesLosesNothing)
 {
     struct Row {
@@ -352,7 +372,7 @@ TEST_F(FormattedButton, AMoveWithinATextThatTheHostRefusesLosesNothing)
         int refused;
     } rows[] = {
         {"forward, the insertion refused", Range(0, 0, 0, 2), 1, 8, 0, "ab cd ef/|", "0.0-0.2", 1},
-        {"backward, the removal makes room", Range(0, 6, 0, 8), 7, 0, 0, "efab cd /|", "0.2-0.2", 0},
+        {"backward, no room for the insertion", Range(0, 6, 0, 8), 7, 0, 0, "ab cd ef/|", "0.6-0.8", 1},
         {"backward, the insertion refused", Range(0, 6, 0, 8), 7, 0, 1, "ab cd ef/|", "0.6-0.8", 1},
     };
     for (const Row& row : rows) {
@@ -770,6 +790,164 @@ TEST_F(FormattedButton, ADragWhoseSelectionEndsInsideABulletPrefixLosesNothing)
     EXPECT_EQ(VisibleText(*text), "ab\ncd\nxrq");
     EXPECT_EQ(FinalParagraphBroken(*text), "");
     hooks["Field"].onBeginDrag = nullptr;
+}
+
+namespace {
+
+// The position of a field's document where the visible offset falls (VisibleText counts).
+FormattedText::Position PositionAt(FormattedText& t, size_t offset)
+{
+    size_t k = 0;
+    for (int p = 0; p < t.GetNumOfPars(); ++p)
+        for (int i = 0; i < t.GetPar(p)->GetNumOfChars(); ++i)
+            if (!t.GetPar(p)->GetChars()[static_cast<size_t>(i)].HasNoVisibleSelection() && k++ == offset)
+                return FormattedText::Position(p, i);
+    const int last = t.GetNumOfPars() - 1;
+    return FormattedText::Position(last, t.GetPar(last)->GetNumOfChars());
+}
+
+std::string RandomText(std::mt19937& random, size_t length)
+{
+    static const char letters[] = "abcq  \n";
+    std::string out;
+    while (out.size() < length) {
+        char c = letters[random() % (sizeof letters - 1)];
+        // Rarely a line end, never one behind another or at either end.
+        if (c == '\n' && (out.empty() || out.back() == '\n' || random() % 3 || out.size() + 1 == length))
+            c = 'b';
+        out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+// Random moves of a selection, within a field and into another one, with Shift held for a move
+// between fields, through hosts that take every insertion, cut it to the room left, filter
+// letters out of it or refuse it when there is no room. Against a string model: a move within a
+// field leaves the text moved or as it was; between fields the source loses its text only when
+// the other field holds all of it where it was dropped, and the other field holds what its host
+// let in.
+TEST_F(FormattedButton, RandomMovesThroughHostsThatTakePartLoseAndDoubleNothing)
+{
+    enum HostKind { TakesAll, Truncates, Filters, Refuses };
+    std::mt19937 random(89);
+    int moves = 0, moved = 0, kept = 0, partly = 0;
+    std::vector<std::string> broken;
+    for (int round = 0; round < 400; ++round) {
+        const auto kind = static_cast<HostKind>(round % 4);
+        const bool between = round / 4 % 2;
+        const std::string source = RandomText(random, 4 + random() % 9);
+        const std::string target = between ? RandomText(random, 2 + random() % 5) : "";
+        FormattedTextEdit* aside = Open("Aside", between ? target.c_str() : "zz");
+        FormattedTextEdit* editor = Open("Field", source.c_str());
+        ASSERT_NE(aside, nullptr);
+        ASSERT_NE(editor, nullptr);
+        FormattedText* from = Doc(editor);
+        FormattedText* into = between ? Doc(aside) : from;
+        const std::string before = VisibleText(*from), otherBefore = VisibleText(*into);
+        const size_t room = random() % 4;
+        const size_t limit = LimitedHost::Letters(*into) + room;
+        UndoingHost takesAll(*into);
+        PartialHost truncates(*into, PartialHost::Truncates, limit), filters(*into, PartialHost::Filters);
+        LimitedHost refuses(*into, limit);
+        PartialHost* partial = kind == Truncates ? &truncates : kind == Filters ? &filters : nullptr;
+        UndoingHost* host = partial ? partial : kind == Refuses ? &refuses : &takesAll;
+        into->SetReplaceTextExit(host);
+        const size_t length = before.size();
+        size_t a = random() % length, b = random() % length;
+        if (a > b)
+            std::swap(a, b);
+        ++b;
+        const size_t press = a + (b - a) / 2;
+        const size_t drop = random() % (otherBefore.size() + 1);
+        const bool shift = between && random() % 4;
+        from->SetMarker(FormattedText::Marker(PositionAt(*from, a), PositionAt(*from, b), false), 0);
+        const POINT at = PagePoint(between ? aside : editor, PositionAt(*into, drop));
+        DragTo(between ? hooks["Field"].onBeginDrag : host->onBeginDrag, editor, PositionAt(*from, press), at, shift);
+        into->SetReplaceTextExit(&hooks[between ? "Aside" : "Field"]);
+
+        const std::string text = VisibleText(*from);
+        const std::string other = VisibleText(*into);
+        const std::string selection = before.substr(a, b - a);
+        std::ostringstream name;
+        name << "round " << round << " host " << kind << (between ? " into the other field" : " within")
+             << (shift ? " with shift" : "") << ": \"" << before << "\" [" << a << "," << b << ") to " << drop
+             << (between ? " of \"" + otherBefore + "\"" : "") << " gave \"" << text << "\""
+             << (between ? " and \"" + other + "\"" : "");
+        ++moves;
+        if (!between) {
+            std::string model = before;
+            if (drop > b)
+                model = before.substr(0, a) + before.substr(b, drop - b) + selection + before.substr(drop);
+            else if (drop < a)
+                model = before.substr(0, drop) + selection + before.substr(drop, a - drop) + before.substr(b);
+            if (text == model && model != before)
+                ++moved;
+            else if (text == before)
+                ++kept;
+            else
+                broken.push_back(name.str());
+            if (kind == TakesAll && text != model)
+                broken.push_back(name.str() + ", the host took everything");
+        } else {
+            const std::string arrived = partial ? partial->arrived : selection;
+            const std::string whole = otherBefore.substr(0, drop) + selection + otherBefore.substr(drop);
+            const std::string part = otherBefore.substr(0, drop) + arrived + otherBefore.substr(drop);
+            const std::string removed = before.substr(0, a) + before.substr(b);
+            if (text == removed && other == whole)
+                ++moved;
+            else if (text == before && other == otherBefore)
+                ++kept;
+            else if (text == before && other == part && arrived != selection)
+                ++partly;
+            else if (!(text == before && other == whole && !shift))
+                broken.push_back(name.str());
+        }
+        EXPECT_EQ(FinalParagraphBroken(*from), "") << name.str();
+        EXPECT_EQ(FinalParagraphBroken(*into), "") << name.str();
+        EXPECT_EQ(from->GetNumOfMarkers(), 1) << name.str();
+    }
+    std::string all;
+    for (const std::string& b : broken)
+        all += b + "\n";
+    EXPECT_EQ(broken.size(), 0u) << broken.size() << " of " << moves << " moves lost or doubled text:\n" << all;
+    // The hosts let some moves through whole, some in part and some not at all.
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(partly, 0);
+}
+
+// Another program's Shift drop on a field whose host takes part of it: answered as a move only
+// when all of it arrived, so that the other program deletes only what it gave.
+TEST_F(FormattedButton, AForeignShiftDropThatArrivesInPartIsAnsweredAsACopy)
+{
+    const struct {
+        PartialHost::Kind kind;
+        size_t limit;
+        const char* shown;
+        DWORD answer;
+    } rows[] = {
+        {PartialHost::Truncates, 2, "zz/|", DROPEFFECT_NONE},
+        {PartialHost::Truncates, 4, "zmoz/|", DROPEFFECT_COPY},
+        {PartialHost::Truncates, 20, "zmoved wordsz/|", DROPEFFECT_MOVE},
+        {PartialHost::Filters, SIZE_MAX, "zmoved ordsz/|", DROPEFFECT_COPY},
+    };
+    for (const auto& row : rows) {
+        FormattedTextEdit* aside = Open("Aside", "zz");
+        PartialHost host(*Doc(aside), row.kind, row.limit, 'w');
+        Doc(aside)->SetReplaceTextExit(&host);
+        ForeignData words;
+        words.Offer(nullptr, "moved words");
+        Modifiers(false, true, true);
+        DWORD dropped = 0;
+        EXPECT_EQ(Drop(aside, FormattedText::Position(0, 1), &words, dropped), DWORD(DROPEFFECT_MOVE)) << row.shown;
+        Modifiers(false, true, false);
+        EXPECT_EQ(dropped, row.answer) << row.shown;
+        EXPECT_EQ(Shown(*Doc(aside)), row.shown);
+        EXPECT_EQ(FinalParagraphBroken(*Doc(aside)), "") << row.shown;
+        Doc(aside)->SetReplaceTextExit(&hooks["Aside"]);
+    }
 }
 
 // Another program drops its text and the pointer moves on before the page takes the drop: the
