@@ -235,30 +235,73 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
 {
     FormattedText* text = Text();
     Page* page = GetPage();
+    const LifeWatch button(m_lifeline);
+    // The drag's data goes however the drag ends, also by an exception out of the page's loop
+    // (a page timer that ends the page), which may take the button with it.
+    struct DragData {
+        CDataXferObj* object = CDataXferObj::Create();
+        HGLOBAL blocks[3] = {};
+        DragData() { object->AddRef(); }
+        ~DragData()
+        {
+            for (HGLOBAL block : blocks)
+                if (block)
+                    GlobalFree(block);
+            object->Release();
+        }
+        DragData(const DragData&) = delete;
+        DragData& operator=(const DragData&) = delete;
+    } drag;
+    auto idle = [this] {
+        SetState(Inactive);
+        m_dragging = false;
+        m_sourceSaved = false;
+    };
     m_clickCount = 0;
     m_sourceSaved = true;
-    text->SetNumOfMarkers(2);
-    text->SetMarker(selection, 0);
-    text->SetMarker(selection, 1);
     m_dragging = true;
+    // Displayers hear of the second marker, and one may delete the text.
+    const LifeWatch shown = text->Watch();
+    text->SetNumOfMarkers(2);
+    if (shown.Alive() && Text() == text)
+        text->SetMarker(selection, 0);
+    if (shown.Alive() && Text() == text)
+        text->SetMarker(selection, 1);
+    if (!shown.Alive() || Text() != text) {
+        idle();
+        return;
+    }
 
-    CDataXferObj* data = CDataXferObj::Create();
-    data->AddRef();
     const KwString rtf = text->ExtractRTFText();
     const KwString plain = text->ExtractPlainText();
     FORMATETC* formats[3] = {&m_privateFormat, &m_rtfFormat, &m_textFormat};
-    HGLOBAL blocks[3] = {KwClipboard::TextBlock(rtf), KwClipboard::TextBlock(rtf), KwClipboard::TextBlock(plain)};
+    const KwString* contents[3] = {&rtf, &rtf, &plain};
     for (int i = 0; i < 3; ++i) {
+        drag.blocks[i] = KwClipboard::TextBlock(*contents[i]);
         STGMEDIUM medium{};
         medium.tymed = TYMED_HGLOBAL;
-        medium.hGlobal = blocks[i];
-        if (blocks[i])
-            data->SetData(formats[i], &medium, FALSE);
+        medium.hGlobal = drag.blocks[i];
+        if (drag.blocks[i])
+            drag.object->SetData(formats[i], &medium, FALSE);
     }
+    // A read-only text lends its selection: the drag offers a copy alone.
+    const DWORD offered = text->GetReadOnly() ? DROPEFFECT_COPY : DROPEFFECT_COPY | DROPEFFECT_MOVE;
     const LifeWatch dragged = text->Watch();
-    text->BeginDrag(rtf, data, m_picture->GetOrigXSize());
+    text->BeginDrag(rtf, drag.object, m_picture->GetOrigXSize());
     DWORD effect = DROPEFFECT_NONE;
-    page->DoDragDrop(data, DROPEFFECT_COPY | DROPEFFECT_MOVE, &effect);
+    try {
+        page->DoDragDrop(drag.object, offered, &effect);
+    } catch (...) {
+        if (button.Alive()) {
+            if (dragged.Alive() && Text() == text)
+                RestoreSource();
+            if (button.Alive())
+                idle();
+        }
+        throw;
+    }
+    if (!button.Alive())
+        return;
     // A host that gave the picture another text meanwhile has nothing left to move.
     bool sameText = dragged.Alive() && Text() == text;
     text = Text();
@@ -278,14 +321,15 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
     // Dropped elsewhere: the selection comes back (a drag over another target would have left
     // this one) and a move takes it away, leaving the caret where it was, as a cut does. The
     // press point places the caret only when nothing was dropped.
-    if (text && sameText && effect != DROPEFFECT_NONE)
-        RestoreSource();
-    if (text && sameText && effect == DROPEFFECT_MOVE) {
+    if (text && sameText && effect != DROPEFFECT_NONE && !RestoreSource())
+        text = nullptr;
+    if (text && sameText && effect == DROPEFFECT_MOVE && !text->GetReadOnly()) {
+        const LifeWatch told = text->Watch();
         text->SetMarker(selection, 0);
         Marker removed;
         FormattedText nothing(text->GetApplication());
         bool replaced = false;
-        if (!text->ReplaceEdited(&nothing, removed, 2, &replaced) || Text() != text)
+        if (!told.Alive() || Text() != text || !text->ReplaceEdited(&nothing, removed, 2, &replaced) || Text() != text)
             text = nullptr;
         else if (replaced)
             text->SetMarker(Marker(removed.end, removed.end, false), 0);
@@ -293,35 +337,35 @@ void FormattedTextOnButton::StartDrag(Marker selection, Position at, int x)
     // No drop or leave restored the selection: the press ended inside it, and places the caret.
     if (text && m_sourceSaved && GetState() != Hidden) {
         m_sourceSaved = false;
+        const LifeWatch told = text->Watch();
         text->SetNumOfMarkers(1);
-        Marker caret(at, at, false);
-        caret.xPos = x;
-        caret.selectUnit = m_clickCount;
-        text->SetMarkerWithExit(caret, 0);
+        if (told.Alive() && Text() == text) {
+            Marker caret(at, at, false);
+            caret.xPos = x;
+            caret.selectUnit = m_clickCount;
+            text->SetMarkerWithExit(caret, 0);
+        }
     }
-    for (HGLOBAL block : blocks)
-        if (block)
-            GlobalFree(block);
-    data->Release();
-    SetState(Inactive);
-    m_dragging = false;
-    m_sourceSaved = false;
+    idle();
 }
 
-void FormattedTextOnButton::RestoreSource()
+bool FormattedTextOnButton::RestoreSource()
 {
-    if (!m_sourceSaved)
-        return;
-    m_sourceSaved = false;
     FormattedText* text = Text();
+    if (!m_sourceSaved || !text)
+        return true;
+    m_sourceSaved = false;
+    // Displayers hear of both changes, and one may delete the text.
+    const LifeWatch told = text->Watch();
     text->SetMarker(text->GetMarker(1), 0);
-    text->SetNumOfMarkers(1);
+    if (told.Alive() && Text() == text)
+        text->SetNumOfMarkers(1);
+    return told.Alive() && Text() == text;
 }
 
 void FormattedTextOnButton::ExecLeaveDragDropFunc()
 {
-    if (Text())
-        RestoreSource();
+    RestoreSource();
 }
 
 bool FormattedTextOnButton::Offers(IDataObject* data, FORMATETC& format)
@@ -442,7 +486,8 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
         return 1;
     };
     const Marker drop = text->GetMarker(0);
-    RestoreSource();
+    if (!RestoreSource())
+        return done();
     const bool shift = FormattedTextEdit::Held(VK_SHIFT), ctrl = FormattedTextEdit::Held(VK_CONTROL);
     if (m_dragging && !ctrl) {
         // The text moves within this document; the drag source removes nothing more.
@@ -528,9 +573,8 @@ int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* ed
     const LifeWatch textWatch = text->Watch();
     const Marker drop = text->GetMarker(0);
     *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
-    RestoreSource();
     Arrival arrival = Arrival::Nothing;
-    if (InsertAt(drop, inserted.get(), arrival)) {
+    if (RestoreSource() && InsertAt(drop, inserted.get(), arrival)) {
         if (arrival == Arrival::Nothing)
             *effect = DROPEFFECT_NONE;
         edit->IncrementKeysEntered();

@@ -9,6 +9,7 @@
 // only.
 #pragma once
 
+#include "core/Lifeline.h"
 #include "pages/OnButton.h"
 
 #include "com/StorageMedium.h"
@@ -52,8 +53,9 @@ private:
     // SetActive for a press at the point: the mouse's, or the drop's for the drop check's press.
     void PressAt(POINT at);
     void StartDrag(Marker selection, Position at, int x);
-    // Marker 0 takes back the dragged selection from marker 1.
-    void RestoreSource();
+    // Marker 0 takes back the dragged selection from marker 1. False when a displayer deleted
+    // the text meanwhile.
+    bool RestoreSource();
     bool Offers(IDataObject* data, FORMATETC& format);
     // The text of a format's block, or with whole all its bytes (KwClipboard), with the medium
     // released; false when the data object gives none.
@@ -88,4 +90,6 @@ private:
     DWORD m_pressTime = 0;
     bool m_dragging = false;
     bool m_sourceSaved = false;
+    // A drag's page loop may end the page, and the button with it.
+    Lifeline m_lifeline;
 };

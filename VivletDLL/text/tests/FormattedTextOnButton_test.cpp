@@ -8,6 +8,7 @@
 #include "core/KwClipboard.h"
 #include "core/Parameter.h"
 #include "pages/PageDropTarget.h"
+#include "text/FormattedTextDisplayer.h"
 
 #include "com/DataObject.h"
 #include "win32/Clipboard.h"
@@ -142,13 +143,28 @@ public:
     // the hook's BeginDrag injects.
     void PressToDrag(FormattedTextEdit* editor, FormattedText::Position at)
     {
-        const POINT p = PagePoint(editor, at);
+        // Never twice on one pixel: a press there again in time would be a double click.
+        const POINT p = PagePoint(editor, at, 1 + presses++ % 2);
         MoveTo(p);
         Press(p, true);
     }
     // Injected from inside the drag loop: no tick, the loop takes the events.
     void InjectMove(POINT p) { MoveMouse(page->GetPageWindow(), p.x, H - 1 - p.y); }
+    int presses = 0;
     void InjectRelease(POINT p) { PressMouse(page->GetPageWindow(), p.x, H - 1 - p.y, SDL_BUTTON_LEFT, false); }
+    // After a drag that the field's text or the field itself did not live through: the field
+    // "Field", opened again, is idle and takes keys, and both fields keep their final paragraph.
+    void FieldGoesOn(FormattedTextEdit* aside, const std::string& name)
+    {
+        auto* again = static_cast<FormattedTextEdit*>(page->Edit("Field"));
+        ASSERT_NE(again, nullptr) << name;
+        Doc(again)->SetReplaceTextExit(&hooks["Field"]);
+        EXPECT_FALSE(again->GetOnButton()->IsDraggingSelection()) << name;
+        EXPECT_EQ(Doc(again)->GetNumOfMarkers(), 1) << name;
+        Do("C-End 'z'");
+        EXPECT_EQ(FinalParagraphBroken(*Doc(again)), "") << name;
+        EXPECT_EQ(FinalParagraphBroken(*Doc(aside)), "") << name;
+    }
     // Presses inside the field's selection at the position and drags it to the point, where it
     // lets go, with Shift held from the drag's start on when shift is set; onBeginDrag is that of
     // the field's hook.
@@ -757,14 +773,7 @@ TEST_F(FormattedButton, TheHookMayEndTheFieldOrItsTextFromTheMouse)
             Tick();
             const std::string name = std::string(how) + " at " + row.method + " in action " + std::to_string(row.action);
             EXPECT_EQ(hook.ended, 1) << name;
-            auto* again = static_cast<FormattedTextEdit*>(page->Edit("Field"));
-            ASSERT_NE(again, nullptr) << name;
-            Doc(again)->SetReplaceTextExit(&hooks["Field"]);
-            EXPECT_FALSE(again->GetOnButton()->IsDraggingSelection()) << name;
-            EXPECT_EQ(Doc(again)->GetNumOfMarkers(), 1) << name;
-            Do("C-End 'z'");
-            EXPECT_EQ(FinalParagraphBroken(*Doc(again)), "") << name;
-            EXPECT_EQ(FinalParagraphBroken(*Doc(aside)), "") << name;
+            FieldGoesOn(aside, name);
         }
     }
 }
@@ -963,4 +972,135 @@ TEST_F(FormattedButton, ATextDroppedFromAnotherProgramGoesWhereItWasDroppedNotWh
     EXPECT_EQ(dropped, DWORD(DROPEFFECT_COPY));
     EXPECT_EQ(Shown(*Doc(editor)), "aXYbcdefgh/|");
     EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.3-0.3");
+}
+
+// A read-only text lends its selection: dragged into another field it is copied, and with Shift
+// (a move, which the drag does not offer) nothing happens; the text keeps its selection.
+TEST_F(FormattedButton, AReadOnlyTextIsDraggedAsACopyOnly)
+{
+    for (bool shift : {false, true}) {
+        FormattedTextEdit* aside = Open("Aside", "zz");
+        FormattedTextEdit* editor = Open("Field", "ab cd");
+        Doc(editor)->SetReadOnly(true);
+        Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+        DragTo(hooks["Field"].onBeginDrag, editor, FormattedText::Position(0, 1),
+               PagePoint(aside, FormattedText::Position(0, 1)), shift);
+        EXPECT_EQ(Shown(*Doc(editor)), "ab cd/|") << shift;
+        EXPECT_EQ(Shown(*Doc(aside)), shift ? "zz/|" : "zabz/|") << shift;
+        EXPECT_EQ(hooks["Field"].log, "") << shift;
+        EXPECT_EQ(Doc(editor)->GetNumOfMarkers(), 1) << shift;
+        Doc(editor)->SetReadOnly(false);
+    }
+}
+
+namespace {
+
+// A displayer of a field's text that, at its n-th notice (of those at which a displayer may
+// delete the text), ends the text as given.
+class EndingDisplayer : public FormattedTextDisplayer {
+public:
+    void BeginUpdate() override { Notice(); }
+    void EndUpdate() override { Notice(); }
+    void MarkerChanged(FormattedText::Marker, bool) override { Notice(); }
+    void NumOfMarkersChanging(int) override { Notice(); }
+    void FontDeleted(short) override { Notice(); }
+    void FontInserted(short) override { }
+    void FontModified(short) override { }
+    void ParagraphDeleted(int) override { Notice(); }
+    void ParagraphInserted(int) override { Notice(); }
+    void ParagraphModified(ParagraphModifiedKind, int, int, int) override { Notice(); }
+    void ParagraphRedraw(int) override { Notice(); }
+    void LinkAttributesChanged() override { Notice(); }
+
+    int at = 0;
+    int seen = 0;
+    bool ended = false;
+    std::function<void()> end;
+
+private:
+    void Notice()
+    {
+        if (!ended && ++seen == at) {
+            ended = true;
+            end();
+        }
+    }
+};
+
+} // namespace
+
+// At each notice a drag of the field's selection sends its displayers in turn, one of them gives
+// the field a new text, which deletes the dragged one: the drag goes on without it, and the field
+// takes keys after.
+TEST_F(FormattedButton, ADisplayerMayDeleteTheTextAtAnyNoticeOfADrag)
+{
+    enum Action { Within, Away, ShiftAway, InPlace };
+    int rows = 0;
+    for (Action action : {Within, Away, ShiftAway, InPlace}) {
+        for (int n = 1;; ++n) {
+            FormattedTextEdit* aside = Open("Aside", "zz");
+            FormattedTextEdit* editor = Open("Field", "ab cd ef");
+            FormattedText* text = Doc(editor);
+            text->SetMarker(Range(0, 0, 0, 2), 0);
+            EndingDisplayer displayer;
+            displayer.at = n;
+            displayer.end = [&] { page->Text("Story", "fresh"); };
+            text->AddDisplayer(&displayer);
+            const POINT target = action == Within ? PagePoint(editor, FormattedText::Position(0, 6))
+                                 : action == InPlace ? PagePoint(editor, FormattedText::Position(0, 1))
+                                                     : PagePoint(aside, FormattedText::Position(0, 1));
+            DragTo(hooks["Field"].onBeginDrag, editor, FormattedText::Position(0, 1), target, action == ShiftAway);
+            if (!displayer.ended) {
+                // The drag sent fewer notices: each one had its turn.
+                text->RemoveDisplayer(&displayer);
+                EXPECT_GT(n, 1) << action;
+                break;
+            }
+            ++rows;
+            const std::string name = "action " + std::to_string(action) + " notice " + std::to_string(n);
+            FieldGoesOn(aside, name);
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+
+namespace {
+
+// Keeps a reference of the data object of each drag it hears of.
+struct HoldingHook : RecordingHook {
+    void BeginDrag(KwString text, IDataObject* dragged, int effect) override
+    {
+        data = dragged;
+        data->AddRef();
+        RecordingHook::BeginDrag(text, dragged, effect);
+    }
+    IDataObject* data = nullptr;
+};
+
+} // namespace
+
+// A page timer ends the page while a selection is dragged: the drag's data object is let go
+// (only the host's reference is left) as the exception that ends the page passes.
+TEST_F(FormattedButton, APageThatEndsDuringADragLetsGoOfTheDragsData)
+{
+    static FormattedButton* self;
+    self = this;
+    FormattedTextEdit* editor = Open("Field", "ab cd");
+    HoldingHook hook;
+    Doc(editor)->SetReplaceTextExit(&hook);
+    Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+    hook.onBeginDrag = [] {
+        self->page->SetTimerDirect(100, [](unsigned long) { DestroyWindow(self->page->GetPageWindow()); }, 0, nullptr);
+    };
+    bool thrown = false;
+    try {
+        PressToDrag(editor, FormattedText::Position(0, 1));
+    } catch (Page::Exception&) {
+        thrown = true;
+    }
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(project->GetCurrentPage(), nullptr) << "the page went with its window";
+    page = nullptr;
+    ASSERT_NE(hook.data, nullptr);
+    EXPECT_EQ(hook.data->Release(), 0u);
 }
