@@ -446,6 +446,9 @@ FormattedTextOnButton::Arrival FormattedTextOnButton::ArrivalOf(bool replaced, c
 bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted, Arrival& arrival)
 {
     arrival = Arrival::Nothing;
+    // A text that holds nothing drops nothing: the selection it would replace stays.
+    if (AllPlainText(*inserted).IsEmpty())
+        return true;
     FormattedText* text = Text();
     const LifeWatch told = text->Watch();
     text->SetMarker(drop, 0);
