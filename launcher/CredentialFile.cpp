@@ -1,6 +1,7 @@
 // One entry a line: the key and the password, each as hexadecimal digits, joined by '='.
 #include "CredentialFile.h"
 
+#include "SecretWipe.h"
 #include "TraceLogStd.h"
 #include "win32/AtomicFile.h"
 #include "win32/RuntimeFolder.h"
@@ -46,14 +47,6 @@ bool Unhex(const std::string& hex, std::string& out)
         out += static_cast<char>(high << 4 | low);
     }
     return true;
-}
-
-void Wipe(std::string& text)
-{
-    volatile char* p = text.data();
-    for (size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
-    text.clear();
 }
 
 // The file's contents when it is this user's own and closed to others; empty otherwise.

@@ -1,18 +1,9 @@
 #include "MemoryBytes.h"
 
+#include "SecretWipe.h"
+
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-void Wipe(unsigned char* bytes, size_t length)
-{
-    volatile unsigned char* p = bytes;
-    while (length--)
-        *p++ = 0;
-}
-
-} // namespace
 
 int MemoryByteSource::Read(void* buffer, unsigned count)
 {
@@ -28,7 +19,7 @@ int MemoryByteSource::Read(void* buffer, unsigned count)
 MemoryByteSink::~MemoryByteSink()
 {
     if (output_)
-        Wipe(output_, length_);
+        WipeBytes(output_, length_);
     delete[] output_;
 }
 
@@ -41,7 +32,7 @@ int MemoryByteSink::Write(const void* data, unsigned count)
         std::memcpy(grown, output_, length_);
     std::memcpy(grown + length_, data, count);
     if (output_)
-        Wipe(output_, length_);
+        WipeBytes(output_, length_);
     delete[] output_;
     output_ = grown;
     length_ += count;

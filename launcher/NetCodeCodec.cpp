@@ -1,6 +1,7 @@
 #include "NetCodeCodec.h"
 
 #include "MemoryBytes.h"
+#include "SecretWipe.h"
 #include "core/KwStreamException.h"
 
 #include <cstdio>
@@ -22,21 +23,6 @@ int SymbolValue(char c)
     return at && c ? static_cast<int>(at - kAlphabet) : 0;
 }
 
-void Wipe(std::string& text)
-{
-    volatile char* p = text.data();
-    for (size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
-    text.clear();
-}
-
-void Wipe(std::vector<unsigned char>& bytes)
-{
-    volatile unsigned char* p = bytes.data();
-    for (size_t i = 0; i < bytes.size(); ++i)
-        p[i] = 0;
-    bytes.clear();
-}
 
 } // namespace
 

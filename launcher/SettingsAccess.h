@@ -13,6 +13,14 @@ namespace settings {
 
 constexpr const char* kApplication = "VURuzided";
 
+// The keys of the image bank's views in the datapath's "Preferences", by view: view 0's preview
+// size goes under "ImageBankMaxPrevHeight" as well; view 0 has no spacing of its own.
+inline constexpr const char* kMaxPrevKeys[5] = {"ImageBankMaxPrevWidth", "ImageBankMaxPrevFiltered",
+    "ImageBankMaxPrevTimeline", "ImageBankMaxPrevTags", "ImageBankMaxPrevTagsLightbox"};
+inline constexpr const char* kSpacingKeys[4][2] = {{nullptr, nullptr},
+    {"ImageBankSpacingFilteredX", "ImageBankSpacingFilteredY"}, {"ImageBankSpacingTimelineX", "ImageBankSpacingTimelineY"},
+    {"ImageBankSpacingTagsX", "ImageBankSpacingTagsY"}};
+
 // The shared record when attached, else this process's record of defaults (set up on first use,
 // its reason logged once).
 SettingsRecord& Record();

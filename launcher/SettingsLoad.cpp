@@ -197,10 +197,6 @@ const Folder kRemapped[] = {
     {AT(ICCProfiles), "ICC", nullptr},
 };
 
-const char* const kMaxPrevKeys[5] = {"ImageBankMaxPrevWidth", "ImageBankMaxPrevFiltered", "ImageBankMaxPrevTimeline",
-    "ImageBankMaxPrevTags", "ImageBankMaxPrevTagsLightbox"};
-const char* const kSpacingKeys[4][2] = {{nullptr, nullptr}, {"ImageBankSpacingFilteredX", "ImageBankSpacingFilteredY"},
-    {"ImageBankSpacingTimelineX", "ImageBankSpacingTimelineY"}, {"ImageBankSpacingTagsX", "ImageBankSpacingTagsY"}};
 #undef AT
 
 template <class T>

@@ -79,10 +79,6 @@ double ReadDouble(RecordDouble SettingsRecord::*field)
     return (a.r.*field).Get();
 }
 
-const char* const kMaxPrevKeys[5] = {nullptr, "ImageBankMaxPrevFiltered", "ImageBankMaxPrevTimeline",
-    "ImageBankMaxPrevTags", "ImageBankMaxPrevTagsLightbox"};
-const char* const kSpacingKeys[4][2] = {{nullptr, nullptr}, {"ImageBankSpacingFilteredX", "ImageBankSpacingFilteredY"},
-    {"ImageBankSpacingTimelineX", "ImageBankSpacingTimelineY"}, {"ImageBankSpacingTagsX", "ImageBankSpacingTagsY"}};
 
 // The number right after name in text, when text holds name.
 template <class T>
@@ -192,12 +188,9 @@ void Settings::SetImageBankMaxPrev(int view, int size)
         return;
     a.r.ImageBankMaxPrev[view] = size;
     DatapathStore store(FieldText(a.r.ActiveDatapathPath));
-    if (view == 0) {
-        Put(store, "ImageBankMaxPrevWidth", size);
+    Put(store, kMaxPrevKeys[view], size);
+    if (view == 0)
         Put(store, "ImageBankMaxPrevHeight", size);
-    } else {
-        Put(store, kMaxPrevKeys[view], size);
-    }
 }
 
 int Settings::GetImageBankMaxPrev(int view)

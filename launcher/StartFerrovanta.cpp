@@ -2,6 +2,7 @@
 
 #include "CredentialFile.h"
 #include "NetShare.h"
+#include "SecretWipe.h"
 #include "Settings.h"
 #include "TraceLogStd.h"
 #include "win32/CodePage.h"
@@ -39,21 +40,12 @@ std::wstring Wide(const std::string& ansi)
     return wide;
 }
 
-template <class Text>
-void Wipe(Text& text)
-{
-    volatile auto* p = text.data();
-    for (size_t i = 0; i < text.size(); ++i)
-        p[i] = 0;
-    text.clear();
-}
+using ::Wipe;
 
 void Wipe(CString& text)
 {
     int length = text.GetLength();
-    volatile char* p = text.GetBuffer(length);
-    for (int i = 0; i < length; ++i)
-        p[i] = 0;
+    WipeBytes(text.GetBuffer(length), static_cast<size_t>(length));
     text.ReleaseBuffer(0);
 }
 
