@@ -283,11 +283,9 @@ TEST_P(InstalledFacesLayout, LinesKeepToTheirRoomAndBlanksToTheirAdvance)
 }
 
 // A line of short words in 12 points breaks where the faces' blanks let it: in two lines in each
-// face, serif or not.
+// face, serif or not, on either backend.
 TEST_P(InstalledFacesLayout, ShortWordsBreakIntoTwoLinesInEveryFace)
 {
-    if (std::strcmp(GetParam(), "freetype") != 0)
-        GTEST_SKIP() << "the real faces' widths";
     for (const char* face : { "Times New Roman", "Liberation Serif", "Arial", "DejaVu Serif" }) {
         SCOPED_TRACE(face);
         const std::string rtf = std::string("{\\rtf1\\ansi{\\fonttbl{\\f0 ") + face
