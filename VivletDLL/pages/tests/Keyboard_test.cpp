@@ -71,19 +71,26 @@ class KeyboardTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        Keyboard::ResetAllKeys();
-        Keyboard::ResetShift();
+        EmptyKeyboard();
         Keyboard::SetKeySet(1);
-        LocString::SetLanguage(LocString::English);
-        // A key released with no modifier held ends any recording left over.
-        Keyboard::SetKeyUp('Z', 0, 0, 0, nullptr, 0);
     }
+    // The key table, modifiers and key set are the process's: the pages of later tests find them
+    // as a fresh process has them.
     void TearDown() override
     {
         for (UINT vk : {VK_SHIFT, VK_CONTROL, VK_MENU})
             for (LONG side : {LONG(0), kRightShift, kExtended})
                 Message(vk, side, false);
+        EmptyKeyboard();
+        Keyboard::SetKeySet(0);
+    }
+    static void EmptyKeyboard()
+    {
+        Keyboard::ResetAllKeys();
+        Keyboard::ResetShift();
         LocString::SetLanguage(LocString::English);
+        // A key released with no modifier held ends any recording left over.
+        Keyboard::SetKeyUp('Z', 0, 0, 0, nullptr, 0);
     }
 };
 

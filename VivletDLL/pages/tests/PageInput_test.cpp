@@ -650,7 +650,7 @@ TEST_F(PageInput, KeysRunTheNamedKeySequencesOfThePageThenOfItsSuperPagesThenThe
     superKeySequences = ShowsOnKey("B", "ForB");
     generalKeySequence = [](ArchiveWriter& w) { WriteDynaSeq(w, [&w] { WriteDynaButtonCom(w, "General"); }); };
     ASSERT_NE(Start({Marker("ForA"), Marker("ForB"), Marker("ForZ"), Marker("General")}, {}), nullptr);
-    // The key set translates Q to the key Z.
+    // The key set translates Q to the key Z, for this test only: the key table is the process's.
     Keyboard::SetDefaultKey('Z', Keyboard::GetKeySet(), 'Q', 0);
     struct Case {
         UINT key;
@@ -666,6 +666,7 @@ TEST_F(PageInput, KeysRunTheNamedKeySequencesOfThePageThenOfItsSuperPagesThenThe
         }
         Tick();
     }
+    Keyboard::ResetAllKeys();
 }
 
 TEST_F(PageInput, ASecondPressOnTheSameSpotRunsTheDoubleClickSequence)
