@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -184,10 +185,12 @@ Page::~Page()
     }
     m_children.clear();
 
-    if (m_caller) {
-        Page* caller = m_caller;
-        m_caller = nullptr;
+    // The callers go one after the other, not each inside the next one's end: a long chain must
+    // not use the stack for its length.
+    for (Page* caller = std::exchange(m_caller, nullptr); caller;) {
+        Page* next = std::exchange(caller->m_caller, nullptr);
         caller->Delete();
+        caller = next;
     }
 
     if (outermost != this && Named(name, PageNames::kSlideShowScreen))

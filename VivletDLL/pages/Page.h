@@ -758,6 +758,8 @@ private:
     // they were before it came.
     void DiscardHalfMade(Page** slot, Page* inSlot);
     Page* CreateNavigated(const NavigationRequest& request, size_t index);
+    // This page and its callers, counted up to kMaxPageDepth.
+    int CallerChainLength() const;
     void CreateTopScreen(int width, int height);
     void CreateChildScreen(int width, int height);
     void CreateWindowedScreen(int width, int height);

@@ -108,6 +108,14 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
     EnableDragAndDrop();
 }
 
+int Page::CallerChainLength() const
+{
+    int length = 1;
+    for (const Page* page = m_caller; page && length < kMaxPageDepth; page = page->m_caller)
+        ++length;
+    return length;
+}
+
 // A page that throws while it is made is gone again; the requests up to its own are done with, so
 // that the page that stays current does not repeat them, and the exception goes on.
 Page* Page::CreateNavigated(const NavigationRequest& request, size_t index)
@@ -161,6 +169,13 @@ int Page::ProcessNavigation()
         case NavigationRequest::Gosub: {
             if (m_myOnButton && m_myOnButton->GetState() == OnButton::Hidden)
                 break;
+            // A page that calls itself (directly or round a circle of pages) would grow the chain
+            // without end: a gosub stops where pages stop nesting, as a page not found does.
+            if (CallerChainLength() >= kMaxPageDepth) {
+                QXDebugMonitor("VivletDLL_Page", "Page %s not opened: its callers are too deep, return to previous page",
+                    request.page.c_str());
+                break;
+            }
             if (m_window)
                 m_window->Unhook();
             Page* page = nullptr;

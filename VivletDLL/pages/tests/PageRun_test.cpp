@@ -1,6 +1,7 @@
 #include "PageProject.h"
 
 #include "FakeCommonObjects.h"
+#include "MonitorChild.h"
 #include "ScriptRecords.h"
 
 #include "commonobject/CODispatcher.h"
@@ -190,6 +191,43 @@ TEST_F(PageRun, ADestroyedWindowEndsTheRunWithZeroAndDeletesTheCallerChain)
         "new Start;init Start;tick Start gosub Sub;unlocking Start;new Sub;init Sub;"
         "tick Sub close;unlocking Sub;delete Sub;delete Start;");
     EXPECT_FALSE(IsWindow(frame));
+}
+
+// A page whose start gosubs itself calls itself again from every copy: the chain of callers stops
+// at the depth pages go to, with one line, and the run that the window's end ends deletes it all.
+TEST_F(PageRun, APageThatGosubsItselfStopsAtTheDepthOfPagesAndItsChainGoesWithTheWindow)
+{
+    if (InMonitorChild()) {
+        Project* project = LoadPages({"Start"}, "",
+            {{"Start", [](ArchiveWriter& w) { WriteDynaJump(w, "DynaGosub", "Start"); }}});
+        ASSERT_NE(project, nullptr);
+        // One step a tick of whichever page is current, which makes the next page in its tick:
+        // once the chain has stopped, the last page closes the window.
+        std::string steps;
+        for (int i = 0; i <= Page::kMaxPageDepth; ++i)
+            steps += "wait;";
+        setScript("Start", (steps + "close").c_str());
+        EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), 0);
+        EXPECT_EQ(project->GetCurrentPage(), nullptr);
+        const std::string events = Events();
+        auto count = [&events](const std::string& what) {
+            size_t n = 0;
+            for (size_t at = events.find(what); at != std::string::npos; at = events.find(what, at + 1))
+                ++n;
+            return n;
+        };
+        EXPECT_EQ(count("new Start;"), size_t(Page::kMaxPageDepth));
+        EXPECT_EQ(count("delete Start;"), size_t(Page::kMaxPageDepth));
+        EXPECT_NE(events.find("tick Start close;"), std::string::npos);
+        return;
+    }
+    std::string out;
+    ASSERT_TRUE(RunInMonitorChild("VivletDLL_Page",
+        "PageRun.APageThatGosubsItselfStopsAtTheDepthOfPagesAndItsChainGoesWithTheWindow", out)) << out;
+    const std::string line = "VivletDLL_Page: Page Start not opened: its callers are too deep";
+    const size_t at = out.find(line);
+    EXPECT_NE(at, std::string::npos) << out;
+    EXPECT_EQ(out.find(line, at + 1), std::string::npos) << "once";
 }
 
 TEST_F(PageRun, AWindowDestroyedInTheMiddleOfATickEndsTheRunOnceTheTickLetsGoOfThePage)
