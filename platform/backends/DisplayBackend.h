@@ -38,6 +38,10 @@ public:
     // Takes the next pending input event; false when there is none. The text of a drop event
     // belongs to the backend and stays valid until the next call.
     virtual bool PollEvent(SDL_Event& event) = 0;
+    // Where the pointer stood on the surface (in its coordinates) when the drop event taken last
+    // arrived: SDL's drop events carry no point of their own, and the window sees no motion while
+    // another program drags over it.
+    virtual POINT DropPoint() = 0;
     // Blocks until input is pending, Wake is called or the time-out (milliseconds, -1 for none)
     // passes. Only the thread that pumps the backend waits here.
     virtual void WaitEvent(int timeoutMs) = 0;

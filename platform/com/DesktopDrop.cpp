@@ -263,9 +263,9 @@ void TellDropLeftOut(const DropLeftOut& leftOut, size_t dropped)
         return;
     char text[400];
     std::snprintf(text, sizeof text,
-        "%zu of the %zu dropped files were left out. A drop takes at most %zu files, each with a name of at most %zu "
-        "Windows-1252 characters.",
-        leftOut.Total(), dropped, kMaxDropNames, kMaxDropName);
+        "%zu of the %zu dropped files were left out. A drop takes at most %zu files with names of at most %zu MiB in "
+        "all, each name of at most %zu Windows-1252 characters.",
+        leftOut.Total(), dropped, kMaxDropNames, kMaxDropBytes / (1024 * 1024), kMaxDropName);
     MessageBoxA(nullptr, text, "Drop", MB_OK | MB_ICONWARNING);
 }
 

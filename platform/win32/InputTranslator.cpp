@@ -11,7 +11,6 @@
 #include "win32/WindowObject.h"
 
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -63,16 +62,8 @@ void SetCursorFor(HWND target, UINT mouseMessage)
     SendMessage(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, mouseMessage));
 }
 
-// Where the pointer was last seen on each surface: drops carry no position of their own.
-std::map<uint32_t, POINT>& LastPointer()
-{
-    static auto* last = new std::map<uint32_t, POINT>;
-    return *last;
-}
-
 void OnMotion(const SDL_MouseMotionEvent& e)
 {
-    LastPointer()[e.windowID] = { e.x, e.y };
     POINT client;
     HWND target = MouseTarget(e.windowID, e.x, e.y, client);
     if (!target)
@@ -94,7 +85,6 @@ void OnButton(const SDL_MouseButtonEvent& e)
             continue;
         bool down = e.state == SDL_PRESSED;
         SetKeyDown(b.vk, down);
-        LastPointer()[e.windowID] = { e.x, e.y };
         POINT client;
         HWND target = MouseTarget(e.windowID, e.x, e.y, client);
         if (!target)
@@ -229,14 +219,13 @@ struct DropBatch {
 };
 DropBatch g_batch;
 
-// The window under the last pointer position of the surface, and that position on the screen.
+// The window under the point of the drop event just taken, and that point on the screen.
 HWND DropTarget(uint32_t surface, POINT& screen)
 {
     HWND top = WindowFromSurface(surface);
     if (!top)
         return nullptr;
-    auto seen = LastPointer().find(surface);
-    POINT at = seen != LastPointer().end() ? seen->second : POINT { 0, 0 };
+    const POINT at = Display().DropPoint();
     RECT r {};
     GetWindowRect(top, &r);
     screen = { r.left + at.x, r.top + at.y };

@@ -124,13 +124,20 @@ bool DisplayHeadless::PollEvent(SDL_Event& event)
         Drain(eventFd_);
         return false;
     }
-    event = events_.front();
+    Pending& next = events_.front();
+    event = next.event;
+    dropText_ = std::move(next.dropText);
+    dropPoint_ = next.dropPoint;
     events_.pop_front();
-    dropText_ = std::move(dropTexts_.front());
-    dropTexts_.pop_front();
     if (IsDrop(event.type))
         event.drop.file = event.drop.file ? dropText_.data() : nullptr;
     return true;
+}
+
+POINT DisplayHeadless::DropPoint()
+{
+    std::lock_guard lock(mutex_);
+    return dropPoint_;
 }
 
 void DisplayHeadless::WaitEvent(int timeoutMs)
@@ -206,8 +213,14 @@ void DisplayHeadless::Inject(const SDL_Event& event)
             if (auto it = surfaces_.find(id); it != surfaces_.end())
                 mouse_ = { it->second.rect.left + x, it->second.rect.top + y };
         }
-        events_.push_back(event);
-        dropTexts_.push_back(IsDrop(event.type) && event.drop.file ? std::string(event.drop.file) : std::string());
+        Pending pending { event, {}, {} };
+        if (IsDrop(event.type)) {
+            if (event.drop.file)
+                pending.dropText = event.drop.file;
+            if (auto it = surfaces_.find(event.drop.windowID); it != surfaces_.end())
+                pending.dropPoint = { mouse_.x - it->second.rect.left, mouse_.y - it->second.rect.top };
+        }
+        events_.push_back(std::move(pending));
     }
     wake_.notify_all();
     Signal(eventFd_);

@@ -37,6 +37,7 @@ public:
     bool ReadFrame(uint32_t id, std::vector<uint32_t>& pixels, int& width, int& height) override;
 
     bool PollEvent(SDL_Event& event) override;
+    POINT DropPoint() override;
     void WaitEvent(int timeoutMs) override;
     void Wake() override;
     int EventFd() override;
@@ -48,7 +49,8 @@ public:
     bool GetClipboardText(std::string& utf8) override;
 
     // For tests: queue an input event as SDL would deliver it (mouse coordinates relative to the
-    // surface); a motion event also moves the pointer, a drop's text is copied.
+    // surface); a motion event also moves the pointer, a drop's text is copied and a drop takes
+    // the pointer's place at that moment, as a real drop does when SDL posts it.
     void Inject(const SDL_Event& event);
     // For tests: a copy of a surface's state; false when it does not exist.
     bool SurfaceState(uint32_t id, Surface& out);
@@ -61,10 +63,16 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     bool wakePending_ = false;
-    std::deque<SDL_Event> events_;
-    // Copies of the drop texts of the events, and the text of the drop taken last.
-    std::deque<std::string> dropTexts_;
+    // The events with copies of their drop texts and their drop points.
+    struct Pending {
+        SDL_Event event;
+        std::string dropText;
+        POINT dropPoint;
+    };
+    std::deque<Pending> events_;
+    // The text and point of the drop taken last.
     std::string dropText_;
+    POINT dropPoint_ {};
     std::map<uint32_t, Surface> surfaces_;
     uint32_t nextId_ = 1;
     POINT mouse_ {};

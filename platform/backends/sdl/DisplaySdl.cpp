@@ -6,6 +6,7 @@
 #include <SDL2/SDL_syswm.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 
@@ -15,7 +16,11 @@ namespace {
 
 class DisplaySdl : public DisplayBackend {
 public:
-    DisplaySdl() { wakeEvent_ = SDL_RegisterEvents(1); }
+    DisplaySdl()
+    {
+        wakeEvent_ = SDL_RegisterEvents(1);
+        SDL_SetEventFilter(TakeDrop, this);
+    }
 
     const char* Name() const override { return "sdl"; }
 
@@ -117,23 +122,28 @@ public:
             SDL_free(dropText_);
             dropText_ = nullptr;
         }
-        while (held_ || SDL_PollEvent(&event)) {
+        for (;;) {
+            if (TakeCollectedDrop(event))
+                return true;
             if (held_) {
                 event = heldEvent_;
                 held_ = false;
+            } else if (!SDL_PollEvent(&event)) {
+                // The poll may have collected drops as it read the display.
+                return TakeCollectedDrop(event);
             }
-            if (IsDrop(event.type))
-                dropText_ = event.drop.file;
-            if (event.type != wakeEvent_)
+            if (event.type == wakeEvent_)
+                wakePending_ = false;
+            else if (!IsDrop(event.type))
                 return true;
-            wakePending_ = false;
         }
-        return false;
     }
+
+    POINT DropPoint() override { return dropPoint_; }
 
     void WaitEvent(int timeoutMs) override
     {
-        if (held_)
+        if (held_ || HasCollectedDrop())
             return;
         if (SDL_WaitEventTimeout(&heldEvent_, timeoutMs < 0 ? -1 : timeoutMs) == 1) {
             held_ = heldEvent_.type != wakeEvent_;
@@ -204,6 +214,75 @@ public:
     }
 
 private:
+    // Drop events are taken as SDL posts them, outside its queue: the queue holds 65,535 events,
+    // and a drop of more names would lose its end there. Each takes the pointer's place at that
+    // moment; the names of one drop come together, so the place is read once for them. SDL counts
+    // a drop as begun, and as ended, only once it has queued those two events: they go into the
+    // queue as well, where the display passes over them.
+    static int SDLCALL TakeDrop(void* self, SDL_Event* event)
+    {
+        if (!IsDrop(event->type))
+            return 1;
+        static_cast<DisplaySdl*>(self)->CollectDrop(*event);
+        return event->type == SDL_DROPBEGIN || event->type == SDL_DROPCOMPLETE;
+    }
+
+    void CollectDrop(const SDL_Event& event)
+    {
+        {
+            std::lock_guard lock(dropsLock_);
+            if (event.type != SDL_DROPFILE || !inDrop_)
+                collectPoint_ = PointerOn(event.drop.windowID);
+            if (event.type == SDL_DROPBEGIN)
+                inDrop_ = true;
+            else if (event.type == SDL_DROPCOMPLETE)
+                inDrop_ = false;
+            drops_.push_back({ event, collectPoint_ });
+        }
+        Wake();
+    }
+
+    bool HasCollectedDrop()
+    {
+        std::lock_guard lock(dropsLock_);
+        return !drops_.empty();
+    }
+
+    bool TakeCollectedDrop(SDL_Event& event)
+    {
+        std::lock_guard lock(dropsLock_);
+        if (drops_.empty())
+            return false;
+        event = drops_.front().event;
+        dropPoint_ = drops_.front().at;
+        drops_.pop_front();
+        dropText_ = event.drop.file;
+        return true;
+    }
+
+    // The pointer in the window's coordinates. On X the server is asked: SDL's global pointer
+    // position follows only the moves its windows see, and they see none while another program
+    // drags. Elsewhere, SDL's global position less the window's origin.
+    static POINT PointerOn(Uint32 windowId)
+    {
+        int x = 0, y = 0, left = 0, top = 0;
+        if (SDL_Window* window = SDL_GetWindowFromID(windowId)) {
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+                ::Window root = 0, child = 0;
+                int rootX = 0, rootY = 0;
+                unsigned buttons = 0;
+                if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y,
+                        &buttons))
+                    return { x, y };
+            }
+            SDL_GetWindowPosition(window, &left, &top);
+        }
+        SDL_GetGlobalMouseState(&x, &y);
+        return { x - left, y - top };
+    }
+
     struct Surface {
         SDL_Window* window;
         SDL_Renderer* renderer;
@@ -222,8 +301,17 @@ private:
     Uint32 wakeEvent_ = 0;
     SDL_Event heldEvent_ {};
     bool held_ = false;
-    // The text of the drop event taken last, freed at the next poll.
+    // The text of the drop event taken last, freed at the next poll, and its point.
     char* dropText_ = nullptr;
+    POINT dropPoint_ {};
+    struct CollectedDrop {
+        SDL_Event event;
+        POINT at;
+    };
+    std::mutex dropsLock_;
+    std::deque<CollectedDrop> drops_;
+    bool inDrop_ = false;
+    POINT collectPoint_ {};
     std::atomic<bool> wakePending_ { false };
     SDL_Cursor* cursors_[9] = {};
 };

@@ -1,5 +1,7 @@
 // Opens a real window on the SDL display (Xvfb under tools/test), presents a frame and reads it
 // back. Without a display it is skipped, except under CI, where it must run.
+#include "DropReceiver.h"
+
 #include "backends/DisplayBackend.h"
 #include "com/DragDrop.h"
 #include "win32/Clipboard.h"
@@ -97,41 +99,6 @@ TEST(DisplaySdl, ManyWakesLeaveRoomForInput)
     EXPECT_TRUE(seen);
 }
 
-namespace {
-
-// Notes the names of the CF_HDROP block dropped on it.
-class FileReceiver : public IDropTarget {
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD*) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE DragLeave() override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD*) override
-    {
-        FORMATETC format { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
-        STGMEDIUM medium {};
-        if (FAILED(data->GetData(&format, &medium)))
-            return S_OK;
-        auto* bytes = static_cast<const char*>(GlobalLock(medium.hGlobal));
-        DROPFILES header;
-        std::memcpy(&header, bytes, sizeof header);
-        if (header.pFiles < GlobalSize(medium.hGlobal))
-            name = bytes + header.pFiles;
-        GlobalUnlock(medium.hGlobal);
-        ReleaseStgMedium(&medium);
-        return S_OK;
-    }
-    std::string name;
-};
-
-} // namespace
-
 TEST(DisplaySdl, AFileDroppedOnTheWindowReachesTheTargetUnderThePointerInWindows1252)
 {
     if (!HasDisplay())
@@ -140,29 +107,25 @@ TEST(DisplaySdl, AFileDroppedOnTheWindowReachesTheTargetUnderThePointerInWindows
     ASSERT_TRUE(hwnd);
     HWND child = CreateWindowEx(0, "XvfbDropWindow", "", WS_CHILD | WS_VISIBLE, 32, 0, 32, 48, hwnd, nullptr, nullptr,
         nullptr);
-    FileReceiver left, right;
+    DropReceiver left, right;
     ASSERT_EQ(RegisterDragDrop(hwnd, &left), S_OK);
     ASSERT_EQ(RegisterDragDrop(child, &right), S_OK);
 
     const Uint32 surface = vivlet::DisplaySurfaceOf(hwnd);
-    SDL_Event motion {};
-    motion.type = SDL_MOUSEMOTION;
-    motion.motion.windowID = surface;
-    motion.motion.x = 40;
-    motion.motion.y = 20;
-    SDL_PushEvent(&motion);
+    // The pointer of the display is where the drop lands.
+    SDL_WarpMouseInWindow(SDL_GetWindowFromID(surface), 40, 20);
     SDL_Event drop {};
     drop.type = SDL_DROPFILE;
     drop.drop.windowID = surface;
     drop.drop.file = SDL_strdup("/tmp/a photo/\xC3\xA9t\xC3\xA9.png");
     SDL_PushEvent(&drop);
-    for (int i = 0; i < 200 && right.name.empty(); ++i) {
+    for (int i = 0; i < 200 && right.drops == 0; ++i) {
         MSG msg;
         while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessage(&msg);
         SDL_Delay(5);
     }
-    EXPECT_EQ(right.name, "/tmp/a photo/\xE9t\xE9.png");
-    EXPECT_EQ(left.name, "") << "the drop goes to the window under the pointer";
+    EXPECT_EQ(right.first, "/tmp/a photo/\xE9t\xE9.png");
+    EXPECT_EQ(left.drops, 0) << "the drop goes to the window under the pointer";
     DestroyWindow(hwnd);
 }

@@ -131,11 +131,34 @@ struct DesktopDrop : testing::Test {
 
 } // namespace
 
-TEST_F(DesktopDrop, AFileDropsAtTheLastPointerPositionAsWindows1252Names)
+TEST_F(DesktopDrop, AFileDropsWhereThePointerIsAsWindows1252Names)
 {
     Drop(SDL_DROPFILE, "/home/user/Ma photo \xC3\xA9t\xC3\xA9.jpg");
     test::DispatchPending();
     EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "file /home/user/Ma photo \xE9t\xE9.jpg", "at 130,90" }));
+}
+
+// While another program drags, the window sees none of the pointer's moves: a drop lands where the
+// pointer is when it arrives, whatever the window saw last or sees after it.
+TEST_F(DesktopDrop, ADropLandsWhereThePointerIsWhenItArrives)
+{
+    for (SDL_EventType kind : { SDL_DROPFILE, SDL_DROPTEXT }) {
+        receiver.log.clear();
+        HeadlessDisplay()->SetMousePosition({ 100 + 70, 50 + 20 });
+        Drop(kind, "/tmp/x");
+        test::MoveMouse(window, 5, 5);
+        test::DispatchPending();
+        ASSERT_FALSE(receiver.log.empty());
+        EXPECT_EQ(receiver.log.back(), "at 170,70") << kind;
+    }
+    receiver.log.clear();
+    HeadlessDisplay()->SetMousePosition({ 100 + 150, 50 + 60 });
+    Drop(SDL_DROPBEGIN, nullptr);
+    Drop(SDL_DROPFILE, "/tmp/a");
+    Drop(SDL_DROPCOMPLETE, nullptr);
+    test::MoveMouse(window, 5, 5);
+    test::DispatchPending();
+    EXPECT_EQ(receiver.log, (std::vector<std::string> { "enter 1", "file /tmp/a", "at 250,110" }));
 }
 
 TEST_F(DesktopDrop, ANameWithoutAWindows1252FormIsLeftOutOfItsDrop)
@@ -298,4 +321,5 @@ TEST(DesktopDropBlocks, NamesBeyondTheBoundsAreCountedAndTold)
     SetMessageBoxHook(nullptr);
     ASSERT_EQ(told.size(), 1u) << "nothing is said of a drop that lost nothing";
     EXPECT_NE(told[0].find("4 of the " + std::to_string(kMaxDropNames + 4) + " dropped files"), std::string::npos) << told[0];
+    EXPECT_NE(told[0].find("64 MiB"), std::string::npos) << "the byte bound, which may be the one that cut: " << told[0];
 }
