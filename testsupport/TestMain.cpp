@@ -1,6 +1,7 @@
 // Test main shared by every test program: each test gets its own temporary VIVLET_HOME and,
-// unless the test says otherwise, the headless display; the working folder is the same at the
-// start of every test. A test during which the engine's memory pool refused a release fails.
+// unless the test says otherwise, the headless display; message boxes answer at once; the
+// working folder is the same at the start of every test. A test during which the engine's memory
+// pool refused a release fails.
 // When the home goes, the shared memory that processes of the test left behind by dying goes
 // with it, as the next start in that home would have taken it. What dead processes left, freed
 // so or by a later process's first open in the home (noted in the run folder's "swept"), the test
@@ -164,6 +165,9 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     setenv("VIVLET_DISPLAY", "headless", 0);
+    // No test, nor any program a test starts, waits for a user to answer a message box; the test
+    // of the box itself unsets it in its own program.
+    setenv("VIVLET_MESSAGE_BOXES", "answer", 1);
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new FreshHome);
     // Before the printer, so that the test's result shows the pool's failure.

@@ -13,6 +13,9 @@
 
 namespace vivlet {
 
+// The icons of a message box.
+enum class MessageIcon { Information, Warning, Error };
+
 enum class PointerShape { Arrow, IBeam, Wait, Cross, UpArrow, SizeAll, No, Hand, AppStarting, Hidden };
 
 class DisplayBackend {
@@ -54,6 +57,17 @@ public:
     virtual POINT MousePosition() = 0;
     virtual void SetMousePosition(POINT screen) = 0;
     virtual void SetCursor(PointerShape shape) = 0;
+
+    // A modal message box over the surface (0 for none), in UTF-8, with the buttons in order;
+    // Return chooses returnButton and Escape escapeButton (0: Escape chooses none). Returns the id
+    // of the button the user chose, -1 when the box was closed without one, 0 when the display
+    // shows no box.
+    struct MessageBoxButton {
+        int id;
+        const char* text;
+    };
+    virtual int ShowMessageBox(uint32_t owner, const char* caption, const char* text, MessageIcon icon,
+        const std::vector<MessageBoxButton>& buttons, int returnButton, int escapeButton) = 0;
 
     virtual bool SetClipboardText(const std::string& utf8) = 0;
     virtual bool GetClipboardText(std::string& utf8) = 0;

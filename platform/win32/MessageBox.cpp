@@ -1,8 +1,14 @@
 #include "win32/MessageBox.h"
 
+#include "backends/DisplayBackend.h"
+#include "win32/CodePage.h"
 #include "win32/LogSink.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <vector>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -20,19 +26,73 @@ Hook& TheHook()
     return *hook;
 }
 
+// The buttons of each kind of box, in order, and the one Escape chooses (0: none, as a box
+// without a cancel button does not close by Escape).
+struct Kind {
+    int buttons[3];
+    int count;
+    int escape;
+};
+const Kind kKinds[] = {
+    { { IDOK }, 1, IDOK },
+    { { IDOK, IDCANCEL }, 2, IDCANCEL },
+    { { IDABORT, IDRETRY, IDIGNORE }, 3, 0 },
+    { { IDYES, IDNO, IDCANCEL }, 3, IDCANCEL },
+    { { IDYES, IDNO }, 2, 0 },
+    { { IDRETRY, IDCANCEL }, 2, IDCANCEL },
+};
+
+const Kind& KindOf(UINT type)
+{
+    UINT kind = type & 0xF;
+    return kind < std::size(kKinds) ? kKinds[kind] : kKinds[0];
+}
+
 int DefaultButton(UINT type)
 {
-    static const int buttons[][3] = {
-        { IDOK, IDOK, IDOK },
-        { IDOK, IDCANCEL, IDCANCEL },
-        { IDABORT, IDRETRY, IDIGNORE },
-        { IDYES, IDNO, IDCANCEL },
-        { IDYES, IDNO, IDNO },
-        { IDRETRY, IDCANCEL, IDCANCEL },
-    };
-    UINT kind = type & 0xF;
+    const Kind& kind = KindOf(type);
     UINT which = (type & 0xF00) >> 8;
-    return kind < 6 && which < 3 ? buttons[kind][which] : IDOK;
+    return kind.buttons[which < UINT(kind.count) ? which : kind.count - 1];
+}
+
+const char* ButtonText(int id)
+{
+    switch (id) {
+    case IDCANCEL: return "Cancel";
+    case IDABORT: return "Abort";
+    case IDRETRY: return "Retry";
+    case IDIGNORE: return "Ignore";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return "OK";
+    }
+}
+
+// Tests and programs they start set VIVLET_MESSAGE_BOXES=answer: nothing waits for a user.
+bool AnswersAtOnce()
+{
+    const char* how = std::getenv("VIVLET_MESSAGE_BOXES");
+    return how && std::strcmp(how, "answer") == 0;
+}
+
+// The box on the display, answered by the user; 0 when the display shows none.
+int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type)
+{
+    const Kind& kind = KindOf(type);
+    std::vector<vivlet::DisplayBackend::MessageBoxButton> buttons;
+    for (int i = 0; i < kind.count; ++i)
+        buttons.push_back({ kind.buttons[i], ButtonText(kind.buttons[i]) });
+    UINT iconBits = type & 0xF0;
+    vivlet::MessageIcon icon = iconBits == MB_ICONERROR ? vivlet::MessageIcon::Error
+        : iconBits == MB_ICONWARNING                    ? vivlet::MessageIcon::Warning
+                                                        : vivlet::MessageIcon::Information;
+    int chosen = vivlet::Display().ShowMessageBox(owner ? vivlet::DisplaySurfaceOf(owner) : 0,
+        AnsiToUtf8(caption).c_str(), AnsiToUtf8(text).c_str(), icon, buttons, DefaultButton(type),
+        kind.escape);
+    // Closed without a button: the cancel button where there is one, as Escape.
+    if (chosen < 0)
+        return kind.escape ? kind.escape : DefaultButton(type);
+    return chosen;
 }
 
 } // namespace
@@ -54,8 +114,11 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     }
     if (hook)
         return (*hook)(owner, text ? text : "", caption ? caption : "Error", type);
-    int answer = DefaultButton(type);
     const char* title = caption ? caption : "Error";
+    if (!AnswersAtOnce())
+        if (int chosen = ShowOnDisplay(owner, text ? text : "", title, type))
+            return chosen;
+    int answer = DefaultButton(type);
     if (LayerLog(LayerLogLevel::Warning, "message box \"%s\": %s (answered %d)", title, text ? text : "", answer))
         std::fprintf(stderr, "%s: %s\n", title, text ? text : "");
     return answer;

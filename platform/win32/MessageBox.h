@@ -1,5 +1,7 @@
-// Message boxes go to a hook the host installs. Without one, the text goes to the layer's log
-// and to standard error, and the box answers with its default button at once: nothing blocks.
+// Message boxes go to a hook the host installs. Without one, the display shows the box and the
+// user answers it (modal to the owner's window). Where the display shows none (headless), or
+// VIVLET_MESSAGE_BOXES=answer is set (tests and the programs they start), the text goes to the
+// layer's log and to standard error, and the box answers with its default button at once.
 #pragma once
 
 #include "win32/WinTypes.h"

@@ -45,6 +45,12 @@ public:
     POINT MousePosition() override;
     void SetMousePosition(POINT screen) override;
     void SetCursor(PointerShape shape) override;
+    // Nothing is shown: the caller answers by itself.
+    int ShowMessageBox(uint32_t, const char*, const char*, MessageIcon, const std::vector<MessageBoxButton>&, int,
+        int) override
+    {
+        return 0;
+    }
     bool SetClipboardText(const std::string& utf8) override;
     bool GetClipboardText(std::string& utf8) override;
 

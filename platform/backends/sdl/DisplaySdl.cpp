@@ -201,6 +201,30 @@ public:
         SDL_ShowCursor(SDL_ENABLE);
     }
 
+    int ShowMessageBox(uint32_t owner, const char* caption, const char* text, MessageIcon icon,
+        const std::vector<MessageBoxButton>& buttons, int returnButton, int escapeButton) override
+    {
+        std::vector<SDL_MessageBoxButtonData> data;
+        for (const MessageBoxButton& b : buttons) {
+            Uint32 flags = (b.id == returnButton ? SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT : 0)
+                | (b.id == escapeButton ? SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT : 0);
+            data.push_back({ flags, b.id, b.text });
+        }
+        static const Uint32 icons[] = { SDL_MESSAGEBOX_INFORMATION, SDL_MESSAGEBOX_WARNING, SDL_MESSAGEBOX_ERROR };
+        SDL_MessageBoxData box {};
+        box.flags = icons[static_cast<int>(icon)] | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+        auto* s = owner ? Find(owner) : nullptr;
+        box.window = s ? s->window : nullptr;
+        box.title = caption;
+        box.message = text;
+        box.numbuttons = static_cast<int>(data.size());
+        box.buttons = data.data();
+        int chosen = -1;
+        if (SDL_ShowMessageBox(&box, &chosen) != 0)
+            return 0;
+        return chosen;
+    }
+
     bool SetClipboardText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
 
     bool GetClipboardText(std::string& utf8) override

@@ -1,11 +1,14 @@
 // Opens a real window on the SDL display (Xvfb under tools/test), presents a frame and reads it
 // back. Without a display it is skipped, except under CI, where it must run.
 #include "DropReceiver.h"
+#include "Watchdog.h"
+#include "XPeer.h"
 
 #include "backends/DisplayBackend.h"
 #include "com/DragDrop.h"
 #include "win32/Clipboard.h"
 #include "win32/GlobalMemory.h"
+#include "win32/MessageBox.h"
 #include "win32/Windows.h"
 
 #include <SDL2/SDL.h>
@@ -128,4 +131,42 @@ TEST(DisplaySdl, AFileDroppedOnTheWindowReachesTheTargetUnderThePointerInWindows
     EXPECT_EQ(right.first, "/tmp/a photo/\xE9t\xE9.png");
     EXPECT_EQ(left.drops, 0) << "the drop goes to the window under the pointer";
     DestroyWindow(hwnd);
+}
+
+// Without a hook, and with VIVLET_MESSAGE_BOXES unset, a box on the SDL display is a window of
+// the display with its caption, and waits for the user: Return answers the default button,
+// Escape the cancel button (a box without one keeps to its default).
+TEST(DisplaySdl, AMessageBoxIsAWindowOfTheDisplayThatTheUserAnswersByKeys)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    setenv("VIVLET_DISPLAY", "sdl", 1);
+    ASSERT_STREQ(vivlet::Display().Name(), "sdl");
+    unsetenv("VIVLET_MESSAGE_BOXES");
+    struct Case {
+        UINT type;
+        const char* key;
+        int answer;
+    } cases[] = {
+        { MB_YESNOCANCEL | MB_DEFBUTTON2 | MB_ICONQUESTION, "Return", IDNO },
+        { MB_YESNOCANCEL | MB_DEFBUTTON2, "Escape", IDCANCEL },
+        { MB_OKCANCEL | MB_ICONWARNING, "Return", IDOK },
+        { MB_OK | MB_ICONERROR, "Escape", IDOK },
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string caption = "Vivlet box " + std::to_string(++n);
+        SCOPED_TRACE(caption + " " + c.key);
+        XPeer peer({ "key", caption, c.key });
+        int answer = 0;
+        MustReturn([&] { answer = MessageBoxA(nullptr, "Keep the change?", caption.c_str(), c.type); }, "the box");
+        EXPECT_EQ(peer.Wait(), 0) << "the box came as a window named by its caption";
+        EXPECT_EQ(answer, c.answer);
+    }
+    // As every test and every program a test starts has it: the default answer, at once.
+    setenv("VIVLET_MESSAGE_BOXES", "answer", 1);
+    int answer = 0;
+    MustReturn([&] { answer = MessageBoxA(nullptr, "Keep the change?", "Vivlet box", MB_YESNOCANCEL | MB_DEFBUTTON2); },
+        "the box answered at once");
+    EXPECT_EQ(answer, IDNO);
 }

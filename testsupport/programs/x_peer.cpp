@@ -1,0 +1,241 @@
+// x_peer: another program on the same X display, for the tests labelled xvfb. Built with the
+// tests, installed nowhere.
+//
+//   x_peer drag X Y uris FILE   grabs the pointer as a drag source does (the windows below see
+//   x_peer drag X Y text TEXT   none of its moves from then on), carries it to the root point
+//                               (X, Y) and drops there by the XDND protocol (version 5) on the
+//                               window under it: the uri list in FILE ("text/uri-list"), or the
+//                               text ("text/plain"). Prints "finished accepted" or "finished
+//                               refused" as the target ends the drop.
+//   x_peer key CAPTION KEY      waits for a window named CAPTION, puts the pointer and the focus
+//                               on it and presses and releases KEY (an X key name: Return,
+//                               Escape) through XTest. Prints "window WxH".
+//
+// Exits 0 when it did all that, 1 when the display, the window or the target's answer failed
+// to come within 10 seconds, 2 on bad arguments.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kPatience = std::chrono::seconds(10);
+
+Display* g_display = nullptr;
+
+Atom AtomOf(const char* name)
+{
+    return XInternAtom(g_display, name, False);
+}
+
+bool HasProperty(Window window, Atom property)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(g_display, window, property, 0, 1, False, AnyPropertyType, &type, &format, &count, &left,
+            &data) != Success)
+        return false;
+    if (data)
+        XFree(data);
+    return type != None;
+}
+
+// The innermost window under the root point that takes XDND drops, as a drag source finds it.
+Window DropWindowAt(int x, int y)
+{
+    const Window root = DefaultRootWindow(g_display);
+    const Atom aware = AtomOf("XdndAware");
+    Window found = None;
+    for (Window at = root;;) {
+        int cx = 0, cy = 0;
+        Window child = None;
+        if (!XTranslateCoordinates(g_display, root, at, x, y, &cx, &cy, &child) || child == None)
+            break;
+        at = child;
+        if (HasProperty(at, aware))
+            found = at;
+    }
+    return found;
+}
+
+void SendMessage(Window to, Atom type, long l0, long l1, long l2, long l3, long l4)
+{
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = g_display;
+    e.xclient.window = to;
+    e.xclient.message_type = type;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = l0;
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[3] = l3;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(g_display, to, False, NoEventMask, &e);
+    XFlush(g_display);
+}
+
+// The next event, or false when none comes in time.
+bool NextEvent(XEvent& e, Clock::time_point until)
+{
+    while (!XPending(g_display)) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    XNextEvent(g_display, &e);
+    return true;
+}
+
+int Drag(int x, int y, const char* type, const std::string& data)
+{
+    const Window root = DefaultRootWindow(g_display);
+    const Window source = XCreateSimpleWindow(g_display, root, 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = AtomOf("XdndSelection"), offered = AtomOf(type);
+    XSetSelectionOwner(g_display, selection, source, CurrentTime);
+    if (XGrabPointer(g_display, root, False, PointerMotionMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
+            None, None, CurrentTime)
+        != GrabSuccess) {
+        std::fprintf(stderr, "x_peer: the pointer could not be grabbed\n");
+        return 1;
+    }
+    XWarpPointer(g_display, None, root, 0, 0, 0, 0, x, y);
+    XSync(g_display, False);
+    const Window target = DropWindowAt(x, y);
+    if (target == None) {
+        std::fprintf(stderr, "x_peer: no window takes drops at %d,%d\n", x, y);
+        return 1;
+    }
+    const auto until = Clock::now() + kPatience;
+    SendMessage(target, AtomOf("XdndEnter"), long(source), 5L << 24, long(offered), 0, 0);
+    SendMessage(target, AtomOf("XdndPosition"), long(source), 0, (long(x) << 16) | y, CurrentTime,
+        long(AtomOf("XdndActionCopy")));
+    bool dropped = false;
+    for (XEvent e; NextEvent(e, until);) {
+        if (e.type == ClientMessage && e.xclient.message_type == AtomOf("XdndStatus") && !dropped) {
+            SendMessage(target, AtomOf("XdndDrop"), long(source), 0, CurrentTime, 0, 0);
+            dropped = true;
+        } else if (e.type == SelectionRequest) {
+            const XSelectionRequestEvent& r = e.xselectionrequest;
+            XEvent answer {};
+            answer.xselection.type = SelectionNotify;
+            answer.xselection.display = g_display;
+            answer.xselection.requestor = r.requestor;
+            answer.xselection.selection = r.selection;
+            answer.xselection.target = r.target;
+            answer.xselection.time = r.time;
+            answer.xselection.property = None;
+            if (r.selection == selection && r.target == offered) {
+                XChangeProperty(g_display, r.requestor, r.property, offered, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+                answer.xselection.property = r.property;
+            }
+            XSendEvent(g_display, r.requestor, False, NoEventMask, &answer);
+            XFlush(g_display);
+        } else if (e.type == ClientMessage && e.xclient.message_type == AtomOf("XdndFinished")) {
+            XUngrabPointer(g_display, CurrentTime);
+            XSync(g_display, False);
+            std::printf("finished %s\n", (e.xclient.data.l[1] & 1) ? "accepted" : "refused");
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "x_peer: the target did not end the drop (%s)\n", dropped ? "dropped" : "no status");
+    return 1;
+}
+
+// A top-level window named so, or None.
+Window WindowNamed(Window at, const std::string& caption, int depth = 0)
+{
+    // The name as its bytes, whatever encoding the window gave it (a plain caption is the same in each).
+    XTextProperty name {};
+    if (XGetWMName(g_display, at, &name) && name.value) {
+        const bool same = name.format == 8
+            && caption == std::string(reinterpret_cast<const char*>(name.value), name.nitems);
+        XFree(name.value);
+        if (same)
+            return at;
+    }
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    Window found = None;
+    if (depth < 3 && XQueryTree(g_display, at, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && found == None; ++i)
+            found = WindowNamed(children[i], caption, depth + 1);
+        if (children)
+            XFree(children);
+    }
+    return found;
+}
+
+int Key(const std::string& caption, const char* keyName)
+{
+    const KeySym sym = XStringToKeysym(keyName);
+    const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(g_display, sym);
+    if (!code)
+        return 2;
+    const auto until = Clock::now() + kPatience;
+    Window box = None;
+    XWindowAttributes a {};
+    while ((box = WindowNamed(DefaultRootWindow(g_display), caption)) == None
+        || !XGetWindowAttributes(g_display, box, &a) || a.map_state != IsViewable) {
+        if (Clock::now() > until) {
+            std::fprintf(stderr, "x_peer: no window \"%s\" came\n", caption.c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::printf("window %dx%d\n", a.width, a.height);
+    std::fflush(stdout);
+    XWarpPointer(g_display, None, box, 0, 0, 0, 0, a.width / 2, a.height / 2);
+    XSetInputFocus(g_display, box, RevertToPointerRoot, CurrentTime);
+    XSync(g_display, False);
+    // The box reads its keys once it has drawn itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+    XSync(g_display, False);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    g_display = XOpenDisplay(nullptr);
+    if (!g_display) {
+        std::fprintf(stderr, "x_peer: no display\n");
+        return 1;
+    }
+    int status = 2;
+    if (mode == "drag" && argc == 6) {
+        const std::string kind = argv[4];
+        std::string data;
+        if (kind == "uris") {
+            std::ifstream in(argv[5], std::ios::binary);
+            data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/uri-list", data);
+        } else if (kind == "text") {
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", argv[5]);
+        }
+    } else if (mode == "key" && argc == 4) {
+        status = Key(argv[2], argv[3]);
+    }
+    if (status == 2)
+        std::fprintf(stderr, "usage: x_peer drag X Y uris FILE | drag X Y text TEXT | key CAPTION KEY\n");
+    XCloseDisplay(g_display);
+    return status;
+}
