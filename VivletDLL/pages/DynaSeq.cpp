@@ -31,7 +31,10 @@ const SchemaVersionRegistry g_namedSchema(&DynaNamedSeq::s_schema);
 // again, directly or through others): a sequence is not started again for the page and button of a
 // run still on the stack, the stack stops at a depth, and the runs one outermost run leads to are
 // counted, so that a sequence that shows several buttons, each showing the others, cannot multiply
-// its runs. What is refused does not run; the page goes on, and the trace log says so once.
+// its runs. Within a page's tick the count goes on across outermost runs: runs that a tick resumes
+// from the page's queue or its callbacks, each starting more that wait there, share one count, so
+// the queue empties and the tick ends. What is refused does not run; the page goes on, and the
+// trace log says so once.
 constexpr size_t kMaxNestedSequences = 64;
 constexpr int kMaxRunsPerOutermost = 4096;
 
@@ -76,7 +79,7 @@ public:
         if (!m_in)
             return;
         g_sequenceRuns.stack.pop_back();
-        if (g_sequenceRuns.stack.empty()) {
+        if (g_sequenceRuns.stack.empty() && !Page::IsInTick()) {
             g_sequenceRuns.entered = 0;
             g_sequenceRuns.told = false;
         }
@@ -109,6 +112,14 @@ void DynaSeq::Serialize(CArchive& ar)
     // The sequence deletes its commands: each has this one owner, and is kept as soon as read.
     while (auto* command = static_cast<DynaCom*>(ArchiveOwnership::ReadOwned(ar, RUNTIME_CLASS(DynaCom))))
         m_commands.push_back(command);
+}
+
+void DynaSeq::TickEnded()
+{
+    if (!g_sequenceRuns.stack.empty())
+        return;
+    g_sequenceRuns.entered = 0;
+    g_sequenceRuns.told = false;
 }
 
 void DynaSeq::Execute(Page* page, DynaCloneHandler* clone, SeqKind kind)

@@ -37,6 +37,8 @@ public:
     void ExecuteFrom(size_t position, Page* page, DynaCloneHandler* clone, SeqKind kind, unsigned long start);
     // Runs the one command at position and leaves the rest in the page's step slot.
     void ExecuteStep(size_t position, Page* page, DynaCloneHandler* clone, SeqKind kind);
+    // The page's tick ended: the runs counted against it are forgotten.
+    static void TickEnded();
 
     void AddCom(DynaCom* command);
     size_t GetCount() const { return m_commands.size(); }

@@ -4,6 +4,7 @@
 
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
+#include "pages/DynaSeq.h"
 #include "pages/OnButton.h"
 #include "pages/PageElementState.h"
 #include "imaging/TiledPicture.h"
@@ -200,6 +201,7 @@ void Page::EndTick()
 {
     if (--g_tickDepth > 0)
         return;
+    DynaSeq::TickEnded();
     s_windowDestroyed = false;
     while (!s_destroyedPages.empty()) {
         Page* page = s_destroyedPages.front();

@@ -10,6 +10,7 @@
 
 #include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
+#include "pages/DynaSeqContinuation.h"
 
 #include <algorithm>
 #include <iterator>
@@ -240,6 +241,64 @@ TEST_F(PageProject, ButtonsWhoseInitSequencesShowOneAnotherRunABoundedNumberOfSe
     EXPECT_NE(page->Button("Other"), nullptr);
     tick();
     EXPECT_EQ(ran(), called({"Other"})) << "the page goes on running sequences";
+    page->COMRemoveAnimRunnable("r");
+}
+
+// Buttons whose init sequences wait for the page's queue and then show each other twice: each run
+// resumed from the queue starts two more that wait there, so the queue would never empty and the
+// runs would double with each round. What one tick leads to is bounded, also across the runs the
+// tick resumes, and the page goes on.
+TEST_F(PageProject, ButtonsThatShowEachOtherTwiceAfterAWaitRunABoundedNumberOfSequencesATick)
+{
+    auto button = [](const char* name, const char* next) {
+        ButtonSpec b;
+        b.name = name;
+        b.sequences["InitSeq"] = [name, next](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                WriteDynaCall(w, "Run", name);
+                if (next) {
+                    WriteDynaWait(w, -1);
+                    WriteDynaButtonCom(w, next);
+                    WriteDynaButtonCom(w, next);
+                }
+            });
+        };
+        return b;
+    };
+    DynaPageSpec start;
+    start.name = "Start";
+    start.buttons = [button](ArchiveWriter& w) {
+        for (const ButtonSpec& b : {button("Ping", "Pong"), button("Pong", "Ping"), button("Other", nullptr)})
+            WriteDynaButton(w, b);
+    };
+    Project* project = LoadPages({start});
+    ASSERT_NE(project, nullptr);
+    Page* page = MakeTopPage(project, "Start");
+    ASSERT_NE(page, nullptr);
+    std::vector<std::string> calls;
+    RecordingRunnable runnable(calls, "r");
+    page->COMAddAnimRunnable("r", &runnable);
+    auto runs = [&calls] {
+        const size_t n = size_t(std::count_if(calls.begin(), calls.end(),
+                                              [](const std::string& call) { return call.rfind("r Run(", 0) == 0; }));
+        calls.clear();
+        return n;
+    };
+    auto tick = [page] {
+        Page::ClearIdle();
+        page->DuringRunLoop(0);
+        page->FlushKilledButtons();
+    };
+
+    EXPECT_NE(page->Button("Ping"), nullptr);
+    for (int i = 0; i < 3; ++i) {
+        tick();
+        EXPECT_LE(runs(), 4096u) << "tick " << i;
+    }
+    EXPECT_LE(DynaSeqContinuation::Count(), 8192u) << "the runs left waiting are bounded too";
+    EXPECT_NE(page->Button("Other"), nullptr);
+    tick();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "r Run(Other) 4"), 1) << "the page goes on running sequences";
     page->COMRemoveAnimRunnable("r");
 }
 
