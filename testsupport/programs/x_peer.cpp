@@ -7,12 +7,14 @@
 //                               window under it: the uri list in FILE ("text/uri-list"), or the
 //                               text ("text/plain"). Prints "finished accepted" or "finished
 //                               refused" as the target ends the drop.
-//   x_peer key CAPTION KEY      waits for a window named CAPTION, puts the pointer and the focus
+//   x_peer key CAPTION KEY [OWNER]
+//                               waits for a window named CAPTION, puts the pointer and the focus
 //                               on it and presses and releases KEY (an X key name: Return,
-//                               Escape) through XTest. Prints "window WxH".
+//                               Escape) through XTest. Prints "window WxH". With OWNER (an X
+//                               window id), the window must stand over it (transient for it).
 //
 // Exits 0 when it did all that, 1 when the display, the window or the target's answer failed
-// to come within 10 seconds, 2 on bad arguments.
+// to come within 10 seconds, 2 on bad arguments, 3 when the window stands over no OWNER.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -180,7 +182,7 @@ Window WindowNamed(Window at, const std::string& caption, int depth = 0)
     return found;
 }
 
-int Key(const std::string& caption, const char* keyName)
+int Key(const std::string& caption, const char* keyName, Window owner)
 {
     const KeySym sym = XStringToKeysym(keyName);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(g_display, sym);
@@ -199,6 +201,12 @@ int Key(const std::string& caption, const char* keyName)
     }
     std::printf("window %dx%d\n", a.width, a.height);
     std::fflush(stdout);
+    Window over = None;
+    const bool transient = XGetTransientForHint(g_display, box, &over);
+    if (owner != None && (!transient || over != owner)) {
+        std::fprintf(stderr, "x_peer: the window stands over 0x%lx, not 0x%lx\n", transient ? over : 0, owner);
+        return 3;
+    }
     XWarpPointer(g_display, None, box, 0, 0, 0, 0, a.width / 2, a.height / 2);
     XSetInputFocus(g_display, box, RevertToPointerRoot, CurrentTime);
     XSync(g_display, False);
@@ -231,8 +239,8 @@ int main(int argc, char** argv)
         } else if (kind == "text") {
             status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", argv[5]);
         }
-    } else if (mode == "key" && argc == 4) {
-        status = Key(argv[2], argv[3]);
+    } else if (mode == "key" && (argc == 4 || argc == 5)) {
+        status = Key(argv[2], argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 0) : None);
     }
     if (status == 2)
         std::fprintf(stderr, "usage: x_peer drag X Y uris FILE | drag X Y text TEXT | key CAPTION KEY\n");

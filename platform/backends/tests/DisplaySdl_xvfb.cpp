@@ -12,6 +12,7 @@
 #include "win32/Windows.h"
 
 #include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -163,6 +164,21 @@ TEST(DisplaySdl, AMessageBoxIsAWindowOfTheDisplayThatTheUserAnswersByKeys)
         EXPECT_EQ(peer.Wait(), 0) << "the box came as a window named by its caption";
         EXPECT_EQ(answer, c.answer);
     }
+    // A box with an owner stands over the owner's window, which waits for it.
+    HWND owner = ShownWindow("XvfbBoxOwner");
+    ASSERT_TRUE(owner);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(vivlet::DisplaySurfaceOf(owner)), &info));
+    {
+        XPeer peer({ "key", "Vivlet owned box", "Escape", std::to_string(info.info.x11.window) });
+        int answer = 0;
+        MustReturn([&] { answer = MessageBoxA(owner, "Keep the change?", "Vivlet owned box", MB_OKCANCEL); }, "the box");
+        EXPECT_EQ(peer.Wait(), 0) << "the box stands over its owner";
+        EXPECT_EQ(answer, IDCANCEL);
+    }
+    DestroyWindow(owner);
+
     // As every test and every program a test starts has it: the default answer, at once.
     setenv("VIVLET_MESSAGE_BOXES", "answer", 1);
     int answer = 0;
