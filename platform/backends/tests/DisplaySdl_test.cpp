@@ -3,6 +3,8 @@
 #include "DropReceiver.h"
 
 #include "backends/DisplayBackend.h"
+#include "com/DesktopDrop.h"
+#include "win32/MessageBox.h"
 #include "win32/Windows.h"
 
 #include <SDL2/SDL.h>
@@ -10,6 +12,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,7 +24,8 @@ LRESULT CALLBACK_Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 } // namespace
 
 // SDL's queue holds 65,535 events, one a name: a drop of more names than that, as a file manager
-// makes of a large folder, arrives whole all the same, with its end.
+// makes of a large folder, arrives whole all the same, with its end, up to the bound of a drop;
+// the user hears how many names beyond it were left out.
 TEST(DisplaySdlDummy, ADropOfMoreNamesThanSdlsQueueHoldsArrivesWhole)
 {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -34,36 +38,56 @@ TEST(DisplaySdlDummy, ADropOfMoreNamesThanSdlsQueueHoldsArrivesWhole)
     HWND hwnd = CreateWindowEx(0, "DummyDropWindow", "drop", WS_POPUP | WS_VISIBLE, 0, 0, 64, 48, nullptr, nullptr,
         nullptr, nullptr);
     ASSERT_TRUE(hwnd);
-    DropReceiver target;
-    ASSERT_EQ(RegisterDragDrop(hwnd, &target), S_OK);
     const Uint32 surface = vivlet::DisplaySurfaceOf(hwnd);
     ASSERT_NE(surface, 0u);
+    std::vector<std::string> told;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        told.push_back(text);
+        return IDOK;
+    });
 
-    constexpr size_t kNames = 70000;
-    auto push = [&](Uint32 type, const std::string* name) {
-        SDL_Event drop {};
-        drop.type = type;
-        drop.drop.windowID = surface;
-        drop.drop.file = name ? SDL_strdup(name->c_str()) : nullptr;
-        return SDL_PushEvent(&drop) >= 0;
+    struct Row {
+        size_t dropped, arrive;
+        const char* tells;
+    } rows[] = {
+        { 70000, 70000, nullptr },
+        { vivlet::kMaxDropNames + 6, vivlet::kMaxDropNames, "6 of the 262150 dropped files were left out" },
     };
-    size_t refused = 0;
-    refused += !push(SDL_DROPBEGIN, nullptr);
-    for (size_t i = 0; i < kNames; ++i) {
-        const std::string name = "/tmp/many/" + std::to_string(i) + ".jpg";
-        refused += !push(SDL_DROPFILE, &name);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.dropped);
+        told.clear();
+        DropReceiver target;
+        ASSERT_EQ(RegisterDragDrop(hwnd, &target), S_OK);
+        auto push = [&](Uint32 type, const std::string* name) {
+            SDL_Event drop {};
+            drop.type = type;
+            drop.drop.windowID = surface;
+            drop.drop.file = name ? SDL_strdup(name->c_str()) : nullptr;
+            return SDL_PushEvent(&drop) >= 0;
+        };
+        size_t refused = 0;
+        refused += !push(SDL_DROPBEGIN, nullptr);
+        for (size_t i = 0; i < row.dropped; ++i) {
+            const std::string name = "/tmp/many/" + std::to_string(i) + ".jpg";
+            refused += !push(SDL_DROPFILE, &name);
+        }
+        refused += !push(SDL_DROPCOMPLETE, nullptr);
+        EXPECT_EQ(refused, 0u) << SDL_GetError();
+        for (int i = 0; i < 100 && target.drops == 0; ++i) {
+            MSG msg;
+            while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&msg);
+        }
+        EXPECT_EQ(target.drops, 1);
+        EXPECT_EQ(target.names, row.arrive);
+        EXPECT_EQ(target.first, "/tmp/many/0.jpg");
+        EXPECT_EQ(target.last, "/tmp/many/" + std::to_string(row.arrive - 1) + ".jpg");
+        EXPECT_EQ(told.size(), row.tells ? 1u : 0u);
+        if (row.tells && !told.empty()) {
+            EXPECT_NE(told[0].find(row.tells), std::string::npos) << told[0];
+        }
+        RevokeDragDrop(hwnd);
     }
-    refused += !push(SDL_DROPCOMPLETE, nullptr);
-    EXPECT_EQ(refused, 0u) << SDL_GetError();
-    for (int i = 0; i < 100 && target.drops == 0; ++i) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-    }
-    EXPECT_EQ(target.drops, 1);
-    EXPECT_EQ(target.names, kNames);
-    EXPECT_EQ(target.first, "/tmp/many/0.jpg");
-    EXPECT_EQ(target.last, "/tmp/many/69999.jpg");
-    RevokeDragDrop(hwnd);
+    SetMessageBoxHook(nullptr);
     DestroyWindow(hwnd);
 }
