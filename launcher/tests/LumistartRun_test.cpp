@@ -133,7 +133,7 @@ protected:
     {
         std::vector<std::string> others;
         for (const std::string& name : bus::Endpoints("app-")) {
-            if (name != "app-" + std::to_string(getpid()))
+            if (name.rfind("app-" + std::to_string(getpid()) + "-", 0) != 0)
                 others.push_back(name);
         }
         return others;

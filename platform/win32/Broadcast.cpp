@@ -11,11 +11,13 @@
 #include "win32/WindowObject.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <mutex>
 #include <pthread.h>
+#include <random>
 #include <thread>
 #include <unistd.h>
 
@@ -78,8 +80,19 @@ void Answer(bus::Connection& peer)
 struct Receiver {
     std::string folder;
     pid_t pid = 0;
+    std::string name;
     std::unique_ptr<bus::Listener> listener;
 };
+
+// A receiver's name: "app-", its process id, and a random part, since processes of one home in
+// different pid namespaces (sandboxes that share the home) may have the same id.
+std::string ReceiverName()
+{
+    std::random_device random;
+    char nonce[17];
+    std::snprintf(nonce, sizeof nonce, "%08x%08x", random(), random());
+    return kPrefix + std::to_string(getpid()) + "-" + nonce;
+}
 
 std::mutex receiverMutex;
 // Shared with the receiver's thread: whichever lets go last ends it, so that a stop of the old
@@ -110,7 +123,9 @@ int AskProcess(const std::string& name, const unsigned char* request)
     bool refused = false;
     auto peer = bus::Connection::Connect(name, &refused);
     if (!peer) {
-        // A socket left by a process that ended without removing it.
+        // A socket left by a process that ended without removing it. (A process of another pid
+        // namespace is not seen: its socket is taken for one left only while it refuses, in the
+        // moment between its making and its listening.)
         long pid = std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
         if (refused && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
             unlink((bus::Folder() + "/" + name).c_str());
@@ -141,10 +156,11 @@ void ListenForBroadcasts()
     if (receiver && receiver->pid == getpid())
         receiver->listener->Stop();
     receiver.reset();
-    std::string name = kPrefix + std::to_string(getpid());
+    std::string name = ReceiverName();
     auto made = std::make_shared<Receiver>();
     made->folder = folder;
     made->pid = getpid();
+    made->name = name;
     made->listener = std::make_unique<bus::Listener>(name);
     if (!made->listener->Listening())
         return;
@@ -162,8 +178,7 @@ void ListenForBroadcasts()
 
 bool vivlet::ListensForBroadcasts(DWORD processId)
 {
-    std::vector<std::string> names = bus::Endpoints(kPrefix);
-    return std::find(names.begin(), names.end(), kPrefix + std::to_string(processId)) != names.end();
+    return !bus::Endpoints(kPrefix + std::to_string(processId) + "-").empty();
 }
 
 long BroadcastSystemMessageA(DWORD flags, LPDWORD recipients, UINT message, WPARAM wParam, LPARAM lParam)
@@ -190,7 +205,12 @@ long BroadcastSystemMessageA(DWORD flags, LPDWORD recipients, UINT message, WPAR
     Put(request + 24, static_cast<uint64_t>(lParam), 8);
     std::vector<std::string> names = bus::Endpoints(kPrefix);
     std::sort(names.begin(), names.end());
-    std::string own = kPrefix + std::to_string(getpid());
+    std::string own;
+    {
+        std::lock_guard lock(receiverMutex);
+        if (receiver && receiver->pid == getpid())
+            own = receiver->name;
+    }
     for (const std::string& name : names) {
         if (name != own && AskProcess(name, request) == 0 && (flags & BSF_QUERY))
             return 0;

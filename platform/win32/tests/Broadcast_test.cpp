@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -70,6 +71,29 @@ TEST(Broadcast, OtherProcessesTakeOrDenyAndSilentOnesAreNotWaitedForLong)
     Child denier({ "receive", "Ferrovanta_StartFile ", "deny" });
     ASSERT_EQ(denier.ReadLine(), "ready");
     EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, 0, 0), 0);
+}
+
+// Processes of one home in two pid namespaces of their own (sandboxes that share the home) have
+// the same process id: each listens, and a broadcast reaches both.
+TEST(Broadcast, ProcessesOfEqualIdsInTwoPidNamespacesBothReceive)
+{
+    // The user stays who they are, so that the home's run folder is the same one.
+    if (std::system("unshare --map-current-user -pf true >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no pid namespace of its own for a test";
+    UINT message = RegisterWindowMessage("Broadcast test");
+    const std::vector<std::string> sandbox = {"unshare", "--kill-child", "--map-current-user", "-pf"};
+    const size_t before = bus::Endpoints("app-").size();
+    Child first({"receive", "Broadcast test", "take"}, sandbox), second({"receive", "Broadcast test", "take"}, sandbox);
+    ASSERT_EQ(first.ReadLine(), "ready");
+    ASSERT_EQ(second.ReadLine(), "ready");
+    EXPECT_EQ(bus::Endpoints("app-").size(), before + 2) << "each of the two, process 1 of its namespace, listens";
+    ATOM atom = GlobalAddAtom("to both");
+    EXPECT_EQ(BroadcastSystemMessage(0, nullptr, message, atom, 0), 1);
+    // Each receiver said so before it answered: what they said is read to its end.
+    first.Kill();
+    second.Kill();
+    EXPECT_EQ(first.ReadLine().rfind("got", 0), 0u);
+    EXPECT_EQ(second.ReadLine().rfind("got", 0), 0u);
 }
 
 TEST(Broadcast, ReceiversSurviveDamagedRequestsAndDeadOnesAreSweptAway)

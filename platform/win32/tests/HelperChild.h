@@ -18,7 +18,8 @@ namespace {
 
 class Child {
 public:
-    explicit Child(std::vector<std::string> args)
+    // wrapper: a program the helper runs under (found on the PATH), with its arguments.
+    explicit Child(std::vector<std::string> args, std::vector<std::string> wrapper = {})
     {
         int in[2], out[2];
         EXPECT_EQ(pipe2(in, O_CLOEXEC), 0);
@@ -28,11 +29,12 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         args.insert(args.begin(), KERNEL_HELPER);
+        args.insert(args.begin(), wrapper.begin(), wrapper.end());
         std::vector<char*> argv;
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        EXPECT_EQ(posix_spawn(&pid_, KERNEL_HELPER, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(in[0]);
         close(out[1]);
