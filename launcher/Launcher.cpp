@@ -6,6 +6,7 @@
 #include "win32/GlobalAtom.h"
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
+#include "win32/MessageBox.h"
 #include "win32/Messages.h"
 #include "win32/Mutex.h"
 #include "win32/PathMapping.h"
@@ -142,10 +143,9 @@ void Tell(const std::string& text)
 
 // Neither route would bring such a path whole to the main program, and an instance started for
 // it would open nothing: the launcher says so and ends with 1.
-int Refuse(const std::string& refusal)
+int RefuseFile(const std::string& refusal)
 {
-    Tell("the file= argument " + refusal + "; nothing was opened");
-    return 1;
+    return Refuse("The file= argument " + refusal);
 }
 
 // Why the path, as the main program takes it (its quotes at both ends dropped), names no file
@@ -169,6 +169,14 @@ std::string UnmappedRefusal(std::string path)
 }
 
 } // namespace
+
+int Refuse(const std::string& refusal)
+{
+    const std::string text = refusal + "; nothing was opened.";
+    TraceLog(5).Format(0, "Lumistart: %s", text.c_str());
+    MessageBoxA(nullptr, text.c_str(), "Lumistart", MB_OK | MB_ICONERROR);
+    return 1;
+}
 
 std::string MainProgramCommandLine(const std::string& own)
 {
@@ -206,7 +214,7 @@ const char* StartFileRefusal(const std::string& own)
 int Launch(const std::string& own, const Starter& start)
 {
     if (const char* refusal = StartFileRefusal(own))
-        return Refuse(refusal);
+        return RefuseFile(refusal);
     std::string commandLine = MainProgramCommandLine(own);
     std::string folder, path;
     std::optional<HandOverTurn> turn;
@@ -214,9 +222,9 @@ int Launch(const std::string& own, const Starter& start)
     if (StartFilePath(own, folderHeld ? folder : std::string(), path)) {
         size_t start = !path.empty() && path[0] == '"' ? 1 : 0;
         if (!folderHeld && !IsAbsolute(path.substr(start)))
-            return Refuse("is relative to a working folder whose name holds a character the program cannot take");
+            return RefuseFile("is relative to a working folder whose name holds a character the program cannot take");
         if (std::string refusal = UnmappedRefusal(path); !refusal.empty())
-            return Refuse(refusal);
+            return RefuseFile(refusal);
         // Without its turn a launcher offers nothing: it starts an instance with the file instead.
         // A path the two atoms cannot carry goes on the command line only.
         turn.emplace();

@@ -41,6 +41,11 @@ using Starter =
 // is no "file=".
 LUMISTART_EXPORT const char* StartFileRefusal(const std::string& own);
 
+// Tells the user why nothing was opened, in a message box (answered at once, on standard error,
+// where boxes are: headless, or VIVLET_MESSAGE_BOXES=answer) and the log; the exit code, 1.
+// refusal: a sentence in the engine's code page, without its end.
+LUMISTART_EXPORT int Refuse(const std::string& refusal);
+
 // Hands the file over or starts the main program; the launcher's exit code: 1 when the file=
 // argument is refused (nothing is started) or the main program could not be started.
 LUMISTART_EXPORT int Launch(const std::string& own, const Starter& start);

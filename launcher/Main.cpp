@@ -8,7 +8,6 @@
 
 #include "win32/CodePage.h"
 
-#include <cstdio>
 #include <string>
 
 namespace {
@@ -30,11 +29,8 @@ int main(int argc, char** argv)
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         std::string argument;
-        if (!Utf8ToAnsiStrict(argv[i], argument)) {
-            std::fprintf(stderr, "Lumistart: \"%s\" holds a character the program cannot take; nothing was opened\n",
-                argv[i]);
-            return 1;
-        }
+        if (!Utf8ToAnsiStrict(argv[i], argument))
+            return launcher::Refuse("\"" + Utf8ToAnsi(argv[i]) + "\" holds a character the program cannot take");
         commandLine += (i > 1 ? " " : "") + Quoted(argument);
     }
     return LumistartMain(commandLine.c_str());

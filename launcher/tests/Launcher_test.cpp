@@ -1,6 +1,7 @@
 #include "Launcher.h"
 
 #include "ReceiverWindow.h"
+#include "win32/MessageBox.h"
 #include "win32/Module.h"
 
 #include <cstdlib>
@@ -98,16 +99,25 @@ TEST(Launcher, WithoutAFileTheMainProgramStartsFromTheProgramFolder)
 }
 
 // A file= that names no file, or whose path holds a line break, starts nothing and offers
-// nothing to a running instance: it is refused.
+// nothing to a running instance: it is refused, and the user is told in a message box.
 TEST(Launcher, AFileArgumentThatNamesNoFileIsRefused)
 {
     Instance running(true);
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char* caption, UINT) {
+        boxes.push_back(std::string(caption) + ": " + text);
+        return IDOK;
+    });
     for (const char* own : { "file=", "/x file=", "file=\"\"", "file=  ", "file=/a\nb.txt", "file=/a\rb.txt", "file=/a\tb" }) {
         Starts starts;
+        boxes.clear();
         EXPECT_NE(StartFileRefusal(own), nullptr) << own;
         EXPECT_EQ(Launch(own, starts.starter()), 1) << own;
         EXPECT_TRUE(starts.programs.empty()) << own;
+        ASSERT_EQ(boxes.size(), 1u) << own;
+        EXPECT_EQ(boxes[0], "Lumistart: The file= argument " + std::string(StartFileRefusal(own)) + "; nothing was opened.");
     }
+    SetMessageBoxHook({});
     EXPECT_EQ(running.window.Calls(), 0);
     EXPECT_EQ(StartFileRefusal("file=/a b.txt"), nullptr);
     EXPECT_EQ(StartFileRefusal("/x"), nullptr);
