@@ -46,7 +46,8 @@ struct SequenceRun {
 
 struct SequenceRuns {
     std::vector<SequenceRun> stack;
-    int entered = 0; // runs entered since the outermost one began
+    int entered = 0; // runs entered since the outermost one began, or the outermost tick
+    int ticks = 0;   // the ticks this thread is in
     bool told = false;
 };
 thread_local SequenceRuns g_sequenceRuns;
@@ -79,7 +80,7 @@ public:
         if (!m_in)
             return;
         g_sequenceRuns.stack.pop_back();
-        if (g_sequenceRuns.stack.empty() && !Page::IsInTick()) {
+        if (g_sequenceRuns.stack.empty() && g_sequenceRuns.ticks == 0) {
             g_sequenceRuns.entered = 0;
             g_sequenceRuns.told = false;
         }
@@ -114,9 +115,14 @@ void DynaSeq::Serialize(CArchive& ar)
         m_commands.push_back(command);
 }
 
+void DynaSeq::TickBegan()
+{
+    ++g_sequenceRuns.ticks;
+}
+
 void DynaSeq::TickEnded()
 {
-    if (!g_sequenceRuns.stack.empty())
+    if (--g_sequenceRuns.ticks > 0 || !g_sequenceRuns.stack.empty())
         return;
     g_sequenceRuns.entered = 0;
     g_sequenceRuns.told = false;

@@ -37,7 +37,9 @@ public:
     void ExecuteFrom(size_t position, Page* page, DynaCloneHandler* clone, SeqKind kind, unsigned long start);
     // Runs the one command at position and leaves the rest in the page's step slot.
     void ExecuteStep(size_t position, Page* page, DynaCloneHandler* clone, SeqKind kind);
-    // The page's tick ended: the runs counted against it are forgotten.
+    // A page's tick (or what counts as one) begins and ends on this thread: the runs counted
+    // against the outermost tick are forgotten as it ends.
+    static void TickBegan();
     static void TickEnded();
 
     void AddCom(DynaCom* command);

@@ -156,11 +156,13 @@ void Page::BeginDelivery()
 {
     std::lock_guard guard(PageLock());
     ++g_tickDepth;
+    DynaSeq::TickBegan();
 }
 
 void Page::EndDelivery()
 {
     std::lock_guard guard(PageLock());
+    DynaSeq::TickEnded();
     EndTick();
 }
 
@@ -201,7 +203,6 @@ void Page::EndTick()
 {
     if (--g_tickDepth > 0)
         return;
-    DynaSeq::TickEnded();
     s_windowDestroyed = false;
     while (!s_destroyedPages.empty()) {
         Page* page = s_destroyedPages.front();
