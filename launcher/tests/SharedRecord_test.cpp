@@ -375,10 +375,13 @@ TEST(SharedRecord, AProgramNamedAsTheHolderByADeadOneTakesTheLockOver)
     constexpr int32_t kNextId = 100;
     NameHolder(kNextId, true);
     // Exit 201: the program did not get the id (the system chose another).
+    // Root of its namespace to choose the id, the program itself runs as the user, so that it
+    // finds the home's run folder and shared memory.
     pid_t run = StartProgram({"unshare", "--kill-child", "-rpf", "--mount-proc", "sh", "-c",
         "echo " + std::to_string(kNextId - 1) + " >/proc/sys/kernel/ns_last_pid || exit 201; \"$@\" & "
         "[ $! = " + std::to_string(kNextId) + " ] || { kill $!; exit 201; }; wait $!",
-        "sh", SETTINGS_HELPER, "jpeg", "74", "expect-jpeg", "74"});
+        "sh", "unshare", "--user", "--map-user=" + std::to_string(geteuid()), "--map-group=" + std::to_string(getegid()),
+        "--", SETTINGS_HELPER, "jpeg", "74", "expect-jpeg", "74"});
     int code = WaitHelperFor(run, 15);
     std::ofstream(dir + "go").put('1');
     EXPECT_EQ(WaitHelper(keeper), 0);
@@ -394,7 +397,7 @@ TEST(SharedRecord, AProgramNamedAsTheHolderByADeadOneTakesTheLockOver)
 // index is in the list and in the product file.
 TEST(SharedRecord, ProgramsOfEqualIdsInTwoPidNamespacesShareTheLock)
 {
-    if (std::system("unshare -rpf --mount-proc true >/dev/null 2>&1") != 0)
+    if (std::system("unshare --map-current-user -pf --mount-proc true >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "no pid namespace of its own for a test";
     SettingsHome home;
     const std::string dir = home.home + "/";
@@ -403,7 +406,7 @@ TEST(SharedRecord, ProgramsOfEqualIdsInTwoPidNamespacesShareTheLock)
     for (const char* writer : {"A", "B"}) {
         const std::string other = writer[0] == 'A' ? "B" : "A";
         std::filesystem::create_directories(dir + writer);
-        writers.push_back(StartProgram({"unshare", "--kill-child", "-rpf", "--mount-proc", SETTINGS_HELPER, "wait",
+        writers.push_back(StartProgram({"unshare", "--kill-child", "--map-current-user", "-pf", "--mount-proc", SETTINGS_HELPER, "wait",
             dir + "start", writer[0] == 'A' ? "thread-add-datapaths" : "add-datapaths", dir + writer,
             std::to_string(kPaths), "touch", dir + writer + ".done", "wait", dir + other + ".done",
             "expect-datapaths", std::to_string(2 * kPaths + 1)}));
