@@ -1,5 +1,6 @@
 #include "win32/AtomicFile.h"
 
+#include "win32/File.h"
 #include "win32/LastError.h"
 
 #include <algorithm>
@@ -57,11 +58,11 @@ DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSi
 {
     contents.clear();
     truncated = false;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(path.c_str(), O_RDONLY);
     if (fd < 0)
         return FromErrno(errno);
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) != 0) {
         close(fd);
         return ERROR_ACCESS_DENIED;
     }

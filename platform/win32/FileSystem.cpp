@@ -180,7 +180,7 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists)
             close(in);
         return FALSE;
     }
-    int out = open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : O_TRUNC), info.st_mode & 0777);
+    int out = OpenRegularFile(to.c_str(), O_WRONLY | O_CREAT | (failIfExists ? O_EXCL : O_TRUNC), info.st_mode & 0777);
     if (out < 0) {
         SetLastErrorFromErrno(errno);
         close(in);

@@ -1,6 +1,9 @@
 #include "win32/Mmio.h"
 #include "win32/PathMapping.h"
+#include "win32/Profile.h"
 #include "win32/Windows.h"
+
+#include "ForkedProcesses.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,6 +100,30 @@ TEST_F(Files, APipeOrAFolderIsNoFile)
     EXPECT_FALSE(CopyFile("Q:\\Data\\Pipe.bmp", "Q:\\Data\\Copy.bmp", FALSE));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(GetFileAttributes("Q:\\Data\\Copy.bmp"), INVALID_FILE_ATTRIBUTES);
+}
+
+// A pipe that took the place of a copy's target or of a profile is refused at once too: the copy
+// fails and leaves it, a profile read gives the default and a write changes nothing. In a child
+// that an alarm ends, should any of them wait for the pipe's other end.
+TEST_F(Files, APipeIsNoCopyTargetNorProfile)
+{
+    ASSERT_EQ(mkfifo((root_ + "/Data/Pipe.ini").c_str(), 0600), 0);
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        alarm(10);
+        if (CopyFile("Q:\\Data\\Sounds\\Click.WAV", "Q:\\Data\\Pipe.ini", FALSE)
+            || GetLastError() != static_cast<DWORD>(ERROR_ACCESS_DENIED))
+            return 1;
+        char value[16];
+        if (GetPrivateProfileStringA("Alpha", "Name", "none", value, sizeof value, "Q:\\Data\\Pipe.ini") != 4
+            || std::string(value) != "none")
+            return 2;
+        if (WritePrivateProfileStringA("Alpha", "Name", "x", "Q:\\Data\\Pipe.ini"))
+            return 3;
+        return 0;
+    }));
+    struct stat info;
+    ASSERT_EQ(stat((root_ + "/Data/Pipe.ini").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST_F(Files, AccentedNamesRoundTripAsUtf8)
