@@ -78,7 +78,8 @@ std::shared_ptr<FontFace> FaceOfDC(const GdiDC& dc, LOGFONTA* logFont)
         const LOGFONTA& lf = font->logFont;
         FontSpec spec;
         spec.face = AnsiToUtf8(std::string_view(lf.lfFaceName, strnlen(lf.lfFaceName, LF_FACESIZE)));
-        spec.height = lf.lfHeight;
+        // Every backend gets a height it can negate and scale: far beyond the largest size drawn.
+        spec.height = std::clamp<LONG>(lf.lfHeight, -(1 << 20), 1 << 20);
         spec.weight = lf.lfWeight == FW_DONTCARE ? FW_NORMAL : lf.lfWeight;
         spec.italic = lf.lfItalic != 0;
         spec.symbolCharSet = lf.lfCharSet == SYMBOL_CHARSET;

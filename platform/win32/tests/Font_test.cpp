@@ -109,8 +109,10 @@ TEST_F(RealFonts, ArialResolvesToItsMetricTwinAndReportsWindowsMetrics)
 }
 
 // The extremes of an int as a height are a size like any beyond the largest drawn: the face
-// opens at that size, with no overflow on the way (the undefined-behaviour sanitizer sees one).
-TEST_F(RealFonts, TheExtremeHeightsOfAnIntAreTheLargestSize)
+// opens at that size, with no overflow on the way (the undefined-behaviour sanitizer sees one),
+// in either backend.
+namespace {
+void ExpectExtremeHeightsAreTheLargestSize()
 {
     TextSurface largest(8, 8, 8, LogFont("Arial", -4096));
     TEXTMETRICA expected {};
@@ -122,6 +124,17 @@ TEST_F(RealFonts, TheExtremeHeightsOfAnIntAreTheLargestSize)
         EXPECT_GE(tm.tmHeight, expected.tmHeight * 3 / 4) << height;
         EXPECT_LE(tm.tmHeight, expected.tmHeight) << height;
     }
+}
+} // namespace
+
+TEST_F(RealFonts, TheExtremeHeightsOfAnIntAreTheLargestSize)
+{
+    ExpectExtremeHeightsAreTheLargestSize();
+}
+
+TEST_F(FakeFonts, TheExtremeHeightsOfAnIntAreTheLargestSize)
+{
+    ExpectExtremeHeightsAreTheLargestSize();
 }
 
 TEST_F(RealFonts, AnUnknownFaceIsNotInstalledAndFallsBackToTheClosestMatch)
