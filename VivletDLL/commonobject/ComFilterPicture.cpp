@@ -318,12 +318,17 @@ void ComFilterPicture::SetImageBasePreviewFilterMode()
 
 // Calculation steering.
 
-// The flag is set before the stage hears of it: a handler of the abort may delete the picture.
+// The flag is set before the stage hears of it: a handler of the abort may delete the picture,
+// and with it the picture's reference to the stage, which keeps one of its own meanwhile.
 void ComFilterPicture::CancelBlit()
 {
     m_blitCancelled = true;
-    if (IAnimFilterSource* stage = m_sourceStage.load())
-        stage->Abort(true);
+    ComFilterJobs::StageAbort abort;
+    {
+        std::lock_guard lock(m_blitLock);
+        abort.Take(m_sourceStage.load(), true);
+    }
+    abort.Run();
 }
 
 HRESULT ComFilterPicture::LockChain()

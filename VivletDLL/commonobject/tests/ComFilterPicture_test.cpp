@@ -467,4 +467,47 @@ TEST_F(ComFilterPictureTest, AStageThatDeletesThePictureWhenCancelledLeavesItUnt
     EXPECT_GE(stage.aborts, 1);
 }
 
+// The same with a stage whose last reference the picture holds: the stage lives until its Abort
+// returns, and goes after it.
+TEST_F(ComFilterPictureTest, AStageThatDeletesThePictureWhenCancelledLivesUntilItsAbortReturns)
+{
+    struct CountedStage final : FakeStage {
+        HRESULT QueryInterface(REFIID iid, void** object) override
+        {
+            HRESULT result = FakeStage::QueryInterface(iid, object);
+            if (result == S_OK)
+                AddRef();
+            return result;
+        }
+        ULONG AddRef() override { return ++refs; }
+        ULONG Release() override
+        {
+            ULONG left = --refs;
+            if (left == 0)
+                delete this;
+            return left;
+        }
+        HRESULT Abort(bool abort) override
+        {
+            if (abort && owner)
+                owner->reset();
+            return FakeStage::Abort(abort);
+        }
+        ~CountedStage() { *gone = true; }
+        ULONG refs = 1;
+        std::unique_ptr<ComFilterPicture>* owner = nullptr;
+        bool* gone = nullptr;
+    };
+    bool gone = false;
+    auto* stage = new CountedStage;
+    stage->gone = &gone;
+    std::unique_ptr<ComFilterPicture> picture = FilteredPicture(Painted(4, 4).release(), "cancelled");
+    picture->SetSource(static_cast<IAnimFilterSource*>(stage));
+    stage->owner = &picture;
+    stage->Release();
+    picture->CancelBlit();
+    EXPECT_EQ(picture, nullptr);
+    EXPECT_TRUE(gone);
+}
+
 } // namespace
