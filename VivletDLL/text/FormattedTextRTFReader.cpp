@@ -369,27 +369,32 @@ void FormattedTextRTFReader::OnGroupEnd()
         m_captureDepth = 0; // the list text's group ended
     if (group.paragraph == kUnsaved)
         return;
-    const ParagraphState saved = std::move(m_savedParagraphs.back());
-    m_savedParagraphs.pop_back();
+    // The state this group saved is the one the group around it began with, when that one has
+    // changed nothing yet: it becomes that group's, whether or not it is given back here.
+    const bool handedOn = !m_groups.empty() && m_groups.back().paragraph == kUnsaved;
+    if (handedOn)
+        m_groups.back().paragraph = group.paragraph;
     FormattedText::Absatz* p = LastParagraph();
     // The document's own group gives nothing back: no paragraph follows it.
-    if (m_groups.empty() || group.keep || Capturing() || !p->chars.empty() || !m_listText.empty())
-        return;
-    SaveParagraphState();
-    p->alignment = saved.format.alignment;
-    p->numbering = saved.format.numbering;
-    p->firstIndent = saved.format.firstIndent;
-    p->leftIndent = saved.format.leftIndent;
-    p->rightIndent = saved.format.rightIndent;
-    p->tabs = saved.format.tabs;
-    m_item = saved.item;
-    m_pendingTabType = saved.pendingTabType;
-    if (m_continuedItem) {
-        // An item's later line keeps going on without a marker; the item's format is the one given back.
-        m_continuedItem = ItemFormat { p->numbering, p->firstIndent };
-        p->numbering = 0;
-        p->firstIndent = 0;
+    if (!m_groups.empty() && !group.keep && !Capturing() && p->chars.empty() && m_listText.empty()) {
+        const ParagraphState& saved = m_savedParagraphs.back();
+        p->alignment = saved.format.alignment;
+        p->numbering = saved.format.numbering;
+        p->firstIndent = saved.format.firstIndent;
+        p->leftIndent = saved.format.leftIndent;
+        p->rightIndent = saved.format.rightIndent;
+        p->tabs = saved.format.tabs;
+        m_item = saved.item;
+        m_pendingTabType = saved.pendingTabType;
+        if (m_continuedItem) {
+            // An item's later line keeps going on without a marker; the item's format is the one given back.
+            m_continuedItem = ItemFormat { p->numbering, p->firstIndent };
+            p->numbering = 0;
+            p->firstIndent = 0;
+        }
     }
+    if (!handedOn)
+        m_savedParagraphs.pop_back();
 }
 
 bool FormattedTextRTFReader::ParagraphBreak()

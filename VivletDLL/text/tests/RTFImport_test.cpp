@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -744,6 +745,45 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
         FormattedText b(nullptr, groups.c_str(), true, nullptr, false, nullptr, -1, 1.0);
         return Shown(b) == "b/|" ? 0 : 3;
     }));
+}
+
+// A group ends its paragraph properties: a paragraph that holds nothing when the group ends has
+// those from before the group, whatever the group did inside, also groups in it whose changes
+// stayed with a paragraph that held text. Random groups of paragraph and character words, text
+// and breaks, between "A" and "B".
+TEST_F(RTFImportTest, AParagraphAfterAGroupHasThePropertiesFromBeforeIt)
+{
+    const char* const words[] = { "\\qc ", "\\qr ", "\\qj ", "\\li1440 ", "\\ri720 ", "\\fi-360 ", "\\tx720 ",
+        "\\tqr\\tx2880 ", "\\pard ", "\\par ", "\\b ", "\\i ", "\\f2 ", "\\fs40 ", " x", " y", "{\\*\\hidden z}" };
+    std::mt19937 random(88);
+    for (int run = 0; run < 3000; ++run) {
+        std::string group;
+        int depth = 0;
+        for (int n = std::uniform_int_distribution(1, 30)(random); n > 0; --n) {
+            const int roll = std::uniform_int_distribution(0, 19)(random);
+            if (roll < 3) {
+                group += "{";
+                ++depth;
+            } else if (roll < 6 && depth > 0) {
+                group += "}";
+                --depth;
+            } else {
+                group += words[std::uniform_int_distribution<size_t>(0, std::size(words) - 1)(random)];
+            }
+        }
+        group += std::string(static_cast<size_t>(depth), '}');
+        auto t = Import(WithTable("\\pard\\li360\\qr A\\par{" + group + "\\par}B").c_str());
+        const FormattedText::Absatz* b = t->GetPar(t->GetNumOfPars() - 1);
+        ASSERT_EQ(b->chars.size(), 1u) << group;
+        EXPECT_EQ(b->leftIndent, 24) << group;
+        EXPECT_EQ(b->alignment, 2) << group;
+        EXPECT_EQ(b->firstIndent, 0) << group;
+        EXPECT_EQ(b->rightIndent, 0) << group;
+        EXPECT_TRUE(b->tabs.empty()) << group;
+        EXPECT_EQ(FormatAt(*t, t->GetNumOfPars() - 1, 0), FormatAt(*t, 0, 0)) << group;
+        if (HasFailure())
+            return;
+    }
 }
 
 // Once the font table is full, a format change finds its stand-in without a pass over the
