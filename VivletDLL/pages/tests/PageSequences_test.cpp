@@ -11,8 +11,10 @@
 #include "pages/DynaEdit.h"
 #include "pages/DynaPage.h"
 #include "pages/DynaSeqContinuation.h"
+#include "pages/PageWaitFlag.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -244,20 +246,37 @@ TEST_F(PageProject, ButtonsWhoseInitSequencesShowOneAnotherRunABoundedNumberOfSe
     page->COMRemoveAnimRunnable("r");
 }
 
-// Buttons whose init sequences wait for the page's queue and then show each other twice: each run
-// resumed from the queue starts two more that wait there, so the queue would never empty and the
-// runs would double with each round. What one tick leads to is bounded, also across the runs the
-// tick resumes, and the page goes on.
+// A component's waiting call that is done at once: its flag is set before the call returns.
+class HoldingRunnable : public RecordingRunnable {
+public:
+    using RecordingRunnable::RecordingRunnable;
+    HRESULT STDMETHODCALLTYPE CallFunction(const char* function, const char* argument, void* data, int size,
+                                           int* result) override
+    {
+        if (std::strcmp(function, "Hold") != 0 || !data)
+            return RecordingRunnable::CallFunction(function, argument, data, size, result);
+        static_cast<PageWaitFlag*>(data)->Set();
+        *result = 0;
+        return S_OK;
+    }
+};
+
+// Buttons whose init sequences wait (for the page's queue, or for a call its component is done
+// with at once) and then show each other twice: each run resumed in a tick starts two more that
+// wait, so the runs would double with each message or each tick, and the page's pump would never
+// empty its queue. What one tick leads to is bounded, also across the runs the tick resumes, and
+// the page goes on.
 TEST_F(PageProject, ButtonsThatShowEachOtherTwiceAfterAWaitRunABoundedNumberOfSequencesATick)
 {
-    auto button = [](const char* name, const char* next) {
+    using Wait = void (*)(ArchiveWriter&);
+    auto button = [](const char* name, const char* next, Wait wait) {
         ButtonSpec b;
         b.name = name;
-        b.sequences["InitSeq"] = [name, next](ArchiveWriter& w) {
+        b.sequences["InitSeq"] = [name, next, wait](ArchiveWriter& w) {
             WriteDynaSeq(w, [&] {
                 WriteDynaCall(w, "Run", name);
                 if (next) {
-                    WriteDynaWait(w, -1);
+                    wait(w);
                     WriteDynaButtonCom(w, next);
                     WriteDynaButtonCom(w, next);
                 }
@@ -265,10 +284,14 @@ TEST_F(PageProject, ButtonsThatShowEachOtherTwiceAfterAWaitRunABoundedNumberOfSe
         };
         return b;
     };
+    const Wait queue = [](ArchiveWriter& w) { WriteDynaWait(w, -1); };
+    const Wait call = [](ArchiveWriter& w) { WriteDynaWaitCall(w, "Hold"); };
     DynaPageSpec start;
     start.name = "Start";
-    start.buttons = [button](ArchiveWriter& w) {
-        for (const ButtonSpec& b : {button("Ping", "Pong"), button("Pong", "Ping"), button("Other", nullptr)})
+    start.buttons = [&](ArchiveWriter& w) {
+        for (const ButtonSpec& b : {button("Ping", "Pong", queue), button("Pong", "Ping", queue),
+                                    button("Tick", "Tock", call), button("Tock", "Tick", call),
+                                    button("Other", nullptr, nullptr)})
             WriteDynaButton(w, b);
     };
     Project* project = LoadPages({start});
@@ -276,7 +299,7 @@ TEST_F(PageProject, ButtonsThatShowEachOtherTwiceAfterAWaitRunABoundedNumberOfSe
     Page* page = MakeTopPage(project, "Start");
     ASSERT_NE(page, nullptr);
     std::vector<std::string> calls;
-    RecordingRunnable runnable(calls, "r");
+    HoldingRunnable runnable(calls, "r");
     page->COMAddAnimRunnable("r", &runnable);
     auto runs = [&calls] {
         const size_t n = size_t(std::count_if(calls.begin(), calls.end(),
@@ -290,12 +313,17 @@ TEST_F(PageProject, ButtonsThatShowEachOtherTwiceAfterAWaitRunABoundedNumberOfSe
         page->FlushKilledButtons();
     };
 
-    EXPECT_NE(page->Button("Ping"), nullptr);
-    for (int i = 0; i < 3; ++i) {
-        tick();
-        EXPECT_LE(runs(), 4096u) << "tick " << i;
+    // Without a bound the queue's runs never end the first tick, and the calls' runs pass 4096
+    // by the thirteenth.
+    for (const char* shown : {"Ping", "Tick"}) {
+        SCOPED_TRACE(shown);
+        EXPECT_NE(page->Button(shown), nullptr);
+        for (int i = 0; i < 14; ++i) {
+            tick();
+            EXPECT_LE(runs(), 4096u) << "tick " << i;
+        }
+        EXPECT_LE(DynaSeqContinuation::Count(), 8192u) << "the runs left waiting are bounded too";
     }
-    EXPECT_LE(DynaSeqContinuation::Count(), 8192u) << "the runs left waiting are bounded too";
     EXPECT_NE(page->Button("Other"), nullptr);
     tick();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "r Run(Other) 4"), 1) << "the page goes on running sequences";
