@@ -101,6 +101,8 @@ LiveFont* LiveFont::Get(const LOGFONTA* logFont)
     // request without a terminator asks for the same font as its first 31 characters.
     LOGFONTA request = *logFont;
     request.lfFaceName[LF_FACESIZE - 1] = 0;
+    // A height far beyond the largest drawn is that size: one the font can adjust and scale.
+    request.lfHeight = std::clamp<LONG>(request.lfHeight, -(1 << 20), 1 << 20);
     const size_t key = KeyOfRequest(request, request.lfHeight);
     auto bucket = CacheIndex().find(key);
     if (bucket != CacheIndex().end())

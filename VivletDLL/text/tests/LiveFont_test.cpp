@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,6 +127,22 @@ TEST_F(LiveFonts, HeightsOneShortOfAMultipleOfFourAreCreatedOneSmaller)
     EXPECT_EQ(LiveFont::AdjustHeight(5), 6);
     EXPECT_EQ(LiveFont::AdjustHeight(-3), -2);
     EXPECT_EQ(LiveFont::AdjustHeight(-4), -4);
+}
+
+// A height at the ends of an int (a host's own entry, say) is a size like any beyond the largest
+// drawn: the font is made and found again, with no overflow on the way, outline or quarter-scaled.
+TEST_F(LiveFonts, TheExtremeHeightsOfAnIntAreFontsOfTheLargestSize)
+{
+    for (const char* face : { "Box Sans", "Box Bitmap" }) {
+        LOGFONTA largest = Describe(face, -4096);
+        const int ascent = LiveFont::Get(&largest)->GetAscent();
+        for (LONG height : { LONG(INT_MIN), LONG(INT_MIN + 1), LONG(INT_MAX), LONG(-(1 << 29)), LONG(1 << 29) }) {
+            LOGFONTA lf = Describe(face, height);
+            LiveFont* font = LiveFont::Get(&lf);
+            EXPECT_EQ(font->GetAscent(), ascent) << height;
+            EXPECT_EQ(LiveFont::Get(&lf), font) << height;
+        }
+    }
 }
 
 TEST_F(LiveFonts, TheGaspRangeOfThePixelSizeChoosesGreyOrOneBitGlyphs)
