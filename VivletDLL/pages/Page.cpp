@@ -384,6 +384,11 @@ void Page::DeletePicOnPageDestruct(Picture* picture)
         m_picturesToDelete.push_back(picture);
 }
 
+bool Page::DeletesPicOnPageDestruct(const Picture* picture) const
+{
+    return std::find(m_picturesToDelete.begin(), m_picturesToDelete.end(), picture) != m_picturesToDelete.end();
+}
+
 Page* Page::FindChildPage(const char* name, Page* after)
 {
     auto it = m_children.begin();

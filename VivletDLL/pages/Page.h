@@ -435,6 +435,7 @@ public:
 
 
     void DeletePicOnPageDestruct(Picture* picture);
+    bool DeletesPicOnPageDestruct(const Picture* picture) const;
 
     // What the page shows of a bubble description (made empty on first use); null from
     // FindBubbleShown when the page never showed it.

@@ -34,6 +34,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <vector>
 
@@ -407,6 +408,21 @@ FrameCtrl* Project::Frames(const char* name, LiveScreen* screen)
     return nullptr;
 }
 
+namespace {
+Picture* NamedPicture(const std::multimap<std::string, Picture*>& pictures, const char* name, const Page* asking)
+{
+    auto [first, last] = pictures.equal_range(name);
+    if (first == last)
+        return nullptr;
+    if (asking)
+        for (auto it = first; it != last; ++it)
+            if (asking->DeletesPicOnPageDestruct(it->second))
+                return it->second;
+    // A name added again goes after those added before it.
+    return std::prev(last)->second;
+}
+} // namespace
+
 Picture* Project::Pic(const char* name, LiveScreen* screen, int flag)
 {
     if (!name)
@@ -414,11 +430,9 @@ Picture* Project::Pic(const char* name, LiveScreen* screen, int flag)
     for (int depth = 0; depth < kMaxPageDepth; ++depth) {
         if (!flag) {
             std::lock_guard<std::recursive_mutex> hold(g_pictureLock);
-            for (Project* p = this; p; p = p == this ? m_master : nullptr) {
-                auto it = p->m_pictures.find(name);
-                if (it != p->m_pictures.end())
-                    return it->second;
-            }
+            for (Project* p = this; p; p = p == this ? m_master : nullptr)
+                if (Picture* picture = NamedPicture(p->m_pictures, name, screen ? screen->GetPage() : nullptr))
+                    return picture;
         }
         for (int menu = 0; menu < kMaxPageDepth && screen && IsMenuPage(screen->GetPage()); ++menu)
             screen = MotherScreen(screen);

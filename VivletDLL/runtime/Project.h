@@ -86,10 +86,13 @@ public:
     // The first frame control of that name among the sprite sets of the screen, or of the
     // current page's screen when screen is null; null when there is neither.
     FrameCtrl* Frames(const char* name, LiveScreen* screen);
-    // The first picture of that name: in the picture maps (unless flag is non-zero), then in the
+    // The picture of that name: in the picture maps (unless flag is non-zero), then in the
     // sprite sets of the screen (menu pages hand over to their mother page's screen; without a
     // screen or sprite sets, the current page's screen), of its child pages with windows of their
-    // own, then of the mother pages' screens in turn.
+    // own, then of the mother pages' screens in turn. Of several pictures of one name in a map,
+    // the one the screen's page deletes with itself, else the newest: a page made while another
+    // of its kind still lives (a page that goes to itself) shows its own picture, never the one
+    // its predecessor deletes as it goes.
     Picture* Pic(const char* name, LiveScreen* screen, int flag);
 
     void AddFilePath(const char* folder);

@@ -7,6 +7,7 @@
 #include "DisplayInput.h"
 #include "SamplePanel.h"
 #include "SamplePictures.h"
+#include "SampleScripts.h"
 
 #include "commonobject/CommonObjectBase.h"
 #include "imaging/PDibPicture.h"
@@ -523,6 +524,55 @@ TEST_F(HeadlessSampleRun, AProjectUnderAnAccentedFolderLoadsAndSounds)
                 << "Welcome's chime, from the collection beside the project";
         }
     }
+}
+
+// The sample changed so that Farewell's script, after its wait, goes to Farewell again instead of
+// returning its value: a page that starts again. Each new Farewell is made while the one before
+// still lives and shows its own photograph under the name the one before gave its own; the one
+// before deletes its photograph as it goes, which no sprite of the new page shows. The run goes
+// from Farewell to Farewell, every four seconds, until its time is up.
+TEST_F(HeadlessSampleRun, AFarewellThatGoesToItselfStartsAgainUntilTheTimeIsUp)
+{
+    Sample::ScriptCommands script(archive);
+    // Farewell is the last page, and its wait the last of the waits, followed by the call that
+    // returns the value; the last goto before it is Garden's Next, which goes to Farewell.
+    constexpr size_t none = static_cast<size_t>(-1);
+    size_t wait = none, go = none;
+    for (size_t i = 0; i < script.Commands().size(); ++i)
+        if (script.ClassOf(i) == "DynaWait")
+            wait = i;
+    ASSERT_NE(wait, none);
+    for (size_t i = 0; i < wait; ++i)
+        if (script.ClassOf(i) == "DynaGoto")
+            go = i;
+    ASSERT_NE(go, none);
+    ASSERT_EQ(script.ClassOf(wait + 1), "DynaCall");
+    const std::vector<uint8_t> changed = script.Copied(wait + 1, go);
+    ASSERT_FALSE(changed.empty());
+    ASSERT_TRUE(Sample::SaveArchive(archive, changed));
+
+    // Counts the Farewell pages it finds current as it idles.
+    class CountingTour : public SampleTour {
+    public:
+        using SampleTour::SampleTour;
+        BOOL OnIdle(LONG count) override
+        {
+            BOOL more = SampleTour::OnIdle(count);
+            Page* page = GetProject() ? GetProject()->GetCurrentPage() : nullptr;
+            if (page && page != m_last && std::strcmp(page->GetPageName(), "Farewell") == 0)
+                ++farewells;
+            m_last = page;
+            return more;
+        }
+        int farewells = 0;
+
+    private:
+        Page* m_last = nullptr;
+    };
+    CountingTour tour(archive, "", std::chrono::seconds(30));
+    ASSERT_TRUE(tour.InitInstance());
+    EXPECT_EQ(tour.Run(), 0);
+    EXPECT_GE(tour.farewells, 2) << "Farewell started again";
 }
 
 TEST_F(HeadlessSampleRun, AMissingArchiveEndsTheRunWithMinusOneAndSaysSo)

@@ -61,6 +61,34 @@ TEST_F(PageServices, PicturesGivenToThePageLeaveTheProjectWithIt)
     EXPECT_EQ(project->Pic("shot", nullptr, 0), nullptr);
 }
 
+// Two pages that each give the project a picture of one name and delete it with themselves (a page
+// made while the one before it, of the same kind, still lives): each finds its own under the name,
+// and a page without one of its own finds the newest. When the older page goes, the name is left
+// to the newer page's picture.
+TEST_F(PageServices, APageFindsItsOwnPictureOfANameAndOthersTheNewest)
+{
+    Page* older = page->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+    Page* newer = page->ChildPage("Inner", "", 0, 0, 2, nullptr, project, true);
+    ASSERT_NE(older, nullptr);
+    ASSERT_NE(newer, nullptr);
+    ASSERT_NE(older->GetScreen(), newer->GetScreen());
+    auto picture = [this](Page* owner) {
+        auto* made = new PDibPicture(24, 4, 4, 1, 0);
+        made->SetName("shot");
+        project->AddPicture(made);
+        owner->DeletePicOnPageDestruct(made);
+        return made;
+    };
+    Picture* olders = picture(older);
+    Picture* newers = picture(newer);
+    EXPECT_EQ(project->Pic("shot", older->GetScreen(), 0), olders);
+    EXPECT_EQ(project->Pic("shot", newer->GetScreen(), 0), newers);
+    EXPECT_EQ(project->Pic("shot", page->GetScreen(), 0), newers);
+    EXPECT_EQ(project->Pic("shot", nullptr, 0), newers);
+    older->Delete();
+    EXPECT_EQ(project->Pic("shot", page->GetScreen(), 0), newers);
+}
+
 TEST_F(PageServices, AMatrixThatGoesIsForgottenByThePageAndItsChildren)
 {
     Page* inner = page->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
