@@ -1,0 +1,203 @@
+// The whole-run sweep, run by hand: `SweepSample <folder> <RunSample program> [copies [seconds
+// [jobs [seed]]]]`. Writes the sample into <folder>/intact, makes copies of it each changed at one
+// script command (the command's record replaced by a copy of an earlier command's, picked at
+// random from every such pair by the seed), and runs each whole and headless with the program
+// given (any build of RunSample, so that a build from before a change can be swept with the same
+// copies) for the seconds given, a few at once. A run that ends by a signal, that a sanitizer
+// reports, that outlives its time by 30 seconds or that grows past 2 GB resident is a finding:
+// its copy is kept with its standard error (run.err), the others are removed. Prints one line per
+// finding and the count of each outcome; exits with 1 when anything was found.
+#include "SampleProject.h"
+#include "SampleScripts.h"
+
+#include "win32/MessageBox.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr long kResidentLimitKb = 2L * 1024 * 1024;
+constexpr int kGraceSeconds = 30;
+
+struct Copy {
+    size_t site = 0;
+    size_t source = 0;
+    std::string name;
+    std::string folder;
+    pid_t pid = -1;
+    Clock::time_point started;
+    std::string outcome;
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+long ResidentKb(pid_t pid)
+{
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+pid_t Start(const Copy& copy, const std::string& program, int seconds)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open((copy.folder + "/run.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        std::string home = copy.folder + "/home";
+        fs::create_directories(home);
+        setenv("VIVLET_HOME", home.c_str(), 1);
+        setenv("VIVLET_DISPLAY", "headless", 1);
+        setenv("VIVLET_AUDIO", "null", 1);
+        setenv("VIVLET_MESSAGE_BOXES", "answer", 1);
+        std::string archive = copy.folder + "/" + Sample::kArchiveName;
+        std::string limit = std::to_string(seconds);
+        execl(program.c_str(), program.c_str(), archive.c_str(), "", limit.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+// The outcome of an ended run: "ran" or what was found.
+std::string Outcome(int status, const std::string& errors)
+{
+    if (WIFSIGNALED(status))
+        return std::string("signal ") + strsignal(WTERMSIG(status));
+    if (errors.find("Sanitizer") != std::string::npos || errors.find("runtime error:") != std::string::npos)
+        return "sanitizer";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+        return "not started";
+    return "ran";
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3 || argc > 7) {
+        std::fprintf(stderr, "usage: SweepSample <folder> <RunSample program> [copies [seconds [jobs [seed]]]]\n");
+        return 2;
+    }
+    const std::string root = fs::absolute(argv[1]).string();
+    const std::string program = fs::absolute(argv[2]).string();
+    const size_t copies = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 300;
+    const int seconds = argc > 4 ? std::atoi(argv[4]) : 25;
+    const size_t jobs = argc > 5 ? std::max(1ul, std::strtoul(argv[5], nullptr, 10)) : 3;
+    const unsigned seed = argc > 6 ? static_cast<unsigned>(std::strtoul(argv[6], nullptr, 10)) : 1;
+    if (seconds < 1 || seconds > 600) {
+        std::fprintf(stderr, "SweepSample: seconds between 1 and 600\n");
+        return 2;
+    }
+
+    const std::string intact = root + "/intact";
+    fs::create_directories(intact + "/home");
+    setenv("VIVLET_HOME", (intact + "/home").c_str(), 1);
+    setenv("VIVLET_DISPLAY", "headless", 1);
+    SetMessageBoxHook([](HWND, const char*, const char*, UINT) { return 1; });
+    if (!Sample::WriteSampleProject(intact)) {
+        std::fprintf(stderr, "SweepSample: cannot write the sample into %s\n", intact.c_str());
+        return 1;
+    }
+    const Sample::ScriptCommands script(intact + "/" + Sample::kArchiveName);
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t site = 1; site < script.Commands().size(); ++site)
+        for (size_t source = 0; source < site; ++source)
+            pairs.emplace_back(site, source);
+    std::shuffle(pairs.begin(), pairs.end(), std::mt19937(seed));
+    std::printf("SweepSample: %zu script commands, %zu changes of one command; running %zu for %d s, %zu at once\n",
+        script.Commands().size(), pairs.size(), std::min(copies, pairs.size()), seconds, jobs);
+    std::fflush(stdout);
+
+    std::vector<Copy> pending;
+    for (const auto& [site, source] : pairs) {
+        if (pending.size() == copies)
+            break;
+        const std::vector<uint8_t> bytes = script.Copied(site, source);
+        if (bytes.empty())
+            continue;
+        Copy copy;
+        copy.site = site;
+        copy.source = source;
+        copy.name = "copy-" + std::to_string(site) + "-" + std::to_string(source);
+        copy.folder = root + "/" + copy.name;
+        fs::remove_all(copy.folder);
+        fs::create_directories(copy.folder);
+        for (const fs::directory_entry& file : fs::directory_iterator(intact))
+            if (file.is_regular_file())
+                fs::copy_file(file.path(), copy.folder + "/" + file.path().filename().string());
+        Sample::SaveArchive(copy.folder + "/" + Sample::kArchiveName, bytes);
+        pending.push_back(std::move(copy));
+    }
+
+    std::map<std::string, int> outcomes;
+    std::vector<Copy*> running;
+    size_t next = 0, found = 0;
+    while (next < pending.size() || !running.empty()) {
+        while (running.size() < jobs && next < pending.size()) {
+            Copy& copy = pending[next++];
+            copy.pid = Start(copy, program, seconds);
+            copy.started = Clock::now();
+            running.push_back(&copy);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (auto it = running.begin(); it != running.end();) {
+            Copy& copy = **it;
+            int status = 0;
+            if (waitpid(copy.pid, &status, WNOHANG) == copy.pid) {
+                copy.outcome = Outcome(status, ReadAll(copy.folder + "/run.err"));
+            } else if (ResidentKb(copy.pid) > kResidentLimitKb) {
+                copy.outcome = "grew past 2 GB";
+            } else if (Clock::now() - copy.started > std::chrono::seconds(seconds + kGraceSeconds)) {
+                copy.outcome = "hang";
+            } else {
+                ++it;
+                continue;
+            }
+            if (kill(copy.pid, 0) == 0 && waitpid(copy.pid, nullptr, WNOHANG) == 0) {
+                kill(copy.pid, SIGKILL);
+                waitpid(copy.pid, nullptr, 0);
+            }
+            ++outcomes[copy.outcome];
+            if (copy.outcome == "ran") {
+                fs::remove_all(copy.folder);
+            } else {
+                ++found;
+                std::printf("SweepSample: %s: command %zu (%s) replaced by a copy of command %zu (%s): %s\n",
+                    copy.name.c_str(), copy.site, script.ClassOf(copy.site).c_str(), copy.source,
+                    script.ClassOf(copy.source).c_str(), copy.outcome.c_str());
+                std::fflush(stdout);
+            }
+            it = running.erase(it);
+        }
+    }
+    for (const auto& [outcome, count] : outcomes)
+        std::printf("SweepSample: %d %s\n", count, outcome.c_str());
+    return found ? 1 : 0;
+}
