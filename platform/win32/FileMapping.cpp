@@ -97,7 +97,8 @@ private:
             // never adopted.
             if (!OwnedByUs(shm))
                 return false;
-            shm_unlink(shm.c_str());
+            if (shm_unlink(shm.c_str()) == 0)
+                SharedName::NoteTakenOver(stem);
             fd_ = shm_open(shm.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
             if (fd_ < 0) {
                 SetLastError(ERROR_ACCESS_DENIED);

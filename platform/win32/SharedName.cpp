@@ -188,6 +188,12 @@ SharedName::~SharedName()
     close(probe);
 }
 
+void SharedName::NoteTakenOver(const std::string& stem)
+{
+    const size_t slash = stem.rfind('/');
+    NoteSwept(stem.substr(0, slash), stem.substr(slash + 1) + "\n");
+}
+
 const std::string& SharedName::Stem() const
 {
     return stem_;

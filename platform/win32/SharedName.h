@@ -7,7 +7,8 @@
 // object up and the last closer tears it down without a race. A process's first open in a run
 // folder frees every name there that no living process holds (the leftovers of processes that
 // died as their last holders), whether or not it is ever opened again, and notes the names
-// whose shared memory it freed in the folder's "swept".
+// whose shared memory it freed in the folder's "swept"; a later open that takes over a name's
+// leftover notes it there too (NoteTakenOver).
 #pragma once
 
 #include <functional>
@@ -31,6 +32,10 @@ public:
     ~SharedName();
     SharedName(const SharedName&) = delete;
     SharedName& operator=(const SharedName&) = delete;
+
+    // Under the folder lock, from a fresh set-up: notes in the folder's "swept" that the shared
+    // memory a dead process left under the name at stem was freed.
+    static void NoteTakenOver(const std::string& stem);
 
     // Path of the name's files without extension: companions are stem + ".<suffix>".
     const std::string& Stem() const;

@@ -147,6 +147,30 @@ TEST(FileMapping, TheNextOpenerOfTheHomeFreesWhatDeadHoldersLeft)
     }
 }
 
+// A process that opened names in the home before a holder died there has swept already: when it
+// opens the dead holder's name, it takes the leftover over, and the run folder notes that too.
+TEST(FileMapping, AnOpenThatTakesOverWhatADeadHolderLeftNotesIt)
+{
+    HANDLE first = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, "First");
+    ASSERT_NE(first, nullptr);
+    const std::string left = RuntimeObjectName("mapping", "Taken over");
+    {
+        Child holder({ "map", "Taken over", "16", "5" });
+        EXPECT_EQ(holder.ReadLine(), "0");
+        EXPECT_EQ(holder.ReadLine(), "mapped");
+        holder.Kill();
+    }
+    ASSERT_TRUE(std::filesystem::exists("/dev/shm/" + left)) << "the dead holder left its memory";
+    HANDLE again = CreateFileMapping(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, "Taken over");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "no living process held it";
+    std::ifstream swept(RuntimeFolder() + "/swept");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(swept), {}), left + "\n")
+        << "the run folder notes the memory taken over";
+    CloseHandle(again);
+    CloseHandle(first);
+}
+
 TEST(FileMapping, RefusesMemoryThatIsNotPrivateToTheUser)
 {
     // A name someone else made first is never adopted.
