@@ -2,6 +2,7 @@
 // damage, the program either runs what it could load or says the project could not be loaded and
 // ends with -1; it never dies of a signal or an uncaught exception.
 #include "SampleMarks.h"
+#include "SampleScripts.h"
 
 #include "win32/Module.h"
 
@@ -88,11 +89,17 @@ protected:
         return (folder / Sample::kArchiveName).string();
     }
 
-    // Starts the main program on archive, its standard error kept in a file.
-    HostRun Start(const std::string& name, const std::string& archive)
+    // Starts the main program (or another program beside the tests, with the arguments after the
+    // archive given) on archive, its standard error kept in a file.
+    HostRun Start(const std::string& name, const std::string& archive, const char* programName = "ZOZodozO.bin",
+        std::vector<std::string> more = {})
     {
         std::string program = ProgramFile();
-        program = program.substr(0, program.find_last_of('/') + 1) + "ZOZodozO.bin";
+        program = program.substr(0, program.find_last_of('/') + 1) + programName;
+        std::vector<char*> argv = {program.data(), const_cast<char*>(archive.c_str())};
+        for (std::string& argument : more)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
         HostRun run;
         run.name = name;
         run.errors = home + "/" + name + ".err";
@@ -101,7 +108,7 @@ protected:
             int fd = open(run.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(fd, 2);
             setenv("VIVLET_DISPLAY", "headless", 1);
-            execl(program.c_str(), program.c_str(), archive.c_str(), static_cast<char*>(nullptr));
+            execv(program.c_str(), argv.data());
             _exit(127);
         }
         return run;
@@ -259,6 +266,45 @@ TEST_F(HostOnDamagedArchive, ByteFlipsRunOrSayTheProjectCouldNotBeLoaded)
         if (run.exitCode == 255) {
             EXPECT_NE(errors.find("could not be loaded"), std::string::npos) << errors;
         }
+    }
+}
+
+// Copies of the sample changed at one script command as the whole-run sweep makes them, run whole
+// by the unattended runner for its time: the last three commands of Farewell's script (its
+// caption, its wait, its last call) each replaced by a copy of Garden's goto to Farewell, so that
+// Farewell goes to itself, again and again or once. Each run ends by its own time limit or with
+// the presentation, and none dies.
+TEST_F(HostOnDamagedArchive, CopiesWhoseLastPageGoesToItselfRunUntilTheirTimeIsUp)
+{
+    const Sample::ScriptCommands script(home + "/intact/" + Sample::kArchiveName);
+    // Farewell is the last page, and its wait the last of the waits; the last goto before it is
+    // Garden's Next, which goes to Farewell.
+    size_t wait = 0, go = 0;
+    for (size_t i = 0; i < script.Commands().size(); ++i)
+        if (script.ClassOf(i) == "DynaWait")
+            wait = i;
+    for (size_t i = 0; i < wait; ++i)
+        if (script.ClassOf(i) == "DynaGoto")
+            go = i;
+    ASSERT_GT(go, 0u);
+    ASSERT_LT(wait + 1, script.Commands().size());
+    ASSERT_EQ(script.ClassOf(wait + 1), "DynaCall");
+    std::vector<HostRun> runs;
+    for (size_t site : {wait - 1, wait, wait + 1}) {
+        const std::vector<uint8_t> changed = script.Copied(site, go);
+        ASSERT_FALSE(changed.empty());
+        std::string name = "goes-to-itself-" + std::to_string(site);
+        runs.push_back(Start(name, DamagedCopy(name, std::string(changed.begin(), changed.end())), "RunSample",
+            {"", "25"}));
+    }
+    WaitAll(runs, std::chrono::seconds(150));
+    for (const HostRun& run : runs) {
+        SCOPED_TRACE(run.name);
+        std::string errors = ReadAll(run.errors);
+        EXPECT_FALSE(run.killed) << "still running at the deadline\n" << errors;
+        EXPECT_EQ(run.signal, 0) << errors;
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == Sample::kLeftAloneResult) << run.exitCode << errors;
+        EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
     }
 }
 
