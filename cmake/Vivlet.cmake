@@ -204,11 +204,6 @@ set(VIVLET_UNITY_ALONE
   VivletDLL/commonobject/tests/ScriptedWidgets_test.cpp
   VivletDLL/core/StringPool.cpp
   VivletDLL/core/tests/KwZlibStreams_test.cpp
-  VivletDLL/imaging/tests/InvertPicture_test.cpp
-  VivletDLL/imaging/tests/PicQuickScale_test.cpp
-  VivletDLL/imaging/tests/PicRotate_test.cpp
-  VivletDLL/imaging/tests/PictureCalc_test.cpp
-  VivletDLL/imaging/tests/UniRowOps_test.cpp
   VivletDLL/pages/DynaStepCommands.cpp
   VivletDLL/pages/tests/DescribedMenus_test.cpp
   VivletDLL/pages/tests/FormPage_test.cpp
