@@ -191,10 +191,12 @@ set(CMAKE_UNITY_BUILD ${VIVLET_UNITY_BUILD})
 
 # Files that compile alone, in every target that holds them. The engine library's entry must come
 # last in its link (its statics are set up after every other file's), and a batch would move it.
-# Each of the others declares a file-local name (or a macro) that another file of its batch
-# declares too.
+# With the other files of its class in its batch, clang finds that COAnimPage's m_outer is only
+# ever set, and says so. Each of the others declares a file-local name (or a macro) that another
+# file of its batch declares too.
 set(VIVLET_UNITY_ALONE
   VivletDLL/libmain/LibMain.cpp
+  VivletDLL/pages/COAnimPage.cpp
   Sources/TraceLogStd.cpp
   VivletDLL/commonobject/CommonObjectList.cpp
   VivletDLL/commonobject/tests/Companions_test.cpp
