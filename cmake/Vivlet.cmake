@@ -213,6 +213,7 @@ set(VIVLET_UNITY_ALONE
   VivletDLL/pages/tests/PageDragDrop_test.cpp
   VivletDLL/runtime/MovingIPaths.cpp
   VivletDLL/runtime/tests/PlacingIPaths_test.cpp
+  VivletDLL/text/tests/FormattedTextPictureUpdate_test.cpp
   VivletDLL/text/tests/FormattedTextProperty_test.cpp
   VivletDLL/text/tests/RTFExport_test.cpp
   launcher/SettingsPreferences.cpp
