@@ -8,8 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
+class ArchiveOwnership;
 class CFile;
 class CString;
+template <class T> struct SerialRead;
 
 class CArchive {
 public:
@@ -32,9 +34,6 @@ public:
     void Close();
     void Abort();
 
-    // Reads one object reference: null, a back-reference, or a new object created by its class
-    // and read by its Serialize. With a class given, the object must be of it.
-    CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
     // Writes null, a back-reference, or the class and record of an object not written before.
     void WriteObject(const CObject* pOb);
     void WriteClass(const CRuntimeClass* pClassRef);
@@ -115,6 +114,16 @@ public:
     static constexpr int kMaxObjectDepth = 1024;
 
 private:
+    // Reads one object reference: null, a back-reference, or a new object created by its class
+    // and read by its Serialize. With a class given, the object must be of it. The read makes no
+    // claim, so an object read twice would have two owners: the engine reads objects through
+    // ArchiveOwnership, the platform's own classes (DECLARE_SERIAL) through SerialRead, and tests
+    // that read a stream's first object through CArchiveTestAccess; nothing else reaches it.
+    CObject* ReadObject(const CRuntimeClass* pClassRefRequested);
+    friend class ArchiveOwnership;
+    template <class T> friend struct SerialRead;
+    friend struct CArchiveTestAccess;
+
     template <class T>
     CArchive& WriteLE(T value)
     {
@@ -170,4 +179,9 @@ private:
     std::vector<CObject*> m_unfinished;
     std::unordered_map<const void*, DWORD> m_storeMap;
     DWORD m_nStoreCount;
+};
+
+// The plain read of a pointer to a class declared with DECLARE_SERIAL, which names its class.
+template <class T> struct SerialRead {
+    static T* Read(CArchive& ar) { return static_cast<T*>(ar.ReadObject(T::SerialClass())); }
 };

@@ -71,6 +71,7 @@ public:                                                                         
 
 #define DECLARE_SERIAL(class_name)                                                                 \
     DECLARE_DYNCREATE(class_name)                                                                  \
+    static const CRuntimeClass* SerialClass() { return RUNTIME_CLASS(class_name); }                \
     friend CArchive& operator>>(CArchive& ar, class_name*& pOb);
 
 #define IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, pfnNew)                       \
@@ -91,6 +92,6 @@ public:                                                                         
     IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, wSchema, class_name::CreateObject)         \
     CArchive& operator>>(CArchive& ar, class_name*& pOb)                                           \
     {                                                                                              \
-        pOb = static_cast<class_name*>(ar.ReadObject(RUNTIME_CLASS(class_name)));                  \
+        pOb = SerialRead<class_name>::Read(ar);                                                    \
         return ar;                                                                                 \
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/SchemaVersionRegistry.h"
+#include "core/ArchiveOwnership.h"
 #include "core/StringPool.h"
 #include "mfc/CArchive.h"
 #include "mfc/CException.h"
@@ -55,7 +56,7 @@ protected:
     }
     template <class T> T* Next()
     {
-        CObject* o = ar->ReadObject(nullptr);
+        CObject* o = ArchiveOwnership::ReadOwned(*ar, static_cast<const CRuntimeClass*>(nullptr));
         objects.push_back(o);
         return dynamic_cast<T*>(o);
     }

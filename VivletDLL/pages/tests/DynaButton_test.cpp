@@ -1,4 +1,5 @@
 #include "ButtonRecords.h"
+#include "core/ArchiveOwnership.h"
 #include "PageRecords.h"
 #include "TextSourceRecords.h"
 
@@ -56,7 +57,7 @@ protected:
         bytes = w.Bytes();
         file = std::make_unique<CMemFile>(bytes.data(), UINT(bytes.size()));
         ar = std::make_unique<CArchive>(file.get(), CArchive::load);
-        CObject* object = ar->ReadObject(nullptr);
+        CObject* object = ArchiveOwnership::ReadOwned(*ar, static_cast<const CRuntimeClass*>(nullptr));
         objects.emplace_back(object);
         return object;
     }

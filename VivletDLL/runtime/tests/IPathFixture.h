@@ -3,6 +3,7 @@
 #pragma once
 
 #include "PathRecords.h"
+#include "core/ArchiveOwnership.h"
 #include "TestPage.h"
 
 #include "core/SchemaVersionRegistry.h"
@@ -75,7 +76,7 @@ protected:
         NewArchive();
         CMemFile file(bytes.data(), UINT(bytes.size()));
         CArchive ar(&file, CArchive::load);
-        CObject* object = ar.ReadObject(RUNTIME_CLASS(IPath));
+        CObject* object = ArchiveOwnership::ReadOwned(ar, RUNTIME_CLASS(IPath));
         paths.emplace_back(static_cast<IPath*>(object));
         return paths.back().get();
     }

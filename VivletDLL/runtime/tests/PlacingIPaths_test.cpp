@@ -1,4 +1,5 @@
 #include "ChildSequence.h"
+#include "core/ArchiveOwnership.h"
 #include "IPathFixture.h"
 
 #include "runtime/MouseIPath.h"
@@ -62,7 +63,7 @@ TEST_F(IPathTest, BadRecordsAreRefused)
         CArchive ar(&file, CArchive::load);
         std::string kind = "none";
         try {
-            delete ar.ReadObject(RUNTIME_CLASS(IPath));
+            delete ArchiveOwnership::ReadOwned(ar, RUNTIME_CLASS(IPath));
         } catch (CNotSupportedException* e) {
             CExceptionGuard guard(e);
             kind = "not supported";

@@ -223,7 +223,7 @@ TEST_F(ValueArchive, AnArrayShorterThanAnnouncedIsTheEndOfTheFile)
         CArchive ar(&file, CArchive::load);
         int cause = -1;
         try {
-            ar.ReadObject(nullptr);
+            ArchiveOwnership::ReadOwned(ar, static_cast<const CRuntimeClass*>(nullptr));
         } catch (CArchiveException* e) {
             CExceptionGuard guard(e);
             cause = e->m_cause;

@@ -1,4 +1,5 @@
 #include "ArchiveTestClasses.h"
+#include "ArchiveTestAccess.h"
 
 #include <algorithm>
 #include <cctype>
@@ -50,7 +51,7 @@ void TestNode::Serialize(CArchive& ar)
         ar << value << child;
     else {
         ar >> value;
-        child = ar.ReadObject(nullptr);
+        child = CArchiveTestAccess::ReadObject(ar, nullptr);
     }
 }
 
@@ -82,7 +83,7 @@ std::vector<CObject*> ReadAll(const std::vector<BYTE>& bytes, const CRuntimeClas
     CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
     CArchive ar(&file, CArchive::load);
     std::vector<CObject*> objects;
-    while (CObject* ob = ar.ReadObject(expected))
+    while (CObject* ob = CArchiveTestAccess::ReadObject(ar, expected))
         objects.push_back(ob);
     return objects;
 }

@@ -1,4 +1,5 @@
 #include "ArchiveTestClasses.h"
+#include "ArchiveTestAccess.h"
 #include "ArchiveWriter.h"
 
 #include <gtest/gtest.h>
@@ -154,8 +155,8 @@ TEST_F(ArchiveTest, ExpectedClassIsCheckedForNewObjectsAndBackReferences)
     std::vector<BYTE> copy = Hex("FFFF 0100 0800 'TestLeaf' 00 0200");
     CMemFile file(copy.data(), static_cast<UINT>(copy.size()));
     CArchive ar(&file, CArchive::load);
-    EXPECT_NE(ar.ReadObject(RUNTIME_CLASS(TestLeaf)), nullptr);
-    EXPECT_EQ(ArchiveFailure([&] { ar.ReadObject(RUNTIME_CLASS(TestNode)); }), CArchiveException::badClass)
+    EXPECT_NE(CArchiveTestAccess::ReadObject(ar, RUNTIME_CLASS(TestLeaf)), nullptr);
+    EXPECT_EQ(ArchiveFailure([&] { CArchiveTestAccess::ReadObject(ar, RUNTIME_CLASS(TestNode)); }), CArchiveException::badClass)
         << "a back-reference to a leaf was taken for a node";
 }
 
@@ -329,9 +330,9 @@ TEST_F(ArchiveTest, ARecordThatFailsLeavesItsObjectsUnfinishedInnermostFirst)
     bytes.push_back(5);
     CMemFile file(bytes.data(), UINT(bytes.size()));
     CArchive ar(&file, CArchive::load);
-    CObject* leaf = ar.ReadObject(nullptr);
+    CObject* leaf = CArchiveTestAccess::ReadObject(ar, nullptr);
     EXPECT_FALSE(ar.IsUnfinished(leaf));
-    EXPECT_EQ(ArchiveFailure([&] { ar.ReadObject(nullptr); }), CArchiveException::endOfFile);
+    EXPECT_EQ(ArchiveFailure([&] { CArchiveTestAccess::ReadObject(ar, nullptr); }), CArchiveException::endOfFile);
     const auto& unfinished = ar.GetUnfinishedObjects();
     ASSERT_EQ(unfinished.size(), 3u);
     EXPECT_TRUE(unfinished[0]->IsKindOf(RUNTIME_CLASS(TestLeaf)));
