@@ -111,24 +111,29 @@ SettingsLock::Byte SettingsLock::ByteLock(uint32_t thread, bool take, bool wait)
 bool SettingsLock::HolderGone(int32_t process, uint32_t thread, bool& claimed) const
 {
     claimed = false;
-    // A thread this process noted as its own, or a holder not marked in the holders file as
-    // holding its byte (of a build without the holders file, or one that could not have its byte
-    // or mark it): its thread tells. (This process's own byte locks never keep it out of a byte.)
-    // A holder that only bears this process's id is judged by its byte: it may be a process of
-    // another pid namespace that shares the home, or a dead one whose id this process received.
-    // The caller's own thread is never asked: it is inside Lock().
-    if (holders_ < 0 || process <= 0 || (process == static_cast<int32_t>(getpid()) && Own(thread)) || !Marked(thread))
+    // A thread this process noted as its own, or a holder that names no process: its thread
+    // tells. (This process's own byte locks never keep it out of a byte.) The caller's own thread
+    // is never asked: it is inside Lock().
+    if (holders_ < 0 || process <= 0 || (process == static_cast<int32_t>(getpid()) && Own(thread)))
         return !ThreadAlive(process, thread);
-    // A marked holder in another process keeps its byte while it holds the lock; a free byte means
-    // its process ended, whatever process has its id now: its mark goes with it. A byte that
-    // cannot be asked about is left to the thread's own life.
+    // A holder of another process, or one that only bears this process's id (a process of another
+    // pid namespace that shares the home, or a dead one whose id this process received): its
+    // byte is claimed before anything else is asked. A held byte is a living thread that holds or
+    // takes the lock, marked or not yet; a claimed one keeps a holder that gave the lock back
+    // from taking it again under the same words before the take-over is tried. A marked holder
+    // whose byte is free ended, whatever process has its id now: its mark goes with it. A holder
+    // without the mark (of a build without the holders file, or one that could not mark its
+    // byte) is left to its thread's life, as is one whose byte cannot be asked about.
     switch (ByteLock(thread, true, false)) {
-    case Byte::Had:
-        claimed = true;
-        Mark(thread, false);
-        return true;
     case Byte::Held:
         return false;
+    case Byte::Had:
+        claimed = true;
+        if (Marked(thread)) {
+            Mark(thread, false);
+            return true;
+        }
+        break;
     case Byte::Failed:
         break;
     }

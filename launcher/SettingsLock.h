@@ -12,8 +12,11 @@
 // dies, so a holder whose process id was since given to another process is told from a living
 // one: its byte is free. Such a holder also marks its byte in the file (the byte's content is 1
 // while the thread waits for or holds the lock), a mark that outlives its process; a holder
-// without the mark (of an older build, which holds no byte) is waited for while its thread
-// lives, whatever its byte. The shared words are written as every build writes them.
+// whose byte is held lives, marked or not, and a holder without the mark (of an older build,
+// which holds no byte) is waited for while its thread lives. A waiter holds the byte of the
+// holder it judges until it has tried the take-over, so that a holder that gave the lock back
+// cannot take it again under the same words meanwhile. The shared words are written as every
+// build writes them.
 #pragma once
 
 #include <atomic>

@@ -1,11 +1,17 @@
 // The settings lock between threads of one process: the words are those of the shared header,
 // here in a test's memory.
 #include "SettingsLock.h"
+#include "TraceLogStd.h"
 #include "win32/Thread.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -120,4 +126,61 @@ TEST(SettingsLock, WordsNamingTheCallerAreADeadPredecessors)
     EXPECT_TRUE(lock.HeldByCaller());
     lock.Unlock();
     EXPECT_FALSE(lock.HeldByCaller());
+}
+
+// A holder that bears this process's id with a thread this process lacks (a process of another
+// pid namespace that shares the home) and holds its byte in the holders file lives, marked or
+// not: without the mark it is giving the lock back, or taking it again under the same words. The
+// waiter says in the log that it waits, and takes the lock once the holder lets go.
+TEST(SettingsLock, AHolderWhoseByteIsHeldIsWaitedForMarkedOrNot)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    InitTraceLog(nullptr, false, false, KwString((home + "/logs/").c_str()));
+    for (bool marked : {false, true}) {
+        const std::string holders = home + (marked ? "/marked.holders" : "/unmarked.holders");
+        Words words;
+        SettingsLock lock(&words.count, words.holder, holders);
+        const uint32_t thread = EndedThread();
+        words.count = 0;
+        words.holder[0] = thread;
+        words.holder[1] = static_cast<uint32_t>(getpid());
+        // The holder's own open of the file, with its byte locked and marked as the case says.
+        int file = open(holders.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(file, 0);
+        struct flock byte = {};
+        byte.l_type = F_WRLCK;
+        byte.l_whence = SEEK_SET;
+        byte.l_start = thread;
+        byte.l_len = 1;
+        ASSERT_EQ(fcntl(file, F_OFD_SETLK, &byte), 0);
+        const char mark = marked ? 1 : 0;
+        ASSERT_EQ(pwrite(file, &mark, 1, thread), 1);
+
+        std::atomic<bool> taken{false};
+        std::thread waiter([&] {
+            EXPECT_TRUE(lock.Lock());
+            taken = true;
+            lock.Unlock();
+        });
+        const std::string note = "waits for the settings lock, held by thread " + std::to_string(thread) + " ";
+        auto noted = [&] {
+            std::ifstream log(TraceLog::GetLogFileName(), std::ios::binary);
+            std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+            return text.find(note) != std::string::npos;
+        };
+        while (!taken && !noted())
+            usleep(10000);
+        EXPECT_FALSE(taken) << (marked ? "marked" : "unmarked") << ": the lock was taken from a holder whose byte is held";
+
+        // The holder gives the lock back.
+        std::atomic_ref<uint32_t>(words.holder[0]).store(0);
+        std::atomic_ref<uint32_t>(words.holder[1]).store(0);
+        std::atomic_ref<int32_t>(words.count).store(-1);
+        byte.l_type = F_UNLCK;
+        fcntl(file, F_OFD_SETLK, &byte);
+        close(file);
+        waiter.join();
+        EXPECT_TRUE(taken);
+        EXPECT_EQ(words.count, -1);
+    }
 }

@@ -56,7 +56,7 @@ constexpr const char kBaseName[] = "FerrovantaSettingsData70680-76";
 // No process can open the record's block any more.
 bool RecordUnreachable()
 {
-    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, (std::string(kBaseName) + "_1").c_str());
+    HANDLE mapping = OpenFileMappingA(FILE_MAP_ALL_ACCESS, FALSE, "FerrovantaSettingsData70680-76_1");
     if (mapping)
         CloseHandle(mapping);
     return mapping == nullptr;
@@ -432,14 +432,22 @@ TEST(SharedRecord, AWaiterWaitsForAStoppedHolderOfTheBlocksMutex)
     WaitForFile(dir + "held");
     kill(holder, SIGSTOP);
     pid_t waiter = StartHelper({"jpeg", "78", "attached"});
-    // Longer than waiters ever gave up after.
-    sleep(11);
-    EXPECT_NE(Logs(home.home).find("waits for \"FerrovantaSettingsData70680-76Mutex\""), std::string::npos)
-        << Logs(home.home);
+    // The waiter's own notes count its wait: it waits on past the 10 s that waiters once gave up
+    // after, however long it took to start.
+    const std::string note = "waits for \"FerrovantaSettingsData70680-76Mutex\", held by a living process, for 12 s";
+    int status = 0;
+    pid_t ended = 0;
+    while (ended == 0 && Logs(home.home).find(note) == std::string::npos) {
+        ended = waitpid(waiter, &status, WNOHANG);
+        usleep(100000);
+    }
+    EXPECT_EQ(ended, 0) << "the waiter ended while the holder held the mutex" << Logs(home.home);
     kill(holder, SIGCONT);
     std::ofstream(dir + "go").put('1');
     EXPECT_EQ(WaitHelper(holder), 0);
-    EXPECT_EQ(WaitHelper(waiter), 0) << "the waiter attached" << Logs(home.home);
+    if (ended == 0) {
+        EXPECT_EQ(WaitHelper(waiter), 0) << "the waiter attached" << Logs(home.home);
+    }
     EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "78");
 }
 

@@ -1,7 +1,7 @@
 // A program of the application for the multi-process tests: attached to the settings of the
 // home it is started in, it runs the commands of its command line in order and ends with 0, or
 // with 3 when an expectation failed.
-//   wait PATH        waits (at most 20 s) until PATH exists
+//   wait PATH        waits until PATH exists, or until the program that started it has ended
 //   touch PATH       creates PATH
 //   jpeg N           sets the image JPEG quality (written through)
 //   expect-jpeg N    the image JPEG quality is N
@@ -148,11 +148,14 @@ bool AddDatapaths(const std::string& folder, int count)
 
 int main(int argc, char** argv)
 {
+    // A test that stopped early leaves no helper waiting for a file it will never make.
+    const pid_t parent = getppid();
     for (int i = 1; i < argc; ++i) {
         std::string command = argv[i];
         const char* arg = i + 1 < argc ? argv[i + 1] : "";
         if (command == "wait") {
-            for (int n = 0; n < 2000 && !Exists(arg); ++n)
+            // However long the other processes take: a load that slows them changes no outcome.
+            while (!Exists(arg) && getppid() == parent)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             ++i;
         } else if (command == "touch") {
