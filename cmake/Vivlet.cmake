@@ -67,6 +67,12 @@ function(vivlet_test name)
   if(T_LABELS)
     set(props PROPERTIES LABELS "${T_LABELS}")
     set(T_LABELS_PROPERTY LABELS "${T_LABELS}")
+    if("xvfb" IN_LIST T_LABELS)
+      # One virtual X server serves a whole ctest run, and these tests move and grab its pointer
+      # and send it keys as a user would: they run one at a time.
+      list(APPEND props RESOURCE_LOCK x-display)
+      list(APPEND T_LABELS_PROPERTY RESOURCE_LOCK x-display)
+    endif()
   endif()
   if(T_THREADS AND NOT whole_threads)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
