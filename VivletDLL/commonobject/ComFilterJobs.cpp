@@ -536,9 +536,13 @@ void ComFilterJobs::Stop(void (*callback)(void*), void* arg)
     j.stop = true;
     j.wakeRequested = true;
     j.wake.notify_all();
-    // The worker stops after its job; a thread it waits for cannot wait for it in turn.
-    if (WorkerWaitsForThisThread())
+    // The worker stops after its job; a thread it waits for cannot wait for it in turn, so the
+    // worker ends by itself, with nobody to join it.
+    if (WorkerWaitsForThisThread()) {
+        if (j.worker.joinable())
+            j.worker.detach();
         return;
+    }
     WaitUntil(lock, [&] { return !j.running; });
     std::thread worker = std::move(j.worker);
     lock.unlock();
