@@ -22,10 +22,10 @@ struct DibDeleter {
 };
 using Dib = std::unique_ptr<BITMAPINFOHEADER, DibDeleter>;
 
-using Rgb = std::array<int, 3>;
+using DibRgb = std::array<int, 3>;
 
 // Pixel (x, y from the top) of a 24-bit DIB.
-Rgb At(BITMAPINFOHEADER* dib, int x, int yFromTop)
+DibRgb At(BITMAPINFOHEADER* dib, int x, int yFromTop)
 {
     const size_t stride = (static_cast<size_t>(dib->biWidth) * 3 + 3) & ~size_t(3);
     const uint8_t* p = DibBits(dib) + (dib->biHeight - 1 - yFromTop) * stride + 3 * x;
@@ -40,15 +40,15 @@ std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes
 }
 
 // "x,y: (r,g,b)" lines of a txt: dump.
-std::vector<std::tuple<int, int, Rgb>> Dump(const std::string& path)
+std::vector<std::tuple<int, int, DibRgb>> Dump(const std::string& path)
 {
     std::ifstream in(path);
     std::string line;
-    std::vector<std::tuple<int, int, Rgb>> out;
+    std::vector<std::tuple<int, int, DibRgb>> out;
     while (std::getline(in, line)) {
         int x, y, r, g, b;
         if (std::sscanf(line.c_str(), "%d,%d: (%d,%d,%d", &x, &y, &r, &g, &b) == 5)
-            out.emplace_back(x, y, Rgb{r, g, b});
+            out.emplace_back(x, y, DibRgb{r, g, b});
     }
     return out;
 }
@@ -98,7 +98,7 @@ TEST(DibOpenFile, TestWritersFormsAndDamagedFiles)
         Dib full(Make24BitDib(dib.get()));
         for (int y = 0; y < 5; ++y)
             for (int x = 0; x < 7; ++x)
-                ASSERT_EQ(At(full.get(), x, y), (Rgb{p.At(x, y)[2], p.At(x, y)[1], p.At(x, y)[0]}))
+                ASSERT_EQ(At(full.get(), x, y), (DibRgb{p.At(x, y)[2], p.At(x, y)[1], p.At(x, y)[0]}))
                     << c.name << " " << x << "," << y;
     }
 
@@ -166,7 +166,7 @@ TEST(DibReadDib, ReadsAtAnOffsetAndRefusesAShortFile)
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     Dib dib(DibReadDib(file, 10));
     ASSERT_TRUE(dib);
-    EXPECT_EQ(At(dib.get(), 2, 1), (Rgb{p.At(2, 1)[2], p.At(2, 1)[1], p.At(2, 1)[0]}));
+    EXPECT_EQ(At(dib.get(), 2, 1), (DibRgb{p.At(2, 1)[2], p.At(2, 1)[1], p.At(2, 1)[0]}));
     EXPECT_EQ(DibReadDib(file, 11), nullptr);
     CloseHandle(file);
     EXPECT_EQ(DibReadDib(INVALID_HANDLE_VALUE, 0), nullptr);
@@ -218,21 +218,21 @@ TEST(Make24BitDib, DepthsAndRefusals)
     uint8_t* bits = DibBits(sixteen.get());
     bits[0] = 0xFF, bits[1] = 0x7F, bits[2] = 0x01, bits[3] = 0x00;
     Dib full(Make24BitDib(sixteen.get()));
-    EXPECT_EQ(At(full.get(), 0, 0), (Rgb{255, 255, 255}));
-    EXPECT_EQ(At(full.get(), 1, 0), (Rgb{0, 0, 8}));
+    EXPECT_EQ(At(full.get(), 0, 0), (DibRgb{255, 255, 255}));
+    EXPECT_EQ(At(full.get(), 1, 0), (DibRgb{0, 0, 8}));
 
     Dib four(DibCreate(4, 3, 1));
     DibBits(four.get())[0] = 0x9C, DibBits(four.get())[1] = 0xF0;
     Dib fromFour(Make24BitDib(four.get()));
-    EXPECT_EQ(At(fromFour.get(), 0, 0), (Rgb{255, 0, 0}));
-    EXPECT_EQ(At(fromFour.get(), 1, 0), (Rgb{0, 0, 255}));
-    EXPECT_EQ(At(fromFour.get(), 2, 0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(At(fromFour.get(), 0, 0), (DibRgb{255, 0, 0}));
+    EXPECT_EQ(At(fromFour.get(), 1, 0), (DibRgb{0, 0, 255}));
+    EXPECT_EQ(At(fromFour.get(), 2, 0), (DibRgb{255, 255, 255}));
 
     Dib two(DibCreate(8, 2, 1));
     two->biClrUsed = 2;
     DibBits(two.get())[0] = 1, DibBits(two.get())[1] = 200;
     Dib fromTwo(Make24BitDib(two.get()));
-    EXPECT_EQ(At(fromTwo.get(), 1, 0), (Rgb{0, 0, 0})) << "an index beyond the table is black";
+    EXPECT_EQ(At(fromTwo.get(), 1, 0), (DibRgb{0, 0, 0})) << "an index beyond the table is black";
 
     Dib odd(DibCreate(12, 2, 1));
     EXPECT_EQ(Make24BitDib(odd.get()), nullptr);
@@ -332,7 +332,7 @@ TEST(DibScale, AUniformPictureKeepsItsValueAtAnyFactor)
             ASSERT_TRUE(out);
             for (int y = 0; y < c.dh; ++y)
                 for (int x = 0; x < c.dw; x += 1 + c.dw / 64)
-                    ASSERT_EQ(At(out.get(), x, y), (Rgb{value, value, value}))
+                    ASSERT_EQ(At(out.get(), x, y), (DibRgb{value, value, value}))
                         << c.sw << "x" << c.sh << " to " << c.dw << "x" << c.dh << " at " << x << "," << y;
         }
 }

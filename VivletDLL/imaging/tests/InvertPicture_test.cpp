@@ -11,7 +11,7 @@ void SetPixel(PDibPicture& p, int x, int y, uint8_t r, uint8_t g, uint8_t b)
     d[0] = b, d[1] = g, d[2] = r;
 }
 
-std::array<int, 3> Rgb(PDibPicture& p, int x, int y)
+std::array<int, 3> ColourAt(PDibPicture& p, int x, int y)
 {
     const uint8_t* d = p.GetDataRow(y, x);
     return {d[2], d[1], d[0]};
@@ -52,10 +52,10 @@ TEST(InvertPatternPicture, CellsInvertOrRecolourFromThePicturesOwnOrigin)
     dst.BitmapPicture::Clear(10, 20, 30, 0);
     p.Blit(&dst, 0, 0, nullptr);
     for (int x = 0; x < 5; ++x)
-        EXPECT_EQ(Rgb(dst, x, 0)[0], x % 2 ? 10 : 245) << x;
+        EXPECT_EQ(ColourAt(dst, x, 0)[0], x % 2 ? 10 : 245) << x;
     dst.BitmapPicture::Clear(10, 20, 30, 0);
     p.Blit(&dst, -1, 0, nullptr);
-    EXPECT_EQ(Rgb(dst, 0, 0)[0], 10) << "column 0 shows source column 1: the pattern follows the source";
+    EXPECT_EQ(ColourAt(dst, 0, 0)[0], 10) << "column 0 shows source column 1: the pattern follows the source";
 
     const unsigned char two[] = {2};
     struct Case {
@@ -70,10 +70,10 @@ TEST(InvertPatternPicture, CellsInvertOrRecolourFromThePicturesOwnOrigin)
         PDibPicture px(24, 1, 1, 1, 0);
         SetPixel(px, 0, 0, c.r, c.g, c.b);
         contrast.Blit(&px, 0, 0, nullptr);
-        EXPECT_EQ(Rgb(px, 0, 0), c.painted) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(ColourAt(px, 0, 0), c.painted) << int(c.r) << "," << int(c.g) << "," << int(c.b);
         SetPixel(px, 0, 0, c.r, c.g, c.b);
         contrast.BlitInv(&px, 0, 0, nullptr);
-        EXPECT_EQ(Rgb(px, 0, 0), (std::array<int, 3>{255 - c.r, 255 - c.g, 255 - c.b})) << "mirrored inverts";
+        EXPECT_EQ(ColourAt(px, 0, 0), (std::array<int, 3>{255 - c.r, 255 - c.g, 255 - c.b})) << "mirrored inverts";
     }
 }
 

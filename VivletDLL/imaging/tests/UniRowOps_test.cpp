@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kGuard = 8;
+constexpr int kRowGuard = 8;
 
 // The uniform picture's table, literally: the colour as source value and the picture's
 // transparency as source mask for every pixel.
@@ -49,15 +49,15 @@ TEST(UniRowOps, RandomRowsMatchReferenceInBothDirections)
                 int w = static_cast<int>(rng() % 70);
                 RowKernels::UniformSource c{{uint8_t(rng()), uint8_t(rng()), uint8_t(rng())}, uint8_t(rng()),
                                             (index & 1) ? 0u : ref::RandomMask(rng)};
-                std::vector<uint8_t> d(3 * (w + 2 * kGuard)), dm(w + 2 * kGuard);
+                std::vector<uint8_t> d(3 * (w + 2 * kRowGuard)), dm(w + 2 * kRowGuard);
                 ref::Randomize(d, rng);
                 ref::RandomizeMask(dm, rng);
                 std::vector<uint8_t> rd = d, rdm = dm;
                 int last = mirrored && w > 0 ? w - 1 : 0;
-                uint8_t* dRow = (index & 4) ? nullptr : d.data() + 3 * kGuard + last * ps;
-                uint8_t* dmRow = (index & 8) ? nullptr : dm.data() + kGuard + last;
+                uint8_t* dRow = (index & 4) ? nullptr : d.data() + 3 * kRowGuard + last * ps;
+                uint8_t* dmRow = (index & 8) ? nullptr : dm.data() + kRowGuard + last;
                 op(dRow, dmRow, w, c, &tables.tables);
-                ReferenceRow(index, mirrored, rd.data() + 3 * kGuard, rdm.data() + kGuard, c, w, tables);
+                ReferenceRow(index, mirrored, rd.data() + 3 * kRowGuard, rdm.data() + kRowGuard, c, w, tables);
                 ASSERT_EQ(d, rd) << "index " << index << " mirrored " << mirrored << " width " << w;
                 ASSERT_EQ(dm, rdm) << "index " << index << " mirrored " << mirrored << " width " << w;
             }
