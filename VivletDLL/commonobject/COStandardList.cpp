@@ -756,23 +756,12 @@ ListElementData* COTreeViewList::IsTreeExpanded(int n, bool* expanded)
     return data;
 }
 
-namespace {
-constexpr auto LevelOf = ListElementTreeViewData::LevelOf;
-}
-
 int COTreeViewList::RemoveTreeChilds(ListElementData* data, bool arrange)
 {
-    ListElementStandardFactory* factory = GetFactory();
-    const int index = factory ? factory->GetElementNr(data) : 0;
-    if (index == 0)
+    auto* tree = dynamic_cast<ListElementTreeViewFactory*>(GetFactory());
+    if (!tree || tree->GetElementNr(data) == 0)
         return 0;
-    // The descendants follow the line as one run, which goes as a whole.
-    const int level = LevelOf(data);
-    int count = 0;
-    for (ListElementData* next = data->GetNext(); next && LevelOf(next) > level; next = next->GetNext())
-        ++count;
-    const int removed = factory->RemoveRun(data->GetNext(), count);
-    NoteRemoved(index + 1, removed);
+    const int removed = tree->RemoveDescendants(data, [this](int index, int count) { NoteRemoved(index, count); });
     if (arrange && removed > 0) {
         CommonObjectList::MeasureOnce scope(GetCOList());
         ArrangeList();
@@ -783,31 +772,34 @@ int COTreeViewList::RemoveTreeChilds(ListElementData* data, bool arrange)
 
 bool COTreeViewList::RemoveElement(ListElementData* data)
 {
-    ListElementStandardFactory* factory = GetFactory();
-    if (!data || !factory || factory->GetElementNr(data) == 0)
+    auto* tree = dynamic_cast<ListElementTreeViewFactory*>(GetFactory());
+    if (!data || !tree || tree->GetElementNr(data) == 0)
         return false;
-    RemoveTreeChilds(data, false);
-    const int level = LevelOf(data);
-    if (data->GetNext() && LevelOf(data->GetNext()) > level)
-        return false;
-    // A plain line (the tree's inherited AddData makes them) has no parent and no flag to hand on.
+    // A plain line (the tree's inherited AddData makes them) holds no lines, has no parent and
+    // no flag to hand on: it goes alone.
     auto* node = dynamic_cast<ListElementTreeViewData*>(data);
-    const bool hadNext = node && node->HasNextSameLevel();
-    const int index = factory->GetElementNr(data);
-    ListElementTreeViewData* parent = node ? node->GetParent() : nullptr;
-    // Found through the order tree: the open folders before the line are not walked.
-    ListElementData* before = node ? factory->LastNotDeeperBefore(data, level) : nullptr;
-    if (!factory->RemoveElement(data))
+    if (!node)
+        return COStandardList::RemoveElement(data);
+    RemoveTreeChilds(data, false);
+    const int level = node->GetLevel();
+    if (ListElementData* next = tree->NextTreeLine(data); next && next->TreeLevel() > level)
+        return false;
+    const bool hadNext = node->HasNextSameLevel();
+    const int index = tree->GetElementNr(data);
+    ListElementTreeViewData* parent = node->GetParent();
+    // Found through the order tree, past plain lines: the open folders before the line are not
+    // walked.
+    ListElementData* before = tree->LastNotDeeperBefore(data, level);
+    if (!tree->RemoveElement(data))
         return false;
     NoteRemoved(index, 1);
-    // A plain line at the level counts as a line without the flag.
     if (auto* sibling = dynamic_cast<ListElementTreeViewData*>(before); sibling && sibling->GetLevel() == level)
         sibling->SetHasNextSameLevel(hadNext);
-    if (parent && factory->GetElementNr(parent) != 0) {
-        ListElementData* after = parent->GetNext();
-        if (!after || LevelOf(after) <= parent->GetLevel()) {
+    if (parent && tree->GetElementNr(parent) != 0) {
+        ListElementData* after = tree->NextTreeLine(parent);
+        if (!after || after->TreeLevel() <= parent->GetLevel()) {
             parent->SetHasChilds(false);
-            factory->ReCreateElement(parent);
+            tree->ReCreateElement(parent);
         }
     }
     return true;
@@ -831,9 +823,13 @@ ListElementData* COTreeViewList::GetElementFromText(const char* text, bool ignor
         if (std::strcmp(parent->GetText(), text) == 0)
             return parent;
     }
-    const int level = LevelOf(parent);
-    for (ListElementData* data = parent->GetNext(); data && LevelOf(data) > level; data = data->GetNext()) {
-        if (LevelOf(data) != level + 1)
+    auto* tree = dynamic_cast<ListElementTreeViewFactory*>(GetFactory());
+    if (!tree || tree->GetElementNr(parent) == 0)
+        return nullptr;
+    ListElementData* end = tree->EndOfLinesUnder(parent);
+    const int level = parent->TreeLevel();
+    for (ListElementData* data = parent->GetNext(); data != end; data = data->GetNext()) {
+        if (data->TreeLevel() != level + 1)
             continue;
         const bool same = ignoreCase ? utilStrICmp(data->GetText(), text) == 0 : std::strcmp(data->GetText(), text) == 0;
         if (same)

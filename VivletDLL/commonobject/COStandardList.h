@@ -175,8 +175,9 @@ public:
     void SelectElement(int n) override { COStandardList::SelectElement(n); }
     void SelectElement(ListElementData* data, bool scrollToLevel);
     ListElementData* IsTreeExpanded(int n, bool* expanded);
-    // Removes the visible descendants; the number removed.
+    // Removes the visible descendants (plain lines among them stay); the number removed.
     int RemoveTreeChilds(ListElementData* data, bool arrange);
+    // A tree line goes with its descendants, a plain line alone.
     bool RemoveElement(ListElementData* data) override;
     void RemoveAllData() override;
     ListElementData* GetElementFromText(const char* text, bool ignoreCase, ListElementData* parent);

@@ -15,7 +15,6 @@
 #include "runtime/Project.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
 
 namespace {
@@ -193,7 +192,7 @@ unsigned ListElementFactory::CheckedIn(const ListElementData* node)
 
 int ListElementFactory::Shallowest(const ListElementData* node)
 {
-    return node ? node->m_shallowest : INT_MAX;
+    return node ? node->m_shallowest : ListElementData::NoTreeLevel;
 }
 
 void ListElementFactory::Reweigh(ListElementData* node)
@@ -203,35 +202,46 @@ void ListElementFactory::Reweigh(ListElementData* node)
     node->m_shallowest = std::min({node->TreeLevel(), Shallowest(node->m_left), Shallowest(node->m_right)});
 }
 
-ListElementData* ListElementFactory::LastNotDeeperIn(ListElementData* node, int level)
+namespace {
+// The two sides of a node in the order tree, for searches that go either way along the chain.
+using Side = ListElementData* ListElementData::*;
+}
+
+ListElementData* ListElementFactory::NotDeeperIn(ListElementData* node, int level, bool after)
 {
+    // The element nearest to where the search comes from: the leftmost for a search after an
+    // element, the rightmost for one before it.
+    const Side near = after ? &ListElementData::m_left : &ListElementData::m_right;
+    const Side far = after ? &ListElementData::m_right : &ListElementData::m_left;
     if (Shallowest(node) > level)
         return nullptr;
     for (;;) {
-        if (Shallowest(node->m_right) <= level)
-            node = node->m_right;
+        if (Shallowest(node->*near) <= level)
+            node = node->*near;
         else if (node->TreeLevel() <= level)
             return node;
         else
-            node = node->m_left;
+            node = node->*far;
     }
 }
 
-ListElementData* ListElementFactory::LastNotDeeperBefore(ListElementData* data, int level)
+ListElementData* ListElementFactory::NotDeeperBeside(ListElementData* data, int level, bool after)
 {
     if (!data || data->m_owner != this)
         return nullptr;
-    // What stands before the element: its left subtree, then each ancestor it lies right of with
-    // that ancestor's left subtree, nearest first.
-    if (ListElementData* found = LastNotDeeperIn(data->m_left, level))
+    // What stands on that side of the element: its subtree there, then each ancestor it lies on
+    // the other side of with that ancestor's subtree on this side, nearest first.
+    const Side side = after ? &ListElementData::m_right : &ListElementData::m_left;
+    const Side other = after ? &ListElementData::m_left : &ListElementData::m_right;
+    if (ListElementData* found = NotDeeperIn(data->*side, level, after))
         return found;
     for (ListElementData* node = data; node->m_up; node = node->m_up) {
         ListElementData* up = node->m_up;
-        if (up->m_right != node)
+        if (up->*other != node)
             continue;
         if (up->TreeLevel() <= level)
             return up;
-        if (ListElementData* found = LastNotDeeperIn(up->m_left, level))
+        if (ListElementData* found = NotDeeperIn(up->*side, level, after))
             return found;
     }
     return nullptr;

@@ -5,10 +5,11 @@
 // list cost the logarithm of its length and never walk the chain. The order tree is a treap whose
 // in-order walk is the chain: each element is a node that counts the elements under it, so a
 // line's number is found by climbing to the root and the nth line by descending from it. Each
-// node also keeps the least tree level under it, so that the nearest line before another that is
-// not deeper than it is found the same way, however many deeper lines lie between.
+// node also keeps the least tree level under it, so that the nearest line before or after another
+// that is not deeper than it is found the same way, however many deeper lines lie between.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <memory>
 #include <set>
@@ -35,8 +36,10 @@ public:
     // searched by halves; 0 for an order the factory must walk. A class that changes IsLess
     // changes its family too.
     virtual int OrderFamily() const { return 1; }
-    // The line's level in a tree; a line of no tree stands at level 0.
-    virtual int TreeLevel() const { return 0; }
+    // The line's level in a tree. A line of no tree has none (NoTreeLevel, deeper than every
+    // level): it holds no lines, and the searches by level below look past it.
+    static constexpr int NoTreeLevel = INT_MAX;
+    virtual int TreeLevel() const { return NoTreeLevel; }
 
     const char* GetText() const { return m_text; }
     void SetText(const char* text);
@@ -158,7 +161,16 @@ public:
     // The nearest element before `data` whose TreeLevel is `level` or less, null for none: found
     // through the order tree, which keeps each subtree's least level, without visiting the deeper
     // lines between (a long open folder before the line costs nothing).
-    ListElementData* LastNotDeeperBefore(ListElementData* data, int level);
+    ListElementData* LastNotDeeperBefore(ListElementData* data, int level)
+    {
+        return NotDeeperBeside(data, level, false);
+    }
+    // The nearest element after `data` whose TreeLevel is `level` or less, null for none; found
+    // the same way.
+    ListElementData* FirstNotDeeperAfter(ListElementData* data, int level)
+    {
+        return NotDeeperBeside(data, level, true);
+    }
     // The line number (1-based) the element linked last got, found without renumbering.
     int LastLinkedNr() const { return m_lastLinked; }
     // The lines built again in place since they were last taken (their size may have changed),
@@ -194,8 +206,11 @@ private:
     static unsigned Weigh(const ListElementData* node);
     static unsigned CheckedIn(const ListElementData* node);
     static int Shallowest(const ListElementData* node);
-    // The rightmost element of the subtree whose TreeLevel is `level` or less, null for none.
-    static ListElementData* LastNotDeeperIn(ListElementData* node, int level);
+    // The element of the subtree whose TreeLevel is `level` or less, null for none: the leftmost
+    // one for a search `after` an element, else the rightmost.
+    static ListElementData* NotDeeperIn(ListElementData* node, int level, bool after);
+    // The nearest element after or before `data` whose TreeLevel is `level` or less.
+    ListElementData* NotDeeperBeside(ListElementData* data, int level, bool after);
     // The element's own weight, checked count and least level from its children's.
     static void Reweigh(ListElementData* node);
     // Sortedness: whether the neighbours `a` then `b` break the order (different or no family, or

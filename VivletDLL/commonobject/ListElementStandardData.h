@@ -58,8 +58,11 @@ public:
     int TreeLevel() const override { return m_level; }
     long GetTreeButtonID() const { return m_treeButtonID; }
     void SetTreeButtonID(long id) { m_treeButtonID = id; }
-    // The level of a tree line; any other line stands at level 0.
-    static int LevelOf(const ListElementData* data) { return data ? data->TreeLevel() : 0; }
+    // The level a line is drawn at: a tree line's own, 0 for any other line.
+    static int LevelOf(const ListElementData* data)
+    {
+        return data && data->TreeLevel() != NoTreeLevel ? data->TreeLevel() : 0;
+    }
 
 private:
     ListElementTreeViewData* m_parent;

@@ -19,7 +19,13 @@ ListElementTreeViewData* Node(ListElementData* data)
     return dynamic_cast<ListElementTreeViewData*>(data);
 }
 
-constexpr auto LevelOf = ListElementTreeViewData::LevelOf;
+constexpr int NoTreeLevel = ListElementData::NoTreeLevel;
+
+bool InTree(const ListElementData* data)
+{
+    return data && data->TreeLevel() != NoTreeLevel;
+}
+
 // The line's ancestor at `level`, or the line itself when it is no deeper.
 ListElementData* AtLevel(ListElementData* data, int level)
 {
@@ -46,15 +52,55 @@ ListElementTreeViewFactory::~ListElementTreeViewFactory()
 
 int ListElementTreeViewFactory::GetLevelOffset(ListElementData* data)
 {
-    const int level = LevelOf(data);
+    const int level = ListElementTreeViewData::LevelOf(data);
     if (level > 0)
         return level * m_levelSpacing;
     return data && data->HasIcon() ? 0 : m_levelSpacing;
 }
 
+ListElementData* ListElementTreeViewFactory::NextTreeLine(ListElementData* data)
+{
+    ListElementData* next = data ? data->GetNext() : nullptr;
+    // Most lines are followed by a tree line: the order tree is asked only past a plain one.
+    return !next || InTree(next) ? next : FirstNotDeeperAfter(next, NoTreeLevel - 1);
+}
+
+ListElementData* ListElementTreeViewFactory::EndOfLinesUnder(ListElementData* data)
+{
+    ListElementData* next = data ? data->GetNext() : nullptr;
+    if (!InTree(data) || !next || (InTree(next) && next->TreeLevel() <= data->TreeLevel()))
+        return next;
+    return FirstNotDeeperAfter(data, data->TreeLevel());
+}
+
+int ListElementTreeViewFactory::RemoveDescendants(ListElementData* data, const std::function<void(int, int)>& removed)
+{
+    if (!InTree(data) || GetElementNr(data) == 0)
+        return 0;
+    ListElementData* end = EndOfLinesUnder(data);
+    int total = 0;
+    for (ListElementData* line = data->GetNext(); line != end;) {
+        if (!InTree(line)) {
+            line = line->GetNext();
+            continue;
+        }
+        ListElementData* first = line;
+        int count = 0;
+        for (; line != end && InTree(line); line = line->GetNext())
+            ++count;
+        const int index = GetElementNr(first);
+        const int gone = RemoveRun(first, count);
+        total += gone;
+        if (removed)
+            removed(index, gone);
+    }
+    return total;
+}
+
 bool ListElementTreeViewFactory::IsTreeExpanded(ListElementData* data)
 {
-    return data && data->GetNext() && Node(data->GetNext()) && Node(data->GetNext())->GetParent() == data;
+    ListElementTreeViewData* next = InTree(data) ? Node(NextTreeLine(data)) : nullptr;
+    return next && next->GetParent() == data;
 }
 
 bool ListElementTreeViewFactory::IsChildOf(ListElementData* data, ListElementData* ancestor)
@@ -79,26 +125,27 @@ ListElementData* ListElementTreeViewFactory::AddDataSorted(ListElementData* data
     if (node->GetParent() && GetElementNr(node->GetParent()) == 0)
         return nullptr; // a parent outside the chain has no place for its child
     const int level = node->GetLevel();
-    if (data == m_header || (LevelOf(start) == level && data->IsLess(start) && start != m_header)) {
+    if (data == m_header || (start->TreeLevel() == level && data->IsLess(start) && start != m_header)) {
         node->SetHasNextSameLevel(true);
         return AddData(data, nullptr);
     }
     // The siblings between the start and the end of the parent's lines are searched by halves:
     // each line stands for the sibling it lies under, and the line goes before the first
-    // sibling it IsLess than, after that sibling's predecessor and all the lines under it.
+    // sibling it IsLess than, after that sibling's predecessor and all the lines under it. A
+    // plain line stands for the tree line before it, or for the start.
     const int first = GetElementNr(start);
     int end = GetCountElements();
-    if (ListElementTreeViewData* parent = node->GetParent()) {
-        for (int low = first; low < end;) {
-            const int middle = low + (end - low + 1) / 2;
-            if (IsChildOf(GetNthElement(middle), parent))
-                low = middle;
-            else
-                end = middle - 1;
-        }
-    }
+    if (node->GetParent())
+        if (ListElementData* after = EndOfLinesUnder(start))
+            end = GetElementNr(after) - 1;
+    const auto treeLineAt = [&](ListElementData* line) {
+        return InTree(line) ? line : LastNotDeeperBefore(line, NoTreeLevel - 1);
+    };
     const auto goesAfter = [&](int line) {
-        ListElementData* sibling = AtLevel(GetNthElement(line), level);
+        ListElementData* at = treeLineAt(GetNthElement(line));
+        if (!at || GetElementNr(at) <= first)
+            return true;
+        ListElementData* sibling = AtLevel(at, level);
         return sibling == m_header || !data->IsLess(sibling);
     };
     int low = first, high = end; // the line at `low` comes before data, the one after `high` after
@@ -110,12 +157,14 @@ ListElementData* ListElementTreeViewFactory::AddDataSorted(ListElementData* data
             high = middle - 1;
     }
     ListElementData* at = GetNthElement(low);
-    if (ListElementData* before = AtLevel(at, level); LevelOf(before) == level && Node(before))
+    ListElementData* treeAt = treeLineAt(at);
+    ListElementData* before = !treeAt || treeAt->TreeLevel() <= level ? treeAt : LastNotDeeperBefore(treeAt, level);
+    if (before && before->TreeLevel() == level && Node(before))
         Node(before)->SetHasNextSameLevel(true);
-    ListElementData* following = at->GetNext();
-    node->SetHasNextSameLevel(following && LevelOf(following) == level);
+    ListElementData* following = FirstNotDeeperAfter(at, level);
+    node->SetHasNextSameLevel(following && following->TreeLevel() == level);
     ListElementTreeViewData* parent = node->GetParent();
-    const bool rebuildParent = parent && at == parent && !parent->HasChilds() && parent != m_header;
+    const bool rebuildParent = parent && treeAt == parent && !parent->HasChilds() && parent != m_header;
     AddData(data, at);
     if (rebuildParent) {
         parent->SetHasChilds(true);

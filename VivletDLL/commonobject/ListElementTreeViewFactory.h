@@ -9,6 +9,7 @@
 #include "mfc/CString.h"
 #include "win32/WinTypes.h"
 
+#include <functional>
 #include <unordered_map>
 
 class Picture;
@@ -22,9 +23,9 @@ public:
 
     // Keeps the chain in display order: after the parent's deeper lines and earlier siblings.
     // The siblings are searched by halves, which takes them to stand in IsLess order. Where they
-    // do not (a line renamed in place, plain lines that the inherited AddData mixes in, whose
-    // order disagrees with the tree lines'), the line goes before a sibling it IsLess than, but
-    // not always the first such sibling, where a walk from the start would put it.
+    // do not (a line renamed in place), the line goes before a sibling it IsLess than, but not
+    // always the first such sibling, where a walk from the start would put it. A plain line keeps
+    // its place after the line before it: a new line goes after it or before that line.
     ListElementData* AddDataSorted(ListElementData* data) override;
     // A click on the tree button gives only the index: it selects nothing.
     int OnElementSelected(long objectID, ListElementData** out) override;
@@ -49,7 +50,19 @@ public:
     void SetHeaderElement(ListElementData* data) { m_header = data; }
     ListElementData* GetHeaderElement() const { return m_header; }
     void SetHeaderElementNewText(const char* text);
-    // Its next line is its child.
+    // The lines under a tree line are those after it up to the next tree line that is not
+    // deeper: its descendants, and any plain line (as the inherited AddData makes) standing among
+    // them, which belongs to no folder and holds no lines itself, wherever it stands. Every rule
+    // of the tree that goes by levels asks these.
+    // The first line after the lines under `data`, null at the end; for a plain line, its next.
+    ListElementData* EndOfLinesUnder(ListElementData* data);
+    // The nearest tree line after `data`, past plain lines; null for none.
+    ListElementData* NextTreeLine(ListElementData* data);
+    // The descendants of `data` go, each stretch between plain lines as one run; the plain lines
+    // among them stay. `removed` hears each run's first line number and length once it went.
+    // Returns the number removed.
+    int RemoveDescendants(ListElementData* data, const std::function<void(int, int)>& removed);
+    // Its next tree line is its child.
     bool IsTreeExpanded(ListElementData* data);
     bool IsChildOf(ListElementData* data, ListElementData* ancestor);
     // The button shows minus when the line is expanded now, plus when it was; when expanding

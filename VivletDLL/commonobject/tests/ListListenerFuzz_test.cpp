@@ -3,9 +3,9 @@
 // scrolls and selects, on a tree list and on a standard list, while the list's listener and a
 // scroller attached to it answer random notices by removing lines (the one named, its folder or
 // any), re-reading the whole list, opening or collapsing folders, arranging, scrolling, selecting
-// or closing the list. Nothing of what went may be touched (the sanitizer build sees it), and
-// after each step the list's numbering and lookups agree with its chain and an arrangement builds
-// every line.
+// or closing the list; plain lines stand among the folders' children. Nothing of what went may be
+// touched (the sanitizer build sees it), and after each step the list's numbering and lookups
+// agree with its chain, every tree line follows its folder and an arrangement builds every line.
 // Seeds 1 to 150 run here; VIVLET_LIST_FUZZ_SECONDS runs further seeds for that long, and
 // VIVLET_LIST_FUZZ_SEED starts at another seed.
 #include "ListPage.h"
@@ -82,6 +82,8 @@ void ListListenerFuzz::Open(ListElementTreeViewData* folder)
         control->AddData(child);
         if (child->HasChilds() && folder->GetLevel() < 2 && Chance(2))
             Open(child);
+        if (Chance(5)) // a plain line among the folder's children, which belongs to no folder
+            control->InsertData(Name("p").c_str(), "", 0, true, false, child);
     }
 }
 
@@ -235,6 +237,11 @@ void ListListenerFuzz::Check(const std::string& where)
         ASSERT_EQ(data->GetPrev(), previous);
         ASSERT_EQ(factory->GetNthElement(n), data);
         ASSERT_EQ(factory->GetElementNr(data), n);
+        // No line outlives its folder: what removes a folder's lines removes all of them.
+        if (auto* node = dynamic_cast<ListElementTreeViewData*>(data); node && node->GetParent()) {
+            const int parent = factory->GetElementNr(node->GetParent());
+            ASSERT_TRUE(parent > 0 && parent < n) << "line " << n << " follows its folder";
+        }
         previous = data;
     }
     ASSERT_EQ(factory->GetCountElements(), n);

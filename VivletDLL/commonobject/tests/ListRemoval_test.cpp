@@ -674,10 +674,10 @@ TEST_F(TreeRemovals, CollapsingAFolderRemovesItsDescendantsAsOneRunAndKeepsTheRe
     EXPECT_EQ(std::string(tree->GetNthElement(6)->GetText()), "m2");
 }
 
-// A plain line (the tree's inherited AddData makes one, as an "All photos" head line) counts as a
-// line of level 0 without the sibling flag: a folder after it is removed with its children and
-// hands no flag to it, and the plain line itself is removed as any line is.
-TEST_F(TreeRemovals, APlainLineBeforeARemovedTreeLineCountsAsALineWithoutTheFlag)
+// A plain line (the tree's inherited AddData makes one, as an "All photos" head line) holds no
+// tree place: a folder after it is removed with its children, the plain line itself is removed as
+// any line is, and a line removed after it hands its flag past it to its sibling before.
+TEST_F(TreeRemovals, APlainLineBeforeARemovedTreeLineIsPassedOver)
 {
     COTreeViewList* tree = MakeList<COTreeViewList>({});
     auto* all = static_cast<ListElementStandardData*>(tree->InsertData("All photos", "", 0, false, false, nullptr));
@@ -693,8 +693,8 @@ TEST_F(TreeRemovals, APlainLineBeforeARemovedTreeLineCountsAsALineWithoutTheFlag
     ASSERT_TRUE(tree->RemoveElement(all));
     ASSERT_TRUE(tree->RemoveElement(zoo));
     ASSERT_TRUE(Texts(tree->GetFactory()).empty());
-    // A folder after a plain line between it and the folder before: the plain line is the nearest,
-    // and the earlier folder keeps its flag.
+    // A folder after a plain line between it and the folder before: the earlier folder takes the
+    // removed one's flag, as no sibling follows it any more.
     auto* first = new ListElementTreeViewData(nullptr, true, true, "first", "", 0, false, false);
     tree->InsertData(first, nullptr);
     first->SetHasNextSameLevel(true);
@@ -702,9 +702,145 @@ TEST_F(TreeRemovals, APlainLineBeforeARemovedTreeLineCountsAsALineWithoutTheFlag
     auto* last = new ListElementTreeViewData(nullptr, true, true, "last", "", 0, false, false);
     tree->InsertData(last, static_cast<ListElementStandardData*>(head));
     ASSERT_TRUE(tree->RemoveElement(last));
-    EXPECT_TRUE(first->HasNextSameLevel());
+    EXPECT_FALSE(first->HasNextSameLevel());
     Arrange(tree);
     ExpectShown(tree, 105, "plain line left");
+}
+
+// A tree list of five visible lines at (10, 10), 100 x 100: folder f (open: c1, c2, c3) and root
+// g, each tree line added in its sorted place; with `plain`, a plain line after c1 as well.
+class PlainAmongChildren : public TreeRemovals {
+protected:
+    void Build(bool plain)
+    {
+        tree = Keep(new COTreeViewList(manager));
+        tree->Init(10, 10, 100, 100, "Line", 20, kNormal, kSelected, -1, -1, false, -1, -1);
+        tree->RequestListEvents(listener->GetID());
+        f = new ListElementTreeViewData(nullptr, true, true, "f", "", 0, false, false);
+        g = new ListElementTreeViewData(nullptr, true, true, "g", "", 0, false, false);
+        tree->AddData(f);
+        tree->AddData(g);
+        for (const char* name : {"c1", "c2", "c3"})
+            tree->AddData(new ListElementTreeViewData(f, false, false, name, "", 0, false, false));
+        if (plain)
+            tree->InsertData("p", "", 0, false, false, tree->GetNthElement(2));
+        Arrange(tree);
+    }
+    // The tree line of that text.
+    ListElementTreeViewData* Line(const char* text)
+    {
+        for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext())
+            if (std::string(data->GetText()) == text)
+                return dynamic_cast<ListElementTreeViewData*>(data);
+        return nullptr;
+    }
+    // Every line: a tree line as name, level, "+" for the sibling flag and "folder" for the
+    // children flag; a plain line by its name alone.
+    std::vector<std::string> Shape()
+    {
+        std::vector<std::string> shape;
+        for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext()) {
+            auto* node = dynamic_cast<ListElementTreeViewData*>(data);
+            shape.push_back(std::string(data->GetText()) +
+                            (node ? " " + std::to_string(node->GetLevel()) + (node->HasNextSameLevel() ? "+" : "") +
+                                        (node->HasChilds() ? " folder" : "")
+                                  : ""));
+        }
+        return shape;
+    }
+    std::vector<Rgb> Window()
+    {
+        std::vector<Rgb> seen;
+        for (int y = 10; y < 110; ++y)
+            for (int x = 10; x < 110; ++x)
+                seen.push_back(Pixel(x, y));
+        return seen;
+    }
+
+    COTreeViewList* tree = nullptr;
+    ListElementTreeViewData* f = nullptr;
+    ListElementTreeViewData* g = nullptr;
+};
+
+// Removing a plain line placed among an open folder's children takes no line with it: the later
+// children stay in order with their levels, the folder keeps its children and its flag, and the
+// window shows what a tree that never held the plain line shows.
+TEST_F(PlainAmongChildren, RemovingThePlainLineKeepsTheFoldersLaterChildren)
+{
+    Build(false);
+    const std::vector<std::string> without = Shape();
+    ASSERT_EQ(without, (std::vector<std::string>{"f 0+ folder", "c1 1+", "c2 1+", "c3 1", "g 0 folder"}));
+    const std::vector<Rgb> drawn = Window();
+    ASSERT_GT(std::count(drawn.begin(), drawn.end(), Rgb{255, 255, 0}), 0) << "connectors and sibling lines";
+    Discard(tree);
+
+    Build(true);
+    ASSERT_EQ(Texts(tree->GetFactory()), (std::vector<std::string>{"f", "c1", "p", "c2", "c3", "g"}));
+    ASSERT_TRUE(tree->RemoveElement(tree->GetNthElement(3)));
+    EXPECT_EQ(Shape(), without);
+    Arrange(tree);
+    ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "p removed");
+    EXPECT_TRUE(Window() == drawn) << "the tree's lines are drawn as without the plain line";
+}
+
+// The plain line belongs to no folder: collapsing the folder takes its children past the plain
+// line and leaves the plain line after the folder; expanding again puts the children after it, and
+// the folder shows itself open; removing the folder removes its children, not the plain line.
+TEST_F(PlainAmongChildren, TheFoldersCollapseAndRemovalTakeItsChildrenAndLeaveThePlainLine)
+{
+    Build(true);
+    tree->SelectElement(3); // p
+    EXPECT_EQ(tree->RemoveTreeChilds(f, true), 3);
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"f 0+ folder", "p", "g 0 folder"}));
+    auto* factory = static_cast<ListElementTreeViewFactory*>(tree->GetFactory());
+    EXPECT_FALSE(factory->IsTreeExpanded(f));
+    EXPECT_EQ(tree->GetSelectedIndex(0, nullptr), 2) << "the plain line stays selected";
+    Tick();
+    ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "collapsed");
+
+    for (const char* name : {"c3", "c1", "c2"})
+        tree->AddData(new ListElementTreeViewData(f, false, false, name, "", 0, false, false));
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"f 0+ folder", "p", "c1 1+", "c2 1+", "c3 1", "g 0 folder"}));
+    EXPECT_TRUE(factory->IsTreeExpanded(f));
+    Arrange(tree);
+    ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "expanded again");
+
+    ASSERT_TRUE(tree->RemoveElement(f));
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"p", "g 0 folder"}));
+    Arrange(tree);
+    ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "folder removed");
+    EXPECT_EQ(tree->GetSelectedIndex(0, nullptr), 1);
+}
+
+// What asks whether the folder is open, which lines are its children and which sibling a line has
+// next looks past a plain line standing among the children, also right after the folder.
+TEST_F(PlainAmongChildren, TheFoldersStateChildrenAndFlagsLookPastThePlainLine)
+{
+    Build(false);
+    tree->InsertData("p", "", 0, false, false, f);
+    auto* factory = static_cast<ListElementTreeViewFactory*>(tree->GetFactory());
+    EXPECT_TRUE(factory->IsTreeExpanded(f));
+    EXPECT_EQ(tree->GetElementFromText("c3", false, f), Line("c3"));
+    EXPECT_EQ(tree->GetElementFromText("p", false, f), nullptr) << "not a child";
+    tree->SelectElement(1);
+    listener->seen.clear();
+    Char(tree, '-');
+    EXPECT_EQ(Events(EVT_CO_LIST_TREE_TOGGLE), std::vector<long>{1}) << "- asks to collapse the open folder";
+
+    // Sorted adds around the plain line: it stays right after the line before it.
+    for (const char* name : {"c0", "c2a", "c4"})
+        tree->AddData(new ListElementTreeViewData(f, false, false, name, "", 0, false, false));
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"f 0+ folder", "p", "c0 1+", "c1 1+", "c2 1+", "c2a 1+", "c3 1+",
+                                                 "c4 1", "g 0 folder"}));
+    // Removing children one by one: the folder has children until its last one goes.
+    for (const char* name : {"c0", "c1", "c2", "c2a", "c4", "c3"}) {
+        ASSERT_TRUE(tree->RemoveElement(Line(name))) << name;
+        EXPECT_EQ(f->HasChilds(), std::string(name) != "c3") << name;
+    }
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"f 0+", "p", "g 0 folder"}));
+    EXPECT_FALSE(factory->IsTreeExpanded(f));
+    Arrange(tree);
+    ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "children removed");
 }
 
 // A tree line that counts how often its level is asked for: what a removal looks at.
@@ -818,30 +954,45 @@ TEST_F(TreeRemovals, EveryMaskEndsWithTheContentAndKeepsItsWidthAcrossArrangemen
 }
 
 // Random expansions (children inserted after a line), collapses (with and without arranging),
-// removals of lines with their descendants and selections on a shown tree, against a vector of
-// names and levels.
+// removals of lines with their descendants, plain lines inserted anywhere (among a folder's
+// children too) and selections on a shown tree, against a vector of names and levels. A plain line
+// holds no lines and belongs to no folder: a collapse or removal takes exactly the tree lines
+// under the line, up to the next tree line not deeper, and leaves every plain line among them.
 TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVectorDoes)
 {
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    constexpr int kPlain = -1; // the model's level of a plain line
+    for (unsigned seed = 1; seed <= 12; ++seed) {
         std::mt19937 random(seed);
         COTreeViewList* tree = MakeList<COTreeViewList>({});
+        auto* factory = static_cast<ListElementTreeViewFactory*>(tree->GetFactory());
         std::vector<Line> model;
+        std::vector<bool> folder; // the line's has-children flag
         std::string selected;
         int made = 0;
+        // The tree lines under line `at`.
         auto descendants = [&](int at) {
-            int n = 0;
-            while (size_t(at + 1 + n) < model.size() && model[size_t(at + 1 + n)].level > model[size_t(at)].level)
-                ++n;
-            return n;
+            std::vector<int> under;
+            if (model[size_t(at)].level == kPlain)
+                return under;
+            for (size_t i = size_t(at) + 1; i < model.size(); ++i) {
+                if (model[i].level != kPlain && model[i].level <= model[size_t(at)].level)
+                    break;
+                if (model[i].level != kPlain)
+                    under.push_back(int(i));
+            }
+            return under;
         };
-        auto dropSelected = [&](int from, int n) {
-            for (int i = from; i < from + n; ++i)
-                if (model[size_t(i)].name == selected)
+        auto erase = [&](const std::vector<int>& lines) {
+            for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+                if (model[size_t(*line)].name == selected)
                     selected.clear();
+                model.erase(model.begin() + *line);
+                folder.erase(folder.begin() + *line);
+            }
         };
-        for (int step = 0; step < 100; ++step) {
+        for (int step = 0; step < 150; ++step) {
             const int count = int(model.size());
-            const int op = int(random() % 6);
+            const int op = int(random() % 7);
             if (op == 0 || count < 2) {
                 // A new root line at the end.
                 const std::string name = "r" + std::to_string(made++);
@@ -849,29 +1000,49 @@ TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVector
                 tree->InsertData(root, count ? static_cast<ListElementStandardData*>(tree->GetNthElement(count))
                                              : nullptr);
                 model.push_back({name, 0});
+                folder.push_back(true);
             } else if (op == 1) {
-                // Expand a collapsed line of level < 3 with 1..6 children.
+                // Expand a collapsed tree line of level < 3 with 1..6 children.
                 const int at = int(random() % unsigned(count));
-                if (descendants(at) || model[size_t(at)].level >= 3)
+                if (model[size_t(at)].level == kPlain || !descendants(at).empty() || model[size_t(at)].level >= 3)
                     continue;
                 auto* parent = static_cast<ListElementTreeViewData*>(tree->GetNthElement(at + 1));
                 std::vector<std::string> names;
                 for (int i = 1 + int(random() % 6); i > 0; --i)
                     names.push_back("c" + std::to_string(made++));
                 AddChildren(tree, parent, parent, names);
-                for (size_t i = 0; i < names.size(); ++i)
+                for (size_t i = 0; i < names.size(); ++i) {
                     model.insert(model.begin() + at + 1 + std::ptrdiff_t(i), {names[i], model[size_t(at)].level + 1});
+                    folder.insert(folder.begin() + at + 1 + std::ptrdiff_t(i), true);
+                }
             } else if (op == 2) {
-                const int at = int(random() % unsigned(count)), n = descendants(at);
-                EXPECT_EQ(tree->RemoveTreeChilds(tree->GetNthElement(at + 1), random() % 2 == 0), n);
-                dropSelected(at + 1, n);
-                model.erase(model.begin() + at + 1, model.begin() + at + 1 + n);
+                // A plain line after any line or at the head.
+                const int at = int(random() % unsigned(count + 1));
+                const std::string name = "p" + std::to_string(made++);
+                ASSERT_NE(tree->InsertData(name.c_str(), "", 0, false, false, at ? tree->GetNthElement(at) : nullptr),
+                          nullptr);
+                model.insert(model.begin() + at, {name, kPlain});
+                folder.insert(folder.begin() + at, false);
             } else if (op == 3) {
-                const int at = random() % 2 ? count - 1 : int(random() % unsigned(count)), n = descendants(at);
-                ASSERT_TRUE(tree->RemoveElement(tree->GetNthElement(at + 1)));
-                dropSelected(at, n + 1);
-                model.erase(model.begin() + at, model.begin() + at + 1 + n);
+                const int at = int(random() % unsigned(count));
+                const std::vector<int> under = descendants(at);
+                EXPECT_EQ(tree->RemoveTreeChilds(tree->GetNthElement(at + 1), random() % 2 == 0), int(under.size()));
+                erase(under);
             } else if (op == 4) {
+                const int at = random() % 2 ? count - 1 : int(random() % unsigned(count));
+                std::vector<int> gone = descendants(at);
+                gone.insert(gone.begin(), at);
+                // The parent: the nearest tree line before, one level up.
+                std::string parent;
+                for (int i = at - 1; i >= 0 && model[size_t(at)].level > 0 && parent.empty(); --i)
+                    if (model[size_t(i)].level == model[size_t(at)].level - 1)
+                        parent = model[size_t(i)].name;
+                ASSERT_TRUE(tree->RemoveElement(tree->GetNthElement(at + 1)));
+                erase(gone);
+                for (size_t i = 0; i < model.size(); ++i)
+                    if (model[i].name == parent && descendants(int(i)).empty())
+                        folder[i] = false;
+            } else if (op == 5) {
                 const int at = int(random() % unsigned(count));
                 tree->SelectElement(at + 1);
                 selected = model[size_t(at)].name;
@@ -881,8 +1052,20 @@ TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVector
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
             ExpectIndexMatches(tree->GetFactory(), Names(model), where.c_str());
             int n = 0;
-            for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext(), ++n)
-                ASSERT_EQ(static_cast<ListElementTreeViewData*>(data)->GetLevel(), model[size_t(n)].level) << where;
+            for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext(), ++n) {
+                const Line& line = model[size_t(n)];
+                auto* node = dynamic_cast<ListElementTreeViewData*>(data);
+                ASSERT_EQ(node ? node->GetLevel() : kPlain, line.level) << where << " line " << n + 1;
+                if (!node)
+                    continue;
+                EXPECT_EQ(node->HasChilds(), folder[size_t(n)]) << where << " line " << n + 1;
+                // Open when the next tree line is a child.
+                size_t next = size_t(n) + 1;
+                while (next < model.size() && model[next].level == kPlain)
+                    ++next;
+                EXPECT_EQ(factory->IsTreeExpanded(data), next < model.size() && model[next].level == line.level + 1)
+                    << where << " line " << n + 1;
+            }
             const auto it = std::find_if(model.begin(), model.end(), [&](const Line& l) { return l.name == selected; });
             EXPECT_EQ(tree->GetSelectedIndex(0, nullptr), selected.empty() ? 0 : int(it - model.begin()) + 1) << where;
             if (random() % 3 == 0) {

@@ -90,44 +90,65 @@ TEST(ListFactory, SortedInsertionPutsEqualTextsNewestFirstAndLandsWhereTheWalkWo
 // where walking the chain would put them: from the parent on, past every deeper line and every
 // sibling they do not sort before; a root that sorts before the head becomes the head. Each line
 // has the sibling flag exactly when a later sibling follows it.
+// Tree lines added in their sorted places, among plain lines placed anywhere, land where a walk
+// from the start (the parent, else the head) would put them: past deeper lines, earlier siblings
+// and plain lines, before the first sibling the line IsLess than. A plain line thus keeps its place
+// after the line before it. Each tree line's flag says whether a sibling follows.
 TEST(ListFactory, SortedTreeAddsLandWhereTheWalkWould)
 {
+    constexpr int kPlain = -1;
+    const auto level = [&](ListElementData* data) {
+        auto* node = dynamic_cast<ListElementTreeViewData*>(data);
+        return node ? node->GetLevel() : kPlain;
+    };
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 random(seed);
         ListElementTreeViewFactory factory(nullptr, "Line", 0, 0, -1, -1, false, -1, -1);
-        std::vector<ListElementTreeViewData*> model;
+        std::vector<ListElementData*> model;
+        std::vector<ListElementTreeViewData*> nodes;
         for (int step = 0; step < 400; ++step) {
+            const std::string text(1, char('a' + random() % 12));
+            if (random() % 5 == 0) {
+                const size_t at = random() % (model.size() + 1); // after model[at - 1]
+                auto* plain = new ListElementStandardData(text.c_str(), "", 0, false, false);
+                ASSERT_EQ(factory.AddData(plain, at ? model[at - 1] : nullptr), plain);
+                model.insert(model.begin() + std::ptrdiff_t(at), plain);
+                continue;
+            }
             ListElementTreeViewData* parent =
-                model.empty() || random() % 4 == 0 ? nullptr : model[random() % model.size()];
+                nodes.empty() || random() % 4 == 0 ? nullptr : nodes[random() % nodes.size()];
             if (parent && parent->GetLevel() >= 4)
                 parent = parent->GetParent();
-            const std::string text(1, char('a' + random() % 12));
             auto* data = new ListElementTreeViewData(parent, false, random() % 3 == 0, text.c_str(), "", 0, false,
                                                      false);
             // The walk, on the model.
             size_t at = 0; // data goes before model[at]
-            if (!model.empty() && (parent || !data->IsLess(model[0]))) {
+            if (!model.empty() && (parent || level(model[0]) != 0 || !data->IsLess(model[0]))) {
                 size_t from = parent ? size_t(std::find(model.begin(), model.end(), parent) - model.begin()) : 0;
                 while (from + 1 < model.size() &&
-                       (model[from + 1]->GetLevel() > data->GetLevel() ||
-                        (model[from + 1]->GetLevel() == data->GetLevel() && !data->IsLess(model[from + 1]))))
+                       (level(model[from + 1]) == kPlain || level(model[from + 1]) > data->GetLevel() ||
+                        (level(model[from + 1]) == data->GetLevel() && !data->IsLess(model[from + 1]))))
                     ++from;
                 at = from + 1;
             }
             ASSERT_EQ(factory.AddDataSorted(data), data);
             model.insert(model.begin() + std::ptrdiff_t(at), data);
-            std::vector<ListElementTreeViewData*> chain;
+            nodes.push_back(data);
+            std::vector<ListElementData*> chain;
             for (ListElementData* e = factory.GetFirstElement(); e; e = e->GetNext())
-                chain.push_back(static_cast<ListElementTreeViewData*>(e));
+                chain.push_back(e);
             ASSERT_TRUE(chain == model) << "seed " << seed << " step " << step << ": " << text << " under "
                                         << (parent ? parent->GetText() : "none");
         }
         for (size_t i = 0; i < model.size(); ++i) {
+            if (level(model[i]) == kPlain)
+                continue;
             size_t next = i + 1;
-            while (next < model.size() && model[next]->GetLevel() > model[i]->GetLevel())
+            while (next < model.size() && (level(model[next]) == kPlain || level(model[next]) > level(model[i])))
                 ++next;
-            const bool sibling = next < model.size() && model[next]->GetLevel() == model[i]->GetLevel();
-            EXPECT_EQ(model[i]->HasNextSameLevel(), sibling) << "seed " << seed << " line " << i + 1;
+            const bool sibling = next < model.size() && level(model[next]) == level(model[i]);
+            EXPECT_EQ(static_cast<ListElementTreeViewData*>(model[i])->HasNextSameLevel(), sibling)
+                << "seed " << seed << " line " << i + 1;
         }
     }
 }
