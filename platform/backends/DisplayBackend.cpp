@@ -6,6 +6,7 @@
 #include "backends/headless/DisplayHeadless.h"
 #include "win32/LogSink.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -14,6 +15,8 @@
 namespace vivlet {
 
 namespace {
+
+std::atomic<DisplayBackend*> made { nullptr };
 
 DisplayBackend* LoadSdl()
 {
@@ -51,8 +54,13 @@ DisplayBackend* Make()
 DisplayBackend& Display()
 {
     // Lives until the process ends: windows may still be closed from static destructors.
-    static DisplayBackend* display = Make();
+    static DisplayBackend* display = made = Make();
     return *display;
+}
+
+DisplayBackend* MadeDisplay()
+{
+    return made;
 }
 
 } // namespace vivlet

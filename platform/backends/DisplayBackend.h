@@ -80,6 +80,8 @@ inline bool IsDrop(uint32_t type)
 
 // The process's display backend, made on first use.
 DisplayBackend& Display();
+// The process's display backend when it has been made, else null; makes none.
+DisplayBackend* MadeDisplay();
 
 // The backend surface of a window's top-level window, 0 when it has none.
 uint32_t DisplaySurfaceOf(HWND hwnd);

@@ -251,3 +251,9 @@ DisplayHeadless* HeadlessDisplay()
 }
 
 } // namespace vivlet
+
+extern "C" void VivletRestartHeadlessPointer()
+{
+    if (auto* headless = dynamic_cast<vivlet::DisplayHeadless*>(vivlet::MadeDisplay()))
+        headless->SetMousePosition({});
+}

@@ -91,3 +91,9 @@ private:
 DisplayHeadless* HeadlessDisplay();
 
 } // namespace vivlet
+
+// For the shared test main, before each test: the pointer of the process's headless display goes
+// back where a process starts it, the screen's corner, so that no test meets it where an earlier
+// test left it (over the new test's window). A process that made no display, or a real one, is
+// left alone.
+extern "C" void VivletRestartHeadlessPointer();

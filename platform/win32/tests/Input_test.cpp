@@ -336,3 +336,24 @@ TEST(Cursors, StandardShapesReachTheDisplayAndTheEmptyOneHidesThePointer)
     EXPECT_EQ(ShowCursor(TRUE), 0);
     EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Wait);
 }
+
+// The shared test main puts the headless display's pointer back at the screen's corner before
+// each test, where a process starts with it: the first test leaves the pointer elsewhere, the
+// second, run after it (as the file orders them), must not find it there.
+TEST(PointerBetweenTests, OneTestLeavesThePointerAwayFromTheCorner)
+{
+    ASSERT_NE(vivlet::HeadlessDisplay(), nullptr);
+    SetCursorPos(250, 150);
+    POINT p {};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 250);
+    EXPECT_EQ(p.y, 150);
+}
+
+TEST(PointerBetweenTests, TheNextFindsItAtTheCorner)
+{
+    POINT p { -1, -1 };
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 0);
+    EXPECT_EQ(p.y, 0);
+}
