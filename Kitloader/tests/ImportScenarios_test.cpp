@@ -767,8 +767,8 @@ TEST_P(HomeOutsideTheCodePage, EveryProgramWorksOnItAndMakesNoFolderOfQuestionMa
         << "the second run found the database the first made";
 
     for (const auto& entry : fs::recursive_directory_iterator(outer))
-        if (entry.path() != folder)
-            EXPECT_EQ(entry.path().filename().string().find('?'), std::string::npos) << entry.path();
+        EXPECT_TRUE(entry.path() == folder || entry.path().filename().string().find('?') == std::string::npos)
+            << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Home, HomeOutsideTheCodePage,

@@ -1,5 +1,6 @@
 // The status client and the run inside this process: a fake setup behind a plain dispatcher
 // records every event and answers as told.
+#include "COProcDispatcher.h"
 #include "GalleryHeaderParts.h"
 #include "ImportRun.h"
 #include "ImportStatus.h"
@@ -57,7 +58,19 @@ public:
     std::vector<std::string> texts;
 };
 
-class StatusClient : public testing::Test {
+// A client that finds no dispatcher of its name makes the cross-process one, which stays
+// registered for the rest of the process: the test that made it removes it at its end, so that
+// the next test finds the name free. Left behind, it would take the place of a later test's own
+// plain dispatcher, and every question of that test would go to a setup process nobody runs and
+// count as answered no.
+class StatusChannel : public testing::Test {
+protected:
+    void TearDown() override { delete COProcDispatcher::Find(SetupStatusClient::kDispatcher); }
+
+    CommonObjectEventManager manager{nullptr};
+};
+
+class StatusClient : public StatusChannel {
 protected:
     void SetUp() override
     {
@@ -68,10 +81,10 @@ protected:
     {
         setup.Unrequest(SetupStatusClient::kDispatcher);
         delete dispatcher;
+        StatusChannel::TearDown();
     }
     std::string Text(const Received& r, int offset) { return reinterpret_cast<const char*>(r.data.data() + offset); }
 
-    CommonObjectEventManager manager{nullptr};
     CODispatcher* dispatcher = nullptr;
     FakeSetup setup;
 };
@@ -99,6 +112,7 @@ TEST_F(StatusClient, LongKeysAreCutInsideTheirFields)
     std::string key(700, 'k'), label(40, 'l');
     client.Ask(key.c_str(), label.c_str(), label.c_str(), label.c_str());
     client.ShowMessage("DBREP_RESTORE_FAILED", std::string(120, 's').c_str());
+    ASSERT_EQ(setup.received.size(), 2u);
     const Received& q = setup.received[0];
     EXPECT_EQ(Text(q, 0), std::string(575, 'k'));
     EXPECT_EQ(Text(q, 576), std::string(31, 'l'));
@@ -114,6 +128,7 @@ TEST_F(StatusClient, TextQuestionTakesTheTextAnswerCutToItsField)
     SetupStatusClient client;
     setup.texts = {"hello", std::string(700, 'x')};
     EXPECT_STREQ(client.AskText("ENTER_NAME"), "hello");
+    ASSERT_EQ(setup.received.size(), 1u);
     EXPECT_EQ(setup.received[0].code, static_cast<unsigned>(EVT_KITLDR_TEXTQUESTION));
     EXPECT_EQ(setup.received[0].data.size(), 672u);
     EXPECT_EQ(Text(setup.received[0], 0), "ENTER_NAME");
@@ -149,9 +164,10 @@ TEST_F(StatusClient, CancelHasNoDataAndSleepsBeforeItReturns)
     EXPECT_GT(sleepingDuringSend, 0) << "the client sleeps after the send";
 }
 
-TEST(StatusClientAlone, WithoutSetupEveryQuestionIsANo)
+using StatusClientAlone = StatusChannel;
+
+TEST_F(StatusClientAlone, WithoutSetupEveryQuestionIsANo)
 {
-    CommonObjectEventManager manager(nullptr);
     SetupStatusClient client; // its own cross-process dispatcher, with nobody at the other end
     EXPECT_EQ(client.Ask("DBREP_REPAIR_NOW", "COMMON_YES", "COMMON_NO", nullptr), SetupStatusClient::kNo);
     EXPECT_TRUE(client.PeerLost());
@@ -217,7 +233,7 @@ TEST_F(StatusClient, AFailingLogLineIsCaughtAndTheRunGoesOn)
     std::vector<unsigned> codes;
     for (const Received& r : setup.received)
         codes.push_back(r.code);
-    EXPECT_EQ(codes, (std::vector<unsigned>{EVT_KITLDR_RETURNVALUE, EVT_KITLDR_RETURNVALUE, EVT_KITLDR_COMPLETED}));
+    ASSERT_EQ(codes, (std::vector<unsigned>{EVT_KITLDR_RETURNVALUE, EVT_KITLDR_RETURNVALUE, EVT_KITLDR_COMPLETED}));
     EXPECT_EQ(ImportStatus::Decode(setup.received[1].data.data()).failedQxd, 1);
     std::ifstream log(TraceLog::GetLogFileName());
     std::stringstream text;
