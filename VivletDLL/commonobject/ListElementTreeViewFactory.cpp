@@ -73,6 +73,13 @@ ListElementData* ListElementTreeViewFactory::EndOfLinesUnder(ListElementData* da
     return FirstNotDeeperAfter(data, data->TreeLevel());
 }
 
+ListElementData* ListElementTreeViewFactory::LastTreeLineUnder(ListElementData* data)
+{
+    ListElementData* end = data ? EndOfLinesUnder(data) : nullptr;
+    ListElementData* last = end ? end->GetPrev() : GetNthElement(GetCountElements());
+    return !last || InTree(last) ? last : LastNotDeeperBefore(last, NoTreeLevel - 1);
+}
+
 int ListElementTreeViewFactory::RemoveDescendants(ListElementData* data, const std::function<void(int, int)>& removed)
 {
     if (!InTree(data) || GetElementNr(data) == 0)
@@ -129,15 +136,14 @@ ListElementData* ListElementTreeViewFactory::AddDataSorted(ListElementData* data
         node->SetHasNextSameLevel(true);
         return AddData(data, nullptr);
     }
-    // The siblings between the start and the end of the parent's lines are searched by halves:
-    // each line stands for the sibling it lies under, and the line goes before the first
-    // sibling it IsLess than, after that sibling's predecessor and all the lines under it. A
-    // plain line stands for the tree line before it, or for the start.
+    // The siblings between the start and the parent's last tree line (the chain's, for a root)
+    // are searched by halves: each line stands for the sibling it lies under, and the line goes
+    // before the first sibling it IsLess than, after that sibling's predecessor and all the lines
+    // under it. A plain line stands for the tree line before it, or for the start; the plain
+    // lines after the last tree line are left out, so that they stay after the new line.
     const int first = GetElementNr(start);
-    int end = GetCountElements();
-    if (node->GetParent())
-        if (ListElementData* after = EndOfLinesUnder(start))
-            end = GetElementNr(after) - 1;
+    ListElementData* last = LastTreeLineUnder(node->GetParent());
+    const int end = last ? GetElementNr(last) : GetCountElements();
     const auto treeLineAt = [&](ListElementData* line) {
         return InTree(line) ? line : LastNotDeeperBefore(line, NoTreeLevel - 1);
     };

@@ -25,7 +25,9 @@ public:
     // The siblings are searched by halves, which takes them to stand in IsLess order. Where they
     // do not (a line renamed in place), the line goes before a sibling it IsLess than, but not
     // always the first such sibling, where a walk from the start would put it. A plain line keeps
-    // its place after the line before it: a new line goes after it or before that line.
+    // its place after the line before it: a new line goes after it or before that line. Plain lines
+    // after the parent's last line (after the last root, for a root) stay after the lines added
+    // there: a folder's new children come right under it.
     ListElementData* AddDataSorted(ListElementData* data) override;
     // A click on the tree button gives only the index: it selects nothing.
     int OnElementSelected(long objectID, ListElementData** out) override;
@@ -79,6 +81,9 @@ protected:
     bool TextSticksOut(ListElementData* data) override;
 
 private:
+    // The last tree line among the lines under `data` (`data` itself when it holds none); for
+    // null, the last tree line of the chain (null for none).
+    ListElementData* LastTreeLineUnder(ListElementData* data);
     void SetButtonID(ListElementTreeViewData* data, long id);
     ICommonObject* AddPicture(ICommonObjectCollection* collection, const CString& name, int x, int y, int z);
 

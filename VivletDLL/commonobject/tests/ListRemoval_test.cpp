@@ -784,8 +784,9 @@ TEST_F(PlainAmongChildren, RemovingThePlainLineKeepsTheFoldersLaterChildren)
 }
 
 // The plain line belongs to no folder: collapsing the folder takes its children past the plain
-// line and leaves the plain line after the folder; expanding again puts the children after it, and
-// the folder shows itself open; removing the folder removes its children, not the plain line.
+// line and leaves the plain line after the folder; expanding again puts the children right under
+// the folder, before the plain line, and the folder shows itself open; removing the folder removes
+// its children, not the plain line.
 TEST_F(PlainAmongChildren, TheFoldersCollapseAndRemovalTakeItsChildrenAndLeaveThePlainLine)
 {
     Build(true);
@@ -800,7 +801,7 @@ TEST_F(PlainAmongChildren, TheFoldersCollapseAndRemovalTakeItsChildrenAndLeaveTh
 
     for (const char* name : {"c3", "c1", "c2"})
         tree->AddData(new ListElementTreeViewData(f, false, false, name, "", 0, false, false));
-    EXPECT_EQ(Shape(), (std::vector<std::string>{"f 0+ folder", "p", "c1 1+", "c2 1+", "c3 1", "g 0 folder"}));
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"f 0+ folder", "c1 1+", "c2 1+", "c3 1", "p", "g 0 folder"}));
     EXPECT_TRUE(factory->IsTreeExpanded(f));
     Arrange(tree);
     ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "expanded again");
@@ -810,6 +811,31 @@ TEST_F(PlainAmongChildren, TheFoldersCollapseAndRemovalTakeItsChildrenAndLeaveTh
     Arrange(tree);
     ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "folder removed");
     EXPECT_EQ(tree->GetSelectedIndex(0, nullptr), 1);
+}
+
+// Plain lines before the first root, between a folder and the next root and after the last root
+// (a head line, a separator, a footer) stay where they stand as folders open and roots come: a
+// folder's children come right under it, a root that sorts last goes before the footer.
+TEST_F(PlainAmongChildren, PlainLinesAfterAFoldersLastLineStayAfterWhatIsAddedThere)
+{
+    Build(false);
+    tree->RemoveTreeChilds(f, false);
+    tree->InsertData("all", "", 0, false, false, nullptr);
+    tree->InsertData("sep", "", 0, false, false, f);
+    tree->InsertData("end", "", 0, false, false, g);
+    ASSERT_EQ(Shape(), (std::vector<std::string>{"all", "f 0+ folder", "sep", "g 0 folder", "end"}));
+    for (const char* name : {"c2", "c1"})
+        tree->AddData(new ListElementTreeViewData(f, false, false, name, "", 0, false, false));
+    tree->AddData(new ListElementTreeViewData(g, false, false, "d1", "", 0, false, false));
+    tree->AddData(new ListElementTreeViewData(nullptr, false, false, "h", "", 0, false, false)); // a file: last
+    tree->AddData(new ListElementTreeViewData(nullptr, false, true, "a", "", 0, false, false));  // a folder: first
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"all", "a 0+", "f 0+ folder", "c1 1+", "c2 1", "sep", "g 0+ folder",
+                                                 "d1 1", "h 0", "end"}));
+    auto* factory = static_cast<ListElementTreeViewFactory*>(tree->GetFactory());
+    EXPECT_TRUE(factory->IsTreeExpanded(f));
+    EXPECT_TRUE(factory->IsTreeExpanded(g));
+    Arrange(tree);
+    ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "added");
 }
 
 // What asks whether the folder is open, which lines are its children and which sibling a line has

@@ -86,14 +86,14 @@ TEST(ListFactory, SortedInsertionPutsEqualTextsNewestFirstAndLandsWhereTheWalkWo
     }
 }
 
-// Random sorted adds of tree lines (files and folders, equal texts, any line as the parent) land
-// where walking the chain would put them: from the parent on, past every deeper line and every
-// sibling they do not sort before; a root that sorts before the head becomes the head. Each line
-// has the sibling flag exactly when a later sibling follows it.
-// Tree lines added in their sorted places, among plain lines placed anywhere, land where a walk
-// from the start (the parent, else the head) would put them: past deeper lines, earlier siblings
-// and plain lines, before the first sibling the line IsLess than. A plain line thus keeps its place
-// after the line before it. Each tree line's flag says whether a sibling follows.
+// Random sorted adds of tree lines (files and folders, equal texts, any line as the parent), among
+// plain lines placed anywhere, land where a walk from the start (the parent, else the head) would
+// put them: past deeper lines, earlier siblings and plain lines that a line under the parent
+// follows, before the first sibling the line IsLess than. A plain line thus keeps its place after
+// the line before it, but plain lines after the parent's last line (after the last root, for a
+// root) stay after what is added there: a folder's new children come right under it. A root that
+// sorts before the head tree line becomes the head, after plain head lines. Each tree line's flag
+// says whether a sibling follows.
 TEST(ListFactory, SortedTreeAddsLandWhereTheWalkWould)
 {
     constexpr int kPlain = -1;
@@ -125,9 +125,21 @@ TEST(ListFactory, SortedTreeAddsLandWhereTheWalkWould)
             size_t at = 0; // data goes before model[at]
             if (!model.empty() && (parent || level(model[0]) != 0 || !data->IsLess(model[0]))) {
                 size_t from = parent ? size_t(std::find(model.begin(), model.end(), parent) - model.begin()) : 0;
+                // Whether a line under the parent (a root, for a root) follows the plain line at `i`;
+                // without any tree line, every plain line is a head line.
+                const auto inside = [&](size_t i) {
+                    while (i < model.size() && level(model[i]) == kPlain)
+                        ++i;
+                    if (i == model.size())
+                        return std::none_of(model.begin(), model.end(),
+                                            [&](ListElementData* e) { return level(e) != kPlain; });
+                    return level(model[i]) >= data->GetLevel();
+                };
                 while (from + 1 < model.size() &&
-                       (level(model[from + 1]) == kPlain || level(model[from + 1]) > data->GetLevel() ||
-                        (level(model[from + 1]) == data->GetLevel() && !data->IsLess(model[from + 1]))))
+                       (level(model[from + 1]) == kPlain ? inside(from + 1)
+                                                         : level(model[from + 1]) > data->GetLevel() ||
+                                                               (level(model[from + 1]) == data->GetLevel() &&
+                                                                !data->IsLess(model[from + 1]))))
                     ++from;
                 at = from + 1;
             }
