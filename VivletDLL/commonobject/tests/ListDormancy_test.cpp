@@ -1,8 +1,9 @@
 // A long list keeps only the lines near its window in the screen's ticks: the others are dormant
 // on the screen. Whatever the list goes through (scrolls by lines and by pixels, inserts, sorted
-// adds, removals, selections, folders expanded and collapsed, its clip resized, the control moved,
-// ticks before the arrangement), the window must show after each tick what it shows once every
-// line is in the ticks again; and most lines of a long list must be dormant.
+// adds, removals, selections, folders expanded and collapsed with plain lines among their
+// children, its clip resized, the control moved, ticks before the arrangement), the window must
+// show after each tick what it shows once every line is in the ticks again; and most lines of a
+// long list must be dormant.
 #include "ListPage.h"
 
 #include "commonobject/CommonObjectClip.h"
@@ -94,16 +95,22 @@ TEST_F(ListDormancy, AListShowsWhatItShowsWithEveryLineInTheTicks)
                     addRoot(count ? control->GetNthElement(int(random() % unsigned(count)) + 1) : nullptr);
                 } else if (op == 1) {
                     if (tree) {
-                        // A folder of 1 to 12 children, or a collapse.
-                        auto* parent = static_cast<ListElementTreeViewData*>(
-                            tree->GetNthElement(int(random() % unsigned(count)) + 1));
-                        if (random() % 2 && parent->GetLevel() < 3) {
-                            ListElementStandardData* after = parent;
+                        // A folder of 1 to 12 children, with plain lines among them now and then
+                        // (a collapse takes the children between them as several runs), or a
+                        // collapse.
+                        ListElementData* line = tree->GetNthElement(int(random() % unsigned(count)) + 1);
+                        auto* parent = dynamic_cast<ListElementTreeViewData*>(line);
+                        if (!parent) {
+                            tree->RemoveTreeChilds(line, true);
+                        } else if (random() % 2 && parent->GetLevel() < 3) {
+                            ListElementData* after = parent;
                             for (int i = 1 + int(random() % 12); i > 0; --i) {
                                 auto* child = new ListElementTreeViewData(parent, true, false, name().c_str(), "", 0,
                                                                           false, false);
-                                tree->InsertData(child, after);
+                                tree->InsertData(child, static_cast<ListElementStandardData*>(after));
                                 after = child;
+                                if (random() % 4 == 0)
+                                    after = tree->InsertData(name().c_str(), "", 0, false, false, after);
                             }
                         } else {
                             tree->RemoveTreeChilds(parent, random() % 2 == 0);
