@@ -29,13 +29,12 @@ void PictureReleaseHook::Release(CommonObjectBase* object)
     if (!project || !page->GetScreen())
         return;
     // The latest name first; a picture that is gone already is simply dropped, and so is one of a
-    // sprite set, which belongs to its set.
+    // sprite set, which belongs to its set. One that another living page deletes with itself
+    // leaves the names and goes with that page.
     while (!m_names.IsEmpty()) {
         CString name = m_names.RemoveHead();
         Picture* picture = project->Pic(name, page->GetScreen(), 0);
-        if (picture && !dynamic_cast<ObjectPicture*>(picture)) {
-            project->RemovePicture(picture);
-            delete picture;
-        }
+        if (picture && !dynamic_cast<ObjectPicture*>(picture))
+            page->ReleasePicture(picture);
     }
 }

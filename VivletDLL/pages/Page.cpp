@@ -234,11 +234,7 @@ Page::~Page()
 
     for (Value* value : m_ownedValues)
         delete value;
-    for (Picture* picture : m_picturesToDelete) {
-        if (m_project)
-            m_project->RemovePicture(picture);
-        delete picture;
-    }
+    DeletePicturesWithPage();
 
     // The place that registered this page forgets it, whichever way the page goes.
     if (m_slot && *m_slot == this)
@@ -376,17 +372,6 @@ int Page::GetValue(const char* name)
         return 0;
     }
     return it->second->GetValue(this);
-}
-
-void Page::DeletePicOnPageDestruct(Picture* picture)
-{
-    if (picture && std::find(m_picturesToDelete.begin(), m_picturesToDelete.end(), picture) == m_picturesToDelete.end())
-        m_picturesToDelete.push_back(picture);
-}
-
-bool Page::DeletesPicOnPageDestruct(const Picture* picture) const
-{
-    return std::find(m_picturesToDelete.begin(), m_picturesToDelete.end(), picture) != m_picturesToDelete.end();
 }
 
 Page* Page::FindChildPage(const char* name, Page* after)

@@ -434,8 +434,18 @@ public:
     void COMDuringRunLoopAfter(unsigned long time);
 
 
+    // Pictures deleted with pages (PagePictures.cpp). A picture goes with the last living page
+    // that deletes it with itself: when that page ends, the picture leaves the project's names and
+    // is deleted.
     void DeletePicOnPageDestruct(Picture* picture);
     bool DeletesPicOnPageDestruct(const Picture* picture) const;
+    // A picture that another living page deletes with itself becomes this page's to delete as
+    // well, unless this page is ending: the project's lookup of a name for this page's screen
+    // hands it every such picture it finds, so what the page shows of it outlives the other page.
+    void SharePicOnPageDestruct(Picture* picture);
+    // The picture leaves the project's names now and this page lets go of it; it is deleted at
+    // once unless another living page deletes it with itself.
+    void ReleasePicture(Picture* picture);
 
     // What the page shows of a bubble description (made empty on first use); null from
     // FindBubbleShown when the page never showed it.
@@ -704,6 +714,11 @@ private:
     void DropCursorSprite();
     // The page's destruction: the sprite stays with the screen, the mouse path goes.
     void CloseCursor();
+    // The page's destruction: it lets go of every picture it deletes with itself, newest first,
+    // and deletes those no other living page deletes.
+    void DeletePicturesWithPage();
+    // This page no longer deletes the picture with itself; true when no living page does.
+    bool LetGoOfPicture(Picture* picture);
     CString FirstCursorName(std::initializer_list<int> names) const;
     void ShowCursorPicture(const CString& name);
     // At the start of a top or windowed page: the description's cursor, else its super pages'.

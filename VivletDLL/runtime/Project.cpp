@@ -415,8 +415,8 @@ Picture* NamedPicture(const std::multimap<std::string, Picture*>& pictures, cons
     if (first == last)
         return nullptr;
     if (asking)
-        for (auto it = first; it != last; ++it)
-            if (asking->DeletesPicOnPageDestruct(it->second))
+        for (auto it = last; it != first;)
+            if (asking->DeletesPicOnPageDestruct((--it)->second))
                 return it->second;
     // A name added again goes after those added before it.
     return std::prev(last)->second;
@@ -430,9 +430,13 @@ Picture* Project::Pic(const char* name, LiveScreen* screen, int flag)
     for (int depth = 0; depth < kMaxPageDepth; ++depth) {
         if (!flag) {
             std::lock_guard<std::recursive_mutex> hold(g_pictureLock);
+            Page* asking = screen ? screen->GetPage() : nullptr;
             for (Project* p = this; p; p = p == this ? m_master : nullptr)
-                if (Picture* picture = NamedPicture(p->m_pictures, name, screen ? screen->GetPage() : nullptr))
+                if (Picture* picture = NamedPicture(p->m_pictures, name, asking)) {
+                    if (asking)
+                        asking->SharePicOnPageDestruct(picture);
                     return picture;
+                }
         }
         for (int menu = 0; menu < kMaxPageDepth && screen && IsMenuPage(screen->GetPage()); ++menu)
             screen = MotherScreen(screen);

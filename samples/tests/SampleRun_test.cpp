@@ -9,6 +9,12 @@
 #include "SamplePictures.h"
 #include "SampleScripts.h"
 
+#include "ElementCommandRecords.h"
+#include "PageElementRecords.h"
+#include "PageRecords.h"
+#include "ProjectRecords.h"
+#include "ScriptRecords.h"
+
 #include "commonobject/CommonObjectBase.h"
 #include "imaging/PDibPicture.h"
 #include "imaging/PicRotate.h"
@@ -34,15 +40,36 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
 using namespace SoundTrackCheck;
 
 class HeadlessSampleRun : public SampleRunFixture {};
+
+// An unattended run without pictures that hands the page current at each idle to a watcher.
+class WatchedTour : public SampleTour {
+public:
+    WatchedTour(std::string archive, std::chrono::milliseconds limit, std::function<void(Page*)> watch)
+        : SampleTour(std::move(archive), "", limit)
+        , m_watch(std::move(watch))
+    {
+    }
+    BOOL OnIdle(LONG count) override
+    {
+        BOOL more = SampleTour::OnIdle(count);
+        m_watch(GetProject() ? GetProject()->GetCurrentPage() : nullptr);
+        return more;
+    }
+
+private:
+    std::function<void(Page*)> m_watch;
+};
 
 // Pixels of the top row band near a sky's top colour: the page's own backdrop is shown.
 double SkyShare(const std::vector<uint32_t>& pixels, int width, uint32_t top)
@@ -552,27 +579,73 @@ TEST_F(HeadlessSampleRun, AFarewellThatGoesToItselfStartsAgainUntilTheTimeIsUp)
     ASSERT_TRUE(Sample::SaveArchive(archive, changed));
 
     // Counts the Farewell pages it finds current as it idles.
-    class CountingTour : public SampleTour {
-    public:
-        using SampleTour::SampleTour;
-        BOOL OnIdle(LONG count) override
-        {
-            BOOL more = SampleTour::OnIdle(count);
-            Page* page = GetProject() ? GetProject()->GetCurrentPage() : nullptr;
-            if (page && page != m_last && std::strcmp(page->GetPageName(), "Farewell") == 0)
-                ++farewells;
-            m_last = page;
-            return more;
-        }
-        int farewells = 0;
-
-    private:
-        Page* m_last = nullptr;
-    };
-    CountingTour tour(archive, "", std::chrono::seconds(30));
+    int farewells = 0;
+    Page* last = nullptr;
+    WatchedTour tour(archive, std::chrono::seconds(30), [&](Page* page) {
+        if (page && page != last && std::strcmp(page->GetPageName(), "Farewell") == 0)
+            ++farewells;
+        last = page;
+    });
     ASSERT_TRUE(tour.InitInstance());
     EXPECT_EQ(tour.Run(), 0);
-    EXPECT_GE(tour.farewells, 2) << "Farewell started again";
+    EXPECT_GE(farewells, 2) << "Farewell started again";
+}
+
+// A project of two pages on the sample's page library and files: its first page, of the class of
+// the sample's last page, adds the sample's photograph to the project, to be deleted with the page,
+// and its script goes at once to a page whose script shows the photograph by its name. The first
+// page ends while the second shows its photograph; the photograph stays with the second page,
+// which draws it until the run's time is up.
+std::vector<uint8_t> PhotographViewerArchive()
+{
+    ProjectSpec spec;
+    spec.name = "Viewer";
+    spec.firstPage = "Photographer";
+    spec.libraryNames = {"SamplePages.dll"};
+    spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        DynaPageSpec photographer;
+        photographer.name = "Photographer";
+        photographer.className = "SampleFarewellPage";
+        photographer.project = project;
+        photographer.colorMode = 2;
+        photographer.initSeq = [](ArchiveWriter& aw) {
+            WriteDynaSeq(aw, [&] { WriteDynaJump(aw, "DynaGoto", "Viewer"); });
+        };
+        WriteDynaPage(w, photographer);
+        DynaPageSpec viewer;
+        viewer.name = "Viewer";
+        viewer.project = project;
+        viewer.colorMode = 2;
+        viewer.objects = [](ArchiveWriter& aw) {
+            DynaObjectSpec photo;
+            photo.name = "Photo";
+            photo.seqName = Sample::kPhotographName;
+            photo.x = Sample::kPhotographX;
+            photo.y = Sample::kPhotographY;
+            photo.zOrder = Sample::kPhotographZ;
+            WriteDynaObject(aw, photo);
+        };
+        viewer.initSeq = [](ArchiveWriter& aw) {
+            WriteDynaSeq(aw, [&] { WriteSourceNameCommand(aw, "DynaObjectCom", "Photo", 3, 2); });
+        };
+        WriteDynaPage(w, viewer);
+    };
+    return WriteProjectArchive(spec);
+}
+
+TEST_F(HeadlessSampleRun, APageShowingThePhotographOfThePageBeforeItDrawsItUntilTheTimeIsUp)
+{
+    ASSERT_TRUE(Sample::SaveArchive(archive, PhotographViewerArchive()));
+    // Counts the idles that find the viewer current, its photograph under its name.
+    int viewing = 0;
+    WatchedTour tour(archive, std::chrono::milliseconds(1500), [&](Page* page) {
+        if (page && std::strcmp(page->GetPageName(), "Viewer") == 0
+            && page->GetProject()->Pic(Sample::kPhotographName, page->GetScreen(), 0))
+            ++viewing;
+    });
+    ASSERT_TRUE(tour.InitInstance());
+    EXPECT_EQ(tour.Run(), 0);
+    EXPECT_GT(viewing, 0) << "the viewer showed the photograph";
 }
 
 TEST_F(HeadlessSampleRun, AMissingArchiveEndsTheRunWithMinusOneAndSaysSo)

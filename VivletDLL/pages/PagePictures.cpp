@@ -1,0 +1,91 @@
+// The pictures pages delete with themselves. Several pages may list one picture: a count of the
+// living pages that list each picture lets the last of them delete it. The project's lookup of a
+// name for a page's screen lists what it finds there that another page deletes
+// (SharePicOnPageDestruct), so a sprite, button or filtered picture a page makes on another page's
+// picture keeps that picture after the other page ended.
+#include "pages/Page.h"
+
+#include "imaging/Picture.h"
+#include "runtime/Project.h"
+
+#include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Taken after the project's picture-map lock, never before it.
+std::mutex g_sharedLock;
+// How many living pages delete each picture with themselves.
+std::unordered_map<const Picture*, int> g_deletingPages;
+
+// Lists the picture once among a page's pictures, counting the page among those that delete it.
+void ListOnPage(std::vector<Picture*>& pictures, Picture* picture)
+{
+    if (std::find(pictures.begin(), pictures.end(), picture) == pictures.end()) {
+        pictures.push_back(picture);
+        ++g_deletingPages[picture];
+    }
+}
+
+} // namespace
+
+void Page::DeletePicOnPageDestruct(Picture* picture)
+{
+    std::lock_guard<std::mutex> hold(g_sharedLock);
+    if (picture)
+        ListOnPage(m_picturesToDelete, picture);
+}
+
+bool Page::DeletesPicOnPageDestruct(const Picture* picture) const
+{
+    std::lock_guard<std::mutex> hold(g_sharedLock);
+    return std::find(m_picturesToDelete.begin(), m_picturesToDelete.end(), picture) != m_picturesToDelete.end();
+}
+
+void Page::SharePicOnPageDestruct(Picture* picture)
+{
+    // An ending page shows nothing any more, and would take the picture up after it let go.
+    if (!picture || m_lifeline.IsDead())
+        return;
+    std::lock_guard<std::mutex> hold(g_sharedLock);
+    if (g_deletingPages.find(picture) != g_deletingPages.end())
+        ListOnPage(m_picturesToDelete, picture);
+}
+
+bool Page::LetGoOfPicture(Picture* picture)
+{
+    std::lock_guard<std::mutex> hold(g_sharedLock);
+    auto listed = std::find(m_picturesToDelete.begin(), m_picturesToDelete.end(), picture);
+    if (listed != m_picturesToDelete.end()) {
+        m_picturesToDelete.erase(listed);
+        auto deleting = g_deletingPages.find(picture);
+        if (deleting != g_deletingPages.end() && --deleting->second == 0)
+            g_deletingPages.erase(deleting);
+    }
+    return g_deletingPages.find(picture) == g_deletingPages.end();
+}
+
+void Page::ReleasePicture(Picture* picture)
+{
+    if (!picture)
+        return;
+    if (m_project)
+        m_project->RemovePicture(picture);
+    if (LetGoOfPicture(picture))
+        delete picture;
+}
+
+void Page::DeletePicturesWithPage()
+{
+    // A picture made on one listed before it (a filtered picture on its source) goes first.
+    while (!m_picturesToDelete.empty()) {
+        Picture* picture = m_picturesToDelete.back();
+        if (LetGoOfPicture(picture)) {
+            if (m_project)
+                m_project->RemovePicture(picture);
+            delete picture;
+        }
+    }
+}

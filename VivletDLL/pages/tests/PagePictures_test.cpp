@@ -1,0 +1,334 @@
+// Pictures a page adds to the project and deletes with itself, shown by other pages: a picture goes
+// with the last living page that deletes it or showed it, never under another page's sprite,
+// button or filtered picture.
+#include "PageProject.h"
+
+#include "ButtonRecords.h"
+#include "ElementCommandRecords.h"
+#include "PageElementRecords.h"
+#include "ScriptRecords.h"
+
+#include "commonobject/COEvent.h"
+#include "commonobject/ComFilterPicture.h"
+#include "commonobject/CommonObjectEventManager.h"
+#include "commonobject/PictureReleaseHook.h"
+#include "imaging/PDibPicture.h"
+#include "pages/COAnimPage.h"
+#include "pages/IAnimPage.h"
+#include "pages/OnButton.h"
+#include "pages/PageCollection.h"
+#include "runtime/ActiveObject.h"
+#include "runtime/AnimateEntryPoints.h"
+#include "runtime/LiveScreen.h"
+#include "runtime/Project.h"
+
+#include "win32/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A picture of a name that counts its deletions.
+class CountedPicture : public PDibPicture {
+public:
+    CountedPicture(const char* name, int& gone) : PDibPicture(24, 6, 6, 1, 0), m_gone(gone)
+    {
+        BitmapPicture::Clear(0x30, 0x60, 0x90, 0);
+        SetName(name);
+    }
+    ~CountedPicture() override { ++m_gone; }
+
+private:
+    int& m_gone;
+};
+
+// "Start" is the top page; "Viewer" shows the picture "shot" from its start, as a sprite and on a
+// button's face; "Inner" is a plain child page and "Holder" a child page with that button.
+class PagePictures : public PageProject {
+protected:
+    void SetUp() override
+    {
+        PageProject::SetUp();
+        ShowWindow(frame, SW_SHOW);
+        DynaPageSpec viewer = PlainPage("Viewer", 64, 48);
+        viewer.objects = [](ArchiveWriter& w) {
+            DynaObjectSpec object;
+            object.name = "Shot";
+            object.seqName = "shot";
+            object.x = 10, object.y = 10, object.zOrder = 3;
+            WriteDynaObject(w, object);
+        };
+        viewer.buttons = FaceButton;
+        viewer.initSeq = [](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&] {
+                WriteSourceNameCommand(w, "DynaObjectCom", "Shot", 3, 2);
+                WriteDynaButtonCom(w, "Face");
+            });
+        };
+        DynaPageSpec holder = PlainPage("Holder", 20, 20);
+        holder.buttons = FaceButton;
+        project = LoadPages({PlainPage("Start", 64, 48), viewer, PlainPage("Inner", 20, 20), holder});
+        ASSERT_NE(project, nullptr);
+    }
+
+    static void FaceButton(ArchiveWriter& w)
+    {
+        ButtonSpec button;
+        button.name = "Face";
+        button.x = 30, button.y = 20, button.z = 4;
+        button.inactive = "shot";
+        WriteDynaButton(w, button);
+    }
+
+    // A picture of that name the page adds to the project and deletes with itself.
+    CountedPicture* Add(Page* page, const char* name = "shot")
+    {
+        auto* picture = new CountedPicture(name, gone);
+        project->AddPicture(picture);
+        page->DeletePicOnPageDestruct(picture);
+        return picture;
+    }
+
+    // Calls fn with the objects part of a face of the page, made for the call.
+    static void WithFace(Page* page, const std::function<void(IAnimPageObjects*)>& fn)
+    {
+        auto* face = new COAnimPage(nullptr, page, false);
+        face->AddRef();
+        IAnimPageObjects* objects = nullptr;
+        face->QueryInterface(IID_IAnimPageObjects, reinterpret_cast<void**>(&objects));
+        ASSERT_NE(objects, nullptr);
+        fn(objects);
+        objects->Release();
+        face->Release();
+    }
+
+    // Runs the top page's ticks, which draw it and the pages inside it.
+    static void Draw(Page* top)
+    {
+        for (int i = 0; i < 3; ++i)
+            top->DuringRunLoop(0);
+    }
+
+    Project* project = nullptr;
+    int gone = 0;
+};
+
+// The page before adds the picture and goes to a page that shows it by its name: the new page is
+// made, and shows the picture, while the page before still lives. The picture stays as long as
+// the new page lives, and goes with it.
+TEST_F(PagePictures, APageShowingThePictureOfThePageItCameFromKeepsItUntilItEnds)
+{
+    Page* before = MakeTopPage(project, "Start");
+    ASSERT_NE(before, nullptr);
+    Picture* shot = Add(before);
+    before->Goto("Viewer", "");
+    before->ProcessNavigation();
+    Page* viewer = project->GetCurrentPage();
+    ASSERT_NE(viewer, nullptr);
+    ASSERT_STREQ(viewer->GetPageName(), "Viewer");
+    Draw(viewer);
+    EXPECT_EQ(gone, 0) << "the picture the new page shows outlives the page that added it";
+    EXPECT_EQ(project->Pic("shot", viewer->GetScreen(), 0), shot);
+    OnButton* face = viewer->GetOnButton("Face");
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->GetPicture(OnButton::StateSet0, OnButton::Inactive), shot);
+    viewer->Delete();
+    EXPECT_EQ(gone, 1) << "and goes with the page that showed it";
+    EXPECT_EQ(project->Pic("shot", nullptr, 0), nullptr);
+}
+
+// Pages inside one top page, each ending while the others live: the picture one of them adds goes
+// with the last of those that added it or showed it, in whichever order they end.
+TEST_F(PagePictures, APictureGoesWithTheLastOfThePagesThatAddedOrShowedIt)
+{
+    // Pages: 0 the top page, 1 and 2 two pages inside it.
+    struct Case {
+        const char* what;
+        int adds;
+        std::vector<int> show;
+        std::vector<int> ends;
+    } cases[] = {
+        {"a page's picture shown by the page beside it, the adding page ending first", 1, {2}, {1, 2, 0}},
+        {"a page's picture shown by the page beside it, the showing page ending first", 1, {2}, {2, 1, 0}},
+        {"two pages beside the adding one showing it", 1, {2, 0}, {1, 2, 0}},
+        {"a child page's picture shown by its mother", 1, {0}, {1, 0}},
+        {"a child page's picture shown by itself, ending before its mother", 1, {1}, {1, 0}},
+        {"the mother's picture shown by a child page", 0, {1}, {0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gone = 0;
+        Page* pages[3] = {MakeTopPage(project, "Start"), nullptr, nullptr};
+        ASSERT_NE(pages[0], nullptr);
+        pages[1] = pages[0]->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+        pages[2] = pages[0]->ChildPage("Inner", "", 30, 20, 2, nullptr, project, true);
+        ASSERT_TRUE(pages[1] && pages[2]);
+        Picture* shot = Add(pages[c.adds]);
+        for (int shower : c.show)
+            ASSERT_NE(pages[shower]->CreateObjectOf("shot", 8, 8, 3), nullptr);
+        Draw(pages[0]);
+        bool living[3] = {true, true, true};
+        for (size_t i = 0; i < c.ends.size(); ++i) {
+            int ending = c.ends[i];
+            pages[ending]->Delete();
+            living[ending] = false;
+            if (ending == 0)
+                living[1] = living[2] = false; // the top page's children go with it
+            if (living[0])
+                Draw(pages[0]);
+            bool shown = false;
+            for (int shower : c.show)
+                shown = shown || living[shower];
+            EXPECT_EQ(gone, shown || living[c.adds] ? 0 : 1) << "after page " << ending << " ended";
+            for (int shower : c.show)
+                if (living[shower]) {
+                    EXPECT_EQ(project->Pic("shot", pages[shower]->GetScreen(), 0), shot);
+                }
+        }
+        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(project->Pic("shot", nullptr, 0), nullptr);
+    }
+}
+
+// A page's sprite, tiled sprite, button and filtered picture made on a picture another page adds:
+// that page ends, and the page that built on its picture keeps drawing and calculating.
+TEST_F(PagePictures, WhatAPageBuildsOnAnotherPagesPictureOutlivesThatPage)
+{
+    // Every calculation of a filtered picture here is on the test's thread.
+    ComFilterPicture::LockThread();
+    struct Unlock {
+        ~Unlock() { ComFilterPicture::UnlockThread(); }
+    } unlock;
+    struct Case {
+        const char* what;
+        std::function<void(Page*)> build;
+        // Runs what the page built after the adding page ended (besides drawing).
+        std::function<void(Page*)> use;
+    } cases[] = {
+        {"a sprite", [](Page* page) { ASSERT_NE(page->CreateObjectOf("shot", 8, 8, 3), nullptr); }, {}},
+        {"a sprite given the picture by its name",
+            [this](Page* page) {
+                ActiveObject* sprite = page->CreateObjectOf("plain", 8, 8, 3);
+                ASSERT_NE(sprite, nullptr);
+                _AnimateObjectSetPicture(project, sprite, "shot");
+            },
+            {}},
+        {"a tiled sprite",
+            [](Page* page) { ASSERT_NE(page->AddObject("Tiles", "shot", 0, 0, nullptr, 3, 1, 15, 15, nullptr), nullptr); },
+            {}},
+        {"a button's face", [](Page* page) { ASSERT_NE(page->Button("Face"), nullptr); }, {}},
+        {"a filtered picture",
+            [](Page* page) {
+                WithFace(page, [](IAnimPageObjects* objects) {
+                    IUnknown* filtered = nullptr;
+                    EXPECT_EQ(objects->CreateFilterPicture("Filtered", "shot", &filtered), S_OK);
+                    ASSERT_NE(filtered, nullptr);
+                    filtered->Release();
+                });
+                ASSERT_NE(page->CreateObjectOf("Filtered", 8, 8, 3), nullptr);
+            },
+            [](Page* page) {
+                WithFace(page, [](IAnimPageObjects* objects) {
+                    EXPECT_EQ(objects->RecalcFilterPicture("Filtered"), S_OK);
+                });
+                auto* filtered = dynamic_cast<ComFilterPicture*>(page->GetProject()->Pic("Filtered", page->GetScreen(), 0));
+                ASSERT_NE(filtered, nullptr);
+                EXPECT_EQ(filtered->GetXSize(), 6) << "calculated from its source";
+            }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gone = 0;
+        int plainGone = 0;
+        Page* top = MakeTopPage(project, "Start");
+        ASSERT_NE(top, nullptr);
+        Page* adding = top->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+        Page* building = top->ChildPage("Holder", "", 30, 20, 2, nullptr, project, true);
+        ASSERT_TRUE(adding && building);
+        Picture* shot = Add(adding);
+        auto* plain = new CountedPicture("plain", plainGone);
+        project->AddPicture(plain);
+        building->DeletePicOnPageDestruct(plain);
+        c.build(building);
+        Draw(top);
+        adding->Delete();
+        Draw(top);
+        if (c.use)
+            c.use(building);
+        Draw(top);
+        EXPECT_EQ(gone, 0);
+        EXPECT_EQ(project->Pic("shot", building->GetScreen(), 0), shot);
+        top->Delete();
+        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(plainGone, 1);
+    }
+}
+
+// A page that releases the pictures it named, by a flush or as it ends, deletes its own at once
+// and only once; a picture another page shows leaves the names and goes with that page.
+TEST_F(PagePictures, ReleasedPicturesGoOnceAndNotUnderAnotherPage)
+{
+    for (bool flush : {true, false}) {
+        SCOPED_TRACE(flush ? "flushed" : "released as the page ends");
+        gone = 0;
+        Page* top = MakeTopPage(project, "Start");
+        ASSERT_NE(top, nullptr);
+        Page* releasing = top->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+        Page* showing = top->ChildPage("Inner", "", 30, 20, 2, nullptr, project, true);
+        ASSERT_TRUE(releasing && showing);
+        Add(releasing, "own");
+        Add(releasing);
+        ASSERT_NE(showing->CreateObjectOf("shot", 8, 8, 3), nullptr);
+        long root = releasing->GetRootCollection()->GetID();
+        char names[][8] = {"own", "shot"};
+        for (char* name : {names[0], names[1]})
+            if (CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_ADD_RELEASE_PICTURE, reinterpret_cast<long>(name))
+                == 0) {
+                releasing->GetRootCollection()->AddHook(new PictureReleaseHook);
+                CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_ADD_RELEASE_PICTURE, reinterpret_cast<long>(name));
+            }
+        if (flush) {
+            EXPECT_NE(CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_FLUSH_PICTURES, 0L), 0);
+            EXPECT_EQ(gone, 1) << "the page's own picture went at once";
+            EXPECT_EQ(project->Pic("own", nullptr, 0), nullptr);
+            EXPECT_EQ(project->Pic("shot", nullptr, 0), nullptr) << "the shown one left the names";
+        }
+        releasing->Delete();
+        Draw(top);
+        EXPECT_EQ(gone, 1) << "the shown one stays while its page shows it";
+        EXPECT_EQ(project->Pic("own", nullptr, 0), nullptr);
+        EXPECT_EQ(project->Pic("shot", nullptr, 0), nullptr);
+        showing->Delete();
+        EXPECT_EQ(gone, 2);
+        top->Delete();
+    }
+}
+
+// A page that called another shows the picture the called page added; the called page returns and
+// ends, and the caller keeps drawing the picture until it ends itself.
+TEST_F(PagePictures, ACallerShowingThePictureOfThePageItCalledKeepsItWhenThatPageReturns)
+{
+    Page* caller = MakeTopPage(project, "Start");
+    ASSERT_NE(caller, nullptr);
+    caller->Gosub("Inner", "");
+    caller->ProcessNavigation();
+    Page* called = project->GetCurrentPage();
+    ASSERT_NE(called, caller);
+    ASSERT_NE(called, nullptr);
+    Picture* shot = Add(called);
+    ASSERT_NE(caller->CreateObjectOf("shot", 8, 8, 3), nullptr);
+    called->Return(0);
+    called->ProcessNavigation();
+    ASSERT_EQ(project->GetCurrentPage(), caller);
+    Draw(caller);
+    EXPECT_EQ(gone, 0);
+    EXPECT_EQ(project->Pic("shot", caller->GetScreen(), 0), shot);
+    caller->Delete();
+    EXPECT_EQ(gone, 1);
+}
+
+} // namespace
