@@ -324,10 +324,11 @@ public:
     {
         return On([&](Page& p) {
             Project* project = p.GetProject();
-            Picture* picture = Named(name) && project ? project->Pic(name, nullptr, 0) : nullptr;
+            Picture* picture = Named(name) && project ? project->Pic(name, p.GetScreen(), 0) : nullptr;
             if (!picture)
                 return;
-            // Out of the names at once; sprites may still show it, so it goes with the page.
+            // Out of the names at once; sprites may still show it, so it goes with the last page that
+            // deletes it, this one among them.
             project->RemovePicture(picture);
             p.DeletePicOnPageDestruct(picture);
         });
@@ -336,7 +337,7 @@ public:
     {
         return On([&](Page& p) {
             Project* project = p.GetProject();
-            Picture* picture = Named(name) && project ? project->Pic(name, nullptr, 0) : nullptr;
+            Picture* picture = Named(name) && project ? project->Pic(name, p.GetScreen(), 0) : nullptr;
             // Handlers of the picture's events may delete it at every step.
             if (auto* filtered = dynamic_cast<ComFilterPicture*>(picture)) {
                 LifeWatch watch = filtered->Watch();

@@ -268,6 +268,58 @@ TEST_F(PagePictures, WhatAPageBuildsOnAnotherPagesPictureOutlivesThatPage)
     }
 }
 
+// The page's face removes and recalculates the page's own picture of a name, though a newer page
+// added one of the same name.
+TEST_F(PagePictures, TheFaceRemovesAndCalculatesItsOwnPagesPictureOfAName)
+{
+    ComFilterPicture::LockThread();
+    struct Unlock {
+        ~Unlock() { ComFilterPicture::UnlockThread(); }
+    } unlock;
+    Page* top = MakeTopPage(project, "Start");
+    ASSERT_NE(top, nullptr);
+    Page* older = top->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+    Page* newer = top->ChildPage("Inner", "", 30, 20, 2, nullptr, project, true);
+    ASSERT_TRUE(older && newer);
+    int sourceGone = 0;
+    CountedPicture source("source", sourceGone);
+    project->AddPicture(&source);
+    WithFace(older, [&](IAnimPageObjects* objects) {
+        Add(older);
+        Picture* newers = Add(newer);
+        ASSERT_NE(newer->CreateObjectOf("shot", 8, 8, 3), nullptr);
+        EXPECT_EQ(objects->RemovePicture("shot"), S_OK);
+        EXPECT_EQ(project->Pic("shot", newer->GetScreen(), 0), newers) << "the newer page's picture keeps its name";
+        EXPECT_EQ(project->Pic("shot", older->GetScreen(), 0), newers) << "the older page's left the names";
+        Draw(top);
+
+        // Filtered pictures of one name on one source: the face calculates the one of its page.
+        IUnknown* made = nullptr;
+        ASSERT_EQ(objects->CreateFilterPicture("Filtered", "source", &made), S_OK);
+        made->Release();
+        auto* newFilter = new ComFilterPicture(-1, &source, "Filtered", "COMPictureHandler", 0, 1, nullptr, -1);
+        newFilter->KeepSrc(true);
+        newFilter->SetName("Filtered");
+        project->AddPicture(newFilter);
+        newer->DeletePicOnPageDestruct(newFilter);
+        auto* oldFilter = dynamic_cast<ComFilterPicture*>(project->Pic("Filtered", older->GetScreen(), 0));
+        ASSERT_NE(oldFilter, nullptr);
+        ASSERT_NE(oldFilter, newFilter);
+        EXPECT_EQ(objects->RecalcFilterPicture("Filtered"), S_OK);
+        EXPECT_EQ(oldFilter->GetXSize(), 6) << "the older page's filtered picture is calculated";
+        EXPECT_EQ(newFilter->GetXSize(), 1) << "the newer page's is not";
+    });
+    Picture* newers = project->Pic("shot", newer->GetScreen(), 0);
+    older->Delete();
+    Draw(top);
+    EXPECT_EQ(gone, 1) << "the older page's picture went with it";
+    EXPECT_EQ(project->Pic("shot", newer->GetScreen(), 0), newers);
+    top->Delete();
+    EXPECT_EQ(gone, 2);
+    project->RemovePicture(&source);
+    EXPECT_EQ(sourceGone, 0) << "the source the pages only looked up stays its owner's";
+}
+
 // A page that releases the pictures it named, by a flush or as it ends, deletes its own at once
 // and only once; a picture another page shows leaves the names and goes with that page.
 TEST_F(PagePictures, ReleasedPicturesGoOnceAndNotUnderAnotherPage)
