@@ -58,11 +58,15 @@ int ListElementTreeViewFactory::GetLevelOffset(ListElementData* data)
     return data && data->HasIcon() ? 0 : m_levelSpacing;
 }
 
+ListElementData* ListElementTreeViewFactory::TreeLineFrom(ListElementData* line)
+{
+    // Most lines are tree lines: the order tree is asked only past a plain one.
+    return !line || InTree(line) ? line : FirstNotDeeperAfter(line, NoTreeLevel - 1);
+}
+
 ListElementData* ListElementTreeViewFactory::NextTreeLine(ListElementData* data)
 {
-    ListElementData* next = data ? data->GetNext() : nullptr;
-    // Most lines are followed by a tree line: the order tree is asked only past a plain one.
-    return !next || InTree(next) ? next : FirstNotDeeperAfter(next, NoTreeLevel - 1);
+    return TreeLineFrom(data ? data->GetNext() : nullptr);
 }
 
 ListElementData* ListElementTreeViewFactory::EndOfLinesUnder(ListElementData* data)
@@ -96,7 +100,7 @@ int ListElementTreeViewFactory::RemoveDescendants(ListElementData* data, const s
         for (; line != end && InTree(line); line = line->GetNext())
             ++count;
         const int index = GetElementNr(first);
-        const int gone = RemoveRun(first, count);
+        const int gone = DropRun(first, count);
         total += gone;
         if (removed)
             removed(index, gone);
@@ -133,8 +137,10 @@ ListElementData* ListElementTreeViewFactory::AddDataSorted(ListElementData* data
         return nullptr; // a parent outside the chain has no place for its child
     const int level = node->GetLevel();
     if (data == m_header || (start->TreeLevel() == level && data->IsLess(start) && start != m_header)) {
+        if (!AddData(data, nullptr))
+            return nullptr;
         node->SetHasNextSameLevel(true);
-        return AddData(data, nullptr);
+        return data;
     }
     // The siblings between the start and the parent's last tree line (the chain's, for a root)
     // are searched by halves: each line stands for the sibling it lies under, and the line goes
@@ -165,13 +171,14 @@ ListElementData* ListElementTreeViewFactory::AddDataSorted(ListElementData* data
     ListElementData* at = GetNthElement(low);
     ListElementData* treeAt = treeLineAt(at);
     ListElementData* before = !treeAt || treeAt->TreeLevel() <= level ? treeAt : LastNotDeeperBefore(treeAt, level);
-    if (before && before->TreeLevel() == level && Node(before))
-        Node(before)->SetHasNextSameLevel(true);
     ListElementData* following = FirstNotDeeperAfter(at, level);
-    node->SetHasNextSameLevel(following && following->TreeLevel() == level);
     ListElementTreeViewData* parent = node->GetParent();
     const bool rebuildParent = parent && treeAt == parent && !parent->HasChilds() && parent != m_header;
-    AddData(data, at);
+    if (!AddData(data, at))
+        return nullptr;
+    if (before && before->TreeLevel() == level && Node(before))
+        Node(before)->SetHasNextSameLevel(true);
+    node->SetHasNextSameLevel(following && following->TreeLevel() == level);
     if (rebuildParent) {
         parent->SetHasChilds(true);
         ReCreateElement(parent);
@@ -209,10 +216,25 @@ void ListElementTreeViewFactory::SetButtonID(ListElementTreeViewData* data, long
         m_buttons[id] = data;
 }
 
+ListElementData* ListElementTreeViewFactory::AddData(ListElementData* data, ListElementData* after)
+{
+    ListElementTreeViewData* node = Node(data);
+    if (node && (!after || GetElementNr(after) != 0)) {
+        // Both neighbours are found through the order tree, past plain lines and deeper lines.
+        const int level = node->GetLevel();
+        ListElementData* above = !after || after->TreeLevel() < level ? after : LastNotDeeperBefore(after, level - 1);
+        ListElementData* below = TreeLineFrom(after ? after->GetNext() : GetFirstElement());
+        if (above != node->GetParent() || (below && below->TreeLevel() > level))
+            return nullptr;
+    }
+    return ListElementStandardFactory::AddData(data, after);
+}
+
 bool ListElementTreeViewFactory::RemoveElement(ListElementData* data)
 {
     if (!data || GetElementNr(data) == 0)
         return false;
+    RemoveDescendants(data, nullptr);
     if (ListElementTreeViewData* node = Node(data))
         SetButtonID(node, 0);
     if (data == m_header)
@@ -221,6 +243,22 @@ bool ListElementTreeViewFactory::RemoveElement(ListElementData* data)
 }
 
 int ListElementTreeViewFactory::RemoveRun(ListElementData* first, int count)
+{
+    if (GetElementNr(first) == 0 || count <= 0)
+        return 0;
+    int shallowest = NoTreeLevel;
+    ListElementData* last = first;
+    for (int n = 1;; ++n, last = last->GetNext()) {
+        shallowest = std::min(shallowest, last->TreeLevel());
+        if (n == count || !last->GetNext())
+            break;
+    }
+    if (ListElementData* below = NextTreeLine(last); below && below->TreeLevel() > shallowest)
+        return 0;
+    return DropRun(first, count);
+}
+
+int ListElementTreeViewFactory::DropRun(ListElementData* first, int count)
 {
     if (GetElementNr(first) == 0)
         return 0;

@@ -29,13 +29,20 @@ public:
     // after the parent's last line (after the last root, for a root) stay after the lines added
     // there: a folder's new children come right under it.
     ListElementData* AddDataSorted(ListElementData* data) override;
+    // A tree line goes only where it lies under its parent (the nearest tree line before it one
+    // level up is its parent; none for a root) and leaves every later line under its own: the
+    // next tree line after it is not deeper. Elsewhere it would split a folder from its lines, or
+    // stand away from its parent, and is refused (null). Plain lines go anywhere.
+    ListElementData* AddData(ListElementData* data, ListElementData* after) override;
     // A click on the tree button gives only the index: it selects nothing.
     int OnElementSelected(long objectID, ListElementData** out) override;
     using ListElementStandardFactory::OnElementSelected;
     // By mask ID or tree-button ID.
     ListElementData* GetElementByID(long id) override;
     bool IsTreeView() override { return true; }
+    // A tree line goes with its descendants, so that no line is left naming a removed parent.
     bool RemoveElement(ListElementData* data) override;
+    // Refused (0) when a line under a tree line of the run would stay after it.
     int RemoveRun(ListElementData* first, int count) override;
     void RemoveAllElements() override;
     void ForgetLines() override;
@@ -84,6 +91,10 @@ private:
     // The last tree line among the lines under `data` (`data` itself when it holds none); for
     // null, the last tree line of the chain (null for none).
     ListElementData* LastTreeLineUnder(ListElementData* data);
+    // The line itself when it is a tree line, else the nearest tree line after it; null for none.
+    ListElementData* TreeLineFrom(ListElementData* line);
+    // RemoveRun without the check: RemoveDescendants takes every run under a line in turn.
+    int DropRun(ListElementData* first, int count);
     void SetButtonID(ListElementTreeViewData* data, long id);
     ICommonObject* AddPicture(ICommonObjectCollection* collection, const CString& name, int x, int y, int z);
 

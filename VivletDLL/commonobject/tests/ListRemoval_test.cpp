@@ -15,6 +15,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -869,6 +870,80 @@ TEST_F(PlainAmongChildren, TheFoldersStateChildrenAndFlagsLookPastThePlainLine)
     ExpectIndexMatches(tree->GetFactory(), Texts(tree->GetFactory()), "children removed");
 }
 
+// A tree line goes only where it lies under its parent and splits no folder from its lines:
+// elsewhere InsertData refuses it and the tree stays as it was. Around f (c1, p, c2, c3) and g;
+// the plain line p belongs to no folder, so a line of c1 may follow it.
+TEST_F(PlainAmongChildren, AnInsertThatWouldSplitAFolderOrLeaveItsParentIsRefused)
+{
+    Build(true);
+    const std::vector<std::string> before = Texts(tree->GetFactory());
+    auto* stranger = new ListElementTreeViewData(nullptr, true, true, "stranger", "", 0, false, false);
+    const struct {
+        const char* parent; // null for a root
+        const char* after;  // null for the head
+        bool placed;
+    } rows[] = {
+        {nullptr, nullptr, true}, {nullptr, "c3", true},   {nullptr, "g", true},
+        {nullptr, "f", false},    {nullptr, "c1", false},  {nullptr, "p", false},
+        {"f", "f", true},         {"f", "c1", true},       {"f", "p", true},     {"f", "c3", true},
+        {"f", nullptr, false},    {"f", "g", false},       {"g", "g", true},     {"g", "c3", false},
+        {"c1", "c1", true},       {"c1", "p", true},      {"c1", "c2", false},  {"stranger", "c3", false},
+    };
+    for (const auto& row : rows) {
+        const std::string name = std::string(row.parent ? row.parent : "root") + " after " +
+                                 (row.after ? row.after : "head");
+        ListElementTreeViewData* parent =
+            !row.parent ? nullptr : std::string(row.parent) == "stranger" ? stranger : Line(row.parent);
+        ListElementStandardData* after = nullptr;
+        for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data && row.after; data = data->GetNext())
+            if (std::string(data->GetText()) == row.after)
+                after = static_cast<ListElementStandardData*>(data);
+        auto* line = new ListElementTreeViewData(parent, false, false, "new", "", 0, false, false);
+        ListElementStandardData* placed = tree->InsertData(line, after);
+        EXPECT_EQ(placed != nullptr, row.placed) << name;
+        if (placed) {
+            EXPECT_TRUE(tree->RemoveElement(line)) << name;
+        } else {
+            delete line;
+        }
+        EXPECT_EQ(Texts(tree->GetFactory()), before) << name;
+    }
+    delete stranger;
+}
+
+// A root InsertData would have put between c1 and c2 is refused, so removing f takes all its
+// children: none is left naming f when the lines are built again.
+TEST_F(PlainAmongChildren, RemovingAFolderAfterARefusedSplitLeavesNoChildBehind)
+{
+    Build(true);
+    auto* split = new ListElementTreeViewData(nullptr, true, true, "x", "", 0, false, false);
+    if (!tree->InsertData(split, Line("c1")))
+        delete split;
+    ASSERT_TRUE(tree->RemoveElement(f));
+    tree->GetCOList()->RedrawList();
+    Arrange(tree);
+    EXPECT_EQ(Texts(tree->GetFactory()), (std::vector<std::string>{"p", "g"}));
+}
+
+// The folder's lines stay under it whoever removes it: the factory itself takes a folder with its
+// children (the plain line stays), and refuses a run that would leave a line of a folder in it.
+TEST_F(PlainAmongChildren, NoRemovalLeavesALineNamingARemovedFolder)
+{
+    Build(true);
+    auto* factory = static_cast<ListElementTreeViewFactory*>(tree->GetFactory());
+    EXPECT_EQ(factory->RemoveRun(f, 2), 0) << "f and c1, leaving c2 and c3";
+    EXPECT_EQ(factory->RemoveRun(Line("c1"), 3), 3) << "c1, p and c2: c3 stays under f";
+    EXPECT_EQ(factory->RemoveRun(Line("c3"), 2), 2) << "c3 and g, the last lines";
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"f 0+ folder"}));
+    AddChildren(tree, f, f, {"d1", "d2"});
+    tree->InsertData("q", "", 0, false, false, Line("d1"));
+    ASSERT_TRUE(factory->RemoveElement(f));
+    EXPECT_EQ(Shape(), (std::vector<std::string>{"q"}));
+    tree->GetCOList()->RedrawList();
+    Arrange(tree);
+    EXPECT_EQ(Children(tree->GetCOList()), 1);
+}
+
 // A tree line that counts how often its level is asked for: what a removal looks at.
 class LevelCountedLine : public ListElementTreeViewData {
 public:
@@ -981,9 +1056,11 @@ TEST_F(TreeRemovals, EveryMaskEndsWithTheContentAndKeepsItsWidthAcrossArrangemen
 
 // Random expansions (children inserted after a line), collapses (with and without arranging),
 // removals of lines with their descendants, plain lines inserted anywhere (among a folder's
-// children too) and selections on a shown tree, against a vector of names and levels. A plain line
-// holds no lines and belongs to no folder: a collapse or removal takes exactly the tree lines
-// under the line, up to the next tree line not deeper, and leaves every plain line among them.
+// children too), tree lines inserted anywhere with any parent, and selections on a shown tree,
+// against a vector of names and levels. A plain line holds no lines and belongs to no folder: a
+// collapse or removal takes exactly the tree lines under the line, up to the next tree line not
+// deeper, and leaves every plain line among them. A tree line is placed only under its parent and
+// splits no folder from its lines, so every line's parent stays a line of the list before it.
 TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVectorDoes)
 {
     constexpr int kPlain = -1; // the model's level of a plain line
@@ -1018,7 +1095,7 @@ TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVector
         };
         for (int step = 0; step < 150; ++step) {
             const int count = int(model.size());
-            const int op = int(random() % 7);
+            const int op = int(random() % 8);
             if (op == 0 || count < 2) {
                 // A new root line at the end.
                 const std::string name = "r" + std::to_string(made++);
@@ -1072,10 +1149,48 @@ TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVector
                 const int at = int(random() % unsigned(count));
                 tree->SelectElement(at + 1);
                 selected = model[size_t(at)].name;
+            } else if (op == 6) {
+                // A tree line after any line (or at the head) with any tree line (or none) as parent.
+                const int at = int(random() % unsigned(count + 1));
+                const int up = int(random() % unsigned(count + 1)) - 1;
+                if (up >= 0 && model[size_t(up)].level == kPlain)
+                    continue;
+                const int level = up < 0 ? 0 : model[size_t(up)].level + 1;
+                int above = -1, below = -1; // the nearest tree lines: before it one level up, after it
+                for (int i = at - 1; i >= 0 && above < 0; --i)
+                    if (model[size_t(i)].level != kPlain && model[size_t(i)].level < level)
+                        above = i;
+                for (int i = at; i < count && below < 0; ++i)
+                    if (model[size_t(i)].level != kPlain)
+                        below = i;
+                const bool fits = above == up && (below < 0 || model[size_t(below)].level <= level);
+                const std::string name = "t" + std::to_string(made++);
+                const bool hasChildren = random() % 2 == 0;
+                auto* line = new ListElementTreeViewData(
+                    up < 0 ? nullptr : static_cast<ListElementTreeViewData*>(tree->GetNthElement(up + 1)),
+                    hasChildren, true, name.c_str(), "", 0, false, false);
+                const bool placed =
+                    tree->InsertData(line, at ? static_cast<ListElementStandardData*>(tree->GetNthElement(at))
+                                              : nullptr) != nullptr;
+                ASSERT_EQ(placed, fits) << "seed " << seed << " step " << step << ": " << name << " after line "
+                                        << at << " under line " << up + 1;
+                if (!placed) {
+                    delete line;
+                    continue;
+                }
+                model.insert(model.begin() + at, {name, level});
+                folder.insert(folder.begin() + at, hasChildren);
             } else {
                 tree->ScrollTo(1 + int(random() % unsigned(count)));
             }
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step);
+            std::unordered_set<ListElementData*> earlier; // every line's parent is one of them
+            for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext()) {
+                auto* node = dynamic_cast<ListElementTreeViewData*>(data);
+                if (node && node->GetParent())
+                    ASSERT_TRUE(earlier.count(node->GetParent())) << where << ": the parent of " << data->GetText();
+                earlier.insert(data);
+            }
             ExpectIndexMatches(tree->GetFactory(), Names(model), where.c_str());
             int n = 0;
             for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext(), ++n) {
