@@ -26,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <functional>
+#include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -139,6 +143,34 @@ TEST_F(PagePictures, APageShowingThePictureOfThePageItCameFromKeepsItUntilItEnds
     viewer->Delete();
     EXPECT_EQ(gone, 1) << "and goes with the page that showed it";
     EXPECT_EQ(project->Pic("shot", nullptr, 0), nullptr);
+}
+
+// A page that shows the picture of the page before it, adds its own and goes to itself, many times
+// over: the pictures of the pages that ended go, at most that of the page before and its own live.
+TEST_F(PagePictures, APageGoingToItselfManyTimesKeepsOnlyTheLastPicturesAlive)
+{
+    Page* page = MakeTopPage(project, "Start");
+    ASSERT_NE(page, nullptr);
+    int added = 0;
+    for (int round = 0; round < 500; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Picture* before = project->Pic("shot", page->GetScreen(), 0);
+        Picture* own = Add(page);
+        ++added;
+        EXPECT_EQ(project->Pic("shot", page->GetScreen(), 0), own) << "the page shows its own";
+        if (before) {
+            EXPECT_EQ(project->Pic("shot", nullptr, 0), own) << "the newest of the name";
+        }
+        page->Goto("Start", "");
+        page->ProcessNavigation();
+        Page* next = project->GetCurrentPage();
+        ASSERT_NE(next, nullptr);
+        ASSERT_NE(next, page);
+        page = next;
+        ASSERT_LE(added - gone, 2);
+    }
+    page->Delete();
+    EXPECT_EQ(gone, added);
 }
 
 // Pages inside one top page, each ending while the others live: the picture one of them adds goes
@@ -268,6 +300,62 @@ TEST_F(PagePictures, WhatAPageBuildsOnAnotherPagesPictureOutlivesThatPage)
     }
 }
 
+// A page shows a filtered picture another page made on a picture of its own, whether or not it
+// shows the source as well: the source lives as long as the filtered picture does, and goes after it.
+TEST_F(PagePictures, AFilteredPictureAnotherPageShowsKeepsItsSourceUntilItGoes)
+{
+    ComFilterPicture::LockThread();
+    struct Unlock {
+        ~Unlock() { ComFilterPicture::UnlockThread(); }
+    } unlock;
+    // A source that notes whether the filtered picture on it still lived when it went.
+    struct Source : CountedPicture {
+        Source(int& gone, bool& beforeFiltered) : CountedPicture("shot", gone), m_beforeFiltered(beforeFiltered) { }
+        ~Source() override { m_beforeFiltered = filtered.Alive(); }
+        LifeWatch filtered;
+        bool& m_beforeFiltered;
+    };
+    struct Case {
+        const char* what;
+        std::vector<const char*> shown;
+    } cases[] = {
+        {"the filtered picture only", {"Filtered"}},
+        {"the filtered picture, then its source", {"Filtered", "shot"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gone = 0;
+        bool sourceBeforeFiltered = false;
+        Page* top = MakeTopPage(project, "Start");
+        ASSERT_NE(top, nullptr);
+        Page* making = top->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+        Page* showing = top->ChildPage("Holder", "", 30, 20, 2, nullptr, project, true);
+        ASSERT_TRUE(making && showing);
+        auto* source = new Source(gone, sourceBeforeFiltered);
+        project->AddPicture(source);
+        making->DeletePicOnPageDestruct(source);
+        WithFace(making, [](IAnimPageObjects* objects) {
+            IUnknown* made = nullptr;
+            ASSERT_EQ(objects->CreateFilterPicture("Filtered", "shot", &made), S_OK);
+            made->Release();
+        });
+        auto* filtered = dynamic_cast<ComFilterPicture*>(project->Pic("Filtered", making->GetScreen(), 0));
+        ASSERT_NE(filtered, nullptr);
+        source->filtered = filtered->Watch();
+        for (const char* name : c.shown)
+            ASSERT_NE(showing->CreateObjectOf(name, 8, 8, 3), nullptr);
+        making->Delete();
+        EXPECT_EQ(gone, 0) << "the source stays while the filtered picture it feeds is shown";
+        WithFace(showing, [](IAnimPageObjects* objects) { EXPECT_EQ(objects->RecalcFilterPicture("Filtered"), S_OK); });
+        Draw(top);
+        EXPECT_EQ(filtered->GetXSize(), 6) << "calculated from its source";
+        showing->Delete();
+        EXPECT_EQ(gone, 1);
+        EXPECT_FALSE(sourceBeforeFiltered) << "the source went while the filtered picture on it lived";
+        top->Delete();
+    }
+}
+
 // The page's face removes and recalculates the page's own picture of a name, though a newer page
 // added one of the same name.
 TEST_F(PagePictures, TheFaceRemovesAndCalculatesItsOwnPagesPictureOfAName)
@@ -357,6 +445,106 @@ TEST_F(PagePictures, ReleasedPicturesGoOnceAndNotUnderAnotherPage)
         showing->Delete();
         EXPECT_EQ(gone, 2);
         top->Delete();
+    }
+}
+
+// Random page creations, additions, lookups, releases and ends, against a model: a picture lives
+// while a living page added it or looked it up while it lived, leaves the names as it goes or is
+// released, and goes once.
+TEST_F(PagePictures, PagesSharingPicturesInRandomOrderDeleteEachOnceWithTheLast)
+{
+    // A picture of the model: its name, whether the names still hold it, the pages that hold it.
+    struct Shot {
+        std::string name;
+        Picture* picture;
+        bool named = true;
+        std::set<int> holders;
+    };
+    const char* const names[] = {"a", "b"};
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::vector<Page*> pages{MakeTopPage(project, "Start")};
+        ASSERT_NE(pages[0], nullptr);
+        std::vector<Shot> shots;
+        std::deque<int> deletions;
+        // The model's lookup: of the names' pictures of that name, the newest the page holds, else
+        // the newest; a living page comes to hold what it finds.
+        auto lookUp = [&](int page, const std::string& name) -> Shot* {
+            Shot* found = nullptr;
+            for (Shot& shot : shots)
+                if (shot.named && shot.name == name && (!found || !found->holders.count(page) || shot.holders.count(page)))
+                    found = &shot;
+            if (found && page >= 0)
+                found->holders.insert(page);
+            return found;
+        };
+        auto letGo = [&](int page, Shot& shot) {
+            shot.holders.erase(page);
+            if (shot.holders.empty())
+                shot.named = false;
+        };
+        auto living = [&] {
+            std::vector<int> alive;
+            for (int i = 0; i < static_cast<int>(pages.size()); ++i)
+                if (pages[i])
+                    alive.push_back(i);
+            return alive;
+        };
+        for (int step = 0; step < 400; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            std::vector<int> alive = living();
+            int page = alive[random() % alive.size()];
+            std::string name = names[random() % 2];
+            switch (random() % 5) {
+            case 0:
+                if (alive.size() < 5) {
+                    pages.push_back(pages[0]->ChildPage("Inner", "", 0, 0, static_cast<int>(pages.size()), nullptr, project, true));
+                    ASSERT_NE(pages.back(), nullptr);
+                }
+                break;
+            case 1: {
+                deletions.push_back(0);
+                Picture* picture = new CountedPicture(name.c_str(), deletions.back());
+                project->AddPicture(picture);
+                pages[page]->DeletePicOnPageDestruct(picture);
+                shots.push_back({name, picture, true, {page}});
+                break;
+            }
+            case 2: {
+                Shot* expected = lookUp(page, name);
+                EXPECT_EQ(project->Pic(name.c_str(), pages[page]->GetScreen(), 0), expected ? expected->picture : nullptr);
+                break;
+            }
+            case 3:
+                if (Shot* released = lookUp(page, name)) {
+                    Picture* picture = project->Pic(name.c_str(), pages[page]->GetScreen(), 0);
+                    ASSERT_EQ(picture, released->picture);
+                    released->named = false;
+                    letGo(page, *released);
+                    pages[page]->ReleasePicture(picture);
+                }
+                break;
+            case 4:
+                if (page != 0) {
+                    pages[page]->Delete();
+                    pages[page] = nullptr;
+                    for (Shot& shot : shots)
+                        if (shot.holders.count(page))
+                            letGo(page, shot);
+                }
+                break;
+            }
+            for (size_t i = 0; i < shots.size(); ++i)
+                ASSERT_EQ(deletions[i], shots[i].holders.empty() ? 1 : 0) << "picture " << i << " of " << shots[i].name;
+            for (const char* n : names) {
+                Shot* newest = lookUp(-1, n);
+                EXPECT_EQ(project->Pic(n, nullptr, 0), newest ? newest->picture : nullptr) << n;
+            }
+        }
+        pages[0]->Delete();
+        for (size_t i = 0; i < shots.size(); ++i)
+            EXPECT_EQ(deletions[i], 1) << "picture " << i;
     }
 }
 
