@@ -1,7 +1,7 @@
 // Test main shared by every test program: each test gets its own temporary VIVLET_HOME and,
 // unless the test says otherwise, the headless display; message boxes answer at once; the
 // working folder is the same at the start of every test, and so is the headless display's
-// pointer. A test during which the engine's memory pool refused a release fails.
+// input (the pointer, the keys and buttons held). A test during which the engine's memory pool refused a release fails.
 // When the home goes, the shared memory that processes of the test left behind by dying goes
 // with it, as the next start in that home would have taken it. What dead processes left, freed
 // so or by a later process's first open in the home (noted in the run folder's "swept"), the test
@@ -28,9 +28,9 @@
 // The engine's count of releases its pools refused because the object that holds the arena
 // still lived: an object was released twice. Absent from programs that do not link the engine.
 extern "C" int VivletRefusedPoolReleases() __attribute__((weak));
-// Puts the headless display's pointer back at the screen's corner. Absent from programs that do
-// not link the platform layer.
-extern "C" void VivletRestartHeadlessPointer() __attribute__((weak));
+// Puts the headless display's pointer back at the screen's corner and lets go of every key and
+// button. Absent from programs that do not link the platform layer.
+extern "C" void VivletRestartHeadlessInput() __attribute__((weak));
 
 namespace {
 
@@ -133,14 +133,15 @@ void ReportFreed(const testing::TestInfo& test, const std::vector<std::string>& 
         close(fd);
 }
 
-// A test that moved the pointer would leave it over the next test's window: a page would find
-// its objects under it and light them up.
-class FreshPointer : public testing::EmptyTestEventListener {
+// A test that moved the pointer would leave it over the next test's window, where a page would
+// find its objects under it and light them up; one that pressed a key or button and never let go
+// (a key down posted alone) would leave it held for the next.
+class FreshInput : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override
     {
-        if (VivletRestartHeadlessPointer)
-            VivletRestartHeadlessPointer();
+        if (VivletRestartHeadlessInput)
+            VivletRestartHeadlessInput();
     }
 };
 
@@ -184,7 +185,7 @@ int main(int argc, char** argv)
     setenv("VIVLET_MESSAGE_BOXES", "answer", 1);
     testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new FreshHome);
-    listeners.Append(new FreshPointer);
+    listeners.Append(new FreshInput);
     // Before the printer, so that the test's result shows the pool's failure.
     testing::TestEventListener* printer = listeners.Release(listeners.default_result_printer());
     listeners.Append(new PoolGuard);

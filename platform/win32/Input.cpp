@@ -124,6 +124,14 @@ void ApplyToKeyState(const MSG& msg)
     }
 }
 
+void ReleaseAllKeys()
+{
+    for (int k = 0; k < 256; ++k) {
+        keys[k] = 0;
+        asyncKeys[k] = 0;
+    }
+}
+
 void ForgetDeadInputWindows()
 {
     ForgetIfGone(focus);

@@ -19,6 +19,8 @@ WPARAM MouseKeyFlags();
 // Brings the retrieving thread's key state up to an input message it takes from its queue.
 void ApplyToKeyState(const MSG& msg);
 bool IsKeyDown(int virtualKey);
+// Every key and button up in both states and no lock key toggled, as a process starts.
+void ReleaseAllKeys();
 
 // The virtual key of an SDL key code; 0 when there is none.
 int VirtualKeyFromSdl(int32_t sdlKey);

@@ -1,5 +1,7 @@
 #include "backends/headless/DisplayHeadless.h"
 
+#include "win32/InputState.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -252,8 +254,10 @@ DisplayHeadless* HeadlessDisplay()
 
 } // namespace vivlet
 
-extern "C" void VivletRestartHeadlessPointer()
+extern "C" void VivletRestartHeadlessInput()
 {
-    if (auto* headless = dynamic_cast<vivlet::DisplayHeadless*>(vivlet::MadeDisplay()))
+    if (auto* headless = dynamic_cast<vivlet::DisplayHeadless*>(vivlet::MadeDisplay())) {
         headless->SetMousePosition({});
+        vivlet::ReleaseAllKeys();
+    }
 }

@@ -92,8 +92,9 @@ DisplayHeadless* HeadlessDisplay();
 
 } // namespace vivlet
 
-// For the shared test main, before each test: the pointer of the process's headless display goes
-// back where a process starts it, the screen's corner, so that no test meets it where an earlier
-// test left it (over the new test's window). A process that made no display, or a real one, is
-// left alone.
-extern "C" void VivletRestartHeadlessPointer();
+// For the shared test main, before each test: the input of the process's headless display is as
+// a process starts with it, the pointer at the screen's corner and no key or button held, so that
+// no test meets the pointer where an earlier test left it (over the new test's window) nor a key
+// or button an earlier test pressed and never let go. A process that made no display, or a real
+// one, is left alone.
+extern "C" void VivletRestartHeadlessInput();

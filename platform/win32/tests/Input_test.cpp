@@ -337,23 +337,34 @@ TEST(Cursors, StandardShapesReachTheDisplayAndTheEmptyOneHidesThePointer)
     EXPECT_EQ(headless->Cursor(), vivlet::PointerShape::Wait);
 }
 
-// The shared test main puts the headless display's pointer back at the screen's corner before
-// each test, where a process starts with it: the first test leaves the pointer elsewhere, the
-// second, run after it (as the file orders them), must not find it there.
-TEST(PointerBetweenTests, OneTestLeavesThePointerAwayFromTheCorner)
+// The shared test main gives each test the headless display's input as a process starts with it:
+// the first test leaves the pointer away from the corner, the left button and a key held (its
+// key down retrieved, no key up), and the second, run after it (as the file orders them), must
+// find none of it.
+using InputBetweenTests = Screen;
+
+TEST_F(InputBetweenTests, OneTestLeavesThePointerAwayAndAButtonAndAKeyHeld)
 {
-    ASSERT_NE(vivlet::HeadlessDisplay(), nullptr);
-    SetCursorPos(250, 150);
+    SetFocus(child);
+    PressMouse(top, 15, 25, SDL_BUTTON_LEFT, true);
+    PressKey(top, SDLK_k, true);
+    Input();
     POINT p {};
     GetCursorPos(&p);
-    EXPECT_EQ(p.x, 250);
-    EXPECT_EQ(p.y, 150);
+    EXPECT_EQ(p.x, 215);
+    EXPECT_EQ(p.y, 125);
+    EXPECT_NE(GetAsyncKeyState(VK_LBUTTON), 0);
+    EXPECT_LT(GetKeyState(VK_LBUTTON), 0);
+    EXPECT_LT(GetKeyState('K'), 0);
 }
 
-TEST(PointerBetweenTests, TheNextFindsItAtTheCorner)
+TEST_F(InputBetweenTests, TheNextFindsThePointerAtTheCornerAndNothingHeld)
 {
     POINT p { -1, -1 };
     GetCursorPos(&p);
     EXPECT_EQ(p.x, 0);
     EXPECT_EQ(p.y, 0);
+    EXPECT_EQ(GetAsyncKeyState(VK_LBUTTON), 0);
+    EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
+    EXPECT_EQ(GetKeyState('K'), 0);
 }
