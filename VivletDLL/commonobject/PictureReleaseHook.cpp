@@ -1,7 +1,6 @@
 #include "commonobject/PictureReleaseHook.h"
 
 #include "commonobject/CommonObject.h"
-#include "imaging/ObjectPicture.h"
 #include "pages/Page.h"
 #include "runtime/Project.h"
 
@@ -28,13 +27,11 @@ void PictureReleaseHook::Release(CommonObjectBase* object)
     Project* project = page ? page->GetProject() : nullptr;
     if (!project || !page->GetScreen())
         return;
-    // The latest name first; a picture that is gone already is simply dropped, and so is one of a
-    // sprite set, which belongs to its set. One that another living page deletes with itself
-    // leaves the names and goes with that page.
+    // The latest name first; a picture that is gone already is simply dropped (the page leaves one
+    // of a sprite set to its set, and one another living page deletes to that page).
     while (!m_names.IsEmpty()) {
         CString name = m_names.RemoveHead();
-        Picture* picture = project->Pic(name, page->GetScreen(), 0);
-        if (picture && !dynamic_cast<ObjectPicture*>(picture))
+        if (Picture* picture = project->Pic(name, page->GetScreen(), 0))
             page->ReleasePicture(picture);
     }
 }

@@ -7,11 +7,13 @@
 #include "ElementCommandRecords.h"
 #include "PageElementRecords.h"
 #include "ScriptRecords.h"
+#include "SpriteSetRecords.h"
 
 #include "commonobject/COEvent.h"
 #include "commonobject/ComFilterPicture.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "commonobject/PictureReleaseHook.h"
+#include "imaging/ObjectPicture.h"
 #include "imaging/PDibPicture.h"
 #include "pages/COAnimPage.h"
 #include "pages/IAnimPage.h"
@@ -546,6 +548,48 @@ TEST_F(PagePictures, PagesSharingPicturesInRandomOrderDeleteEachOnceWithTheLast)
         for (size_t i = 0; i < shots.size(); ++i)
             EXPECT_EQ(deletions[i], 1) << "picture " << i;
     }
+}
+
+// A picture of a sprite set that the page's face is asked to remove belongs to its set: the page
+// leaves it to the set, which draws it on, and the project deletes it once with the set.
+TEST_F(PageProject, TheFaceLeavesASpriteSetsPictureToItsSet)
+{
+    ProjectSpec spec;
+    spec.firstPage = "Start";
+    spec.spriteSets = [](ArchiveWriter& w) {
+        BaseObjectRecord record;
+        record.name = "Set";
+        ObjectPictureRecord frame;
+        frame.name = "framed";
+        frame.width = frame.height = 8;
+        frame.flags = 6;
+        record.pictures = {frame};
+        WriteBaseObject(w, record);
+    };
+    spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref owner) {
+        DynaPageSpec page = PlainPage("Start", 64, 48);
+        page.project = owner;
+        page.colorMode = 2;
+        page.baseObjects = {"Set"};
+        WriteDynaPage(w, page);
+    };
+    Project* loaded = Load(Write(WriteProjectArchive(spec)));
+    ASSERT_NE(loaded, nullptr);
+    Page* page = MakeTopPage(loaded, "Start");
+    ASSERT_NE(page, nullptr);
+    Picture* framed = loaded->Pic("framed", page->GetScreen(), 0);
+    ASSERT_NE(dynamic_cast<ObjectPicture*>(framed), nullptr);
+    auto* face = new COAnimPage(nullptr, page, false);
+    face->AddRef();
+    IAnimPageObjects* objects = nullptr;
+    face->QueryInterface(IID_IAnimPageObjects, reinterpret_cast<void**>(&objects));
+    ASSERT_NE(objects, nullptr);
+    EXPECT_EQ(objects->RemovePicture("framed"), S_OK);
+    objects->Release();
+    face->Release();
+    EXPECT_FALSE(page->DeletesPicOnPageDestruct(framed));
+    EXPECT_EQ(loaded->Pic("framed", page->GetScreen(), 0), framed) << "the set still holds it";
+    page->Delete();
 }
 
 // A page that called another shows the picture the called page added; the called page returns and
