@@ -59,7 +59,7 @@ bool ImagePool::Add(int timeToLive, BITMAPINFOHEADER* data, BITMAPINFOHEADER* ma
         return true; // the entry frees the picture and its bitmaps
     entry->project = m_project;
     if (m_project)
-        ImagingServices::Get().AddPicture(m_project, picture);
+        ImagingServices::Get().AddPooledPicture(m_project, picture);
     m_entries.emplace(key, std::move(entry));
     return false;
 }

@@ -14,6 +14,8 @@ public:
     virtual ~ImagingServices() = default;
 
     virtual void AddPicture(Project*, Picture*) { }
+    // A named picture the pool owns and deletes itself: it leaves the names through RemovePicture.
+    virtual void AddPooledPicture(Project*, Picture*) { }
     virtual void RemovePicture(Project*, Picture*) { }
     virtual CMapStringToOb* GetPictureMap(BaseObject*) { return nullptr; }
 

@@ -325,7 +325,8 @@ public:
         return On([&](Page& p) {
             Project* project = p.GetProject();
             Picture* picture = Named(name) && project ? project->Pic(name, p.GetScreen(), 0) : nullptr;
-            if (!picture)
+            // A sprite set's or the pool's picture keeps its name and goes with its owner.
+            if (!picture || Project::OwnedElsewhere(project, picture))
                 return;
             // Out of the names at once; sprites may still show it, so it goes with the last page that
             // deletes it, this one among them.

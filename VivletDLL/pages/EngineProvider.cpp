@@ -76,6 +76,11 @@ public:
         if (project)
             project->AddPicture(picture);
     }
+    void AddPooledPicture(Project* project, Picture* picture) override
+    {
+        if (project)
+            project->AddPooledPicture(picture);
+    }
     void RemovePicture(Project* project, Picture* picture) override
     {
         if (project)

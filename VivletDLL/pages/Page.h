@@ -436,7 +436,8 @@ public:
 
     // Pictures deleted with pages (PagePictures.cpp). A picture goes with the last living page
     // that deletes it with itself: when that page ends, the picture leaves the project's names and
-    // is deleted. A picture of a sprite set belongs to its set: a page neither lists nor releases it.
+    // is deleted. A picture another owner deletes (Project::OwnedElsewhere) a page neither lists nor
+    // releases.
     void DeletePicOnPageDestruct(Picture* picture);
     bool DeletesPicOnPageDestruct(const Picture* picture) const;
     // A picture that another living page deletes with itself becomes this page's to delete as

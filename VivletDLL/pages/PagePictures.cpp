@@ -6,7 +6,6 @@
 #include "pages/Page.h"
 
 #include "commonobject/ComFilterPicture.h"
-#include "imaging/ObjectPicture.h"
 #include "imaging/Picture.h"
 #include "runtime/Project.h"
 
@@ -56,17 +55,11 @@ void ListWithSources(std::vector<Picture*>& pictures, const std::vector<Picture*
             ListOnPage(pictures, picture);
 }
 
-// A picture of a sprite set belongs to its set, which deletes it: no page lists or releases it.
-bool OfSpriteSet(const Picture* picture)
-{
-    return dynamic_cast<const ObjectPicture*>(picture) != nullptr;
-}
-
 } // namespace
 
 void Page::DeletePicOnPageDestruct(Picture* picture)
 {
-    if (!picture || OfSpriteSet(picture))
+    if (!picture || Project::OwnedElsewhere(m_project, picture))
         return;
     std::vector<Picture*> chain = WithSources(picture);
     std::lock_guard<std::mutex> hold(g_sharedLock);
@@ -105,7 +98,7 @@ bool Page::LetGoOfPicture(Picture* picture)
 
 void Page::ReleasePicture(Picture* picture)
 {
-    if (!picture || OfSpriteSet(picture))
+    if (!picture || Project::OwnedElsewhere(m_project, picture))
         return;
     if (m_project)
         m_project->RemovePicture(picture);

@@ -502,11 +502,32 @@ void Project::AddPicture(Picture* picture)
         m_master->m_pictures.emplace(name, picture);
 }
 
+void Project::AddPooledPicture(Picture* picture)
+{
+    if (!picture)
+        return;
+    std::lock_guard<std::recursive_mutex> hold(g_pictureLock);
+    AddPicture(picture);
+    m_pooledPictures.insert(picture);
+}
+
+bool Project::OwnedElsewhere(const Project* project, const Picture* picture)
+{
+    if (dynamic_cast<const ObjectPicture*>(picture))
+        return true;
+    std::lock_guard<std::recursive_mutex> hold(g_pictureLock);
+    for (; project; project = project->m_master)
+        if (project->m_pooledPictures.count(picture))
+            return true;
+    return false;
+}
+
 void Project::RemovePicture(Picture* picture)
 {
     if (!picture)
         return;
     std::lock_guard<std::recursive_mutex> hold(g_pictureLock);
+    m_pooledPictures.erase(picture);
     std::multimap<std::string, Picture*> entry{{static_cast<const char*>(picture->GetNameAsString()), picture}};
     EraseEntries(m_pictures, entry);
     if (m_master)

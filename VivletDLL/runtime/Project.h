@@ -17,6 +17,7 @@
 #include "pages/PageClass.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 class AniWindow;
@@ -102,7 +103,12 @@ public:
     CString StripFilePath(const char* path);
 
     void AddPicture(Picture* picture);
+    // A named picture the project's image pool owns; it stays the pool's until it is removed.
+    void AddPooledPicture(Picture* picture);
     void RemovePicture(Picture* picture);
+    // Whether another owner than a page deletes the picture: a sprite set deletes its pictures, the
+    // image pool of the project (or of its master) its own. No page lists or releases such a picture.
+    static bool OwnedElsewhere(const Project* project, const Picture* picture);
 
     // Repaints the current page's screen when screen updates are on.
     void Redraw(HWND window, HDC dc);
@@ -182,6 +188,7 @@ private:
     CObList* m_objectPictures = nullptr;
     CObList m_baseObjects;
     std::multimap<std::string, Picture*> m_pictures;
+    std::set<const Picture*> m_pooledPictures;
     Project* m_master = nullptr;
     CObList m_slaves;
     int m_abort = 0;

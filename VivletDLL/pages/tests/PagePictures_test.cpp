@@ -13,6 +13,7 @@
 #include "commonobject/ComFilterPicture.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "commonobject/PictureReleaseHook.h"
+#include "imaging/ImagePool.h"
 #include "imaging/ObjectPicture.h"
 #include "imaging/PDibPicture.h"
 #include "pages/COAnimPage.h"
@@ -31,6 +32,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -590,6 +592,40 @@ TEST_F(PageProject, TheFaceLeavesASpriteSetsPictureToItsSet)
     EXPECT_FALSE(page->DeletesPicOnPageDestruct(framed));
     EXPECT_EQ(loaded->Pic("framed", page->GetScreen(), 0), framed) << "the set still holds it";
     page->Delete();
+}
+
+// A picture of the project's image pool is the pool's: the page's face asked to remove it, and the
+// page releasing the names it was given, leave it named, and the pool alone deletes it, once.
+TEST_F(PagePictures, APooledPictureStaysThePoolsWhateverAPageIsAsked)
+{
+    for (bool byFace : {true, false}) {
+        SCOPED_TRACE(byFace ? "removed by the face" : "released by the page");
+        gone = 0;
+        auto pool = std::make_unique<ImagePool>(project);
+        auto* pooled = new CountedPicture("pooled", gone);
+        ASSERT_FALSE(pool->AddImage("pooled", -1, pooled));
+        Page* top = MakeTopPage(project, "Start");
+        ASSERT_NE(top, nullptr);
+        Page* inner = top->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+        ASSERT_NE(inner, nullptr);
+        if (byFace) {
+            WithFace(inner, [](IAnimPageObjects* objects) { EXPECT_EQ(objects->RemovePicture("pooled"), S_OK); });
+        } else {
+            long root = inner->GetRootCollection()->GetID();
+            inner->GetRootCollection()->AddHook(new PictureReleaseHook);
+            char name[] = "pooled";
+            CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_ADD_RELEASE_PICTURE, reinterpret_cast<long>(name));
+            CommonObjectEventManager::SendSimpleEvent(root, EVT_PAGE_FLUSH_PICTURES, 0L);
+        }
+        EXPECT_FALSE(inner->DeletesPicOnPageDestruct(pooled));
+        inner->Delete();
+        top->Delete();
+        EXPECT_EQ(gone, 0);
+        EXPECT_EQ(project->Pic("pooled", nullptr, 0), pooled) << "the pool still names it";
+        pool.reset();
+        EXPECT_EQ(gone, 1);
+        EXPECT_EQ(project->Pic("pooled", nullptr, 0), nullptr);
+    }
 }
 
 // A page that called another shows the picture the called page added; the called page returns and
