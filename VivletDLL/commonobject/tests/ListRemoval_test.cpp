@@ -1187,8 +1187,9 @@ TEST_F(TreeRemovals, AShownTreeFollowsRandomExpandsCollapsesAndRemovalsAsAVector
             std::unordered_set<ListElementData*> earlier; // every line's parent is one of them
             for (ListElementData* data = tree->GetFactory()->GetFirstElement(); data; data = data->GetNext()) {
                 auto* node = dynamic_cast<ListElementTreeViewData*>(data);
-                if (node && node->GetParent())
+                if (node && node->GetParent()) {
                     ASSERT_TRUE(earlier.count(node->GetParent())) << where << ": the parent of " << data->GetText();
+                }
                 earlier.insert(data);
             }
             ExpectIndexMatches(tree->GetFactory(), Names(model), where.c_str());
