@@ -172,10 +172,12 @@ TEST(MemoryPool, ObjectsOfADeletedPoolNeverReachTheHeapAndTheLastFreesTheArena)
     EXPECT_TRUE(orphan);
     delete second;
     EXPECT_EQ(MemoryPool::GetProcessBlockCount(), blocks);
-    // The last object of the deleted pool takes its arena with it.
+    // The last object of the deleted pool takes its arena with it; its address is asked about
+    // afterwards, never read (through a copy the compiler does not follow).
+    const volatile auto thirdAt = reinterpret_cast<std::uintptr_t>(third);
     delete third;
     EXPECT_EQ(MemoryPool::GetProcessBlockCount(), blocks - 1);
-    EXPECT_EQ(MemoryPool::FindOwner(third, &orphan), nullptr);
+    EXPECT_EQ(MemoryPool::FindOwner(reinterpret_cast<void*>(thirdAt), &orphan), nullptr);
     EXPECT_FALSE(orphan);
 
     MemoryPool rawOnly(1024);

@@ -28,10 +28,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        args.insert(args.begin(), KERNEL_HELPER);
-        args.insert(args.begin(), wrapper.begin(), wrapper.end());
+        // The wrapper, the helper, then its arguments.
+        wrapper.emplace_back(KERNEL_HELPER);
+        wrapper.insert(wrapper.end(), args.begin(), args.end());
         std::vector<char*> argv;
-        for (auto& arg : args)
+        for (auto& arg : wrapper)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         EXPECT_EQ(posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ), 0);

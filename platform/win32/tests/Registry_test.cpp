@@ -262,8 +262,8 @@ TEST(Registry, DamagedHiveIsNeverWrittenAndToldOnce)
         boxes.push_back(text);
         return IDOK;
     });
-    const std::string text = std::string("vivlet-registry 1\n\0\n[Software\\Kept]\n=1:yes\n", 43)
-        + "[Software\\Later]\nIniFilePath=1:C:%5CHome\n";
+    static const char kText[] = "vivlet-registry 1\n\0\n[Software\\Kept]\n=1:yes\n[Software\\Later]\nIniFilePath=1:C:%5CHome\n";
+    const std::string text(kText, sizeof kText - 1);
     struct Case {
         HiveRoot root;
         HKEY key;
