@@ -217,7 +217,6 @@ KwString HomeLogFolder()
 
 void JournalThread()
 {
-    TraceLog(1).Write("JournalThread starting.");
     LogState& s = State();
     HANDLE file = CreateFileA(s.fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_ALWAYS, 0, nullptr);
@@ -274,8 +273,13 @@ void StartJournal()
         std::lock_guard lock(s.journalLock);
         s.journal = true;
     }
-    if (!s.journalThread.joinable())
+    if (!s.journalThread.joinable()) {
+        // Queued by the starting thread, before any line it logs next: a line the new thread
+        // queued in its own time could fall among the lines of one report (a file's text and the
+        // dash lines after it).
+        TraceLog(1).Write("JournalThread starting.");
         s.journalThread = std::thread(JournalThread);
+    }
 }
 
 } // namespace

@@ -175,8 +175,14 @@ TEST(TraceLog, JournalModeWritesFromItsThreadAndStopsIt)
     TraceLog writer(1);
     writer.Write(9, "journal line", true);
     TraceLog::StopLogging(false);
-    EXPECT_TRUE(Logged("JournalThread starting."));
-    EXPECT_TRUE(Logged("journal line")) << "no level test in journal mode";
+    std::vector<std::string> lines = LogLines();
+    auto at = [&](const char* text) {
+        return std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    };
+    ASSERT_NE(at("JournalThread starting."), lines.end());
+    ASSERT_NE(at("journal line"), lines.end()) << "no level test in journal mode";
+    EXPECT_LT(at("JournalThread starting."), at("journal line"))
+        << "the journal's start line comes before what the starting thread logs next, however late the journal thread runs";
     EXPECT_TRUE(Logged(" terminated correctly"));
 }
 
@@ -254,7 +260,11 @@ TEST(TraceLog, AppendFileToLogCopiesTheFileBetweenDashLines)
         EXPECT_EQ(at("first report line") + 1, at("second report line"));
         EXPECT_LT(at("Appending File"), at("first report line"));
         EXPECT_LT(at("second report line"), at("after the report"));
-        EXPECT_NE((at("second report line") + 1)->find(std::string(63, '-')), std::string::npos);
+        std::string all;
+        for (const std::string& l : lines)
+            all += l + "\n";
+        ASSERT_NE(at("second report line") + 1, lines.end()) << "journal " << journal << ":\n" << all;
+        EXPECT_NE((at("second report line") + 1)->find(std::string(63, '-')), std::string::npos) << "journal " << journal << ":\n" << all;
     }
     std::string missing = VivletHome() + "/missing.txt";
     InitTraceLog(nullptr, false, false, KwString(Folder().c_str()));
