@@ -323,13 +323,14 @@ void InitTraceLog(HMODULE module, bool writeStartLine, bool journal, KwString fo
         CloseHandle(s.file);
         s.file = INVALID_HANDLE_VALUE;
     }
+    if (s.mutex)
+        CloseHandle(s.mutex);
+    s.mutex = CreateMutexA(nullptr, FALSE, (prefix + "_LogLockingMutex").c_str());
+    // The journal thread takes the lock as soon as it finds a line queued: it is made first.
     if (journal)
         StartJournal();
     else
         s.file = OpenLogFile("Error creating or opening the log file %s\nLogging is disabled\n error Code %d");
-    if (s.mutex)
-        CloseHandle(s.mutex);
-    s.mutex = CreateMutexA(nullptr, FALSE, (prefix + "_LogLockingMutex").c_str());
     if (writeStartLine)
         TraceLog(0).Format(0, "Starting Program/DLL \"%s\"", ModuleFile(module).c_str());
 }
