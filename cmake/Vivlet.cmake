@@ -228,9 +228,9 @@ set(VIVLET_UNITY_ALONE
   platform/win32/Mci.cpp
   platform/win32/RegistryStore.cpp
   platform/win32/WindowTable.cpp
-  testsupport/MenuListRecords.cpp
-  testsupport/PageElementRecords.cpp
-  testsupport/ScriptRecords.cpp
+  writers/MenuListRecords.cpp
+  writers/PageElementRecords.cpp
+  writers/ScriptRecords.cpp
 )
 
 function(vivlet_unity_targets_of dir out)
