@@ -99,6 +99,7 @@ public:
         struct Tab {
             int type = 0; // 0 left, 1 right, 2 centred, 3 decimal
             int pos = 0;  // pixels from the left edge
+            bool operator==(const Tab&) const = default;
         };
 
         Absatz(Alignment alignment, Numbering numbering) : alignment(alignment), numbering(numbering) { }

@@ -180,6 +180,10 @@ void FormattedTextRTFReader::ReadListOverrideTable()
             hasList = true;
         } else if (overrideDepth && depth == overrideDepth && word == "ls") {
             override = value;
+        } else if (overrideDepth && depth == overrideDepth && (word == "levelnfc" || word == "levelstartat")) {
+            // A level written into the override itself, not as a level of the list it changes: a list
+            // of its own, numbered from the start.
+            entry.ownList = true;
         } else if (overrideDepth && depth == overrideDepth + 1 && word == "lfolevel") {
             levelDepth = depth;
             ++levels;
@@ -233,23 +237,22 @@ void FormattedTextRTFReader::OnListWord(const std::string& word, int value)
 {
     if (Capturing())
         return;
-    SaveParagraphState();
     if (word == "pnlvlbody" || word == "pnlvl") {
-        LastParagraph()->numbering = 0;
-        m_item.pnNumbered = true;
-        m_item.pnLevel = word == "pnlvl" && value != NoParameter ? std::clamp(value, 1, 9) : 0;
+        ChangeParagraph(LastParagraph()->numbering, 0);
+        ChangeParagraph(m_item.pnNumbered, true);
+        ChangeParagraph(m_item.pnLevel, word == "pnlvl" && value != NoParameter ? std::clamp(value, 1, 9) : 0);
     } else if (word == "pnlvlcont") {
-        m_item.pnNumbered = false;
+        ChangeParagraph(m_item.pnNumbered, false);
     } else if (word == "pndec" || word == "pnucrm" || word == "pnlcrm" || word == "pnucltr" || word == "pnlcltr") {
-        m_item.pnFormat = PnFormat(word);
+        ChangeParagraph(m_item.pnFormat, PnFormat(word));
     } else if (value == NoParameter) {
         return;
     } else if (word == "ls") {
-        m_item.override = value;
+        ChangeParagraph(m_item.override, value);
     } else if (word == "ilvl") {
-        m_item.level = std::clamp(value, 0, static_cast<int>(kMaxLevels) - 1);
+        ChangeParagraph(m_item.level, std::clamp(value, 0, static_cast<int>(kMaxLevels) - 1));
     } else if (word == "pnstart") {
-        m_item.pnStart = value;
+        ChangeParagraph(m_item.pnStart, value);
     }
 }
 
@@ -261,18 +264,21 @@ std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listI
     // level.
     std::string out;
     const size_t length = std::min(static_cast<size_t>(static_cast<unsigned char>(level.text[0])), level.text.size() - 1);
+    bool emptyPlace = false;
     for (size_t i = 1; i <= length; ++i) {
         const unsigned char c = static_cast<unsigned char>(level.text[i]);
         if (c < kMaxLevels) {
-            // A place of a level without numbers (a bullet level above a numbered one) shows nothing.
+            // A place of a level without numbers (a bullet level above a numbered one) shows
+            // nothing, nor the separator after it.
             auto it = m_counters.find({ counter, c });
             const auto& levels = m_lists[listId];
             const int format = c < levels.size() ? levels[c].format : 0;
-            if (format != kBullet && format != kNoNumber)
+            emptyPlace = format == kBullet || format == kNoNumber;
+            if (!emptyPlace)
                 out += Numeral(it != m_counters.end() ? it->second : 1, format);
         } else if (c == ';') {
             break;
-        } else {
+        } else if (!emptyPlace) {
             out += static_cast<char>(c);
         }
     }
@@ -285,10 +291,9 @@ void FormattedTextRTFReader::ResolveCellItem()
     if (m_cellStart >= p->chars.size() && m_listText.empty())
         return; // an empty cell, or one whose paragraphs ended before it
     ResolveListItem(m_cellStart, true);
-    SaveParagraphState();
     // The next cell is an item only by words of its own.
-    m_item.override = -1;
-    m_item.pnNumbered = false;
+    ChangeParagraph(m_item.override, -1);
+    ChangeParagraph(m_item.pnNumbered, false);
 }
 
 bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
@@ -298,10 +303,8 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
     enum { None, Bullet, Numbered } kind = None;
     std::string number;
     const bool pnItem = p->numbering != 1 && m_item.pnNumbered;
-    // The list table's level decides, else the "\\pn" words.
-    if (p->numbering == 1) {
-        kind = Bullet;
-    } else if (m_item.override != -1) {
+    // The list table's level decides, else a bulleted paragraph, else the "\\pn" words.
+    if (m_item.override != -1) {
         auto override = m_overrides.find(m_item.override);
         auto list = override == m_overrides.end() ? m_lists.end() : m_lists.find(override->second.listId);
         if (list != m_lists.end() && static_cast<size_t>(m_item.level) < list->second.size()) {
@@ -312,21 +315,30 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
             const long long counter = o.restarts ? kOverrideCounters + override->first : listId;
             if (auto start = o.starts.find(m_item.level); o.restarts && start != o.starts.end())
                 level.start = start->second;
+            if (level.format != kNoNumber) {
+                // A level's number starts again under a new item of a level above it, bulleted or not.
+                for (auto deeper = m_counters.upper_bound({ counter, m_item.level });
+                     deeper != m_counters.end() && deeper->first.first == counter;)
+                    deeper = m_counters.erase(deeper);
+            }
             if (level.format == kBullet) {
                 kind = Bullet;
             } else if (level.format != kNoNumber) {
                 kind = Numbered;
+                // An override that is a list of its own starts again where another one counted last.
+                auto& countedBy = m_countedBy[{ counter, m_item.level }];
+                if (o.ownList && countedBy != override->first)
+                    m_counters.erase({ counter, m_item.level });
+                countedBy = override->first;
                 auto [it, first] = m_counters.try_emplace({ counter, m_item.level }, level.start);
                 if (!first)
                     it->second = Next(it->second);
-                // A level's number starts again under a new item of a level above it.
-                for (auto deeper = m_counters.upper_bound({ counter, m_item.level });
-                     deeper != m_counters.end() && deeper->first.first == counter;)
-                    deeper = m_counters.erase(deeper);
                 number = ItemNumber(level, listId, counter, it->second);
             }
         }
     }
+    if (kind == None && p->numbering == 1)
+        kind = Bullet;
     if (kind == None && pnItem) {
         kind = Numbered;
         // Each "\\pnlvlN" level counts on its own, and starts again under a new item of a level above it.
@@ -342,13 +354,15 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
     std::vector<FormattedText::Zeichen> lead;
     auto make = [&](const std::string& text) {
         DropListText();
-        const short font = CurrentFont();
+        const short font = UnlinkedFont();
         for (char c : text + "\t")
             if (c != 0 && c != 10 && c != 13)
                 lead.emplace_back(c, font);
         if (FormattedText::Font* entry = m_text->FontEntry(font))
             entry->AddUsage(static_cast<short>(lead.size()));
     };
+    if (kind != Bullet)
+        p->numbering = 0; // a numbered level's item carries no bullet the paragraph before had
     if (kind == Bullet && inCell) {
         // A paragraph holds its cells: a cell's bullet is a character at the cell's start.
         p->numbering = 0;

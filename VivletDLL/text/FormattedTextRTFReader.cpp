@@ -206,6 +206,16 @@ short FormattedTextRTFReader::CurrentFont()
     return m_state.fontIndex;
 }
 
+short FormattedTextRTFReader::UnlinkedFont()
+{
+    if (!m_state.link)
+        return CurrentFont();
+    std::shared_ptr<KwLink> link = std::move(m_state.link);
+    const short font = FontIndexOf(CurrentCharSet());
+    m_state.link = std::move(link);
+    return font;
+}
+
 unsigned char FormattedTextRTFReader::CurrentFontCharSet()
 {
     if (m_state.fontIndex != -1)
@@ -307,8 +317,16 @@ void FormattedTextRTFReader::Insert(int c)
 
 void FormattedTextRTFReader::Store(int c, short font)
 {
-    if (m_breakBeforeText && !Capturing())
+    if (m_breakBeforeText && !Capturing()) {
+        // Paragraph words after the break are the next paragraph's; the one before keeps its own.
+        const ParagraphState after = CurrentParagraphState();
+        const bool changed = !SameParagraphState(after, m_beforeBreak);
+        if (changed)
+            RestoreParagraphState(m_beforeBreak);
         ParagraphBreak();
+        if (changed)
+            RestoreParagraphState(after);
+    }
     m_afterCarriageReturn = false;
     // List text waits until its paragraph shows whether it is the item's number.
     (Capturing() ? m_listText : LastParagraph()->chars).emplace_back(static_cast<char>(c), font);
@@ -331,22 +349,60 @@ void FormattedTextRTFReader::OnGroupBegin()
 
 void FormattedTextRTFReader::SaveCharacterState()
 {
-    if (m_groups.empty() || m_groups.back().character != kUnsaved)
+    if (m_groups.empty() || m_groups.back().character)
         return;
-    m_groups.back().character = m_savedCharacters.size();
+    m_groups.back().character = true;
     m_savedCharacters.push_back(m_state);
     ++m_copiedState;
 }
 
+FormattedTextRTFReader::ParagraphState FormattedTextRTFReader::CurrentParagraphState()
+{
+    const FormattedText::Absatz* p = LastParagraph();
+    ParagraphState state;
+    state.alignment = p->alignment;
+    state.numbering = p->numbering;
+    state.firstIndent = p->firstIndent;
+    state.leftIndent = p->leftIndent;
+    state.rightIndent = p->rightIndent;
+    state.pendingTabType = m_pendingTabType;
+    if (!m_lastShared || m_lastShared->tabs != p->tabs || m_lastShared->item != m_item) {
+        if (!m_lastShared || m_lastShared->tabs != p->tabs)
+            m_copiedState += p->tabs.size();
+        m_lastShared = std::make_shared<const TabsAndItem>(TabsAndItem { p->tabs, m_item });
+    }
+    state.shared = m_lastShared;
+    return state;
+}
+
 void FormattedTextRTFReader::SaveParagraphState()
 {
-    if (m_groups.empty() || m_groups.back().paragraph != kUnsaved)
+    if (m_groups.empty() || m_groups.back().paragraph)
         return;
-    m_groups.back().paragraph = m_savedParagraphs.size();
-    ParagraphState& saved = m_savedParagraphs.emplace_back(LastParagraph());
-    saved.item = m_item;
-    saved.pendingTabType = m_pendingTabType;
-    m_copiedState += 1 + saved.format.tabs.size();
+    m_groups.back().paragraph = true;
+    m_savedParagraphs.push_back(CurrentParagraphState());
+    ++m_copiedState;
+}
+
+bool FormattedTextRTFReader::SameParagraphState(const ParagraphState& a, const ParagraphState& b)
+{
+    return a.alignment == b.alignment && a.numbering == b.numbering && a.firstIndent == b.firstIndent
+        && a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent && a.pendingTabType == b.pendingTabType
+        && a.shared->tabs == b.shared->tabs && a.shared->item == b.shared->item;
+}
+
+void FormattedTextRTFReader::RestoreParagraphState(const ParagraphState& state)
+{
+    FormattedText::Absatz* p = LastParagraph();
+    p->alignment = state.alignment;
+    p->numbering = state.numbering;
+    p->firstIndent = state.firstIndent;
+    p->leftIndent = state.leftIndent;
+    p->rightIndent = state.rightIndent;
+    if (p->tabs != state.shared->tabs)
+        p->tabs = state.shared->tabs;
+    m_item = state.shared->item;
+    m_pendingTabType = state.pendingTabType;
 }
 
 void FormattedTextRTFReader::OnGroupEnd()
@@ -361,31 +417,23 @@ void FormattedTextRTFReader::OnGroupEnd()
         return;
     const Group group = m_groups.back();
     m_groups.pop_back();
-    if (group.character != kUnsaved) {
+    if (group.character) {
         m_state = std::move(m_savedCharacters.back());
         m_savedCharacters.pop_back();
     }
     if (m_groups.size() < m_captureDepth)
         m_captureDepth = 0; // the list text's group ended
-    if (group.paragraph == kUnsaved)
+    if (!group.paragraph)
         return;
     // The state this group saved is the one the group around it began with, when that one has
     // changed nothing yet: it becomes that group's, whether or not it is given back here.
-    const bool handedOn = !m_groups.empty() && m_groups.back().paragraph == kUnsaved;
+    const bool handedOn = !m_groups.empty() && !m_groups.back().paragraph;
     if (handedOn)
-        m_groups.back().paragraph = group.paragraph;
+        m_groups.back().paragraph = true;
     FormattedText::Absatz* p = LastParagraph();
     // The document's own group gives nothing back: no paragraph follows it.
     if (!m_groups.empty() && !group.keep && !Capturing() && p->chars.empty() && m_listText.empty()) {
-        const ParagraphState& saved = m_savedParagraphs.back();
-        p->alignment = saved.format.alignment;
-        p->numbering = saved.format.numbering;
-        p->firstIndent = saved.format.firstIndent;
-        p->leftIndent = saved.format.leftIndent;
-        p->rightIndent = saved.format.rightIndent;
-        p->tabs = saved.format.tabs;
-        m_item = saved.item;
-        m_pendingTabType = saved.pendingTabType;
+        RestoreParagraphState(m_savedParagraphs.back());
         if (m_continuedItem) {
             // An item's later line keeps going on without a marker; the item's format is the one given back.
             m_continuedItem = ItemFormat { p->numbering, p->firstIndent };
@@ -428,9 +476,8 @@ bool FormattedTextRTFReader::ParagraphBreak()
     LastParagraph()->numbering = numbering;
     if (m_continuedItem) {
         // The paragraph after the item's last line has the item's format again.
-        SaveParagraphState();
-        LastParagraph()->numbering = m_continuedItem->numbering;
-        LastParagraph()->firstIndent = m_continuedItem->firstIndent;
+        ChangeParagraph(LastParagraph()->numbering, m_continuedItem->numbering);
+        ChangeParagraph(LastParagraph()->firstIndent, m_continuedItem->firstIndent);
         m_continuedItem.reset();
     }
     m_cellStart = 0;
@@ -450,9 +497,8 @@ void FormattedTextRTFReader::LineBreak()
         item = ItemFormat { LastParagraph()->numbering, LastParagraph()->firstIndent };
     }
     // The next line goes on as the same item, at the indent of its text.
-    SaveParagraphState();
-    LastParagraph()->numbering = 0;
-    LastParagraph()->firstIndent = 0;
+    ChangeParagraph(LastParagraph()->numbering, 0);
+    ChangeParagraph(LastParagraph()->firstIndent, 0);
     m_continuedItem = item;
 }
 
@@ -473,6 +519,13 @@ void FormattedTextRTFReader::EndEarlierCells()
             entry->AddUsage(1);
     }
     p->numbering = 0;
+    if (m_cellFormat) {
+        p->alignment = m_cellFormat->alignment;
+        p->firstIndent = m_cellFormat->firstIndent;
+        p->leftIndent = m_cellFormat->leftIndent;
+        p->rightIndent = m_cellFormat->rightIndent;
+        p->tabs = m_cellFormat->tabs;
+    }
     m_text->m_paragraphs.Append(cell);
     m_cellStart = 0;
 }
@@ -484,16 +537,17 @@ void FormattedTextRTFReader::EndCell()
         // A cell of several paragraphs ends its last one as well.
         if (!LastParagraph()->chars.empty() || !m_listText.empty())
             ParagraphBreak();
-        SaveParagraphState();
-        LastParagraph()->numbering = 0;
-        m_item.override = -1;
-        m_item.pnNumbered = false;
+        ChangeParagraph(LastParagraph()->numbering, 0);
+        ChangeParagraph(m_item.override, -1);
+        ChangeParagraph(m_item.pnNumbered, false);
     } else {
         ResolveCellItem();
         // One blank parts cells, also where an empty cell or a nested table's cells ended already.
         const auto& chars = LastParagraph()->chars;
         if (!chars.empty() && !(m_cellStart == chars.size() && chars.back().code == ' '))
             Insert(32);
+        // Should a later cell end paragraphs, the cells before it keep the format they ended with.
+        m_cellFormat.emplace(LastParagraph());
     }
     m_cellStart = LastParagraph()->chars.size();
     m_cellParagraphs = false;
@@ -526,7 +580,12 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
     // follows it in the paragraph: a paragraph mark right after it ends the paragraph once.
     case MinorPage:
     case MinorSect:
-    case MinorColumn: m_breakBeforeText = !LastParagraph()->chars.empty(); break;
+    case MinorColumn:
+        if (!m_breakBeforeText && !LastParagraph()->chars.empty()) {
+            m_breakBeforeText = true;
+            m_beforeBreak = CurrentParagraphState();
+        }
+        break;
     // A table's cells are parted by a blank and its row ends their paragraph; cells that end
     // their own paragraphs (as converters write them) leave no blank or paragraph of their own.
     case MinorRow:
@@ -595,32 +654,36 @@ void FormattedTextRTFReader::OnParagraphProperty(int minor)
     // the paragraph's.
     if (Capturing())
         return;
-    SaveParagraphState();
     FormattedText::Absatz* p = LastParagraph();
     const int value = Current().parameter;
     switch (minor) {
     case MinorPard:
-        p->Init();
-        m_item = ListItem();
+        if (p->alignment || p->numbering || p->firstIndent || p->leftIndent || p->rightIndent || !p->tabs.empty()
+            || m_item != ListItem()) {
+            SaveParagraphState();
+            p->Init();
+            m_item = ListItem();
+        }
         break;
-    case MinorQl: p->alignment = 0; break;
-    case MinorQc: p->alignment = 1; break;
-    case MinorQr: p->alignment = 2; break;
-    case MinorQj: p->alignment = 3; break;
-    case MinorFi: p->firstIndent = PixelsOfTwips(value); break;
-    case MinorLi: p->leftIndent = PixelsOfTwips(value); break;
-    case MinorRi: p->rightIndent = PixelsOfTwips(value); break;
-    case MinorTqr: m_pendingTabType = 1; break;
-    case MinorTqc: m_pendingTabType = 2; break;
-    case MinorTqdec: m_pendingTabType = 3; break;
+    case MinorQl: ChangeParagraph(p->alignment, 0); break;
+    case MinorQc: ChangeParagraph(p->alignment, 1); break;
+    case MinorQr: ChangeParagraph(p->alignment, 2); break;
+    case MinorQj: ChangeParagraph(p->alignment, 3); break;
+    case MinorFi: ChangeParagraph(p->firstIndent, PixelsOfTwips(value)); break;
+    case MinorLi: ChangeParagraph(p->leftIndent, PixelsOfTwips(value)); break;
+    case MinorRi: ChangeParagraph(p->rightIndent, PixelsOfTwips(value)); break;
+    case MinorTqr: ChangeParagraph(m_pendingTabType, 1); break;
+    case MinorTqc: ChangeParagraph(m_pendingTabType, 2); break;
+    case MinorTqdec: ChangeParagraph(m_pendingTabType, 3); break;
     case MinorTx:
         if (p->tabs.size() < kMaxTabs) {
+            SaveParagraphState();
             p->tabs.push_back(FormattedText::Absatz::Tab { m_pendingTabType, PixelsOfTwips(value) });
         } else if (!m_tabsDroppedLogged) {
             m_tabsDroppedLogged = true;
             TraceLog(0).Format(0, "RTF import: a paragraph keeps %d tab stops; the others are dropped", static_cast<int>(kMaxTabs));
         }
-        m_pendingTabType = 0;
+        ChangeParagraph(m_pendingTabType, 0);
         break;
     default: break;
     }
@@ -676,16 +739,15 @@ void FormattedTextRTFReader::OnNumberingProperty(int minor)
         m_groups.back().keep = true;
     switch (minor) {
     case MinorPntext: CaptureListText(); return;
-    case MinorPntxtb: SaveParagraphState(); m_item.pnBefore = ReadGroupText(); return;
-    case MinorPntxta: SaveParagraphState(); m_item.pnAfter = ReadGroupText(); return;
+    case MinorPntxtb: ChangeParagraph(m_item.pnBefore, ReadGroupText()); return;
+    case MinorPntxta: ChangeParagraph(m_item.pnAfter, ReadGroupText()); return;
     default: break;
     }
     if (Capturing())
         return;
     if (minor == MinorPnlvlblt) {
-        SaveParagraphState();
-        LastParagraph()->numbering = 1;
-        m_item.pnNumbered = false;
+        ChangeParagraph(LastParagraph()->numbering, 1);
+        ChangeParagraph(m_item.pnNumbered, false);
     } else {
         OnListWord(WordOf(Current().text), Current().parameter);
     }

@@ -5,18 +5,20 @@
 // fields give their result text a link, SYMBOL fields insert their character at the end of the
 // result. A table's cells are parted by blanks and its row ends their paragraph (a cell of
 // several paragraphs has them as paragraphs of their own); a break of a page, section or column
-// ends a paragraph. Styles, pictures and page layout are skipped.
+// ends a paragraph. Footnotes, styles, pictures and page layout are skipped.
 #pragma once
 
 #include "text/FormattedText.h"
 #include "text/RTFReader.h"
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The character format that RTF groups save and restore.
@@ -57,13 +59,16 @@ public:
     void OnNumberingProperty(int minor) override;
     void OnDefaultFont(int minor) override;
     void OnField() override { }
+    // A note's text is not the body's, whether or not its group is marked ignorable.
+    void OnFootnote() override { SkipAndRoute(); }
+    void OnFtnsep() override { SkipAndRoute(); }
     void OnFldinst() override;
     void OnFldrslt() override;
     void OnFontName(KwString& name) override;
     void OnUnrecognized(int major, int minor) override;
 
     // What groups saved of the state, counted: a character state or a paragraph's properties
-    // counts one, each of its tab stops one more.
+    // counts one, each tab stop of a tab list no saved state holds yet one more.
     size_t CopiedState() const { return m_copiedState; }
     // The fonts built for the formats read: one for each format and character set.
     size_t FontsBuilt() const { return m_fontsBuilt; }
@@ -93,6 +98,8 @@ private:
     // The entry of the current format in a character set, held until the read ends.
     short FontIndexOf(unsigned char charSet);
     short CurrentFont();
+    // The entry of the current format without its link: a list item's number is never linked.
+    short UnlinkedFont();
     // The character set of the current format's entry, made or not.
     unsigned char CurrentFontCharSet();
     // The font of the current state in a character set (not yet in the document's table).
@@ -137,6 +144,7 @@ private:
         int pnStart = 1;
         int pnLevel = 0; // "\\pnlvlN"; 0: "\\pnlvlbody"
         std::string pnBefore, pnAfter; // "\pntxtb", "\pntxta"
+        bool operator==(const ListItem&) const = default;
     };
     void ReadListTable();
     void ReadListOverrideTable();
@@ -162,25 +170,47 @@ private:
     // A group saves what it changes, as it first changes it: the character state, and the
     // paragraph properties with the list item. Its end gives back the character state, and the
     // paragraph properties to a paragraph that holds nothing yet ("{\\ls9 ... \\row}\\par"); a
-    // "\\pn" group's words are its paragraph's and stay. A group that changes nothing costs no copy.
-    struct ParagraphState {
-        explicit ParagraphState(const FormattedText::Absatz* p) : format(p) { }
-        FormattedText::Absatz format;
+    // "\\pn" group's words are its paragraph's and stay. A group that changes nothing costs no copy,
+    // and saved states share their tab lists and list items where these are equal.
+    struct TabsAndItem {
+        std::vector<FormattedText::Absatz::Tab> tabs;
         ListItem item;
-        int pendingTabType = 0;
     };
-    static constexpr size_t kUnsaved = static_cast<size_t>(-1);
+    struct ParagraphState {
+        FormattedText::Alignment alignment = 0;
+        FormattedText::Absatz::Numbering numbering = 0;
+        int firstIndent = 0, leftIndent = 0, rightIndent = 0;
+        int pendingTabType = 0;
+        std::shared_ptr<const TabsAndItem> shared;
+    };
+    // What a group saved, newest last in m_savedCharacters and m_savedParagraphs.
     struct Group {
-        size_t character = kUnsaved; // in m_savedCharacters
-        size_t paragraph = kUnsaved; // in m_savedParagraphs
+        bool character = false;
+        bool paragraph = false;
         bool keep = false;
     };
     // Before a change of the character state, or of the paragraph properties and list item.
     void SaveCharacterState();
     void SaveParagraphState();
-    std::vector<Group> m_groups;
-    std::vector<RTFCharacterState> m_savedCharacters;
-    std::vector<ParagraphState> m_savedParagraphs;
+    // The paragraph properties and list item now, sharing what the last saved state holds.
+    ParagraphState CurrentParagraphState();
+    // Gives the last paragraph and the list item the properties of a state.
+    void RestoreParagraphState(const ParagraphState& state);
+    static bool SameParagraphState(const ParagraphState& a, const ParagraphState& b);
+    // A paragraph property or list word set to a value: saved first when it changes.
+    template <class T>
+    void ChangeParagraph(T& field, T value)
+    {
+        if (field == value)
+            return;
+        SaveParagraphState();
+        field = std::move(value);
+    }
+    // Blocks, not one array: a deep nest of groups never holds two copies while it grows.
+    std::deque<Group> m_groups;
+    std::deque<RTFCharacterState> m_savedCharacters;
+    std::deque<ParagraphState> m_savedParagraphs;
+    std::shared_ptr<const TabsAndItem> m_lastShared; // what the newest saved state holds, shared by the next one
     size_t m_copiedState = 0; // states and tab stops groups saved
     RTFCharacterState m_state;
     int m_pendingTabType = 0;
@@ -205,12 +235,15 @@ private:
         int listId = 0;
         bool restarts = false;
         std::map<int, int> starts; // by level
+        bool ownList = false; // its own level words: another list of the same levels
     };
     std::unordered_map<int, ListOverride> m_overrides; // by "\\ls"
     ListItem m_item;
     std::vector<FormattedText::Zeichen> m_listText; // counted in their fonts
     size_t m_cellStart = 0; // where the table cell being read starts in the last paragraph
     bool m_breakBeforeText = false; // a page, section or column break waits for the paragraph's next text
+    ParagraphState m_beforeBreak;   // the paragraph's properties at that break, which stay its own
+    std::optional<FormattedText::Absatz> m_cellFormat; // the format at the last cell's end, its cells' own
     bool m_cellParagraphs = false; // a paragraph ended since the cell being read began
     // The format of a list item whose later lines ("\\line") are being read.
     struct ItemFormat {
@@ -221,6 +254,7 @@ private:
     size_t m_captureDepth = 0;                      // the group depth of list text being read
     // The last number by counter and level: a list's own, a restarting override's, the "\\pn" words'.
     std::map<std::pair<long long, int>, int> m_counters;
+    std::map<std::pair<long long, int>, int> m_countedBy; // the override that counted each last
     bool m_previousPnItem = false;                  // the paragraph before was a numbered "\pn" item
     std::set<short> m_heldFonts; // entries a state has named, each held by one usage until the end
     std::unordered_map<FormatKey, Format, FormatKeyHash> m_formats;

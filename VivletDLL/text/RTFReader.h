@@ -193,6 +193,8 @@ public:
 
 protected:
     static void Error(const char* message);
+    // Drops the rest of the group, whose closing brace is routed.
+    void SkipAndRoute();
     // While set, GetToken hands out line breaks written as "\'0a" or "\'0d"; raw ones never.
     void SetEscapedBreaks(bool on) { m_escapedBreaks = on; }
     bool IsGroupEnd() const { return m_token.tokenClass == Group && m_token.major == 1; }
@@ -208,7 +210,6 @@ private:
     int NextChar();
     bool AtEnd() const;
     void Append(int c);
-    void SkipAndRoute();
     // At the end of the input or at a "}" (routed): the table ends.
     bool TableEnds();
     void ReadFontName(KwString& name);

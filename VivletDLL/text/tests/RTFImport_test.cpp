@@ -538,6 +538,28 @@ TEST_F(RTFImportTest, Bullets)
 
 // Lists as common writers write them, one bulleted and one numbered of two items each: every
 // item gets exactly one bullet or number, and no text of their list words reaches the paragraph.
+// An item as AbiWord writes it: its list text, its own list words, the older words and its list
+// and level, its text and its paragraph mark in groups of their own.
+// An override as AbiWord writes it, with a level of its own: bulleted, or numbered under a bullet.
+std::string AbiOverride(int ls, bool bullet)
+{
+    return std::string("{\\listoverride\\listoverridecount0\\listid1")
+        + (bullet ? "\\levelnfc23\\levelstartat0{\\leveltext\\'01\\u8226 ;}{\\levelnumbers;}"
+                  : "\\levelnfc0\\levelstartat1{\\leveltext\\'03\\'00\\'01.;}{\\levelnumbers\\'01\\'02;}")
+        + "\\ls" + std::to_string(ls) + "}";
+}
+
+std::string AbiItem(int ls, int level, bool bullet, const std::string& text)
+{
+    const std::string indent = "\\fi-431\\li" + std::to_string(720 * (level + 1));
+    return "{\\listtext\\pard" + indent + (bullet ? "\\bullet \t}" : " \t}") + "\\pard\\plain{\\ltrpar\\ql" + indent
+        + "\\s28{\\*\\abilist\\abilistid" + std::to_string(ls) + "\\abilistlevel1{\\abilistdelim %L.}}"
+        + (bullet ? "{\\*\\pn\\pnql\\pnstart0\\pnlvlblt{\\pntxtb\\bullet}}"
+                  : "{\\*\\pn\\pnql\\pnstart1\\pnprev\\pnlvl9\\pndec{\\pntxtb }{\\pntxta .}}")
+        + "\\ls" + std::to_string(ls) + "\\ilvl" + std::to_string(level) + "\\itap0{\\s28\\f0\\fs24{\\*\\listtag0}" + text
+        + "}{\\s28\\f0\\fs24{\\*\\listtag0}\\par}\n}";
+}
+
 TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
 {
     const std::string listTable = "{\\*\\listtable"
@@ -601,6 +623,26 @@ TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
         // A list item's words set inside a group end with it, as AbiWord's tables need.
         { "group ends", head + listTable + "\\pard{\\ltrpar\\ls2\\ilvl0 One\\par}After\\par{\\ls1\\ilvl0 B\\row}C\\par}",
             "1.>One/|After/|*>B/|C/|", { 0, 0, 1, 0 } },
+        // AbiWord's nested lists: one list table, an override of its own level words for each
+        // list, each item with its list text, its own list words and the older ones. A bullet item
+        // starts the numbers under it again; a new override is a new list.
+        { "abiword nested lists",
+            head + "{\\*\\listtable{\\list\\listtemplateid1000{\\listlevel\\levelnfc23\\levelstartat0{\\leveltext\\'01\\u8226 ;}"
+                   "{\\levelnumbers;}}{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'03\\'00\\'01.;}{\\levelnumbers\\'01\\'02;}}"
+                   "\\listid1}}{\\*\\listoverridetable" + AbiOverride(1, true) + AbiOverride(2, false) + AbiOverride(3, false) + "}"
+                + AbiItem(1, 0, true, "Fruit") + AbiItem(2, 1, false, "Apple") + AbiItem(2, 1, false, "Pear")
+                + AbiItem(1, 0, true, "Veg") + AbiItem(3, 1, false, "Carrot") + AbiItem(3, 1, false, "Leek") + "}",
+            "*>Fruit/|1.>Apple/|2.>Pear/|*>Veg/|1.>Carrot/|2.>Leek/|", { 1, 0, 0, 1 } },
+        // A numbered level under a bulleted one, as Word writes it: the bullet starts it again,
+        // and the bullet level's place in its text shows nothing, nor the dot after it.
+        { "numbers under bullets",
+            head + "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}}{\\listlevel\\levelnfc0"
+                   "{\\leveltext \\'04\\'00.\\'01.;}}\\listid5}}{\\*\\listoverridetable{\\listoverride\\listid5\\ls5}}"
+                   "\\pard\\ls5\\ilvl0 A\\par\\ls5\\ilvl1 a\\par\\ls5\\ilvl1 b\\par\\ls5\\ilvl0 B\\par\\ls5\\ilvl1 c\\par}",
+            "*>A/|1.>a/|2.>b/|*>B/|1.>c/|", { 1, 0, 0, 1 } },
+        // The list table's level decides over a bullet the paragraph carried on.
+        { "a numbered level after a bullet",
+            head + listTable + "{\\*\\pn\\pnlvlblt}\\ls1 A\\par\\ls2\\ilvl0 B\\par}", "*>A/|1.>B/|", { 1, 0, -1, -1 } },
         // List text of an item of no known list stays its one bullet.
         { "list text alone", head + "{\\pntext\\f1\\'B7\\tab}One\\par{\\listtext 1.\\tab}Two\\par}",
             "*>One/|1.>Two/|", { 0, 0, -1, -1 } },
@@ -678,6 +720,92 @@ TEST_F(RTFImportTest, ItemsInCellsOfSeveralLinesAndInNestedTables)
     EXPECT_EQ(lines->GetPar(2)->firstIndent, -24);
 }
 
+const char* const kListsHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\listtable"
+                               "{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}}\\listid1}"
+                               "{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}\\listid2}}"
+                               "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+
+// A footnote's text is not the body's, whether its group is marked ignorable or not, as AbiWord
+// and Word write it: the item it stands in keeps its paragraph, marker, number and indents.
+TEST_F(RTFImportTest, FootnotesAreNotBodyText)
+{
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* shown;
+    } cases[] = {
+        { "a note of two paragraphs in a numbered item",
+            "\\pard\\ls2\\fi-360\\li720 item with a note{\\chftn}{\\footnote \\pard\\plain{\\chftn} The note.\\par"
+            "\\pard\\plain second note para}{ and tail}\\par\\pard\\ls2\\fi-360\\li720 second\\par\\pard\\ls2\\fi-360\\li720 third\\par",
+            "1.>item with a note and tail/|2.>second/|3.>third/|" },
+        { "a note without a paragraph mark",
+            "\\pard\\ls2\\fi-360\\li720 one{\\footnote \\pard\\plain {\\super\\chftn} The note.} tail\\par\\ls2 two\\par",
+            "1.>one tail/|2.>two/|" },
+        { "a note in a bulleted item",
+            "\\pard\\ls1\\fi-360\\li720 bullet{\\super\\chftn}{\\footnote\\pard\\plain\\s1\\qc note\\par}\\par\\ls1 two\\par",
+            "*>bullet/|*>two/|" },
+        { "a marked note and a separator", "\\pard\\li720 a{\\*\\footnote x\\par}b{\\ftnsep \\chftnsep\\par}c\\par", "abc/|" },
+    };
+    for (const auto& c : cases) {
+        auto t = Import((std::string(kListsHead) + c.body + "}").c_str(), { .finish = true });
+        EXPECT_EQ(Shown(*t), c.shown) << c.what;
+        for (int p = 0; p + 1 < t->GetNumOfPars(); ++p) {
+            EXPECT_EQ(t->GetPar(p)->leftIndent, 48) << c.what << " paragraph " << p;
+            EXPECT_EQ(t->GetPar(p)->alignment, 0) << c.what << " paragraph " << p;
+        }
+    }
+}
+
+// A paragraph keeps the properties it had where it ended: earlier cells of a row whose later cell
+// ends paragraphs keep those of their last cell, a paragraph ended by a page break followed by new
+// paragraph words keeps its own, and an item's number is never part of a link that starts its text.
+TEST_F(RTFImportTest, EachParagraphKeepsThePropertiesItEndedWith)
+{
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* shown;
+        std::vector<std::vector<int>> format; // per paragraph: alignment, first and left indent
+    } cases[] = {
+        { "a right-aligned cell before a cell of centred paragraphs",
+            "\\trowd\\cellx100\\cellx200\\pard\\intbl\\qr 123\\cell\\pard\\intbl\\qc mid a\\par mid b\\cell\\row\\pard x\\par",
+            "123/|mid a/|mid b/|x/|", { { 2, 0, 0 }, { 1, 0, 0 }, { 1, 0, 0 }, { 0, 0, 0 } } },
+        { "a plain cell before a list cell",
+            "\\trowd\\cellx100\\cellx200\\pard\\intbl plain\\cell\\pard\\intbl\\ls1\\fi-360\\li720 a\\par\\ls1 b\\cell\\row",
+            "plain/|*>a/|*>b/|", { { 0, 0, 0 }, { 0, -24, 48 }, { 0, -24, 48 } } },
+        { "two cells before a cell of paragraphs",
+            "\\trowd\\cellx100\\cellx200\\cellx300\\pard\\intbl\\qr 1\\cell\\pard\\intbl\\qj\\li720 2\\cell"
+            "\\pard\\intbl\\qc 3a\\par 3b\\cell\\row",
+            "1 2/|3a/|3b/|", { { 3, 0, 48 }, { 1, 0, 0 }, { 1, 0, 0 } } },
+        { "a page break, then new paragraph words", "\\pard\\qr\\li720 x\\page\\pard\\qc y\\par",
+            "x/|y/|", { { 2, 0, 48 }, { 1, 0, 0 } } },
+        { "a section break inside an item", "\\pard\\ls2\\fi-360\\li720 x\\sect\\pard\\qc y\\par",
+            "1.>x/|y/|", { { 0, -24, 48 }, { 1, 0, 0 } } },
+        { "a page break in a group, then words", "\\pard\\qr x{\\page\\qc y}z\\par", "x/|yz/|", { { 2, 0, 0 }, { 1, 0, 0 } } },
+        { "a page break and a paragraph mark: one paragraph", "\\pard\\qr x\\page\\pard\\qc\\par y\\par",
+            "x/|y/|", { { 1, 0, 0 }, { 1, 0, 0 } } },
+    };
+    for (const auto& c : cases) {
+        auto t = Import((std::string(kListsHead) + c.body + "}").c_str(), { .finish = true });
+        EXPECT_EQ(Shown(*t), c.shown) << c.what;
+        for (size_t p = 0; p < c.format.size() && static_cast<int>(p) < t->GetNumOfPars(); ++p) {
+            const FormattedText::Absatz* par = t->GetPar(static_cast<int>(p));
+            EXPECT_EQ((std::vector<int> { par->alignment, par->firstIndent, par->leftIndent }), c.format[p])
+                << c.what << " paragraph " << p;
+        }
+    }
+
+    // The number of an item whose first line ends inside a link, and of one whose text is a link.
+    for (const char* body : { "\\pard\\ls2 {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt ab\\line c}}\\par",
+             "\\pard\\ls2 {\\field{\\*\\fldinst HYPERLINK \"u\"}{\\fldrslt ab\\par}}" }) {
+        auto t = Import((std::string(kListsHead) + body + "}").c_str());
+        ASSERT_EQ(Shown(*t).substr(0, 6), "1.>ab/") << body;
+        EXPECT_EQ(LinkAt(*t, 0, 0), "-") << body;
+        EXPECT_EQ(LinkAt(*t, 0, 2), "-") << body;
+        EXPECT_NE(LinkAt(*t, 0, 3), "-") << body;
+    }
+}
+
 std::string Repeated(const std::string& s, size_t n)
 {
     std::string out;
@@ -714,7 +842,10 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
         { "{\\b a}{\\b\\i\\fs30 b}", 2 },      // one character state each
         { "{\\b{\\b c}}", 1 },                      // the inner group changed nothing
         { "{\\qc\\li100 a}", 1 },                    // one paragraph's properties
-        { "\\tx100\\tx200{\\qc a}{\\b\\qc b}", 1 + 3 + 1 + 3 }, // the document's, then with tab stops
+        // The document's, then with its tab stops; the paragraph stays centred after "a".
+        { "\\tx100\\tx200{\\qc a}{\\b\\qc b}", 1 + 3 + 1 },
+        { "\\qc{\\qc{\\pard\\pard{\\ql\\ql a}}}", 1 + 1 },   // only words that change something
+        { "{\\tx100 a}{\\tx100\\tx200 b}", 1 + 1 + 1 },    // each tab list is saved once
     };
     for (const auto& c : cases)
         EXPECT_EQ(CopiedState(head + c.body + "}"), c.copied) << c.body;
@@ -726,8 +857,12 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
     // The document's group saves its paragraph once, at "\\pard".
     EXPECT_EQ(copied(20000, "{}"), 1u);
     EXPECT_EQ(copied(40000, "{}"), 1u);
-    EXPECT_EQ(copied(20000, "{\\qc}"), 1 + 20000u * 65);
-    EXPECT_EQ(copied(40000, "{\\qc}"), 1 + 40000u * 65);
+    // Each "{\\qc}" changes the paragraph once; the 64 tab stops are saved once for all of them.
+    EXPECT_EQ(copied(20000, "{\\qc}"), 1 + 64 + 20000u);
+    EXPECT_EQ(copied(40000, "{\\qc}"), 1 + 64 + 40000u);
+    // Nested groups that name a paragraph word save only where it changes something.
+    EXPECT_EQ(copied(20000, "{\\qc "), 1 + 64 + 1u);
+    EXPECT_EQ(copied(20000, "{\\qc{\\ql "), 1 + 64 + 40000u);
 
     if (VIVLET_UNDER_SANITIZER)
         return;
@@ -744,6 +879,16 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
             return 2;
         FormattedText b(nullptr, groups.c_str(), true, nullptr, false, nullptr, -1, 1.0);
         return Shown(b) == "b/|" ? 0 : 3;
+    }));
+    // A million nested groups after 64 tab stops, each changing a paragraph word (5.5 MB), read
+    // within 16 times the file.
+    const std::string words = head + "\\pard" + Repeated("\\tx100", 64) + Repeated("{\\qc{\\ql ", 500000) + "c"
+        + std::string(1000000, '}') + "}";
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        if (!LimitAddressSpaceToHeldAnd(rlim_t(16) * words.size()))
+            return 1;
+        FormattedText c(nullptr, words.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        return Shown(c) == "c/|" && c.GetPar(0)->tabs.size() == 64 ? 0 : 2;
     }));
 }
 
