@@ -49,7 +49,7 @@ std::string Numeral(int n, int format)
     }
 }
 
-int PnFormat(const std::string& word)
+int PnFormat(std::string_view word)
 {
     if (word == "pnucrm")
         return 1;
@@ -114,7 +114,7 @@ void FormattedTextRTFReader::ReadListTable()
         }
         if (Current().text[0] != '\\')
             continue;
-        const std::string word = WordOf(Current().text);
+        const std::string_view word = WordOf(Current().text);
         const int value = Current().parameter;
         if (word == "list") {
             // A list begins afresh, also one that stands inside another's level.
@@ -167,7 +167,7 @@ void FormattedTextRTFReader::ReadListOverrideTable()
         }
         if (Current().text[0] != '\\')
             continue;
-        const std::string word = WordOf(Current().text);
+        const std::string_view word = WordOf(Current().text);
         const int value = Current().parameter;
         if (word == "listoverride") {
             overrideDepth = depth;
@@ -228,12 +228,11 @@ void FormattedTextRTFReader::CaptureListText()
 void FormattedTextRTFReader::DropListText()
 {
     for (const FormattedText::Zeichen& z : m_listText)
-        if (FormattedText::Font* entry = m_text->FontEntry(z.font))
-            entry->RemoveUsage(1);
+        CountUsage(z.font, -1);
     m_listText.clear();
 }
 
-void FormattedTextRTFReader::OnListWord(const std::string& word, int value)
+void FormattedTextRTFReader::OnListWord(std::string_view word, int value)
 {
     if (Capturing())
         return;
@@ -358,8 +357,7 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
         for (char c : text + "\t")
             if (c != 0 && c != 10 && c != 13)
                 lead.emplace_back(c, font);
-        if (FormattedText::Font* entry = m_text->FontEntry(font))
-            entry->AddUsage(static_cast<short>(lead.size()));
+        CountUsage(font, static_cast<long long>(lead.size()));
     };
     if (kind != Bullet)
         p->numbering = 0; // a numbered level's item carries no bullet the paragraph before had
@@ -377,8 +375,7 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
         // Blanks before the number are the writer's spacing, not the item's.
         size_t blanks = 0;
         for (; blanks < m_listText.size() && m_listText[blanks].code == ' '; ++blanks)
-            if (FormattedText::Font* entry = m_text->FontEntry(m_listText[blanks].font))
-                entry->RemoveUsage(1);
+            CountUsage(m_listText[blanks].font, -1);
         lead.assign(m_listText.begin() + static_cast<std::ptrdiff_t>(blanks), m_listText.end()); // counted
         m_listText.clear();
     }

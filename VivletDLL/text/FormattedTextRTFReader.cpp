@@ -4,6 +4,7 @@
 #include "imaging/RGBA.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextDisplayer.h"
+#include "text/RTFKeywords.h"
 #include "win32/CodePoint.h"
 
 #include <algorithm>
@@ -112,12 +113,12 @@ std::string WithAnchor(const std::string& arguments)
 
 } // namespace
 
-std::string FormattedTextRTFReader::WordOf(const char* text)
+std::string_view FormattedTextRTFReader::WordOf(const char* text)
 {
-    std::string word;
-    for (const char* p = text + 1; (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'); ++p)
-        word += *p;
-    return word;
+    const char* p = text + 1;
+    while ((*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z'))
+        ++p;
+    return std::string_view(text + 1, static_cast<size_t>(p - text - 1));
 }
 
 FormattedTextRTFReader::FormattedTextRTFReader(FormattedText* text, const char* rtf, KwLinkList* links,
@@ -142,15 +143,23 @@ FormattedTextRTFReader::FormattedTextRTFReader(FormattedText* text, const char* 
 
 FormattedTextRTFReader::~FormattedTextRTFReader()
 {
+    for (size_t index = 0; index < m_usage.size(); ++index) {
+        FormattedText::Font* entry = m_text->FontEntry(static_cast<int>(index));
+        for (long long n = m_usage[index]; entry && n != 0;) {
+            const short step = static_cast<short>(std::clamp<long long>(n, -32767, 32767));
+            if (step > 0)
+                entry->AddUsage(step);
+            else
+                entry->RemoveUsage(static_cast<short>(-step));
+            n -= step;
+        }
+    }
     for (short index : m_heldFonts)
         if (FormattedText::Font* entry = m_text->FontEntry(index))
             entry->RemoveUsage(1);
 }
 
-FormattedText::Absatz* FormattedTextRTFReader::LastParagraph()
-{
-    return m_text->GetPar(m_text->GetNumOfPars() - 1);
-}
+
 
 size_t FormattedTextRTFReader::FormatKeyHash::operator()(const FormatKey& k) const
 {
@@ -280,14 +289,6 @@ bool FormattedTextRTFReader::InsertCodePoint(char32_t codePoint)
     return false;
 }
 
-bool FormattedTextRTFReader::SkipsReplacement()
-{
-    if (m_replacementLeft <= 0)
-        return false;
-    --m_replacementLeft;
-    return true;
-}
-
 void FormattedTextRTFReader::EndSurrogate()
 {
     // A first half that no second half follows is a letter of its own, shown as its replacement.
@@ -330,8 +331,7 @@ void FormattedTextRTFReader::Store(int c, short font)
     m_afterCarriageReturn = false;
     // List text waits until its paragraph shows whether it is the item's number.
     (Capturing() ? m_listText : LastParagraph()->chars).emplace_back(static_cast<char>(c), font);
-    if (FormattedText::Font* entry = m_text->FontEntry(font))
-        entry->AddUsage(1);
+    CountUsage(font, 1);
 }
 
 void FormattedTextRTFReader::OnText(int c)
@@ -515,8 +515,7 @@ void FormattedTextRTFReader::EndEarlierCells()
     } else {
         const short font = CurrentFont();
         p->chars.emplace_back(static_cast<char>(10), font);
-        if (FormattedText::Font* entry = m_text->FontEntry(font))
-            entry->AddUsage(1);
+        CountUsage(font, 1);
     }
     p->numbering = 0;
     if (m_cellFormat) {
@@ -562,7 +561,8 @@ void FormattedTextRTFReader::OnControl(int major, int minor)
             || minor == MinorColumn || minor == MinorOptionalDestination);
     if (!breaks && major != Destination && SkipsReplacement())
         return;
-    if (std::strcmp(Current().text, "\\trowd") == 0)
+    static const int trowd = FindRTFKeyword("trowd")->minor;
+    if (major == TableProperty && minor == trowd)
         m_cellParagraphs = false; // a row begins: paragraphs before it are no cell's
     RTFReader::OnControl(major, minor);
 }
@@ -803,7 +803,7 @@ void FormattedTextRTFReader::OnFldinst()
                 continue;
             append(std::string(1, static_cast<char>(c)));
         } else if (Current().text[0] == '\\' && Current().parameter != NoParameter && collecting) {
-            const std::string word = WordOf(Current().text);
+            const std::string_view word = WordOf(Current().text);
             if (word == "uc") {
                 unicodeSkip = std::max(Current().parameter, 0);
             } else if (word == "u") {
@@ -888,7 +888,7 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
 {
     if (Current().text[0] != '\\')
         return;
-    const std::string word = WordOf(Current().text);
+    const std::string_view word = WordOf(Current().text);
     const int value = Current().parameter;
     // A word of a "\u" letter's replacement is passed over like its other characters.
     if (word != "u" && SkipsReplacement())

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -74,8 +75,8 @@ public:
     size_t FontsBuilt() const { return m_fontsBuilt; }
 
 private:
-    // The control word of a token text: "\\uc1" gives "uc".
-    static std::string WordOf(const char* text);
+    // The control word of a token text: "\\uc1" gives "uc" (in the text, valid while it is).
+    static std::string_view WordOf(const char* text);
     // The formats read so far, each built once: its font in a character set, and its entry.
     struct FormatKey {
         int fontNumber, size, colorNumber;
@@ -116,7 +117,13 @@ private:
     // A first half of a letter beyond U+FFFF that no second half followed: its replacement.
     void EndSurrogate();
     // True while the replacement of a stored "\u" character is passed over (one counted).
-    bool SkipsReplacement();
+    bool SkipsReplacement()
+    {
+        if (m_replacementLeft <= 0)
+            return false;
+        --m_replacementLeft;
+        return true;
+    }
     // Ends the paragraph; true when it was a list item.
     bool ParagraphBreak();
     // "\\line": a paragraph break, after which a list item goes on without a marker of its own.
@@ -153,7 +160,7 @@ private:
     void CaptureListText();
     bool Capturing() const { return m_captureDepth > 0; }
     // "\\ls", "\\ilvl" and the "\\pn" words of levels, formats and starts.
-    void OnListWord(const std::string& word, int value);
+    void OnListWord(std::string_view word, int value);
     // At the end of a paragraph, or of a table cell (at: where the cell starts): its bullet, its
     // number or its list text, one of them.
     // True when the paragraph was an item.
@@ -161,7 +168,17 @@ private:
     void ResolveCellItem();
     void DropListText();
     std::string ItemNumber(const ListLevel& level, int listId, long long counter, int n);
-    FormattedText::Absatz* LastParagraph();
+    FormattedText::Absatz* LastParagraph() { return m_text->m_paragraphs.back(); }
+    // The characters of a font entry the read added (or dropped): counted here, given to the
+    // entries as the read ends; the entries are held meanwhile.
+    void CountUsage(short font, long long n)
+    {
+        if (font < 0)
+            return;
+        if (static_cast<size_t>(font) >= m_usage.size())
+            m_usage.resize(static_cast<size_t>(font) + 1);
+        m_usage[static_cast<size_t>(font)] += n;
+    }
     void SetFlag(bool& field, bool on);
     template <class T>
     void Change(T& field, T value);
@@ -256,6 +273,7 @@ private:
     std::map<std::pair<long long, int>, int> m_counters;
     std::map<std::pair<long long, int>, int> m_countedBy; // the override that counted each last
     bool m_previousPnItem = false;                  // the paragraph before was a numbered "\pn" item
+    std::vector<long long> m_usage; // by font entry
     std::set<short> m_heldFonts; // entries a state has named, each held by one usage until the end
     std::unordered_map<FormatKey, Format, FormatKeyHash> m_formats;
     size_t m_fontsBuilt = 0;

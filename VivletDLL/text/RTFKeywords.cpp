@@ -124,12 +124,20 @@ int HashOf(const char* name)
 }
 
 constexpr int kCount = static_cast<int>(sizeof g_table / sizeof g_table[0]) - 1;
-constexpr int kMaxHash = 4096; // above every name's sum
+constexpr unsigned kBuckets = 1024; // more than twice the entries: most buckets hold one
 
-// The entries of each hash value in table order: the first, and after each the next; -1 ends.
-// Walking them visits exactly the entries a scan of the whole table would compare names at.
-int g_firstOfHash[kMaxHash];
-int g_nextOfHash[kCount];
+unsigned BucketOf(const char* name, size_t length)
+{
+    unsigned h = 2166136261u;
+    for (size_t i = 0; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    return h % kBuckets;
+}
+
+// The entries of each bucket in table order: the first, and after each the next; -1 ends.
+int g_firstOfBucket[kBuckets];
+int g_nextOfBucket[kCount];
+unsigned char g_length[kCount];
 
 } // namespace
 
@@ -144,18 +152,21 @@ const RTFKeyword* RTFKeywordTable()
             if (k->minor >= 0)
                 taken[k->minor] = true;
         int next = 0;
-        std::fill(std::begin(g_firstOfHash), std::end(g_firstOfHash), -1);
-        std::fill(std::begin(g_nextOfHash), std::end(g_nextOfHash), -1);
-        int lastOfHash[kMaxHash];
-        std::fill(std::begin(lastOfHash), std::end(lastOfHash), -1);
+        std::fill(std::begin(g_firstOfBucket), std::end(g_firstOfBucket), -1);
+        std::fill(std::begin(g_nextOfBucket), std::end(g_nextOfBucket), -1);
+        int lastOfBucket[kBuckets];
+        std::fill(std::begin(lastOfBucket), std::end(lastOfBucket), -1);
         for (RTFKeyword* k = g_table; k->name; ++k) {
             k->hash = HashOf(k->name);
             const int i = static_cast<int>(k - g_table);
-            if (lastOfHash[k->hash] == -1)
-                g_firstOfHash[k->hash] = i;
+            const size_t length = std::strlen(k->name);
+            g_length[i] = static_cast<unsigned char>(length);
+            const unsigned bucket = BucketOf(k->name, length);
+            if (lastOfBucket[bucket] == -1)
+                g_firstOfBucket[bucket] = i;
             else
-                g_nextOfHash[lastOfHash[k->hash]] = i;
-            lastOfHash[k->hash] = i;
+                g_nextOfBucket[lastOfBucket[bucket]] = i;
+            lastOfBucket[bucket] = i;
             if (k->minor != RTFKeyword::AutoMinor)
                 continue;
             while (next <= RTFKeyword::MaxMinor && taken[next])
@@ -170,13 +181,15 @@ const RTFKeyword* RTFKeywordTable()
 
 const RTFKeyword* FindRTFKeyword(const char* name)
 {
-    const int hash = HashOf(name);
+    return FindRTFKeyword(name, std::strlen(name));
+}
+
+const RTFKeyword* FindRTFKeyword(const char* name, size_t length)
+{
     const RTFKeyword* table = RTFKeywordTable();
-    if (hash < 0 || hash >= kMaxHash)
-        return nullptr;
-    // In table order; names are compared only where the hashes are equal.
-    for (int i = g_firstOfHash[hash]; i != -1; i = g_nextOfHash[i])
-        if (std::strcmp(table[i].name, name) == 0)
+    // In table order; names are compared only within the name's bucket.
+    for (int i = g_firstOfBucket[BucketOf(name, length)]; i != -1; i = g_nextOfBucket[i])
+        if (g_length[i] == length && std::memcmp(table[i].name, name, length) == 0)
             return &table[i];
     return nullptr;
 }

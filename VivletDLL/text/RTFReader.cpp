@@ -103,8 +103,7 @@ void RTFReader::Error(const char* message)
 
 void RTFReader::SetInput(const char* rtf)
 {
-    static const unsigned char empty = 0;
-    m_input = rtf ? reinterpret_cast<const unsigned char*>(rtf) : &empty;
+    m_input = rtf ? reinterpret_cast<const unsigned char*>(rtf) : &kNoInput;
     m_end = nullptr;
     m_pushedBack = -1;
 }
@@ -116,33 +115,11 @@ void RTFReader::SetInput(const char* rtf, size_t length)
         m_end = m_input + length;
 }
 
-bool RTFReader::AtEnd() const
-{
-    return !m_input || (m_end ? m_input >= m_end : !*m_input);
-}
-
 void RTFReader::Read(const char* rtf)
 {
     SetInput(rtf);
     while (GetToken() != EndOfInput)
         RouteToken();
-}
-
-int RTFReader::NextChar()
-{
-    if (m_pushedBack >= 0)
-        return std::exchange(m_pushedBack, -1);
-    if (AtEnd() || !*m_input)
-        return 0; // the input stays on its terminator
-    return *m_input++;
-}
-
-void RTFReader::Append(int c)
-{
-    if (m_token.length < MaxTextLength) {
-        m_token.text[m_token.length++] = static_cast<char>(c);
-        m_token.text[m_token.length] = 0;
-    }
 }
 
 void RTFReader::Lex()
@@ -216,7 +193,12 @@ void RTFReader::Lex()
 
     while (IsLetter(c = NextChar()))
         Append(c);
-    LookupControlWord(m_token.text);
+    const RTFKeyword* keyword = FindRTFKeyword(m_token.text + 1, static_cast<size_t>(m_token.length - 1));
+    if (keyword) {
+        m_token.tokenClass = Control;
+        m_token.major = keyword->keywordClass;
+        m_token.minor = keyword->minor;
+    }
 
     bool negative = false;
     if (c == '-') {
@@ -239,7 +221,8 @@ void RTFReader::Lex()
     }
     if (c != ' ' && c != 0)
         m_pushedBack = c;
-    if (std::strncmp(m_token.text, "\\bin", 4) == 0 && !IsLetter(m_token.text[4]) && m_token.parameter > 0)
+    const char* t = m_token.text;
+    if (t[1] == 'b' && t[2] == 'i' && t[3] == 'n' && !IsLetter(t[4]) && m_token.parameter > 0)
         SkipBytes(m_token.parameter);
 }
 

@@ -207,9 +207,26 @@ private:
     void Lex();
     // Passes over n bytes of the input (a "\bin" payload), at most up to its end.
     void SkipBytes(long long n);
-    int NextChar();
-    bool AtEnd() const;
-    void Append(int c);
+    // The next character, the pushed-back one first; 0 at the end, where the input stays.
+    int NextChar()
+    {
+        if (m_pushedBack >= 0) {
+            const int c = m_pushedBack;
+            m_pushedBack = -1;
+            return c;
+        }
+        if ((m_end && m_input >= m_end) || !*m_input)
+            return 0; // a zero byte ends the input, which stays on it
+        return *m_input++;
+    }
+    bool AtEnd() const { return m_end ? m_input >= m_end : !*m_input; }
+    void Append(int c)
+    {
+        if (m_token.length < MaxTextLength) {
+            m_token.text[m_token.length++] = static_cast<char>(c);
+            m_token.text[m_token.length] = 0;
+        }
+    }
     // At the end of the input or at a "}" (routed): the table ends.
     bool TableEnds();
     void ReadFontName(KwString& name);
@@ -217,7 +234,8 @@ private:
 
     Token m_token;
     Token m_saved;
-    const unsigned char* m_input = nullptr;
+    static constexpr unsigned char kNoInput = 0;
+    const unsigned char* m_input = &kNoInput;
     const unsigned char* m_end = nullptr; // null: the input ends at its terminator
     int m_pushedBack = -1;
     int m_characterSet = MinorAnsi;
