@@ -5,8 +5,10 @@
 // - the bytes as steps that build a document (paragraphs of runs in several scripts, bulleted and
 //   numbered items with and without list text, items of several lines, table rows with items and
 //   cells of several paragraphs, nested cells, page breaks, spaces of other widths, links whose
-//   targets hold letters beyond U+FFFF), written as RTF the way writers write them: the import
-//   must give the document's text, markers and links.
+//   targets hold letters beyond U+FFFF, footnotes in paragraphs and items, lists of two levels of
+//   mixed kinds and a list of its own over the levels of another), written as RTF the way writers
+//   write them: the import must give the document's text, markers and links (a note's text is
+//   not the body's).
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 #include "win32/CodePoint.h"
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -90,15 +93,24 @@ public:
     {
         m_rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman\\fcharset204 Times New Roman;}}"
                 "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}}\\listid1}"
-                "{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}\\listid2}}"
-                "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}\n";
+                "{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}\\listid2}"
+                // Bullets over numbers, and numbers over bullets.
+                "{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}}"
+                "{\\listlevel\\levelnfc0{\\leveltext \\'03\\'00\\'01.;}}\\listid3}"
+                "{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}"
+                "{\\listlevel\\levelnfc23{\\leveltext \\'01\\u9702 ?;}}\\listid4}}"
+                "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}"
+                "{\\listoverride\\listid3\\ls3}{\\listoverride\\listid4\\ls4}"
+                // A list of its own over the levels of list 3, as AbiWord writes one.
+                "{\\listoverride\\listoverridecount0\\listid3\\levelnfc0\\levelstartat1{\\leveltext\\'03\\'00\\'01.;}\\ls5}}\n";
         for (int steps = 0; steps < 40 && m_at < m_size; ++steps) {
-            switch (Next() % 6) {
+            switch (Next() % 7) {
             case 0: Paragraph(); break;
             case 1: Item(false); break;
             case 2: Item(true); break;
             case 3: Row(); break;
             case 4: PageBreak(); break;
+            case 5: NestedItems(); break;
             default: Paragraph(); break;
             }
         }
@@ -188,8 +200,55 @@ private:
         std::string links;
         m_rtf += "\\pard ";
         Runs(text, links);
+        Footnote();
         m_rtf += "\\par\n";
         EndParagraph(text, links, false);
+    }
+
+    // A footnote, or none: as AbiWord writes it (its own paragraphs, unmarked), as Word writes
+    // it (no paragraph mark), or marked ignorable.
+    void Footnote()
+    {
+        switch (Next() % 4) {
+        case 0: m_rtf += "{\\super\\chftn}{\\footnote \\pard\\plain{\\chftn} note a\\par\\pard\\plain\\qc note b}"; break;
+        case 1: m_rtf += "{\\footnote \\pard\\plain {\\super\\chftn} note\\line c}"; break;
+        case 2: m_rtf += "{\\*\\footnote\\pard\\ls1 note\\par}"; break;
+        default: break;
+        }
+    }
+
+    // Items of lists of two levels: a bulleted level shows a bullet, a numbered one its number,
+    // which starts again under an item of the level above and, for a list of its own, after
+    // another list counted that level.
+    void NestedItems()
+    {
+        for (int n = 1 + Next() % 4; n > 0; --n) {
+            const uint8_t kind = Next();
+            const int override = 3 + kind % 3;
+            const int list = override == 4 ? 4 : 3;
+            const int level = kind / 3 % 2;
+            const bool bullet = (list == 3) == (level == 0);
+            std::u32string text;
+            std::string links;
+            m_counters.erase(m_counters.upper_bound({ list, level }), m_counters.lower_bound({ list + 1, 0 }));
+            if (!bullet) {
+                auto& owner = m_countedBy[{ list, level }];
+                if (override == 5 && owner != 5)
+                    m_counters.erase({ list, level });
+                owner = override;
+                const int number = ++m_counters[{ list, level }];
+                for (char c : std::to_string(number) + ".\t") {
+                    text += static_cast<char32_t>(c);
+                    links += "- ";
+                }
+            }
+            m_rtf += "\\pard\\ls" + std::to_string(override) + "\\ilvl" + std::to_string(level) + "\\fi-360\\li"
+                + std::to_string(720 * (level + 1)) + " ";
+            Runs(text, links);
+            Footnote();
+            m_rtf += "\\par\n";
+            EndParagraph(text, links, bullet);
+        }
     }
 
     std::u32string Number(std::string& links)
@@ -215,6 +274,7 @@ private:
             m_rtf += numbered ? "{\\listtext " + std::to_string(m_number) + ".\\tab}" : std::string("{\\listtext \\'95\\tab}");
         m_rtf += numbered ? "\\ls2\\fi-360\\li720 " : "\\ls1\\fi-360\\li720 ";
         Runs(text, links);
+        Footnote();
         for (int lines = Next() % 3; lines > 0; --lines) {
             m_rtf += "\\line ";
             EndParagraph(text, links, !numbered);
@@ -305,6 +365,8 @@ private:
     size_t m_size;
     size_t m_at = 0;
     int m_number = 0;
+    std::map<std::pair<int, int>, int> m_counters;  // the last number of each list and level
+    std::map<std::pair<int, int>, int> m_countedBy; // the override that counted each last
     std::string m_rtf;
     std::u32string m_text;
     std::string m_links;

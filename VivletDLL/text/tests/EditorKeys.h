@@ -1,6 +1,7 @@
 // Random keys for a formatted edit field and the plain text they make. One byte picks each key
 // (typing, Enter, Backspace, Delete, caret moves with and without Shift and Ctrl, select all,
-// formatting, cut, copy, paste and undo); a plain model follows what each key does at the
+// formatting, cut, copy, paste and undo) or a paragraph format a host's buttons give the
+// selection (an alignment, bullets on or off); a plain model follows what each key does at the
 // field's selection, and a host hook keeps one undo step of what the editor replaced per key.
 // After every key the field must end with its empty final paragraph, keep the caret out of it,
 // and show the model's text. The editor's property test drives the keys through a page, the keys
@@ -31,9 +32,11 @@ struct EditorKey {
     unsigned int key;       // the key-down's virtual key, 0 none
     unsigned int character; // the character message that follows it, 0 none
     bool ctrl, shift;
+    // A paragraph format instead of a key: 0 to 3 an alignment, 4 bullets off, 5 bullets on.
+    int format = -1;
 };
 
-enum class KeyKind { Type, Enter, Back, Del, Copy, Cut, Paste, Undo, Other };
+enum class KeyKind { Type, Enter, Back, Del, Copy, Cut, Paste, Undo, Format, Other };
 
 // The key a byte picks: its low part the kind, the rest which one. Without undo, the undo kind
 // moves the caret instead.
@@ -62,8 +65,12 @@ inline const EditorKey& PickKey(uint8_t byte, bool undo, KeyKind& kind)
         {"CS-Up", VK_UP, 0, true, true}, {"CS-Down", VK_DOWN, 0, true, true},
         {"C-a", 'A', 1, true, false}, {"C-b", 'B', 2, true, false}, {"C-i", 'I', 9, true, false},
         {"C-u", 'U', 21, true, false}};
-    const unsigned which = byte / 9u;
-    switch (byte % 9u) {
+    static const EditorKey formats[] = {{"[left]", 0, 0, false, false, 0}, {"[centre]", 0, 0, false, false, 1},
+                                        {"[right]", 0, 0, false, false, 2}, {"[justify]", 0, 0, false, false, 3},
+                                        {"[no bullets]", 0, 0, false, false, 4}, {"[bullets]", 0, 0, false, false, 5}};
+    const unsigned which = byte / 10u;
+    switch (byte % 10u) {
+    case 9: kind = KeyKind::Format; return formats[which % 6];
     case 0:
     case 1: kind = KeyKind::Type; return typing[which % 3];
     case 2: kind = KeyKind::Enter; return enter;
@@ -377,7 +384,23 @@ public:
         Follow(kind, key);
         if (m_host)
             m_host->NextKey();
-        press(key);
+        // What a format applies to: the selection under the end-of-text rule.
+        FormattedText::Marker selected = m_text.EditableRange(m_text.GetMarker(0));
+        if (selected.end < selected.start)
+            selected.Swap();
+        if (kind == KeyKind::Format)
+            m_editor.FormatSelection([&key](FormattedText::TextAttribute& made, const FormattedText::TextAttribute&) {
+                if (key.format < 4) {
+                    made.hasAlignment = true;
+                    made.alignment = key.format;
+                } else {
+                    made.hasNumbering = true;
+                    made.numbering = key.format - 4;
+                }
+                return true;
+            }, 0);
+        else
+            press(key);
         if (m_host && kind != KeyKind::Undo && m_host->Steps() > steps)
             m_states.push_back(before);
         m_done += key.stroke;
@@ -386,6 +409,21 @@ public:
             return broken;
         if (VisibleText(m_text) != m_model)
             return "the text is \"" + VisibleText(m_text) + "\", the model \"" + m_model + "\"";
+        // A format given a selection of an RTF field is every paragraph's that it took whole, from
+        // its start (behind a bullet) to its end mark; a plain field has none.
+        if (kind == KeyKind::Format && !selected.IsCursor() && m_text.IsRTF()) {
+            int first = selected.start.paragraph;
+            for (int i = 0; i < selected.start.index; ++i)
+                if (!m_text.GetPar(first)->GetChars()[static_cast<size_t>(i)].HasNoVisibleSelection()) {
+                    ++first;
+                    break;
+                }
+            for (int p = first; p < selected.end.paragraph && p + 1 < m_text.GetNumOfPars(); ++p) {
+                const FormattedText::Absatz* P = m_text.GetPar(p);
+                if ((key.format < 4 ? P->GetAlignment() : P->GetNumbering()) != key.format % 4)
+                    return "paragraph " + std::to_string(p) + " of the selection has the formats " + ParagraphFormats(m_text);
+            }
+        }
         // An undo gives back the paragraph formats too.
         if (!m_undoneFormats.empty() && ParagraphFormats(m_text) != m_undoneFormats)
             return "the paragraph formats are " + ParagraphFormats(m_text) + ", before the key " + m_undoneFormats;
@@ -454,6 +492,7 @@ private:
                 m_states.pop_back();
             }
             break;
+        case KeyKind::Format:
         case KeyKind::Other: break;
         }
     }
