@@ -1,6 +1,7 @@
 #include "ImportRun.h"
 
 #include "COProcDispatcher.h"
+#include "EndRequest.h"
 #include "Exports.h"
 #include "GalleryHeaderParts.h"
 #include "GalleryTables.h"
@@ -167,6 +168,8 @@ ImportRun::Outcome ImportRun::Refuse(SetupStatusClient& client, const char* mess
 
 ImportRun::Outcome ImportRun::Cancel(SetupStatusClient& client, const char* message, const char* shortMessage)
 {
+    if (int signal = EndRequest::Signal())
+        TraceLog(1).Format(0, "The run was asked to end (signal %d)", signal);
     client.SendCancel();
     if (message)
         client.ShowMessage(message, shortMessage);
@@ -213,13 +216,18 @@ int ImportRun::Run()
     }
     if (CheckDatabase(client) == Outcome::Cancel)
         return 1;
+    if (EndRequest::Signal()) {
+        Cancel(client);
+        return 1;
+    }
     if (!SetUpDatabase(client, refusal)) {
         Refuse(client, "DBREP_OPEN_FAILED", "DBREP_OPEN_FAILED_SHORT", refusal);
         return 1;
     }
-    ImportAll(client, progress);
+    if (ImportAll(client, progress) == Outcome::Cancel)
+        return 1;
     Finish(client);
-    return 0;
+    return FailedFiles() ? kSomeFilesFailed : 0;
 }
 
 bool ImportRun::SetUpDatabase(SetupStatusClient& client, KwString& problem)
@@ -251,7 +259,7 @@ bool ImportRun::SetUpDatabase(SetupStatusClient& client, KwString& problem)
     return true;
 }
 
-void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
+ImportRun::Outcome ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
 {
     ExportImages countImages(true);
     ExportDesign countDesign(-1);
@@ -279,16 +287,21 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
     bool firstDefault = true;
     KwString defaultSet = DefaultSetArgument(m_arguments);
 
-    for (const KwString& path : ImportFiles(m_importRoot, "*.qxi"))
+    for (const KwString& path : ImportFiles(m_importRoot, "*.qxi")) {
+        if (EndRequest::Signal())
+            return Cancel(client);
         if (!Survives([&] { countImages.Import(path, &progress, true, -1); })) {
             ++m_status.failedQxi;
             SendReturnValue(client);
             GuardedLog(__LINE__, "Sent EVT_KITLDR_RETURNVALUE Event: Failed to import QXI(%d) - '%s'", m_status.failedQxi,
                 static_cast<const char*>(path));
         }
+    }
 
     GalleriesDB galleries;
     for (const KwString& path : ImportFiles(m_importRoot, "*.qxd")) {
+        if (EndRequest::Signal())
+            return Cancel(client);
         ExportDesign design(-1);
         SetLastError(ERROR_SUCCESS);
         if (!design.ImportCountWork(path, nullptr, true)) {
@@ -310,7 +323,15 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
                 static_cast<const char*>(folder));
             if (folder.IsEmpty())
                 folder = "Basic\\";
+            // A database that takes no folder entry (a full disk) fails the set: nothing of it is
+            // stored, under no folder at all, so that the next run with room adds it once.
             int folderId = SetDirsDB().GetDirIDFromName(folder, true);
+            if (folderId == -1) {
+                GuardedLog(__LINE__, "ImportDesign: \"%s\" -> the folder entry \"%s\" cannot be made!",
+                    static_cast<const char*>(path), static_cast<const char*>(folder));
+                failed = true;
+                return;
+            }
             ProjectDB project;
             FtpDB ftp;
             PubTimeDB pubTime;
@@ -324,11 +345,25 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
                     failed = true;
                     return;
                 }
-                if (folder.Find("\\\\") < 0 && folder.Find("\\/") < 0) {
-                    GuardedLog(__LINE__, "ImportDesign: Skipped importing \"%s\" (non-system)", static_cast<const char*>(name));
+                gallery = galleries.GetGalIDFromName(folderId, name, false);
+                int held = gallery == -1 ? -1 : galleries.GetGalDesignCount(gallery);
+                if (held == -1) {
+                    GuardedLog(__LINE__, "ImportDesign: \"%s\" -> the gallery \"%s\" cannot be read!",
+                        static_cast<const char*>(path), static_cast<const char*>(name));
+                    failed = true;
                     return;
                 }
-                gallery = galleries.GetGalIDFromName(folderId, name, false);
+                // The gallery and its files go in one after the other: a gallery that holds none of
+                // its files is one whose import was broken off (the run ended, the disk was full),
+                // and the set goes into it now. A set imported whole is the user's from then on.
+                if (held > 0 && folder.Find("\\\\") < 0 && folder.Find("\\/") < 0) {
+                    GuardedLog(__LINE__, "ImportDesign: Skipped importing \"%s\" (non-system)", static_cast<const char*>(name));
+                    ChooseDefault(path, gallery, defaultSet, firstDefault);
+                    return;
+                }
+                if (held == 0)
+                    GuardedLog(__LINE__, "ImportDesign: the gallery \"%s\" holds none of its files: the set goes into it",
+                        static_cast<const char*>(name));
             }
             if (!design.Import(path, gallery, &progress, true, true)) {
                 DWORD error = GetLastError();
@@ -341,19 +376,15 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
                 failed = true;
                 return; // a set that did not import never becomes the default
             }
-            KwString file = FileNameOf(path);
-            file.MakeLower();
-            if ((!defaultSet.IsEmpty() && defaultSet.Find(file) >= 0)
-                || (firstDefault && defaultSet.IsEmpty() && Settings::GetDefaultDesignset() < 0)) {
-                Settings::SetDefaultDesignset(gallery);
-                firstDefault = false;
-            }
+            ChooseDefault(path, gallery, defaultSet, firstDefault);
         });
         if (!survived || failed)
             CountFailedDesign(client, path);
     }
 
     for (const KwString& path : ImportFiles(m_importRoot, "*.qxs")) {
+        if (EndRequest::Signal())
+            return Cancel(client);
         auto entry = sites.find(path);
         if (entry == sites.end())
             continue;
@@ -365,6 +396,23 @@ void ImportRun::ImportAll(SetupStatusClient& client, SetupProgressBar& progress)
                 static_cast<const char*>(path));
         }
     }
+    return EndRequest::Signal() ? Cancel(client) : Outcome::Go;
+}
+
+void ImportRun::ChooseDefault(const KwString& path, int gallery, const KwString& defaultSet, bool& firstDefault)
+{
+    KwString file = FileNameOf(path);
+    file.MakeLower();
+    if ((!defaultSet.IsEmpty() && defaultSet.Find(file) >= 0)
+        || (firstDefault && defaultSet.IsEmpty() && Settings::GetDefaultDesignset() < 0)) {
+        Settings::SetDefaultDesignset(gallery);
+        firstDefault = false;
+    }
+}
+
+int ImportRun::FailedFiles() const
+{
+    return m_status.failedQxi + m_status.failedQxd + m_status.failedQxs;
 }
 
 void ImportRun::Finish(SetupStatusClient& client)

@@ -1,8 +1,10 @@
 // The import tool's one run: it migrates and checks the gallery database, repairs or restores
 // it with the user's consent (asked through setup), creates its standard entries, imports the
 // design sets, images and sites of the "Imports" folder, marks the installation as new and
-// tells setup that it has finished. Run gives 0 for a completed run, 1 for a cancelled one or
-// one refused because the settings name no usable database.
+// tells setup that it has finished. Run gives 0 for a run that completed with every file
+// imported, kSomeFilesFailed for one that completed while some files failed (the counts went to
+// setup), 1 for a cancelled one (also one asked to end by a signal, EndRequest.h) or one refused
+// because the settings name no usable database.
 #pragma once
 
 #include "ImportStatus.h"
@@ -16,6 +18,7 @@ class ImportRun {
 public:
     static constexpr DWORD kMutexWait = 10 * 60 * 1000;
     static constexpr int kMaxRepairPasses = 20;
+    static constexpr int kSomeFilesFailed = 4;
 
     // `arguments`: the program's arguments (its command line after the program name).
     explicit ImportRun(const char* arguments);
@@ -52,7 +55,11 @@ private:
     // False, with the reason, when the database cannot be opened for writing or is not the
     // gallery's: "database ready" is sent only after it holds its tables and its first gallery.
     bool SetUpDatabase(SetupStatusClient& client, KwString& problem);
-    void ImportAll(SetupStatusClient& client, SetupProgressBar& progress);
+    Outcome ImportAll(SetupStatusClient& client, SetupProgressBar& progress);
+    // Makes the set's gallery the default when the arguments name its file, or when it is the
+    // first set and there is no default yet.
+    static void ChooseDefault(const KwString& path, int gallery, const KwString& defaultSet, bool& firstDefault);
+    int FailedFiles() const;
     void Finish(SetupStatusClient& client);
     void SendReturnValue(SetupStatusClient& client);
     void CountFailedDesign(SetupStatusClient& client, const KwString& path);

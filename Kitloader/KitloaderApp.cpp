@@ -1,5 +1,6 @@
 #include "KitloaderApp.h"
 
+#include "EndRequest.h"
 #include "ImportRun.h"
 #include "TraceLogStd.h"
 #include "mfc/CException.h"
@@ -7,6 +8,7 @@
 
 BOOL KitloaderApp::InitInstance()
 {
+    EndRequest::Install();
     try {
         ImportRun run(Arguments(GetCommandLineA()));
         m_exitCode = run.Run();

@@ -1,6 +1,7 @@
 #include "SetupStatusClient.h"
 
 #include "COProcDispatcher.h"
+#include "EndRequest.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "core/Util.h"
 
@@ -72,7 +73,7 @@ void SetupStatusClient::Send(unsigned code, void* data, int length)
 template <typename Answered>
 void SetupStatusClient::SendAndWait(unsigned code, void* block, Answered answered)
 {
-    if (m_peerLost || !SetupConnected()) {
+    if (m_peerLost || !SetupConnected() || EndRequest::Signal()) {
         m_peerLost = true;
         return;
     }
@@ -80,7 +81,8 @@ void SetupStatusClient::SendAndWait(unsigned code, void* block, Answered answere
     while (!answered()) {
         utilSleep(300);
         CommonObjectEventManager::staticDispatchEvents(0);
-        if (!answered() && !SetupConnected()) {
+        // A run asked to end waits no longer than a run whose setup is gone: both cancel.
+        if (!answered() && (!SetupConnected() || EndRequest::Signal())) {
             m_peerLost = true;
             return;
         }

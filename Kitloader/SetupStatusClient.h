@@ -7,7 +7,8 @@
 //   message (672): text key 0..575, short text key 576..671;
 //   text question (672): text key 0..671.
 // An answer is awaited while the setup process is connected; when it is gone (or was never
-// there) the question counts as answered no (1), and PeerLost tells so.
+// there), or the run is asked to end (EndRequest.h), the question counts as answered no (1), and
+// PeerLost tells so.
 #pragma once
 
 #include "commonobject/CommonObjectBase.h"

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kReady = "RETURNVALUE 1 0 0 0";
-
 struct Scenario {
     const char* name;
     std::function<void(SetupRun&)> arrange;
@@ -384,7 +382,7 @@ const Scenario kScenarios[] = {
             t.WriteImport("bad.qxs", "Name=Bad\nfail=exception\n");
             t.WriteImport("good.qxd", "Name=Good\nPath=Basic\\Good\\\nFile=a.html\n");
         },
-        {}, {}, {kReady, "RETURNVALUE 1 1 0 0", "RETURNVALUE 1 1 1 0", "RETURNVALUE 1 1 1 1", "COMPLETED"}, 0,
+        {}, {}, {kReady, "RETURNVALUE 1 1 0 0", "RETURNVALUE 1 1 1 0", "RETURNVALUE 1 1 1 1", "COMPLETED"}, 4,
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
             EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Good"));
@@ -396,7 +394,7 @@ const Scenario kScenarios[] = {
             t.WriteImport("full.qxd", "Name=Full\nPath=Basic\\Full\\\nfail=false\nerror=112\n");
             t.WriteImport("other.qxd", "Name=Other\nPath=Basic\\Other\\\nfail=false\nerror=5\n");
         },
-        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}, 0,
+        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}, 4,
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
             std::string log = t.ToolLog();
@@ -417,7 +415,7 @@ const Scenario kScenarios[] = {
             t.WriteImport("skipped.qxd", "Name=Skipped\nPath=Basic\\Skipped\\\ncount=false\n");
             t.WriteImport("good.qxd", "Name=Good\nPath=Basic\\Good\\\nFile=a.html\n");
         },
-        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}, 0,
+        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}, 4,
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
             std::string log = t.ToolLog();
@@ -429,7 +427,7 @@ const Scenario kScenarios[] = {
         }},
     {"DesignSetWithoutPath",
         [](SetupRun& s) { static_cast<ImportScenarios&>(s).WriteImport("nopath.qxd", "Name=NoPath\nFile=a.html\n"); },
-        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "COMPLETED"}, 0,
+        {}, {}, {kReady, "RETURNVALUE 1 0 1 0", "COMPLETED"}, 4,
         [](SetupRun& s) { EXPECT_EQ(static_cast<ImportScenarios&>(s).Galleries().size(), 1u); }},
     {"NoImportsFolder", [](SetupRun&) {}, {}, {}, {kReady, "COMPLETED"}, 0,
         [](SetupRun& s) {
@@ -684,12 +682,9 @@ class SetupLock : public SetupRun {
 
 TEST_F(SetupLock, ASecondSetupOnTheHomeRefusesWhileTheFirstRuns)
 {
-    ASSERT_EQ(Run({}).exitCode, 0);
-    Garble(Database());
-    Started first = Start({"wait"});
-    for (int i = 0; i < 3000 && EventsOf(first).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(EventsOf(first), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"});
+    Started first = StartAtRepairQuestion();
+    if (HasFatalFailure())
+        return;
 
     Result second = Run({"no"});
     EXPECT_EQ(second.exitCode, 3);

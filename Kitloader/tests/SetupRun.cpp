@@ -137,6 +137,18 @@ SetupRun::Result SetupRun::Wait(const Started& started)
     return result;
 }
 
+SetupRun::Started SetupRun::StartAtRepairQuestion()
+{
+    Result installed = Run({});
+    EXPECT_EQ(installed.exitCode, 0) << installed.errors;
+    Garble(Database());
+    Started setup = Start({"wait"});
+    for (int i = 0; i < 3000 && EventsOf(setup).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    [&] { ASSERT_EQ(EventsOf(setup), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"}); }();
+    return setup;
+}
+
 std::vector<std::string> SetupRun::EventsOf(const Started& started) const
 {
     return Lines(ReadFile(started.output));

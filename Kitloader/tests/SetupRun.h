@@ -8,6 +8,9 @@
 #include <sys/types.h>
 #include <vector>
 
+// The event of a database made ready, with no file failed.
+inline const std::string kReady = "RETURNVALUE 1 0 0 0";
+
 class SetupRun : public testing::Test {
 public:
     struct Result {
@@ -35,6 +38,9 @@ public:
     Started Start(const std::vector<std::string>& answers, const std::vector<std::string>& toolArguments = {},
         bool tool = false, const std::string& folder = std::string());
     Result Wait(const Started& started);
+    // After a first run, a Setup whose tool found the database damaged and waits for the answer to
+    // "DBREP_REPAIR_NOW".
+    Started StartAtRepairQuestion();
     // Setup's events so far.
     std::vector<std::string> EventsOf(const Started& started) const;
 

@@ -229,7 +229,7 @@ TEST_F(StatusClient, AFailingLogLineIsCaughtAndTheRunGoesOn)
     Settings::SetDBFileName((home + "/Ferrovanta3.mdb").c_str());
 
     FailingLogRun run("");
-    EXPECT_EQ(run.Run(), 0);
+    EXPECT_EQ(run.Run(), ImportRun::kSomeFilesFailed);
     std::vector<unsigned> codes;
     for (const Received& r : setup.received)
         codes.push_back(r.code);

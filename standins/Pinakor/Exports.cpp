@@ -9,6 +9,7 @@
 #include "win32/LastError.h"
 
 #include <cctype>
+#include <csignal>
 
 namespace {
 
@@ -117,6 +118,10 @@ bool ExportDesign::Import(const char* path, int gallery, ProgressBarClient* prog
         SetLastError(static_cast<DWORD>(file.GetInt("error", 0)));
         return false;
     }
+    // The process is ended (or asked to end) after its gallery was made, before the set's files
+    // go in: what a kill, a closed terminal or a power cut does to a run there.
+    if (file.Is("fail", "signal"))
+        raise(file.GetInt("signal", SIGKILL));
     if (gallery < 0)
         gallery = m_gallery;
     std::vector<std::string> files = file.GetAll("File");

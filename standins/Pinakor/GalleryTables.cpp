@@ -269,6 +269,16 @@ int GalleriesDB::GetGalIDFromName(int folder, const char* name, bool anyFolder)
         -1);
 }
 
+int GalleriesDB::GetGalDesignCount(int id)
+{
+    return OnCurrent(
+        [id](SqlDatabase& db) {
+            SqlStatement row(db, "SELECT count(*) FROM Designs WHERE gallery = ?");
+            return row.Bind(1, id).Step() ? static_cast<int>(row.Int(0)) : -1;
+        },
+        -1);
+}
+
 int DirsDB::GetDirIDFromName(const char* name, bool create)
 {
     return OnCurrent(

@@ -91,6 +91,8 @@ public:
     int NewGal(const char* name, int folder, const char* description, const char* kind, bool published,
         bool shared, int project, int layout, ProjectDB* projectDefaults, FtpDB* ftp, PubTimeDB* pubTime);
     int GetGalIDFromName(int folder, const char* name, bool anyFolder);
+    // The number of design-set files the gallery holds, -1 when the database cannot be read.
+    int GetGalDesignCount(int id);
 };
 
 class PINAKOR_EXPORT DirsDB {

@@ -13,7 +13,10 @@
 // time, since the status events reach every Setup of the home: a second one says so on
 // standard error and ends with 3 before it touches anything. When the settings cannot be
 // provisioned (a damaged machine hive) or its mutex cannot be made, Setup says so and ends with 2.
+// Setup asked to end (SIGTERM, SIGHUP, SIGINT: the installer cancelled, its terminal closed)
+// asks the tool to end, which cancels its run, and ends with it once it has ended.
 #include "COProcDispatcher.h"
+#include "EndRequest.h"
 #include "SetupProgressBar.h"
 #include "TraceLogStd.h"
 #include "commonobject/CommonObjectBase.h"
@@ -33,6 +36,7 @@
 #include "win32/Time.h"
 #include "win32/Wait.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -259,11 +263,19 @@ int main(int argc, char** argv)
         return taken == WAIT_TIMEOUT ? 3 : 2;
     }
 
+    EndRequest::Install();
     InitTraceLog(nullptr, true, false, KwString());
     if (!Provision()) {
         ReleaseMutex(running);
         CloseHandle(running);
         return 2;
+    }
+    if (EndRequest::Signal()) {
+        // Asked to end before the tool started: what was provisioned stays, complete.
+        TraceLog(1).Format(1, "Setup was asked to end (signal %d) before the tool started", EndRequest::Signal());
+        ReleaseMutex(running);
+        CloseHandle(running);
+        return 1;
     }
     CommonObjectEventManager manager(nullptr);
     auto* status = new COProcDispatcher(kStatus);
@@ -279,8 +291,15 @@ int main(int argc, char** argv)
         PROCESS_INFORMATION process{};
         if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
                 &startup, &process)) {
-            while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT)
+            bool endAsked = false;
+            while (WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
                 CommonObjectEventManager::staticDispatchEvents(0);
+                if (EndRequest::Signal() && !endAsked) {
+                    TraceLog(1).Format(1, "Setup was asked to end (signal %d): so is the tool", EndRequest::Signal());
+                    kill(static_cast<pid_t>(process.dwProcessId), SIGTERM);
+                    endAsked = true;
+                }
+            }
             // The tool's last frames are read once its end of the channel shows.
             for (int i = 0; i < 100 && (status->HasPeer() || progress->HasPeer()); ++i)
                 Sleep(20);

@@ -1,0 +1,140 @@
+// Runs broken off while a design set goes in (the tool ended by a signal right after the set's
+// gallery was made, a database that takes no folder entry or no file of a set, as a full disk
+// does), each followed by a run with room: the sets that failed are told so, nothing is stored
+// under no folder, and after the second run the database holds what one whole run makes.
+#include "KilledProcesses.h"
+#include "SetupRun.h"
+
+#include <csignal>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What one whole run of the sample imports makes: each gallery with its folder and the number of
+// its design files, then the numbers of images, sites and folder entries.
+const std::vector<std::string> kWhole = {
+    "Classic|Basic\\Classic\\|2", "Modern|Basic\\Modern\\|3", "This Gallery is not valid||0", "3|1|2"};
+
+class BrokenOffImports : public SetupRun {
+public:
+    std::vector<std::string> Contents()
+    {
+        std::vector<std::string> rows = Query(Database(),
+            "SELECT g.name, coalesce(d.name, ''), (SELECT count(*) FROM Designs x WHERE x.gallery = g.id)"
+            " FROM Galleries g LEFT JOIN Dirs d ON d.id = g.folder ORDER BY g.name, g.id");
+        rows.push_back(Query(Database(),
+            "SELECT (SELECT count(*) FROM Images), (SELECT count(*) FROM Sites), (SELECT count(*) FROM Dirs)")[0]);
+        return rows;
+    }
+    std::string DefaultSet() { return IniValue("Preferences", "StandardDesignsetID"); }
+    std::string ClassicId() { return Query(Database(), "SELECT id FROM Galleries WHERE name = 'Classic'")[0]; }
+    void WriteClassic(const std::string& extra)
+    {
+        WriteImport("Classic.qxd", "Name=Classic\nPath=Basic\\Classic\\\nFile=index.html\nFile=style.css\n" + extra);
+    }
+};
+
+struct Ending {
+    const char* name;
+    int signal;
+    std::vector<std::string> events;
+    int exitCode;
+};
+
+void PrintTo(const Ending& ending, std::ostream* out)
+{
+    *out << ending.name;
+}
+
+class EndedAfterTheGalleryIsMade : public BrokenOffImports, public testing::WithParamInterface<Ending> {
+};
+
+// The first set's gallery is made, then the tool is ended before the set's files go in: killed,
+// it leaves the gallery without them, which the next run fills; asked to end, it cancels after
+// that set. Either way the next run completes with every set whole and nothing twice.
+TEST_P(EndedAfterTheGalleryIsMade, TheNextRunCompletesTheSet)
+{
+    const Ending& ending = GetParam();
+    CopySampleImports();
+    WriteClassic("fail=signal\nsignal=" + std::to_string(ending.signal) + "\n");
+    if (ending.signal == SIGKILL)
+        DeclareKilledProcesses();
+    Result first = Run({});
+    EXPECT_EQ(first.events, ending.events);
+    EXPECT_EQ(first.exitCode, ending.exitCode) << first.errors;
+    EXPECT_TRUE(CompressionMutexFree());
+
+    WriteClassic("");
+    Result second = Run({});
+    EXPECT_EQ(second.events, (std::vector<std::string>{kReady, "COMPLETED"})) << second.errors;
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(Contents(), kWhole);
+    EXPECT_EQ(DefaultSet(), ClassicId()) << "the first set is the default, as after one whole run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, EndedAfterTheGalleryIsMade,
+    testing::Values(Ending{"Killed", SIGKILL, {kReady}, 128 + SIGKILL}, Ending{"AskedToEnd", SIGTERM, {kReady, "CANCEL"}, 1}),
+    [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+struct Refusal {
+    const char* name;
+    const char* table; // the table that takes no row in the first run
+    std::vector<std::string> galleries; // the galleries after the first run
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
+class DatabaseTakesNoRow : public BrokenOffImports, public testing::WithParamInterface<Refusal> {
+};
+
+// A database that refuses every new folder entry (or every design file) fails each set: both are
+// counted and the exit code says so, no set is stored under no folder, and the next run with
+// room adds each set once.
+TEST_P(DatabaseTakesNoRow, EachSetFailsAndTheNextRunAddsItOnce)
+{
+    const Refusal& refusal = GetParam();
+    ASSERT_EQ(Run({}).exitCode, 0);
+    Exec(Database(), (std::string("CREATE TRIGGER full BEFORE INSERT ON ") + refusal.table
+        + " BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END").c_str());
+    CopySampleImports();
+    Result first = Run({});
+    EXPECT_EQ(first.events, (std::vector<std::string>{kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}));
+    EXPECT_EQ(first.exitCode, 4) << first.errors;
+    EXPECT_EQ(Query(Database(), "SELECT name FROM Galleries WHERE folder = -1"),
+        std::vector<std::string>{"This Gallery is not valid"});
+    EXPECT_EQ(Query(Database(), "SELECT name FROM Galleries ORDER BY id"), refusal.galleries);
+
+    Exec(Database(), "DROP TRIGGER full");
+    Result second = Run({});
+    EXPECT_EQ(second.events, (std::vector<std::string>{kReady, "COMPLETED"})) << second.errors;
+    EXPECT_EQ(second.exitCode, 0);
+    EXPECT_EQ(Contents(), kWhole);
+    EXPECT_EQ(DefaultSet(), ClassicId());
+}
+
+INSTANTIATE_TEST_SUITE_P(Import, DatabaseTakesNoRow,
+    testing::Values(Refusal{"NoFolderEntry", "Dirs", {"This Gallery is not valid"}},
+        Refusal{"NoDesignFile", "Designs", {"This Gallery is not valid", "Classic", "Modern"}}),
+    [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+// Setup asked to end while the tool waits for an answer asks the tool to end: the tool cancels,
+// Setup prints the cancel and ends with the tool's exit code.
+TEST_F(BrokenOffImports, SetupAskedToEndEndsTheToolWithACancel)
+{
+    Started setup = StartAtRepairQuestion();
+    if (HasFatalFailure())
+        return;
+    kill(setup.pid, SIGTERM);
+    Result result = Wait(setup);
+    EXPECT_EQ(result.events, (std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW", "CANCEL"}));
+    EXPECT_EQ(result.exitCode, 1) << result.errors;
+    EXPECT_TRUE(CompressionMutexFree());
+    EXPECT_NE(ToolLog().find("The run was asked to end (signal 15)"), std::string::npos);
+}
+
+} // namespace
