@@ -2,6 +2,7 @@
 
 #include "TraceLogStd.h"
 #include "win32/DebugOutput.h"
+#include "win32/File.h"
 #include "win32/Module.h"
 
 #include <cstdarg>
@@ -100,7 +101,9 @@ bool SetUp()
     std::string folder = ProgramFolder();
     if (folder.empty())
         return wasTornDown;
-    FILE* file = std::fopen((folder + "/QXDebug.txt").c_str(), "r");
+    // Only a regular file is a channel file: a pipe or a device of that name would hold the
+    // process up at its start.
+    FILE* file = ReadRegularFile((folder + "/QXDebug.txt").c_str());
     if (!file)
         return wasTornDown;
     std::fseek(file, 0, SEEK_END);

@@ -82,10 +82,7 @@ void SetupRun::CopySampleImports()
 SetupRun::Started SetupRun::Start(const std::vector<std::string>& answers,
     const std::vector<std::string>& toolArguments, bool tool, const std::string& folder)
 {
-    static int runs = 0;
-    ++runs;
-    std::string stem = home + "/run" + std::to_string(runs), answerFile = stem + "-answers.txt";
-    Started started{-1, stem + "-output.txt", stem + "-errors.txt"};
+    std::string answerFile = NextStem() + "-answers.txt";
     {
         std::ofstream file(answerFile);
         for (const std::string& answer : answers)
@@ -102,8 +99,23 @@ SetupRun::Started SetupRun::Start(const std::vector<std::string>& answers,
             arguments.insert(arguments.end(), toolArguments.begin(), toolArguments.end());
         }
     }
+    return StartCommand(arguments, folder);
+}
+
+std::string SetupRun::NextStem() const
+{
+    static int runs = 0;
+    return home + "/run" + std::to_string(++runs);
+}
+
+SetupRun::Started SetupRun::StartCommand(std::vector<std::string> arguments, const std::string& folder)
+{
+    std::string stem = NextStem();
+    Started started{-1, stem + "-output.txt", stem + "-errors.txt"};
     started.pid = fork();
     if (started.pid == 0) {
+        // A group of its own, which a watchdog ends whole (WaitAtMost).
+        setpgid(0, 0);
         int out = open(started.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         int err = open(started.errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out, 1);
@@ -147,6 +159,25 @@ SetupRun::Started SetupRun::StartAtRepairQuestion()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     [&] { ASSERT_EQ(EventsOf(setup), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"}); }();
     return setup;
+}
+
+SetupRun::Result SetupRun::WaitAtMost(const Started& started, int seconds)
+{
+    for (int i = 0; i < seconds * 100; ++i) {
+        siginfo_t ended = {};
+        if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0
+            && ended.si_pid == started.pid)
+            return Wait(started);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    DeclareKilledProcesses();
+    kill(-started.pid, SIGKILL);
+    Result result = Wait(started);
+    // The tool, adopted by this process once Setup is gone, ends with its group.
+    while (waitpid(-started.pid, nullptr, 0) > 0) {
+    }
+    result.exitCode = -1;
+    return result;
 }
 
 std::vector<std::string> SetupRun::EventsOf(const Started& started) const

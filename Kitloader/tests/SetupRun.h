@@ -37,7 +37,12 @@ public:
     // and folders are read-only to them as to a user.
     Started Start(const std::vector<std::string>& answers, const std::vector<std::string>& toolArguments = {},
         bool tool = false, const std::string& folder = std::string());
+    // Starts a program with its arguments (its path first) as Start does.
+    Started StartCommand(std::vector<std::string> arguments, const std::string& folder = std::string());
     Result Wait(const Started& started);
+    // Waits as Wait does, but for at most `seconds`: then the program and what it started are
+    // killed, and the exit code is -1.
+    Result WaitAtMost(const Started& started, int seconds);
     // After a first run, a Setup whose tool found the database damaged and waits for the answer to
     // "DBREP_REPAIR_NOW".
     Started StartAtRepairQuestion();
@@ -60,4 +65,8 @@ public:
 
     std::string home;
     std::string program;
+
+private:
+    // The beginning of the names of a new run's files.
+    std::string NextStem() const;
 };

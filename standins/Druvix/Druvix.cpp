@@ -2,9 +2,12 @@
 // Druvix takes a flag and the program folder as a zero-terminated UTF-16 string and notes each
 // call, as a line "Druvix FLAG FOLDER" (the folder in UTF-8), in the file "Druvix.txt" of
 // VIVLET_HOME, so that a run can be followed.
+#include "win32/File.h"
 #include "win32/RuntimeFolder.h"
 
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string>
 
 namespace {
@@ -32,9 +35,14 @@ extern "C" __attribute__((visibility("default"))) int Druvix(int flag, const cha
     // the walk stops at a bound so that a missing terminator cannot run away.
     for (int i = 0; folder && folder[i] && i < 4096; ++i)
         AppendUtf8(text, folder[i]);
-    std::FILE* log = std::fopen((VivletHome() + "/Druvix.txt").c_str(), "a");
-    if (!log)
+    // Only to a regular file: a pipe of that name would hold the tool up at its end.
+    int fd = OpenRegularFile((VivletHome() + "/Druvix.txt").c_str(), O_WRONLY | O_APPEND | O_CREAT, 0600);
+    std::FILE* log = fd >= 0 ? fdopen(fd, "a") : nullptr;
+    if (!log) {
+        if (fd >= 0)
+            close(fd);
         return 0;
+    }
     std::fprintf(log, "Druvix %d %s\n", flag, text.c_str());
     std::fclose(log);
     return 1;

@@ -38,9 +38,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -230,14 +230,21 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
         if (argument == "--answers" && i + 1 < argc) {
-            std::ifstream file(argv[++i]);
+            // Only a regular file: a pipe of that name would hold Setup up before it starts.
+            std::FILE* file = ReadRegularFile(argv[++i]);
             if (!file)
                 return Usage();
-            for (std::string line; std::getline(file, line);) {
-                if (!line.empty() && line.back() == '\r')
-                    line.pop_back();
+            char* text = nullptr;
+            size_t size = 0;
+            for (ssize_t length; (length = getline(&text, &size, file)) >= 0;) {
+                std::string line(text, static_cast<size_t>(length));
+                for (char end : {'\n', '\r'})
+                    if (!line.empty() && line.back() == end)
+                        line.pop_back();
                 answers.push_back(line);
             }
+            std::free(text);
+            std::fclose(file);
         } else if (argument == "--") {
             toolArguments.insert(toolArguments.end(), argv + i + 1, argv + argc);
             break;

@@ -1,0 +1,62 @@
+// A named pipe in place of a file that Setup, the import tool or the libraries they load read or
+// write by name: it is refused as the file (as damaged, missing or unwritable) and the run ends
+// by itself, as the row's exit code says, instead of waiting for a writer or a reader that never
+// comes. Each run is watched, and killed when it takes longer than any run does.
+#include "SetupRun.h"
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kWatchdogSeconds = 30;
+
+struct Pipe {
+    const char* name;
+    const char* file; // under the home
+    int exitCode;
+};
+
+void PrintTo(const Pipe& pipe, std::ostream* out)
+{
+    *out << pipe.name;
+}
+
+class PipeInPlaceOfAFile : public SetupRun, public testing::WithParamInterface<Pipe> {
+};
+
+TEST_P(PipeInPlaceOfAFile, IsRefusedAndTheRunEnds)
+{
+    const Pipe& pipe = GetParam();
+    CopySampleImports();
+    ASSERT_EQ(Run({}).exitCode, 0);
+    std::string path = home + "/" + pipe.file;
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    Result result = WaitAtMost(Start({}), kWatchdogSeconds);
+    EXPECT_EQ(result.exitCode, pipe.exitCode) << "-1: still running after " << kWatchdogSeconds << " s\n" << result.errors;
+}
+
+INSTANTIATE_TEST_SUITE_P(Run, PipeInPlaceOfAFile,
+    testing::Values(Pipe{"ChannelFile", "program/QXDebug.txt", 0}, Pipe{"NetworkShareNotes", "Druvix.txt", 0},
+        Pipe{"ProgramInfoFile", "program/Zelko.inf", 2}, Pipe{"ProductSettings", "Plaxen.ini", 2},
+        Pipe{"MachineHive", "registry/machine.hive", 2}, Pipe{"DatapathFile", "Data/Main.ini", 0},
+        Pipe{"DesignSet", "program/Imports/Classic.qxd", 4},
+        Pipe{"DatabaseBackup", "Data/DataBase/Ferrovanta3.mdb.backup", 0},
+        Pipe{"DatabaseJournal", "Data/DataBase/Ferrovanta3.mdb.journal", 0}),
+    [](const testing::TestParamInfo<Pipe>& info) { return std::string(info.param.name); });
+
+// Setup's answers, named on its command line.
+TEST_F(SetupRun, APipeAsTheAnswersFileIsRefused)
+{
+    std::string answers = home + "/answers";
+    ASSERT_EQ(mkfifo(answers.c_str(), 0600), 0);
+    Started setup = StartCommand({PROGRAM_DIR "/Setup", "--answers", answers});
+    Result result = WaitAtMost(setup, kWatchdogSeconds);
+    EXPECT_EQ(result.exitCode, 2) << "-1: still running after " << kWatchdogSeconds << " s";
+    EXPECT_NE(result.errors.find("usage: Setup"), std::string::npos) << result.errors;
+}
+
+} // namespace
