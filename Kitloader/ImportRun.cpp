@@ -202,16 +202,13 @@ int ImportRun::Run()
     m_databaseMutex = CreateMutexA(nullptr, FALSE, "QXDatabaseServerMutex");
 
     m_importRoot = ImportRoot();
+    Refusal unlocated;
+    bool located = MigrateDatabase(unlocated);
     KwString refusal;
-    bool unavailable = false;
-    bool located = MigrateDatabase(refusal, unavailable);
 
     SetupStatusClient client;
     if (!located) {
-        if (unavailable)
-            Refuse(client, "DBREP_OPEN_FAILED", "DBREP_OPEN_FAILED_SHORT", refusal);
-        else
-            Refuse(client, "DBREP_NO_DATA_ROOT", "DBREP_NO_DATA_ROOT_SHORT", refusal);
+        Refuse(client, unlocated.message, unlocated.shortMessage, unlocated.reason);
         return 1;
     }
     if (CheckDatabase(client) == Outcome::Cancel)

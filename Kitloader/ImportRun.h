@@ -41,11 +41,23 @@ protected:
 private:
     enum class Outcome { Go, Cancel };
 
+    // Why the run cannot find its database, and the keys setup shows for it.
+    struct Refusal {
+        KwString reason;
+        const char* message = "DBREP_NO_DATA_ROOT";
+        const char* shortMessage = "DBREP_NO_DATA_ROOT_SHORT";
+        void Unavailable()
+        {
+            message = "DBREP_OPEN_FAILED";
+            shortMessage = "DBREP_OPEN_FAILED_SHORT";
+        }
+    };
     // False, with the reason, when the settings give no absolute database path and no data root
-    // to resolve one against, or (unavailable set) when they name a database that is missing
-    // and none of the current name exists: nothing is created then, and the settings are kept.
-    bool MigrateDatabase(KwString& refusal, bool& unavailable);
-    bool Migrate(KwString& refusal, bool& unavailable);
+    // to resolve one against, when they name a database that is missing and none of the current
+    // name exists (unavailable), or when the database of the current name would have a path
+    // longer than the settings keep: nothing is created then, and the settings are kept.
+    bool MigrateDatabase(Refusal& refusal);
+    bool Migrate(Refusal& refusal);
     Outcome CheckDatabase(SetupStatusClient& client);
     Outcome RestoreDatabase(SetupStatusClient& client);
     Outcome RepairLoop(SetupStatusClient& client, int state, int count, const char* giveUp, const char* giveUpShort);

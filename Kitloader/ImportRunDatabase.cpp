@@ -83,15 +83,14 @@ bool CopyFileBlocks(const char* source, const char* target)
 
 } // namespace
 
-bool ImportRun::MigrateDatabase(KwString& refusal, bool& unavailable)
+bool ImportRun::MigrateDatabase(Refusal& refusal)
 {
-    unavailable = false;
     // The active datapath's file is made with the datapath: one the settings name that is missing
     // is out of reach (a drive unplugged), not a new home, and nothing is made in its place.
     KwString datapath = Settings::GetActiveDatapathPath();
     if (!datapath.IsEmpty() && GetFileAttributesA(datapath) == INVALID_FILE_ATTRIBUTES) {
-        unavailable = true;
-        refusal.Format("The datapath file \"%s\" the settings name cannot be opened: it is missing; the settings "
+        refusal.Unavailable();
+        refusal.reason.Format("The datapath file \"%s\" the settings name cannot be opened: it is missing; the settings "
                        "keep it",
             static_cast<const char*>(datapath));
         return false;
@@ -99,18 +98,18 @@ bool ImportRun::MigrateDatabase(KwString& refusal, bool& unavailable)
     m_database = Settings::GetDBFileName();
     int cut = std::max(m_database.ReverseFind('\\'), m_database.ReverseFind('/'));
     KwString name = m_database.Mid(cut + 1);
-    if (strncasecmp(name, kCurrentName, 8) != 0 && !Migrate(refusal, unavailable))
+    if (strncasecmp(name, kCurrentName, 8) != 0 && !Migrate(refusal))
         return false;
     if (!IsAbsolute(m_database)) {
-        refusal.Format("The database path \"%s\" is not absolute: the settings name no data folder",
+        refusal.reason.Format("The database path \"%s\" is not absolute: the settings name no data folder",
             static_cast<const char*>(m_database));
         return false;
     }
     if (!Exists(m_database) && !Exists(m_database + ".backup") && !NamedDatabase().IsEmpty()) {
         // A database the settings name may only be out of reach (a drive unplugged): with no
         // backup to restore it from, nothing is made in its place.
-        unavailable = true;
-        refusal.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing and has no "
+        refusal.Unavailable();
+        refusal.reason.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing and has no "
                        "backup; the settings keep it",
             static_cast<const char*>(m_database));
         return false;
@@ -118,25 +117,34 @@ bool ImportRun::MigrateDatabase(KwString& refusal, bool& unavailable)
     return true;
 }
 
-bool ImportRun::Migrate(KwString& refusal, bool& unavailable)
+bool ImportRun::Migrate(Refusal& refusal)
 {
     TraceLog log(1);
     KwString root = Settings::GetDataRoot(m_database);
     // A folder relative to wherever the tool was started is no place for the user's database.
     if (!IsAbsolute(root)) {
-        refusal.Format("The data root \"%s\" of the database \"%s\" is %s: the settings name no data folder",
+        refusal.reason.Format("The data root \"%s\" of the database \"%s\" is %s: the settings name no data folder",
             static_cast<const char*>(root), static_cast<const char*>(m_database), root.IsEmpty() ? "empty" : "relative");
         return false;
     }
     KwString folder = root + "DataBase\\";
     KwString target = folder + kCurrentName + ".mdb";
+    // Cut to what the settings keep, the path would name another file.
+    if (target.GetLength() > Settings::kLongestPath) {
+        refusal.message = "DBREP_PATH_TOO_LONG";
+        refusal.shortMessage = "DBREP_PATH_TOO_LONG_SHORT";
+        refusal.reason.Format("The gallery database \"%s\" would have a path of %d characters, longer than the %d "
+                              "the settings keep: the datapath lies too deep",
+            static_cast<const char*>(target), target.GetLength(), Settings::kLongestPath);
+        return false;
+    }
     if (!Exists(m_database)) {
         // A database the settings name may only be out of reach (a drive unplugged): it is given
         // up only for one of the current name that exists. Without a name in the settings (a
         // fresh home) the database of the current name is made.
         if (!NamedDatabase().IsEmpty() && !Exists(target)) {
-            unavailable = true;
-            refusal.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing, and no "
+            refusal.Unavailable();
+            refusal.reason.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing, and no "
                            "\"%s\" takes its place; the settings keep it",
                 static_cast<const char*>(m_database), static_cast<const char*>(target));
             return false;

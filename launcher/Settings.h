@@ -99,6 +99,12 @@ struct SettingsRecord;
 
 class LUMISTART_EXPORT Settings {
 public:
+    // The longest path a folder or file field keeps: what its store gives back whole (a field of
+    // 260 bytes is read back through a buffer of 259). A longer one is never cut: the setters
+    // refuse it, the load leaves a default that does not fit empty, and a datapath holding one is
+    // not added.
+    static constexpr int kLongestPath = 258;
+
     // Attach and detach of the shared record, load and exit write-back.
     static void AttachSharedRecord();
     static void SaveAll();
@@ -133,7 +139,8 @@ public:
 #define SETTINGS_DECLARE_FOLDER_SETTER(name, field) static void name(KwString value);
     SETTINGS_FOLDER_SETTERS(SETTINGS_DECLARE_FOLDER_SETTER)
 #undef SETTINGS_DECLARE_FOLDER_SETTER
-    static void SetDBFileName(KwString value);
+    // False, with nothing changed, for a path longer than kLongestPath.
+    static bool SetDBFileName(KwString value);
     static void NextImagesSTGFilename();
     // Folders of a database file: of the current one from the record, of another one from its path.
     static KwString GetCacheDir(KwString dbFile);

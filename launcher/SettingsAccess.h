@@ -67,6 +67,13 @@ public:
     explicit DatapathStore(const char* path) : SettingsStore(kApplication, path) {}
 };
 
+// Whether a text goes into a field of that capacity and comes back whole from its store, which
+// reads it through a buffer one byte smaller than the field.
+inline bool KeptWhole(const char* text, size_t capacity)
+{
+    return std::strlen(text) + 2 <= capacity;
+}
+
 // Copies at most capacity - 1 characters and terminates.
 inline void CopyText(char* field, size_t capacity, const char* text)
 {

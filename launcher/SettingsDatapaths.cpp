@@ -176,6 +176,13 @@ private:
     bool ok_ = true;
 };
 
+void RefuseLongPath(const char* datapath, const char* text)
+{
+    TraceLog(1).Format(1, "Settings: the datapath \"%s\" is not added: \"%s\" is longer than the %d characters the "
+                          "settings keep",
+        datapath, text, Settings::kLongestPath);
+}
+
 } // namespace
 
 int Settings::AddDatapath(KwString path, KwString name, KwString dataRoot, KwString log, KwString lex,
@@ -188,7 +195,10 @@ int Settings::AddDatapath(KwString path, KwString name, KwString dataRoot, KwStr
             return -1;
     for (const KwString* text : {&path, &dataRoot, &log, &lex, &galleries, &images, &cache, &web, &db, &imagesSTG,
              &iccProfiles, &menuScripts})
-        if (OutsideTheCodePage(*text)) {
+        if (!KeptWhole(*text, 260)) {
+            RefuseLongPath(path, *text);
+            return -1;
+        } else if (OutsideTheCodePage(*text)) {
             TraceLog(1).Format(1, "Settings: the datapath \"%s\" is not added: \"%s\" holds a name outside the "
                                   "code page, which other programs could not find",
                 static_cast<const char*>(path), static_cast<const char*>(*text));
@@ -219,6 +229,10 @@ int Settings::AddDatapath(KwString path, KwString name, KwString dataRoot, KwStr
                 db = galleries + "Gals.mdb";
             else
                 Reroot(db, old, dataRoot);
+            if (!KeptWhole(db, 260)) {
+                RefuseLongPath(path, db);
+                write.Check(-1);
+            }
         }
         const struct {
             const char* key;
@@ -322,23 +336,24 @@ SETTINGS_FOLDER_GETTERS(SETTINGS_DEFINE_FOLDER_GETTER)
     void Settings::name(KwString value)                                                                            \
     {                                                                                                              \
         Access a;                                                                                                  \
-        if (static_cast<size_t>(value.GetLength()) < sizeof a.r.field)                                             \
+        if (KeptWhole(value, sizeof a.r.field))                                                                    \
             CopyText(a.r.field, value);                                                                            \
     }
 SETTINGS_FOLDER_SETTERS(SETTINGS_DEFINE_FOLDER_SETTER)
 #undef SETTINGS_DEFINE_FOLDER_SETTER
 
-void Settings::SetDBFileName(KwString value)
+bool Settings::SetDBFileName(KwString value)
 {
     Access a;
-    if (static_cast<size_t>(value.GetLength()) >= sizeof a.r.DB)
-        return;
+    if (!KeptWhole(value, sizeof a.r.DB))
+        return false;
     CopyText(a.r.DB, value);
     // Without a load no write-back will store it; the datapath keeps it at once instead.
     if (!a.r.Loaded) {
         DatapathStore store(FieldText(a.r.ActiveDatapathPath));
         store.SetString("Locations", "DB", value);
     }
+    return true;
 }
 
 void Settings::NextImagesSTGFilename()

@@ -1,4 +1,5 @@
 // The load of the record from the registry and the two INI files, and its write-back at exit.
+#include "Settings.h"
 #include "SettingsAccess.h"
 #include "TraceLogStd.h"
 #include "win32/File.h"
@@ -327,11 +328,19 @@ void LoadFolders(SettingsRecord& r, QXRegistry& data, const char* path)
     KwString folder = IniFolder(path);
     for (const Folder& f : kFolders) {
         char* field = TextAt(r, f.offset);
-        data.GetString("Locations", f.key, "", field, 259);
-        if (f.offset == offsetof(SettingsRecord, Cache) && !std::strcmp(field, "D:\\Zelko\\Cache\\"))
-            field[0] = 0;
-        if (!field[0] && !folder.IsEmpty())
-            CopyText(field, 260, folder + f.suffix);
+        KwString value;
+        data.GetString("Locations", f.key, "", value);
+        if (value == "D:\\Zelko\\Cache\\" && f.offset == offsetof(SettingsRecord, Cache))
+            value.Empty();
+        if (value.IsEmpty() && !folder.IsEmpty())
+            value = folder + f.suffix;
+        // A folder that the field would cut names another folder: it stays empty.
+        if (!KeptWhole(value, 260)) {
+            TraceLog(1).Format(0, "Settings: \"%s\" is longer than the %d characters the settings keep: \"%s\" "
+                "stays empty", static_cast<const char*>(value), Settings::kLongestPath, f.key);
+            value.Empty();
+        }
+        CopyText(field, 260, value);
         if (f.offset == offsetof(SettingsRecord, Web))
             CopyText(r.HtmlDir, r.Web);
     }
@@ -441,7 +450,7 @@ void RemapFolders(SettingsRecord& r)
         if (!StartsWithNoCase(field, old, n))
             continue;
         KwString candidate = root + (field + n);
-        if (_access(candidate, 6) != 0)
+        if (!KeptWhole(candidate, 260) || _access(candidate, 6) != 0)
             continue;
         CopyText(field, 260, candidate);
         KwString format;
@@ -521,9 +530,17 @@ void Load(SettingsRecord& r)
         if (active != r.ActivePath && setup == 0)
             product.SetInt("Datapaths", "ActivePath", r.ActivePath);
     }
-    KwString key;
+    KwString key, path;
     key.Format("Path%d", r.ActivePath);
-    product.GetString("Datapaths", key, kApplication, r.ActiveDatapathPath, 259);
+    product.GetString("Datapaths", key, kApplication, path);
+    if (!KeptWhole(path, sizeof r.ActiveDatapathPath)) {
+        // Cut, it would name another file: the settings keep their defaults instead.
+        TraceLog(1).Format(0, "Settings: the datapath file \"%s\" is longer than the %d characters the settings keep; "
+            "the settings keep their defaults", static_cast<const char*>(path), Settings::kLongestPath);
+        SetProcessDatapathPath(r.ActiveDatapathPath);
+        return;
+    }
+    CopyText(r.ActiveDatapathPath, path);
     SetProcessDatapathPath(r.ActiveDatapathPath);
     DatapathStore data(r.ActiveDatapathPath);
     if (std::strstr(r.ActiveDatapathPath, ".ini") && !ProfileReadWhole(r.ActiveDatapathPath)) {

@@ -223,3 +223,37 @@ TEST_F(Datapaths, APathOutsideTheCodePageIsNotAdded)
     EXPECT_EQ(Add(real + "/Main.ini", "Real", (real + "/").c_str()), 1);
     EXPECT_EQ(home.Data("Locations", "DataRoot", real + "/Main.ini"), real + "/");
 }
+
+// A path is kept whole or not at all: 258 characters come back from the datapath file as they
+// went in; a longer one is refused by the setters and by AddDatapath, and a default of the load
+// that would be longer stays empty instead of naming a shorter path.
+TEST_F(Datapaths, APathLongerThanTheSettingsKeepIsNeverCut)
+{
+    const std::string kept = "K:\\" + std::string(Settings::kLongestPath - 3, 'k');
+    const std::string longer = kept + "x";
+    EXPECT_TRUE(Settings::SetDBFileName(kept.c_str()));
+    EXPECT_FALSE(Settings::SetDBFileName(longer.c_str()));
+    EXPECT_EQ(std::string(Settings::GetDBFileName()), kept);
+    std::string log(Settings::GetLogDir());
+    Settings::SetLogDir(longer.c_str());
+    EXPECT_EQ(std::string(Settings::GetLogDir()), log);
+    home.SetData("Locations", "Log", kept);
+    home.SetData("Locations", "Lex", longer);
+    Settings::InitTheSettings();
+    EXPECT_EQ(std::string(Settings::GetLogDir()), kept) << "what a setter takes comes back whole";
+    EXPECT_EQ(std::string(Settings::GetLexDir()), "") << "a stored path too long is left out, not cut";
+
+    EXPECT_EQ(Add(home.data + "Long.ini", "Long", "R\\", longer.c_str()), -1) << "galleries";
+    EXPECT_EQ(Add(home.data + "Long.ini", "Long", "R\\", kept.substr(0, 251).c_str()), -1) << "galleries + Gals.mdb";
+    EXPECT_EQ(Settings::GetNumOfDatapaths(), 1);
+
+    // A datapath file whose folder leaves room for its own name but not for "Galleries\Gals.mdb".
+    std::string deep = home.home + "/" + std::string(Settings::kLongestPath - home.home.size() - 12, 'd') + "/";
+    std::filesystem::create_directories(deep);
+    std::filesystem::rename(home.datapath, deep + "Main.ini");
+    home.SetProduct("Datapaths", "Path0", deep + "Main.ini");
+    Settings::InitTheSettings();
+    EXPECT_EQ(std::string(Settings::GetDataRoot(Settings::GetDBFileName())), deep);
+    EXPECT_EQ(std::string(Settings::GetDBFileName()), "") << "empty, not cut";
+    EXPECT_EQ(std::string(Settings::GetICCProfilesDir()), deep + "ICC\\") << "what fits is kept";
+}

@@ -17,6 +17,7 @@
 // asks the tool to end, which cancels its run, and ends with it once it has ended.
 #include "COProcDispatcher.h"
 #include "EndRequest.h"
+#include "Settings.h"
 #include "SetupProgressBar.h"
 #include "TraceLogStd.h"
 #include "commonobject/CommonObjectBase.h"
@@ -58,6 +59,16 @@ bool Provision()
 {
     QXRegistry machine(kApplication, nullptr);
     std::string home = EnginePath(VivletHome());
+    // The longest name the home's datapath gives is the tool's database: a home too deep for
+    // the settings to keep it whole is refused before anything is written.
+    std::string database = home + "/Data/DataBase\\Ferrovanta3.mdb";
+    if (database.size() > static_cast<size_t>(Settings::kLongestPath)) {
+        std::fprintf(stderr, "Setup: the home \"%s\" lies too deep: its database \"%s\" would have a path of %zu "
+            "characters, longer than the %d the settings keep; nothing was set up\n", home.c_str(), database.c_str(),
+            database.size(), Settings::kLongestPath);
+        TraceLog(1).Format(0, "The home \"%s\" lies too deep for the settings; nothing was set up", home.c_str());
+        return false;
+    }
     char folder[256] = {};
     bool named = machine.GetRegValue(HKEY_LOCAL_MACHINE, "IniFilePath", folder, sizeof folder) == 0 && folder[0];
     if (!named) {
