@@ -62,9 +62,22 @@ class ProductStore : public SettingsStore {
 public:
     ProductStore() : SettingsStore(kApplication, nullptr) {}
 };
+// A datapath's file is made with the datapath (Setup's provisioning, AddDatapath): one the
+// settings name that is missing is out of reach (a drive unplugged, its mount point left), and a
+// write to it is refused with ERROR_PATH_NOT_FOUND, as for a missing folder, rather than making a
+// new file there.
 class DatapathStore : public SettingsStore {
 public:
-    explicit DatapathStore(const char* path) : SettingsStore(kApplication, path) {}
+    enum class Missing { Refused, Made };
+    explicit DatapathStore(const char* path, Missing missing = Missing::Refused)
+        : SettingsStore(kApplication, path), path_(path), missing_(missing)
+    {
+    }
+    int SetString(const char* section, const char* key, const char* value) override;
+
+private:
+    KwString path_;
+    Missing missing_;
 };
 
 // Whether a text goes into a field of that capacity and comes back whole from its store, which

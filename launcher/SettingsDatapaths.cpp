@@ -2,6 +2,8 @@
 #include "Settings.h"
 #include "SettingsAccess.h"
 #include "TraceLogStd.h"
+#include "win32/FileSystem.h"
+#include "win32/LastError.h"
 #include "win32/PathMapping.h"
 #include "win32/Profile.h"
 
@@ -53,6 +55,17 @@ KwString FolderOf(const char* path)
 }
 
 } // namespace
+
+namespace settings {
+
+int DatapathStore::SetString(const char* section, const char* key, const char* value)
+{
+    if (missing_ == Missing::Refused && std::strstr(path_, ".ini") && GetFileAttributesA(path_) == INVALID_FILE_ATTRIBUTES)
+        return ERROR_PATH_NOT_FOUND;
+    return SettingsStore::SetString(section, key, value);
+}
+
+} // namespace settings
 
 int Settings::GetActiveDatapath(bool fromRecord)
 {
@@ -215,7 +228,7 @@ int Settings::AddDatapath(KwString path, KwString name, KwString dataRoot, KwStr
     int n = GetNumOfDatapaths();
     {
         WholeWrite write;
-        DatapathStore store(path);
+        DatapathStore store(path, DatapathStore::Missing::Made);
         KwString db3, old;
         store.GetString("Locations", "DB3", "", db3);
         store.GetString("Locations", "DataRoot", "", old);

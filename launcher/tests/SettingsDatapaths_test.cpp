@@ -257,3 +257,21 @@ TEST_F(Datapaths, APathLongerThanTheSettingsKeepIsNeverCut)
     EXPECT_EQ(std::string(Settings::GetDBFileName()), "") << "empty, not cut";
     EXPECT_EQ(std::string(Settings::GetICCProfilesDir()), deep + "ICC\\") << "what fits is kept";
 }
+
+// The active datapath's file gone with its drive (the mount point left empty): a preference
+// written through and the database set while setup runs make no new file there. AddDatapath
+// makes its file.
+TEST_F(Datapaths, AMissingDatapathFileIsMadeByNoWriter)
+{
+    for (const char* file : {"", ".bak"})
+        std::filesystem::remove(home.datapath + file);
+    Settings::SetDefaultDesignset(5);
+    home.SetProduct("Setup", "Setup", "1");
+    Settings::InitTheSettings();
+    Settings::SetDBFileName("K:\\Gals.mdb");
+    EXPECT_FALSE(std::filesystem::exists(home.datapath));
+
+    std::string added = home.data + "Added.ini";
+    EXPECT_EQ(Add(added, "Added", "A\\"), 1);
+    EXPECT_EQ(home.Data("Locations", "DataRoot", added), "A\\");
+}
