@@ -1,6 +1,7 @@
 // Whole runs: Setup starts the import tool over a home prepared for each case and prints the
 // events it receives; each case checks those events in order, the exit code and what the
 // gallery database and the settings hold afterwards.
+#include "Namespaces.h"
 #include "FullHome.h"
 #include "KilledProcesses.h"
 #include "QXDB.h"
@@ -604,12 +605,25 @@ TEST_F(SetupProvisioning, AnEmptiedProductFileGetsTheDatapathAgain)
     EXPECT_EQ(fs::file_size(ini), 0u);
 }
 
+// The home's own data folder deleted: Setup sets its datapath up again and the run completes on a
+// new database there, instead of refusing every later Setup for a datapath out of reach.
+TEST_F(SetupProvisioning, TheHomesOwnDatapathDeletedIsSetUpAgain)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    fs::remove_all(home + "/Data");
+    CopySampleImports();
+    Result result = Run({});
+    EXPECT_EQ(result.events, (std::vector<std::string>{kReady, "COMPLETED"})) << result.errors;
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries")[0], "3");
+    EXPECT_EQ(Product("Path#"), "1");
+}
+
 // With /dev/shm full no shared settings record can be made: Setup and the tool run to their end
 // on the defaults and say so, rather than ending with SIGBUS.
 TEST_F(SetupProvisioning, AFullSharedMemoryLeavesTheToolOnItsDefaults)
 {
-    if (std::system("unshare -rm true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no mount namespace of its own for a test";
+    REQUIRE_NAMESPACE(std::system("unshare -rm true >/dev/null 2>&1") == 0, "mount namespace");
     std::string command = "unshare -rm sh -c 'mount -t tmpfs -o size=64k tmpfs /dev/shm && "
                           "{ cat /dev/zero >/dev/shm/fill 2>/dev/null; exec \"$0\"; }' " PROGRAM_DIR "/Setup >'"
         + home + "/out' 2>&1";
@@ -636,8 +650,7 @@ TEST_F(SetupProvisioning, OnAFullHomeSetupAndTheToolEndAndSayWhatFailed)
     };
     for (const Row& row : rows) {
         FullHomeRun run = RunOnFullHome(row.args, program);
-        if (run.exitCode == -1)
-            GTEST_SKIP() << "no mount namespace of its own for a test";
+        REQUIRE_NAMESPACE(run.exitCode != -1, "mount namespace");
         EXPECT_EQ(run.exitCode, row.exitCode) << row.what << " (137: still running after a minute)\n" << run.output;
         EXPECT_NE(run.output.find(row.message), std::string::npos) << row.what << "\n" << run.output;
     }

@@ -1,4 +1,5 @@
 // The programs on a home whose disk is full: each ends by itself and says what failed.
+#include "Namespaces.h"
 #include "FullHome.h"
 #include "SettingsHome.h"
 
@@ -20,8 +21,7 @@ TEST(FullHome, EveryProgramEndsAndSaysWhatFailed)
     };
     for (const Row& row : rows) {
         FullHomeRun run = RunOnFullHome(row.args);
-        if (run.exitCode == -1)
-            GTEST_SKIP() << "no mount namespace of its own for a test";
+        REQUIRE_NAMESPACE(run.exitCode != -1, "mount namespace");
         EXPECT_EQ(run.exitCode, row.exitCode) << row.what << " (137: still running after a minute)\n" << run.output;
         EXPECT_NE(run.output.find(row.message), std::string::npos) << row.what << "\n" << run.output;
     }

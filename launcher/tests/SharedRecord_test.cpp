@@ -1,4 +1,5 @@
 // Several processes on one settings record: attach, share, detach, crashes and races.
+#include "Namespaces.h"
 #include "KilledProcesses.h"
 #include "SettingsHome.h"
 #include "SettingsLock.h"
@@ -366,8 +367,7 @@ TEST(SharedRecord, AHolderIsJudgedByItsByteOnlyWhereItHoldsOne)
 // of waiting for itself. (In a pid namespace of its own, where the next id can be chosen.)
 TEST(SharedRecord, AProgramNamedAsTheHolderByADeadOneTakesTheLockOver)
 {
-    if (std::system("unshare -rpf --mount-proc true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no pid namespace of its own for a test";
+    REQUIRE_NAMESPACE(std::system("unshare -rpf --mount-proc true >/dev/null 2>&1") == 0, "pid namespace");
     SettingsHome home;
     const std::string dir = home.home + "/";
     pid_t keeper = StartHelper({"touch", dir + "up", "wait", dir + "go", "expect-jpeg", "74"});
@@ -397,8 +397,7 @@ TEST(SharedRecord, AProgramNamedAsTheHolderByADeadOneTakesTheLockOver)
 // index is in the list and in the product file.
 TEST(SharedRecord, ProgramsOfEqualIdsInTwoPidNamespacesShareTheLock)
 {
-    if (std::system("unshare --map-current-user -pf --mount-proc true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no pid namespace of its own for a test";
+    REQUIRE_NAMESPACE(std::system("unshare --map-current-user -pf --mount-proc true >/dev/null 2>&1") == 0, "pid namespace");
     SettingsHome home;
     const std::string dir = home.home + "/";
     constexpr int kPaths = 40;
@@ -457,8 +456,7 @@ TEST(SharedRecord, AFullSharedMemoryLeavesAProcessOnItsDefaults)
 {
     SettingsHome home;
     int code = RunInFullSharedMemory({SETTINGS_HELPER, "jpeg", "66", "attached"});
-    if (code == -1)
-        GTEST_SKIP() << "no mount namespace of its own for a test";
+    REQUIRE_NAMESPACE(code != -1, "mount namespace");
     EXPECT_EQ(code, 3) << "the helper ran to its end, unattached (128 + a signal when one ended it)";
     EXPECT_NE(Logs(home.home).find("working on the defaults"), std::string::npos) << Logs(home.home);
     EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "<none>") << "the defaults stay in the process";

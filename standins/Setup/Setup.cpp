@@ -26,6 +26,7 @@
 #include "core/QXRegistry.h"
 #include "win32/CommandLine.h"
 #include "win32/File.h"
+#include "win32/FileSystem.h"
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
 #include "win32/Module.h"
@@ -55,6 +56,23 @@ constexpr int kBlock = 672;
 // standard error): nothing is provisioned then. A product INI file that exists already (its
 // "IniFilePath" lost) keeps its datapaths; one that lost them (emptied) gets the home's datapath
 // again, beside whatever else it holds.
+// The datapath's file is made with the list that names it, empty, for the settings to fill: a
+// datapath whose file is missing is one out of reach, which the tool does not take for new.
+bool MakeDatapathFile(std::string data)
+{
+    CreateFolderPath(data.data());
+    HANDLE file = CreateFileA((data + "Main.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+    } else if (GetLastError() != ERROR_FILE_EXISTS) {
+        std::fprintf(stderr, "Setup: the datapath file %sMain.ini could not be made (error %lu); nothing was set up\n",
+            data.c_str(), static_cast<unsigned long>(GetLastError()));
+        TraceLog(1).Format(0, "The datapath file %sMain.ini could not be made; nothing was set up", data.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool Provision()
 {
     QXRegistry machine(kApplication, nullptr);
@@ -79,27 +97,27 @@ bool Provision()
         }
     }
     QXRegistry product(kApplication, nullptr);
+    const std::string data = home + "/Data/", own = data + "Main.ini";
     int datapaths = 0;
     if (product.GetInt("Datapaths", "Path#", 0, datapaths) == 0 && datapaths > 0) {
         if (!named)
             TraceLog(1).Format(1, "The settings of \"%s\" exist already: their %d datapath(s) are kept", home.c_str(), datapaths);
+        // The home's own datapath is Setup's to make: its folder deleted, it is made again
+        // (another datapath's missing file is out of reach, and stays the user's to bring back).
+        for (int i = 0; i < datapaths; ++i) {
+            KwString path;
+            product.GetString("Datapaths", ("Path" + std::to_string(i)).c_str(), "", path);
+            if (own == static_cast<const char*>(path) && GetFileAttributesA(data.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                TraceLog(1).Format(1, "The home's own datapath \"%s\" is missing: it is set up again", own.c_str());
+                return MakeDatapathFile(data);
+            }
+        }
         return true;
     }
     if (named)
         TraceLog(1).Format(1, "The product settings name no datapath: the datapath of \"%s\" is set up again", home.c_str());
-    std::string data = home + "/Data/";
-    CreateFolderPath(data.data());
-    // The datapath's file is made with the list that names it, empty, for the settings to fill:
-    // a datapath whose file is missing is one out of reach, which the tool does not take for new.
-    HANDLE file = CreateFileA((data + "Main.ini").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-    } else if (GetLastError() != ERROR_FILE_EXISTS) {
-        std::fprintf(stderr, "Setup: the datapath file %sMain.ini could not be made (error %lu); nothing was set up\n",
-            data.c_str(), static_cast<unsigned long>(GetLastError()));
-        TraceLog(1).Format(0, "The datapath file %sMain.ini could not be made; nothing was set up", data.c_str());
+    if (!MakeDatapathFile(data))
         return false;
-    }
     // The entries go out together or not at all: a write refused on the way leaves the file as
     // it was.
     ProfileWriteBatch batch;

@@ -1,3 +1,4 @@
+#include "Namespaces.h"
 #include "win32/MessageBus.h"
 #include "win32/Windows.h"
 
@@ -78,8 +79,7 @@ TEST(Broadcast, OtherProcessesTakeOrDenyAndSilentOnesAreNotWaitedForLong)
 TEST(Broadcast, ProcessesOfEqualIdsInTwoPidNamespacesBothReceive)
 {
     // The user stays who they are, so that the home's run folder is the same one.
-    if (std::system("unshare --map-current-user -pf true >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no pid namespace of its own for a test";
+    REQUIRE_NAMESPACE(std::system("unshare --map-current-user -pf true >/dev/null 2>&1") == 0, "pid namespace");
     UINT message = RegisterWindowMessage("Broadcast test");
     const std::vector<std::string> sandbox = {"unshare", "--kill-child", "--map-current-user", "-pf"};
     const size_t before = bus::Endpoints("app-").size();
