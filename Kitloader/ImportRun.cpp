@@ -180,6 +180,13 @@ ImportRun::Outcome ImportRun::Cancel(SetupStatusClient& client, const char* mess
 
 int ImportRun::Run()
 {
+    int code = RunSteps();
+    ForgetUnmadeDatabase();
+    return code;
+}
+
+int ImportRun::RunSteps()
+{
     InitTraceLog(nullptr, true, false, KwString());
     TraceLog log(1);
 

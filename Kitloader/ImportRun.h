@@ -41,6 +41,13 @@ protected:
 private:
     enum class Outcome { Go, Cancel };
 
+    int RunSteps();
+    // A run that switched the settings to a database of the current name that it was to make,
+    // and ended before the database was made (cancelled, refused, asked to end), leaves the
+    // settings naming no database again, as they were: a database the settings name that is
+    // missing is taken for one out of reach, and every later run would refuse it.
+    void ForgetUnmadeDatabase();
+
     // Why the run cannot find its database, and the keys setup shows for it.
     struct Refusal {
         KwString reason;
@@ -83,6 +90,7 @@ private:
     KwString m_arguments;
     KwString m_importRoot;
     KwString m_database;
+    bool m_databaseToMake = false;
     ImportStatus m_status;
     HANDLE m_compressionMutex = nullptr;
     bool m_holdsCompressionMutex = false;

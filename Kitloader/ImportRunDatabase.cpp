@@ -153,6 +153,7 @@ bool ImportRun::Migrate(Refusal& refusal)
             static_cast<const char*>(target));
         CreateFolderPath(folder.GetBuffer(folder.GetLength()));
         folder.ReleaseBuffer();
+        m_databaseToMake = !Exists(target);
         Settings::SetDBFileName(target);
         m_database = target;
         return true;
@@ -181,6 +182,15 @@ bool ImportRun::Migrate(Refusal& refusal)
     Settings::SetDBFileName(target);
     m_database = target;
     return true;
+}
+
+void ImportRun::ForgetUnmadeDatabase()
+{
+    if (!m_databaseToMake || Exists(m_database))
+        return;
+    TraceLog(1).Format(1, "The gallery database \"%s\" was not made: the settings name no database again",
+        static_cast<const char*>(m_database));
+    Settings::SetDBFileName("");
 }
 
 ImportRun::Outcome ImportRun::CheckDatabase(SetupStatusClient& client)

@@ -137,4 +137,25 @@ TEST_F(BrokenOffImports, SetupAskedToEndEndsTheToolWithACancel)
     EXPECT_NE(ToolLog().find("The run was asked to end (signal 15)"), std::string::npos);
 }
 
+// A fresh home's run ended before it made its database (asked to end while setup is to answer
+// whether to restore a backup found there): the settings name no database again, so that once
+// the backup is gone the next run makes the database instead of taking it for one out of reach.
+TEST_F(BrokenOffImports, ARunEndedBeforeItMadeTheDatabaseLeavesNoneNamed)
+{
+    fs::create_directories(fs::path(Database()).parent_path());
+    Garble(Database() + ".backup");
+    CopySampleImports();
+    Started setup = Start({"wait"});
+    ASSERT_EQ(FirstEvents(setup), std::vector<std::string>{"QUESTION DBREP_RESTORE_NOW"});
+    kill(setup.pid, SIGTERM);
+    Result ended = Wait(setup);
+    EXPECT_EQ(ended.events, (std::vector<std::string>{"QUESTION DBREP_RESTORE_NOW", "CANCEL"}));
+    EXPECT_EQ(IniValue("Locations", "DB"), "");
+
+    fs::remove(Database() + ".backup");
+    Result next = Run({});
+    EXPECT_EQ(next.events, (std::vector<std::string>{kReady, "COMPLETED"})) << next.errors;
+    EXPECT_EQ(Contents(), kWhole);
+}
+
 } // namespace

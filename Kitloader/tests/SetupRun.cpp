@@ -155,10 +155,15 @@ SetupRun::Started SetupRun::StartAtRepairQuestion()
     EXPECT_EQ(installed.exitCode, 0) << installed.errors;
     Garble(Database());
     Started setup = Start({"wait"});
-    for (int i = 0; i < 3000 && EventsOf(setup).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    [&] { ASSERT_EQ(EventsOf(setup), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"}); }();
+    [&] { ASSERT_EQ(FirstEvents(setup), std::vector<std::string>{"QUESTION DBREP_REPAIR_NOW"}); }();
     return setup;
+}
+
+std::vector<std::string> SetupRun::FirstEvents(const Started& started) const
+{
+    for (int i = 0; i < 3000 && EventsOf(started).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return EventsOf(started);
 }
 
 SetupRun::Result SetupRun::WaitAtMost(const Started& started, int seconds)

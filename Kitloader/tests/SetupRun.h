@@ -48,6 +48,8 @@ public:
     Started StartAtRepairQuestion();
     // Setup's events so far.
     std::vector<std::string> EventsOf(const Started& started) const;
+    // Setup's events once there is one (none after 30 s).
+    std::vector<std::string> FirstEvents(const Started& started) const;
 
     std::string Database() const { return home + "/Data/DataBase/Ferrovanta3.mdb"; }
     std::string DataIni() const { return home + "/Data/Main.ini"; }
