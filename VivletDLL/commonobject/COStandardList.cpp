@@ -508,10 +508,23 @@ void COStandardList::SelectElement(int n)
     if (!data || data->GetChecked())
         return;
     SelectThroughFactory(n);
-    const ControlWatch watch(m_lifeline, this);
+    // The line itself is current, wherever the scroll's news moves it.
+    if (m_list)
+        m_list->SetCurrentLine(data, n);
     ScrollIntoBox(n);
-    if (watch.Stays() && m_list)
-        m_list->SetCurrentIndex(n);
+}
+
+void COStandardList::ScrollAndKeySelect(int n, int scroll)
+{
+    // The scroller hears of the scroll and may remove lines or read the list anew: the line is
+    // held across it and selected by its number after it, or not at all once it went.
+    ListElementData* data = GetNthElement(std::clamp(n, 1, std::max(Count(), 1)));
+    const LineWatch line(data);
+    const ControlWatch watch(m_lifeline, this);
+    if (scroll != kNoScroll)
+        ScrollTo(scroll);
+    if (data && watch.Stays() && line.Stays() && m_factory)
+        KeySelect(m_factory->GetElementNr(data));
 }
 
 void COStandardList::KeySelect(int n)
@@ -623,13 +636,11 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
     m_lastKeyTime = now;
     const long listener = m_list ? m_list->GetListListener() : 0;
     const bool ctrl = Held(data, VK_CONTROL, -1, -3);
-    // Scrolling informs the scroller, and a selection the listener: either may close the list.
-    const ControlWatch watch(m_lifeline, this);
     int first, page, last;
     VisibleWindow(first, page, last);
     const int count = Count(), current = CurrentIndex();
     if (message == WM_KEYDOWN) {
-        int target;
+        int target, scroll = kNoScroll;
         switch (key) {
         case VK_BACK:
         case VK_RETURN:
@@ -645,29 +656,28 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
         case VK_UP:
             target = current - 1;
             if (target < first || target > last)
-                ScrollTo(target);
+                scroll = target;
             break;
         case VK_DOWN:
             target = current + 1;
             if (target < first || target > last)
-                ScrollTo(target - page + 1);
+                scroll = target - page + 1;
             break;
         case VK_PRIOR:
             target = std::max(current - page, 1);
             if (target < first || target > last)
-                ScrollTo(target);
+                scroll = target;
             break;
         case VK_NEXT:
             target = std::min(current + page, count);
             if (target < first || target > last)
-                ScrollTo(std::min(current + 1, count - page + 1));
+                scroll = std::min(current + 1, count - page + 1);
             break;
         case VK_HOME:
-            ScrollTo(1);
-            target = 1;
+            scroll = target = 1;
             break;
         case VK_END:
-            ScrollTo(count - page + 1);
+            scroll = count - page + 1;
             target = count;
             break;
         default:
@@ -680,8 +690,10 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
             m_keys = taken;
             return 1;
         }
-        if (count > 0 && watch.Stays())
-            KeySelect(target);
+        if (count > 0)
+            ScrollAndKeySelect(target, scroll);
+        else if (scroll != kNoScroll)
+            ScrollTo(scroll);
         return 1;
     }
     if (message != WM_CHAR)
@@ -707,12 +719,12 @@ int COStandardList::DispatchKeyboardMessage(unsigned int message, unsigned int k
             MessageBeep(MB_OK);
         return 1;
     }
+    int scroll = kNoScroll;
     if (found < first)
-        ScrollTo(std::min(std::max(found - 2, 1), count - page));
+        scroll = std::min(std::max(found - 2, 1), count - page);
     else if (found > last)
-        ScrollTo(std::min(std::max(found - 2, 1), count - page + 1));
-    if (watch.Stays())
-        KeySelect(found);
+        scroll = std::min(std::max(found - 2, 1), count - page + 1);
+    ScrollAndKeySelect(found, scroll);
     return 1;
 }
 

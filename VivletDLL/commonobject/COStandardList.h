@@ -9,6 +9,8 @@
 #include "core/Lifeline.h"
 #include "text/TextEdit.h"
 
+#include <climits>
+
 class CommonObjectButton;
 class CommonObjectClip;
 class CommonObjectFocusScroller;
@@ -138,6 +140,9 @@ protected:
     void SelectThroughFactory(int n);
     // Selects line n as a key does: the factory's selection, the key event, the page's focus.
     void KeySelect(int n);
+    // Scrolls to line `scroll` (unless kNoScroll), then key-selects the line that stood at n.
+    static constexpr int kNoScroll = INT_MIN;
+    void ScrollAndKeySelect(int n, int scroll);
 
 private:
     void VisibleWindow(int& first, int& page, int& last);

@@ -670,18 +670,61 @@ bool CommonObjectList::Tell(unsigned code, int index)
     return watch.Stays();
 }
 
+int CommonObjectList::GetCurrentIndex()
+{
+    if (m_currentWatch.Stays() && m_factory)
+        if (const int index = m_factory->GetElementNr(m_currentLine))
+            return index;
+    return m_current;
+}
+
+void CommonObjectList::SetCurrentIndex(int index)
+{
+    SetCurrentLine(m_factory ? m_factory->GetNthElement(index) : nullptr, index);
+}
+
+void CommonObjectList::SetCurrentLine(ListElementData* data, int index)
+{
+    m_currentLine = data;
+    m_currentWatch = LineWatch(data);
+    const int now = data && m_factory ? m_factory->GetElementNr(data) : 0;
+    m_current = now ? now : index;
+}
+
+ListElementData* CommonObjectList::SelectedLine()
+{
+    auto* standard = dynamic_cast<ListElementStandardFactory*>(m_factory);
+    if (!standard)
+        return nullptr;
+    if (standard->IsMultipleSelection())
+        return standard->GetLastSelectedElement();
+    ListElementData* checked = nullptr;
+    standard->FirstCheckedAfter(0, &checked);
+    return checked;
+}
+
+void CommonObjectList::TellSelected(unsigned code, int index)
+{
+    ListElementData* told = m_factory ? m_factory->GetNthElement(index) : nullptr;
+    const LineWatch line(told);
+    if (!Tell(code, index))
+        return;
+    if (ListElementData* selected = SelectedLine())
+        SetCurrentLine(selected, index);
+    else
+        SetCurrentLine(line.Stays() ? told : nullptr, index);
+}
+
 void CommonObjectList::OnItemSelected(int index)
 {
     QXDebugMonitor("CommonObjectList", "OnItemSelected(%d)", index);
-    if (Tell(EVT_CO_LIST_ITEM_SELECTED, index))
-        m_current = index;
+    TellSelected(EVT_CO_LIST_ITEM_SELECTED, index);
 }
 
 void CommonObjectList::OnItemKeySelected(int index)
 {
     QXDebugMonitor("CommonObjectList", "OnItemKeySelected(%d)", index);
-    if (Tell(EVT_CO_LIST_ITEM_KEY_SELECTED, index))
-        m_current = index;
+    TellSelected(EVT_CO_LIST_ITEM_KEY_SELECTED, index);
 }
 
 void CommonObjectList::OnItemRSelected(int index)
@@ -699,16 +742,30 @@ void CommonObjectList::OnItemDoubleRSelected(int index)
 void CommonObjectList::OnItemDoubleSelected(int index)
 {
     QXDebugMonitor("CommonObjectList", "OnItemDoubleSelected(%d)", index);
-    if (!GetListener() || !Tell(EVT_CO_LIST_ITEM_DOUBLE_SELECTED, index) || !TreeOf(m_factory))
+    if (!GetListener())
         return;
-    if (!Tell(EVT_CO_LIST_TREE_TOGGLE, index))
+    // The listener may change the lines on either notice (an accordion closes the open folder
+    // above): the line is watched across both and found again after each, and the toggle ends
+    // where it went.
+    ListElementData* data = m_factory ? m_factory->GetNthElement(index) : nullptr;
+    const LineWatch line(data);
+    if (!Tell(EVT_CO_LIST_ITEM_DOUBLE_SELECTED, index))
         return;
-    // The listener may have rebuilt the chain: the line is looked up again.
-    if (ListElementFactory* factory = m_factory)
-        if (ListElementData* data = factory->GetNthElement(index)) {
-            data->SetChecked(false);
-            factory->OnElementDoubleSelected(data->GetMaskID());
-        }
+    if (!TreeOf(m_factory)) {
+        if (ListElementData* selected = SelectedLine())
+            SetCurrentLine(selected, index);
+        return;
+    }
+    if (!line.Stays() || !Tell(EVT_CO_LIST_TREE_TOGGLE, m_factory->GetElementNr(data)) || !line.Stays())
+        return;
+    ListElementTreeViewFactory* tree = TreeOf(m_factory);
+    auto* standard = dynamic_cast<ListElementStandardData*>(data);
+    if (!tree || !standard)
+        return;
+    // The line ends selected as a click selects it, the only checked line of a single selection.
+    data->SetChecked(false);
+    tree->OnElementSelected(standard);
+    SetCurrentLine(data, index);
 }
 
 bool CommonObjectList::OnChildClicked(long child, int, int)

@@ -7,15 +7,13 @@
 #pragma once
 
 #include "commonobject/CommonObjectScrollCollection.h"
+#include "commonobject/ListElementData.h"
 #include "runtime/LiveScreen.h"
 
 #include <climits>
 #include <map>
 #include <unordered_map>
 #include <vector>
-
-class ListElementData;
-class ListElementFactory;
 
 class CommonObjectList : public CommonObjectScrollCollection, private LiveScreen::DormancyKeeper {
 public:
@@ -85,8 +83,12 @@ public:
     void PassOnOnChildClicked() { m_passOn = true; }
     int FirstVisibleIndex();
     int NumberOfLines();
-    int GetCurrentIndex() const { return m_current; }
-    void SetCurrentIndex(int index) { m_current = index; }
+    // The current line is the line last selected by a click or a key, followed across changes
+    // of the lines before it: its number now, or the number it had once it went.
+    int GetCurrentIndex();
+    // The line standing at the index becomes the current line.
+    void SetCurrentIndex(int index);
+    void SetCurrentLine(ListElementData* data, int index);
     int GetListLineHeight() const { return m_lineHeight; }
     long GetListListener() { return GetListener(); }
 
@@ -111,6 +113,11 @@ private:
     void AddLine(ICommonObjectCollection* line, ListElementData* data);
     // Sends the event to the listener; false when the listener deleted the list meanwhile.
     bool Tell(unsigned code, int index);
+    // Tells the listener of a selected line; the current line is then the selected one, found
+    // after the notice (its listener may have changed the lines before it or selected another).
+    void TellSelected(unsigned code, int index);
+    // The selected line: the checked one of a single selection, else the line selected last.
+    ListElementData* SelectedLine();
     // The scroll collection's arrangement, settling the lines' measure where it can.
     void ArrangeLines();
     // Every line at its place, each measured again.
@@ -167,6 +174,8 @@ private:
     void Unmeasure() { m_measure = Unmeasured; }
 
     int m_current = 1;
+    ListElementData* m_currentLine = nullptr;
+    LineWatch m_currentWatch{nullptr};
     int m_lineHeight;
     ListElementFactory* m_factory;
     bool m_changed = true;

@@ -339,6 +339,14 @@ int ListElementStandardFactory::OnElementSelected(ListElementStandardData* data)
     return index;
 }
 
+int ListElementStandardFactory::OnElementDoubleSelected(long objectID)
+{
+    ListElementData* data = GetElementByID(objectID);
+    if (data && !m_multiple && !data->GetChecked())
+        DeselectAll();
+    return ListElementFactory::OnElementDoubleSelected(objectID);
+}
+
 void ListElementStandardFactory::SelectAll()
 {
     if (!m_multiple)

@@ -27,6 +27,8 @@ public:
     void Hilite(long maskID, bool on) override;
     int OnElementSelected(long objectID, ListElementData** out) override;
     virtual int OnElementSelected(ListElementStandardData* data);
+    // The double click's toggle; a line it checks in a single selection is the only one checked.
+    int OnElementDoubleSelected(long objectID) override;
 
     void SelectAll();
     void DeselectAll();

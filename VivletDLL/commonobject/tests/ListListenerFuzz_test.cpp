@@ -5,7 +5,8 @@
 // any), re-reading the whole list, opening or collapsing folders, arranging, scrolling, selecting
 // or closing the list; plain lines stand among the folders' children. Nothing of what went may be
 // touched (the sanitizer build sees it), and after each step the list's numbering and lookups
-// agree with its chain, every tree line follows its folder and an arrangement builds every line.
+// agree with its chain, every tree line follows its folder, a single selection holds one line at
+// most and the current line is the selected one, and an arrangement builds every line.
 // Seeds 1 to 150 run here; VIVLET_LIST_FUZZ_SECONDS runs further seeds for that long, and
 // VIVLET_LIST_FUZZ_SEED starts at another seed.
 #include "ListPage.h"
@@ -245,6 +246,15 @@ void ListListenerFuzz::Check(const std::string& where)
         previous = data;
     }
     ASSERT_EQ(factory->GetCountElements(), n);
+    // A single selection holds one line at most, and the current line (where the cursor keys go
+    // on from) is the selected one, however the lines before it moved.
+    if (!control->GetFactory()->IsMultipleSelection()) {
+        const std::vector<int> checked = Checked(factory);
+        ASSERT_LE(checked.size(), 1u) << "lines " << ::testing::PrintToString(checked) << " are selected";
+        if (checked.size() == 1) {
+            ASSERT_EQ(control->GetCOList()->GetCurrentIndex(), checked[0]) << "the current line is the selected one";
+        }
+    }
     // Arranged while nobody answers (as deep as answers go), every line is built and found by its
     // mask: no arrangement left lines that changed under it unbuilt.
     const int was = depth;

@@ -339,3 +339,148 @@ TEST_F(ListListeners, AScrollerThatClosesItsListDuringAnArrangementEndsTheArrang
 }
 
 } // namespace
+
+namespace {
+
+class ListSelectionNotices : public ListPage {
+protected:
+    // The number of the line of that text, 0 when there is none.
+    static int Nr(COStandardList* list, const char* text)
+    {
+        int n = 0;
+        for (ListElementData* data = list->GetFactory()->GetFirstElement(); data; data = data->GetNext()) {
+            ++n;
+            if (std::string(data->GetText()) == text)
+                return n;
+        }
+        return 0;
+    }
+    static std::vector<std::string> CheckedTexts(COStandardList* list)
+    {
+        std::vector<std::string> texts;
+        for (int n : Checked(list->GetFactory()))
+            texts.push_back(list->GetNthElement(n)->GetText());
+        return texts;
+    }
+};
+
+// An accordion: a tree whose listener, when a closed folder is toggled, closes the open folder
+// above it and opens the toggled one. A double click on the folder selects that folder, however
+// the lines above it moved, by a real double click or by the events alone.
+TEST_F(ListSelectionNotices, ADoubleClickSelectsTheFolderItHitWhenTheListenerClosesAFolderAbove)
+{
+    for (bool real : {true, false}) {
+        SCOPED_TRACE(real ? "a real double click" : "the events sent to the line");
+        auto* tree = Keep(new COTreeViewList(manager));
+        tree->Init(10, 10, 100, 60, "Line", 20, kNormal, kSelected, -1, -1, false, -1, -1);
+        tree->RequestListEvents(listener->GetID());
+        auto* a = new ListElementTreeViewData(nullptr, true, true, "A", "", 0, true, false);
+        tree->AddData(a);
+        tree->AddData(new ListElementTreeViewData(a, false, false, "A1", "", 0, true, false));
+        auto* b = new ListElementTreeViewData(nullptr, true, true, "B", "", 0, true, false);
+        tree->AddData(b);
+        tree->ArrangeList();
+        page->Edit(static_cast<TextEdit*>(tree));
+        Tick();
+        listener->handler = [&](COEvent* e) {
+            if (e->code == EVT_CO_LIST_TREE_TOGGLE && tree->GetNthElement(int(e->data)) == b) {
+                tree->RemoveTreeChilds(a, false);
+                for (const char* text : {"B1", "B2", "B3"})
+                    tree->AddData(new ListElementTreeViewData(b, false, false, text, "", 0, true, false));
+                tree->ArrangeList();
+            }
+            return true;
+        };
+        if (real) {
+            // B is line 3, at 10..29.
+            Move(50, 20);
+            for (int i = 0; i < 2; ++i) {
+                Press(50, 20, true);
+                Press(50, 20, false);
+            }
+        } else {
+            ClickLine(tree->GetNthElement(2)); // A1 selected
+            CommonObjectEventManager::staticSendEvent(0, b->GetMaskID(), EVT_CO_DOUBLE_CLICKED, nullptr, 0, 0);
+        }
+        Tick();
+        listener->handler = nullptr;
+        EXPECT_EQ(Texts(tree->GetFactory()), (std::vector<std::string>{"A", "B", "B1", "B2", "B3"}));
+        EXPECT_EQ(CheckedTexts(tree), std::vector<std::string>{"B"});
+        EXPECT_EQ(tree->GetCOList()->GetCurrentIndex(), 2);
+        Key(tree, VK_DOWN);
+        EXPECT_EQ(CheckedTexts(tree), std::vector<std::string>{"B1"}) << "Down goes on from B";
+        page->KillEdit(static_cast<TextEdit*>(tree));
+        tree->RemoveAllData();
+        Tick();
+    }
+}
+
+// After a selection whose listener adds or removes lines above the selected one, or a scroll
+// whose scroller drops the lines above the view, the current line is still the selected one:
+// Down selects the line after it.
+TEST_F(ListSelectionNotices, TheCurrentLineIsTheSelectedOneHoweverTheLinesAboveItMoved)
+{
+    enum Way { ClickAddsAtTop, KeyRemovesAbove, DownScrollDropsAbove, SelectScrollDropsAbove, TypedScrollDropsAbove };
+    const struct Row {
+        const char* name;
+        Way way;
+        const char* selected; // after the step
+        const char* down;     // after Down then
+    } rows[] = {
+        {"a click whose listener adds a line at the top", ClickAddsAtTop, "l02", "l03"},
+        {"Down whose listener removes the first line", KeyRemovesAbove, "l04", "l05"},
+        {"Down whose scroll drops the lines above the view", DownScrollDropsAbove, "l04", "l05"},
+        {"SelectElement whose scroll drops the lines above the view", SelectScrollDropsAbove, "l06", "l07"},
+        {"a typed name whose scroll drops the lines above the view", TypedScrollDropsAbove, "l07", "l08"},
+    };
+    RecordingObject* scroller = Keep(new RecordingObject);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        COStandardList* list = MakeList({"l01", "l02", "l03", "l04", "l05", "l06", "l07", "l08"});
+        page->Edit(static_cast<TextEdit*>(list));
+        CommonObjectEventManager::staticSendEvent(scroller->GetID(), list->GetCOList()->GetID(),
+                                                  EVT_CO_SCROLLER_ATTACH_Y, nullptr, 0, 0);
+        if (row.way == KeyRemovesAbove || row.way == DownScrollDropsAbove)
+            list->SelectElement(3);
+        Tick();
+        bool armed = true;
+        listener->handler = [&](COEvent* e) {
+            if (armed && row.way == ClickAddsAtTop && e->code == EVT_CO_LIST_ITEM_SELECTED) {
+                armed = false;
+                list->InsertData("l00", "", 0, true, false, nullptr);
+            } else if (armed && row.way == KeyRemovesAbove && e->code == EVT_CO_LIST_ITEM_KEY_SELECTED) {
+                armed = false;
+                list->RemoveElement(list->GetNthElement(1));
+            }
+            return true;
+        };
+        scroller->handler = [&](COEvent* e) {
+            // The lines scrolled out of view above are dropped, once.
+            if (armed && e->code == EVT_CO_SCROLL_INFO_Y && row.way >= DownScrollDropsAbove) {
+                armed = false;
+                for (int i = 0; i < 2; ++i)
+                    list->RemoveElement(list->GetNthElement(1));
+            }
+            return true;
+        };
+        switch (row.way) {
+        case ClickAddsAtTop: ClickLine(list->GetNthElement(2)); break;
+        case KeyRemovesAbove:
+        case DownScrollDropsAbove: Key(list, VK_DOWN); break;
+        case SelectScrollDropsAbove: list->SelectElement(6); break;
+        case TypedScrollDropsAbove: Char(list, 'l'), Char(list, '0'), Char(list, '7'); break;
+        }
+        listener->handler = nullptr;
+        scroller->handler = nullptr;
+        EXPECT_FALSE(armed) << "the listener or the scroller changed the lines";
+        EXPECT_EQ(CheckedTexts(list), std::vector<std::string>{row.selected});
+        EXPECT_EQ(list->GetCOList()->GetCurrentIndex(), Nr(list, row.selected));
+        Key(list, VK_DOWN);
+        EXPECT_EQ(CheckedTexts(list), std::vector<std::string>{row.down});
+        page->KillEdit(static_cast<TextEdit*>(list));
+        list->RemoveAllData();
+        Tick();
+    }
+}
+
+} // namespace

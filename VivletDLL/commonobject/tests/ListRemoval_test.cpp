@@ -280,7 +280,7 @@ TEST_F(ListRemovals, RemovingTheFirstTheLastAndAMiddleLineKeepsNumbersSelectionA
     EXPECT_EQ(CommonObjectBase::FindObjectByID(lastMask), nullptr) << "the last line's widgets went";
     ExpectIndexMatches(control->GetFactory(), model, "ends");
     EXPECT_EQ(control->GetSelectedIndex(0, nullptr), 4) << "e is still selected, one line up";
-    EXPECT_EQ(control->GetCOList()->GetCurrentIndex(), 5) << "only a selection moves the current index";
+    EXPECT_EQ(control->GetCOList()->GetCurrentIndex(), 4) << "the current line is e, one line up";
     Arrange(control);
     ExpectShown(control, 50, "ends");
 
