@@ -230,12 +230,15 @@ void FormattedTextEdit::DeleteBackward(int count, bool ctrl)
         --count;
     m.start = ctrl ? WordLeft(m, count) : Left(m, count);
     m_picture->SetXPosOfMarker(m);
-    text->SetMarker(m, 0);
-    if (!InsertChar(0, 0, kByCharacter))
+    if (!SetSelection(m) || !InsertChar(0, 0, kByCharacter))
         return;
     // Typing goes on in the format the caret had.
-    if (caret)
+    if (caret) {
+        const FieldWatch watch(*this);
         GetFormattedText()->SetCursor(format);
+        if (!watch.Alive())
+            return;
+    }
     ++m_keysEntered;
 }
 
@@ -247,8 +250,7 @@ void FormattedTextEdit::DeleteForward(int count, bool ctrl)
         --count;
     m.end = ctrl ? WordRight(m, count, false) : Right(m, count, false);
     m_picture->SetXPosOfMarker(m);
-    text->SetMarker(m, 0);
-    if (InsertChar(0, 0, kByCharacter))
+    if (SetSelection(m) && InsertChar(0, 0, kByCharacter))
         ++m_keysEntered;
 }
 

@@ -86,7 +86,11 @@ public:
     // RTF of their length, zero bytes of "\bin" data among them, through the hook's
     // PasteFormatted (standard RTF with the application's paste font overrides), else plain text
     // up to the first NUL in the caret format after the hook's FilterPlainText. The caller owns it.
-    FormattedText* DocumentOf(TextFormat kind, const KwString& content);
+    // `sent` (when given) receives the plain text of what the block gave, before the hook's
+    // filter: what a drop compares with what arrived.
+    FormattedText* DocumentOf(TextFormat kind, const KwString& content, KwString* sent = nullptr);
+    // The plain text of a whole document.
+    static KwString PlainTextOf(FormattedText& text);
     // Plain text in the caret format, language 1033, with the format of marker 0's paragraph.
     FormattedText* PlainDocument(const KwString& text);
     // A font made from the caret format of a text, as typing makes it.
@@ -120,8 +124,12 @@ public:
         FormattedText* m_text;
         LifeWatch m_textWatch;
     };
-    // A caret at p that remembers its x for vertical moves.
-    void PlaceCaret(FormattedText::Position p);
+    // A caret at p that remembers its x for vertical moves. False when a displayer ended the
+    // field or its text meanwhile, as for SetSelection.
+    bool PlaceCaret(FormattedText::Position p);
+    // Sets marker 0. Its displayers hear of it, and one may end the field (a host's KillEdit) or
+    // its text: false then, and nothing of either may be used after.
+    bool SetSelection(const FormattedText::Marker& m);
     // The button goes before the editor: the editor forgets it.
     void ForgetOnButton() { m_onButton = nullptr; }
 

@@ -93,7 +93,8 @@ bool FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::
     const int final = FinalParagraph();
     if (c == '\n' && m.start == EndPosition(BeforeFinal()) && m.end == Position(final, 0) && final > 0)
         return true;
-    text->SetMarker(text->EditableRange(m), 0);
+    if (!SetSelection(text->EditableRange(m)))
+        return false;
     if (merge == kByCharacter)
         merge = CharTables::WordClass(static_cast<unsigned char>(c)) == 1 ? 1 : 2;
     FormattedText typedText(text->GetApplication(), typed, CaretFont(text), text->GetPar(text->GetMarker(0).start.paragraph));
@@ -102,9 +103,7 @@ bool FormattedTextEdit::InsertChar(char c, unsigned short count, FormattedText::
     if (!ReplaceSelection(&typedText, merge, inserted, &replaced))
         return false;
     // A refused change leaves the caret where it was.
-    if (replaced)
-        PlaceCaret(inserted.end);
-    return true;
+    return !replaced || PlaceCaret(inserted.end);
 }
 
 bool FormattedTextEdit::ReplaceSelection(FormattedText* newText, FormattedText::Mergeability merge, Marker& inserted,
@@ -116,11 +115,18 @@ bool FormattedTextEdit::ReplaceSelection(FormattedText* newText, FormattedText::
     return watch.Alive() && kept && GetFormattedText() == text;
 }
 
-void FormattedTextEdit::PlaceCaret(Position p)
+bool FormattedTextEdit::PlaceCaret(Position p)
 {
     Marker caret(p, p, false);
     m_picture->SetXPosOfMarker(caret);
-    GetFormattedText()->SetMarker(caret, 0);
+    return SetSelection(caret);
+}
+
+bool FormattedTextEdit::SetSelection(const Marker& m)
+{
+    const FieldWatch watch(*this);
+    GetFormattedText()->SetMarker(m, 0);
+    return watch.Alive();
 }
 
 bool FormattedTextEdit::ReplaceChar(char c, unsigned short count)
@@ -134,7 +140,8 @@ bool FormattedTextEdit::ReplaceChar(char c, unsigned short count)
     const FormattedText::Absatz* par = text->GetPar(m.end.paragraph);
     if (!m.IsCursor() || (par && m.end.index < par->GetNumOfChars() - 1)) {
         m.end = Right(m, 1, false);
-        text->SetMarker(m, 0);
+        if (!SetSelection(m))
+            return false;
     }
     return InsertChar(c, count, kByCharacter);
 }
@@ -231,7 +238,7 @@ bool FormattedTextEdit::Paste(const char* content)
     return true;
 }
 
-FormattedText* FormattedTextEdit::DocumentOf(TextFormat kind, const KwString& content)
+FormattedText* FormattedTextEdit::DocumentOf(TextFormat kind, const KwString& content, KwString* sent)
 {
     FormattedText* text = GetFormattedText();
     FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit();
@@ -247,14 +254,34 @@ FormattedText* FormattedTextEdit::DocumentOf(TextFormat kind, const KwString& co
         const bool asIs = !hook || hook->PasteFormatted();
         if (!watch.Alive())
             return nullptr;
-        if (asIs)
+        if (asIs) {
+            if (sent)
+                *sent = PlainTextOf(*formatted);
             return formatted.release();
+        }
         formatted->MarkAll();
         plain = formatted->ExtractPlainText();
     }
+    const KwString given = plain;
     if (hook)
         hook->FilterPlainText(plain);
-    return watch.Alive() ? PlainDocument(plain) : nullptr;
+    if (!watch.Alive())
+        return nullptr;
+    std::unique_ptr<FormattedText> made(PlainDocument(plain));
+    if (sent) {
+        // Read as the filtered text is, so that the two compare line ends alike.
+        const bool filtered = std::strcmp(given, plain) != 0;
+        std::unique_ptr<FormattedText> whole(filtered ? PlainDocument(given) : nullptr);
+        *sent = PlainTextOf(whole ? *whole : *made);
+    }
+    return made.release();
+}
+
+KwString FormattedTextEdit::PlainTextOf(FormattedText& text)
+{
+    const int last = text.GetNumOfPars() - 1;
+    return text.ExtractPlainTextOfRange(FormattedText::Marker(
+        FormattedText::Position(0, 0), FormattedText::Position(last, text.GetPar(last)->GetNumOfChars()), false));
 }
 
 FormattedText* FormattedTextEdit::PlainDocument(const KwString& content)
@@ -275,8 +302,8 @@ void FormattedTextEdit::InsertDocument(FormattedText* inserted)
     if (!ReplaceSelection(inserted, 2, range, &replaced))
         return;
     // Typing goes on behind the pasted text.
-    if (replaced)
-        PlaceCaret(range.end);
+    if (replaced && !PlaceCaret(range.end))
+        return;
     ++m_keysEntered;
 }
 
@@ -298,8 +325,7 @@ bool FormattedTextEdit::ToggleCase()
     // A read-only document keeps its letters as they are.
     if (ReadOnly(text))
         return false;
-    text->SetMarker(text->EditableRange(text->GetMarker(0)), 0);
-    if (text->GetMarker(0).IsCursor())
+    if (!SetSelection(text->EditableRange(text->GetMarker(0))) || text->GetMarker(0).IsCursor())
         return false;
     FormattedText copy(text->GetApplication());
     text->CopyText(copy);
@@ -369,10 +395,10 @@ bool FormattedTextEdit::Split()
         handed.start = Position(m.start.paragraph + 1, 0);
     else if (m.start.index == 0 && m.start.paragraph != 0)
         removed.start = EndPosition(m.start.paragraph - 1);
-    text->SetMarker(handed, 0);
+    if (!SetSelection(handed))
+        return true;
     const KwString rtf = text->ExtractRTFText();
-    text->SetMarker(removed, 0);
-    if (InsertChar(0, 0, 9))
+    if (SetSelection(removed) && InsertChar(0, 0, 9))
         hook->Split(rtf);
     return true;
 }
@@ -401,7 +427,8 @@ void FormattedTextEdit::SetAttribute(void (*set)(FormattedText::TextAttribute&, 
 bool FormattedTextEdit::FormatSelection(const AttributeChange& change, FormattedText::Mergeability merge)
 {
     FormattedText* text = GetFormattedText();
-    text->SetMarker(text->EditableRange(text->GetMarker(0)), 0);
+    if (!SetSelection(text->EditableRange(text->GetMarker(0))))
+        return false;
     const bool caret = text->GetMarker(0).IsCursor();
     FormattedText copy(text->GetApplication());
     FormattedText::TextAttribute current(false);

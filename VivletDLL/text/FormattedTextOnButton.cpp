@@ -48,14 +48,6 @@ FormattedText::Position AfterInsertion(FormattedText::Position p, const Formatte
     return FormattedText::Position(p.paragraph + inserted.end.paragraph - replaced.end.paragraph, p.index);
 }
 
-// The plain text of a whole document.
-KwString AllPlainText(FormattedText& text)
-{
-    const int last = text.GetNumOfPars() - 1;
-    return text.ExtractPlainTextOfRange(FormattedText::Marker(
-        FormattedText::Position(0, 0), FormattedText::Position(last, text.GetPar(last)->GetNumOfChars()), false));
-}
-
 } // namespace
 
 FormattedTextOnButton::FormattedTextOnButton(Page* page, int x, int y, short zOrder, FormattedTextPicture* picture,
@@ -435,33 +427,35 @@ int FormattedTextOnButton::ExecDoDragDropFunc(IDataObject* data, DWORD keyState,
     return OnButton::ExecDoDragDropFunc(data, keyState, point, effect);
 }
 
-FormattedTextOnButton::Arrival FormattedTextOnButton::ArrivalOf(bool replaced, const Marker& range, FormattedText& sent)
+FormattedTextOnButton::Arrival FormattedTextOnButton::ArrivalOf(bool replaced, const Marker& range, const KwString& sent)
 {
     if (!replaced || range.IsCursor())
         return Arrival::Nothing;
     const KwString arrived = Text()->ExtractPlainTextOfRange(range);
-    return std::strcmp(arrived, AllPlainText(sent)) == 0 ? Arrival::Whole : Arrival::Part;
+    return std::strcmp(arrived, sent) == 0 ? Arrival::Whole : Arrival::Part;
 }
 
-bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted, Arrival& arrival)
+bool FormattedTextOnButton::InsertAt(Marker drop, FormattedText* inserted, const KwString& sent, Arrival& arrival)
 {
     arrival = Arrival::Nothing;
     // A text that holds nothing drops nothing: the selection it would replace stays.
-    if (AllPlainText(*inserted).IsEmpty())
+    if (FormattedTextEdit::PlainTextOf(*inserted).IsEmpty())
         return true;
     FormattedText* text = Text();
     const LifeWatch told = text->Watch();
     text->SetMarker(drop, 0);
-    if (!told.Alive() || Text() != text)
+    FormattedTextEdit* edit = m_edit;
+    if (!told.Alive() || Text() != text || !edit)
         return false;
     Marker range;
     bool replaced = false;
-    if (!m_edit || !m_edit->ReplaceSelection(inserted, 2, range, &replaced) || !m_edit)
+    const bool kept = edit->ReplaceSelection(inserted, 2, range, &replaced);
+    // A host that ended the field after the text arrived leaves it in the text.
+    if (told.Alive() && Text() == text)
+        arrival = ArrivalOf(replaced, range, sent);
+    if (!kept || m_edit != edit)
         return false;
-    arrival = ArrivalOf(replaced, range, *inserted);
-    if (replaced)
-        m_edit->PlaceCaret(range.end);
-    return true;
+    return !replaced || edit->PlaceCaret(range.end);
 }
 
 int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, DWORD* effect)
@@ -476,7 +470,8 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
     // Every byte: DocumentOf reads what each kind of text holds.
     if (!ReadBlock(data, *formats[which], content, true))
         return 1;
-    std::unique_ptr<FormattedText> inserted(edit->DocumentOf(kinds[which], content));
+    KwString sent;
+    std::unique_ptr<FormattedText> inserted(edit->DocumentOf(kinds[which], content, &sent));
     // The hook asked there may have killed the field.
     if (m_edit != edit || !inserted)
         return 1;
@@ -489,30 +484,32 @@ int FormattedTextOnButton::DropText(IDataObject* data, FormattedTextEdit* edit, 
         return 1;
     };
     const Marker drop = text->GetMarker(0);
-    if (!RestoreSource())
+    // Nothing arrived until the text did.
+    *effect = DROPEFFECT_NONE;
+    if (!RestoreSource() || m_edit != edit)
         return done();
     const bool shift = FormattedTextEdit::Held(VK_SHIFT), ctrl = FormattedTextEdit::Held(VK_CONTROL);
     if (m_dragging && !ctrl) {
         // The text moves within this document; the drag source removes nothing more.
-        *effect = DROPEFFECT_NONE;
-        MoveWithin(drop, inserted.get(), edit);
+        MoveWithin(drop, inserted.get(), sent, edit);
         return done();
     }
-    // A move is answered only when the text arrived whole, as the source of a move removes its
-    // text on that answer alone: a part of it is a copy, and nothing is nothing.
-    *effect = m_dragging || !shift ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    // A move is answered only when the text the source sent arrived whole, as the source of a
+    // move removes its text on that answer alone: a part of it is a copy, and nothing is
+    // nothing, also where the host ended the field.
     Arrival arrival = Arrival::Nothing;
-    if (!InsertAt(drop, inserted.get(), arrival))
-        return done();
-    if (arrival == Arrival::Nothing)
-        *effect = DROPEFFECT_NONE;
+    const bool stays = InsertAt(drop, inserted.get(), sent, arrival);
+    if (arrival == Arrival::Whole)
+        *effect = m_dragging || !shift ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
     else if (arrival == Arrival::Part)
         *effect = DROPEFFECT_COPY;
-    edit->IncrementKeysEntered();
+    if (stays)
+        edit->IncrementKeysEntered();
     return done();
 }
 
-void FormattedTextOnButton::MoveWithin(Marker drop, FormattedText* inserted, FormattedTextEdit* edit)
+void FormattedTextOnButton::MoveWithin(Marker drop, FormattedText* inserted, const KwString& sent,
+                                       FormattedTextEdit* edit)
 {
     FormattedText* text = Text();
     const Marker source = text->EditableRange(text->GetMarker(0));
@@ -520,10 +517,20 @@ void FormattedTextOnButton::MoveWithin(Marker drop, FormattedText* inserted, For
         text->SetMarker(drop, 0);
         return;
     }
+    // The move is the text's, both steps through its hook: a field that the hook or a displayer
+    // ends between them leaves the text whole, neither doubled nor short. Only the caret and the
+    // stroke count are the field's, and they end with it; the move ends with the text.
     const LifeWatch textWatch = text->Watch();
+    auto stays = [&] { return textWatch.Alive() && Text() == text; };
     auto replace = [&](Marker at, FormattedText* with, Marker& range, bool& took) {
         text->SetMarker(at, 0);
-        return textWatch.Alive() && Text() == text && edit->ReplaceSelection(with, 2, range, &took) && m_edit == edit;
+        return stays() && text->ReplaceEdited(with, range, 2, &took) && stays();
+    };
+    auto done = [&](Position caret) {
+        if (m_edit != edit)
+            text->SetMarker(Marker(caret, caret, false), 0);
+        else if (edit->PlaceCaret(caret))
+            edit->IncrementKeysEntered();
     };
     // The text goes in first, in either direction, and the source goes only once all of it
     // arrived: the hook may let in a part of it (a field's room, a filter) or nothing.
@@ -535,14 +542,15 @@ void FormattedTextOnButton::MoveWithin(Marker drop, FormattedText* inserted, For
         return;
     auto behindInsertion = [&](Position p) { return backward ? AfterInsertion(p, at, range) : p; };
     FormattedText nothing(text->GetApplication());
-    if (ArrivalOf(took, range, *inserted) != Arrival::Whole) {
+    if (ArrivalOf(took, range, sent) != Arrival::Whole) {
         // What arrived goes again, and the selection stays.
         Marker back;
         bool gone = !took || range.IsCursor();
         if (!gone && !replace(range, &nothing, back, gone))
             return;
         text->SetMarker(gone ? source : Marker(behindInsertion(source.start), behindInsertion(source.end), false), 0);
-        edit->IncrementKeysEntered();
+        if (stays() && m_edit == edit)
+            edit->IncrementKeysEntered();
         return;
     }
     Marker removed;
@@ -550,8 +558,7 @@ void FormattedTextOnButton::MoveWithin(Marker drop, FormattedText* inserted, For
     if (!replace(Marker(behindInsertion(source.start), behindInsertion(source.end), false), &nothing, removed,
                  removedSource))
         return;
-    edit->PlaceCaret(removedSource && !backward ? AfterRemoval(range.end, source) : range.end);
-    edit->IncrementKeysEntered();
+    done(removedSource && !backward ? AfterRemoval(range.end, source) : range.end);
 }
 
 int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect)
@@ -569,19 +576,20 @@ int FormattedTextOnButton::DropVariable(IDataObject* data, FormattedTextEdit* ed
         value += variable.GetString("VarName_0");
         value += "%%";
     }
-    std::unique_ptr<FormattedText> inserted(edit->DocumentOf(FormattedTextEdit::PlainText, value));
+    KwString sent;
+    std::unique_ptr<FormattedText> inserted(edit->DocumentOf(FormattedTextEdit::PlainText, value, &sent));
     if (m_edit != edit || !inserted)
         return 1;
     FormattedText* text = Text();
     const LifeWatch textWatch = text->Watch();
     const Marker drop = text->GetMarker(0);
-    *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+    *effect = DROPEFFECT_NONE;
     Arrival arrival = Arrival::Nothing;
-    if (RestoreSource() && InsertAt(drop, inserted.get(), arrival)) {
-        if (arrival == Arrival::Nothing)
-            *effect = DROPEFFECT_NONE;
+    const bool stays = RestoreSource() && m_edit == edit && InsertAt(drop, inserted.get(), sent, arrival);
+    if (arrival != Arrival::Nothing)
+        *effect = shift ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+    if (stays)
         edit->IncrementKeysEntered();
-    }
     if (textWatch.Alive())
         text->EndDrag();
     return 1;

@@ -64,15 +64,17 @@ private:
     int DropVariable(IDataObject* data, FormattedTextEdit* edit, DWORD* effect);
     int DropAttributes(IDataObject* data, FormattedTextEdit* edit);
     // What of a text sent through the hook arrived: the hook may insert it whole, a part of it
-    // (cut to a field's room, filtered) or nothing.
+    // (cut to a field's room, filtered) or nothing. `sent` is the plain text the source gave,
+    // before any filter.
     enum class Arrival { Nothing, Part, Whole };
-    Arrival ArrivalOf(bool replaced, const Marker& range, FormattedText& sent);
+    Arrival ArrivalOf(bool replaced, const Marker& range, const KwString& sent);
     // Inserts a document at the drop point through the editor and places the caret behind it
-    // when the hook let the replacement take place; arrival tells what of it arrived. False when
-    // the hook killed the field or deleted its text meanwhile.
-    bool InsertAt(Marker drop, FormattedText* inserted, Arrival& arrival);
+    // when the hook let the replacement take place; arrival tells what of `sent` arrived, also
+    // when the field went after the text arrived. False when the hook or a displayer ended the
+    // field or its text meanwhile: nothing of the editor may be used after.
+    bool InsertAt(Marker drop, FormattedText* inserted, const KwString& sent, Arrival& arrival);
     // Moves the dragged selection within the text to the drop point.
-    void MoveWithin(Marker drop, FormattedText* inserted, FormattedTextEdit* edit);
+    void MoveWithin(Marker drop, FormattedText* inserted, const KwString& sent, FormattedTextEdit* edit);
 
     FORMATETC m_colorFormat{};
     FORMATETC m_fontFormat{};

@@ -14,6 +14,7 @@
 
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
+#include "text/FormattedTextDisplayer.h"
 #include "text/FormattedTextEdit.h"
 #include "text/FormattedTextOnButton.h"
 #include "text/FormattedTextPicture.h"
@@ -153,6 +154,38 @@ struct EndingHook : RecordingHook {
     {
         RecordingHook::EndDrag();
         Fire("EndDrag");
+    }
+};
+
+// A displayer of a field's text that, at its n-th notice (of those at which a displayer may
+// delete the text or end the field), ends the text or the field as given.
+class EndingDisplayer : public FormattedTextDisplayer {
+public:
+    void BeginUpdate() override { Notice(); }
+    void EndUpdate() override { Notice(); }
+    void MarkerChanged(FormattedText::Marker, bool) override { Notice(); }
+    void NumOfMarkersChanging(int) override { Notice(); }
+    void FontDeleted(short) override { Notice(); }
+    void FontInserted(short) override { }
+    void FontModified(short) override { }
+    void ParagraphDeleted(int) override { Notice(); }
+    void ParagraphInserted(int) override { Notice(); }
+    void ParagraphModified(ParagraphModifiedKind, int, int, int) override { Notice(); }
+    void ParagraphRedraw(int) override { Notice(); }
+    void LinkAttributesChanged() override { Notice(); }
+
+    int at = 0;
+    int seen = 0;
+    bool ended = false;
+    std::function<void()> end;
+
+private:
+    void Notice()
+    {
+        if (!ended && ++seen == at) {
+            ended = true;
+            end();
+        }
     }
 };
 

@@ -640,3 +640,52 @@ TEST_F(FormattedEditPage, EveryHookMethodMayEndTheFieldOrItsText)
     }
     ClearClipboard();
 }
+
+// At each notice of an editing key a displayer of the text ends the field, as a host's KillEdit
+// does: the key's work ends there, nothing of the gone field is used, the text keeps its final
+// paragraph and the field, opened again, takes keys.
+TEST_F(FormattedEditPage, ADisplayerMayEndTheFieldAtAnyNoticeOfAnEditingKey)
+{
+    const struct {
+        const char* field;
+        const char* strokes;
+    } rows[] = {
+        {"Field", "'x'"}, {"Field", "Tab"}, {"Field", "Enter"}, {"Field", "Ins 'x'"}, {"Field", "Back"},
+        {"Field", "C-Back"}, {"Field", "Del"}, {"Field", "C-a Del"}, {"Field", "C-x"}, {"Field", "C-v"},
+        {"Memo", "C-v"}, {"Field", "C-b"}, {"Field", "Right C-b"}, {"Field", "CS-a"}, {"Field", "Left C-j"},
+        {"Field", "S-Right"},
+    };
+    int ended = 0;
+    for (const auto& row : rows) {
+        for (int n = 1;; ++n) {
+            ClearClipboard();
+            const bool memo = std::string(row.field) == "Memo";
+            PutOnClipboard(memo ? FormattedTextEdit::RtfFormat() : CF_TEXT, memo ? "{\\rtf1 pasted}" : "pasted");
+            FormattedTextEdit* editor = Open(row.field, memo ? "{\\rtf1 one two}" : "one two");
+            ASSERT_NE(editor, nullptr);
+            FormattedText* text = Doc(editor);
+            text->SetMarker(Range(0, 4, 0, 7), 0);
+            EndingDisplayer displayer;
+            displayer.at = n;
+            const std::string field = row.field;
+            displayer.end = [&] { page->KillEdit(field.c_str()); };
+            text->AddDisplayer(&displayer);
+            Do(row.strokes);
+            text->RemoveDisplayer(&displayer);
+            const std::string name = std::string(row.strokes) + " notice " + std::to_string(n);
+            if (!displayer.ended) {
+                EXPECT_GT(n, 1) << name; // the key sent fewer notices: each one had its turn
+                break;
+            }
+            ++ended;
+            EXPECT_EQ(FinalParagraphBroken(*text), "") << name;
+            auto* again = static_cast<FormattedTextEdit*>(page->Edit(row.field));
+            ASSERT_NE(again, nullptr) << name;
+            Doc(again)->SetReplaceTextExit(&hooks[row.field]);
+            Do("C-End 'z'");
+            EXPECT_EQ(FinalParagraphBroken(*Doc(again)), "") << name;
+        }
+    }
+    EXPECT_GT(ended, 0);
+    ClearClipboard();
+}

@@ -8,12 +8,12 @@
 #include "core/KwClipboard.h"
 #include "core/Parameter.h"
 #include "pages/PageDropTarget.h"
-#include "text/FormattedTextDisplayer.h"
 
 #include "com/DataObject.h"
 #include "win32/Clipboard.h"
 #include "win32/GlobalMemory.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -829,23 +829,55 @@ std::string RandomText(std::mt19937& random, size_t length)
     return out;
 }
 
+// A host whose hook's own plain-text filter leaves out some characters (a field that takes digits
+// alone, say): what the source sent and what arrives differ before any replacement.
+struct PlainFilterHost : UndoingHost {
+    PlainFilterHost(FormattedText& text, std::string left) : UndoingHost(text), left(std::move(left)) { }
+    bool PasteFormatted() override { return false; }
+    void FilterPlainText(KwString& text) override { text = Without(static_cast<const char*>(text)).c_str(); }
+    std::string Without(std::string text) const
+    {
+        text.erase(std::remove_if(text.begin(), text.end(), [this](char c) { return left.find(c) != std::string::npos; }),
+                   text.end());
+        return text;
+    }
+    std::string left;
+};
+
+// A host that takes every replacement and, at its first, ends the field (as a KillEdit does).
+struct FieldEndingHost : UndoingHost {
+    FieldEndingHost(FormattedText& text, std::function<void()> end) : UndoingHost(text), end(std::move(end)) { }
+    void ReplaceText(FormattedText* text, FormattedText* newText, FormattedText::Marker& marker,
+                     FormattedText& oldText, Mergeability merge) override
+    {
+        UndoingHost::ReplaceText(text, newText, marker, oldText, merge);
+        if (end) {
+            auto ending = std::move(end);
+            end = nullptr;
+            ending();
+        }
+    }
+    std::function<void()> end;
+};
+
 } // namespace
 
 // Random moves of a selection, within a field and into another one, with Shift held for a move
 // between fields, through hosts that take every insertion, cut it to the room left, filter
-// letters out of it or refuse it when there is no room. Against a string model: a move within a
-// field leaves the text moved or as it was; between fields the source loses its text only when
-// the other field holds all of it where it was dropped, and the other field holds what its host
-// let in.
+// letters out of it (in the replacement or with the hook's own plain-text filter), refuse it when
+// there is no room, or take it and end the field. Against a string model: a move within a field
+// leaves the text moved or as it was; between fields the source loses its text only when the
+// other field holds all of what the source sent where it was dropped, and the other field holds
+// what its host let in; a host that takes everything gets a move with Shift, a copy without.
 TEST_F(FormattedButton, RandomMovesThroughHostsThatTakePartLoseAndDoubleNothing)
 {
-    enum HostKind { TakesAll, Truncates, Filters, Refuses };
+    enum HostKind { TakesAll, Truncates, Filters, Refuses, FiltersPlain, EndsField, Kinds };
     std::mt19937 random(89);
     int moves = 0, moved = 0, kept = 0, partly = 0;
     std::vector<std::string> broken;
-    for (int round = 0; round < 400; ++round) {
-        const auto kind = static_cast<HostKind>(round % 4);
-        const bool between = round / 4 % 2;
+    for (int round = 0; round < 600; ++round) {
+        const auto kind = static_cast<HostKind>(round % Kinds);
+        const bool between = round / Kinds % 2;
         const std::string source = RandomText(random, 4 + random() % 9);
         const std::string target = between ? RandomText(random, 2 + random() % 5) : "";
         FormattedTextEdit* aside = Open("Aside", between ? target.c_str() : "zz");
@@ -860,8 +892,15 @@ TEST_F(FormattedButton, RandomMovesThroughHostsThatTakePartLoseAndDoubleNothing)
         UndoingHost takesAll(*into);
         PartialHost truncates(*into, PartialHost::Truncates, limit), filters(*into, PartialHost::Filters);
         LimitedHost refuses(*into, limit);
+        PlainFilterHost filtersPlain(*into, "q");
+        const std::string intoField = between ? "Aside" : "Field";
+        FieldEndingHost endsField(*into, [&] { page->KillEdit(intoField.c_str()); });
         PartialHost* partial = kind == Truncates ? &truncates : kind == Filters ? &filters : nullptr;
-        UndoingHost* host = partial ? partial : kind == Refuses ? &refuses : &takesAll;
+        UndoingHost* host = partial                ? partial
+                            : kind == Refuses      ? &refuses
+                            : kind == FiltersPlain ? &filtersPlain
+                            : kind == EndsField    ? &endsField
+                                                   : &takesAll;
         into->SetReplaceTextExit(host);
         const size_t length = before.size();
         size_t a = random() % length, b = random() % length;
@@ -897,10 +936,12 @@ TEST_F(FormattedButton, RandomMovesThroughHostsThatTakePartLoseAndDoubleNothing)
                 ++kept;
             else
                 broken.push_back(name.str());
-            if (kind == TakesAll && text != model)
+            if ((kind == TakesAll || kind == EndsField) && text != model)
                 broken.push_back(name.str() + ", the host took everything");
         } else {
-            const std::string arrived = partial ? partial->arrived : selection;
+            const std::string arrived = partial                ? partial->arrived
+                                        : kind == FiltersPlain ? filtersPlain.Without(selection)
+                                                               : selection;
             const std::string whole = otherBefore.substr(0, drop) + selection + otherBefore.substr(drop);
             const std::string part = otherBefore.substr(0, drop) + arrived + otherBefore.substr(drop);
             const std::string removed = before.substr(0, a) + before.substr(b);
@@ -912,6 +953,9 @@ TEST_F(FormattedButton, RandomMovesThroughHostsThatTakePartLoseAndDoubleNothing)
                 ++partly;
             else if (!(text == before && other == whole && !shift))
                 broken.push_back(name.str());
+            // A host that takes all of it: a Shift drag moves it, a plain one copies it.
+            if ((kind == TakesAll || kind == EndsField) && !(other == whole && text == (shift ? removed : before)))
+                broken.push_back(name.str() + ", the host took everything");
         }
         EXPECT_EQ(FinalParagraphBroken(*from), "") << name.str();
         EXPECT_EQ(FinalParagraphBroken(*into), "") << name.str();
@@ -959,6 +1003,35 @@ TEST_F(FormattedButton, AForeignShiftDropThatArrivesInPartIsAnsweredAsACopy)
     }
 }
 
+// A field that takes digits alone, through its hook's plain-text filter, takes "0123" of "Tel
+// 0123": dragged there with Shift from another field, or dropped with Shift by another program,
+// the drop is answered as a copy, and the source keeps its text.
+TEST_F(FormattedButton, AFilteredDropIsACopyOfWhatTheSourceSent)
+{
+    for (bool foreign : {false, true}) {
+        FormattedTextEdit* aside = Open("Aside", "zz");
+        FormattedTextEdit* editor = Open("Field", "Tel 0123");
+        PlainFilterHost digits(*Doc(aside), "Tel ");
+        Doc(aside)->SetReplaceTextExit(&digits);
+        DWORD dropped = 0;
+        if (foreign) {
+            ForeignData text;
+            text.Offer(nullptr, "Tel 0123");
+            Modifiers(false, true, true);
+            Drop(aside, FormattedText::Position(0, 1), &text, dropped);
+            Modifiers(false, true, false);
+            EXPECT_EQ(dropped, DWORD(DROPEFFECT_COPY));
+        } else {
+            Doc(editor)->SetMarker(Range(0, 0, 0, 8), 0);
+            DragTo(hooks["Field"].onBeginDrag, editor, FormattedText::Position(0, 2),
+                   PagePoint(aside, FormattedText::Position(0, 1)), true);
+        }
+        EXPECT_EQ(Shown(*Doc(aside)), "z0123z/|") << foreign;
+        EXPECT_EQ(Shown(*Doc(editor)), "Tel 0123/|") << foreign;
+        Doc(aside)->SetReplaceTextExit(&hooks["Aside"]);
+    }
+}
+
 // Another program drops its text and the pointer moves on before the page takes the drop: the
 // text goes where the drop's own point falls.
 TEST_F(FormattedButton, ATextDroppedFromAnotherProgramGoesWhereItWasDroppedNotWhereThePointerWent)
@@ -993,42 +1066,6 @@ TEST_F(FormattedButton, AReadOnlyTextIsDraggedAsACopyOnly)
     }
 }
 
-namespace {
-
-// A displayer of a field's text that, at its n-th notice (of those at which a displayer may
-// delete the text), ends the text as given.
-class EndingDisplayer : public FormattedTextDisplayer {
-public:
-    void BeginUpdate() override { Notice(); }
-    void EndUpdate() override { Notice(); }
-    void MarkerChanged(FormattedText::Marker, bool) override { Notice(); }
-    void NumOfMarkersChanging(int) override { Notice(); }
-    void FontDeleted(short) override { Notice(); }
-    void FontInserted(short) override { }
-    void FontModified(short) override { }
-    void ParagraphDeleted(int) override { Notice(); }
-    void ParagraphInserted(int) override { Notice(); }
-    void ParagraphModified(ParagraphModifiedKind, int, int, int) override { Notice(); }
-    void ParagraphRedraw(int) override { Notice(); }
-    void LinkAttributesChanged() override { Notice(); }
-
-    int at = 0;
-    int seen = 0;
-    bool ended = false;
-    std::function<void()> end;
-
-private:
-    void Notice()
-    {
-        if (!ended && ++seen == at) {
-            ended = true;
-            end();
-        }
-    }
-};
-
-} // namespace
-
 // At each notice a drag of the field's selection sends its displayers in turn, one of them gives
 // the field a new text, which deletes the dragged one: the drag goes on without it, and the field
 // takes keys after.
@@ -1059,6 +1096,66 @@ TEST_F(FormattedButton, ADisplayerMayDeleteTheTextAtAnyNoticeOfADrag)
             ++rows;
             const std::string name = "action " + std::to_string(action) + " notice " + std::to_string(n);
             FieldGoesOn(aside, name);
+        }
+    }
+    EXPECT_GT(rows, 0);
+}
+
+// At each notice of a drag (of the dragged field's text) or of a drop (of the receiving field's
+// text) a displayer ends that field, as a host's KillEdit does: the drag and the drop end their
+// work there, nothing of the gone field is used, and both fields, opened again, take keys.
+TEST_F(FormattedButton, ADisplayerMayEndTheFieldAtAnyNoticeOfADragOrADrop)
+{
+    enum Action { Within, InPlace, Away, ShiftAway, ForeignDrop, ForeignShiftDrop };
+    int rows = 0;
+    for (Action action : {Within, InPlace, Away, ShiftAway, ForeignDrop, ForeignShiftDrop}) {
+        const bool foreign = action == ForeignDrop || action == ForeignShiftDrop;
+        for (bool receiving : {false, true}) {
+            // Within its own field the dragging field receives; another program's drop has no source here.
+            if (((action == Within || action == InPlace) && receiving) || (foreign && !receiving))
+                continue;
+            for (int n = 1;; ++n) {
+                FormattedTextEdit* aside = Open("Aside", "zz");
+                FormattedTextEdit* editor = Open("Field", "ab cd ef");
+                Doc(editor)->SetMarker(Range(0, 0, 0, 2), 0);
+                const std::string field = receiving ? "Aside" : "Field";
+                FormattedText* watched = Doc(field == "Aside" ? aside : editor);
+                EndingDisplayer displayer;
+                displayer.at = n;
+                displayer.end = [&] { page->KillEdit(field.c_str()); };
+                watched->AddDisplayer(&displayer);
+                if (foreign) {
+                    ForeignData words;
+                    words.Offer(nullptr, "moved");
+                    Modifiers(false, true, action == ForeignShiftDrop);
+                    DWORD dropped = 0;
+                    Drop(aside, FormattedText::Position(0, 1), &words, dropped);
+                    Modifiers(false, true, false);
+                } else {
+                    const POINT target = action == Within    ? PagePoint(editor, FormattedText::Position(0, 6))
+                                         : action == InPlace ? PagePoint(editor, FormattedText::Position(0, 1))
+                                                             : PagePoint(aside, FormattedText::Position(0, 1));
+                    DragTo(hooks["Field"].onBeginDrag, editor, FormattedText::Position(0, 1), target,
+                           action == ShiftAway);
+                }
+                watched->RemoveDisplayer(&displayer);
+                if (!displayer.ended) {
+                    EXPECT_GT(n, 1) << action; // the drag sent fewer notices: each one had its turn
+                    break;
+                }
+                ++rows;
+                const std::string name = "action " + std::to_string(action) + (receiving ? " receiving" : " dragging") +
+                                         " notice " + std::to_string(n);
+                for (const char* again : {"Aside", "Field"}) {
+                    auto* opened = static_cast<FormattedTextEdit*>(page->Edit(again));
+                    ASSERT_NE(opened, nullptr) << name;
+                    Doc(opened)->SetReplaceTextExit(&hooks[again]);
+                    EXPECT_FALSE(opened->GetOnButton()->IsDraggingSelection()) << name;
+                    EXPECT_EQ(Doc(opened)->GetNumOfMarkers(), 1) << name;
+                    Do("C-End 'z'");
+                    EXPECT_EQ(FinalParagraphBroken(*Doc(opened)), "") << name;
+                }
+            }
         }
     }
     EXPECT_GT(rows, 0);
