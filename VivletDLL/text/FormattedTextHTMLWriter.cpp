@@ -110,6 +110,9 @@ private:
         // Pixels by which a centred or right-aligned line is wider than its room: the layout moves
         // it left of its indent, as far as it is wider.
         int overflow = 0;
+        // Pixels by which the first character of a centred or right-aligned line with tabs stands
+        // left of the text's left edge (the layout moved the line, wider than its room).
+        int shift = 0;
     };
     static bool SameGeometry(const Line& a, const Line& b)
     {
@@ -185,7 +188,9 @@ std::vector<HtmlWriter::Line> HtmlWriter::Lines(int p, const FormattedTextPictur
                 lines[k].kind = 1;
         };
         const FormattedText::Font* first = ll.first <= ll.last ? FontAt(p, ll.first, firstScratch) : nullptr;
+        bool tabbed = ll.first <= ll.last && Code(p, ll.last) == 9;
         for (int i = ll.first; i < ll.last; ++i) {
+            tabbed = tabbed || Code(p, i) == 9;
             if (Code(p, i) == 9 && Code(p, i + 1) != 9) {
                 line.tabs.push_back(std::min(line.width, ll.positions[static_cast<size_t>(i + 1 - ll.first)] / 4));
                 if (justified)
@@ -194,6 +199,16 @@ std::vector<HtmlWriter::Line> HtmlWriter::Lines(int p, const FormattedTextPictur
             if (line.kind == 0 && justified && m_justifyMode == 1
                 && !FontAt(p, i, scratch)->IsSameFont(*first))
                 manual();
+        }
+        // A centred or right-aligned line with tabs (one at its end too, whose advance the layout
+        // aligns with the text) is written at the layout's places: its first cell starts where the
+        // layout puts its first character, and every cell is left-aligned, as the tab stops' are.
+        if (tabbed && (line.alignment == 1 || line.alignment == 2) && !ll.positions.empty()) {
+            const int x = ll.positions.front() / 4;
+            line.indent = std::clamp(x, 0, std::max(line.width, 0));
+            line.shift = std::min(x, 0);
+            line.alignment = 0;
+            line.overflow = 0;
         }
     }
     if (justified && par->GetFirstIndent() != 0 && lines.size() > 1)
@@ -254,7 +269,7 @@ std::string HtmlWriter::ParagraphStyle(const Line& line)
     static const char* const styles[] = { "left", "center", "right", "justify" };
     if (line.alignment < 0 || line.alignment > 3 || (line.alignment == 3 && line.kind == 1))
         return std::string();
-    std::string margin = "margin:0px;";
+    std::string margin = line.shift < 0 ? Number("margin:0px 0px 0px %dpx;", line.shift) : "margin:0px;";
     const int reach = line.width - line.indent + line.overflow;
     if (line.alignment == 2)
         margin = Number("margin:0px 0px 0px %dpx;", -reach);

@@ -460,6 +460,16 @@ std::vector<DrawnLine> LayoutLines(FormattedText& text, int width, int& top)
     return lines;
 }
 
+// The layout's lines of an RTF text at a width, and the lines the browser draws of its export.
+std::pair<std::vector<DrawnLine>, std::vector<DrawnLine>> LayoutAndBrowserLines(const char* rtf, int width)
+{
+    FormattedTextApplication app;
+    FormattedText text(&app, rtf, true, nullptr, false, nullptr, -1, 1.0);
+    int top = 0;
+    std::vector<DrawnLine> expected = LayoutLines(text, width, top);
+    return {std::move(expected), BrowserLines(HtmlPage(text, app, width))};
+}
+
 // Random paragraphs in RTF: words of letters of varied widths, single and double blanks, now and
 // then a tab, bold words, in the three faces at several sizes, each paragraph with its own
 // alignment and indents.
@@ -493,9 +503,9 @@ std::string RandomParagraphs(std::mt19937& random, int paragraphs)
 // Random pages (VIVLET_BROWSER_PAGES of them, 1 by default; VIVLET_BROWSER_SEED picks the first),
 // each of texts at several widths: each line of the layout stays one line in the browser, with the
 // same letters, never wrapped further nor joined with the next, at the height where the layout puts
-// it, ending where the layout ends it, and a word after a tab starts at the tab's stop however wide
-// the browser makes the words before it (a stop the layout puts past the line's room, the export
-// puts at its end).
+// it, ending where the layout ends it, a line with tabs starting where the layout starts it, and a
+// word after a tab starts at the tab's stop however wide the browser makes the words before it (a
+// stop the layout puts past the line's room, the export puts at its end).
 TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
 {
     const char* pages = std::getenv("VIVLET_BROWSER_PAGES");
@@ -526,7 +536,8 @@ TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
             return all;
         };
         ASSERT_EQ(letters(drawn), letters(expected));
-        // Left-aligned lines start where the layout starts them, and words after tabs at their stops.
+        // Left-aligned lines and lines with tabs start where the layout starts them, and words after
+        // tabs at their stops.
         for (size_t l = 0; l < drawn.size(); ++l) {
             const DrawnLine &is = drawn[l], &was = expected[l];
             ASSERT_EQ(is.lefts.size(), was.lefts.size());
@@ -548,7 +559,8 @@ TEST_F(HTMLPageRealFontsTest, EveryLayoutLineStaysOneLineInTheBrowser)
             } else if (!was.tabs && was.alignment == 1) {
                 EXPECT_NEAR(is.right, was.right, 1.5 + rounding / 2) << "right end of " << was.letters << " in " << was.face;
             }
-            if (was.alignment != 0)
+            // A line with tabs stands in cells at the layout's places, whatever its alignment.
+            if (was.alignment == 3 || (was.alignment != 0 && !was.tabs))
                 continue;
             EXPECT_NEAR(is.lefts.front(), was.lefts.front(), 1.0) << "start of " << was.letters;
             for (size_t i = 0; i < was.lefts.size(); ++i) {
@@ -573,12 +585,8 @@ TEST_F(HTMLPageRealFontsTest, ALineWiderThanItsRoomEndsWhereTheLayoutEndsIt)
                       "\\pard\\qr\\li600\\f0\\fs28 Unbreakablewordsofwidth\\par"
                       "\\pard\\qc\\li300\\ri300\\f1\\fs22 Anotherlongwordhere and more\\par"
                       "\\pard\\ql\\f0\\fs12 small small small small small small small small small small small\\par}";
-    FormattedTextApplication app;
-    FormattedText text(&app, rtf, true, nullptr, false, nullptr, -1, 1.0);
     const int width = 140;
-    int top = 0;
-    const std::vector<DrawnLine> expected = LayoutLines(text, width, top);
-    const std::vector<DrawnLine> drawn = BrowserLines(HtmlPage(text, app, width));
+    const auto [expected, drawn] = LayoutAndBrowserLines(rtf, width);
     ASSERT_EQ(drawn.size(), expected.size());
     ASSERT_GE(drawn.size(), 5u);
     EXPECT_LT(expected[0].lefts.front(), 40) << "the layout moved the word left of its indent";
@@ -588,6 +596,36 @@ TEST_F(HTMLPageRealFontsTest, ALineWiderThanItsRoomEndsWhereTheLayoutEndsIt)
     EXPECT_NEAR((drawn[1].lefts.front() + drawn[1].right) / 2, middle, 1.5);
     for (size_t l = 0; l < drawn.size(); ++l)
         EXPECT_NEAR(drawn[l].bottom, expected[l].bottom, 1.5) << "line " << l;
+}
+
+} // namespace vivlet::test
+
+namespace vivlet::test {
+
+// Right-aligned and centred paragraphs with tabs: the text before the first tab starts where the
+// layout puts it, and the words after each tab at their stops.
+TEST_F(HTMLPageRealFontsTest, ALineWithTabsStartsWhereTheLayoutPutsItWhateverItsAlignment)
+{
+    const char* rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Times New Roman;}}"
+                      "\\pard\\qr\\f0\\fs24 Name\\tab Value\\par"
+                      "\\pard\\qc\\li300\\f1\\fs28 Centred\\tab tabbed\\tab twice\\par"
+                      "\\pard\\qr\\ri300\\f1\\fs20 Small\\tab right\\par"
+                      "\\pard\\qc\\f0\\fs24 Ends with a tab\\tab\\par}";
+    const auto [expected, drawn] = LayoutAndBrowserLines(rtf, 400);
+    ASSERT_EQ(drawn.size(), expected.size());
+    ASSERT_EQ(drawn.size(), 4u);
+    for (size_t l = 0; l < drawn.size(); ++l) {
+        const DrawnLine &is = drawn[l], &was = expected[l];
+        ASSERT_TRUE(was.tabs);
+        ASSERT_EQ(is.lefts.size(), was.lefts.size()) << was.letters;
+        EXPECT_NEAR(is.lefts.front(), was.lefts.front(), 1.0) << "start of " << was.letters;
+        for (size_t i = 0; i < was.lefts.size(); ++i) {
+            // A stop the layout puts past the line's room, the export puts at its end.
+            if (was.afterTab[i] && was.lefts[i] < was.room) {
+                EXPECT_NEAR(is.lefts[i], was.lefts[i], 1.0) << "letter " << i << " of " << was.letters;
+            }
+        }
+    }
 }
 
 } // namespace vivlet::test
