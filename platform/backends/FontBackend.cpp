@@ -8,7 +8,6 @@
 
 namespace vivlet {
 
-std::unique_ptr<FontBackend> MakeFreetypeFonts();
 std::unique_ptr<FontBackend> MakeFakeFonts();
 
 namespace {

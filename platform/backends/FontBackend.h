@@ -145,6 +145,9 @@ public:
     // How many requests the backend has looked up in the font system since it was made: a request
     // it answered before, while it keeps the face, costs none.
     virtual uint64_t FacesOpened() const { return 0; }
+    // How many times the backend asked the font system to match a family and style: once each,
+    // whatever the sizes asked for and however often a request comes back.
+    virtual uint64_t FontMatches() const { return 0; }
 };
 
 // The process's font backend. Every call into it happens under FontLock().
@@ -152,5 +155,8 @@ FontBackend& Fonts();
 std::recursive_mutex& FontLock();
 // Replaces the backend ("freetype" or "fake"); for tests and benchmarks. False for other names.
 bool UseFontBackend(const std::string& name);
+// A FreeType backend of its own, beside the process's, with nothing asked yet: for tests that
+// must see the font system's answers from the start.
+std::unique_ptr<FontBackend> MakeFreetypeFonts();
 
 } // namespace vivlet

@@ -332,3 +332,30 @@ TEST(InstalledFaces, APageOpensEachFaceItAsksForOnce)
     layOutAndDraw();
     EXPECT_EQ(vivlet::Fonts().FacesOpened(), again) << "the backend keeps the faces it opened";
 }
+
+// A page of 300 font requests in rotation (three faces, fifty sizes, plain and bold), exported to
+// HTML, then again from an empty glyph-font cache (as a project that starts anew): every glyph font
+// made again finds its face without asking the font system, however few of the requests the
+// backend keeps faces for (901 lookups of fontconfig when each was a match), and the first export
+// asked it once for each face and style.
+TEST(InstalledFaces, ASecondExportOfAPageOfManyRequestsAsksTheFontSystemNothing)
+{
+    ASSERT_TRUE(vivlet::UseFontBackend("freetype"));
+    FlushFonts flush;
+    LiveFont::FlushCache();
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}{\\f2 Courier New;}}\\pard ";
+    for (int r = 0; r < 300; ++r)
+        rtf += "{\\f" + std::to_string(r % 3) + "\\fs" + std::to_string(16 + r / 3 % 50 * 2) + (r / 150 ? "\\b" : "")
+            + " Word" + std::to_string(r) + " quick brown fox }";
+    rtf += "\\par}";
+    const uint64_t before = vivlet::Fonts().FontMatches();
+    FormattedText text(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    text.MarkAll();
+    const KwString first = text.ExtractHTMLText(false, nullptr, 600, nullptr, nullptr, false, 0);
+    const uint64_t matched = vivlet::Fonts().FontMatches();
+    EXPECT_LT(matched - before, 20u) << "once for each face and style, not for each of the 300 requests";
+    LiveFont::FlushCache();
+    const KwString second = text.ExtractHTMLText(false, nullptr, 600, nullptr, nullptr, false, 0);
+    EXPECT_EQ(vivlet::Fonts().FontMatches(), matched) << "the second export matched fonts again";
+    EXPECT_STREQ(second, first);
+}

@@ -321,6 +321,7 @@ public:
     void FlushGlyphs() override { cache_.Clear(); }
     uint64_t GlyphsDrawn() const override { return cache_.Drawn(); }
     uint64_t FacesOpened() const override { return opened_; }
+    uint64_t FontMatches() const override { return matches_; }
 
     // Asked again for every device context that selects a font of the family's name.
     bool Family(const std::string& name, FamilyInfo& info) override
@@ -398,43 +399,95 @@ private:
     {
         std::string requested = spec.face.empty() ? "sans-serif" : spec.face;
         FamilyMatch match = Resolve(requested);
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(match.actual.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(spec.weight <= 0 ? 400 : std::min(spec.weight, 1000)));
-        FcPatternAddInteger(pattern, FC_SLANT, spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult result;
-        FcPattern* found = FcFontMatch(nullptr, pattern, &result);
-        FcPatternDestroy(pattern);
-        if (!found)
+        const int weight = FcWeightFromOpenType(spec.weight <= 0 ? 400 : std::min(spec.weight, 1000));
+        const int slant = spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
+        std::shared_ptr<FtFile> file;
+        const Found& found = Find(match.actual, weight, slant, file);
+        if (!file)
             return nullptr;
-        std::string path = FcString(found, FC_FILE);
-        int index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
-        FcPatternGetInteger(found, FC_INDEX, 0, &index);
-        FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
-        FcPatternGetInteger(found, FC_SLANT, 0, &slant);
-        std::string foundFamily = FcString(found, FC_FAMILY);
-        FcPatternDestroy(found);
-        bool embolden = spec.weight >= 600 && weight < FC_WEIGHT_DEMIBOLD;
-        bool oblique = spec.italic && slant == FC_SLANT_ROMAN;
+        bool embolden = spec.weight >= 600 && found.weight < FC_WEIGHT_DEMIBOLD;
+        bool oblique = spec.italic && found.slant == FC_SLANT_ROMAN;
 
-        std::string name = match.installed ? requested : foundFamily;
-        std::string key = path + '\n' + std::to_string(index) + '\n' + std::to_string(spec.height) + '\n'
+        std::string name = match.installed ? requested : found.family;
+        std::string key = found.path + '\n' + std::to_string(found.index) + '\n' + std::to_string(spec.height) + '\n'
             + std::to_string(embolden) + std::to_string(oblique) + std::to_string(spec.weight) + '\n'
             + std::to_string(spec.symbolCharSet) + std::to_string(spec.charSet) + '\n' + name;
         faceKey = key;
         if (auto it = faces_.find(key); it != faces_.end())
             if (auto face = it->second.lock())
                 return face;
-        auto file = OpenFile(path, index);
-        if (!file)
-            return nullptr;
         auto face = MakeFace(file, spec, name, embolden, oblique);
         if (face)
             faces_[key] = face;
         return face;
+    }
+
+    // What fontconfig matched to a family and style, and opened.
+    struct Found {
+        std::string path;
+        int index = 0;
+        int weight = FC_WEIGHT_REGULAR;
+        int slant = FC_SLANT_ROMAN;
+        std::string family;
+    };
+
+    static Found Read(FcPattern* p)
+    {
+        Found f;
+        f.path = FcString(p, FC_FILE);
+        FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
+        FcPatternGetInteger(p, FC_WEIGHT, 0, &f.weight);
+        FcPatternGetInteger(p, FC_SLANT, 0, &f.slant);
+        f.family = FcString(p, FC_FAMILY);
+        return f;
+    }
+
+    // The file of a family and style, asked of fontconfig once: every size of it, and a request
+    // that comes back after the kept faces let it go, takes the answer kept. Where the matched
+    // file cannot be opened (a font uninstalled while the program runs), the next match that
+    // opens is the answer. `file` is null when none opens.
+    const Found& Find(const std::string& family, int weight, int slant, std::shared_ptr<FtFile>& file)
+    {
+        const std::string key = family + '\n' + std::to_string(weight) + '\n' + std::to_string(slant);
+        if (auto it = found_.find(key); it != found_.end()) {
+            file = OpenFile(it->second.path, it->second.index);
+            return it->second;
+        }
+        FcPattern* pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, weight);
+        FcPatternAddInteger(pattern, FC_SLANT, slant);
+        FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        ++matches_;
+        FcResult result;
+        Found found;
+        if (FcPattern* best = FcFontMatch(nullptr, pattern, &result)) {
+            found = Read(best);
+            FcPatternDestroy(best);
+            file = OpenFile(found.path, found.index);
+        }
+        if (!file) {
+            const std::string gone = found.path;
+            FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+            for (int i = 0; sorted && i < sorted->nfont && !file; ++i) {
+                FcPattern* prepared = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
+                found = Read(prepared ? prepared : sorted->fonts[i]);
+                if (prepared)
+                    FcPatternDestroy(prepared);
+                if (found.path != gone)
+                    file = OpenFile(found.path, found.index);
+            }
+            if (sorted)
+                FcFontSetDestroy(sorted);
+        }
+        FcPatternDestroy(pattern);
+        if (!file) {
+            static const Found none;
+            return none;
+        }
+        return found_[key] = found;
     }
 
     struct FamilyMatch {
@@ -588,9 +641,11 @@ private:
     std::map<std::string, FamilyInfo> familyInfos_;
     std::map<std::string, std::shared_ptr<FtFile>> files_;
     std::map<std::string, std::weak_ptr<FontFace>> faces_;
+    std::map<std::string, Found> found_; // by family, weight and slant
     std::list<Kept> kept_; // most recently asked first
     std::unordered_map<std::string, std::list<Kept>::iterator> requests_;
     uint64_t opened_ = 0;
+    uint64_t matches_ = 0;
 };
 
 } // namespace
