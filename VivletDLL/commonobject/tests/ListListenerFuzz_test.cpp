@@ -2,8 +2,8 @@
 // and folder buttons, double and right clicks, moves the mouse over lines, presses keys, types,
 // scrolls and selects, on a tree list and on a standard list, while the list's listener and a
 // scroller attached to it answer random notices by removing lines (the one named, its folder or
-// any), re-reading the whole list, opening or collapsing folders, arranging, scrolling, selecting
-// or closing the list; plain lines stand among the folders' children. Nothing of what went may be
+// any), inserting lines at the top or anywhere, re-reading the whole list, opening or collapsing
+// folders, arranging, scrolling, selecting or closing the list; plain lines stand among the folders' children. Nothing of what went may be
 // touched (the sanitizer build sees it), and after each step the list's numbering and lookups
 // agree with its chain, every tree line follows its folder, a single selection holds one line at
 // most and the current line is the selected one, and an arrangement builds every line.
@@ -155,6 +155,9 @@ void ListListenerFuzz::Answer(int named, bool toggle)
             static_cast<COTreeViewList*>(control)->SelectElement(AnyLine(), Chance(2));
         else
             control->SelectElement(1 + Pick(Count() + 1));
+        break;
+    case 10: // a line comes in at the top or anywhere (a tree takes it only where it splits no folder)
+        control->InsertData(Name("p").c_str(), "", 0, true, false, Chance(2) ? nullptr : AnyLine());
         break;
     case 9:
         if (Chance(8)) {
