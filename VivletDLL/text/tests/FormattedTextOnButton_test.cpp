@@ -829,6 +829,15 @@ std::string RandomText(std::mt19937& random, size_t length)
     return out;
 }
 
+// A plain text (line feeds between paragraphs) as RTF.
+std::string RtfOf(const std::string& plain)
+{
+    std::string rtf = "{\\rtf1 ";
+    for (char c : plain)
+        rtf += c == '\n' ? std::string("\\par ") : std::string(1, c);
+    return rtf + "}";
+}
+
 // A host whose hook's own plain-text filter leaves out some characters (a field that takes digits
 // alone, say): what the source sent and what arrives differ before any replacement.
 struct PlainFilterHost : UndoingHost {
@@ -868,32 +877,38 @@ struct FieldEndingHost : UndoingHost {
 // there is no room, or take it and end the field. Against a string model: a move within a field
 // leaves the text moved or as it was; between fields the source loses its text only when the
 // other field holds all of what the source sent where it was dropped, and the other field holds
-// what its host let in; a host that takes everything gets a move with Shift, a copy without.
+// what its host let in; a host that takes everything gets a move with Shift, a copy without. The
+// other field is now and then a rich one.
 TEST_F(FormattedButton, RandomMovesThroughHostsThatTakePartLoseAndDoubleNothing)
 {
     enum HostKind { TakesAll, Truncates, Filters, Refuses, FiltersPlain, EndsField, Kinds };
     std::mt19937 random(89);
     int moves = 0, moved = 0, kept = 0, partly = 0;
     std::vector<std::string> broken;
-    for (int round = 0; round < 600; ++round) {
+    for (int round = 0; round < 720; ++round) {
         const auto kind = static_cast<HostKind>(round % Kinds);
-        const bool between = round / Kinds % 2;
+        // The last rounds drop into the rich field, as RTF (its text reaches up to the lower lines
+        // of the first field, which the other rounds leave to that field alone).
+        const bool rich = round >= 600;
+        const bool between = rich || round / Kinds % 2;
         const std::string source = RandomText(random, 4 + random() % 9);
         const std::string target = between ? RandomText(random, 2 + random() % 5) : "";
-        FormattedTextEdit* aside = Open("Aside", between ? target.c_str() : "zz");
+        const std::string otherField = rich ? "Memo" : "Aside";
+        FormattedTextEdit* aside = Open(otherField.c_str(), !between ? "zz" : rich ? RtfOf(target).c_str() : target.c_str());
         FormattedTextEdit* editor = Open("Field", source.c_str());
         ASSERT_NE(aside, nullptr);
         ASSERT_NE(editor, nullptr);
         FormattedText* from = Doc(editor);
         FormattedText* into = between ? Doc(aside) : from;
         const std::string before = VisibleText(*from), otherBefore = VisibleText(*into);
+        ASSERT_EQ(otherBefore, between ? target : before);
         const size_t room = random() % 4;
         const size_t limit = LimitedHost::Letters(*into) + room;
         UndoingHost takesAll(*into);
         PartialHost truncates(*into, PartialHost::Truncates, limit), filters(*into, PartialHost::Filters);
         LimitedHost refuses(*into, limit);
         PlainFilterHost filtersPlain(*into, "q");
-        const std::string intoField = between ? "Aside" : "Field";
+        const std::string intoField = between ? otherField : "Field";
         FieldEndingHost endsField(*into, [&] { page->KillEdit(intoField.c_str()); });
         PartialHost* partial = kind == Truncates ? &truncates : kind == Filters ? &filters : nullptr;
         UndoingHost* host = partial                ? partial
@@ -913,13 +928,13 @@ TEST_F(FormattedButton, RandomMovesThroughHostsThatTakePartLoseAndDoubleNothing)
         from->SetMarker(FormattedText::Marker(PositionAt(*from, a), PositionAt(*from, b), false), 0);
         const POINT at = PagePoint(between ? aside : editor, PositionAt(*into, drop));
         DragTo(between ? hooks["Field"].onBeginDrag : host->onBeginDrag, editor, PositionAt(*from, press), at, shift);
-        into->SetReplaceTextExit(&hooks[between ? "Aside" : "Field"]);
+        into->SetReplaceTextExit(&hooks[intoField]);
 
         const std::string text = VisibleText(*from);
         const std::string other = VisibleText(*into);
         const std::string selection = before.substr(a, b - a);
         std::ostringstream name;
-        name << "round " << round << " host " << kind << (between ? " into the other field" : " within")
+        name << "round " << round << " host " << kind << (between ? " into " + otherField : " within")
              << (shift ? " with shift" : "") << ": \"" << before << "\" [" << a << "," << b << ") to " << drop
              << (between ? " of \"" + otherBefore + "\"" : "") << " gave \"" << text << "\""
              << (between ? " and \"" + other + "\"" : "");
