@@ -481,6 +481,7 @@ bool FormattedTextRTFReader::ParagraphBreak()
         m_continuedItem.reset();
     }
     m_cellStart = 0;
+    m_cellFormat.reset();
     m_cellParagraphs = true;
     return item;
 }
@@ -518,15 +519,20 @@ void FormattedTextRTFReader::EndEarlierCells()
         CountUsage(font, 1);
     }
     p->numbering = 0;
-    if (m_cellFormat) {
-        p->alignment = m_cellFormat->alignment;
-        p->firstIndent = m_cellFormat->firstIndent;
-        p->leftIndent = m_cellFormat->leftIndent;
-        p->rightIndent = m_cellFormat->rightIndent;
-        p->tabs = m_cellFormat->tabs;
-    }
+    TakeCellFormat(p);
     m_text->m_paragraphs.Append(cell);
     m_cellStart = 0;
+}
+
+void FormattedTextRTFReader::TakeCellFormat(FormattedText::Absatz* p)
+{
+    if (!m_cellFormat)
+        return;
+    p->alignment = m_cellFormat->alignment;
+    p->firstIndent = m_cellFormat->firstIndent;
+    p->leftIndent = m_cellFormat->leftIndent;
+    p->rightIndent = m_cellFormat->rightIndent;
+    p->tabs = m_cellFormat->tabs;
 }
 
 void FormattedTextRTFReader::EndCell()
@@ -540,16 +546,35 @@ void FormattedTextRTFReader::EndCell()
         ChangeParagraph(m_item.override, -1);
         ChangeParagraph(m_item.pnNumbered, false);
     } else {
+        const bool held = m_cellStart < LastParagraph()->chars.size() || !m_listText.empty();
         ResolveCellItem();
         // One blank parts cells, also where an empty cell or a nested table's cells ended already.
         const auto& chars = LastParagraph()->chars;
         if (!chars.empty() && !(m_cellStart == chars.size() && chars.back().code == ' '))
             Insert(32);
-        // Should a later cell end paragraphs, the cells before it keep the format they ended with.
-        m_cellFormat.emplace(LastParagraph());
+        // The cells of a paragraph keep the format the last of them that held anything ended
+        // with: empty cells after it, words before the row's end, and a later cell that ends
+        // paragraphs of its own do not change it.
+        if (held)
+            m_cellFormat.emplace(LastParagraph());
     }
     m_cellStart = LastParagraph()->chars.size();
     m_cellParagraphs = false;
+}
+
+void FormattedTextRTFReader::EndRow(bool nested)
+{
+    m_cellStart = 0; // the row's paragraph ends whole
+    if (!LastParagraph()->chars.empty()) {
+        // The paragraph after the row has the properties at its end, the row its cells'.
+        const ParagraphState after = CurrentParagraphState();
+        TakeCellFormat(LastParagraph());
+        ParagraphBreak();
+        RestoreParagraphState(after);
+    }
+    m_cellFormat.reset();
+    // A nested table is a paragraph of the cell it stands in: what follows it there is another.
+    m_cellParagraphs = nested;
 }
 
 void FormattedTextRTFReader::OnControl(int major, int minor)
@@ -588,12 +613,7 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
         break;
     // A table's cells are parted by a blank and its row ends their paragraph; cells that end
     // their own paragraphs (as converters write them) leave no blank or paragraph of their own.
-    case MinorRow:
-        m_cellStart = 0; // the row's paragraph ends whole
-        if (!LastParagraph()->chars.empty())
-            ParagraphBreak();
-        m_cellParagraphs = false;
-        break;
+    case MinorRow: EndRow(std::strcmp(Current().text, "\\nestrow") == 0); break;
     case MinorTab: Insert(9); break;
     case MinorCell: EndCell(); break;
     case MinorEndash: Insert(150); break;
@@ -612,9 +632,15 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
             || std::strcmp(Current().text, "\\field") == 0 || std::strcmp(Current().text, "\\listtable") == 0
             || std::strcmp(Current().text, "\\listoverridetable") == 0)
             return;
+    {
+        // A nested table's row ends inside the group of its properties: so does its paragraph.
+        const bool nestedRow = std::strcmp(Current().text, "\\nesttableprops") == 0;
         SkipGroup();
         RouteToken();
+        if (nestedRow)
+            EndRow(true);
         break;
+    }
     default: break;
     }
 }

@@ -131,6 +131,10 @@ private:
     // The cells of a table row before the current one become a paragraph of their own.
     void EndEarlierCells();
     void EndCell();
+    // "\\row", or a nested table's row.
+    void EndRow(bool nested);
+    // A paragraph of cells takes the format its last cell that held anything ended with.
+    void TakeCellFormat(FormattedText::Absatz* p);
 
     // Lists. A list item's bullet or number comes in up to four forms, whichever its writer
     // gives: list text for readers without lists ("{\listtext ...}", "{\pntext ...}"), a level of

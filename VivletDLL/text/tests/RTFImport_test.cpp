@@ -777,6 +777,17 @@ TEST_F(RTFImportTest, EachParagraphKeepsThePropertiesItEndedWith)
             "\\trowd\\cellx100\\cellx200\\cellx300\\pard\\intbl\\qr 1\\cell\\pard\\intbl\\qj\\li720 2\\cell"
             "\\pard\\intbl\\qc 3a\\par 3b\\cell\\row",
             "1 2/|3a/|3b/|", { { 3, 0, 48 }, { 1, 0, 0 }, { 1, 0, 0 } } },
+        // LibreOffice ends a row with an empty cell, Word resets the paragraph before the row's end.
+        { "an empty cell and a reset before the row's end",
+            "\\trowd\\cellx100\\cellx200\\pard\\intbl\\qr\\li720 12\\cell\\pard\\intbl\\ql\\cell\\pard\\intbl\\row\\qc x\\par",
+            "12 /|x/|", { { 2, 0, 48 }, { 1, 0, 0 } } },
+        // A nested table's row ends in its group of properties; the paragraph after it in the
+        // cell is one of its own.
+        { "a paragraph after a nested table in a cell",
+            "\\trowd\\cellx100\\cellx200\\pard\\intbl\\itap2 n1\\nestcell\\pard\\intbl\\itap2 n2\\nestcell"
+            "{\\*\\nesttableprops\\trowd\\cellx50\\cellx100\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\qr after\\cell"
+            "\\pard\\intbl\\qc next\\cell\\row",
+            "n1 n2 /|after/|next /|", { { 0, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 } } },
         { "a page break, then new paragraph words", "\\pard\\qr\\li720 x\\page\\pard\\qc y\\par",
             "x/|y/|", { { 2, 0, 48 }, { 1, 0, 0 } } },
         { "a section break inside an item", "\\pard\\ls2\\fi-360\\li720 x\\sect\\pard\\qc y\\par",
