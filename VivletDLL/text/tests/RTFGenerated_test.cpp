@@ -2,14 +2,18 @@
 // them, each imported and held to what its source says: the words in order, each list item's one
 // marker (a bulleted paragraph or its bullet character is "*", a number is read in any of the
 // formats a writer may give it, of which the last place counts: "2.b." is item 2), every
-// paragraph outside tables starting a paragraph, and each link's words leading to its target.
-// The script writes, beside each source, its paragraphs, markers and links (see its header).
+// paragraph outside tables starting a paragraph, each paragraph of a cell of several paragraphs
+// with its alignment, and each link's words leading to its target. The script writes, beside
+// each source, its paragraphs, markers, alignments and links (see its header). VIVLET_RTF_GENERATED
+// names another folder of its files to read (a sweep of many seeds).
 #include "FormattedTextFixture.h"
 #include "RtfJson.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <sstream>
@@ -19,7 +23,11 @@
 namespace vivlet::test {
 namespace {
 
-const std::string kFolder = std::string(RTF_CORPUS) + "/generated";
+std::string Folder()
+{
+    const char* other = std::getenv("VIVLET_RTF_GENERATED");
+    return other && *other ? other : std::string(RTF_CORPUS) + "/generated";
+}
 
 std::string ReadFile(const std::string& path)
 {
@@ -104,6 +112,7 @@ struct Word {
     std::string text;
     bool paragraphStart = false;
     int paragraph = 0;
+    int alignment = 0;
 };
 
 struct Link {
@@ -117,7 +126,7 @@ void Read(FormattedText& t, std::vector<Word>& words, std::vector<Link>& links)
     for (int p = 0; p < t.GetNumOfPars(); ++p) {
         bool start = true;
         auto add = [&](const std::string& w) {
-            words.push_back({ w, start, p });
+            words.push_back({ w, start, p, t.GetPar(p)->alignment });
             start = false;
         };
         if (t.GetPar(p)->numbering == 1)
@@ -164,10 +173,16 @@ std::string Differences(const std::string& rtfFile, const std::string& expectFil
     };
     size_t at = 0;
     std::vector<Link> wantLinks;
-    const bool droppedCellLinks = rtfFile.size() > 8 && rtfFile.compare(rtfFile.size() - 8, 8, "-abi.rtf") == 0;
+    auto endsWith = [&](const char* end) {
+        const size_t n = std::strlen(end);
+        return rtfFile.size() > n && rtfFile.compare(rtfFile.size() - n, n, end) == 0;
+    };
+    const bool droppedCellLinks = endsWith("-abi.rtf");
+    // Pandoc keeps no alignment of a paragraph it reads from HTML.
+    const bool droppedAlignments = endsWith("-pandoc.rtf");
     for (const std::string& line : Split(ReadFile(expectFile), '\n')) {
         const std::vector<std::string> fields = Split(line, '\t');
-        if (fields.size() != 3)
+        if (fields.size() != 3 && fields.size() != 4)
             continue;
         // AbiWord drops the links of table cells as it reads HTML; their words stay.
         if (fields[0] == "L" || (fields[0] == "K" && !droppedCellLinks)) {
@@ -181,6 +196,12 @@ std::string Differences(const std::string& rtfFile, const std::string& expectFil
             + (marker.empty() ? "" : marker + " ") + fields[2] + "\": ";
         if (fields[0] == "P" && (at >= got.size() || !got[at].paragraphStart))
             return where + "does not start a paragraph; " + paragraphText(at);
+        if (fields.size() == 4 && !droppedAlignments) {
+            static const char* const names[] = { "left", "center", "right", "justify" };
+            const int alignment = at < got.size() ? got[at].alignment : -1;
+            if (at >= got.size() || !got[at].paragraphStart || alignment < 0 || alignment > 3 || fields[3] != names[alignment])
+                return where + "is not a paragraph aligned " + fields[3] + "; " + paragraphText(at);
+        }
         if (!marker.empty()) {
             const bool ok = at < got.size()
                 && (marker == "*" ? IsBullet(got[at].text) : IsNumberMarker(got[at].text, std::stoi(marker)));
@@ -210,7 +231,7 @@ std::string Differences(const std::string& rtfFile, const std::string& expectFil
 std::vector<std::string> RtfFiles()
 {
     std::vector<std::string> names;
-    if (DIR* dir = opendir(kFolder.c_str())) {
+    if (DIR* dir = opendir(Folder().c_str())) {
         while (const dirent* e = readdir(dir)) {
             const std::string name = e->d_name;
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".rtf") == 0)
@@ -227,11 +248,11 @@ class RTFGeneratedTest : public FormattedTextTest { };
 TEST_F(RTFGeneratedTest, EveryWriterFileReadsAsItsSource)
 {
     const std::vector<std::string> files = RtfFiles();
-    ASSERT_GE(files.size(), 200u);
+    ASSERT_GE(files.size(), std::getenv("VIVLET_RTF_GENERATED") ? 1u : 200u);
     int failed = 0;
     for (const std::string& file : files) {
-        const std::string expect = kFolder + "/" + file.substr(0, file.find('-')) + ".expect";
-        const std::string difference = Differences(kFolder + "/" + file, expect);
+        const std::string expect = Folder() + "/" + file.substr(0, file.find('-')) + ".expect";
+        const std::string difference = Differences(Folder() + "/" + file, expect);
         if (!difference.empty()) {
             ++failed;
             ADD_FAILURE() << file << ": " << difference;
