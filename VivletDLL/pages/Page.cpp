@@ -123,6 +123,8 @@ Page::~Page()
 {
     // Code that watches the page sees it gone from here on, while its parts are torn down.
     m_lifeline.MarkDead();
+    // A page that goes before the page it called returned takes that page along first.
+    EndCalleeChain();
     const char* name = GetPageName();
     if (m_description && !PageNames::IsMenuPage(name)) {
         const PageClass* cls = GetPageClass();
@@ -189,6 +191,7 @@ Page::~Page()
     // not use the stack for its length.
     for (Page* caller = std::exchange(m_caller, nullptr); caller;) {
         Page* next = std::exchange(caller->m_caller, nullptr);
+        caller->m_callee = nullptr;
         caller->Delete();
         caller = next;
     }

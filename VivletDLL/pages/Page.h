@@ -358,6 +358,8 @@ public:
     const char* GetPageName() const;
     const std::string& GetParameter() const { return m_parameter; }
     Page* GetCallerPage() const { return m_caller; }
+    // The page this one called and waits for; null when it waits for none.
+    Page* GetCalleePage() const { return m_callee; }
     Page* GetPreviousPage() const { return m_previous; }
     const std::list<Page*>& GetChildPages() const { return m_children; }
     Page* GetActivePage() const { return m_activePage; }
@@ -777,6 +779,9 @@ private:
     Page* CreateNavigated(const NavigationRequest& request, size_t index);
     // This page and its callers, counted up to kMaxPageDepth.
     int CallerChainLength() const;
+    // The pages this one called, and those they called, go, the deepest first: none of them
+    // returns to this page any more.
+    void EndCalleeChain();
     void CreateTopScreen(int width, int height);
     void CreateChildScreen(int width, int height);
     void CreateWindowedScreen(int width, int height);
@@ -814,6 +819,8 @@ private:
     short m_zOrder = 0;
     Page** m_slot = nullptr;
     Page* m_caller = nullptr;
+    // Set while a page this one called has not returned: the rest of the queue waits for it.
+    Page* m_callee = nullptr;
     TransformMatrix* m_first = nullptr;
     TransformMatrix* m_second = nullptr;
     int m_lDowns = 0;

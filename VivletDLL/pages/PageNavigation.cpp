@@ -17,6 +17,9 @@
 
 #include "win32/Window.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int kOffScreen = 9000;
@@ -116,6 +119,20 @@ int Page::CallerChainLength() const
     return length;
 }
 
+void Page::EndCalleeChain()
+{
+    std::vector<Page*> callees;
+    for (Page* page = std::exchange(m_callee, nullptr); page && callees.size() < size_t(kMaxPageDepth);
+         page = page->m_callee)
+        callees.push_back(page);
+    for (auto it = callees.rbegin(); it != callees.rend(); ++it) {
+        Page* callee = *it;
+        callee->m_caller = nullptr;
+        callee->m_callee = nullptr;
+        callee->Delete();
+    }
+}
+
 // A page that throws while it is made is gone again; the requests up to its own are done with, so
 // that the page that stays current does not repeat them, and the exception goes on.
 Page* Page::CreateNavigated(const NavigationRequest& request, size_t index)
@@ -153,6 +170,10 @@ int Page::ProcessNavigation()
             child->ProcessNavigation();
     m_children.remove(nullptr);
 
+    // A page that called another waits for its return: what it asked for after the gosub is
+    // worked off in its first tick after the return, as a call's next step.
+    if (m_callee)
+        return 0;
     // Carrying out a request may queue more on this page; they are worked off in the same pass.
     for (size_t i = 0; i < m_navigation.size(); ++i) {
         NavigationRequest request = m_navigation[i];
@@ -161,8 +182,9 @@ int Page::ProcessNavigation()
             Page* page = CreateNavigated(request, i);
             if (!page)
                 break;
-            page->m_caller = m_caller;
-            m_caller = nullptr;
+            page->m_caller = std::exchange(m_caller, nullptr);
+            if (page->m_caller)
+                page->m_caller->m_callee = page;
             Delete();
             return 0;
         }
@@ -186,15 +208,21 @@ int Page::ProcessNavigation()
                     m_window->Rehook();
                 // A page made whose first tick failed (its window went) is still this one's
                 // callee: when it goes, this page goes with it.
-                if (m_slot && *m_slot && *m_slot != this)
+                if (m_slot && *m_slot && *m_slot != this) {
                     (*m_slot)->m_caller = this;
+                    m_callee = *m_slot;
+                }
                 throw;
             }
-            if (page)
-                page->m_caller = this;
-            else if (m_window)
-                m_window->Rehook();
-            break;
+            if (!page) {
+                if (m_window)
+                    m_window->Rehook();
+                break;
+            }
+            page->m_caller = this;
+            m_callee = page;
+            m_navigation.erase(m_navigation.begin(), m_navigation.begin() + std::ptrdiff_t(i) + 1);
+            return 0;
         }
         case NavigationRequest::Return: {
             LiveScreen* screen = m_slot && *m_slot ? (*m_slot)->m_screen : nullptr;
@@ -218,6 +246,7 @@ int Page::ProcessNavigation()
                     ShowWindow(caller->m_hwnd, SW_SHOW);
                 if (wasActive)
                     caller->GetOutermostPage()->SetActivePage(caller);
+                caller->m_callee = nullptr;
                 m_caller = nullptr;
                 Deactivate(nullptr);
             } else {

@@ -1,5 +1,7 @@
 #include "PageProject.h"
 
+#include "ButtonRecords.h"
+#include "DisplayInput.h"
 #include "FakeCommonObjects.h"
 #include "MonitorChild.h"
 #include "ScriptRecords.h"
@@ -7,6 +9,7 @@
 #include "commonobject/CODispatcher.h"
 #include "commonobject/CommonObjectEventManager.h"
 
+#include "imaging/PDibPicture.h"
 #include "imaging/UniPicture.h"
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
@@ -22,6 +25,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +170,142 @@ TEST_F(PageRun, ScriptedJumpsGoToPagesAndReturnToTheCaller)
     EXPECT_EQ(project->GetCurrentPage(), nullptr);
     EXPECT_EQ(Events(),
         "new Start;init Start;new Sub;init Sub;delete Sub;new Second;init Second;delete Start;delete Second;");
+}
+
+// A page whose start goes on after a gosub: what follows waits for the called page's return and
+// runs then, on the page that called; a page that called another is never left, freed or
+// returned to before that page returned.
+TEST_F(PageRun, WhatFollowsAGosubRunsOnceTheCalledPageReturned)
+{
+    using Commands = std::function<void(ArchiveWriter&)>;
+    const auto gosub = [](const char* page) { return [page](ArchiveWriter& w) { WriteDynaJump(w, "DynaGosub", page); }; };
+    const auto then = [](std::vector<Commands> commands) {
+        return [commands](ArchiveWriter& w) {
+            for (const Commands& command : commands)
+                command(w);
+        };
+    };
+    const Commands ret = [](ArchiveWriter& w) { WriteDynaReturn(w); };
+    const auto call = [](const char* name, const char* value) {
+        return [name, value](ArchiveWriter& w) { WriteDynaCall(w, name, value); };
+    };
+    const auto wait = [](int ms) { return [ms](ArchiveWriter& w) { WriteDynaWait(w, ms); }; };
+    const Commands calledPage = then({wait(20), ret});
+    const std::string called = "new Start;init Start;new Sub;init Sub;delete Sub;";
+    struct Row {
+        const char* name;
+        Commands start;
+        int result;
+        std::string events;
+    } rows[] = {
+        {"return", then({gosub("Sub"), ret}), 0, called + "delete Start;"},
+        {"goto", then({gosub("Sub"), [](ArchiveWriter& w) { WriteDynaJump(w, "DynaGoto", "Second"); }}), 6,
+            called + "new Second;init Second;delete Start;delete Second;"},
+        {"gosub", then({gosub("Sub"), gosub("Other"), call("Finish", "4")}), 4,
+            called + "new Other;init Other;delete Other;delete Start;"},
+        {"the class's return", then({gosub("Sub"), call("Finish", "9")}), 9, called + "delete Start;"},
+        {"the class's end", then({gosub("Sub"), call("End", "7")}), 7, called + "delete Start;"},
+        // Due in the tick the page's making runs, before the gosub is worked off.
+        {"a wait due before the gosub is worked off",
+            then({gosub("Sub"), wait(0), [](ArchiveWriter& w) { WriteDynaJump(w, "DynaGoto", "Second"); }}), 6,
+            called + "new Second;init Second;delete Start;delete Second;"},
+        {"a wait due after the return", then({gosub("Sub"), wait(30), ret}), 0, called + "delete Start;"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setScript("", "");
+        Project* project = LoadPages({"Start", "Sub", "Other", "Second"}, "",
+            {{"Start", row.start}, {"Sub", calledPage}, {"Other", calledPage}, {"Second", call("Finish", "6")}});
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), row.result);
+        EXPECT_EQ(project->GetCurrentPage(), nullptr);
+        EXPECT_EQ(Events(), row.events);
+    }
+
+    // The same requests taken in one tick of the page.
+    struct Tick {
+        const char* start;
+        int result;
+        std::string events;
+    } ticks[] = {
+        {"gosub Sub,return 3", 3, "delete Start;"},
+        {"gosub Sub,goto Second", 0, "new Second;init Second;delete Start;"},
+        {"gosub Sub,gosub Other,abort 5", 5, "new Other;init Other;tick Other return 2;unlocking Other;delete Other;delete Start;"},
+    };
+    for (const Tick& tick : ticks) {
+        SCOPED_TRACE(tick.start);
+        setScript("", "");
+        Project* project = LoadPages({"Start", "Sub", "Other", "Second"});
+        ASSERT_NE(project, nullptr);
+        setScript("Start", tick.start);
+        setScript("Sub", "return 1");
+        setScript("Other", "return 2");
+        setScript("Second", "abort 0");
+        EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), tick.result);
+        EXPECT_EQ(project->GetCurrentPage(), nullptr);
+        std::string events = "new Start;init Start;tick Start " + std::string(tick.start) + ";unlocking Start;"
+            + "new Sub;init Sub;tick Sub return 1;unlocking Sub;delete Sub;" + tick.events;
+        if (std::string(tick.start).find("goto") != std::string::npos)
+            events += "tick Second abort 0;unlocking Second;delete Second;";
+        EXPECT_EQ(Events(), events);
+    }
+}
+
+// The same gosub and return in a button's click sequence: the click's return waits for the called
+// page's, then ends the run.
+TEST_F(PageRun, AClickThatGosubsAndReturnsEndsOnceTheCalledPageReturned)
+{
+    ProjectSpec spec;
+    spec.libraryNames = {"SamplePages1.dll"};
+    spec.firstPage = "Start";
+    spec.pages = [](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        DynaPageSpec start = Navigator("Start", project);
+        start.buttons = [](ArchiveWriter& w) {
+            ButtonSpec go;
+            go.name = "Go";
+            go.x = 10, go.y = 10, go.z = 5;
+            go.inactive = "go";
+            go.sequences["ClickSeq"] = [](ArchiveWriter& w) {
+                WriteDynaSeq(w, [&w] {
+                    WriteDynaJump(w, "DynaGosub", "Sub");
+                    WriteDynaReturn(w);
+                });
+            };
+            WriteDynaButton(w, go);
+        };
+        WriteDynaPage(w, start);
+        DynaPageSpec sub = Navigator("Sub", project);
+        sub.initSeq = [](ArchiveWriter& w) {
+            WriteDynaSeq(w, [&w] {
+                WriteDynaWait(w, 20);
+                WriteDynaReturn(w);
+            });
+        };
+        WriteDynaPage(w, sub);
+    };
+    Project* project = Load(Write(WriteProjectArchive(spec)));
+    ASSERT_NE(project, nullptr);
+    auto face = std::make_unique<PDibPicture>(24, 16, 16, 1, 0);
+    face->SetName("go");
+    project->AddPicture(face.get());
+    Page* start = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+        project->GetCurrentPageSlot(), nullptr, true);
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(start->Button("Go"), nullptr);
+    ShowWindow(frame, SW_SHOW);
+    vivlet::test::MoveMouse(start->GetPageWindow(), 15, 48 - 1 - 15);
+    start->Run();
+    vivlet::test::PressMouse(start->GetPageWindow(), 15, 48 - 1 - 15, SDL_BUTTON_LEFT, true);
+    vivlet::test::PressMouse(start->GetPageWindow(), 15, 48 - 1 - 15, SDL_BUTTON_LEFT, false);
+    // As the project's run does, without waiting for input that does not come.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (project->GetCurrentPage() && std::chrono::steady_clock::now() < until) {
+        Page::ClearIdle();
+        project->GetCurrentPage()->Run();
+    }
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+    EXPECT_EQ(Events(), "new Start;init Start;new Sub;init Sub;delete Sub;delete Start;");
+    project->RemovePicture(face.get());
 }
 
 TEST_F(PageRun, WithoutAFirstPageTheRunEndsAtOnce)

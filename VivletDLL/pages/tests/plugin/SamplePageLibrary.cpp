@@ -35,7 +35,7 @@ namespace {
 // What each navigating page does in its ticks, one step per tick while it is current, by page
 // name: "goto <page>", "gosub <page>", "return <n>", "abort <n>", "child <page>", "close" (closes the
 // frame around the page's window), "destroy" (destroys that frame at once), "destroy timer" (from a
-// timer of the page) or "wait".
+// timer of the page) or "wait"; several joined by ',' are taken in one tick.
 std::map<std::string, std::deque<std::string>> g_scripts;
 std::string g_events;
 
@@ -86,6 +86,13 @@ public:
         script.pop_front();
         Record(std::string("tick ") + GetPageName() + " " + step);
         m_acted = true;
+        std::istringstream steps(step);
+        for (std::string one; std::getline(steps, one, ',');)
+            Take(one);
+    }
+
+    void Take(const std::string& step)
+    {
         std::istringstream words(step);
         std::string verb, argument;
         words >> verb >> argument;
@@ -347,14 +354,26 @@ void DestroyFrameCall(void* self, const char*)
     DestroyFrame(reinterpret_cast<unsigned long>(static_cast<Page*>(self)->GetPageWindow()));
 }
 
-const PageClass::Entry<PageClass::CallProc> kNavigatorCalls[] = {{"OpenChild", OpenChild}, {"DestroyFrame", DestroyFrameCall}};
+// "Finish" returns the number it is given, "End" aborts with it.
+void FinishCall(void* self, const char* argument)
+{
+    static_cast<Page*>(self)->Return(std::atoi(argument ? argument : ""));
+}
+
+void EndCall(void* self, const char* argument)
+{
+    static_cast<Page*>(self)->Abort(std::atoi(argument ? argument : ""));
+}
+
+const PageClass::Entry<PageClass::CallProc> kNavigatorCalls[] = {
+    {"OpenChild", OpenChild}, {"DestroyFrame", DestroyFrameCall}, {"Finish", FinishCall}, {"End", EndCall}};
 
 PageClass g_navigator = [] {
     PageClass cls;
     cls.name = "NavigatorPage";
     cls.factory = MakeNavigatorPage;
     cls.base = &Page::s_basePageClass;
-    cls.callProcs = {kNavigatorCalls, 2};
+    cls.callProcs = {kNavigatorCalls, 4};
     return cls;
 }();
 
