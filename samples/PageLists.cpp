@@ -1,0 +1,164 @@
+#include "PageLists.h"
+
+#include "SampleProject.h"
+
+#include "ElementCommandRecords.h"
+#include "PageElementRecords.h"
+#include "PageRecords.h"
+#include "ProjectRecords.h"
+#include "ScriptRecords.h"
+
+#include <cstdlib>
+#include <functional>
+#include <sstream>
+
+namespace Sample {
+
+namespace {
+
+using Step = std::function<void(ArchiveWriter&)>;
+
+struct ListedPage {
+    std::string name;
+    bool farewell = false;
+    std::vector<Step> steps;
+};
+
+std::string Trimmed(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return "";
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+bool ReadStep(const std::string& text, Step& step)
+{
+    std::istringstream words(text);
+    std::string verb, argument;
+    words >> verb >> argument;
+    if (verb == "gosub" || verb == "goto") {
+        const char* kind = verb == "gosub" ? "DynaGosub" : "DynaGoto";
+        step = [kind, argument](ArchiveWriter& w) { WriteDynaJump(w, kind, argument.c_str()); };
+    } else if (verb == "return") {
+        step = [](ArchiveWriter& w) { WriteDynaReturn(w); };
+    } else if (verb == "finish") {
+        step = [argument](ArchiveWriter& w) { WriteDynaCall(w, "Finish", argument.c_str()); };
+    } else if (verb == "wait") {
+        const int delay = std::atoi(argument.c_str());
+        step = [delay](ArchiveWriter& w) { WriteDynaWait(w, delay); };
+    } else if (verb == "show") {
+        step = [](ArchiveWriter& w) { WriteSourceNameCommand(w, "DynaObjectCom", "Photo", 3, 2); };
+    } else {
+        return false;
+    }
+    return (verb == "return" || verb == "show") == argument.empty();
+}
+
+bool ReadPage(const std::string& line, ListedPage& page)
+{
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos)
+        return false;
+    std::string head = Trimmed(line.substr(0, colon));
+    if (head.size() > 4 && head.compare(head.size() - 4, 4, " (F)") == 0) {
+        page.farewell = true;
+        head = Trimmed(head.substr(0, head.size() - 4));
+    }
+    page.name = head;
+    std::istringstream steps(line.substr(colon + 1));
+    for (std::string text; std::getline(steps, text, ';');) {
+        if (Trimmed(text).empty())
+            continue;
+        Step step;
+        if (!ReadStep(Trimmed(text), step))
+            return false;
+        page.steps.push_back(step);
+    }
+    return !page.name.empty();
+}
+
+} // namespace
+
+std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
+{
+    std::vector<ListedPage> pages;
+    for (const std::string& line : lines) {
+        ListedPage page;
+        if (!ReadPage(line, page))
+            return {};
+        pages.push_back(page);
+    }
+    if (pages.empty())
+        return {};
+    ProjectSpec spec;
+    spec.name = "Pages";
+    spec.firstPage = pages.front().name.c_str();
+    spec.libraryNames = {"SamplePages.dll"};
+    spec.pages = [&pages](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        for (const ListedPage& listed : pages) {
+            DynaPageSpec page;
+            page.name = listed.name.c_str();
+            page.className = listed.farewell ? "SampleFarewellPage" : "";
+            page.project = project;
+            page.colorMode = 2;
+            page.objects = [](ArchiveWriter& aw) {
+                DynaObjectSpec photo;
+                photo.name = "Photo";
+                photo.seqName = kPhotographName;
+                photo.x = kPhotographX;
+                photo.y = kPhotographY;
+                photo.zOrder = kPhotographZ;
+                WriteDynaObject(aw, photo);
+            };
+            page.initSeq = [&listed](ArchiveWriter& aw) {
+                WriteDynaSeq(aw, [&] {
+                    for (const Step& step : listed.steps)
+                        step(aw);
+                });
+            };
+            WriteDynaPage(w, page);
+        }
+    };
+    return WriteProjectArchive(spec);
+}
+
+std::vector<std::string> RandomPageList(std::mt19937& random)
+{
+    const int count = 2 + static_cast<int>(random() % 4);
+    auto pageName = [](int i) { return std::string(1, static_cast<char>('A' + i)); };
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i) {
+        const bool farewell = random() % 3 == 0;
+        std::string line = pageName(i) + (farewell ? " (F):" : ":");
+        const int steps = 1 + static_cast<int>(random() % 5);
+        for (int s = 0; s < steps; ++s) {
+            const std::string other = pageName(static_cast<int>(random() % count));
+            switch (random() % 7) {
+            case 0:
+            case 1:
+                line += " gosub " + other + ";";
+                break;
+            case 2:
+                line += " goto " + other + ";";
+                break;
+            case 3:
+                line += " return;";
+                break;
+            case 4:
+                line += " finish " + std::to_string(random() % 5) + ";";
+                break;
+            case 5:
+                line += " wait " + std::to_string(random() % 3 == 0 ? 0 : random() % 400) + ";";
+                break;
+            default:
+                line += " show;";
+                break;
+            }
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace Sample

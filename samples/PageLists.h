@@ -1,0 +1,23 @@
+// Projects of pages that navigate, written from a page list, for whole runs on the sample's page
+// library and files: one page a line, "NAME: STEP; STEP", or "NAME (F): ..." for a page of the
+// class of the sample's last page (which adds the photograph and has the call "Finish"); the
+// first line's page is the first page. Each page's start runs its steps: "gosub PAGE",
+// "goto PAGE", "return", "finish N" (the class's call that returns N), "wait MS" and "show" (shows
+// the photograph under its name, where a page of that class added it).
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace Sample {
+
+// The archive of the list; empty when a line cannot be read.
+std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines);
+
+// A list of a few pages whose steps mix gosubs, returns, gotos, finishes, waits and shows at
+// random.
+std::vector<std::string> RandomPageList(std::mt19937& random);
+
+} // namespace Sample

@@ -1,0 +1,141 @@
+// Whole runs of projects whose pages gosub, return, go to and wait for each other, on the sample's
+// page library and files: every page a run starts is gone at its end, and each page is current
+// for as long as its script keeps it.
+#include "PageLists.h"
+#include "SampleRunFixture.h"
+#include "SampleScripts.h"
+
+#include "core/Lifeline.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+// A run of a page list that follows the current page at each idle: how long each page name was
+// current, how many pages of each name it saw, and a watch on every page it saw, current or
+// calling the current page.
+class FollowedRun : public SampleTour {
+public:
+    FollowedRun(const std::string& archive, std::chrono::milliseconds limit) : SampleTour(archive, "", limit) {}
+    int Run() override
+    {
+        int result = SampleTour::Run();
+        Follow(nullptr);
+        return result;
+    }
+    BOOL OnIdle(LONG count) override
+    {
+        BOOL more = SampleTour::OnIdle(count);
+        Page* current = GetProject() ? GetProject()->GetCurrentPage() : nullptr;
+        Follow(current);
+        for (Page* page = current; page; page = page->GetCallerPage()) {
+            auto seen = watches.find(page);
+            if (seen != watches.end() && seen->second.Alive())
+                continue;
+            watches[page] = LifeWatch(page->GetLifeline());
+            ++seen_pages[page->GetPageName()];
+        }
+        return more;
+    }
+    // The page last found current counts as current until the next idle, or the run's end.
+    void Follow(Page* current)
+    {
+        const Steady::time_point now = Steady::now();
+        if (!m_current.empty())
+            current_ms[m_current] += std::chrono::duration<double, std::milli>(now - m_since).count();
+        m_current = current ? current->GetPageName() : "";
+        m_since = now;
+    }
+    // Pages seen that are still alive.
+    int Living() const
+    {
+        int living = 0;
+        for (const auto& [page, watch] : watches)
+            living += watch.Alive();
+        return living;
+    }
+
+    std::map<std::string, double> current_ms;
+    std::map<std::string, int> seen_pages;
+    std::map<Page*, LifeWatch> watches;
+
+private:
+    std::string m_current;
+    Steady::time_point m_since;
+};
+
+class PageListRun : public SampleRunFixture {
+protected:
+    // Runs the list whole for the time given; the run's result.
+    int Run(const std::vector<std::string>& list, std::chrono::milliseconds limit, FollowedRun*& run)
+    {
+        EXPECT_TRUE(Sample::SaveArchive(archive, Sample::PageListArchive(list)));
+        followed = std::make_unique<FollowedRun>(archive, limit);
+        run = followed.get();
+        EXPECT_TRUE(run->InitInstance());
+        return run->Run();
+    }
+    std::unique_ptr<FollowedRun> followed;
+};
+
+// A page whose start goes on after a gosub (a wait, a return, a goto, its class's return) waits
+// for the called page's return: the called page is current for its whole wait, its caller comes
+// back after it, and no page outlives the run.
+TEST_F(PageListRun, APageGoingOnAfterAGosubComesBackWhenTheCalledPageReturns)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> list;
+        int result;
+        // The page current for its wait, and the page current at the end.
+        const char* waits;
+        const char* last;
+    } rows[] = {
+        {"a wait after the gosub", {"R: gosub S; wait 1500", "S: gosub T; return", "T: wait 600; return"}, 0, "T", "R"},
+        {"a goto after the gosub", {"R: gosub S; wait 1500", "S: gosub T; goto U", "T: wait 600; return", "U: wait 100"},
+            0, "T", "U"},
+        {"the class's return after the gosub", {"R: gosub S", "S (F): gosub T; finish 3", "T: wait 600; return"}, 0, "T",
+            "R"},
+        {"a return after the first page's gosub", {"S: gosub T; return", "T: wait 600; return"}, 0, "T", ""},
+        {"the class's return after the first page's gosub", {"S (F): gosub T; finish 3", "T: wait 600; return"}, 3, "T",
+            ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FollowedRun* run = nullptr;
+        EXPECT_EQ(Run(row.list, std::chrono::milliseconds(2500), run), row.result);
+        std::string times;
+        for (const auto& [name, ms] : run->current_ms)
+            times += name + "=" + std::to_string(ms) + " ";
+        EXPECT_GE(run->current_ms[row.waits], 300) << row.waits << " was current for its wait: " << times;
+        EXPECT_EQ(run->Living(), 0) << "every page the run started is gone";
+        if (*row.last) {
+            EXPECT_GT(run->current_ms[row.last], 0) << row.last << " came back";
+        }
+    }
+}
+
+// A slideshow on the class of the sample's last page: each copy gosubs a page that shows its
+// photograph, and goes to a new copy once that page returned, until the time is up.
+TEST_F(PageListRun, ASlideshowThatGosubsEachPictureRunsUntilItsTimeIsUp)
+{
+    for (const char* wait : {"50", "5"}) {
+        SCOPED_TRACE(wait);
+        FollowedRun* run = nullptr;
+        EXPECT_EQ(Run({std::string("P (F): gosub V; wait ") + wait + "; goto P", "V: show; wait 10; return"},
+                      std::chrono::milliseconds(2500), run),
+            0);
+        EXPECT_GE(run->seen_pages["P"], 2) << "the slideshow went on";
+        EXPECT_EQ(run->Living(), 0) << "every page the run started is gone";
+    }
+}
+
+} // namespace
