@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 class ActiveMenu;
@@ -442,6 +443,9 @@ public:
     // releases.
     void DeletePicOnPageDestruct(Picture* picture);
     bool DeletesPicOnPageDestruct(const Picture* picture) const;
+    // Whether the page added the picture itself (DeletePicOnPageDestruct), rather than took it up
+    // from another page (SharePicOnPageDestruct).
+    bool AddedPicture(const Picture* picture) const;
     // A picture that another living page deletes with itself becomes this page's to delete as
     // well, unless this page is ending: the project's lookup of a name for this page's screen
     // hands it every such picture it finds, so what the page shows of it outlives the other page.
@@ -858,6 +862,8 @@ private:
     short m_mouseY = 0;
     DynaPage* m_description = nullptr;
     std::vector<Picture*> m_picturesToDelete;
+    // Those of them the page added itself, not only took up.
+    std::unordered_set<const Picture*> m_picturesAdded;
     std::atomic<bool> m_callbacksPending{false};
     CObList m_baseObjects;
     std::string m_dataName;

@@ -64,12 +64,19 @@ void Page::DeletePicOnPageDestruct(Picture* picture)
     std::vector<Picture*> chain = WithSources(picture);
     std::lock_guard<std::mutex> hold(g_sharedLock);
     ListWithSources(m_picturesToDelete, chain, true);
+    m_picturesAdded.insert(picture);
 }
 
 bool Page::DeletesPicOnPageDestruct(const Picture* picture) const
 {
     std::lock_guard<std::mutex> hold(g_sharedLock);
     return std::find(m_picturesToDelete.begin(), m_picturesToDelete.end(), picture) != m_picturesToDelete.end();
+}
+
+bool Page::AddedPicture(const Picture* picture) const
+{
+    std::lock_guard<std::mutex> hold(g_sharedLock);
+    return m_picturesAdded.count(picture) != 0;
 }
 
 void Page::SharePicOnPageDestruct(Picture* picture)
@@ -89,6 +96,7 @@ bool Page::LetGoOfPicture(Picture* picture)
     auto listed = std::find(m_picturesToDelete.rbegin(), m_picturesToDelete.rend(), picture);
     if (listed != m_picturesToDelete.rend()) {
         m_picturesToDelete.erase(std::next(listed).base());
+        m_picturesAdded.erase(picture);
         auto deleting = g_deletingPages.find(picture);
         if (deleting != g_deletingPages.end() && --deleting->second == 0)
             g_deletingPages.erase(deleting);

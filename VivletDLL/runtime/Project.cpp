@@ -414,9 +414,11 @@ Picture* NamedPicture(const std::multimap<std::string, Picture*>& pictures, cons
     auto [first, last] = pictures.equal_range(name);
     if (first == last)
         return nullptr;
+    // A page prefers what it added itself; one it took up from another page stays alive for it,
+    // but hides no picture of the name added since.
     if (asking)
         for (auto it = last; it != first;)
-            if (asking->DeletesPicOnPageDestruct((--it)->second))
+            if (asking->AddedPicture((--it)->second))
                 return it->second;
     // A name added again goes after those added before it.
     return std::prev(last)->second;

@@ -91,8 +91,9 @@ public:
     // sprite sets of the screen (menu pages hand over to their mother page's screen; without a
     // screen or sprite sets, the current page's screen), of its child pages with windows of their
     // own, then of the mother pages' screens in turn. Of several pictures of one name in a map,
-    // the newest of those the screen's page deletes with itself, else the newest: a page made
-    // while another of its kind still lives (a page that goes to itself) shows its own picture.
+    // the newest of those the screen's page added itself, else the newest: a page made while
+    // another of its kind still lives (a page that goes to itself) shows its own picture, and a
+    // picture a page only took up from another page hides none added since.
     // A picture of the maps that another page deletes with itself becomes the screen's page's to
     // delete as well (Page::SharePicOnPageDestruct): it goes with the last of them.
     Picture* Pic(const char* name, LiveScreen* screen, int flag);

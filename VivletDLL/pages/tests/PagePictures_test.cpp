@@ -457,12 +457,14 @@ TEST_F(PagePictures, ReleasedPicturesGoOnceAndNotUnderAnotherPage)
 // released, and goes once.
 TEST_F(PagePictures, PagesSharingPicturesInRandomOrderDeleteEachOnceWithTheLast)
 {
-    // A picture of the model: its name, whether the names still hold it, the pages that hold it.
+    // A picture of the model: its name, whether the names still hold it, the pages that hold it,
+    // the page that added it.
     struct Shot {
         std::string name;
         Picture* picture;
         bool named = true;
         std::set<int> holders;
+        int adder = -1;
     };
     const char* const names[] = {"a", "b"};
     for (unsigned seed : {1u, 2u, 3u}) {
@@ -472,12 +474,12 @@ TEST_F(PagePictures, PagesSharingPicturesInRandomOrderDeleteEachOnceWithTheLast)
         ASSERT_NE(pages[0], nullptr);
         std::vector<Shot> shots;
         std::deque<int> deletions;
-        // The model's lookup: of the names' pictures of that name, the newest the page holds, else
+        // The model's lookup: of the names' pictures of that name, the newest the page added, else
         // the newest; a living page comes to hold what it finds.
         auto lookUp = [&](int page, const std::string& name) -> Shot* {
             Shot* found = nullptr;
             for (Shot& shot : shots)
-                if (shot.named && shot.name == name && (!found || !found->holders.count(page) || shot.holders.count(page)))
+                if (shot.named && shot.name == name && (!found || found->adder != page || shot.adder == page))
                     found = &shot;
             if (found && page >= 0)
                 found->holders.insert(page);
@@ -512,7 +514,7 @@ TEST_F(PagePictures, PagesSharingPicturesInRandomOrderDeleteEachOnceWithTheLast)
                 Picture* picture = new CountedPicture(name.c_str(), deletions.back());
                 project->AddPicture(picture);
                 pages[page]->DeletePicOnPageDestruct(picture);
-                shots.push_back({name, picture, true, {page}});
+                shots.push_back({name, picture, true, {page}, page});
                 break;
             }
             case 2: {
@@ -550,6 +552,29 @@ TEST_F(PagePictures, PagesSharingPicturesInRandomOrderDeleteEachOnceWithTheLast)
         for (size_t i = 0; i < shots.size(); ++i)
             EXPECT_EQ(deletions[i], 1) << "picture " << i;
     }
+}
+
+// A mother page whose child pages each add a picture of one name: the mother takes up the first
+// child's, yet finds the picture a later child added, and the one it added itself before any
+// newer; the picture it took up stays alive for it after its child ended.
+TEST_F(PagePictures, APageFindsTheNewestPictureOfANameBeforeOneItTookUpAndItsOwnFirst)
+{
+    Page* mother = MakeTopPage(project, "Start");
+    ASSERT_NE(mother, nullptr);
+    Page* first = mother->ChildPage("Inner", "", 0, 0, 1, nullptr, project, true);
+    Page* second = mother->ChildPage("Inner", "", 0, 0, 2, nullptr, project, true);
+    ASSERT_TRUE(first && second);
+    CountedPicture* one = Add(first);
+    EXPECT_EQ(project->Pic("shot", mother->GetScreen(), 0), one) << "the mother takes up the first child's picture";
+    CountedPicture* two = Add(second);
+    EXPECT_EQ(project->Pic("shot", mother->GetScreen(), 0), two) << "a picture taken up hides no newer one";
+    first->Delete();
+    EXPECT_EQ(gone, 0) << "the picture the mother took up stays alive for it";
+    CountedPicture* own = Add(mother);
+    Add(second);
+    EXPECT_EQ(project->Pic("shot", mother->GetScreen(), 0), own) << "a page finds the picture it added first";
+    mother->Delete();
+    EXPECT_EQ(gone, 4);
 }
 
 // A picture of a sprite set that the page's face is asked to remove belongs to its set: the page
