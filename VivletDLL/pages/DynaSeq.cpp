@@ -15,6 +15,8 @@
 #include "TraceLogStd.h"
 
 #include <cstring>
+#include <set>
+#include <tuple>
 #include <vector>
 
 IMPLEMENT_ARCHIVED(DynaSeq, CObject, 1)
@@ -29,14 +31,15 @@ const SchemaVersionRegistry g_namedSchema(&DynaNamedSeq::s_schema);
 
 // Sequences that run one another on the stack (a button's init sequence that shows the button
 // again, directly or through others): a sequence is not started again for the page and button of a
-// run still on the stack, the stack stops at a depth, and the runs one outermost run leads to are
-// counted, so that a sequence that shows several buttons, each showing the others, cannot multiply
-// its runs. Within a page's tick the count goes on across outermost runs: runs that a tick resumes
-// from the page's queue or its callbacks, each starting more that wait there, share one count, so
-// the queue empties and the tick ends. What is refused does not run; the page goes on, and the
-// trace log says so once.
+// run still on the stack, the stack stops at a depth, and the runs that one outermost run leads to
+// again are counted, so that a sequence that shows several buttons, each showing the others, cannot
+// multiply its runs: the first run of each sequence for a page and button is free (a page may show
+// as many buttons as it holds), a run of one that already ran counts. Within a page's tick the
+// count goes on across outermost runs: runs that a tick resumes from the page's queue or its
+// callbacks, each starting more, share one count, so the queue empties and the tick ends. What is
+// refused does not run; the page goes on, and the trace log says so once.
 constexpr size_t kMaxNestedSequences = 64;
-constexpr int kMaxRunsPerOutermost = 4096;
+constexpr int kMaxRepeatedRunsPerOutermost = 4096;
 
 struct SequenceRun {
     const DynaSeq* sequence;
@@ -44,11 +47,23 @@ struct SequenceRun {
     const DynaCloneHandler* clone;
 };
 
+using RunKey = std::tuple<const DynaSeq*, const Page*, const DynaCloneHandler*>;
+
 struct SequenceRuns {
     std::vector<SequenceRun> stack;
-    int entered = 0; // runs entered since the outermost one began, or the outermost tick
-    int ticks = 0;   // the ticks this thread is in
+    // Since the outermost run began, or the outermost tick: the sequences that ran for each page
+    // and button, and the runs of those that ran again.
+    std::set<RunKey> started;
+    int repeated = 0;
+    int ticks = 0; // the ticks this thread is in
     bool told = false;
+
+    void Forget()
+    {
+        started.clear();
+        repeated = 0;
+        told = false;
+    }
 };
 thread_local SequenceRuns g_sequenceRuns;
 
@@ -57,33 +72,39 @@ void RefuseSequenceRun(const char* why)
     if (g_sequenceRuns.told)
         return;
     g_sequenceRuns.told = true;
-    TraceLog(9).Format(9, "DynaSeq: %s, %d deep after %d runs: it does not run", why,
-        static_cast<int>(g_sequenceRuns.stack.size()), g_sequenceRuns.entered);
+    TraceLog(9).Format(1, "DynaSeq: %s, %d deep after %d runs of %d sequences: it does not run", why,
+        static_cast<int>(g_sequenceRuns.stack.size()), g_sequenceRuns.repeated,
+        static_cast<int>(g_sequenceRuns.started.size()));
 }
 
 class EnteredSequenceRun {
 public:
     EnteredSequenceRun(const DynaSeq* sequence, const Page* page, const DynaCloneHandler* clone)
     {
-        if (g_sequenceRuns.stack.size() >= kMaxNestedSequences)
+        if (g_sequenceRuns.stack.size() >= kMaxNestedSequences) {
             RefuseSequenceRun("sequences run one another too deep");
-        else if (g_sequenceRuns.entered >= kMaxRunsPerOutermost)
-            RefuseSequenceRun("sequences run one another too often");
-        else {
-            g_sequenceRuns.stack.push_back(SequenceRun{sequence, page, clone});
-            ++g_sequenceRuns.entered;
-            m_in = true;
+            return;
         }
+        const RunKey key{sequence, page, clone};
+        const bool again = g_sequenceRuns.started.count(key) != 0;
+        if (again && g_sequenceRuns.repeated >= kMaxRepeatedRunsPerOutermost) {
+            RefuseSequenceRun("sequences run one another again too often");
+            return;
+        }
+        if (again)
+            ++g_sequenceRuns.repeated;
+        else
+            g_sequenceRuns.started.insert(key);
+        g_sequenceRuns.stack.push_back(SequenceRun{sequence, page, clone});
+        m_in = true;
     }
     ~EnteredSequenceRun()
     {
         if (!m_in)
             return;
         g_sequenceRuns.stack.pop_back();
-        if (g_sequenceRuns.stack.empty() && g_sequenceRuns.ticks == 0) {
-            g_sequenceRuns.entered = 0;
-            g_sequenceRuns.told = false;
-        }
+        if (g_sequenceRuns.stack.empty() && g_sequenceRuns.ticks == 0)
+            g_sequenceRuns.Forget();
     }
     EnteredSequenceRun(const EnteredSequenceRun&) = delete;
     EnteredSequenceRun& operator=(const EnteredSequenceRun&) = delete;
@@ -124,8 +145,7 @@ void DynaSeq::TickEnded()
 {
     if (--g_sequenceRuns.ticks > 0 || !g_sequenceRuns.stack.empty())
         return;
-    g_sequenceRuns.entered = 0;
-    g_sequenceRuns.told = false;
+    g_sequenceRuns.Forget();
 }
 
 void DynaSeq::Execute(Page* page, DynaCloneHandler* clone, SeqKind kind)

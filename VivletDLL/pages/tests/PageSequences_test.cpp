@@ -237,13 +237,50 @@ TEST_F(PageProject, ButtonsWhoseInitSequencesShowOneAnotherRunABoundedNumberOfSe
     tick();
     const std::vector<std::string> runs = ran();
     EXPECT_GE(runs.size(), mesh.size()) << "each button of the mesh ran once at least";
-    EXPECT_LE(runs.size(), 4096u) << "the runs one run leads to are bounded";
+    EXPECT_LE(runs.size(), 4096u + mesh.size()) << "the runs one run leads to again are bounded";
     for (const std::string& name : mesh)
         EXPECT_NE(page->GetOnButton(name.c_str()), nullptr) << name;
     EXPECT_NE(page->Button("Other"), nullptr);
     tick();
     EXPECT_EQ(ran(), called({"Other"})) << "the page goes on running sequences";
     page->COMRemoveAnimRunnable("r");
+}
+
+// A page whose start shows 5,000 buttons, each of which shows a button of its own from its init
+// sequence: every init sequence runs once, however many there are.
+TEST_F(PageProject, APageShowingFiveThousandScriptedButtonsRunsEveryInitSequence)
+{
+    constexpr int kButtons = 5000;
+    DynaPageSpec start;
+    start.name = "Start";
+    start.buttons = [](ArchiveWriter& w) {
+        for (int i = 0; i < kButtons; ++i) {
+            const std::string name = "B" + std::to_string(i), shown = "CB" + std::to_string(i);
+            ButtonSpec b;
+            b.name = name.c_str();
+            b.sequences["InitSeq"] = [&shown](ArchiveWriter& aw) {
+                WriteDynaSeq(aw, [&] { WriteDynaButtonCom(aw, shown.c_str()); });
+            };
+            WriteDynaButton(w, b);
+            ButtonSpec c;
+            c.name = shown.c_str();
+            WriteDynaButton(w, c);
+        }
+    };
+    start.initSeq = [](ArchiveWriter& w) {
+        WriteDynaSeq(w, [&] {
+            for (int i = 0; i < kButtons; ++i)
+                WriteDynaButtonCom(w, ("B" + std::to_string(i)).c_str());
+        });
+    };
+    Project* project = LoadPages({start});
+    ASSERT_NE(project, nullptr);
+    Page* page = MakeTopPage(project, "Start");
+    ASSERT_NE(page, nullptr);
+    int shown = 0;
+    for (int i = 0; i < kButtons; ++i)
+        shown += page->GetOnButton(("CB" + std::to_string(i)).c_str()) != nullptr;
+    EXPECT_EQ(shown, kButtons) << "every init sequence ran";
 }
 
 // A component's waiting call that is done at once: its flag is set before the call returns.
