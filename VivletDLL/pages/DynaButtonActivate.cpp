@@ -64,8 +64,10 @@ OnButton* DynaButton::Activate(Page* page)
             page->FindRelativeSprite(GetRelativeName(page)));
     }
 
-    if (m_initSeq)
+    if (m_initSeq) {
+        page->DiscardWaitingRuns(m_initSeq, this);
         m_initSeq->Execute(page, this, DynaSeq::SeqKindGeneral);
+    }
     return button;
 }
 

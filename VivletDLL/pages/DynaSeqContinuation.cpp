@@ -76,6 +76,22 @@ void DynaSeqContinuation::DiscardPage(Page* page)
     std::erase_if(registry.runs, [page](const auto& entry) { return entry.second.page == page; });
 }
 
+std::vector<unsigned long> DynaSeqContinuation::TakeRuns(const DynaSeq* sequence, const Page* page,
+    const DynaCloneHandler* clone)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    std::vector<unsigned long> taken;
+    std::erase_if(registry.runs, [&](const auto& entry) {
+        const DynaSeqContinuation& run = entry.second;
+        if (run.sequence != sequence || run.page != page || run.clone != clone)
+            return false;
+        taken.push_back(entry.first);
+        return true;
+    });
+    return taken;
+}
+
 size_t DynaSeqContinuation::Count()
 {
     Registry& registry = TheRegistry();

@@ -6,6 +6,7 @@
 #include "pages/DynaSeq.h"
 
 #include <cstddef>
+#include <vector>
 
 struct DynaSeqContinuation {
     DynaSeq* sequence;
@@ -27,6 +28,9 @@ struct DynaSeqContinuation {
     static Page* GetPage(unsigned long id);
     // Discards every run of the page.
     static void DiscardPage(Page* page);
+    // Takes out the runs of the sequence on the page with the clone handler; their ids.
+    static std::vector<unsigned long> TakeRuns(const DynaSeq* sequence, const Page* page,
+        const DynaCloneHandler* clone);
     // How many runs are kept (for leak checks).
     static size_t Count();
 };

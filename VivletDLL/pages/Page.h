@@ -40,6 +40,7 @@ class DynaBubble;
 struct DynaBubbleShown;
 class DynaButton;
 class CString;
+class DynaCloneHandler;
 class DynaCom;
 class DynaCursor;
 class DynaFormattedText;
@@ -239,6 +240,10 @@ public:
     // Single stepping of a suspended script: a new registration replaces the old one, whose
     // release function runs.
     void SetStepCallbacks(DirectFunction step, DirectFunction release, unsigned long data);
+    // The runs of the sequence for the clone handler that wait on this page are discarded, with
+    // the timers, callbacks or step that would resume them: a button shown again starts its
+    // sequence anew in their place.
+    void DiscardWaitingRuns(DynaSeq* sequence, DynaCloneHandler* clone);
     // Message 0x402: empties the step slot and calls its step function.
     void PerformSingleStep();
     // Message 0x404: resumes the suspended script run of that id, when it belongs to this page.

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -255,6 +256,34 @@ void Page::SetStepCallbacks(DirectFunction step, DirectFunction release, unsigne
     m_stepData = data;
     if (oldRelease)
         oldRelease(oldData);
+}
+
+void Page::DiscardWaitingRuns(DynaSeq* sequence, DynaCloneHandler* clone)
+{
+    const std::vector<unsigned long> taken = DynaSeqContinuation::TakeRuns(sequence, this, clone);
+    if (taken.empty())
+        return;
+    auto isTaken = [&taken](unsigned long id) { return std::find(taken.begin(), taken.end(), id) != taken.end(); };
+    std::vector<TimerCallback*> timers;
+    for (TimerCallback* timer : m_timers)
+        if (timer->directCallback == &DynaSeqContinuation::Resume && isTaken(timer->data))
+            timers.push_back(timer);
+    for (TimerCallback* timer : timers)
+        CancelTimer(timer);
+    std::vector<CallBackSerializer*> callbacks;
+    for (CallBackSerializer* callback : m_callbacks) {
+        auto* member = dynamic_cast<MemberCallBackSerializer*>(callback);
+        auto* record = member && member->GetCallback() == &Page::CallDirectCallback
+            ? static_cast<DirectRecord*>(member->GetData())
+            : nullptr;
+        if (record && record->function == &DynaSeqContinuation::Resume && isTaken(record->data))
+            callbacks.push_back(callback);
+    }
+    for (CallBackSerializer* callback : callbacks)
+        ClearCallback(callback);
+    if (m_stepFunction && isTaken(m_stepData))
+        SetStepCallbacks(nullptr, nullptr, 0);
+    // A run a posted message holds is found nowhere when the message comes.
 }
 
 void Page::PerformSingleStep()

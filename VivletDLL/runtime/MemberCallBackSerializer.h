@@ -13,6 +13,8 @@ public:
 
     // Calls the main function and asks the page to delete the serializer.
     void Call() override;
+    Function GetCallback() const { return m_callback; }
+    void* GetData() const { return m_data; }
 
 private:
     Function m_callback;

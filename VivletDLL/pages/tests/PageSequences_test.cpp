@@ -12,6 +12,8 @@
 #include "pages/DynaPage.h"
 #include "pages/DynaSeqContinuation.h"
 #include "pages/PageWaitFlag.h"
+#include "imaging/PDibPicture.h"
+#include "runtime/LiveScreen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -365,6 +367,71 @@ TEST_F(PageProject, ButtonsThatShowEachOtherTwiceAfterAWaitRunABoundedNumberOfSe
     tick();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "r Run(Other) 4"), 1) << "the page goes on running sequences";
     page->COMRemoveAnimRunnable("r");
+}
+
+// Buttons whose init sequences wait (a time, the page's queue, a call its component is done with at
+// once) and then show each other twice, ticked some hundreds of times: the second show starts the
+// button's sequence anew in place of the run still waiting from the first, so one run is left
+// waiting, and each show adds the one button it makes (the button shown before stays on the page).
+TEST_F(PageProject, ButtonsThatShowEachOtherTwiceAfterAWaitLeaveOneRunWaiting)
+{
+    using Wait = void (*)(ArchiveWriter&);
+    struct Row {
+        const char* name;
+        Wait wait;
+    } rows[] = {
+        {"a wait of 0", [](ArchiveWriter& w) { WriteDynaWait(w, 0); }},
+        {"the page's queue", [](ArchiveWriter& w) { WriteDynaWait(w, -1); }},
+        {"a call done at once", [](ArchiveWriter& w) { WriteDynaWaitCall(w, "Hold"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto button = [wait = row.wait](const char* name, const char* next) {
+            ButtonSpec b;
+            b.name = name;
+            b.inactive = "face";
+            b.sequences["InitSeq"] = [name, next, wait](ArchiveWriter& w) {
+                WriteDynaSeq(w, [&] {
+                    WriteDynaCall(w, "Run", name);
+                    wait(w);
+                    WriteDynaButtonCom(w, next);
+                    WriteDynaButtonCom(w, next);
+                });
+            };
+            return b;
+        };
+        DynaPageSpec start;
+        start.name = "Start";
+        start.buttons = [&](ArchiveWriter& w) {
+            WriteDynaButton(w, button("Ping", "Pong"));
+            WriteDynaButton(w, button("Pong", "Ping"));
+        };
+        Project* project = LoadPages({start});
+        ASSERT_NE(project, nullptr);
+        PDibPicture face(24, 4, 4, 1, 0);
+        face.SetName("face");
+        project->AddPicture(&face);
+        Page* page = MakeTopPage(project, "Start");
+        ASSERT_NE(page, nullptr);
+        std::vector<std::string> calls;
+        HoldingRunnable runnable(calls, "r");
+        page->COMAddAnimRunnable("r", &runnable);
+        const size_t objects = page->GetScreen()->GetObjects().size();
+        EXPECT_NE(page->Button("Ping"), nullptr);
+        size_t runs = 0;
+        for (int i = 0; i < 300; ++i) {
+            Page::ClearIdle();
+            page->DuringRunLoop(0);
+            page->FlushKilledButtons();
+            ASSERT_LE(DynaSeqContinuation::Count(), 1u) << "tick " << i;
+        }
+        runs = size_t(std::count_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("r Run(", 0) == 0; }));
+        EXPECT_GE(runs, 300u) << "the buttons went on showing each other";
+        EXPECT_LE(page->GetScreen()->GetObjects().size() - objects, 2 * runs) << "each run shows two buttons";
+        page->COMRemoveAnimRunnable("r");
+        page->Delete();
+        project->RemovePicture(&face);
+    }
 }
 
 } // namespace
