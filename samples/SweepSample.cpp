@@ -1,12 +1,15 @@
 // The whole-run sweep, run by hand: `SweepSample <folder> <RunSample program> [copies [seconds
-// [jobs [seed]]]]`. Writes the sample into <folder>/intact, makes copies of it each changed at one
-// script command (the command's record replaced by a copy of an earlier command's, picked at
-// random from every such pair by the seed), and runs each whole and headless with the program
-// given (any build of RunSample, so that a build from before a change can be swept with the same
-// copies) for the seconds given, a few at once. A run that ends by a signal, that a sanitizer
+// [jobs [seed [lists]]]]]`. Writes the sample into <folder>/intact, makes copies of it each changed
+// at one script command (the command's record replaced by a copy of an earlier command's, picked at
+// random from every such pair by the seed), and as many projects again as lists asks for, each
+// written from a page list the seed makes (pages that gosub, return, go to, finish, wait and show
+// at random; the list is kept beside it as list.txt), and runs each whole and headless with the
+// program given (any build of RunSample, so that a build from before a change can be swept with
+// the same copies) for the seconds given, a few at once. A run that ends by a signal, that a sanitizer
 // reports, that outlives its time by 30 seconds or that grows past 2 GB resident is a finding:
 // its copy is kept with its standard error (run.err), the others are removed. Prints one line per
 // finding and the count of each outcome; exits with 1 when anything was found.
+#include "PageLists.h"
 #include "SampleProject.h"
 #include "SampleScripts.h"
 
@@ -42,6 +45,8 @@ constexpr int kGraceSeconds = 30;
 struct Copy {
     size_t site = 0;
     size_t source = 0;
+    // The page list a generated project was written from; empty for a changed copy.
+    std::string list;
     std::string name;
     std::string folder;
     pid_t pid = -1;
@@ -85,6 +90,16 @@ pid_t Start(const Copy& copy, const std::string& program, int seconds)
     return pid;
 }
 
+// A new folder holding the files of the intact sample, whose archive the caller replaces.
+void Besides(const std::string& intact, const std::string& folder)
+{
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    for (const fs::directory_entry& file : fs::directory_iterator(intact))
+        if (file.is_regular_file())
+            fs::copy_file(file.path(), folder + "/" + file.path().filename().string());
+}
+
 // The outcome of an ended run: "ran" or what was found.
 std::string Outcome(int status, const std::string& errors)
 {
@@ -101,8 +116,8 @@ std::string Outcome(int status, const std::string& errors)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3 || argc > 7) {
-        std::fprintf(stderr, "usage: SweepSample <folder> <RunSample program> [copies [seconds [jobs [seed]]]]\n");
+    if (argc < 3 || argc > 8) {
+        std::fprintf(stderr, "usage: SweepSample <folder> <RunSample program> [copies [seconds [jobs [seed [lists]]]]]\n");
         return 2;
     }
     const std::string root = fs::absolute(argv[1]).string();
@@ -111,6 +126,7 @@ int main(int argc, char** argv)
     const int seconds = argc > 4 ? std::atoi(argv[4]) : 25;
     const size_t jobs = argc > 5 ? std::max(1ul, std::strtoul(argv[5], nullptr, 10)) : 3;
     const unsigned seed = argc > 6 ? static_cast<unsigned>(std::strtoul(argv[6], nullptr, 10)) : 1;
+    const size_t lists = argc > 7 ? std::strtoul(argv[7], nullptr, 10) : 0;
     if (seconds < 1 || seconds > 600) {
         std::fprintf(stderr, "SweepSample: seconds between 1 and 600\n");
         return 2;
@@ -147,14 +163,25 @@ int main(int argc, char** argv)
         copy.source = source;
         copy.name = "copy-" + std::to_string(site) + "-" + std::to_string(source);
         copy.folder = root + "/" + copy.name;
-        fs::remove_all(copy.folder);
-        fs::create_directories(copy.folder);
-        for (const fs::directory_entry& file : fs::directory_iterator(intact))
-            if (file.is_regular_file())
-                fs::copy_file(file.path(), copy.folder + "/" + file.path().filename().string());
+        Besides(intact, copy.folder);
         Sample::SaveArchive(copy.folder + "/" + Sample::kArchiveName, bytes);
         pending.push_back(std::move(copy));
     }
+    std::mt19937 listRandom(seed);
+    for (size_t i = 0; i < lists; ++i) {
+        const std::vector<std::string> lines = Sample::RandomPageList(listRandom);
+        Copy copy;
+        copy.name = "list-" + std::to_string(i);
+        copy.folder = root + "/" + copy.name;
+        for (const std::string& line : lines)
+            copy.list += line + "\n";
+        Besides(intact, copy.folder);
+        Sample::SaveArchive(copy.folder + "/" + Sample::kArchiveName, Sample::PageListArchive(lines));
+        std::ofstream(copy.folder + "/list.txt") << copy.list;
+        pending.push_back(std::move(copy));
+    }
+    if (lists)
+        std::printf("SweepSample: and %zu projects written from page lists\n", lists);
 
     std::map<std::string, int> outcomes;
     std::vector<Copy*> running;
@@ -189,9 +216,13 @@ int main(int argc, char** argv)
                 fs::remove_all(copy.folder);
             } else {
                 ++found;
-                std::printf("SweepSample: %s: command %zu (%s) replaced by a copy of command %zu (%s): %s\n",
-                    copy.name.c_str(), copy.site, script.ClassOf(copy.site).c_str(), copy.source,
-                    script.ClassOf(copy.source).c_str(), copy.outcome.c_str());
+                if (!copy.list.empty())
+                    std::printf("SweepSample: %s: %s; the list:\n%s", copy.name.c_str(), copy.outcome.c_str(),
+                        copy.list.c_str());
+                else
+                    std::printf("SweepSample: %s: command %zu (%s) replaced by a copy of command %zu (%s): %s\n",
+                        copy.name.c_str(), copy.site, script.ClassOf(copy.site).c_str(), copy.source,
+                        script.ClassOf(copy.source).c_str(), copy.outcome.c_str());
                 std::fflush(stdout);
             }
             it = running.erase(it);
