@@ -5,7 +5,7 @@
 // fields give their result text a link, SYMBOL fields insert their character at the end of the
 // result. A table's cells are parted by blanks and its row ends their paragraph (a cell of
 // several paragraphs has them as paragraphs of their own); a break of a page, section or column
-// ends a paragraph. Footnotes, styles, pictures and page layout are skipped.
+// ends a paragraph. Footnotes, headers, footers, styles, pictures and page layout are skipped.
 #pragma once
 
 #include "text/FormattedText.h"
@@ -60,9 +60,18 @@ public:
     void OnNumberingProperty(int minor) override;
     void OnDefaultFont(int minor) override;
     void OnField() override { }
-    // A note's text is not the body's, whether or not its group is marked ignorable.
+    // The text of a note, a header or a footer is not the body's, whether or not its group is
+    // marked ignorable.
     void OnFootnote() override { SkipAndRoute(); }
     void OnFtnsep() override { SkipAndRoute(); }
+    void OnHeader() override { SkipAndRoute(); }
+    void OnHeaderl() override { SkipAndRoute(); }
+    void OnHeaderr() override { SkipAndRoute(); }
+    void OnHeaderf() override { SkipAndRoute(); }
+    void OnFooter() override { SkipAndRoute(); }
+    void OnFooterl() override { SkipAndRoute(); }
+    void OnFooterr() override { SkipAndRoute(); }
+    void OnFooterf() override { SkipAndRoute(); }
     void OnFldinst() override;
     void OnFldrslt() override;
     void OnFontName(KwString& name) override;

@@ -145,7 +145,7 @@ TEST_F(RTFImportTest, CharacterTable)
         { "a{\\field{\\*\\fldinst SYMBOL 10}{\\fldrslt}}b", "a/|b", 2, "Arial/12" },
         { "{\\*\\shppict{\\pict x}}{\\*\\unknown y}z", "z", 0, "Arial/12" },
         { "{\\stylesheet{\\s1 Normal;}}{\\info{\\title T}}x", "x", 0, "Arial/12" },
-        { "{\\header h}x", "hx", 0, "Arial/12" },
+        { "{\\header h}x", "x", 0, "Arial/12" },
         { "\\f9 x", "x", 0, "Arial/12" },
     };
     for (const auto& c : cases) {
@@ -726,8 +726,9 @@ const char* const kListsHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Aria
                                "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
 
 // A footnote's text is not the body's, whether its group is marked ignorable or not, as AbiWord
-// and Word write it: the item it stands in keeps its paragraph, marker, number and indents.
-TEST_F(RTFImportTest, FootnotesAreNotBodyText)
+// and Word write it: the item it stands in keeps its paragraph, marker, number and indents. Nor
+// is the text of a header or a footer, which a section may begin with among the items.
+TEST_F(RTFImportTest, NotesHeadersAndFootersAreNotBodyText)
 {
     struct Case {
         const char* what;
@@ -745,6 +746,10 @@ TEST_F(RTFImportTest, FootnotesAreNotBodyText)
             "\\pard\\ls1\\fi-360\\li720 bullet{\\super\\chftn}{\\footnote\\pard\\plain\\s1\\qc note\\par}\\par\\ls1 two\\par",
             "*>bullet/|*>two/|" },
         { "a marked note and a separator", "\\pard\\li720 a{\\*\\footnote x\\par}b{\\ftnsep \\chftnsep\\par}c\\par", "abc/|" },
+        { "a section's header and footer between items",
+            "\\pard\\ls2\\li720 one\\par\\sect\\sectd{\\headerl \\pard\\plain\\qc Page\\par}{\\footer \\pard\\plain\\qr 2\\par}"
+            "\\pard\\ls2\\li720 two{\\header x}\\par",
+            "1.>one/|2.>two/|" },
     };
     for (const auto& c : cases) {
         auto t = Import((std::string(kListsHead) + c.body + "}").c_str(), { .finish = true });
