@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 
 inline void MustReturn(std::function<void()> call, const char* what)
@@ -28,3 +31,35 @@ inline void MustReturn(std::function<void()> call, const char* what)
     std::fflush(nullptr);
     std::_Exit(1);
 }
+
+// Ends the process with a message when what it guards does not end in time: a hang fails the
+// test instead of holding it for ever.
+class Watchdog {
+public:
+    Watchdog(std::chrono::milliseconds limit, std::string what)
+        : m_thread([this, limit, what = std::move(what)] {
+            std::unique_lock lock(m_lock);
+            if (!m_changed.wait_for(lock, limit, [&] { return m_done; })) {
+                std::fprintf(stderr, "hangs: %s\n", what.c_str());
+                std::fflush(stderr);
+                std::abort();
+            }
+        })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_done = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_done = false;
+    std::thread m_thread;
+};

@@ -3,6 +3,7 @@
 #include "backends/DisplayBackend.h"
 #include "win32/CodePage.h"
 #include "win32/LogSink.h"
+#include "win32/WindowObject.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,20 +27,22 @@ Hook& TheHook()
     return *hook;
 }
 
-// The buttons of each kind of box, in order, and the one Escape chooses (0: none, as a box
-// without a cancel button does not close by Escape).
+// The buttons of each kind of box, in order, the one Escape chooses (0: none, as a box without
+// a cancel button does not close by Escape), and the answer of a box closed without a button:
+// the one that goes no further, never a Yes.
 struct Kind {
     int buttons[3];
     int count;
     int escape;
+    int closed;
 };
 const Kind kKinds[] = {
-    { { IDOK }, 1, IDOK },
-    { { IDOK, IDCANCEL }, 2, IDCANCEL },
-    { { IDABORT, IDRETRY, IDIGNORE }, 3, 0 },
-    { { IDYES, IDNO, IDCANCEL }, 3, IDCANCEL },
-    { { IDYES, IDNO }, 2, 0 },
-    { { IDRETRY, IDCANCEL }, 2, IDCANCEL },
+    { { IDOK }, 1, IDOK, IDOK },
+    { { IDOK, IDCANCEL }, 2, IDCANCEL, IDCANCEL },
+    { { IDABORT, IDRETRY, IDIGNORE }, 3, 0, IDABORT },
+    { { IDYES, IDNO, IDCANCEL }, 3, IDCANCEL, IDCANCEL },
+    { { IDYES, IDNO }, 2, 0, IDNO },
+    { { IDRETRY, IDCANCEL }, 2, IDCANCEL, IDCANCEL },
 };
 
 const Kind& KindOf(UINT type)
@@ -75,9 +78,14 @@ bool AnswersAtOnce()
     return how && std::strcmp(how, "answer") == 0;
 }
 
-// The box on the display, answered by the user; 0 when the display shows none.
+// The box on the display, answered by the user; 0 when the display shows none. Shown by the
+// thread that drives the display: the display's box forks, and a child forked while another
+// thread is inside the display's library may wait for ever on a lock that thread held.
 int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type)
 {
+    LRESULT answer = 0;
+    if (vivlet::RunOnDisplayThread([&]() -> LRESULT { return ShowOnDisplay(owner, text, caption, type); }, answer))
+        return static_cast<int>(answer);
     const Kind& kind = KindOf(type);
     std::vector<vivlet::DisplayBackend::MessageBoxButton> buttons;
     for (int i = 0; i < kind.count; ++i)
@@ -89,10 +97,7 @@ int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type)
     int chosen = vivlet::Display().ShowMessageBox(owner ? vivlet::DisplaySurfaceOf(owner) : 0,
         AnsiToUtf8(caption).c_str(), AnsiToUtf8(text).c_str(), icon, buttons, DefaultButton(type),
         kind.escape);
-    // Closed without a button: the cancel button where there is one, as Escape.
-    if (chosen < 0)
-        return kind.escape ? kind.escape : DefaultButton(type);
-    return chosen;
+    return chosen < 0 ? kind.closed : chosen;
 }
 
 } // namespace

@@ -64,7 +64,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return r;
     }
     auto sent = std::make_shared<SentMessage>();
-    *sent = { hwnd, message, wParam, lParam, 0, false, self };
+    *sent = { hwnd, message, wParam, lParam, 0, false, self, nullptr };
     q->Send(sent);
     self->AwaitReply(sent);
     return sent->result;

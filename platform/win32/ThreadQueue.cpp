@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace vivlet {
 
@@ -20,25 +22,47 @@ std::map<DWORD, std::weak_ptr<ThreadQueue>>& Registry()
     return *registry;
 }
 
-// Owns the thread's queue; when the thread ends, its windows go and waiting senders are answered.
-struct QueueHolder {
-    std::shared_ptr<ThreadQueue> queue;
-    ~QueueHolder() { End(); }
-    void End()
+// The thread's queue, made on first use, and its owner. Plain pointers: they stay valid while the
+// thread's other thread-local objects are destroyed, and through the process's end.
+thread_local std::shared_ptr<ThreadQueue>* t_queue = nullptr;
+
+void EndQueue()
+{
+    if (!t_queue)
+        return;
+    std::shared_ptr<ThreadQueue> queue = std::move(*t_queue);
+    delete t_queue;
+    t_queue = nullptr;
     {
-        if (!queue)
-            return;
-        {
-            std::lock_guard lock(registryMutex);
-            Registry().erase(queue->threadId);
-        }
-        ForgetThreadWindows(queue->threadId);
-        // A sender may still hold the queue: it must not wait for a thread that is gone.
-        queue->Close();
-        queue.reset();
+        std::lock_guard lock(registryMutex);
+        Registry().erase(queue->threadId);
+    }
+    ForgetThreadWindows(queue->threadId);
+    // A sender may still hold the queue: it must not wait for a thread that is gone.
+    queue->Close();
+}
+
+// Whether the calling thread's thread-local objects go because the process ends (exit), not
+// because the thread does: the main thread's go only in exit, and a thread inside a window
+// procedure that answers another thread's send leaves it only through exit. The queue then stays
+// as it is: closing windows would talk to a display that may be gone, and the process's exit
+// handlers still ask whom this thread answers.
+bool EndsWithTheProcess(ThreadQueue& queue)
+{
+    return syscall(SYS_gettid) == getpid() || queue.AnswersAny();
+}
+
+// Ends the thread's queue when the thread ends by itself: its windows go and waiting senders are
+// answered.
+struct QueueEnder {
+    bool armed = false;
+    ~QueueEnder()
+    {
+        if (armed && t_queue && !EndsWithTheProcess(**t_queue))
+            EndQueue();
     }
 };
-thread_local QueueHolder holder;
+thread_local QueueEnder ender;
 
 bool IsInputMessage(UINT m)
 {
@@ -87,17 +111,18 @@ void ThreadQueue::Complete(SentMessage& sent)
 
 std::shared_ptr<ThreadQueue> ThreadQueue::Current()
 {
-    if (!holder.queue) {
-        holder.queue = std::make_shared<ThreadQueue>(GetCurrentThreadId());
+    if (!t_queue) {
+        ender.armed = true;
+        t_queue = new std::shared_ptr<ThreadQueue>(std::make_shared<ThreadQueue>(GetCurrentThreadId()));
         std::lock_guard lock(registryMutex);
-        Registry()[holder.queue->threadId] = holder.queue;
+        Registry()[(*t_queue)->threadId] = *t_queue;
     }
-    return holder.queue;
+    return *t_queue;
 }
 
 void ThreadQueue::EndCurrent()
 {
-    holder.End();
+    EndQueue();
 }
 
 std::shared_ptr<ThreadQueue> ThreadQueue::Find(DWORD threadId)
@@ -202,10 +227,17 @@ bool ThreadQueue::RunIncomingSends()
         };
         {
             Answered answered { this };
-            sent->result = CallWindowProcOf(sent->hwnd, sent->message, sent->wParam, sent->lParam);
+            sent->result = sent->call ? sent->call()
+                                      : CallWindowProcOf(sent->hwnd, sent->message, sent->wParam, sent->lParam);
         }
         Complete(*sent);
     }
+}
+
+bool ThreadQueue::AnswersAny()
+{
+    std::lock_guard lock(mutex_);
+    return !answering_.empty();
 }
 
 bool ThreadQueue::Answers(DWORD sender, int depth)

@@ -21,6 +21,8 @@ struct SentMessage {
     LRESULT result = 0;
     bool done = false;
     std::shared_ptr<class ThreadQueue> sender;
+    // Run in place of the window procedure when set.
+    std::function<LRESULT()> call;
 };
 
 struct QueueTimer {
@@ -59,6 +61,8 @@ public:
     // Whether this thread runs, now, a message that `sender` sent and waits for: sent by it
     // directly, or by a thread that answers such a message in turn.
     bool Answers(DWORD sender, int depth = 0);
+    // Whether this thread runs, now, a message another thread sent.
+    bool AnswersAny();
     // Retrieves the next message as PeekMessage does.
     bool Peek(MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT flags);
     // Status bits (QS_) of what is waiting now.

@@ -2,6 +2,8 @@
 // procedures are always called with that lock released.
 #pragma once
 
+#include <functional>
+
 #include "win32/Window.h"
 
 #include <map>
@@ -109,6 +111,10 @@ void HandOverDisplay(DWORD endingThread);
 bool DisplayHasSurfaces();
 // Display input of the display thread becomes window messages.
 void PumpDisplay();
+// Runs `call` on the display thread, as a message sent to it runs, and waits for its answer,
+// running what is sent to the calling thread meanwhile; false, with nothing run, on the display
+// thread itself or when no thread drives the display.
+bool RunOnDisplayThread(const std::function<LRESULT()>& call, LRESULT& result);
 // Calls the window's procedure; 0 for a window that no longer exists.
 LRESULT CallWindowProcOf(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // A window of the thread that waits for WM_PAINT, within the filter; null when none.

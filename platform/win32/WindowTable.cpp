@@ -200,6 +200,21 @@ bool DisplayHasSurfaces()
     return surfaceCount.load() > 0;
 }
 
+bool RunOnDisplayThread(const std::function<LRESULT()>& call, LRESULT& result)
+{
+    DWORD display = displayThread.load();
+    auto q = display && display != GetCurrentThreadId() ? ThreadQueue::Find(display) : nullptr;
+    if (!q)
+        return false;
+    auto self = ThreadQueue::Current();
+    auto sent = std::make_shared<SentMessage>();
+    *sent = { nullptr, 0, 0, 0, 0, false, self, call };
+    q->Send(sent);
+    self->AwaitReply(sent);
+    result = sent->result;
+    return true;
+}
+
 void HandOverDisplay(DWORD endingThread)
 {
     std::lock_guard lock(WindowLock());

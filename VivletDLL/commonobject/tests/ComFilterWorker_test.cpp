@@ -332,6 +332,46 @@ TEST(ComFilterStop, StoppingOnAThreadTheWorkerWaitsForReturnsAtOnce)
     }));
 }
 
+// A host whose window procedure, answering a message the worker sent, ends the process (exit):
+// the process's exit handlers stop the worker without waiting for it, as it waits for this
+// thread's answer, and the process ends.
+TEST(ComFilterStop, AProcessThatExitsFromAWindowProcedureAnsweringTheWorkerEnds)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        // Runs once the worker's own exit handler has returned.
+        std::atexit([] { std::_Exit(0); });
+        // Not destroyed by exit: it ends the child with a failure when the exit hangs.
+        new Watchdog(30s, "exit from a window procedure answering the worker");
+        CommonObjectEventManager manager { nullptr };
+        FakeHost host;
+        WNDCLASS wc {};
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_APP)
+                std::exit(0);
+            return DefWindowProc(h, m, w, l);
+        };
+        wc.lpszClassName = "ExitingHost";
+        RegisterClass(&wc);
+        HWND hwnd = CreateWindowEx(0, "ExitingHost", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        auto answer = host.handler;
+        host.handler = [&, answer](COEvent* e) {
+            bool handled = answer(e);
+            if (e->code == kCalculatedEvent)
+                SendMessage(hwnd, WM_APP, 0, 0);
+            return handled;
+        };
+        StagedPicture p("exiting");
+        p.Change();
+        for (int i = 0; i < 2000; ++i) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            MSG m;
+            while (PeekMessage(&m, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessage(&m);
+        }
+        return 1;
+    }));
+}
+
 // A host that ends (exit, without unloading) while the worker calculates: the worker stops before
 // anything it calculates with is destroyed. The tables of the quality scaling are first made on
 // the worker, after it started; the address sanitizer sees a use of a destroyed one.

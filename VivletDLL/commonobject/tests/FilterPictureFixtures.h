@@ -4,6 +4,7 @@
 #pragma once
 
 #include "FakeCommonObjects.h"
+#include "Watchdog.h"
 #include "commonobject/ComFilterPicture.h"
 #include "commonobject/ComFilterPictureEvents.h"
 #include "pages/Page.h"
@@ -163,38 +164,6 @@ private:
     std::function<void()> m_onMessage;
     std::atomic<HWND> m_hwnd = nullptr;
     std::atomic<bool> m_done = false;
-    std::thread m_thread;
-};
-
-// Ends the process with a message when what it guards does not end in time: a hang fails the
-// test instead of holding it for ever.
-class Watchdog {
-public:
-    Watchdog(std::chrono::milliseconds limit, std::string what)
-        : m_thread([this, limit, what = std::move(what)] {
-            std::unique_lock lock(m_lock);
-            if (!m_changed.wait_for(lock, limit, [&] { return m_done; })) {
-                std::fprintf(stderr, "hangs: %s\n", what.c_str());
-                std::fflush(stderr);
-                std::abort();
-            }
-        })
-    {
-    }
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_lock);
-            m_done = true;
-        }
-        m_changed.notify_all();
-        m_thread.join();
-    }
-
-private:
-    std::mutex m_lock;
-    std::condition_variable m_changed;
-    bool m_done = false;
     std::thread m_thread;
 };
 
