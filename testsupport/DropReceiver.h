@@ -1,12 +1,15 @@
 // A drop target for tests of drops from other programs: notes the names of each CF_HDROP block
-// dropped on it (the first block's first name, the last name, how many) and the point of the drop.
+// dropped on it (the first block's first name, the last name, how many), each CF_TEXT block's
+// text, and the point of the drop.
 #pragma once
 
 #include "com/DragDrop.h"
+#include "win32/Clipboard.h"
 #include "win32/GlobalMemory.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 class DropReceiver : public IDropTarget {
 public:
@@ -26,8 +29,15 @@ public:
         point = at;
         FORMATETC format { CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL };
         STGMEDIUM medium {};
-        if (FAILED(data->GetData(&format, &medium)))
+        if (FAILED(data->GetData(&format, &medium))) {
+            format.cfFormat = CF_TEXT;
+            if (SUCCEEDED(data->GetData(&format, &medium))) {
+                texts.emplace_back(static_cast<const char*>(GlobalLock(medium.hGlobal)));
+                GlobalUnlock(medium.hGlobal);
+                ReleaseStgMedium(&medium);
+            }
             return S_OK;
+        }
         const SIZE_T size = GlobalSize(medium.hGlobal);
         auto* bytes = static_cast<const char*>(GlobalLock(medium.hGlobal));
         DROPFILES header;
@@ -45,5 +55,6 @@ public:
     int drops = 0;
     size_t names = 0;
     std::string first, last;
+    std::vector<std::string> texts;
     POINTL point {};
 };

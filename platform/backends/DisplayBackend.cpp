@@ -44,7 +44,14 @@ DisplayBackend* Make()
     if (wantSdl) {
         if (DisplayBackend* sdl = LoadSdl())
             return sdl;
-        LayerLog(LayerLogLevel::Warning, "display: the SDL display is not available, using headless");
+        const char* name = std::getenv("DISPLAY");
+        if (!name || !*name)
+            name = std::getenv("WAYLAND_DISPLAY");
+        if (name && *name)
+            LayerLogAndTell(LayerLogLevel::Warning, "display: the display %s cannot be opened; running without a window",
+                name);
+        else
+            LayerLogAndTell(LayerLogLevel::Warning, "display: no display is set (DISPLAY); running without a window");
     }
     return new DisplayHeadless;
 }

@@ -44,25 +44,47 @@ void SetLayerLogSink(LayerLogSink sink)
     the.sink = sink ? std::make_shared<LayerLogSink>(std::move(sink)) : nullptr;
 }
 
-bool LayerLog(LayerLogLevel level, const char* format, ...)
+namespace {
+
+// The line to the sink, else to standard error, where it also goes with `tell`; true when the
+// sink took it.
+bool Write(LayerLogLevel level, bool tell, const char* format, va_list args)
 {
     char text[1024];
-    va_list args;
-    va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
     std::shared_ptr<LayerLogSink> sink;
     {
         Sink& the = TheSink();
         std::lock_guard<std::mutex> guard(the.lock);
         sink = the.sink;
     }
+    bool taken = false;
     if (sink && !insideSink) {
         insideSink = true;
         (*sink)(level, text);
         insideSink = false;
-        return true;
+        taken = true;
     }
-    std::fprintf(stderr, "vivlet %s: %s\n", LevelName(level), text);
-    return false;
+    if (!taken || tell)
+        std::fprintf(stderr, "vivlet %s: %s\n", LevelName(level), text);
+    return taken;
+}
+
+} // namespace
+
+bool LayerLog(LayerLogLevel level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    bool taken = Write(level, false, format, args);
+    va_end(args);
+    return taken;
+}
+
+void LayerLogAndTell(LayerLogLevel level, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    Write(level, true, format, args);
+    va_end(args);
 }

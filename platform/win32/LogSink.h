@@ -14,3 +14,5 @@ using LayerLogSink = std::function<void(LayerLogLevel level, const std::string& 
 void SetLayerLogSink(LayerLogSink sink);
 // True when an installed sink took the line, false when it went to standard error.
 bool LayerLog(LayerLogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// As LayerLog, and on standard error also when a sink took the line: for what the user must see.
+void LayerLogAndTell(LayerLogLevel level, const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -7,11 +7,20 @@
 //                               window under it: the uri list in FILE ("text/uri-list"), or the
 //                               text ("text/plain"). Prints "finished accepted" or "finished
 //                               refused" as the target ends the drop.
+//   x_peer drag X Y textfile FILE
+//                               the same with the text in FILE.
+//   x_peer vanish WHEN X Y      starts a drag to the window under the root point (X, Y), offering
+//                               more types than the first message holds, and goes mid-drag: its
+//                               window is destroyed after "enter", after "position" or after
+//                               "drop"; with "exit" the program ends after the position without a
+//                               word to the display.
 //   x_peer key CAPTION KEY [OWNER]
 //                               waits for a window named CAPTION, puts the pointer and the focus
 //                               on it and presses and releases KEY (an X key name: Return,
 //                               Escape) through XTest. Prints "window WxH". With OWNER (an X
 //                               window id), the window must stand over it (transient for it).
+//   x_peer close CAPTION        waits for a window named CAPTION and asks it to close, as its
+//                               close button does (WM_DELETE_WINDOW).
 //
 // Exits 0 when it did all that, 1 when the display, the window or the target's answer failed
 // to come within 10 seconds, 2 on bad arguments, 3 when the window stands over no OWNER.
@@ -102,25 +111,33 @@ bool NextEvent(XEvent& e, Clock::time_point until)
     return true;
 }
 
-int Drag(int x, int y, const char* type, const std::string& data)
+// The drag source's window, owning the drag's selection, with the pointer grabbed and carried to
+// the root point (X, Y); the window under it that takes drops, or None.
+Window StartDrag(Window source, int x, int y)
 {
     const Window root = DefaultRootWindow(g_display);
-    const Window source = XCreateSimpleWindow(g_display, root, 0, 0, 1, 1, 0, 0, 0);
-    const Atom selection = AtomOf("XdndSelection"), offered = AtomOf(type);
-    XSetSelectionOwner(g_display, selection, source, CurrentTime);
+    XSetSelectionOwner(g_display, AtomOf("XdndSelection"), source, CurrentTime);
     if (XGrabPointer(g_display, root, False, PointerMotionMask | ButtonReleaseMask, GrabModeAsync, GrabModeAsync,
             None, None, CurrentTime)
         != GrabSuccess) {
         std::fprintf(stderr, "x_peer: the pointer could not be grabbed\n");
-        return 1;
+        return None;
     }
     XWarpPointer(g_display, None, root, 0, 0, 0, 0, x, y);
     XSync(g_display, False);
     const Window target = DropWindowAt(x, y);
-    if (target == None) {
+    if (target == None)
         std::fprintf(stderr, "x_peer: no window takes drops at %d,%d\n", x, y);
+    return target;
+}
+
+int Drag(int x, int y, const char* type, const std::string& data)
+{
+    const Window source = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = AtomOf("XdndSelection"), offered = AtomOf(type);
+    const Window target = StartDrag(source, x, y);
+    if (target == None)
         return 1;
-    }
     const auto until = Clock::now() + kPatience;
     SendMessage(target, AtomOf("XdndEnter"), long(source), 5L << 24, long(offered), 0, 0);
     SendMessage(target, AtomOf("XdndPosition"), long(source), 0, (long(x) << 16) | y, CurrentTime,
@@ -158,6 +175,49 @@ int Drag(int x, int y, const char* type, const std::string& data)
     return 1;
 }
 
+int Vanish(const std::string& when, int x, int y)
+{
+    const Window source = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), 0, 0, 1, 1, 0, 0, 0);
+    // The types beyond three are listed on the source's window, where the target reads them.
+    Atom types[] = { AtomOf("text/uri-list"), AtomOf("text/plain"), AtomOf("UTF8_STRING"), AtomOf("STRING") };
+    XChangeProperty(g_display, source, AtomOf("XdndTypeList"), XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(types), 4);
+    const Window target = StartDrag(source, x, y);
+    if (target == None)
+        return 1;
+    auto gone = [&] {
+        if (when == "exit")
+            _exit(0);
+        XDestroyWindow(g_display, source);
+        XUngrabPointer(g_display, CurrentTime);
+        XSync(g_display, False);
+        return 0;
+    };
+    SendMessage(target, AtomOf("XdndEnter"), long(source), (5L << 24) | 1, long(types[0]), long(types[1]),
+        long(types[2]));
+    if (when == "enter")
+        return gone();
+    SendMessage(target, AtomOf("XdndPosition"), long(source), 0, (long(x) << 16) | y, CurrentTime,
+        long(AtomOf("XdndActionCopy")));
+    if (when == "position" || when == "exit")
+        return gone();
+    const auto until = Clock::now() + kPatience;
+    for (XEvent e; NextEvent(e, until);) {
+        if (e.type == ClientMessage && e.xclient.message_type == AtomOf("XdndStatus")) {
+            SendMessage(target, AtomOf("XdndDrop"), long(source), 0, CurrentTime, 0, 0);
+            return gone();
+        }
+    }
+    std::fprintf(stderr, "x_peer: the target did not answer the position\n");
+    return 1;
+}
+
+std::string FileText(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
 // A top-level window named so, or None.
 Window WindowNamed(Window at, const std::string& caption, int depth = 0)
 {
@@ -182,23 +242,46 @@ Window WindowNamed(Window at, const std::string& caption, int depth = 0)
     return found;
 }
 
+// Waits for a shown window named so; None when none comes in time.
+Window ShownWindowNamed(const std::string& caption, XWindowAttributes& a)
+{
+    const auto until = Clock::now() + kPatience;
+    Window box = None;
+    while ((box = WindowNamed(DefaultRootWindow(g_display), caption)) == None
+        || !XGetWindowAttributes(g_display, box, &a) || a.map_state != IsViewable) {
+        if (Clock::now() > until) {
+            std::fprintf(stderr, "x_peer: no window \"%s\" came\n", caption.c_str());
+            return None;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return box;
+}
+
+// Asks the window to close, as its close button does.
+int Close(const std::string& caption)
+{
+    XWindowAttributes a {};
+    const Window box = ShownWindowNamed(caption, a);
+    if (box == None)
+        return 1;
+    // The box reads its events once it has drawn itself.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    SendMessage(box, AtomOf("WM_PROTOCOLS"), long(AtomOf("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0);
+    XSync(g_display, False);
+    return 0;
+}
+
 int Key(const std::string& caption, const char* keyName, Window owner)
 {
     const KeySym sym = XStringToKeysym(keyName);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(g_display, sym);
     if (!code)
         return 2;
-    const auto until = Clock::now() + kPatience;
-    Window box = None;
     XWindowAttributes a {};
-    while ((box = WindowNamed(DefaultRootWindow(g_display), caption)) == None
-        || !XGetWindowAttributes(g_display, box, &a) || a.map_state != IsViewable) {
-        if (Clock::now() > until) {
-            std::fprintf(stderr, "x_peer: no window \"%s\" came\n", caption.c_str());
-            return 1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const Window box = ShownWindowNamed(caption, a);
+    if (box == None)
+        return 1;
     std::printf("window %dx%d\n", a.width, a.height);
     std::fflush(stdout);
     Window over = None;
@@ -231,19 +314,22 @@ int main(int argc, char** argv)
     int status = 2;
     if (mode == "drag" && argc == 6) {
         const std::string kind = argv[4];
-        std::string data;
         if (kind == "uris") {
-            std::ifstream in(argv[5], std::ios::binary);
-            data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/uri-list", data);
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/uri-list", FileText(argv[5]));
         } else if (kind == "text") {
             status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", argv[5]);
+        } else if (kind == "textfile") {
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", FileText(argv[5]));
         }
+    } else if (mode == "vanish" && argc == 5) {
+        status = Vanish(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    } else if (mode == "close" && argc == 3) {
+        status = Close(argv[2]);
     } else if (mode == "key" && (argc == 4 || argc == 5)) {
         status = Key(argv[2], argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 0) : None);
     }
     if (status == 2)
-        std::fprintf(stderr, "usage: x_peer drag X Y uris FILE | drag X Y text TEXT | key CAPTION KEY\n");
+        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
     XCloseDisplay(g_display);
     return status;
 }

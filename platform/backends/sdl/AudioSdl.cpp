@@ -8,11 +8,46 @@
 
 #include <SDL2/SDL.h>
 
+#include <dlfcn.h>
+
+#include <atomic>
 #include <deque>
 
 namespace vivlet {
 
 namespace {
+
+// ALSA writes its complaints on standard error, several lines for every device SDL tries on a
+// machine without a sound card; while SDL looks for a device they are passed over, and what SDL
+// took, or that it took none, goes to the log. ALSA is asked through the library SDL loads.
+class QuietAlsa {
+public:
+    QuietAlsa()
+    {
+        m_library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+        if (m_library)
+            m_setHandler = reinterpret_cast<SetHandler>(dlsym(m_library, "snd_lib_error_set_handler"));
+        if (m_setHandler)
+            m_setHandler(Ignore);
+    }
+    ~QuietAlsa()
+    {
+        if (m_setHandler)
+            m_setHandler(nullptr);
+        if (m_library)
+            dlclose(m_library);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void Ignore(const char*, int, const char*, int, const char*, ...) { }
+
+    void* m_library = nullptr;
+    SetHandler m_setHandler = nullptr;
+};
 
 class AudioSdl : public AudioBackend {
 public:
@@ -23,6 +58,7 @@ public:
         std::lock_guard lock(m_mutex);
         if (m_device)
             return false;
+        QuietAlsa quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             LayerLog(LayerLogLevel::Warning, "audio: %s", SDL_GetError());
             return false;
@@ -39,6 +75,9 @@ public:
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
+        static std::atomic<bool> told = false;
+        if (!told.exchange(true))
+            LayerLog(LayerLogLevel::Info, "audio: playing through SDL's \"%s\" sound device", SDL_GetCurrentAudioDriver());
         m_bytesPerSecond = format.BytesPerSecond();
         m_sizes.clear();
         m_finished = 0;

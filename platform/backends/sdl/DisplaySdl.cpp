@@ -2,13 +2,22 @@
 // changed rectangle of the texture and shows it.
 #include "backends/DisplayBackend.h"
 
+#include "win32/LogSink.h"
+
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace vivlet {
 
@@ -19,7 +28,10 @@ public:
     DisplaySdl()
     {
         wakeEvent_ = SDL_RegisterEvents(1);
-        SDL_SetEventFilter(TakeDrop, this);
+        // The display's raw events tell where a drag from another program stands and what it
+        // drops; the filter reads them as SDL takes them and keeps none in the queue.
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        SDL_SetEventFilter(TakeEvent, this);
     }
 
     const char* Name() const override { return "sdl"; }
@@ -239,15 +251,22 @@ public:
 
 private:
     // Drop events are taken as SDL posts them, outside its queue: the queue holds 65,535 events,
-    // and a drop of more names would lose its end there. Each takes the pointer's place at that
-    // moment; the names of one drop come together, so the place is read once for them. SDL counts
-    // a drop as begun, and as ended, only once it has queued those two events: they go into the
-    // queue as well, where the display passes over them.
-    static int SDLCALL TakeDrop(void* self, SDL_Event* event)
+    // and a drop of more names would lose its end there. The names of one drop come together
+    // and land at one point: the drag's last position, which the source told in its last
+    // XdndPosition, or the pointer where it told none. SDL counts a drop as begun, and as ended,
+    // only once it has queued those two events: they go into the queue as well, where the display
+    // passes over them.
+    static int SDLCALL TakeEvent(void* self, SDL_Event* event)
     {
+        auto* display = static_cast<DisplaySdl*>(self);
+        if (event->type == SDL_SYSWMEVENT) {
+            if (event->syswm.msg && event->syswm.msg->subsystem == SDL_SYSWM_X11)
+                display->xdnd_.Read(event->syswm.msg->msg.x11.event);
+            return 0;
+        }
         if (!IsDrop(event->type))
             return 1;
-        static_cast<DisplaySdl*>(self)->CollectDrop(*event);
+        display->CollectDrop(*event);
         return event->type == SDL_DROPBEGIN || event->type == SDL_DROPCOMPLETE;
     }
 
@@ -255,15 +274,40 @@ private:
     {
         {
             std::lock_guard lock(dropsLock_);
-            if (event.type != SDL_DROPFILE || !inDrop_)
-                collectPoint_ = PointerOn(event.drop.windowID);
+            if (event.type == SDL_DROPTEXT && xdnd_.ReadText()) {
+                // SDL's pieces of a text the display has read whole: one per line, without the
+                // line ends and the empty lines.
+                SDL_free(event.drop.file);
+            } else {
+                if (event.type == SDL_DROPBEGIN || !inDrop_)
+                    collectPoint_ = DropPointOn(event.drop.windowID);
+                if (event.type == SDL_DROPCOMPLETE)
+                    PushWholeText(event.drop.windowID);
+                drops_.push_back({ event, collectPoint_ });
+                if (event.type == SDL_DROPBEGIN)
+                    PushWholeText(event.drop.windowID);
+            }
             if (event.type == SDL_DROPBEGIN)
                 inDrop_ = true;
-            else if (event.type == SDL_DROPCOMPLETE)
+            else if (event.type == SDL_DROPCOMPLETE) {
                 inDrop_ = false;
-            drops_.push_back({ event, collectPoint_ });
+                xdnd_.EndDrop();
+            }
         }
         Wake();
+    }
+
+    // The dropped text the display read whole, as one drop event.
+    void PushWholeText(Uint32 windowId)
+    {
+        std::string whole;
+        if (!xdnd_.TakeText(whole))
+            return;
+        SDL_Event text {};
+        text.type = SDL_DROPTEXT;
+        text.drop.windowID = windowId;
+        text.drop.file = SDL_strdup(whole.c_str());
+        drops_.push_back({ text, collectPoint_ });
     }
 
     bool HasCollectedDrop()
@@ -284,21 +328,26 @@ private:
         return true;
     }
 
-    // The pointer in the window's coordinates. On X the server is asked: SDL's global pointer
-    // position follows only the moves its windows see, and they see none while another program
-    // drags. Elsewhere, SDL's global position less the window's origin.
-    static POINT PointerOn(Uint32 windowId)
+    // Where a drop on the window lands, in its coordinates: the drag's last position on X; else
+    // the pointer. On X the server is asked for the pointer: SDL's global pointer position follows
+    // only the moves its windows see, and they see none while another program drags. Elsewhere,
+    // SDL's global position less the window's origin.
+    POINT DropPointOn(Uint32 windowId)
     {
         int x = 0, y = 0, left = 0, top = 0;
         if (SDL_Window* window = SDL_GetWindowFromID(windowId)) {
             SDL_SysWMinfo info;
             SDL_VERSION(&info.version);
             if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+                ::Display* display = info.info.x11.display;
                 ::Window root = 0, child = 0;
                 int rootX = 0, rootY = 0;
                 unsigned buttons = 0;
-                if (XQueryPointer(info.info.x11.display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y,
-                        &buttons))
+                if (xdnd_.PositionOn(info.info.x11.window, rootX, rootY)
+                    && XTranslateCoordinates(display, DefaultRootWindow(display), info.info.x11.window, rootX, rootY,
+                        &x, &y, &child))
+                    return { x, y };
+                if (XQueryPointer(display, info.info.x11.window, &root, &child, &rootX, &rootY, &x, &y, &buttons))
                     return { x, y };
             }
             SDL_GetWindowPosition(window, &left, &top);
@@ -306,6 +355,96 @@ private:
         SDL_GetGlobalMouseState(&x, &y);
         return { x - left, y - top };
     }
+
+    // What the display's raw events tell of a drag from another program (the XDND protocol):
+    // where the source last said the drag stands over a window of ours, and the text it
+    // dropped, read whole from the selection before SDL splits it into lines. Read on the thread
+    // that pumps the display.
+    class XdndTrail {
+    public:
+        void Read(const XEvent& e)
+        {
+            if (e.type == ClientMessage) {
+                Atoms(e.xany.display);
+                const XClientMessageEvent& m = e.xclient;
+                if (m.message_type == enter_ || m.message_type == leave_) {
+                    positioned_ = false;
+                } else if (m.message_type == position_) {
+                    positioned_ = true;
+                    window_ = m.window;
+                    rootX_ = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF);
+                    rootY_ = static_cast<int>(m.data.l[2] & 0xFFFF);
+                }
+            } else if (e.type == SelectionNotify) {
+                Atoms(e.xany.display);
+                const XSelectionEvent& s = e.xselection;
+                if (s.selection == selection_ && s.target == plainText_ && s.property != None)
+                    ReadText(s.display, s.requestor, s.property);
+            }
+        }
+        bool PositionOn(::Window window, int& rootX, int& rootY) const
+        {
+            if (!positioned_ || window != window_)
+                return false;
+            rootX = rootX_;
+            rootY = rootY_;
+            return true;
+        }
+        // Whether the drop's text was read whole.
+        bool ReadText() const { return read_; }
+        // The text read whole, once.
+        bool TakeText(std::string& text)
+        {
+            if (!read_ || taken_)
+                return false;
+            taken_ = true;
+            text = std::move(text_);
+            return true;
+        }
+        void EndDrop()
+        {
+            positioned_ = false;
+            read_ = taken_ = false;
+            text_.clear();
+        }
+
+    private:
+        void Atoms(::Display* display)
+        {
+            if (enter_)
+                return;
+            enter_ = XInternAtom(display, "XdndEnter", False);
+            position_ = XInternAtom(display, "XdndPosition", False);
+            leave_ = XInternAtom(display, "XdndLeave", False);
+            selection_ = XInternAtom(display, "XdndSelection", False);
+            plainText_ = XInternAtom(display, "text/plain", False);
+        }
+        // The property the source wrote; SDL reads it after this, so it stays.
+        void ReadText(::Display* display, ::Window window, Atom property)
+        {
+            Atom type = None;
+            int format = 0;
+            unsigned long count = 0, left = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, False, AnyPropertyType, &type, &format,
+                    &count, &left, &data)
+                    == Success
+                && format == 8 && data) {
+                text_.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), count));
+                read_ = true;
+                taken_ = false;
+            }
+            if (data)
+                XFree(data);
+        }
+
+        Atom enter_ = None, position_ = None, leave_ = None, selection_ = None, plainText_ = None;
+        bool positioned_ = false;
+        ::Window window_ = 0;
+        int rootX_ = 0, rootY_ = 0;
+        bool read_ = false, taken_ = false;
+        std::string text_;
+    };
 
     struct Surface {
         SDL_Window* window;
@@ -336,20 +475,72 @@ private:
     std::deque<CollectedDrop> drops_;
     bool inDrop_ = false;
     POINT collectPoint_ {};
+    XdndTrail xdnd_;
     std::atomic<bool> wakePending_ { false };
     SDL_Cursor* cursors_[9] = {};
 };
+
+// Xlib's own handlers end the program: on any failed request, and, for a lost connection, by
+// exit(), whose exit-time work then waits on the dead connection for ever. A failed request is
+// logged and the program goes on: the windows a request names may be another program's, which
+// goes whenever it likes (a drag source that closes mid-drag: our answers to it fail with
+// BadWindow). A lost connection ends the process at once, by a path that makes no X or SDL call.
+pid_t g_displayProcess = 0;
+
+int OnXError(::Display* display, XErrorEvent* e)
+{
+    char text[160] = "";
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    LayerLog(LayerLogLevel::Info, "display: a request failed and is passed over: %s (request %d.%d, resource 0x%lx)",
+        text, e->request_code, e->minor_code, e->resourceid);
+    return 0;
+}
+
+int OnXConnectionLost(::Display* display)
+{
+    // A message box's child process, forked from ours, only ends: locks another thread of ours
+    // held at the fork may never be let go in it.
+    if (getpid() == g_displayProcess) {
+        LayerLogAndTell(LayerLogLevel::Error, "display: the connection to the display %s is lost; the program ends",
+            DisplayString(display));
+        std::fflush(nullptr);
+    }
+    _exit(1);
+}
+
+// SDL's drivers that show nothing: taken only when SDL_VIDEODRIVER names them.
+bool ShowsNothing(const char* driver)
+{
+    if (!driver || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        return !(driver && asked && std::strstr(asked, driver));
+    }
+    return false;
+}
 
 } // namespace
 
 } // namespace vivlet
 
-// Null when SDL finds no display.
+// Null when SDL finds no display that shows windows.
 extern "C" __attribute__((visibility("default"))) vivlet::DisplayBackend* VivletCreateSdlDisplay()
 {
+    using namespace vivlet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // Before SDL opens the display: SDL's own handler passes errors on to the one it found.
+    g_displayProcess = getpid();
+    XSetErrorHandler(OnXError);
+    XSetIOErrorHandler(OnXConnectionLost);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        LayerLog(LayerLogLevel::Warning, "display: %s", SDL_GetError());
         return nullptr;
-    return new vivlet::DisplaySdl;
+    }
+    if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
+        LayerLog(LayerLogLevel::Warning, "display: SDL offers only its \"%s\" display, which shows nothing",
+            SDL_GetCurrentVideoDriver());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return new DisplaySdl;
 }

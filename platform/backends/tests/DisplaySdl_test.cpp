@@ -1,5 +1,6 @@
 // The SDL display over SDL's dummy video driver: no window is shown, but events go through SDL's
 // own queue as they do on a screen.
+#include "CommandOutput.h"
 #include "DropReceiver.h"
 
 #include "backends/DisplayBackend.h"
@@ -90,4 +91,27 @@ TEST(DisplaySdlDummy, ADropOfMoreNamesThanSdlsQueueHoldsArrivesWhole)
     }
     SetMessageBoxHook(nullptr);
     DestroyWindow(hwnd);
+}
+
+// A display that cannot be opened (a stale DISPLAY, ssh without forwarding) is said so, on
+// standard error and in the log, and the program runs without a window as documented; SDL's
+// drivers that show nothing are never taken for it.
+TEST(DisplayChoice, ADisplayThatCannotBeOpenedIsSaidSoAndTheProgramRunsWithoutAWindow)
+{
+    struct Row {
+        const char* environment;
+        const char* said;
+    } rows[] = {
+        { "DISPLAY=:4093", "the display :4093 cannot be opened" },
+        { "-u DISPLAY VIVLET_DISPLAY=sdl", "no display is set" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.environment);
+        int code = -1;
+        const std::string out = vivlet::test::CommandOutput(std::string("env -u VIVLET_DISPLAY -u SDL_VIDEODRIVER "
+            "-u WAYLAND_DISPLAY ") + row.environment + " " + DISPLAY_CHOICE + " 2>&1", code);
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(out.find(row.said), std::string::npos) << out;
+        EXPECT_NE(out.find("headless\n"), std::string::npos) << out;
+    }
 }

@@ -1,6 +1,8 @@
 // Opens a real window on the SDL display (Xvfb under tools/test), presents a frame and reads it
 // back. Without a display it is skipped, except under CI, where it must run.
 #include "DropReceiver.h"
+#include "KilledProcesses.h"
+#include "PrivateXvfb.h"
 #include "Watchdog.h"
 #include "XPeer.h"
 
@@ -15,9 +17,14 @@
 #include <SDL2/SDL_syswm.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -32,7 +39,8 @@ bool HasDisplay()
     return std::getenv("DISPLAY") || (ci && std::string(ci) == "true");
 }
 
-// A shown 64 x 48 window at (10, 10) of a class of its own, on the SDL display.
+// A shown 64 x 48 window at (10, 10) of a class of its own, on the SDL display. The class stays
+// for the process: a test run again (--gtest_repeat) finds it.
 HWND ShownWindow(const char* className)
 {
     setenv("VIVLET_DISPLAY", "sdl", 1);
@@ -41,11 +49,89 @@ HWND ShownWindow(const char* className)
     WNDCLASS wc {};
     wc.lpfnWndProc = CALLBACK_Proc;
     wc.lpszClassName = className;
-    if (!RegisterClass(&wc))
+    WNDCLASS known {};
+    if (!GetClassInfo(nullptr, className, &known) && !RegisterClass(&wc))
         return nullptr;
     return CreateWindowEx(0, className, "xvfb", WS_POPUP | WS_VISIBLE, 10, 10, 64, 48, nullptr, nullptr, nullptr,
         nullptr);
 }
+
+void PumpWhile(const std::function<bool()>& waiting, int rounds = 2000)
+{
+    for (int i = 0; i < rounds && waiting(); ++i) {
+        MSG msg;
+        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessage(&msg);
+        SDL_Delay(2);
+    }
+}
+
+// The window of ShownWindow with a drop target on its left half and a child window, with a
+// target of its own, on its right half.
+struct DropWindows {
+    DropWindows()
+    {
+        hwnd = ShownWindow("XvfbDropWindow");
+        if (!hwnd)
+            return;
+        child = CreateWindowEx(0, "XvfbDropWindow", "", WS_CHILD | WS_VISIBLE, 32, 0, 32, 48, hwnd, nullptr, nullptr,
+            nullptr);
+        RegisterDragDrop(hwnd, &left);
+        RegisterDragDrop(child, &right);
+        // The window is on the screen before anything is dragged to it.
+        PumpWhile([] { return true; }, 50);
+    }
+    ~DropWindows()
+    {
+        if (hwnd)
+            DestroyWindow(hwnd);
+    }
+    // A point of the screen on the left or the right half.
+    POINT OnScreen(bool onRight) const
+    {
+        POINT p { onRight ? 48 : 16, 24 };
+        ClientToScreen(hwnd, &p);
+        return p;
+    }
+    HWND hwnd = nullptr;
+    HWND child = nullptr;
+    DropReceiver left, right;
+};
+
+// x_peer drags to a point and drops there; its exit status once the drop has arrived (or the
+// drag's time has run out), the window pumping meanwhile.
+int DragTo(POINT at, const char* kind, const std::string& what, const std::function<bool()>& arrived)
+{
+    XPeer peer({ "drag", std::to_string(at.x), std::to_string(at.y), kind, what });
+    PumpWhile([&] { return !(peer.Ended() && arrived()); }, 5000);
+    return peer.Wait();
+}
+
+// Drops on the window of DropWindows.
+class SdlDrop : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!HasDisplay())
+            GTEST_SKIP() << "no display";
+        windows = std::make_unique<DropWindows>();
+        ASSERT_TRUE(windows->hwnd);
+    }
+    void TearDown() override
+    {
+        if (windows) {
+            EXPECT_EQ(windows->left.drops, 0) << "a drop went to the half it was not dropped on";
+        }
+    }
+    // A file of the test's home holding the text; its path.
+    static std::string HomeFile(const char* name, const std::string& text)
+    {
+        const std::string path = std::string(std::getenv("VIVLET_HOME")) + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::unique_ptr<DropWindows> windows;
+};
 
 } // namespace
 
@@ -103,19 +189,9 @@ TEST(DisplaySdl, ManyWakesLeaveRoomForInput)
     EXPECT_TRUE(seen);
 }
 
-TEST(DisplaySdl, AFileDroppedOnTheWindowReachesTheTargetUnderThePointerInWindows1252)
+TEST_F(SdlDrop, AFileDroppedOnTheWindowReachesTheTargetUnderThePointerInWindows1252)
 {
-    if (!HasDisplay())
-        GTEST_SKIP() << "no display";
-    HWND hwnd = ShownWindow("XvfbDropWindow");
-    ASSERT_TRUE(hwnd);
-    HWND child = CreateWindowEx(0, "XvfbDropWindow", "", WS_CHILD | WS_VISIBLE, 32, 0, 32, 48, hwnd, nullptr, nullptr,
-        nullptr);
-    DropReceiver left, right;
-    ASSERT_EQ(RegisterDragDrop(hwnd, &left), S_OK);
-    ASSERT_EQ(RegisterDragDrop(child, &right), S_OK);
-
-    const Uint32 surface = vivlet::DisplaySurfaceOf(hwnd);
+    const Uint32 surface = vivlet::DisplaySurfaceOf(windows->hwnd);
     // The pointer of the display is where the drop lands.
     SDL_WarpMouseInWindow(SDL_GetWindowFromID(surface), 40, 20);
     SDL_Event drop {};
@@ -123,15 +199,8 @@ TEST(DisplaySdl, AFileDroppedOnTheWindowReachesTheTargetUnderThePointerInWindows
     drop.drop.windowID = surface;
     drop.drop.file = SDL_strdup("/tmp/a photo/\xC3\xA9t\xC3\xA9.png");
     SDL_PushEvent(&drop);
-    for (int i = 0; i < 200 && right.drops == 0; ++i) {
-        MSG msg;
-        while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessage(&msg);
-        SDL_Delay(5);
-    }
-    EXPECT_EQ(right.first, "/tmp/a photo/\xE9t\xE9.png");
-    EXPECT_EQ(left.drops, 0) << "the drop goes to the window under the pointer";
-    DestroyWindow(hwnd);
+    PumpWhile([&] { return windows->right.drops == 0; }, 200);
+    EXPECT_EQ(windows->right.first, "/tmp/a photo/\xE9t\xE9.png");
 }
 
 // Without a hook, and with VIVLET_MESSAGE_BOXES unset, a box on the SDL display is a window of
@@ -164,7 +233,8 @@ TEST(DisplaySdl, AMessageBoxIsAWindowOfTheDisplayThatTheUserAnswersByKeys)
         EXPECT_EQ(peer.Wait(), 0) << "the box came as a window named by its caption";
         EXPECT_EQ(answer, c.answer);
     }
-    // A box with an owner stands over the owner's window, which waits for it.
+    // A box with an owner stands over the owner's window, which waits for it. Shown by the
+    // thread that drives the display, here the test's own.
     HWND owner = ShownWindow("XvfbBoxOwner");
     ASSERT_TRUE(owner);
     SDL_SysWMinfo info;
@@ -172,10 +242,39 @@ TEST(DisplaySdl, AMessageBoxIsAWindowOfTheDisplayThatTheUserAnswersByKeys)
     ASSERT_TRUE(SDL_GetWindowWMInfo(SDL_GetWindowFromID(vivlet::DisplaySurfaceOf(owner)), &info));
     {
         XPeer peer({ "key", "Vivlet owned box", "Escape", std::to_string(info.info.x11.window) });
-        int answer = 0;
-        MustReturn([&] { answer = MessageBoxA(owner, "Keep the change?", "Vivlet owned box", MB_OKCANCEL); }, "the box");
+        Watchdog watchdog(std::chrono::seconds(30), "the owned box");
+        EXPECT_EQ(MessageBoxA(owner, "Keep the change?", "Vivlet owned box", MB_OKCANCEL), IDCANCEL);
         EXPECT_EQ(peer.Wait(), 0) << "the box stands over its owner";
-        EXPECT_EQ(answer, IDCANCEL);
+    }
+    // A box closed without a button goes no further: never a Yes, whatever the default.
+    struct Closed {
+        UINT type;
+        int answer;
+    } closed[] = {
+        { MB_YESNO, IDNO },
+        { MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDABORT },
+        { MB_YESNOCANCEL, IDCANCEL },
+        { MB_OK, IDOK },
+    };
+    for (const Closed& c : closed) {
+        const std::string caption = "Vivlet closed box " + std::to_string(c.type);
+        SCOPED_TRACE(caption);
+        XPeer peer({ "close", caption });
+        Watchdog watchdog(std::chrono::seconds(30), "the closed box");
+        EXPECT_EQ(MessageBoxA(owner, "Keep the change?", caption.c_str(), c.type), c.answer);
+        EXPECT_EQ(peer.Wait(), 0);
+    }
+    // A box asked for by another thread is shown by the thread that drives the display, as it
+    // takes its messages; the asking thread waits for the answer.
+    {
+        XPeer peer({ "key", "Vivlet worker box", "Return" });
+        std::atomic<int> answer = 0;
+        std::thread worker([&] { answer = MessageBoxA(nullptr, "Go on?", "Vivlet worker box", MB_YESNO | MB_DEFBUTTON2); });
+        Watchdog watchdog(std::chrono::seconds(30), "the worker's box");
+        PumpWhile([&] { return answer == 0; }, 15000);
+        worker.join();
+        EXPECT_EQ(answer, IDNO);
+        EXPECT_EQ(peer.Wait(), 0);
     }
     DestroyWindow(owner);
 
@@ -185,4 +284,112 @@ TEST(DisplaySdl, AMessageBoxIsAWindowOfTheDisplayThatTheUserAnswersByKeys)
     MustReturn([&] { answer = MessageBoxA(nullptr, "Keep the change?", "Vivlet box", MB_YESNOCANCEL | MB_DEFBUTTON2); },
         "the box answered at once");
     EXPECT_EQ(answer, IDNO);
+}
+
+// A drag source may go at any moment: a window it leaves mid-drag, or with the drop unfinished,
+// goes on and takes the next drag. The answers to a source that is gone fail, and failing
+// requests about another program's window are passed over.
+TEST_F(SdlDrop, ADragSourceThatGoesMidDragLeavesTheWindowTakingTheNextDrag)
+{
+    const std::string uris = HomeFile("dragged.uris", "file:///tmp/next.png\r\n");
+    for (const char* when : { "enter", "position", "drop", "exit" }) {
+        SCOPED_TRACE(std::string("the source goes after ") + when);
+        const POINT at = windows->OnScreen(true);
+        XPeer gone({ "vanish", when, std::to_string(at.x), std::to_string(at.y) });
+        PumpWhile([&] { return !gone.Ended(); });
+        EXPECT_EQ(gone.Wait(), 0);
+        PumpWhile([] { return true; }, 50);
+        const int before = windows->right.drops;
+        EXPECT_EQ(DragTo(at, "uris", uris, [&] { return windows->right.drops > before; }), 0);
+        EXPECT_EQ(windows->right.drops, before + 1);
+        EXPECT_EQ(windows->right.last, "/tmp/next.png");
+    }
+    EXPECT_EQ(windows->left.drops, 0);
+}
+
+// A text dropped from another program arrives once, as it was sent: its lines in order, with
+// their ends as they were and the empty ones kept.
+TEST_F(SdlDrop, ADroppedTextOfSeveralLinesArrivesOnceAsSent)
+{
+    std::string many;
+    for (int i = 0; i < 10000; ++i)
+        many += "line " + std::to_string(i) + "\r\n";
+    const std::string manyFile = HomeFile("many.txt", many);
+    struct Row {
+        const char* name;
+        std::string text;
+    } rows[] = {
+        { "one line", "XY" },
+        { "CR LF", "L1\r\nL2\r\nL3" },
+        { "LF", "L1\nL2\n" },
+        { "an empty line", "L1\r\n\r\nL3" },
+        { "10,000 lines", many },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        windows->right.texts.clear();
+        const bool fromFile = row.text.size() > 1000;
+        EXPECT_EQ(DragTo(windows->OnScreen(true), fromFile ? "textfile" : "text", fromFile ? manyFile : row.text,
+                      [&] { return !windows->right.texts.empty(); }),
+            0);
+        PumpWhile([] { return true; }, 20);
+        ASSERT_EQ(windows->right.texts.size(), 1u);
+        EXPECT_TRUE(windows->right.texts[0] == row.text) << windows->right.texts[0].substr(0, 80);
+    }
+    EXPECT_EQ(windows->left.drops, 0);
+}
+
+// A drop that arrives while the window does not take its messages (its thread busy, or a message
+// box up) lands where it was dropped, not where the pointer has gone since.
+TEST_F(SdlDrop, ADropWhileTheWindowDoesNotPumpLandsWhereItWasDropped)
+{
+    const std::string uris = HomeFile("dragged.uris", "file:///tmp/busy.png\r\n");
+    unsetenv("VIVLET_MESSAGE_BOXES");
+    for (bool box : { false, true }) {
+        SCOPED_TRACE(box ? "a box up" : "busy");
+        const POINT at = windows->OnScreen(true), later = windows->OnScreen(false);
+        const int before = windows->right.drops;
+        windows->right.texts.clear();
+        XPeer drag({ "drag", std::to_string(at.x), std::to_string(at.y), box ? "text" : "uris", box ? "XY" : uris });
+        // The drag stands over the right half while the window takes no messages.
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        if (box) {
+            // The box's answer moves the pointer onto the box.
+            XPeer answer({ "key", "Busy box", "Return" });
+            Watchdog watchdog(std::chrono::seconds(30), "the box");
+            MessageBoxA(nullptr, "Busy", "Busy box", MB_OK);
+            EXPECT_EQ(answer.Wait(), 0);
+        }
+        SDL_WarpMouseGlobal(later.x, later.y);
+        PumpWhile([&] { return !(drag.Ended() && windows->right.drops > before); }, 5000);
+        EXPECT_EQ(drag.Wait(), 0);
+        EXPECT_EQ(windows->right.drops, before + 1);
+        if (box) {
+            EXPECT_EQ(windows->right.texts, std::vector<std::string> { "XY" });
+        }
+        EXPECT_EQ(windows->right.point.x, at.x);
+        EXPECT_EQ(windows->right.point.y, at.y);
+    }
+    setenv("VIVLET_MESSAGE_BOXES", "answer", 1);
+}
+
+// The display goes (a session closed, the server restarted) while the program waits on a box:
+// the program ends, by itself.
+TEST(DisplaySdl, AProgramWithABoxUpEndsWhenItsDisplayGoes)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    DeclareKilledProcesses();
+    PrivateXvfb xvfb;
+    ASSERT_FALSE(xvfb.Name().empty()) << "Xvfb did not start";
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", xvfb.Name().c_str(), 1);
+        execl(BOXED_WINDOW, BOXED_WINDOW, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(WindowsShow(xvfb.Name(), 2, std::chrono::seconds(20))) << "the window and its box";
+    xvfb.Kill();
+    EXPECT_TRUE(Ends(child, std::chrono::seconds(20)));
 }

@@ -1,0 +1,12 @@
+// display_choice: prints the name of the display backend the window layer chooses in this
+// environment ("sdl" or "headless"); for the tests of the choice, which need a process of their
+// own. Built with the tests, installed nowhere.
+#include "backends/DisplayBackend.h"
+
+#include <cstdio>
+
+int main()
+{
+    std::printf("%s\n", vivlet::Display().Name());
+    return 0;
+}
