@@ -294,6 +294,21 @@ TEST_F(SdlRealDrag, ADragFromAnotherProgramDropsOnTheButtonUnderTheDrop)
     }
 }
 
+// A page busy when the drop comes (making a page, running a script) gives the files to the button
+// they were dropped on, not to the one the pointer went to meanwhile.
+TEST_F(SdlRealDrag, ADropWhileThePageIsBusyReachesTheButtonItWasDroppedOn)
+{
+    const std::string uris = UriFile(getenv("VIVLET_HOME"), 1);
+    RestOn("A");
+    const POINT on = OnScreen("B"), later = OnScreen("C");
+    XPeer peer({"drag", std::to_string(on.x), std::to_string(on.y), "uris", uris});
+    SDL_Delay(600);
+    SDL_WarpMouseGlobal(later.x, later.y);
+    TickUntil([&] { return peer.Ended() && !Events().empty(); }, 5000);
+    EXPECT_EQ(peer.Wait(), 0);
+    EXPECT_EQ(Events(), "files B:/tmp/dragged/0.jpg|;");
+}
+
 // A file manager's drop of more names than SDL's event queue holds arrives whole, with its end.
 TEST_F(SdlRealDrag, ADropOfSeventyThousandNamesReachesTheButtonWhole)
 {
