@@ -78,13 +78,15 @@ bool AnswersAtOnce()
     return how && std::strcmp(how, "answer") == 0;
 }
 
-// The box on the display, answered by the user; 0 when the display shows none. Shown by the
-// thread that drives the display: the display's box forks, and a child forked while another
-// thread is inside the display's library may wait for ever on a lock that thread held.
+// The box on the display, answered by the user; 0 when the display shows none. A box the display
+// shows is shown by the thread that drives the display: the display's box forks, and a child
+// forked while another thread is inside the display's library may wait for ever on a lock that
+// thread held.
 int ShowOnDisplay(HWND owner, const char* text, const char* caption, UINT type)
 {
     LRESULT answer = 0;
-    if (vivlet::RunOnDisplayThread([&]() -> LRESULT { return ShowOnDisplay(owner, text, caption, type); }, answer))
+    if (std::strcmp(vivlet::Display().Name(), "headless") != 0
+        && vivlet::RunOnDisplayThread([&]() -> LRESULT { return ShowOnDisplay(owner, text, caption, type); }, answer))
         return static_cast<int>(answer);
     const Kind& kind = KindOf(type);
     std::vector<vivlet::DisplayBackend::MessageBoxButton> buttons;
