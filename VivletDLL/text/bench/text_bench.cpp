@@ -553,6 +553,35 @@ void BM_HtmlExportOfWriterFile(benchmark::State& state)
 }
 BENCHMARK(BM_HtmlExportOfWriterFile)->Unit(benchmark::kMillisecond);
 
+// A page of 300 font requests in rotation (three faces, fifty sizes, plain and bold) exported 600
+// pixels wide from an empty glyph-font cache: more requests than the font backend keeps faces
+// for, so that each glyph font made again finds its face where the backend keeps it.
+void BM_HtmlExportOfManyRequests(benchmark::State& state)
+{
+    vivlet::UseFontBackend("freetype");
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times New Roman;}{\\f1 Arial;}{\\f2 Courier New;}}\\pard ";
+    for (int r = 0; r < 300; ++r)
+        rtf += "{\\f" + std::to_string(r % 3) + "\\fs" + std::to_string(16 + r / 3 % 50 * 2) + (r / 150 ? "\\b" : "")
+            + " Word" + std::to_string(r) + " quick brown fox }";
+    rtf += "\\par}";
+    FormattedTextApplication app;
+    FormattedText text(&app, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    text.MarkAll();
+    const KwString html = text.ExtractHTMLText(false, nullptr, 600, nullptr, nullptr, false, 0);
+    if (std::string(html).find("Word299") == std::string::npos) {
+        state.SkipWithError("the page did not export whole");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        LiveFont::FlushCache();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(text.ExtractHTMLText(false, nullptr, 600, nullptr, nullptr, false, 0).GetLength());
+    }
+    LiveFont::FlushCache();
+}
+BENCHMARK(BM_HtmlExportOfManyRequests)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 // The allocator keeps what is freed, in the heap and within its reach, so that a timed run does
