@@ -10,6 +10,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
@@ -29,33 +30,40 @@ bool UnderCI()
     return ci && std::strcmp(ci, "true") == 0;
 }
 
-// FreeType's advances of the file fontconfig matches to a family name, as the font backend asks
-// for it (regular weight, upright, scalable), loaded with the backend's flags and rounded as it
-// rounds them.
+// FreeType's advances of the file fontconfig matches to a family name and style, as the font
+// backend asks for it (regular or bold, upright or italic, scalable), loaded with the backend's
+// flags and rounded as it rounds them; a bold asked of a face lighter than semi-bold is FreeType's
+// emboldened glyph, as the backend makes it.
 class FreeTypeAdvances {
 public:
     FreeTypeAdvances() { FT_Init_FreeType(&library_); }
     ~FreeTypeAdvances()
     {
-        for (auto& [key, face] : faces_)
-            if (face)
-                FT_Done_Face(face);
+        for (auto& [key, styled] : faces_)
+            if (styled.face)
+                FT_Done_Face(styled.face);
         FT_Done_FreeType(library_);
     }
     FreeTypeAdvances(const FreeTypeAdvances&) = delete;
     FreeTypeAdvances& operator=(const FreeTypeAdvances&) = delete;
 
-    // The face fontconfig matches to the family (UTF-8), with a Unicode character map; null when
-    // there is none.
-    FT_Face Face(const std::string& family)
+    struct Styled {
+        FT_Face face = nullptr;
+        bool embolden = false;
+    };
+    // The face fontconfig matches to the family (UTF-8) and style, with a Unicode character map;
+    // a null face when there is none.
+    Styled Face(const std::string& family, bool bold = false, bool italic = false)
     {
-        if (auto it = faces_.find(family); it != faces_.end())
+        const std::string key = family + (bold ? "\nbold" : "\n") + (italic ? "\nitalic" : "\n");
+        if (auto it = faces_.find(key); it != faces_.end())
             return it->second;
-        FT_Face& face = faces_[family];
+        Styled& styled = faces_[key];
+        FT_Face& face = styled.face;
         FcPattern* pattern = FcPatternCreate();
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(400));
-        FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+        FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(bold ? 700 : 400));
+        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
         FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
@@ -66,6 +74,9 @@ public:
         int index = 0;
         if (found && FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch) {
             FcPatternGetInteger(found, FC_INDEX, 0, &index);
+            int weight = FC_WEIGHT_REGULAR;
+            FcPatternGetInteger(found, FC_WEIGHT, 0, &weight);
+            styled.embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
             if (FT_New_Face(library_, reinterpret_cast<const char*>(file), index, &face) != 0
                 || FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0) {
                 if (face)
@@ -75,22 +86,28 @@ public:
         }
         if (found)
             FcPatternDestroy(found);
-        return face;
+        return styled;
     }
 
     // The advance in whole pixels of the character at the em size; -1 where the face lacks it.
-    int Advance(FT_Face face, int ppem, char32_t ch)
+    int Advance(const Styled& styled, int ppem, char32_t ch)
     {
+        FT_Face face = styled.face;
         const FT_UInt glyph = FT_Get_Char_Index(face, ch);
         if (glyph == 0 || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0
             || FT_Load_Glyph(face, glyph, FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP) != 0)
             return -1;
+        if (styled.embolden) {
+            if (face->glyph->format != FT_GLYPH_FORMAT_OUTLINE)
+                return -1;
+            FT_GlyphSlot_Embolden(face->glyph);
+        }
         return static_cast<int>((face->glyph->advance.x + 32) >> 6);
     }
 
 private:
     FT_Library library_ = nullptr;
-    std::map<std::string, FT_Face> faces_;
+    std::map<std::string, Styled> faces_;
 };
 
 LOGFONTA Regular(const std::string& face, LONG height)
@@ -111,8 +128,9 @@ struct FlushFonts {
 } // namespace
 
 // Every character 0x20-0x7E and 0xA0-0xFF that a face has advances as far as FreeType says, in
-// every face fontconfig lists, at 12, 15 (made 14 as every such height is) and 27 pixels. A blank
-// whose outline is as empty as the face's missing glyph is still the face's own blank.
+// every face fontconfig lists, regular, bold and italic, at 12, 15 (made 14 as every such height
+// is) and 27 pixels. A blank whose outline is as empty as the face's missing glyph is still the
+// face's own blank.
 TEST(InstalledFaces, EveryListedFaceAdvancesAsFreeTypeSays)
 {
     ASSERT_TRUE(vivlet::UseFontBackend("freetype"));
@@ -143,26 +161,32 @@ TEST(InstalledFaces, EveryListedFaceAdvancesAsFreeTypeSays)
         std::string name;
         if (!Utf8ToAnsiStrict(family, name) || name.size() >= LF_FACESIZE)
             continue; // no face name of a logical font can ask for it
-        FT_Face face = reference.Face(family);
-        if (!face)
+        if (!reference.Face(family).face)
             continue; // a symbol face: its codes are not characters
         std::ostringstream faults;
-        for (LONG height : { -12, -15, -27 }) {
-            const LOGFONTA lf = Regular(name, height);
-            LiveFont* font = LiveFont::Get(&lf);
-            if (!font->IsOutlineFont() || font->GetFontMetrics().tmCharSet == SYMBOL_CHARSET)
-                break;
-            const int ppem = -LiveFont::AdjustHeight(height);
-            for (int code = 0x20; code <= 0xFF; ++code) {
-                if (code > 0x7E && code < 0xA0)
-                    continue;
-                const int want = reference.Advance(face, ppem, static_cast<char32_t>(code));
-                if (want < 0)
-                    continue;
-                const int got = font->GetGlyph(code)->GetAdvance();
-                if (got != want * 4)
-                    faults << " 0x" << std::hex << code << std::dec << " at " << ppem << " px: " << got / 4.0
-                           << " for " << want << ";";
+        for (const auto& [bold, italic] : { std::pair(false, false), std::pair(true, false), std::pair(false, true) }) {
+            const auto face = reference.Face(family, bold, italic);
+            if (!face.face)
+                continue;
+            for (LONG height : { -12, -15, -27 }) {
+                LOGFONTA lf = Regular(name, height);
+                lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
+                lf.lfItalic = italic;
+                LiveFont* font = LiveFont::Get(&lf);
+                if (!font->IsOutlineFont() || font->GetFontMetrics().tmCharSet == SYMBOL_CHARSET)
+                    break;
+                const int ppem = -LiveFont::AdjustHeight(height);
+                for (int code = 0x20; code <= 0xFF; ++code) {
+                    if (code > 0x7E && code < 0xA0)
+                        continue;
+                    const int want = reference.Advance(face, ppem, static_cast<char32_t>(code));
+                    if (want < 0)
+                        continue;
+                    const int got = font->GetGlyph(code)->GetAdvance();
+                    if (got != want * 4)
+                        faults << (bold ? " bold" : italic ? " italic" : "") << " 0x" << std::hex << code << std::dec
+                               << " at " << ppem << " px: " << got / 4.0 << " for " << want << ";";
+                }
             }
         }
         ++measured;
@@ -216,8 +240,8 @@ protected:
         const std::string family = AnsiToUtf8(lf.lfFaceName);
         const char32_t ch = code == 0xA0 ? 0xA0 : code;
         if (std::strcmp(GetParam(), "freetype") == 0) {
-            FT_Face face = reference_.Face(family);
-            return face ? reference_.Advance(face, static_cast<int>(ppem), ch) : -1;
+            const auto face = reference_.Face(family);
+            return face.face ? reference_.Advance(face, static_cast<int>(ppem), ch) : -1;
         }
         vivlet::FontSpec spec;
         spec.face = family;
