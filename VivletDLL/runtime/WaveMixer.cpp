@@ -1190,7 +1190,7 @@ void SetGroupVolume(int volume, int group)
 void SetNotifyWindow(DWORD handle, HWND window, UINT message, WPARAM wParam)
 {
     std::lock_guard lock(sound::Mutex());
-    if (MemoryWave* voice = FindVoice(handle)) {
+    if (MemoryWave* voice = FindVoiceBeforeItsEnd(handle)) {
         voice->notifyWindow = window;
         voice->notifyMessage = message;
         voice->notifyWParam = wParam;

@@ -282,6 +282,33 @@ TEST_F(SoundTest, ADroppedVoiceGetsItsNotifyMessageWithItsEndCallback)
     DestroyWindow(target);
 }
 
+// Voices dropped together end one after the other: the end callback of an earlier one may still
+// change a later one's notify window, as it may its end callback, and the later voice tells the
+// new window once, at its own end.
+TEST_F(SoundTest, AnEarlierDroppedVoiceSetsTheNotifyWindowOfALaterOne)
+{
+    HWND target = NotifyTarget();
+    ASSERT_NE(target, nullptr);
+    MemoryWave* tone = MakeWave({ 1000 });
+    static DWORD later = 0;
+    static HWND window = nullptr;
+    window = target;
+    DWORD earlier = PlayMemoryWaveLooped(tone);
+    later = PlayMemoryWaveLooped(tone);
+    ASSERT_NE(earlier, 0u);
+    ASSERT_NE(later, 0u);
+    SetNotifyWindow(later, target, WM_USER + 7, 31);
+    SetNotifyCallBack(earlier, [](uintptr_t, uintptr_t) { SetNotifyWindow(later, window, WM_USER + 8, 42); }, 0, 0);
+    StopAllSounds();
+    MSG msg;
+    EXPECT_FALSE(PeekMessage(&msg, target, WM_USER + 7, WM_USER + 7, PM_REMOVE)) << "the window set first is replaced";
+    ASSERT_TRUE(PeekMessage(&msg, target, WM_USER + 8, WM_USER + 8, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 42u);
+    EXPECT_FALSE(PeekMessage(&msg, target, WM_USER + 8, WM_USER + 8, PM_REMOVE)) << "told once";
+    FreeMemoryWave(tone);
+    DestroyWindow(target);
+}
+
 TEST_F(SoundTest, EndNotificationsComeOnlyAfterTheQueuedBlocksPlayed)
 {
     HWND target = NotifyTarget();
