@@ -2,11 +2,14 @@
 #include "mfc/CFile.h"
 #include "mfc/CMemFile.h"
 
+#include "ForkedProcesses.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,19 +36,23 @@ TEST(CFile, OpenFailureNamesTheCause)
 }
 
 // A pipe or a folder named as a file (a project archive, a palette) is refused at once, read or
-// written, not waited on.
+// written, not waited on. In a child that an alarm ends, should any of them wait for the pipe's
+// other end.
 TEST(CFile, APipeOrAFolderIsNoFile)
 {
     std::string pipe = HomePath("pipe.car");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    for (const std::string& path : { pipe, std::string(std::getenv("VIVLET_HOME")) }) {
-        for (UINT mode : { UINT(CFile::modeRead), UINT(CFile::modeWrite), UINT(CFile::modeCreate | CFile::modeWrite) }) {
-            CFile file;
-            CFileException error;
-            EXPECT_FALSE(file.Open(path.c_str(), mode, &error)) << path;
-            EXPECT_EQ(error.m_cause, CFileException::accessDenied) << path;
-        }
-    }
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        alarm(10);
+        for (const std::string& path : { pipe, std::string(std::getenv("VIVLET_HOME")) })
+            for (UINT mode : { UINT(CFile::modeRead), UINT(CFile::modeWrite), UINT(CFile::modeCreate | CFile::modeWrite) }) {
+                CFile file;
+                CFileException error;
+                if (file.Open(path.c_str(), mode, &error) || error.m_cause != CFileException::accessDenied)
+                    return 1;
+            }
+        return 0;
+    }));
 }
 
 TEST(CFile, WriteSeekReadAndCreateWithoutTruncating)

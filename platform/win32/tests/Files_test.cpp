@@ -84,22 +84,28 @@ TEST_F(Files, RefusesPathsWithoutAPlace)
     EXPECT_EQ(_access("Q:\\Data\\Missing.txt", 0), -1);
 }
 
-// A pipe named as a file (a bitmap, say) is refused at once, read or written, not waited on.
+// A pipe named as a file (a bitmap, say) is refused at once, read or written, not waited on. In
+// a child that an alarm ends, should any of them wait for the pipe's other end.
 TEST_F(Files, APipeOrAFolderIsNoFile)
 {
     ASSERT_EQ(mkfifo((root_ + "/Data/Pipe.bmp").c_str(), 0600), 0);
-    for (DWORD access : { DWORD(GENERIC_READ), DWORD(GENERIC_WRITE) }) {
-        for (DWORD disposition : { DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS) }) {
-            EXPECT_EQ(CreateFile("Q:\\Data\\Pipe.bmp", access, 0, nullptr, disposition, 0, nullptr), INVALID_HANDLE_VALUE);
-            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-        }
-    }
-    EXPECT_EQ(CreateFile("Q:\\Data\\Sounds", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
-    // Wave files and copies open it the same way.
-    EXPECT_EQ(mmioOpen(const_cast<char*>("Q:\\Data\\Pipe.bmp"), nullptr, MMIO_READ), nullptr);
-    EXPECT_FALSE(CopyFile("Q:\\Data\\Pipe.bmp", "Q:\\Data\\Copy.bmp", FALSE));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(GetFileAttributes("Q:\\Data\\Copy.bmp"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(RunInChildren(1, [](int) {
+        alarm(10);
+        const DWORD denied = ERROR_ACCESS_DENIED;
+        for (DWORD access : { DWORD(GENERIC_READ), DWORD(GENERIC_WRITE) })
+            for (DWORD disposition : { DWORD(OPEN_EXISTING), DWORD(OPEN_ALWAYS), DWORD(CREATE_ALWAYS) })
+                if (CreateFile("Q:\\Data\\Pipe.bmp", access, 0, nullptr, disposition, 0, nullptr) != INVALID_HANDLE_VALUE
+                    || GetLastError() != denied)
+                    return 1;
+        if (CreateFile("Q:\\Data\\Sounds", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE)
+            return 2;
+        // Wave files and copies open it the same way.
+        if (mmioOpen(const_cast<char*>("Q:\\Data\\Pipe.bmp"), nullptr, MMIO_READ) != nullptr)
+            return 3;
+        if (CopyFile("Q:\\Data\\Pipe.bmp", "Q:\\Data\\Copy.bmp", FALSE) || GetLastError() != denied)
+            return 4;
+        return GetFileAttributes("Q:\\Data\\Copy.bmp") == INVALID_FILE_ATTRIBUTES ? 0 : 5;
+    }));
 }
 
 // A pipe that took the place of a copy's target or of a profile is refused at once too: the copy
