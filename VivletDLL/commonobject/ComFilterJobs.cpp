@@ -206,6 +206,9 @@ void ComFilterJobs::AnswerSentMessages()
 ComFilterJobs::StageAbort::StageAbort(StageAbort&& other) noexcept
     : m_stage(std::exchange(other.m_stage, nullptr))
     , m_abort(other.m_abort)
+    , m_gate(std::move(other.m_gate))
+    , m_serial(other.m_serial)
+    , m_idle(other.m_idle)
 {
 }
 
@@ -213,6 +216,9 @@ ComFilterJobs::StageAbort& ComFilterJobs::StageAbort::operator=(StageAbort&& oth
 {
     std::swap(m_stage, other.m_stage);
     std::swap(m_abort, other.m_abort);
+    std::swap(m_gate, other.m_gate);
+    std::swap(m_serial, other.m_serial);
+    std::swap(m_idle, other.m_idle);
     return *this;
 }
 
@@ -228,24 +234,94 @@ void ComFilterJobs::StageAbort::Take(IAnimFilterSource* stage, bool abort)
         m_stage->Release();
     m_stage = stage;
     m_abort = abort;
+    m_gate.reset();
     if (m_stage)
         m_stage->AddRef();
+}
+
+void ComFilterJobs::StageAbort::Take(IAnimFilterSource* stage, bool abort, ComFilterPicture* picture)
+{
+    std::shared_ptr<AbortGate> gate = picture->m_abortGate;
+    bool idle;
+    unsigned serial;
+    {
+        std::lock_guard lock(gate->lock);
+        idle = gate->depth == 0;
+        serial = gate->serial;
+    }
+    Take(stage, abort);
+    m_gate = std::move(gate);
+    m_serial = serial;
+    m_idle = abort && idle;
+}
+
+void ComFilterJobs::StageAbort::Tell(IAnimFilterSource* stage)
+{
+    if (stage)
+        stage->Abort(m_abort);
 }
 
 void ComFilterJobs::StageAbort::Run()
 {
     IAnimFilterSource* stage = std::exchange(m_stage, nullptr);
-    if (!stage)
+    std::shared_ptr<AbortGate> gate = std::move(m_gate);
+    if (!stage && !gate)
         return;
     struct Released {
         IAnimFilterSource* stage;
-        ~Released() { stage->Release(); }
+        ~Released()
+        {
+            if (stage)
+                stage->Release();
+        }
     } released { stage };
-    stage->Abort(m_abort);
+    if (!gate)
+        return Tell(stage);
+    if (m_abort) {
+        {
+            std::lock_guard lock(gate->lock);
+            // An abort of an idle picture is its own calculation of nothing, ended at once; one
+            // whose calculation ended, or that another calculation would take for its own, is
+            // told no more.
+            if (m_idle && gate->depth == 0)
+                gate->endDue = true;
+            else if (m_idle || gate->depth == 0 || gate->serial != m_serial)
+                return;
+            ++gate->telling;
+        }
+        Tell(stage);
+        {
+            std::lock_guard lock(gate->lock);
+            if (--gate->telling > 0 || !gate->endDue)
+                return;
+            gate->endDue = false;
+        }
+        m_abort = false;
+        return Tell(stage);
+    }
+    {
+        std::lock_guard lock(gate->lock);
+        if (gate->depth > 0 && --gate->depth > 0)
+            return;
+        if (gate->telling > 0) {
+            gate->endDue = true;
+            return;
+        }
+    }
+    Tell(stage);
+}
+
+void ComFilterJobs::BeginCalculation(ComFilterPicture* picture)
+{
+    AbortGate& gate = *picture->m_abortGate;
+    std::lock_guard lock(gate.lock);
+    if (gate.depth++ == 0)
+        ++gate.serial;
 }
 
 // The picture's own face is no outside code (it only ends its reload) and lives as long as the
-// picture: it is told at once. Any other stage is told after the job lock is released.
+// picture: it is told at once. Any other stage is told after the job lock is released, and only
+// while the calculation asked to stop lasts.
 ComFilterJobs::StageAbort ComFilterJobs::AbortCalculation(ComFilterPicture* picture)
 {
     picture->m_abortRequested = true;
@@ -254,18 +330,20 @@ ComFilterJobs::StageAbort ComFilterJobs::AbortCalculation(ComFilterPicture* pict
     if (stage == static_cast<IAnimFilterSource*>(picture))
         picture->Abort(true);
     else
-        abort.Take(stage, true);
+        abort.Take(stage, true, picture);
     return abort;
 }
 
-ComFilterJobs::StageAbort ComFilterJobs::EndCalculation(ComFilterPicture* job)
+ComFilterJobs::StageAbort ComFilterJobs::EndCalculation(ComFilterPicture* job, bool tellOwnFace)
 {
     StageAbort ended;
     IAnimFilterSource* stage = job->m_sourceStage.load();
-    if (stage == static_cast<IAnimFilterSource*>(job))
-        job->Abort(false);
-    else
-        ended.Take(stage, false);
+    if (stage == static_cast<IAnimFilterSource*>(job)) {
+        if (tellOwnFace)
+            job->Abort(false);
+        stage = nullptr;
+    }
+    ended.Take(stage, false, job);
     return ended;
 }
 
@@ -305,6 +383,7 @@ ComFilterPicture* ComFilterJobs::TakeNext()
     job->m_abortRequested = false;
     job->m_changedWhileCalculating = false;
     j.current = job;
+    BeginCalculation(job);
     return job;
 }
 
@@ -330,6 +409,7 @@ void ComFilterJobs::ForkedWhileCalculating(ComFilterPicture* job)
 {
     // The parent's worker holds the old render lock and buffers for ever: they are left to it.
     J().forsaken.push_back(std::exchange(job->m_render, std::make_shared<ComFilterPicture::RenderState>()));
+    J().forsaken.push_back(std::exchange(job->m_abortGate, std::make_shared<AbortGate>()));
     job->m_rendering = false;
     job->m_jobState = job->m_jobState == 5 ? 4 : 1;
     InsertFromHead(job);
@@ -536,6 +616,15 @@ void ComFilterJobs::Stop(void (*callback)(void*), void* arg)
     j.stop = true;
     j.wakeRequested = true;
     j.wake.notify_all();
+    // The calculation under way is told to stop, so the worker ends after the step it is in.
+    if (j.current && !j.current->m_lifeline.IsDead()) {
+        StageAbort abort = AbortCalculation(j.current);
+        lock.unlock();
+        abort.Run();
+        lock.lock();
+        if (!j.running)
+            return;
+    }
     // The worker stops after its job; a thread it waits for cannot wait for it in turn, so the
     // worker ends by itself, with nobody to join it.
     if (WorkerWaitsForThisThread()) {

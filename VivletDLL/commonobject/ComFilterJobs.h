@@ -41,6 +41,8 @@
 
 #include "core/Lifeline.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 class ComFilterPicture;
@@ -95,6 +97,21 @@ public:
         bool m_allowed = true;
     };
 
+    // The calculations of one picture as its stage hears of them. An abort belongs to the
+    // calculation under way when it was asked for: it reaches the stage only while that
+    // calculation lasts, and the calculation's end (Abort (0), which clears what an abort set)
+    // reaches the stage after every abort of it, however the threads meet. Calculations nest (a
+    // handler forcing one during another): the outermost one's end is told.
+    struct AbortGate {
+        std::mutex lock;
+        int depth = 0;
+        unsigned serial = 0;
+        // Aborts being told to the stage now; an end that comes meanwhile is told by the last.
+        int telling = 0;
+        bool endDue = false;
+    };
+    static void BeginCalculation(ComFilterPicture* picture);
+
     // A stage's Abort decided under the job lock and made after it was released: the stage keeps
     // the reference added meanwhile, so the call is safe even when its picture goes.
     class StageAbort {
@@ -105,13 +122,25 @@ public:
         ~StageAbort();
         // Under the lock that guards the stage (the job lock, or the picture's blit lock).
         void Take(IAnimFilterSource* stage, bool abort);
+        // The same for an abort of the picture's calculation under way, or for the end of one (a
+        // null stage: the picture's own face, already told). An abort of an idle picture is
+        // followed by its end at once.
+        void Take(IAnimFilterSource* stage, bool abort, ComFilterPicture* picture);
         // Without the job lock.
         void Run();
 
     private:
+        void Tell(IAnimFilterSource* stage);
+
         IAnimFilterSource* m_stage = nullptr;
         bool m_abort = false;
+        std::shared_ptr<AbortGate> m_gate;
+        unsigned m_serial = 0;
+        bool m_idle = false;
     };
+    // The stage to tell that the calculation of `job` ended. The picture's own face is told at
+    // once, when asked: it ends its reload.
+    static StageAbort EndCalculation(ComFilterPicture* job, bool tellOwnFace = true);
 
 private:
     static int& JobState(ComFilterPicture* picture);
@@ -123,8 +152,6 @@ private:
     static void Remove(ComFilterPicture* picture);
     static StageAbort Preempt(int priority);
     static StageAbort AbortCalculation(ComFilterPicture* picture);
-    // The stage to tell that the calculation of `job` ended.
-    static StageAbort EndCalculation(ComFilterPicture* job);
     static void StartWorker();
     static ComFilterPicture* TakeNext();
     static void Finish(ComFilterPicture* job);

@@ -319,14 +319,15 @@ void ComFilterPicture::SetImageBasePreviewFilterMode()
 // Calculation steering.
 
 // The flag is set before the stage hears of it: a handler of the abort may delete the picture,
-// and with it the picture's reference to the stage, which keeps one of its own meanwhile.
+// and with it the picture's reference to the stage, which keeps one of its own meanwhile. On an
+// idle picture the stage hears the end at once, so that the abort stops no later calculation.
 void ComFilterPicture::CancelBlit()
 {
     m_blitCancelled = true;
     ComFilterJobs::StageAbort abort;
     {
         std::lock_guard lock(m_blitLock);
-        abort.Take(m_sourceStage.load(), true);
+        abort.Take(m_sourceStage.load(), true, this);
     }
     abort.Run();
 }

@@ -10,6 +10,7 @@
 // may run under which lock, and who waits for whom, is the rule at the top of ComFilterJobs.h.
 #pragma once
 
+#include "commonobject/ComFilterJobs.h"
 #include "commonobject/CommonObjectBase.h"
 #include "commonobject/IAnimFilter.h"
 #include "core/Lifeline.h"
@@ -297,6 +298,7 @@ private:
     int m_priority = 0;
     bool m_abortRequested = false;
     bool m_changedWhileCalculating = false;
+    std::shared_ptr<ComFilterJobs::AbortGate> m_abortGate = std::make_shared<ComFilterJobs::AbortGate>();
 
     // Marked first thing in the destructor: whoever called out of the picture's work, on any
     // thread, looks here before touching it again.

@@ -558,6 +558,24 @@ long ComFilterPicture::SyncBlit()
 int ComFilterPicture::ForceCalc()
 {
     LifeWatch watch(m_lifeline);
+    // A calculation of its own, which CancelBlit may stop; a chain's stage hears of its end (the
+    // picture's own face keeps a reload that found no source, as after any render).
+    ComFilterJobs::BeginCalculation(this);
+    struct Ends {
+        ComFilterPicture* picture;
+        const LifeWatch& watch;
+        ~Ends()
+        {
+            if (!watch.Alive())
+                return;
+            ComFilterJobs::StageAbort ended;
+            {
+                std::lock_guard lock(picture->m_blitLock);
+                ended = ComFilterJobs::EndCalculation(picture, false);
+            }
+            ended.Run();
+        }
+    } ends { this, watch };
     m_blitCancelled = false;
     {
         std::lock_guard lock(m_blitLock);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -76,6 +77,73 @@ TEST_F(ComFilterWorker, LockChainOnTheCalculatingPictureWaitsUntilTheWorkerLetsG
     p.Unblock();
     p.picture->UnlockChain(0);
     ASSERT_TRUE(host.WaitCalculated(1));
+}
+
+// A stage that keeps an abort as a chain does: Abort (1) sets its flag, Abort (0) clears it, and a
+// render while it is set fails at once. `meanwhile` runs inside Abort (1) before the flag is set,
+// as a thread that is slow to set it would let everything else go on.
+struct KeepingStage : FakeStage {
+    HRESULT Abort(bool abort) override
+    {
+        if (abort && meanwhile)
+            meanwhile();
+        held = abort;
+        return FakeStage::Abort(abort);
+    }
+    std::atomic<bool> held = false;
+    std::function<void()> meanwhile;
+};
+
+struct KeepingPicture {
+    explicit KeepingPicture(Latch& latch) : picture(FilteredPicture(Painted(4, 4).release(), "keeping"))
+    {
+        stage.render = [&](int width, int height, uint8_t** data, uint8_t** mask) -> HRESULT {
+            if (stage.held)
+                return 1;
+            latch.Wait(stage.held);
+            FakeStage::Fill(width, height, data, mask, 0x52);
+            return 0;
+        };
+        picture->SetSource(static_cast<IAnimFilterSource*>(&stage));
+        picture->SetSize(4, 4);
+    }
+    KeepingStage stage;
+    std::unique_ptr<ComFilterPicture> picture;
+};
+
+// An abort belongs to the calculation it was asked of. CancelBlit on an idle picture stops no
+// later calculation (its end follows at once); a lock whose abort reaches the stage only after
+// the calculation ended leaves the stage's flag cleared: the end of a calculation is told after
+// every abort of it.
+TEST_F(ComFilterWorker, AnAbortEndsWithItsCalculation)
+{
+    Latch latch;
+    latch.Open();
+    KeepingPicture idle(latch);
+    idle.picture->CancelBlit();
+    EXPECT_EQ(idle.stage.aborts, 1);
+    EXPECT_FALSE(idle.stage.held) << "the end of nothing came with it";
+    EXPECT_EQ(idle.picture->ForceCalc(), 1) << "a forced calculation after a cancel of nothing";
+
+    Latch gate;
+    KeepingPicture racing(gate);
+    std::atomic<bool> ended = false;
+    racing.stage.meanwhile = [&] {
+        gate.Open();
+        ended = Eventually([&] { return racing.stage.ends.load() > 0; }, 2s);
+    };
+    racing.stage.dirty = true;
+    racing.picture->DetectChanges();
+    gate.WaitEntered();
+    racing.picture->LockChain();
+    EXPECT_FALSE(racing.stage.held) << "an abort outlived the calculation it was asked of";
+    racing.picture->UnlockChain(0);
+    ASSERT_TRUE(host.WaitCalculated(1));
+    EXPECT_TRUE(WorkerIdle());
+    racing.stage.meanwhile = nullptr;
+    EXPECT_EQ(racing.picture->ForceCalc(), 1);
+    EXPECT_EQ(PixelAt(*racing.picture, 1, 1), (Pixel { 0x52, 0x52, 0x52, 0 }));
+    (void)ended;
 }
 
 TEST_F(ComFilterWorker, ALockedThreadIdlesUntilUnlocked)
@@ -402,6 +470,33 @@ TEST(ComFilterStop, AProcessThatEndsWhileTheWorkerCalculatesEndsCleanly)
         if (!Eventually([&] { return scaling == 2; }))
             return 2;
         std::this_thread::sleep_for(20ms);
+        std::exit(0);
+    }));
+}
+
+// A host that ends while the worker is inside a long calculation: the exit's stop tells the
+// calculation to abort, the chain stops, and the picture is not reported calculated but put back
+// as aborted. Checked after the stop, by what the exit runs last; the alarm fails a stop that
+// waits for the calculation to end by itself (here never).
+TEST(ComFilterStop, AnExitDuringACalculationAbortsIt)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) -> int {
+        alarm(20);
+        // Made on the heap and kept, so that nothing the exit runs destroys them before the check.
+        static FakeHost* host = nullptr;
+        static StagedPicture* picture = nullptr;
+        std::atexit([] {
+            bool aborted = picture->stage.aborts > 0 && host->Calculated().empty()
+                && picture->picture->GetJobState() == 1;
+            std::_Exit(aborted ? 0 : 3);
+        });
+        new CommonObjectEventManager(nullptr);
+        host = new FakeHost;
+        picture = new StagedPicture("exiting");
+        auto* never = new Latch;
+        picture->Block(*never);
+        picture->Change();
+        never->WaitEntered();
         std::exit(0);
     }));
 }
