@@ -2,21 +2,25 @@
 // "OpenPanel" opens the child page it names where the sample puts its panel, and the class of its
 // last page, whose script function "Finish" ends the presentation with the number it is given, so
 // the page returns that value to the host, and which shows the project's photograph through the
-// main program's filter chain, scaled and turned by the filter worker. It is loaded from the plugin
-// folder beside the engine.
+// main program's filter chain, scaled and turned by the filter worker, or says in its caption why
+// it cannot. It is loaded from the plugin folder beside the engine.
 #include "SampleFilterChain.h"
 #include "SampleProject.h"
 
 #include "commonobject/ComFilterPicture.h"
 #include "imaging/DibRoutines.h"
+#include "imaging/PDibPicture.h"
+#include "imaging/PicRotate.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 #include "runtime/Project.h"
 
 #include "SamplePanel.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -61,19 +65,56 @@ PageClass& WelcomeClass()
     return cls;
 }
 
-// The photograph with an opaque mask, so the filters keep every pixel of it.
-PDibPicture* PhotographOf(BITMAPINFOHEADER* dib)
+struct DibDeleter {
+    void operator()(BITMAPINFOHEADER* dib) const { DibFree(dib); }
+};
+using Dib = std::unique_ptr<BITMAPINFOHEADER, DibDeleter>;
+
+// Whether a photograph of this size can become a picture that the chain scales and turns.
+bool ChainTakes(int width, int height)
 {
-    if (dib->biBitCount != 24 || dib->biWidth <= 0 || dib->biHeight <= 0)
+    return PDibPicture::IsLegalSize(width, height)
+        && PicRotate::CanTurn(SampleFilterChain::ScaledSide(width), SampleFilterChain::ScaledSide(height),
+            SampleFilterChain::kAngle);
+}
+
+// The photograph as the page shows it, from a bitmap of any depth the reader takes, with an
+// opaque mask so the filters keep every pixel of it. One the chain could not turn at its size is
+// made smaller, keeping its proportions, until it can. Null, with the reason in words, when it
+// cannot be shown.
+PDibPicture* PhotographOf(BITMAPINFOHEADER* dib, const char*& refusal)
+{
+    refusal = "The photograph is too large to show";
+    Dib converted(dib->biBitCount == 24 ? nullptr : Make24BitDib(dib));
+    BITMAPINFOHEADER* colour = dib->biBitCount == 24 ? dib : converted.get();
+    if (!colour || colour->biWidth <= 0 || colour->biHeight <= 0)
         return nullptr;
-    int width = dib->biWidth, height = dib->biHeight;
-    size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
-    uint8_t* bits = DibBits(dib);
+    int width = colour->biWidth, height = colour->biHeight;
+    double factor = 1;
+    auto side = [&](int full) { return std::max(1, static_cast<int>(full * factor)); };
+    while (factor > 0.01 && !ChainTakes(side(width), side(height)))
+        factor *= 0.97;
+    Dib scaled;
+    if (factor < 1) {
+        scaled.reset(DibScale(colour, side(width), side(height)));
+        if (!scaled)
+            return nullptr;
+        colour = scaled.get();
+        width = colour->biWidth;
+        height = colour->biHeight;
+    }
     auto* photo = new PDibPicture(24, width, height, 1, 1);
+    if (photo->GetXSize() != width || photo->GetYSize() != height) {
+        delete photo;
+        return nullptr;
+    }
+    size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
+    uint8_t* bits = DibBits(colour);
     for (int y = 0; y < height; ++y) {
         std::memcpy(photo->GetDataRow(y), bits + stride * y, static_cast<size_t>(width) * 3);
         std::memset(photo->GetMaskRow(y), 0, static_cast<size_t>(width));
     }
+    refusal = nullptr;
     return photo;
 }
 
@@ -98,13 +139,18 @@ private:
     {
         CString path;
         Project* project = GetProject();
-        if (!project || project->SearchFile(Sample::kPhotograph, path) != 0)
+        if (!project)
             return;
-        BITMAPINFOHEADER* dib = DibOpenFile(path);
-        PDibPicture* photo = dib ? PhotographOf(dib) : nullptr;
-        DibFree(dib);
+        if (project->SearchFile(Sample::kPhotograph, path) != 0)
+            return Say("The photograph is missing");
+        Dib dib(DibOpenFile(path));
+        if (!dib)
+            return Say("The photograph cannot be read: not a bitmap, or over 67 megapixels");
+        const char* refusal = nullptr;
+        PDibPicture* photo = PhotographOf(dib.get(), refusal);
+        dib.reset();
         if (!photo)
-            return;
+            return Say(refusal);
         if (CoCreateInstance(CLSID_SampleFilterChain, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                 reinterpret_cast<void**>(&m_chain)) != S_OK) {
             delete photo;
@@ -117,6 +163,13 @@ private:
         DeletePicOnPageDestruct(picture);
         AddObject("Photograph", Sample::kPhotographName, Sample::kPhotographX, Sample::kPhotographY, nullptr,
             Sample::kPhotographZ, 0, 0, 0, nullptr);
+    }
+
+    // Why no photograph shows, in the caption line.
+    void Say(const char* words)
+    {
+        Text(Sample::ShadowOf(Sample::kCaption).c_str(), words);
+        Text(Sample::kCaption, words);
     }
 
     IUnknown* m_chain = nullptr;

@@ -228,7 +228,7 @@ DynaPageSpec Page(const char* name, ArchiveWriter::Ref project, int width, int h
     };
     page.texts = [buttons, &fonts, width, height](ArchiveWriter& w) {
         WriteTextLine(w, fonts, {"Title", kTitleFont, width / 2, height - 70, 20, 0xFFFFFF});
-        WriteTextLine(w, fonts, {"Caption", kBodyFont, width / 2, height - 108, 20, 0xFFE9A8});
+        WriteTextLine(w, fonts, {kCaption, kBodyFont, width / 2, height - 108, 20, 0xFFE9A8});
         for (const SampleButton& b : buttons)
             WriteTextLine(w, fonts, {LabelOf(b.spec).c_str(), kBodyFont, b.spec.x, b.spec.y - 8, 60, 0xFFFFFF});
     };
@@ -302,7 +302,8 @@ std::vector<PageObject> PageObjects(const std::string& page, int width, int heig
 
 namespace {
 
-bool WriteSample(const std::string& folder, int width, int height, std::vector<ArchiveWriter::Mark>* marks)
+bool WriteSample(const std::string& folder, int width, int height, std::vector<ArchiveWriter::Mark>* marks,
+    const char* firstPage = kPages[0])
 {
     std::vector<Image> images = Pictures(width, height);
     std::vector<SampleFont> fonts;
@@ -312,7 +313,7 @@ bool WriteSample(const std::string& folder, int width, int height, std::vector<A
     ProjectSpec spec;
     spec.name = "Sample";
     spec.marks = marks;
-    spec.firstPage = kPages[0];
+    spec.firstPage = firstPage;
     spec.libraryNames = {kPageLibrary};
     // Welcome's bubble: the speech picture with two centred lines in the body font. The bubbles
     // come first in the archive, so the font and its glyphs are written in the first line, and the
@@ -339,9 +340,9 @@ bool WriteSample(const std::string& folder, int width, int height, std::vector<A
                 WriteDynaCall(aw, "OpenPanel", kPanel);
                 WriteDynaBubbleCom(aw, kBubble, {{kBubbleLines[0], 0, 0}, {kBubbleLines[1], 0, 0}});
                 Say(aw, "Title", "Welcome");
-                Say(aw, "Caption", "Sprites spin, roll and rise along their paths");
+                Say(aw, kCaption, "Sprites spin, roll and rise along their paths");
                 WriteDynaWait(aw, kPageMillis / 2);
-                Say(aw, "Caption", "Next comes the garden");
+                Say(aw, kCaption, "Next comes the garden");
                 WriteDynaWait(aw, kPageMillis - kPageMillis / 2);
                 go("DynaGoto", "Garden")(aw);
             });
@@ -360,18 +361,18 @@ bool WriteSample(const std::string& folder, int width, int height, std::vector<A
                 Button(0, right, bottom, "Next", go("DynaGoto", "Farewell"))},
             fonts, [&](ArchiveWriter& aw) {
                 Say(aw, "Title", "Garden");
-                Say(aw, "Caption", "Stars follow their leader");
+                Say(aw, kCaption, "Stars follow their leader");
                 WriteDynaWait(aw, kPageMillis);
                 go("DynaGosub", "Finale")(aw);
                 // Runs at once, and shows when Finale returns.
-                Say(aw, "Caption", "Back from the finale");
+                Say(aw, kCaption, "Back from the finale");
                 WriteDynaWait(aw, kPageMillis + kBackMillis);
                 go("DynaGoto", "Farewell")(aw);
             }));
         DynaPageSpec finale = Page("Finale", project, width, height, {Button(3, width / 2, bottom, "Done", back)}, fonts,
             [&](ArchiveWriter& aw) {
                 Say(aw, "Title", "Finale");
-                Say(aw, "Caption", "Two stars come out, then back to the garden");
+                Say(aw, kCaption, "Two stars come out, then back to the garden");
                 WriteDynaTextCom(aw, kNote, NoteText().c_str());
                 WriteDynaWait(aw, kPageMillis);
                 WriteDynaReturn(aw);
@@ -393,7 +394,7 @@ bool WriteSample(const std::string& folder, int width, int height, std::vector<A
                 Say(aw, "Title", "Thank you");
                 std::string values = "Left alone, this page returns " + std::to_string(kLeftAloneResult) + "; Done returns "
                     + std::to_string(kDoneResult);
-                Say(aw, "Caption", values.c_str());
+                Say(aw, kCaption, values.c_str());
                 WriteDynaWait(aw, kFarewellMillis);
                 finish(kLeftAloneResult)(aw);
             });
@@ -436,9 +437,9 @@ bool WriteSample(const std::string& folder, int width, int height, std::vector<A
 
 } // namespace
 
-bool WriteSampleProject(const std::string& folder, int width, int height)
+bool WriteSampleProject(const std::string& folder, int width, int height, const char* firstPage)
 {
-    return WriteSample(folder, width, height, nullptr);
+    return WriteSample(folder, width, height, nullptr, firstPage);
 }
 
 bool WriteSampleProject(const std::string& folder, std::vector<ArchiveWriter::Mark>& marks)

@@ -45,6 +45,13 @@ constexpr const char kNote[] = "Note";
 constexpr uint32_t kNoteColour = 0x78DCFF, kNoteGold = 0xFFD640, kNoteLink = 0xFFFFFF;
 constexpr int kNoteX = 170, kNoteY = 200, kNoteWidth = 300;
 
+// The line under every page's title, and the shadow of a text line.
+constexpr const char kCaption[] = "Caption";
+inline std::string ShadowOf(const char* line)
+{
+    return std::string(line) + "Shadow";
+}
+
 // The photograph the last page shows through the main program's filter chain, and where: its
 // centre at (x, y), in front of the page's other sprites.
 constexpr const char kPhotograph[] = "photograph.bmp";
@@ -85,7 +92,9 @@ std::vector<Image> Pictures(int width, int height);
 std::vector<uint8_t> FormatWave();
 std::vector<uint8_t> SoundCollection();
 
-// Pages of width x height pixels; false when a file cannot be written.
-bool WriteSampleProject(const std::string& folder, int width = 640, int height = 480);
+// Pages of width x height pixels, the presentation starting at firstPage (one of kPages); false
+// when a file cannot be written.
+bool WriteSampleProject(const std::string& folder, int width = 640, int height = 480,
+    const char* firstPage = kPages[0]);
 
 } // namespace Sample

@@ -8,15 +8,6 @@
 
 namespace Sample {
 
-namespace {
-
-std::string ShadowOf(const char* line)
-{
-    return std::string(line) + "Shadow";
-}
-
-} // namespace
-
 SampleFont::SampleFont(const FontLook& look)
     : m_look(&look)
     , m_glyphs(Glyphs(look.prefix, look.pixelSize))

@@ -1,4 +1,5 @@
 #include "imaging/DibRoutines.h"
+#include "imaging/PDibPicture.h"
 
 #include "win32/File.h"
 #include "win32/KernelObject.h"
@@ -10,8 +11,8 @@
 
 namespace {
 
-// The largest image the reader accepts, in pixels, and its longest side.
-constexpr uint64_t kMaxPixels = uint64_t(1) << 26;
+// The largest image the reader accepts, in pixels (what a picture may hold), and its longest side.
+constexpr uint64_t kMaxPixels = PDibPicture::kMaxPixels;
 constexpr uint64_t kMaxSide = 32768;
 constexpr uint16_t kMaskBits = 0xFFF8;
 

@@ -64,6 +64,9 @@ public:
     static size_t BufferSize(int depth, int width, int height, int withData, int withMask);
     // True when the constructor would make a picture of this size (silent: no log line).
     static bool IsLegalSize(int width, int height);
+    // The most pixels a picture made by size may hold: also the most the bitmap readers take, so
+    // that every image read can become a picture.
+    static constexpr long long kMaxPixels = 1LL << 26;
 
 private:
     struct SizeLimits;

@@ -13,7 +13,7 @@ struct PDibPicture::SizeLimits {
     long long suspicious;
 };
 
-const PDibPicture::SizeLimits PDibPicture::kConstructorLimits{50000000, 10000000};
+const PDibPicture::SizeLimits PDibPicture::kConstructorLimits{kMaxPixels, 10000000};
 const PDibPicture::SizeLimits PDibPicture::kReinitLimits{100000000, 30000000};
 
 bool PDibPicture::CheckSize(const SizeLimits& limits, const char* entry, int width, int height)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -99,13 +100,17 @@ struct Lines {
 
 // One shear pass over lines first..first + count - 1 (rows when horizontal, else columns), each
 // occupying [lo, hi] along itself; moved line by line into `to` (which may be `from`), offset by
-// (dx, dy) on the way. The new spans come back in lo and hi.
-void ShearPass(const Lines& from, const Lines& to, bool horizontal, int first, std::vector<int>& lo,
-    std::vector<int>& hi, double coefficient, double fraction, int dx, int dy, int toWidth, int toHeight)
+// (dx, dy) on the way. The new spans come back in lo and hi. False when `aborted` answered true
+// between two lines.
+bool ShearPass(const Lines& from, const Lines& to, bool horizontal, int first, std::vector<int>& lo,
+    std::vector<int>& hi, double coefficient, double fraction, int dx, int dy, int toWidth, int toHeight,
+    const std::function<bool()>& aborted)
 {
     const int n = static_cast<int>(lo.size());
     std::vector<PicRotate::Pixel> in, out;
     for (int j = 0; j < n; ++j) {
+        if (aborted())
+            return false;
         if (hi[size_t(j)] < lo[size_t(j)])
             continue;
         const int line = first + j, len = hi[size_t(j)] - lo[size_t(j)] + 1;
@@ -141,6 +146,7 @@ void ShearPass(const Lines& from, const Lines& to, bool horizontal, int first, s
         lo[size_t(j)] = start;
         hi[size_t(j)] = start + written - 1;
     }
+    return true;
 }
 
 // Turns spans of lines into spans of the crossing lines: for every position along the lines,
@@ -235,16 +241,11 @@ int PicRotate::Rotate(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPIN
     return SetAngle(angle) ? Do(colour, mask, resultColour, resultMask) : -1;
 }
 
-int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADER*, uint8_t**, int hotX, int hotY,
-    int, int, int& bits, int& width, int& height, int& withData, int& withMask)
+// The turns, the shears and the sizes of a w x h colour plane turned by the angle: the result's
+// size, and the work picture's that the shears need.
+void PicRotate::Plan(int w, int h, int& width, int& height, int& workWidth, int& workHeight)
 {
-    if (!colour || Bits(colour) != 24)
-        return -1;
-    const int w = Width(colour), h = Height(colour);
-    const double angle = std::fmod(m_angle, 360.0);
-    double s = 0, c = 1;
-    SinCos(angle, s, c);
-    double r = angle;
+    double r = std::fmod(m_angle, 360.0);
     int turns = 0;
     while (r < -45)
         r += 360;
@@ -254,7 +255,48 @@ int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADE
     }
     m_quarterTurns = turns % 4;
     const bool odd = m_quarterTurns % 2 != 0;
+    m_turnedWidth = odd ? h : w;
+    m_turnedHeight = odd ? w : h;
+    const double rad = r * kPi / 180;
+    m_shearX = -std::tan(rad / 2);
+    m_shearY = std::sin(rad);
+    m_spreadX = EvenSpread((m_turnedHeight - 1) * m_shearX, m_shearX);
+    m_spreadY = EvenSpread((m_turnedWidth + std::abs(m_spreadX) - 1) * m_shearY, m_shearY);
+    const double cosR = std::cos(std::fabs(rad)), sinR = std::sin(std::fabs(rad));
+    width = static_cast<int>(std::ceil(m_turnedWidth * cosR + m_turnedHeight * sinR)) + 2;
+    height = static_cast<int>(std::ceil(m_turnedWidth * sinR + m_turnedHeight * cosR)) + 6;
+    m_placeX = std::abs(m_spreadX) + (m_turnedWidth - width + 2) / 2;
+    m_placeY = std::abs(m_spreadY) / 2 + (m_turnedHeight - height + 6) / 2;
+    workWidth = m_turnedWidth + 2 * std::abs(m_spreadX) + 2;
+    workHeight = m_turnedHeight + std::abs(m_spreadY) + 6;
+}
 
+bool PicRotate::CanTurn(int width, int height, double angle, int* turnedWidth, int* turnedHeight)
+{
+    if (width < 0 || height < 0 || !std::isfinite(angle))
+        return false;
+    PicRotate plan;
+    plan.m_angle = angle;
+    int resultWidth, resultHeight, workWidth, workHeight;
+    plan.Plan(width, height, resultWidth, resultHeight, workWidth, workHeight);
+    if (turnedWidth)
+        *turnedWidth = resultWidth;
+    if (turnedHeight)
+        *turnedHeight = resultHeight;
+    return PDibPicture::IsLegalSize(resultWidth, resultHeight) && PDibPicture::IsLegalSize(workWidth, workHeight);
+}
+
+int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADER*, uint8_t**, int hotX, int hotY,
+    int, int, int& bits, int& width, int& height, int& withData, int& withMask)
+{
+    if (!colour || Bits(colour) != 24)
+        return -1;
+    const int w = Width(colour), h = Height(colour);
+    int workWidth, workHeight;
+    Plan(w, h, width, height, workWidth, workHeight);
+    double s = 0, c = 1;
+    SinCos(std::fmod(m_angle, 360.0), s, c);
+    const bool odd = m_quarterTurns % 2 != 0;
     const double cx = w / 2.0, cy = h / 2.0, dx = hotX - cx, dy = hotY - cy;
     double x = dx * c - dy * s + cx - hotX, y = dy * c + dx * s + cy - hotY;
     if (odd) {
@@ -269,19 +311,6 @@ int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADE
     m_hotFractionX = x - std::trunc(x);
     m_hotShiftY = static_cast<int32_t>(std::trunc(y));
     m_hotFractionY = y - std::trunc(y);
-
-    m_turnedWidth = odd ? h : w;
-    m_turnedHeight = odd ? w : h;
-    const double rad = r * kPi / 180;
-    m_shearX = -std::tan(rad / 2);
-    m_shearY = std::sin(rad);
-    m_spreadX = EvenSpread((m_turnedHeight - 1) * m_shearX, m_shearX);
-    m_spreadY = EvenSpread((m_turnedWidth + std::abs(m_spreadX) - 1) * m_shearY, m_shearY);
-    const double cosR = std::cos(std::fabs(rad)), sinR = std::sin(std::fabs(rad));
-    width = static_cast<int>(std::ceil(m_turnedWidth * cosR + m_turnedHeight * sinR)) + 2;
-    height = static_cast<int>(std::ceil(m_turnedWidth * sinR + m_turnedHeight * cosR)) + 6;
-    m_placeX = std::abs(m_spreadX) + (m_turnedWidth - width + 2) / 2;
-    m_placeY = std::abs(m_spreadY) / 2 + (m_turnedHeight - height + 6) / 2;
     if (m_keepWidth >= width && m_keepHeight >= height) {
         width = m_keepWidth;
         height = m_keepHeight;
@@ -291,8 +320,7 @@ int PicRotate::NeedDestSize(BITMAPINFOHEADER* colour, uint8_t**, BITMAPINFOHEADE
     const int64_t turnedHotY = int64_t(hotY) + m_hotShiftY + std::abs(m_spreadY) / 2 + 3 - m_placeY;
     if (turnedHotX < INT32_MIN || turnedHotX > INT32_MAX || turnedHotY < INT32_MIN || turnedHotY > INT32_MAX)
         return -1;
-    if (!PDibPicture::IsLegalSize(width, height)
-        || !PrepareWork(m_turnedWidth + 2 * std::abs(m_spreadX) + 2, m_turnedHeight + std::abs(m_spreadY) + 6))
+    if (!PDibPicture::IsLegalSize(width, height) || !PrepareWork(workWidth, workHeight))
         return -1;
     bits = 24;
     withData = withMask = 1;
@@ -379,14 +407,19 @@ int PicRotate::Calculate(BITMAPINFOHEADER* colour, uint8_t** colourRows, BITMAPI
     const Lines work{workColour, workMask}, result{resultColourRows, resultMaskRows};
     const int x0 = std::abs(m_spreadX) + 1, y0 = std::abs(m_spreadY) / 2 + 3;
     std::vector<int> lo(size_t(m_turnedHeight), x0), hi(size_t(m_turnedHeight), x0 + m_turnedWidth - 1);
-    ShearPass(work, work, true, y0, lo, hi, m_shearX, 0, 0, 0, m_workWidth, m_workHeight);
+    const std::function<bool()> aborted = [this] { return Aborted(); };
+    if (!ShearPass(work, work, true, y0, lo, hi, m_shearX, 0, 0, 0, m_workWidth, m_workHeight, aborted))
+        return 1;
     int firstColumn = 0, firstRow = 0;
     std::vector<int> colLo, colHi, rowLo, rowHi;
     Cross(y0, lo, hi, firstColumn, colLo, colHi);
-    ShearPass(work, work, false, firstColumn, colLo, colHi, m_shearY, m_hotFractionY, 0, 0, m_workWidth,
-        m_workHeight);
+    if (!ShearPass(work, work, false, firstColumn, colLo, colHi, m_shearY, m_hotFractionY, 0, 0, m_workWidth,
+            m_workHeight, aborted))
+        return 1;
     Cross(firstColumn, colLo, colHi, firstRow, rowLo, rowHi);
-    ShearPass(work, result, true, firstRow, rowLo, rowHi, m_shearX, m_hotFractionX, m_placeX, m_placeY, rw, rh);
+    if (!ShearPass(work, result, true, firstRow, rowLo, rowHi, m_shearX, m_hotFractionX, m_placeX, m_placeY, rw, rh,
+            aborted))
+        return 1;
     return 0;
 }
 

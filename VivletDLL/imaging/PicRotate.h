@@ -36,6 +36,10 @@ public:
     // n + 1 pixels; answers how many it wrote and, in shift, where out[0] lands relative to in[0].
     // The world beyond the line is white and fully transparent.
     static int ShearLine(const Pixel* in, int n, double t, Pixel* out, int& shift);
+    // Whether a width x height picture can be turned by the angle: its result and the work
+    // picture the shears need are sizes a picture may have. The result's size comes back where
+    // asked for.
+    static bool CanTurn(int width, int height, double angle, int* resultWidth = nullptr, int* resultHeight = nullptr);
 
     int GetQuarterTurns() const { return m_quarterTurns; }
     double GetShearX() const { return m_shearX; }
@@ -51,6 +55,7 @@ private:
         uint8_t** resultMaskRows) override;
     int SetNewHotspot(int hotX, int hotY, int& newHotX, int& newHotY) override;
     bool SetAngle(double angle);
+    void Plan(int w, int h, int& width, int& height, int& workWidth, int& workHeight);
     bool PrepareWork(int width, int height);
     void TurnIntoWork(uint8_t** colourRows, uint8_t** maskRows, int width, int height);
 

@@ -317,11 +317,10 @@ int PicScale::Calculate(BITMAPINFOHEADER*, uint8_t** colourRows, BITMAPINFOHEADE
         maskRows = nullptr;
     if (m_targetWidth > m_sourceWidth || m_targetHeight > m_sourceHeight)
         return Enlarge(colourRows, maskRows, resultColourRows, resultMaskRows) ? 0 : 1;
-    Reduce(colourRows, maskRows, resultColourRows, resultMaskRows);
-    return 0;
+    return Reduce(colourRows, maskRows, resultColourRows, resultMaskRows) ? 0 : 1;
 }
 
-void PicScale::Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows)
+bool PicScale::Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows)
 {
     const int32_t* table = ExpTable();
     const int w = m_targetWidth, h = m_targetHeight;
@@ -337,6 +336,8 @@ void PicScale::Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** result
         }
     }
     for (int j = 0; j < h; ++j) {
+        if (Aborted())
+            return false;
         const Tap& row = m_rowTaps[size_t(j)];
         const Span rs = InsideOf(row, m_sourceHeight);
         for (int i = 0; i < w; ++i) {
@@ -369,6 +370,7 @@ void PicScale::Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** result
         Sharpen(resultColourRows, 3, maskRows ? resultMaskRows : nullptr);
     else
         Sharpen(resultMaskRows, 1, nullptr);
+    return true;
 }
 
 // v' = (C v + N (up + down + left + right)) >> 16 on every byte, read from copies of the rows as

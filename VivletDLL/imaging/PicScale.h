@@ -71,8 +71,10 @@ private:
     int SetNewHotspot(int hotX, int hotY, int& newHotX, int& newHotY) override;
     bool BuildAxis(int source, int target, double factor, int hot, std::vector<Tap>& taps,
         std::vector<int32_t>& weights, std::vector<Run>& runs, int32_t& resultHot);
-    void Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
-    // Both sides through the cubic kernel, into the result planes that exist.
+    // False when aborted.
+    bool Reduce(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
+    // Both sides through the cubic kernel, into the result planes that exist; false when it
+    // cannot run or was aborted.
     bool Enlarge(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resultColourRows, uint8_t** resultMaskRows);
 
     std::vector<Tap> m_columnTaps;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -56,16 +57,19 @@ void Sample(const uint8_t* const p[4], const PicScale::CubicTap& t, uint8_t* out
     }
 }
 
+// False when `aborted` answered true between two rows.
 template <Planes kPlanes>
-void Resample(int sw, int sh, int dw, int dh, const std::vector<PicScale::CubicTap>& columns,
+bool Resample(int sw, int sh, int dw, int dh, const std::vector<PicScale::CubicTap>& columns,
     const std::vector<PicScale::CubicTap>& rows, uint8_t** colourRows, uint8_t** maskRows,
-    uint8_t** resultColourRows, uint8_t** resultMaskRows)
+    uint8_t** resultColourRows, uint8_t** resultMaskRows, const std::function<bool()>& aborted)
 {
     const size_t inner = size_t(dw) * 4;
     std::vector<uint8_t> padded(size_t(sw + 3) * 4);
     std::vector<uint8_t> mid(size_t(sh + 3) * inner);
     auto midRow = [&](int r) { return mid.data() + size_t(r) * inner; };
     for (int y = 0; y < sh; ++y) {
+        if (aborted())
+            return false;
         for (int x = 0; x < sw + 3; ++x) {
             const int sx = std::clamp(x - 1, 0, sw - 1);
             uint8_t* px = padded.data() + 4 * x;
@@ -85,6 +89,8 @@ void Resample(int sw, int sh, int dw, int dh, const std::vector<PicScale::CubicT
     std::memcpy(midRow(sh + 2), midRow(std::max(sh - 1, 1)), inner);
     uint8_t px[4];
     for (int j = 0; j < dh; ++j) {
+        if (aborted())
+            return false;
         const PicScale::CubicTap& t = rows[size_t(j)];
         for (int i = 0; i < dw; ++i) {
             const uint8_t* p[4];
@@ -97,6 +103,7 @@ void Resample(int sw, int sh, int dw, int dh, const std::vector<PicScale::CubicT
                 resultMaskRows[j][i] = px[3];
         }
     }
+    return true;
 }
 
 } // namespace
@@ -128,15 +135,16 @@ bool PicScale::Enlarge(uint8_t** colourRows, uint8_t** maskRows, uint8_t** resul
         return false;
     try {
         const std::vector<CubicTap> columns = CubicTaps(sw, dw), rows = CubicTaps(sh, dh);
+        const std::function<bool()> aborted = [this] { return Aborted(); };
         if (colourRows && maskRows)
-            Resample<Planes::Both>(sw, sh, dw, dh, columns, rows, colourRows, maskRows, resultColourRows,
-                resultMaskRows);
-        else if (colourRows)
-            Resample<Planes::Colour>(sw, sh, dw, dh, columns, rows, colourRows, nullptr, resultColourRows, nullptr);
-        else
-            Resample<Planes::Mask>(sw, sh, dw, dh, columns, rows, nullptr, maskRows, nullptr, resultMaskRows);
+            return Resample<Planes::Both>(sw, sh, dw, dh, columns, rows, colourRows, maskRows, resultColourRows,
+                resultMaskRows, aborted);
+        if (colourRows)
+            return Resample<Planes::Colour>(sw, sh, dw, dh, columns, rows, colourRows, nullptr, resultColourRows,
+                nullptr, aborted);
+        return Resample<Planes::Mask>(sw, sh, dw, dh, columns, rows, nullptr, maskRows, nullptr, resultMaskRows,
+            aborted);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    return true;
 }

@@ -6,6 +6,7 @@
 #include "win32/Gdi.h"
 
 #include <cstdint>
+#include <functional>
 
 class PDibPicture;
 
@@ -15,6 +16,10 @@ class PDibPicture;
 class PictureCalc {
 public:
     virtual ~PictureCalc() = default;
+
+    // Asked between the result's rows (or lines) by the filters that take long; once it answers
+    // true the filter stops where it is and its call answers 1, the result's pixels unfinished.
+    void SetAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
 
 protected:
     int Do(PDibPicture* source, PDibPicture** result);
@@ -41,8 +46,10 @@ protected:
     // Filters that read every source row before writing the result row of the same index may
     // take their source as their result.
     virtual bool WorksInPlace() const { return false; }
+    bool Aborted() const { return m_abortCheck && m_abortCheck(); }
 
 private:
+    std::function<bool()> m_abortCheck;
     struct Source;
     struct Answer;
     int Ask(const Source& source, int hotX, int hotY, int origWidth, int origHeight, Answer& answer);

@@ -7,6 +7,7 @@
 #include "SampleProject.h"
 #include "SampleTour.h"
 
+#include "commonobject/CommonObjectBase.h"
 #include "pages/Page.h"
 #include "runtime/Project.h"
 
@@ -15,11 +16,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Counts the photograph's calculated events, which the filter worker sends.
+class PhotographWatch : public CommonObjectBase {
+public:
+    PhotographWatch() { Request(Sample::kPhotographName); }
+    bool HandleEvent(COEvent* e) override
+    {
+        if (e->code != Sample::kPhotographCalculated)
+            return CommonObjectBase::HandleEvent(e);
+        ++calculated;
+        return true;
+    }
+    std::atomic<int> calculated{0};
+};
 
 class SampleRunFixture : public testing::Test {
 protected:

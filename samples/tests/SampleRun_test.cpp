@@ -161,20 +161,6 @@ double PhotographShare(PDibPicture& expected, const std::vector<uint32_t>& frame
     return opaque > 1000 ? double(same) / opaque : 0;
 }
 
-// Counts the photograph's calculated events, which the filter worker sends.
-class PhotographWatch : public CommonObjectBase {
-public:
-    PhotographWatch() { Request(Sample::kPhotographName); }
-    bool HandleEvent(COEvent* e) override
-    {
-        if (e->code != Sample::kPhotographCalculated)
-            return CommonObjectBase::HandleEvent(e);
-        ++calculated;
-        return true;
-    }
-    std::atomic<int> calculated{0};
-};
-
 // Keeps what each page shows at the moment its picture is taken.
 class WatchingTour : public SampleTour {
 public:

@@ -17,8 +17,9 @@ class Chain;
 
 // One filter: it takes its input whole from the stage before it, filters it, and hands out any
 // region of the result; geometry coming down is filtered the same way and passed on. Told to
-// abort, it stops after the step it is in (taking its input, filtering) and answers 1, so that
-// a picture deleted or given way mid-calculation waits for no more than that step.
+// abort, it stops after the step it is in (taking its input, or a row of the filtering) and
+// answers 1, so that a picture deleted or given way mid-calculation waits for no more than that.
+// An abort lasts until the calculation's end tells it (Abort (0)).
 class Stage : public IAnimFilterPicture, public IAnimFilterSource {
 public:
     explicit Stage(IUnknown* owner) : m_owner(owner) {}
@@ -194,6 +195,11 @@ public:
 protected:
     virtual void ResultSize(int width, int height, int& outWidth, int& outHeight) = 0;
     virtual PDibPicture* Filter(PDibPicture& input) = 0;
+    // A filter asks between its rows, so that an abort stops it within a row.
+    void StopOnAbort(PictureCalc& filter)
+    {
+        filter.SetAbortCheck([this] { return m_aborted.load(); });
+    }
 
 private:
     IUnknown* m_owner;
@@ -211,15 +217,17 @@ public:
 protected:
     void ResultSize(int width, int height, int& outWidth, int& outHeight) override
     {
-        outWidth = std::max(1, static_cast<int>(width * SampleFilterChain::kScale + 0.5));
-        outHeight = std::max(1, static_cast<int>(height * SampleFilterChain::kScale + 0.5));
+        outWidth = SampleFilterChain::ScaledSide(width);
+        outHeight = SampleFilterChain::ScaledSide(height);
     }
     PDibPicture* Filter(PDibPicture& input) override
     {
         int width, height;
         ResultSize(input.GetXSize(), input.GetYSize(), width, height);
         PDibPicture* result = nullptr;
-        PicScale().Scale(&input, &result, width, height);
+        PicScale scale;
+        StopOnAbort(scale);
+        scale.Scale(&input, &result, width, height);
         return result;
     }
 };
@@ -231,15 +239,15 @@ public:
 protected:
     void ResultSize(int width, int height, int& outWidth, int& outHeight) override
     {
-        PDibPicture blank(24, width, height, 1, 1);
-        std::unique_ptr<PDibPicture> turned(Filter(blank));
-        outWidth = turned ? turned->GetXSize() : width;
-        outHeight = turned ? turned->GetYSize() : height;
+        if (!PicRotate::CanTurn(width, height, SampleFilterChain::kAngle, &outWidth, &outHeight))
+            outWidth = width, outHeight = height;
     }
     PDibPicture* Filter(PDibPicture& input) override
     {
         PDibPicture* result = nullptr;
-        PicRotate().Rotate(&input, &result, SampleFilterChain::kAngle);
+        PicRotate rotate;
+        StopOnAbort(rotate);
+        rotate.Rotate(&input, &result, SampleFilterChain::kAngle);
         return result;
     }
 };

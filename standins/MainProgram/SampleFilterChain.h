@@ -16,6 +16,13 @@ namespace SampleFilterChain {
 constexpr double kScale = 0.5;
 constexpr double kAngle = 30.0;
 
+// A side of the picture the scale stage makes.
+inline int ScaledSide(int side)
+{
+    int scaled = static_cast<int>(side * kScale + 0.5);
+    return scaled > 1 ? scaled : 1;
+}
+
 // Makes the chain's class known to CoCreateInstance; the registration lasts for the process.
 void Register();
 

@@ -1,4 +1,5 @@
 #include "imaging/DibRoutines.h"
+#include "imaging/PDibPicture.h"
 #include "AddressSpace.h"
 #include "ForkedProcesses.h"
 #include "ImageFiles.h"
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -153,6 +155,43 @@ TEST(DibOpenFile, TestWritersFormsAndDamagedFiles)
     Dib fromBare(DibReadMemory(bare.data(), bare.size()));
     ASSERT_TRUE(fromBare);
     EXPECT_EQ(std::memcmp(DibBits(fromBare.get()), good.data() + good.size() - fromBare->biSizeImage, 8), 0);
+}
+
+// A 1-bit bitmap file of that size, its rows a hole of zeros: small on disk whatever its size.
+std::string SparseBitmap(const std::string& name, int32_t width, int32_t height)
+{
+    const uint32_t stride = (static_cast<uint32_t>(width) + 31) / 32 * 4, offset = 14 + 40 + 8;
+    std::vector<uint8_t> head(offset, 0);
+    auto put = [&](size_t at, uint32_t value, int bytes) {
+        for (int k = 0; k < bytes; ++k)
+            head[at + size_t(k)] = static_cast<uint8_t>(value >> (8 * k));
+    };
+    head[0] = 'B', head[1] = 'M';
+    put(2, offset + stride * static_cast<uint32_t>(height), 4);
+    put(10, offset, 4);
+    put(14, 40, 4);
+    put(18, static_cast<uint32_t>(width), 4);
+    put(22, static_cast<uint32_t>(height), 4);
+    put(26, 1, 2);
+    put(28, 1, 2);
+    put(58, 0xFFFFFF, 4);
+    std::string path = WriteFile(name, head);
+    std::filesystem::resize_file(path, offset + uint64_t(stride) * static_cast<uint32_t>(height));
+    return path;
+}
+
+// The reader takes every image a picture can hold and none it cannot: one limit for both.
+TEST(DibOpenFile, TakesWhatAPictureCanHold)
+{
+    const struct {
+        int width, height;
+    } sizes[] = { { 8192, 8192 }, { 32768, 2048 }, { 8192, 8193 }, { 32768, 2049 } };
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        Dib dib(DibOpenFile(SparseBitmap("large.bmp", size.width, size.height).c_str()));
+        EXPECT_EQ(bool(dib), PDibPicture::IsLegalSize(size.width, size.height));
+        EXPECT_EQ(bool(dib), int64_t(size.width) * size.height <= PDibPicture::kMaxPixels);
+    }
 }
 
 TEST(DibReadDib, ReadsAtAnOffsetAndRefusesAShortFile)

@@ -68,7 +68,7 @@ TEST(PDibPicture, IllegalSizesGiveAnEmptyPictureAndALogLine)
     } cases[] = {
         {-1, 10, "PDibPicture Constructor called with illegal size -1 x 10"},
         {10, -5, "PDibPicture Constructor called with illegal size 10 x -5"},
-        {10000, 6000, "PDibPicture Constructor called with illegal size 10000 x 6000"},
+        {10000, 6711, "PDibPicture Constructor called with illegal size 10000 x 6711"},
         {0, 2000000000, "PDibPicture Constructor called with illegal size 0 x 2000000000"},
         {2000000000, 1, "PDibPicture Constructor called with illegal size 2000000000 x 1"},
     };

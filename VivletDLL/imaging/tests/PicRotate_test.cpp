@@ -240,4 +240,24 @@ TEST(PicRotate, RefusalsLeaveTheResultAlone)
     EXPECT_EQ(MaskAt(fromDibs, 1, 3), 0);
 }
 
+// A picture can be turned when its result and the work picture its shears need are sizes a
+// picture may have: a wide panorama whose result fits may still need a work picture that does
+// not. What it answers is what a turn does.
+TEST(PicRotate, CanTurnAnswersWhatATurnDoes)
+{
+    int width = 0, height = 0;
+    ASSERT_TRUE(PicRotate::CanTurn(40, 30, 30, &width, &height));
+    auto source = filters::Patchy(40, 30, 3);
+    PicRotate f;
+    auto turned = Rotated(f, *source, 30);
+    ASSERT_TRUE(turned);
+    EXPECT_EQ(width, turned->GetXSize());
+    EXPECT_EQ(height, turned->GetYSize());
+    EXPECT_TRUE(PicRotate::CanTurn(8000, 1500, 30));
+    EXPECT_FALSE(PicRotate::CanTurn(16384, 1024, 30, &width, &height));
+    EXPECT_FALSE(PicRotate::CanTurn(10750, 1000, 30, &width, &height)) << "its shears need more than a picture holds";
+    EXPECT_TRUE(PDibPicture::IsLegalSize(width, height)) << "though its result fits";
+    EXPECT_FALSE(PicRotate::CanTurn(40, 30, std::numeric_limits<double>::infinity()));
+}
+
 } // namespace

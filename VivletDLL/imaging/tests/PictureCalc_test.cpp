@@ -4,9 +4,13 @@
 #include "AddressSpace.h"
 #include "ForkedProcesses.h"
 #include "imaging/PicQuickScale.h"
+#include "imaging/PicRotate.h"
 #include "imaging/PicScale.h"
 
 #include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <functional>
 
 namespace {
 
@@ -301,6 +305,42 @@ TEST(PicShrink, NothingVisibleGivesAnUnwrittenOnePixelResult)
         int left, low, right, high;
         f.GetOffsets(left, low, right, high);
         EXPECT_EQ(std::vector<int>({left, low, right, high}), std::vector<int>({7, 4, 0, 3}));
+    }
+}
+
+// The long filters ask their abort check between the result's rows (the turn between the lines of
+// its shears) and stop at the first answer of true: no row is worked after it, and the call
+// answers 1.
+TEST(PictureCalc, ALongFilterStopsAtTheRowItIsAbortedAt)
+{
+    auto source = filters::Patchy(100, 80, 7);
+    const struct {
+        const char* name;
+        std::function<int(PictureCalc&, PDibPicture**)> run;
+    } rows[] = {
+        { "a reduction", [&](PictureCalc& f, PDibPicture** r) { return static_cast<PicScale&>(f).Scale(source.get(), r, 50, 40); } },
+        { "an enlargement", [&](PictureCalc& f, PDibPicture** r) { return static_cast<PicScale&>(f).Scale(source.get(), r, 160, 90); } },
+        { "a turn", [&](PictureCalc& f, PDibPicture** r) { return static_cast<PicRotate&>(f).Rotate(source.get(), r, 30); } },
+    };
+    for (const auto& row : rows) {
+        for (int abortAt : { 1, 5 }) {
+            SCOPED_TRACE(std::string(row.name) + ", aborted at check " + std::to_string(abortAt));
+            std::unique_ptr<PictureCalc> filter;
+            if (std::string(row.name) == "a turn")
+                filter = std::make_unique<PicRotate>();
+            else
+                filter = std::make_unique<PicScale>();
+            int asked = 0;
+            filter->SetAbortCheck([&] { return ++asked >= abortAt; });
+            PDibPicture* result = nullptr;
+            EXPECT_EQ(row.run(*filter, &result), 1);
+            EXPECT_EQ(asked, abortAt) << "rows worked after the abort";
+            delete result;
+            filter->SetAbortCheck(nullptr);
+            result = nullptr;
+            EXPECT_EQ(row.run(*filter, &result), 0) << "without the check it runs to its end";
+            delete result;
+        }
     }
 }
 
