@@ -127,10 +127,10 @@ TEST_F(ComFilterWorker, AnAbortEndsWithItsCalculation)
 
     Latch gate;
     KeepingPicture racing(gate);
-    std::atomic<bool> ended = false;
+    // The worker finishes the calculation and lets the picture go, locked, before the flag is set.
     racing.stage.meanwhile = [&] {
         gate.Open();
-        ended = Eventually([&] { return racing.stage.ends.load() > 0; }, 2s);
+        EXPECT_TRUE(Eventually([&] { return racing.picture->GetJobState() == 3; }));
     };
     racing.stage.dirty = true;
     racing.picture->DetectChanges();
@@ -143,7 +143,6 @@ TEST_F(ComFilterWorker, AnAbortEndsWithItsCalculation)
     racing.stage.meanwhile = nullptr;
     EXPECT_EQ(racing.picture->ForceCalc(), 1);
     EXPECT_EQ(PixelAt(*racing.picture, 1, 1), (Pixel { 0x52, 0x52, 0x52, 0 }));
-    (void)ended;
 }
 
 TEST_F(ComFilterWorker, ALockedThreadIdlesUntilUnlocked)
