@@ -125,6 +125,8 @@ public:
         if (!source || inWidth <= 0 || inHeight <= 0)
             return 1;
         PDibPicture input(24, inWidth, inHeight, 1, 1);
+        if (input.GetXSize() != inWidth || input.GetYSize() != inHeight)
+            return 1;
         HRESULT r = source->RenderRegion(
             0, 0, 0, 0, inWidth, inHeight, input.GetDataRowTable(), input.GetMaskRowTable());
         if (r != 0)
