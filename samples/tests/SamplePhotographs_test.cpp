@@ -182,7 +182,10 @@ public:
             page->GetProject()->Pic(Sample::kPhotographName, page->GetScreen(), 0));
         if (!filtered)
             return more;
-        // Once the page's drawing queued it, the worker needs nothing of this thread.
+        // Queued as the page's drawing queues it (a slow build may end the page before it draws),
+        // the worker needs nothing of this thread.
+        if (watch.calculated.load() == 0 && filtered->GetJobState() == 0)
+            filtered->DetectChanges();
         const int state = filtered->GetJobState();
         if (watch.calculated.load() == 0 && state != 1 && state != 2)
             return more;
