@@ -622,8 +622,6 @@ void ComFilterJobs::Stop(void (*callback)(void*), void* arg)
         lock.unlock();
         abort.Run();
         lock.lock();
-        if (!j.running)
-            return;
     }
     // The worker stops after its job; a thread it waits for cannot wait for it in turn, so the
     // worker ends by itself, with nobody to join it.
