@@ -289,6 +289,22 @@ public:
             library_ = nullptr;
     }
 
+    // The faces go with their files and the files with the library, unless a caller still holds
+    // a face: then the library stays for it.
+    ~FreetypeFonts() override
+    {
+        kept_.clear();
+        requests_.clear();
+        faces_.clear();
+        cache_.Clear();
+        for (const auto& [key, file] : files_)
+            if (file.use_count() > 1)
+                return;
+        files_.clear();
+        if (library_)
+            FT_Done_FreeType(library_);
+    }
+
     const char* Name() const override { return "freetype"; }
 
     std::shared_ptr<FontFace> Open(const FontSpec& spec) override
