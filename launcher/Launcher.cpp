@@ -3,6 +3,7 @@
 #include "TraceLogStd.h"
 #include "win32/Broadcast.h"
 #include "win32/CodePage.h"
+#include "win32/CommandLine.h"
 #include "win32/GlobalAtom.h"
 #include "win32/KernelObject.h"
 #include "win32/LastError.h"
@@ -14,10 +15,12 @@
 #include "win32/Process.h"
 #include "win32/Wait.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -34,13 +37,16 @@ bool IsAbsolute(const std::string& path)
 // at a time: atoms are shared by name, so a second launcher would take the first one's live atoms
 // for leftovers, and a missing atom 1 would not tell whose file was taken. A launcher that no
 // instance took the file from keeps its turn until the instance it starts listens, so that
-// launchers started together with no instance running start one between them.
+// launchers started together with no instance running start one between them. A launcher that
+// holds the turn longer than that (stopped by the user inside it) keeps no other waiting past
+// the bound.
 class HandOverTurn {
 public:
-    HandOverTurn() : mutex_(CreateMutexA(nullptr, FALSE, kHandOverMutex))
+    explicit HandOverTurn(DWORD wait) : mutex_(CreateMutexA(nullptr, FALSE, kHandOverMutex))
     {
-        DWORD taken = mutex_ ? WaitForSingleObject(mutex_, INFINITE) : WAIT_FAILED;
+        DWORD taken = mutex_ ? WaitForSingleObject(mutex_, wait) : WAIT_FAILED;
         held_ = taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED;
+        timedOut_ = taken == WAIT_TIMEOUT;
         if (!held_)
             error_ = GetLastError();
     }
@@ -52,12 +58,15 @@ public:
             CloseHandle(mutex_);
     }
     bool Held() const { return held_; }
+    // Another launcher held the turn past the bound.
+    bool TimedOut() const { return timedOut_; }
     // Why the turn could not be had.
     DWORD Error() const { return error_; }
 
 private:
     HANDLE mutex_;
     bool held_ = false;
+    bool timedOut_ = false;
     DWORD error_ = ERROR_SUCCESS;
 };
 
@@ -124,20 +133,25 @@ bool StartProgram(const std::string& program, const std::string& commandLine, bo
     return true;
 }
 
-// The working folder in the engine's form, the form the arguments take; false where the code
-// page cannot hold it: a path made from it would name no file in any process.
-bool CurrentFolder(std::string& folder)
+enum class Folder { Held, NotInCodePage, Gone };
+
+// The working folder in the engine's form, the form the arguments take. NotInCodePage where the
+// code page cannot hold it (a path made from it would name no file in any process); Gone where
+// it was removed.
+Folder CurrentFolder(std::string& folder)
 {
     char* current = getcwd(nullptr, 0);
-    bool held = current && Utf8ToAnsiStrict(current, folder);
+    if (!current)
+        return Folder::Gone;
+    bool held = Utf8ToAnsiStrict(current, folder);
     std::free(current);
-    return held;
+    return held ? Folder::Held : Folder::NotInCodePage;
 }
 
 // What the user must hear of: on standard error and in the log.
 void Tell(const std::string& text)
 {
-    std::fprintf(stderr, "Lumistart: %s\n", text.c_str());
+    std::fprintf(stderr, "Lumistart: %s\n", AnsiToUtf8(text).c_str());
     TraceLog(5).Format(0, "Lumistart: %s", text.c_str());
 }
 
@@ -148,16 +162,24 @@ int RefuseFile(const std::string& refusal)
     return Refuse("The file= argument " + refusal);
 }
 
-// Why the path, as the main program takes it (its quotes at both ends dropped), names no file
-// that the main program could open: where the file system cannot be asked for it; empty when it
-// can.
-std::string UnmappedRefusal(std::string path)
+bool Exists(const std::string& native)
 {
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-        path = path.substr(1, path.size() - 2);
+    struct stat info;
+    return lstat(native.c_str(), &info) == 0;
+}
+
+// Why the path names no file that the main program could open: where the file system cannot be
+// asked for it, or where the engine would open another file than the one of that name ('\\' is a
+// folder separator to it, and a file's name may hold one here); empty when it can.
+std::string UnmappedRefusal(const std::string& path)
+{
     std::string native;
-    if (MapPath(path.c_str(), native))
+    if (MapPath(path.c_str(), native)) {
+        const std::string named = AnsiToUtf8(path);
+        if (native != named && Exists(named))
+            return "holds a '\\' in a name, which the program takes for a folder separator: it would open another file";
         return std::string();
+    }
     switch (GetLastError()) {
     case ERROR_INVALID_NAME:
         return "holds a '?' in a name that does not exist, where it stands for a character the program could not take";
@@ -180,58 +202,82 @@ int Refuse(const std::string& refusal)
 
 std::string MainProgramCommandLine(const std::string& own)
 {
-    std::string line = std::string(kMainProgram) + " Data\\QXGal.car product=lumistart";
+    std::string line = JoinCommandLine(
+        { kMainProgram, EnginePath(ProgramFolder()) + "/" + kArchive, "product=lumistart" });
     return own.empty() ? line : line + " " + own;
+}
+
+bool StartFileOf(const std::vector<std::string>& arguments, std::string& path)
+{
+    for (size_t n = 0; n < arguments.size(); ++n) {
+        size_t at = arguments[n].find("file=");
+        if (at == std::string::npos)
+            continue;
+        path = arguments[n].substr(at + 5);
+        for (size_t rest = n + 1; rest < arguments.size(); ++rest)
+            path += " " + arguments[rest];
+        return true;
+    }
+    return false;
 }
 
 bool StartFilePath(const std::string& own, const std::string& currentFolder, std::string& path)
 {
-    size_t at = own.find("file=");
-    if (at == std::string::npos)
+    if (!StartFileOf(SplitArguments(own), path))
         return false;
-    path = own.substr(at + 5);
     // The receiver runs in a folder of its own.
-    size_t start = !path.empty() && path[0] == '"' ? 1 : 0;
-    if (path.size() > start && !IsAbsolute(path.substr(start)) && !currentFolder.empty())
-        path.insert(start, currentFolder + "/");
+    if (!path.empty() && !IsAbsolute(path) && !currentFolder.empty())
+        path = currentFolder + "/" + path;
     return true;
 }
 
 const char* StartFileRefusal(const std::string& own)
 {
-    size_t at = own.find("file=");
-    if (at == std::string::npos)
+    std::string named;
+    if (!StartFileOf(SplitArguments(own), named))
         return nullptr;
-    std::string named = own.substr(at + 5);
     for (unsigned char c : named)
         if (c < 0x20 || c == 0x7F)
             return "holds a line break or another control character, which no file name has";
-    if (named.find_first_not_of(" \t\"") == std::string::npos)
+    if (named.find_first_not_of(' ') == std::string::npos)
         return "names no file";
     return nullptr;
 }
 
-int Launch(const std::string& own, const Starter& start)
+int Launch(const std::string& own, const Starter& start, unsigned long turnWait)
 {
     if (const char* refusal = StartFileRefusal(own))
         return RefuseFile(refusal);
+    const std::string programFolder = ProgramFolder();
+    const std::string folderForm = EnginePath(programFolder);
+    std::string mapped;
+    if (!MapPath(folderForm.c_str(), mapped) || mapped != programFolder)
+        return Refuse("The main program cannot be started from the folder " + folderForm
+            + ", whose name the program cannot tell from another's");
     std::string commandLine = MainProgramCommandLine(own);
     std::string folder, path;
     std::optional<HandOverTurn> turn;
-    const bool folderHeld = CurrentFolder(folder);
-    if (StartFilePath(own, folderHeld ? folder : std::string(), path)) {
-        size_t start = !path.empty() && path[0] == '"' ? 1 : 0;
-        if (!folderHeld && !IsAbsolute(path.substr(start)))
-            return RefuseFile("is relative to a working folder whose name holds a character the program cannot take");
+    const Folder current = CurrentFolder(folder);
+    if (StartFilePath(own, current == Folder::Held ? folder : std::string(), path)) {
+        if (current != Folder::Held && !IsAbsolute(path))
+            return RefuseFile(current == Folder::Gone
+                    ? "is relative to a working folder that no longer exists"
+                    : "is relative to a working folder whose name holds a character the program cannot take");
         if (std::string refusal = UnmappedRefusal(path); !refusal.empty())
             return RefuseFile(refusal);
-        // Without its turn a launcher offers nothing: it starts an instance with the file instead.
-        // A path the two atoms cannot carry goes on the command line only.
-        turn.emplace();
+        turn.emplace(turnWait);
+        if (turn->TimedOut())
+            TraceLog(5).Format(0, "Lumistart: another launcher held the hand-over's turn for %lu ms; the file is "
+                                  "offered without the turn", turnWait);
         DWORD error = turn->Error();
         Offer offer = Offer::Failed;
-        if (turn->Held()) {
-            offer = path.size() <= kFirstAtomPath + kSecondAtomPath ? HandOver(path) : Offer::NotTaken;
+        if (path.size() > kFirstAtomPath + kSecondAtomPath) {
+            offer = Offer::NotTaken;
+            Tell("the file's path is " + std::to_string(path.size()) + " bytes long, longer than the "
+                + std::to_string(kFirstAtomPath + kSecondAtomPath)
+                + " a hand-over to a running instance carries; a new instance is started with it");
+        } else if (turn->Held() || turn->TimedOut()) {
+            offer = HandOver(path);
             error = GetLastError();
         }
         if (offer == Offer::Taken)
@@ -240,11 +286,10 @@ int Launch(const std::string& own, const Starter& start)
             Tell("the file could not be offered to a running instance (error " + std::to_string(error)
                 + "); a new instance is started with it");
     }
-    std::string program = ProgramFolder() + "/" + kMainProgram;
+    std::string program = folderForm + "/" + kMainProgram;
     if (!start(program, commandLine, turn && turn->Held())) {
-        TraceLog(5).Format(0, "Lumistart: could not start %s (error %lu)", program.c_str(),
-            static_cast<unsigned long>(GetLastError()));
-        return 1;
+        const DWORD error = GetLastError();
+        return Refuse("The main program " + program + " could not be started (error " + std::to_string(error) + ")");
     }
     TraceLog(5).Format(1, "Lumistart: started %s", commandLine.c_str());
     return 0;

@@ -1,15 +1,16 @@
 // The launcher's entry: what the program Lumistart does with its command line. With "file=PATH"
-// it first offers PATH to a running main program: two global atoms carry the path, each named
-// with the prefix "Ferrovanta_StartFile " (the registered message's name, 21 characters) and a
-// part of it, and a broadcast of the message asks every top-level window. An instance that takes
-// the file deletes atom 1, and the launcher ends. Otherwise the launcher starts the main program
-// with the data archive and its own command line.
+// (PATH: the rest of the line) it first offers PATH to a running main program: two global atoms
+// carry the path, each named with the prefix "Ferrovanta_StartFile " (the registered message's
+// name, 21 characters) and a part of it, and a broadcast of the message asks every top-level
+// window. An instance that takes the file deletes atom 1, and the launcher ends. Otherwise the
+// launcher starts the main program with the data archive and its own command line.
 #pragma once
 
 #include "LumistartExport.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -22,23 +23,37 @@ constexpr const char kHandOverMutex[] = "Ferrovanta_StartFileMutex";
 constexpr size_t kFirstAtomPath = 233;
 constexpr size_t kSecondAtomPath = 255 - kPrefixLength;
 
-// The main program's command line: the program, the archive, the product, and the launcher's own
-// command line when there is one.
+// The data archive, beside the programs.
+constexpr const char kArchive[] = "Data\\QXGal.car";
+// How long a launcher waits for the hand-over's turn: longer than a launcher that started an
+// instance holds it (until the instance listens, at most half a minute).
+constexpr unsigned long kTurnWait = 45000;
+
+// The main program's command line: the program, the archive beside it as an absolute path, the
+// product, and the launcher's own command line when there is one. Built as every command line
+// is (JoinCommandLine): a program folder with blanks or quotes arrives whole.
 LUMISTART_EXPORT std::string MainProgramCommandLine(const std::string& own);
 
-// The path a command line asks to open: the text after its first "file=" (letter case counts),
-// made absolute against currentFolder when it is relative; false without "file=".
+// The file a program's arguments ask to open, the one rule of the launcher and the main program:
+// the text after "file=" (letter case counts) in the first argument that holds it, followed by
+// every later argument, each after one blank: "file=" takes the rest of the line. False without
+// "file=".
+LUMISTART_EXPORT bool StartFileOf(const std::vector<std::string>& arguments, std::string& path);
+
+// The path a command line (the launcher's own, as WinMain receives it) asks to open, by
+// StartFileOf, made absolute against currentFolder when it is relative; false without "file=".
 LUMISTART_EXPORT bool StartFilePath(const std::string& own, const std::string& currentFolder, std::string& path);
 
-// Starts the program (an absolute path) with the command line; false when it could not. With
-// untilListening, returns once the program listens for the hand-over (or has ended, or after
-// half a minute): the launcher holds the hand-over's turn meanwhile.
+// Starts the program (an absolute engine path) with the command line; false when it could not
+// (the system's last error says why). With untilListening, returns once the program listens for
+// the hand-over (or has ended, or after half a minute): the launcher holds the hand-over's turn
+// meanwhile.
 using Starter =
     std::function<bool(const std::string& program, const std::string& commandLine, bool untilListening)>;
 
-// Why the command line's "file=" names nothing that could be opened (empty, blanks or quotes
-// alone, or a control character such as a line break in it); null when it names a file or there
-// is no "file=".
+// Why the command line's "file=" names nothing that could be opened (empty, blanks alone, or a
+// control character such as a line break in it); null when it names a file or there is no
+// "file=".
 LUMISTART_EXPORT const char* StartFileRefusal(const std::string& own);
 
 // Tells the user why nothing was opened, in a message box (answered at once, on standard error,
@@ -47,8 +62,10 @@ LUMISTART_EXPORT const char* StartFileRefusal(const std::string& own);
 LUMISTART_EXPORT int Refuse(const std::string& refusal);
 
 // Hands the file over or starts the main program; the launcher's exit code: 1 when the file=
-// argument is refused (nothing is started) or the main program could not be started.
-LUMISTART_EXPORT int Launch(const std::string& own, const Starter& start);
+// argument is refused or the main program could not be started (nothing is started; the user is
+// told why). turnWait: how long it waits for the hand-over's turn before it offers the file
+// without it.
+LUMISTART_EXPORT int Launch(const std::string& own, const Starter& start, unsigned long turnWait = kTurnWait);
 
 } // namespace launcher
 

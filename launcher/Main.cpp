@@ -2,36 +2,46 @@
 // its command line to the launcher's entry. The command line is taken in the engine's code page,
 // as a Windows program receives it, so that a file handed over and a file on a new instance's
 // command line reach the main program in one form; an argument the code page cannot hold is
-// refused, since no route could carry it. An argument with blanks is quoted as a Windows command
-// line would hold it: name="value" for a name=value argument, else "argument".
+// refused, since no route could carry it. The arguments are joined as every command line is, so
+// that each comes back whole, quotes and backslashes included.
 #include "Launcher.h"
 
 #include "win32/CodePage.h"
+#include "win32/CommandLine.h"
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
-std::string Quoted(const std::string& argument)
-{
-    if (argument.find_first_of(" \t") == std::string::npos)
-        return argument;
-    size_t equals = argument.find('=');
-    if (equals != std::string::npos && equals > 0 && argument.find_first_of(" \t\"") > equals)
-        return argument.substr(0, equals + 1) + "\"" + argument.substr(equals + 1) + "\"";
-    return "\"" + argument + "\"";
-}
+constexpr const char kUsage[] =
+    "usage: Lumistart [NAME=VALUE]... [file=PATH]\n"
+    "Starts the application with its data archive, or, with file=, hands PATH to the running\n"
+    "application (starting it when none runs). PATH is the rest of the line: everything after\n"
+    "file=, blanks included. NAME=VALUE settings go to the application as they are.\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string commandLine;
+    std::vector<std::string> arguments;
+    bool inFile = false;
     for (int i = 1; i < argc; ++i) {
+        const std::string given = argv[i];
+        inFile = inFile || given.find("file=") != std::string::npos;
+        if (!inFile && (given == "-h" || given == "--help")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (!inFile && given.find('=') == std::string::npos) {
+            std::fprintf(stderr, "Lumistart: \"%s\" is no argument of Lumistart\n%s", given.c_str(), kUsage);
+            return 2;
+        }
         std::string argument;
-        if (!Utf8ToAnsiStrict(argv[i], argument))
-            return launcher::Refuse("\"" + Utf8ToAnsi(argv[i]) + "\" holds a character the program cannot take");
-        commandLine += (i > 1 ? " " : "") + Quoted(argument);
+        if (!Utf8ToAnsiStrict(given, argument))
+            return launcher::Refuse("\"" + Utf8ToAnsi(given) + "\" holds a character the program cannot take");
+        arguments.push_back(argument);
     }
-    return LumistartMain(commandLine.c_str());
+    return LumistartMain(JoinArguments(arguments).c_str());
 }

@@ -23,10 +23,9 @@ namespace {
 // The credential file's entry of the installation's default network password.
 constexpr const char kDefaultPasswordKey[] = "(default)";
 
-// Wide text of Windows-1252 text.
-std::wstring Wide(const std::string& ansi)
+// Wide text of UTF-8 text.
+std::wstring WideOfUtf8(const std::string& utf8)
 {
-    std::string utf8 = AnsiToUtf8(ansi);
     std::wstring wide;
     for (size_t i = 0; i < utf8.size();) {
         auto c = static_cast<unsigned char>(utf8[i]);
@@ -40,6 +39,12 @@ std::wstring Wide(const std::string& ansi)
     return wide;
 }
 
+// Wide text of Windows-1252 text.
+std::wstring Wide(const std::string& ansi)
+{
+    return WideOfUtf8(AnsiToUtf8(ansi));
+}
+
 using ::Wipe;
 
 void Wipe(CString& text)
@@ -49,15 +54,17 @@ void Wipe(CString& text)
     text.ReleaseBuffer(0);
 }
 
-// The program the command line names: a path as it stands, a bare name in the program's folder.
-bool ProgramOf(const char* commandLine, std::string& program)
+// The program the command line names, as an engine path (a path as it stands, a bare name in the
+// program's folder) and as the file system names it.
+bool ProgramOf(const char* commandLine, std::string& program, std::string& native)
 {
     std::vector<std::string> arguments = SplitCommandLine(commandLine);
     if (arguments.empty() || arguments[0].empty())
         return false;
-    if (arguments[0].find_first_of("/\\") == std::string::npos)
-        return MapPath((EnginePath(ProgramFolder()) + "/" + arguments[0]).c_str(), program);
-    return MapPath(arguments[0].c_str(), program);
+    program = arguments[0].find_first_of("/\\") == std::string::npos
+        ? EnginePath(ProgramFolder()) + "/" + arguments[0]
+        : arguments[0];
+    return MapPath(program.c_str(), native);
 }
 
 // The network user's password: the active datapath's, else the installation's default.
@@ -84,7 +91,7 @@ public:
 };
 
 // The start with the network user's credentials; false, with the reason, when it did not happen.
-bool StartAsNetworkUser(const char* commandLine, const std::string& program, std::string& why)
+bool StartAsNetworkUser(const char* commandLine, const std::string& native, std::string& why)
 {
     if (!CQXNetShare::HasFlags(CQXNetShare::DBOnQXShare)) {
         why = "the gallery database does not lie on the product share";
@@ -130,7 +137,7 @@ bool StartAsNetworkUser(const char* commandLine, const std::string& program, std
     STARTUPINFOW startup {};
     GetStartupInfoW(&startup);
     PROCESS_INFORMATION process {};
-    std::wstring wideLine = Wide(commandLine), wideProgram = Wide(EnginePath(program));
+    std::wstring wideLine = Wide(commandLine), wideProgram = WideOfUtf8(native);
     std::wstring wideUser = Wide(user), wideDomain = Wide(domain), widePassword = Wide(password.Text());
     password.Clear();
     BOOL created = logon(wideUser.c_str(), wideDomain.c_str(), widePassword.c_str(), LOGON_NETCREDENTIALS_ONLY,
@@ -153,15 +160,15 @@ bool StartAsNetworkUser(const char* commandLine, const std::string& program, std
 
 int StartFerrovanta(const char* commandLine)
 {
-    std::string program;
-    if (!commandLine || !ProgramOf(commandLine, program)) {
+    std::string program, native;
+    if (!commandLine || !ProgramOf(commandLine, program, native)) {
         TraceLog(5).Format(0, "StartFerrovanta: the command line names no program");
         SetLastError(ERROR_FILE_NOT_FOUND);
         return 0;
     }
     std::string why;
     try {
-        if (StartAsNetworkUser(commandLine, program, why))
+        if (StartAsNetworkUser(commandLine, native, why))
             return 1;
     } catch (...) {
         why = "the start as the network user failed with an exception";

@@ -1,14 +1,18 @@
 #include "Launcher.h"
 
 #include "ReceiverWindow.h"
+#include "win32/CommandLine.h"
 #include "win32/MessageBox.h"
 #include "win32/Module.h"
+#include "win32/PathMapping.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <future>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 using namespace launcher;
@@ -54,12 +58,24 @@ struct Instance {
     explicit Instance(bool takes) : takes(takes) {}
 };
 
+// The main program's arguments, as it receives them from a command line.
+std::vector<std::string> Received(const std::string& commandLine)
+{
+    return SplitCommandLine(commandLine);
+}
+
 } // namespace
 
 TEST(Launcher, MainProgramCommandLineAndStartFilePath)
 {
-    EXPECT_EQ(MainProgramCommandLine(""), "ZOZodozO.bin Data\\QXGal.car product=lumistart");
-    EXPECT_EQ(MainProgramCommandLine("/x"), "ZOZodozO.bin Data\\QXGal.car product=lumistart /x");
+    const std::string archive = EnginePath(ProgramFolder()) + "/Data\\QXGal.car";
+    using Arguments = std::vector<std::string>;
+    EXPECT_EQ(Received(MainProgramCommandLine("")), (Arguments { "ZOZodozO.bin", archive, "product=lumistart" }));
+    EXPECT_EQ(Received(MainProgramCommandLine("/x")), (Arguments { "ZOZodozO.bin", archive, "product=lumistart", "/x" }));
+    // A program folder with a blank and a quote in its name arrives whole.
+    setenv("VIVLET_PROGRAM_DIR", "/opt/my \"apps\"", 1);
+    EXPECT_EQ(Received(MainProgramCommandLine(""))[1], "/opt/my \"apps\"/Data\\QXGal.car");
+    unsetenv("VIVLET_PROGRAM_DIR");
 
     struct Case {
         const char* own;
@@ -70,8 +86,10 @@ TEST(Launcher, MainProgramCommandLineAndStartFilePath)
         { "file=/a.txt", "/a.txt" },
         { "/x file=/a b.txt more", "/a b.txt more" },
         { "file=a.txt file=b", "/cwd/a.txt file=b" },
-        { "file=\"my a.txt\"", "\"/cwd/my a.txt\"" },
-        { "file=\"/my a.txt\"", "\"/my a.txt\"" },
+        { "file=\"my a.txt\"", "/cwd/my a.txt" },
+        { "\"file=/my a.txt\"", "/my a.txt" },
+        { "\"file=\\\"lead.jpg\"", "/cwd/\"lead.jpg" },
+        { "\"file=x y\\\\\"", "/cwd/x y\\" },
         { "file=C:\\a.txt", "C:\\a.txt" },
         { "file=\\\\srv\\a.txt", "\\\\srv\\a.txt" },
         { "file=", "" },
@@ -83,19 +101,32 @@ TEST(Launcher, MainProgramCommandLineAndStartFilePath)
     }
 }
 
-TEST(Launcher, WithoutAFileTheMainProgramStartsFromTheProgramFolder)
+// A name with quotes, blanks or a trailing backslash reaches the main program byte for byte by
+// either route: handed over to a running instance, and on a new instance's command line, where
+// the main program takes it by the same rule.
+TEST(Launcher, EveryNameReachesTheMainProgramWholeByEitherRoute)
 {
-    Instance running(true);
-    Starts starts;
-    EXPECT_EQ(Launch("/x", starts.starter()), 0);
-    ASSERT_EQ(starts.programs.size(), 1u);
-    EXPECT_EQ(starts.programs[0], ProgramFolder() + "/ZOZodozO.bin");
-    EXPECT_EQ(starts.commandLines[0], "ZOZodozO.bin Data\\QXGal.car product=lumistart /x");
-    EXPECT_EQ(running.window.Calls(), 0);
-
-    // A failed start is the launcher's failure.
-    starts.succeed = false;
-    EXPECT_EQ(Launch("", starts.starter()), 1);
+    const std::string home = std::getenv("VIVLET_HOME");
+    for (std::string name : { "a\"b.jpg", "c \"d\" e.jpg", "\"lead.jpg", "x y\\", "Caf\xE9 \"1\".jpg", "a  b" }) {
+        const std::string path = home + "/" + name;
+        const std::string own = JoinArguments({ "file=" + path });
+        {
+            Instance running(true);
+            Starts starts;
+            EXPECT_EQ(Launch(own, starts.starter()), 0) << name;
+            EXPECT_EQ(running.path, path) << "handed over";
+        }
+        {
+            Instance ignoring(false);
+            Starts starts;
+            EXPECT_EQ(Launch(own, starts.starter()), 0) << name;
+            ASSERT_EQ(starts.commandLines.size(), 1u);
+            std::vector<std::string> arguments = Received(starts.commandLines[0]);
+            std::string received;
+            ASSERT_TRUE(StartFileOf(std::vector<std::string>(arguments.begin() + 1, arguments.end()), received));
+            EXPECT_EQ(received, path) << "on the command line";
+        }
+    }
 }
 
 // A file= that names no file, or whose path holds a line break, starts nothing and offers
@@ -108,7 +139,7 @@ TEST(Launcher, AFileArgumentThatNamesNoFileIsRefused)
         boxes.push_back(std::string(caption) + ": " + text);
         return IDOK;
     });
-    for (const char* own : { "file=", "/x file=", "file=\"\"", "file=  ", "file=/a\nb.txt", "file=/a\rb.txt", "file=/a\tb" }) {
+    for (const char* own : { "file=", "/x file=", "file=\"\"", "\"file=  \"", "file=/a\nb.txt", "file=/a\rb.txt", "\"file=/a\tb\"" }) {
         Starts starts;
         boxes.clear();
         EXPECT_NE(StartFileRefusal(own), nullptr) << own;
@@ -190,5 +221,86 @@ TEST(Launcher, AFileNobodyTakesStartsTheMainProgramWithIt)
         ASSERT_EQ(starts.commandLines.size(), 1u);
         EXPECT_EQ(starts.commandLines[0], MainProgramCommandLine(own));
     }
+    EXPECT_EQ(running.window.Calls(), 0);
+}
+
+// A name holding a '\' that exists as it stands would reach the main program as another file (the
+// engine takes '\' for a folder separator): it is refused, and nothing is offered or started.
+TEST(Launcher, ANameHoldingABackslashIsRefused)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    std::filesystem::create_directories(home + "/a");
+    std::ofstream(home + "/a\\b.jpg") << "jpeg";
+    std::ofstream(home + "/a/b.jpg") << "another";
+    Instance running(true);
+    Starts starts;
+    EXPECT_EQ(Launch("file=" + home + "/a\\b.jpg", starts.starter()), 1);
+    EXPECT_TRUE(starts.programs.empty());
+    EXPECT_EQ(running.window.Calls(), 0);
+    // A Windows-style name of a file that is there goes as before.
+    EXPECT_EQ(Launch("file=" + home + "\\a\\b.jpg", starts.starter()), 0);
+    EXPECT_EQ(running.path, home + "\\a\\b.jpg");
+}
+
+// A relative name from a working folder that was removed names nothing: the user is told so.
+TEST(Launcher, ARelativeNameFromARemovedWorkingFolderIsRefused)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    const std::string gone = home + "/gone";
+    std::filesystem::create_directories(gone);
+    char* before = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    std::filesystem::remove(gone);
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    Starts starts;
+    EXPECT_EQ(Launch("file=a.jpg", starts.starter()), 1);
+    EXPECT_EQ(Launch("file=" + home + "/b.jpg", starts.starter()), 0) << "an absolute name goes";
+    SetMessageBoxHook({});
+    EXPECT_EQ(chdir(before), 0);
+    std::free(before);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The file= argument is relative to a working folder that no longer exists; nothing was opened.");
+    EXPECT_EQ(starts.programs.size(), 1u);
+}
+
+// A launcher that holds the hand-over's turn without end (stopped inside it) keeps another one
+// waiting only for the bound: that one offers its file all the same.
+TEST(Launcher, AHeldTurnDelaysTheHandOverOnlyForTheBound)
+{
+    std::promise<void> held, release;
+    std::thread holder([&] {
+        HANDLE mutex = CreateMutex(nullptr, FALSE, kHandOverMutex);
+        WaitForSingleObject(mutex, INFINITE);
+        held.set_value();
+        release.get_future().wait();
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    });
+    held.get_future().wait();
+    Instance running(true);
+    Starts starts;
+    EXPECT_EQ(Launch("file=/tmp/held.jpg", starts.starter(), 200), 0);
+    EXPECT_EQ(running.path, "/tmp/held.jpg");
+    EXPECT_TRUE(starts.programs.empty());
+    release.set_value();
+    holder.join();
+}
+
+// A path longer than the two atoms carry starts a new instance with it, and the launcher says
+// why it was not handed over.
+TEST(Launcher, APathTooLongForAHandOverIsToldAndStarted)
+{
+    Instance running(true);
+    Starts starts;
+    const std::string path = "/" + std::string(kFirstAtomPath + kSecondAtomPath, 'l');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Launch("file=" + path, starts.starter()), 0);
+    std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("468 bytes long, longer than the 467 a hand-over"), std::string::npos) << told;
+    EXPECT_EQ(starts.programs.size(), 1u);
     EXPECT_EQ(running.window.Calls(), 0);
 }

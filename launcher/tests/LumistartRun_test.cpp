@@ -56,9 +56,9 @@ protected:
         }
     }
 
-    // Starts Lumistart in another folder (elsewhere unless named), its standard error (and its
-    // children's) into the file.
-    pid_t StartLumistart(const std::vector<std::string>& args, std::string folder = "")
+    // Starts Lumistart (the build's unless named) in another folder (elsewhere unless named), its
+    // standard error (and its children's) into the file.
+    pid_t StartLumistart(const std::vector<std::string>& args, std::string folder = "", std::string program = LUMISTART)
     {
         if (folder.empty())
             folder = elsewhere;
@@ -66,14 +66,14 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-        std::vector<std::string> all { LUMISTART };
+        std::vector<std::string> all { program };
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (auto& arg : all)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
         pid_t pid = 0;
-        EXPECT_EQ(posix_spawn(&pid, LUMISTART, &actions, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -83,9 +83,30 @@ protected:
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    int Lumistart(const std::vector<std::string>& args, const std::string& folder = "")
+    int Lumistart(const std::vector<std::string>& args, const std::string& folder = "", const std::string& program = LUMISTART)
     {
-        return WaitLumistart(StartLumistart(args, folder));
+        return WaitLumistart(StartLumistart(args, folder, program));
+    }
+
+    // A copy of the program folder (the programs, their libraries, plugins, data archive and
+    // information file, linked where the file system allows) at the folder; its Lumistart.
+    static std::string ProgramFolderCopy(const std::filesystem::path& folder)
+    {
+        namespace fs = std::filesystem;
+        const fs::path bin = fs::path(LUMISTART).parent_path();
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(bin)) {
+            const std::string name = entry.path().filename().string();
+            bool library = name.rfind("lib", 0) == 0 && entry.path().extension() == ".so";
+            if (!library && name != "plugins" && name != "Data" && name != "Lumistart" && name != "ZOZodozO.bin"
+                && name != "Zelko.inf")
+                continue;
+            std::error_code linked;
+            fs::copy(entry.path(), folder / name, fs::copy_options::recursive | fs::copy_options::create_hard_links, linked);
+            if (linked)
+                fs::copy(entry.path(), folder / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        }
+        return (folder / "Lumistart").string();
     }
     // The files the instances said they received, in the order they said it.
     std::vector<std::string> Received()
@@ -129,11 +150,12 @@ protected:
         return false;
     }
 
+    // The running instances: a killed one leaves its endpoint behind.
     std::vector<std::string> Instances()
     {
         std::vector<std::string> others;
         for (const std::string& name : bus::Endpoints("app-")) {
-            if (name.rfind("app-" + std::to_string(getpid()) + "-", 0) != 0)
+            if (name.rfind("app-" + std::to_string(getpid()) + "-", 0) != 0 && kill(std::atoi(name.c_str() + 4), 0) == 0)
                 others.push_back(name);
         }
         return others;
@@ -162,13 +184,7 @@ protected:
         DeclareKilledProcesses();
         for (const std::string& name : Instances())
             kill(std::atoi(name.c_str() + 4), SIGKILL);
-        EXPECT_TRUE(WaitFor([&] {
-            for (const std::string& name : Instances()) {
-                if (kill(std::atoi(name.c_str() + 4), 0) == 0)
-                    return false;
-            }
-            return true;
-        }));
+        EXPECT_TRUE(WaitFor([&] { return Instances().empty(); }));
         // The killed instances were the last holders of the settings' shared memory; the next
         // start of the home takes their leftovers and frees them with its own at its end, before
         // the home, the only key to their names, goes.
@@ -245,8 +261,8 @@ TEST_F(LumistartRun, LaunchersHandingOverAtOnceDeliverEachFileOnceAndExactly)
 }
 
 // A file whose name has a character outside ASCII but inside the engine's code page ("Café.jpg")
-// reaches the main program in one form on a new instance's command line and by hand-over, and that
-// form maps back to the file.
+// reaches the main program in one form on a new instance's command line and by hand-over, which
+// it tells as the file system names the file.
 TEST_F(LumistartRun, AnAccentedNameArrivesInOneFormByEitherRoute)
 {
     const std::string file = elsewhere + "/Caf\xC3\xA9.jpg";
@@ -258,10 +274,7 @@ TEST_F(LumistartRun, AnAccentedNameArrivesInOneFormByEitherRoute)
     EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u) << "the second went by hand-over";
     std::vector<std::string> received = Received();
     EXPECT_EQ(received[0], received[1]);
-    EXPECT_EQ(received[0], elsewhere + "/Caf\xE9.jpg") << "the engine's code page";
-    std::string native;
-    ASSERT_TRUE(MapPath(received[0].c_str(), native));
-    EXPECT_EQ(native, file);
+    EXPECT_EQ(received[0], file) << "told as the file system names it";
 
     // A name the code page cannot hold has no form either route could carry: it is refused.
     EXPECT_EQ(Lumistart({"file=" + elsewhere + "/\xD0\xA4.jpg"}), 1);
@@ -289,10 +302,7 @@ TEST_F(LumistartRun, ARelativeFileFromAnAccentedFolderArrivesWholeOrIsRefused)
     EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u) << "the second went by hand-over";
     std::vector<std::string> received = Received();
     EXPECT_EQ(received[0], "a.jpg");
-    EXPECT_EQ(received[1], elsewhere + "/Caf\xE9/a.jpg") << "the engine's code page";
-    std::string native;
-    ASSERT_TRUE(MapPath(received[1].c_str(), native));
-    EXPECT_EQ(native, cafe + "/a.jpg");
+    EXPECT_EQ(received[1], cafe + "/a.jpg") << "told as the file system names it";
 
     for (bool running : {true, false}) {
         if (!running)
@@ -322,5 +332,74 @@ TEST_F(LumistartRun, LaunchersStartedTogetherStartOneInstance)
     ExpectEachReceivedOnce(sent);
     EXPECT_EQ(Count(Logs("Lumi"), "Lumistart: started"), 1u);
     EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 3u);
+    EndInstances();
+}
+
+// Lumistart installed under a folder whose name holds letters beyond ASCII, in the engine's code
+// page or not, starts the main program with the archive beside it, and a file reaches it by
+// either route: on the command line of the instance it starts, and handed over to it.
+TEST_F(LumistartRun, StartsFromAProgramFolderUnderAnyName)
+{
+    const char* names[] = { "jos\xC3\xA9", "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE", "\xE6\x97\xA5\xE6\x9C\xAC" };
+    size_t files = 0;
+    for (const char* name : names) {
+        const std::string lumistart = ProgramFolderCopy(home + "/" + name + "/app");
+        const std::string first = elsewhere + "/first one.jpg", second = elsewhere + "/second.jpg";
+        EXPECT_EQ(Lumistart({ "file=" + first }, "", lumistart), 0) << name;
+        ASSERT_TRUE(WaitFor([&] { return Received().size() == files + 1; })) << name << "\n" << ReadFile(errors);
+        EXPECT_EQ(Lumistart({ "file=" + second }, "", lumistart), 0) << name;
+        ASSERT_TRUE(WaitFor([&] { return Received().size() == files + 2; })) << name << "\n" << ReadFile(errors);
+        EXPECT_EQ(Received()[files], first) << name;
+        EXPECT_EQ(Received()[files + 1], second) << name;
+        files += 2;
+        EndInstances();
+        // Without a file, as a user starts it.
+        EXPECT_EQ(Lumistart({}, "", lumistart), 0) << name;
+        ASSERT_TRUE(WaitFor([&] { return Instances().size() == 1; })) << name << "\n" << ReadFile(errors);
+        EndInstances();
+    }
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 3u);
+    EXPECT_EQ(Count(ReadFile(errors), "could not be"), 0u) << ReadFile(errors);
+}
+
+// The archive the main program runs is the one beside the program, whatever folder Lumistart is
+// started from (here one holding an archive of that name that is no project); a relative file
+// is still taken from that folder.
+TEST_F(LumistartRun, RunsTheArchiveBesideTheProgram)
+{
+    std::filesystem::create_directories(elsewhere + "/Data");
+    std::ofstream(elsewhere + "/Data/QXGal.car") << "an older copy, no project";
+    EXPECT_EQ(Lumistart({}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Instances().size() == 1; }));
+    EXPECT_EQ(Lumistart({ "file=x.jpg" }), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 1; })) << ReadFile(errors);
+    EXPECT_EQ(Received()[0], elsewhere + "/x.jpg");
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 1u) << "the instance ran";
+    EXPECT_EQ(Count(ReadFile(errors), "could not be loaded"), 0u) << ReadFile(errors);
+    EndInstances();
+}
+
+// Names with quotes, blanks and a trailing backslash reach the main program byte for byte by either
+// route: on a new instance's command line (a relative one as given, for the instance started in
+// the same folder) and handed over, absolute and relative (joined to the folder). Every name takes
+// both routes in the launcher's own test; here two of them start an instance.
+TEST_F(LumistartRun, NamesWithQuotesArriveWholeByEitherRoute)
+{
+    std::vector<std::string> sent;
+    auto send = [&](const std::string& named, const std::string& arrives) {
+        sent.push_back(arrives);
+        EXPECT_EQ(Lumistart({ "file=" + named }), 0) << named;
+        ASSERT_TRUE(WaitFor([&] { return Received().size() == sent.size(); })) << ReadFile(errors);
+    };
+    send(elsewhere + "/c \"d\" e.jpg", elsewhere + "/c \"d\" e.jpg");
+    EndInstances();
+    send("x y\\", "x y\\");
+    const std::vector<std::string> names = { "a\"b.jpg", "c \"d\" e.jpg", "\"lead.jpg", "x y\\" };
+    for (const std::string& name : names) {
+        send(elsewhere + "/" + name, elsewhere + "/" + name);
+        send(name, elsewhere + "/" + name);
+    }
+    EXPECT_EQ(Received(), sent);
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), names.size() * 2);
     EndInstances();
 }

@@ -5,33 +5,24 @@
 #include <fstream>
 #include <iterator>
 
-std::vector<std::string> SplitCommandLine(const std::string& line)
+namespace {
+
+bool Blank(char c)
 {
-    std::vector<std::string> arguments;
-    size_t i = 0;
-    auto blank = [&](size_t at) { return line[at] == ' ' || line[at] == '\t'; };
-    while (i < line.size() && blank(i))
-        ++i;
-    if (i == line.size())
-        return arguments;
-    std::string program;
-    if (line[i] == '"') {
-        size_t close = line.find('"', i + 1);
-        program = line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
-        i = close == std::string::npos ? line.size() : close + 1;
-    } else {
-        while (i < line.size() && !blank(i))
-            program += line[i++];
-    }
-    arguments.push_back(program);
+    return c == ' ' || c == '\t';
+}
+
+// The arguments of line from i on, by the backslash and quote rules.
+void SplitFrom(const std::string& line, size_t i, std::vector<std::string>& arguments)
+{
     for (;;) {
-        while (i < line.size() && blank(i))
+        while (i < line.size() && Blank(line[i]))
             ++i;
         if (i >= line.size())
             break;
         std::string argument;
         bool quoted = false;
-        while (i < line.size() && (quoted || !blank(i))) {
+        while (i < line.size() && (quoted || !Blank(line[i]))) {
             if (line[i] == '\\') {
                 size_t slashes = 0;
                 while (i < line.size() && line[i] == '\\') {
@@ -61,18 +52,48 @@ std::vector<std::string> SplitCommandLine(const std::string& line)
         }
         arguments.push_back(argument);
     }
+}
+
+} // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& line)
+{
+    std::vector<std::string> arguments;
+    size_t i = 0;
+    while (i < line.size() && Blank(line[i]))
+        ++i;
+    if (i == line.size())
+        return arguments;
+    std::string program;
+    if (line[i] == '"') {
+        size_t close = line.find('"', i + 1);
+        program = line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+        i = close == std::string::npos ? line.size() : close + 1;
+    } else {
+        while (i < line.size() && !Blank(line[i]))
+            program += line[i++];
+    }
+    arguments.push_back(program);
+    SplitFrom(line, i, arguments);
     return arguments;
 }
 
-std::string JoinCommandLine(const std::vector<std::string>& arguments)
+std::vector<std::string> SplitArguments(const std::string& arguments)
+{
+    std::vector<std::string> split;
+    SplitFrom(arguments, 0, split);
+    return split;
+}
+
+std::string JoinArguments(const std::vector<std::string>& arguments)
 {
     std::string line;
     for (size_t n = 0; n < arguments.size(); ++n) {
         const std::string& argument = arguments[n];
         if (n > 0)
             line += ' ';
-        if (n == 0 || (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)) {
-            line += n == 0 && argument.find_first_of(" \t") != std::string::npos ? '"' + argument + '"' : argument;
+        if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+            line += argument;
             continue;
         }
         line += '"';
@@ -89,6 +110,17 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments)
         line.append(slashes * 2, '\\');
         line += '"';
     }
+    return line;
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return std::string();
+    const std::string& program = arguments.front();
+    std::string line = program.find_first_of(" \t") != std::string::npos ? '"' + program + '"' : program;
+    if (arguments.size() > 1)
+        line += ' ' + JoinArguments(std::vector<std::string>(arguments.begin() + 1, arguments.end()));
     return line;
 }
 

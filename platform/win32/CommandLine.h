@@ -12,8 +12,14 @@
 // they are. The program name (the first argument) ends at the first blank, or at its closing
 // quote, without backslash rules.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
-// The inverse: arguments joined so that SplitCommandLine gives them back.
+// The arguments of a command line that holds no program name (a program's own arguments, as
+// WinMain receives them), by the same rules.
+std::vector<std::string> SplitArguments(const std::string& arguments);
+// The inverse: arguments joined so that SplitCommandLine gives them back. This is the one
+// builder of command lines: every program start and every argument list goes through it.
 std::string JoinCommandLine(const std::vector<std::string>& arguments);
+// Arguments without a program name joined so that SplitArguments gives them back.
+std::string JoinArguments(const std::vector<std::string>& arguments);
 
 // The running program's command line, in Windows-1252.
 LPSTR GetCommandLineA();

@@ -12,9 +12,12 @@
 
 std::string ProgramFile()
 {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    std::string program = length > 0 ? std::string(path, static_cast<size_t>(length)) : "";
+    // The running program stays the same file for the process's life.
+    static const std::string program = [] {
+        char path[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+        return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+    }();
     const char* folder = std::getenv("VIVLET_PROGRAM_DIR");
     if (folder && *folder)
         return std::string(folder) + program.substr(program.rfind('/'));

@@ -2,6 +2,7 @@
 
 #include "win32/CodePage.h"
 #include "win32/LastError.h"
+#include "win32/Module.h"
 #include "win32/NoCase.h"
 #include "win32/RuntimeFolder.h"
 
@@ -61,8 +62,9 @@ bool FindIgnoringCase(const std::string& folder, const std::string& name, std::s
 
 // The native paths this process gave the engine that its code page could not hold, by the
 // engine's form of them (in UTF-8, with '/'): mapped back, they name what they came from. The
-// home, as it is each time it is asked, counts among them, in this process as in every other of
-// the home. Only whole paths are noted (never a bare name of a listing), and a noted path is kept for
+// home and the program's folder, as they are each time they are asked, count among them, in this
+// process as in every other of the home or of the program's folder (the launcher hands the main
+// program the archive beside them both). Only whole paths are noted (never a bare name of a listing), and a noted path is kept for
 // the process's life: they are few.
 class HeldPaths {
 public:
@@ -84,32 +86,32 @@ public:
             && !EngineCanHold(native.substr(0, slash)))
             NoteOne(native.substr(0, slash), false);
     }
-    // The path with its longest noted beginning (whole components) given back; the home, as it
-    // is now, goes before any other path of the same form.
+    // The path with its longest noted beginning (whole components) given back; the home and the
+    // program's folder, as they are now, go before any other path of the same form.
     std::string Restore(const std::string& path)
     {
-        const std::string home = VivletHome();
-        const std::string homeForm = HomeForm(home);
-        std::lock_guard<std::mutex> guard(lock_);
-        const std::string* best = nullptr;
-        std::string bestNative;
-        if (!homeForm.empty() && Begins(path, homeForm)) {
-            best = &homeForm;
-            bestNative = home;
+        std::string best, bestNative;
+        for (const std::string& shared : { VivletHome(), ProgramFolder() }) {
+            const std::string form = SharedForm(shared);
+            if (!form.empty() && Begins(path, form) && form.size() > best.size()) {
+                best = form;
+                bestNative = shared;
+            }
         }
+        std::lock_guard<std::mutex> guard(lock_);
         for (const Held& held : paths_)
-            if (Begins(path, held.engine) && (!best || held.engine.size() > best->size())) {
-                best = &held.engine;
+            if (Begins(path, held.engine) && held.engine.size() > best.size()) {
+                best = held.engine;
                 bestNative = held.native;
             }
-        return best ? bestNative + path.substr(best->size()) : path;
+        return best.empty() ? path : bestNative + path.substr(best.size());
     }
     // The path with the home, as it is now, given back where it begins with the home's engine
     // form: what every process of the home makes of it.
     static std::string RestoreHome(const std::string& path)
     {
         const std::string home = VivletHome();
-        const std::string engine = HomeForm(home);
+        const std::string engine = SharedForm(home);
         return !engine.empty() && Begins(path, engine) ? home + path.substr(engine.size()) : path;
     }
 
@@ -127,10 +129,11 @@ private:
             }
         paths_.push_back(Held{engine, native, given});
     }
-    // The home's engine form in UTF-8 where the code page cannot hold it; empty otherwise.
-    static std::string HomeForm(const std::string& home)
+    // The engine form in UTF-8 of a folder every process of the home or of the program folder
+    // knows alike, where the code page cannot hold it; empty otherwise.
+    static std::string SharedForm(const std::string& folder)
     {
-        return home.empty() || EngineCanHold(home) ? std::string() : AnsiToUtf8(Utf8ToAnsi(home));
+        return folder.empty() || EngineCanHold(folder) ? std::string() : AnsiToUtf8(Utf8ToAnsi(folder));
     }
     // path begins with the whole components of engine.
     static bool Begins(const std::string& path, const std::string& engine)

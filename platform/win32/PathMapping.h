@@ -3,8 +3,8 @@
 // exist, each component is found regardless of letter case, since the data was made on
 // Windows, as long as one entry alone matches and its name has a Windows-1252 form. File-system
 // paths are UTF-8. A native path whose names Windows-1252 cannot hold reaches the engine with
-// '?' in their place; mapped back in the same process (the home in any process of that home), it
-// names the path it came from. A '?' that lies in a name that exists is a character of the name
+// '?' in their place; mapped back in the same process (the home in any process of that home, the program's
+// folder in any program of that folder), it names the path it came from. A '?' that lies in a name that exists is a character of the name
 // (legal here: "photo.php?id=3.jpg"). Any other path with a '?' names nothing and is refused: no
 // such path is to be stored where another process would read it, and no new name with a '?' is
 // made.

@@ -4,6 +4,7 @@
 #include "TraceLogStd.h"
 #include "runtime/AniWindow.h"
 
+#include "win32/CodePage.h"
 #include "win32/GlobalAtom.h"
 #include "win32/Messages.h"
 #include "win32/NoCase.h"
@@ -61,11 +62,9 @@ HostFrame::~HostFrame()
     }
 }
 
-void HostFrame::TakeStartFile(std::string path)
+void HostFrame::TakeStartFile(const std::string& path)
 {
-    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
-        path = path.substr(1, path.size() - 2);
-    std::fprintf(stderr, "received file: %s\n", path.c_str());
+    std::fprintf(stderr, "received file: %s\n", AnsiToUtf8(path).c_str());
     std::fflush(stderr);
     TraceLog(1).Format(1, "received file: %s", path.c_str());
 }

@@ -20,9 +20,10 @@ public:
     HostFrame& operator=(const HostFrame&) = delete;
 
     HWND GetHwnd() const { return m_hwnd; }
-    // Takes a file to open: one pair of enclosing quotes goes, and the program says which file
-    // it received on its standard error and in its trace log.
-    static void TakeStartFile(std::string path);
+    // Takes a file to open (an engine path, byte for byte as the command line or the hand-over
+    // named it): the program says which file it received on its standard error (in UTF-8, as
+    // the file system names it) and in its trace log.
+    static void TakeStartFile(const std::string& path);
     AniWindow* GetAniWindow() const { return m_aniWindow; }
 
 private:

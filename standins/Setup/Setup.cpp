@@ -24,6 +24,7 @@
 #include "commonobject/CommonObjectEventManager.h"
 #include "core/DirectoryTree.h"
 #include "core/QXRegistry.h"
+#include "win32/CodePage.h"
 #include "win32/CommandLine.h"
 #include "win32/File.h"
 #include "win32/FileSystem.h"
@@ -275,7 +276,15 @@ int main(int argc, char** argv)
             std::free(text);
             std::fclose(file);
         } else if (argument == "--") {
-            toolArguments.insert(toolArguments.end(), argv + i + 1, argv + argc);
+            // The tool's command line is in the engine's code page, as every command line is.
+            for (++i; i < argc; ++i) {
+                std::string ansi;
+                if (!Utf8ToAnsiStrict(argv[i], ansi)) {
+                    std::fprintf(stderr, "Setup: \"%s\" holds a character the import tool cannot take\n", argv[i]);
+                    return 2;
+                }
+                toolArguments.push_back(ansi);
+            }
             break;
         } else {
             return Usage();

@@ -299,6 +299,17 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     EXPECT_TRUE(MapsAlikeEverywhere("\\\\server\\Data\\"));
     setenv("VIVLET_HOME", ownHome.c_str(), 1);
 
+    // So is the program's folder by every program of it (the launcher names the archive beside
+    // it to the main program), though this process never gave it out.
+    const std::string japan = root_ + "/\xE6\x97\xA5\xE6\x9C\xAC";
+    mkdir(japan.c_str(), 0700);
+    setenv("VIVLET_PROGRAM_DIR", (japan + "/app").c_str(), 1);
+    const std::string archive = root_ + "/" + std::string(2, '?') + "/app/Data\\QXGal.car";
+    ASSERT_TRUE(MapPath(archive.c_str(), native));
+    EXPECT_EQ(native, japan + "/app/Data/QXGal.car");
+    unsetenv("VIVLET_PROGRAM_DIR");
+    EXPECT_FALSE(MapPath(archive.c_str(), native)) << "another program's folder";
+
     // A file given out brings its folder: the files beside it map back too. (A folder so noted
     // gives way to one of the same form given out, as the listing above shows: "????" was noted
     // for Фото's home before Кино was given out.)

@@ -61,6 +61,11 @@ TEST(CommandLine, SplitsByWindowsRules)
         }
     }
     EXPECT_NE(std::string(GetCommandLine()).find("platform_win32_tests"), std::string::npos);
+
+    // A program's own arguments (no program name first) split and join by the same rules.
+    EXPECT_EQ(SplitArguments("\"C:\\a b\\\\\" x\\y"), (std::vector<std::string> { "C:\\a b\\", "x\\y" }));
+    const std::vector<std::string> names = { "file=a\"b.jpg", "c \"d\" e", "\"lead", "x y\\", "", "\\\\srv\\" };
+    EXPECT_EQ(SplitArguments(JoinArguments(names)), names);
 }
 
 TEST(Process, StartsWithAnArgumentVectorNeverAShell)
