@@ -54,7 +54,6 @@ struct LogState {
     std::condition_variable wake;
     std::deque<std::string> queue;
     char lastEntry[kLastEntrySize + 1] = {};
-    bool errorBoxShown = false;
     std::list<char*> backtrace;
     std::recursive_mutex initLock;
 };
@@ -145,8 +144,9 @@ HANDLE OpenLogFile(const char* message)
     LogState& s = State();
     HANDLE file = CreateFileA(s.fileName.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
         nullptr, OPEN_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
-    if (file == INVALID_HANDLE_VALUE && !s.errorBoxShown) {
-        s.errorBoxShown = true;
+    // Once a process for a file: every copy of the log a process holds (the engine's, the
+    // launcher library's) tries the same file.
+    if (file == INVALID_HANDLE_VALUE && FirstTelling("Log Error\n" + s.fileName)) {
         char text[2048];
         std::snprintf(text, sizeof text, message, s.fileName.c_str(), static_cast<int>(GetLastError()));
         MessageBoxA(nullptr, text, "Log Error", MB_ICONERROR);

@@ -1,6 +1,7 @@
 // Runs a project without a screen: `RunSample <archive> <picture folder> [seconds]`. Keeps a
 // picture of every page shown, ends when the presentation ends or the time is up (50 seconds
-// unless given), and exits with the value the run gave. When the sound goes to a WAV track
+// unless given), and exits with the value the run gave. On standard output: each picture written,
+// one a line, then "not written: " and why for each picture that could not be written. When the sound goes to a WAV track
 // (VIVLET_AUDIO=wav:PATH) the run is recorded for a check: its log keeps the pages' starts and
 // closes and the sounds stopped, and names when the track's first frame played.
 #include "SampleTour.h"
@@ -65,6 +66,8 @@ int main(int argc, char** argv)
     int result = AfxWinMain(nullptr, nullptr, nullptr, 0);
     for (const std::string& picture : tour.GetPictures())
         std::printf("%s\n", picture.c_str());
+    for (const std::string& unwritten : tour.GetUnwritten())
+        std::printf("not written: %s\n", unwritten.c_str());
     std::printf("the run ended with %d\n", result);
     return result;
 }

@@ -260,7 +260,7 @@ std::string NoteText()
         return "\\red" + std::to_string(rgb >> 16) + "\\green" + std::to_string((rgb >> 8) & 0xFF) + "\\blue"
             + std::to_string(rgb & 0xFF) + ";";
     };
-    return "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1 Symbol;}}{\\colortbl;" + colour(kNoteColour)
+    return "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\ftech Symbol;}}{\\colortbl;" + colour(kNoteColour)
         + colour(kNoteGold) + colour(kNoteLink) + "}\\f0\\fs32\\cf1 The finale in {\\b bold}, in {\\cf2 gold}, with a "
         + "{\\field{\\*\\fldinst HYPERLINK \"https://example.org/\"}{\\fldrslt\\cf3 link}}.\\par"
         + "\\pard\\fi-360\\li360{\\*\\pn\\pnlvlblt\\pnf1\\pnindent0{\\pntxtb\\'B7}}{\\pntext\\'b7\\tab}and a line with a bullet}";

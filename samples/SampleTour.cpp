@@ -92,13 +92,15 @@ void SampleTour::KeepPicture()
         if (errno == EEXIST)
             std::fprintf(stderr, "the picture %s is not written: a file of that name is there already\n", path.c_str());
         else
-            std::fprintf(stderr, "the picture %s cannot be written: %s\n", path.c_str(), std::strerror(errno));
+            Unwritten(path, errno);
         return;
     }
+    errno = 0;
     bool written = std::fwrite(png.data(), 1, png.size(), out) == png.size();
+    int error = errno;
     written = std::fclose(out) == 0 && written;
     if (!written) {
-        std::fprintf(stderr, "the picture %s cannot be written\n", path.c_str());
+        Unwritten(path, error ? error : errno);
         std::remove(path.c_str());
         return;
     }
@@ -107,4 +109,11 @@ void SampleTour::KeepPicture()
     m_lastWidth = m_width;
     m_lastHeight = m_height;
     m_pictures.push_back(path);
+}
+
+void SampleTour::Unwritten(const std::string& path, int error)
+{
+    std::string text = "the picture " + path + " cannot be written: " + (error ? std::strerror(error) : "an error of the file");
+    std::fprintf(stderr, "%s\n", text.c_str());
+    m_unwritten.push_back(text);
 }

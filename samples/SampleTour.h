@@ -27,6 +27,9 @@ public:
 
     // The pictures written, in the order the pages came (those not written left out).
     const std::vector<std::string>& GetPictures() const { return m_pictures; }
+    // Why pictures could not be written (a full disk, a folder without write access), one
+    // sentence each; a picture kept because a file of its name was there is none of them.
+    const std::vector<std::string>& GetUnwritten() const { return m_unwritten; }
     // The page of the last picture kept and its frame (0xRRGGBB pixels, rows from the top), which
     // a watcher reads once the picture count grows: by then another page may be showing.
     const std::string& GetLastPicturePage() const { return m_lastPage; }
@@ -43,6 +46,8 @@ private:
     bool Grab();
     // Keeps the frame last grabbed as the picture of the page shown.
     void KeepPicture();
+    // Notes and says why the picture could not be written (errno).
+    void Unwritten(const std::string& path, int error);
 
     std::string m_folder;
     std::chrono::milliseconds m_limit;
@@ -56,6 +61,7 @@ private:
     int m_height = 0;
     int m_count = 0;
     std::vector<std::string> m_pictures;
+    std::vector<std::string> m_unwritten;
     std::string m_lastPage;
     std::vector<uint32_t> m_lastFrame;
     int m_lastWidth = 0;

@@ -27,3 +27,19 @@ TEST(FullHome, EveryProgramEndsAndSaysWhatFailed)
     }
     EXPECT_EQ(home.Data("Preferences", "ImageJPEGQuality"), "<none>") << "the home outside is not touched";
 }
+
+// On a read-only home the log cannot be opened: the main program says so once, though the engine
+// and the launcher library each keep a log of their own, and goes on as the settings' failure lets
+// it (here to an archive that is missing).
+TEST(ReadOnlyHome, TheMainProgramSaysOnceThatItCannotLog)
+{
+    SettingsHome home;
+    FullHomeRun run = RunOnFullHome({ MAIN_PROGRAM, "missing.car" }, "", HomeState::ReadOnly);
+    REQUIRE_NAMESPACE(run.exitCode != -1, "mount namespace");
+    EXPECT_EQ(run.exitCode, 255) << run.output;
+    const std::string told = "Error creating or opening the log file";
+    size_t boxes = 0;
+    for (size_t at = run.output.find(told); at != std::string::npos; at = run.output.find(told, at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 1u) << run.output;
+}

@@ -67,7 +67,7 @@ AudioBackend* Make()
     if (chosen) {
         wantSdl = std::strcmp(chosen, "sdl") == 0;
         if (!wantSdl && std::strcmp(chosen, "null") != 0)
-            LayerLog(LayerLogLevel::Warning, "audio: unknown VIVLET_AUDIO \"%s\", using null", chosen);
+            LayerLogAndTell(LayerLogLevel::Warning, "audio: unknown VIVLET_AUDIO \"%s\", using null", chosen);
     } else {
         const char* display = std::getenv("VIVLET_DISPLAY");
         bool headless = display && std::strcmp(display, "headless") == 0;

@@ -40,7 +40,7 @@ DisplayBackend* Make()
     const char* chosen = std::getenv("VIVLET_DISPLAY");
     bool wantSdl = chosen ? std::strcmp(chosen, "sdl") == 0 : (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
     if (chosen && !wantSdl && std::strcmp(chosen, "headless") != 0)
-        LayerLog(LayerLogLevel::Warning, "display: unknown VIVLET_DISPLAY \"%s\", using headless", chosen);
+        LayerLogAndTell(LayerLogLevel::Warning, "display: unknown VIVLET_DISPLAY \"%s\", using headless", chosen);
     if (wantSdl) {
         if (DisplayBackend* sdl = LoadSdl())
             return sdl;

@@ -44,7 +44,7 @@ FontBackend& Fonts()
         const char* chosen = std::getenv("VIVLET_FONTS");
         auto made = Make(chosen ? chosen : "freetype");
         if (!made) {
-            LayerLog(LayerLogLevel::Warning, "fonts: unknown VIVLET_FONTS \"%s\", using freetype", chosen);
+            LayerLogAndTell(LayerLogLevel::Warning, "fonts: unknown VIVLET_FONTS \"%s\", using freetype", chosen);
             made = MakeFreetypeFonts();
         }
         backends.push_back(std::move(made));

@@ -131,15 +131,18 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     return answer;
 }
 
-void ShowFaultOnce(const std::string& key, const std::string& text, const char* caption)
+bool FirstTelling(const std::string& key)
 {
     static std::mutex lock;
     static std::set<std::string>* told = new std::set<std::string>;
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        if (!told->insert(key).second)
-            return;
-    }
+    std::lock_guard<std::mutex> guard(lock);
+    return told->insert(key).second;
+}
+
+void ShowFaultOnce(const std::string& key, const std::string& text, const char* caption)
+{
+    if (!FirstTelling(key))
+        return;
     LayerLog(LayerLogLevel::Error, "%s", text.c_str());
     MessageBoxA(nullptr, text.c_str(), caption, MB_OK | MB_ICONERROR);
 }

@@ -46,6 +46,9 @@ void SetMessageBoxHook(MessageBoxHook hook);
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 #define MessageBox MessageBoxA
 
+// True the first time the process asks about key, false after: what the user must hear of once
+// a process is told once, whichever part of the process (or copy of a part) finds it.
+bool FirstTelling(const std::string& key);
 // A fault of a stored file (damaged, not written) the user must hear of, but once a process: the
 // first call with a key writes text to the layer's log and shows it; later calls do nothing.
 void ShowFaultOnce(const std::string& key, const std::string& text, const char* caption);

@@ -72,6 +72,21 @@ TEST(LogSink, AMessageBeepIsToldToTheLogAndNeverSounded)
     EXPECT_NE(lines[0].find("MessageBeep 0"), std::string::npos);
 }
 
+// A backend variable set to a value nobody knows is told where the user looks, though the log
+// has taken over the layer's lines by then (as it has when the first text asks for fonts).
+TEST(LogSink, AnUnknownChoiceIsToldOnStandardErrorAndToTheLog)
+{
+    std::vector<std::string> lines;
+    SetLayerLogSink([&](LayerLogLevel, const std::string& line) { lines.push_back(line); });
+    testing::internal::CaptureStderr();
+    LayerLogAndTell(LayerLogLevel::Warning, "fonts: unknown VIVLET_FONTS \"%s\", using freetype", "bogus");
+    std::string told = testing::internal::GetCapturedStderr();
+    SetLayerLogSink(nullptr);
+    const std::string line = "fonts: unknown VIVLET_FONTS \"bogus\", using freetype";
+    EXPECT_EQ(lines, std::vector<std::string> { line });
+    EXPECT_NE(told.find(line), std::string::npos) << told;
+}
+
 TEST(LogSink, ALineFromInsideTheSinkDoesNotRecurse)
 {
     int calls = 0;

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
@@ -75,6 +79,26 @@ TEST(Process, StartsWithAnArgumentVectorNeverAShell)
     ASSERT_EQ(RunToEnd(line), 0u);
     EXPECT_EQ(ReadText(out), "two words\n$HOME;x\n\"quoted\"\nCaf\xC3\xA9\n");
     EXPECT_EQ(RunToEnd(std::string("x exit 3"), KERNEL_HELPER), 3u);
+}
+
+// A program started with its standard descriptors closed finds them open on /dev/null, so no file
+// it opens takes their place (and what it writes to standard error).
+TEST(Process, ClosedStandardDescriptorsAreOpenedOnTheNullDevice)
+{
+    std::string out = std::string(std::getenv("VIVLET_HOME")) + "/descriptors.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addclose(&actions, fd);
+    std::string program = KERNEL_HELPER, mode = "descriptors";
+    char* argv[] = { program.data(), mode.data(), out.data(), nullptr };
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, KERNEL_HELPER, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(ReadText(out), "/dev/null\n/dev/null\n/dev/null\n");
 }
 
 TEST(Process, FindsBareNamesBesideTheProgramAndReportsTheEnd)

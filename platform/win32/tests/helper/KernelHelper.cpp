@@ -4,6 +4,8 @@
 //                           print "mapped", then hold it until standard input closes
 //   args FILE ARG...        write each argument on its own line to FILE
 //   exit CODE               end with CODE
+//   descriptors FILE        write what standard input, output and error are open on, one a line,
+//                           to FILE
 //   atoms NAME...           add a global atom for each name and print its number
 //   register NAME...        print the registered message number of each name
 //   receive NAME MODE       open a top-level window that answers the registered message NAME,
@@ -104,6 +106,19 @@ int main(int argc, char** argv)
     }
     if (argc >= 4 && !strcmp(argv[1], "receive"))
         return Receive(argv[2], argv[3]);
+    if (argc >= 3 && !strcmp(argv[1], "descriptors")) {
+        FILE* out = std::fopen(argv[2], "w");
+        if (!out)
+            return 2;
+        for (int fd = 0; fd <= 2; ++fd) {
+            char link[64], target[256] = {};
+            std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+            ssize_t length = readlink(link, target, sizeof target - 1);
+            std::fprintf(out, "%s\n", length > 0 ? target : "closed");
+        }
+        std::fclose(out);
+        return 0;
+    }
     if (argc >= 3 && !strcmp(argv[1], "exit"))
         return std::atoi(argv[2]);
     return 3;
