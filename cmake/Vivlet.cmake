@@ -189,8 +189,8 @@ endfunction()
 #     set_source_files_properties(<file> PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) in the
 #     CMakeLists.txt that makes its target. Renaming the clashing file-local name does as well.
 #   - A target that must compile file by file: set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
-#   - A whole build file by file: -DVIVLET_UNITY_BUILD=OFF (the tsan preset, so that one of CI's
-#     builds shows a file that leans on an include of another file of its batch).
+#   - A whole build file by file: -DVIVLET_UNITY_BUILD=OFF. A file that leans on an include of another
+#     file of its batch shows in tools/compile-alone, which CI runs on the default build.
 option(VIVLET_UNITY_BUILD "Compile each target's C++ files in batches" ON)
 set(VIVLET_UNITY_BATCH 8 CACHE STRING "About how many C++ files one batch of a unity build holds")
 set(CMAKE_UNITY_BUILD ${VIVLET_UNITY_BUILD})

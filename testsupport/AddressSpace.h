@@ -2,31 +2,12 @@
 // memory. Sanitizers reserve shadow memory far beyond any such limit: those tests skip under them.
 #pragma once
 
+#include "Sanitizers.h"
+
 #include <fstream>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VIVLET_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define VIVLET_UNDER_SANITIZER 1
-#endif
-#endif
-#ifndef VIVLET_UNDER_SANITIZER
-#define VIVLET_UNDER_SANITIZER 0
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define VIVLET_UNDER_THREAD_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define VIVLET_UNDER_THREAD_SANITIZER 1
-#endif
-#endif
-#ifndef VIVLET_UNDER_THREAD_SANITIZER
-#define VIVLET_UNDER_THREAD_SANITIZER 0
-#endif
 
 // Holds this process to `bytes` of address space; false when that could not be set.
 inline bool LimitAddressSpace(rlim_t bytes)

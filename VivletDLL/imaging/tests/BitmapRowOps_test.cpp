@@ -1,6 +1,7 @@
 #include "imaging/BitmapRowOps.h"
 #include "imaging/RowKernels.h"
 #include "ReferenceBlend.h"
+#include "Sanitizers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,20 @@
 namespace {
 
 constexpr int kGuard = 16;
+
+// The source-mask values that shard `shard` of `shards` checks: all 256 / shards of them, or under
+// a sanitizer, which checks the memory a blend touches and not its arithmetic (the default build
+// checks every value), the first and the last of them.
+std::vector<unsigned> ShardMasks(int shard, int shards)
+{
+    const unsigned size = 256 / shards, first = shard * size, last = first + size - 1;
+    if (VIVLET_UNDER_SANITIZER)
+        return {first, last};
+    std::vector<unsigned> masks;
+    for (unsigned a = first; a <= last; ++a)
+        masks.push_back(a);
+    return masks;
+}
 
 // Blend 24 with mask, every (source, destination) byte pair in each colour channel for every
 // (source mask, destination mask) pair; one shard of 16 source-mask values per test case.
@@ -21,7 +36,7 @@ TEST_P(Blend24MaskExhaustive, MatchesReferenceForEveryByte)
     for (int k = 0; k < 3 * kPixels; ++k)
         src[k] = static_cast<uint8_t>((k >> 8) & 255);
     BitmapRowOp op = BitmapRowOps::Forward(4);
-    for (unsigned a = GetParam() * 16; a < GetParam() * 16 + 16u; ++a) {
+    for (unsigned a : ShardMasks(GetParam(), 16)) {
         std::memset(srcMask.data(), static_cast<int>(a), kPixels);
         for (unsigned b = 0; b < 256; ++b) {
             for (int k = 0; k < 3 * kPixels; ++k)
@@ -67,7 +82,7 @@ TEST_P(Blend8MaskExhaustive, MatchesReferenceForEveryByte)
     std::vector<uint8_t> src(65536), srcMask(65536), dst(65536), dstMask(65536);
     for (int k = 0; k < 65536; ++k)
         src[k] = static_cast<uint8_t>(k >> 8);
-    for (unsigned a = GetParam() * 32; a < GetParam() * 32 + 32u; ++a) {
+    for (unsigned a : ShardMasks(GetParam(), 8)) {
         std::memset(srcMask.data(), static_cast<int>(a), srcMask.size());
         for (unsigned b = 0; b < 256; ++b) {
             for (int k = 0; k < 65536; ++k)
