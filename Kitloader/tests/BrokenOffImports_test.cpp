@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -156,6 +158,20 @@ TEST_F(BrokenOffImports, ARunEndedBeforeItMadeTheDatabaseLeavesNoneNamed)
     Result next = Run({});
     EXPECT_EQ(next.events, (std::vector<std::string>{kReady, "COMPLETED"})) << next.errors;
     EXPECT_EQ(Contents(), kWhole);
+}
+
+// With no channel between them (the home's message bus folder unusable), the tool completes
+// unheard: Setup says that the completion never reached it instead of passing on a success.
+TEST_F(BrokenOffImports, ACompletionThatNeverReachesSetupIsNoSuccess)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    std::string bus = home + "/run-" + std::to_string(geteuid()) + "/bus";
+    fs::remove_all(bus);
+    std::ofstream(bus).put('x');
+    Result result = Run({});
+    EXPECT_TRUE(result.events.empty());
+    EXPECT_EQ(result.exitCode, 5);
+    EXPECT_NE(result.errors.find("its completion did not reach Setup"), std::string::npos) << result.errors;
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 // for a text question; "wait" leaves the question open), yes when none is left; a message is
 // acknowledged at once. Progress
 // events go to the trace log (COUNTS total done, VERB key, HEADER key). Setup ends with the
-// tool's exit code, or 2 when the tool could not be started. One Setup runs on a home at a
+// tool's exit code, or 2 when the tool could not be started, or 5 when the tool ended as after a
+// completed run but its completion never reached Setup. One Setup runs on a home at a
 // time, since the status events reach every Setup of the home: a second one says so on
 // standard error and ends with 3 before it touches anything. When the settings cannot be
 // provisioned (a damaged machine hive) or its mutex cannot be made, Setup says so and ends with 2.
@@ -157,6 +158,8 @@ public:
         Unrequest(SetupProgressBar::kDispatcher);
     }
 
+    bool Completed() const { return m_completed; }
+
     bool HandleEvent(COEvent* e) override
     {
         switch (e->code) {
@@ -184,6 +187,7 @@ public:
             return true;
         case EVT_KITLDR_COMPLETED:
             Print("COMPLETED");
+            m_completed = true;
             return true;
         case EVT_KITLDR_RETURNVALUE:
             Print(e->length == 16 ? ReturnValue(static_cast<const unsigned char*>(e->Pointer())) : "RETURNVALUE ?");
@@ -243,6 +247,7 @@ private:
     }
 
     std::deque<std::string> m_answers;
+    bool m_completed = false;
 };
 
 int Usage()
@@ -352,6 +357,13 @@ int main(int argc, char** argv)
             DWORD exitCode = 2;
             GetExitCodeProcess(process.hProcess, &exitCode);
             code = static_cast<int>(exitCode);
+            // A tool that completed says so by its event: without it Setup cannot tell what was
+            // imported, and says that rather than passing on a success.
+            if ((code == 0 || code == 4) && !listener.Completed()) {
+                std::fprintf(stderr, "Setup: the tool ended with %d, but its completion did not reach Setup\n", code);
+                TraceLog(1).Format(0, "The tool ended with %d, but its completion did not reach Setup", code);
+                code = 5;
+            }
             CloseHandle(process.hProcess);
         } else {
             TraceLog(1).Format(0, "Kitloader could not be started from \"%s\"", program.c_str());
