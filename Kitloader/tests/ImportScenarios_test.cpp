@@ -442,6 +442,18 @@ const Scenario kScenarios[] = {
             auto& t = static_cast<ImportScenarios&>(s);
             EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Modern"));
         }},
+    // Setup hands its arguments on in the engine's code page: an accented file name matches.
+    {"AnAccentedArgumentNamesTheDefaultSet",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.WriteImport("caf\xC3\xA9.qxd", "Name=Cafe\nPath=Basic\\Cafe\\\nFile=a.html\n");
+            t.WriteImport("other.qxd", "Name=Other\nPath=Basic\\Other\\\nFile=a.html\n");
+        },
+        {}, {"-dcaf\xC3\xA9.qxd"}, {kReady, "COMPLETED"}, 0,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), t.GalleryId("Cafe"));
+        }},
     {"ALaterMatchOverridesAnEarlierOne",
         [](SetupRun& s) { static_cast<ImportScenarios&>(s).CopySampleImports(); },
         {}, {"-dclassic.qxd,modern.qxd"}, {kReady, "COMPLETED"}, 0,

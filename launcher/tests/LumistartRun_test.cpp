@@ -403,3 +403,19 @@ TEST_F(LumistartRun, NamesWithQuotesArriveWholeByEitherRoute)
     EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), names.size() * 2);
     EndInstances();
 }
+
+// Lumistart says its own usage, and refuses an argument it does not know, starting nothing; after
+// file= everything is the file's name.
+TEST_F(LumistartRun, SaysItsOwnUsageAndRefusesAnUnknownArgument)
+{
+    EXPECT_EQ(Lumistart({ "--help" }), 0);
+    EXPECT_EQ(Lumistart({ "bogus" }), 2);
+    const std::string said = ReadFile(errors);
+    EXPECT_NE(said.find("\"bogus\" is no argument of Lumistart\nusage: Lumistart"), std::string::npos) << said;
+    EXPECT_EQ(said.find("ZOZodozO"), std::string::npos) << said;
+    EXPECT_TRUE(Instances().empty());
+    EXPECT_EQ(Lumistart({ "file=" + elsewhere + "/--help", "bogus" }), 0);
+    ASSERT_TRUE(WaitFor([&] { return Received().size() == 1; })) << ReadFile(errors);
+    EXPECT_EQ(Received()[0], elsewhere + "/--help bogus");
+    EndInstances();
+}
