@@ -81,6 +81,12 @@ public:
     virtual uint64_t Tell() = 0;
     bool ReadAll(void* out, size_t bytes) { return Read(out, bytes) == bytes; }
     bool Seek(uint64_t position) { return position <= Size() && MoveTo(position); }
+    // Whether that many bytes are left to read.
+    bool Holds(uint64_t bytes)
+    {
+        const uint64_t at = Tell(), size = Size();
+        return at <= size && size - at >= bytes;
+    }
 
 protected:
     virtual uint64_t Size() = 0;
@@ -305,6 +311,10 @@ BITMAPINFOHEADER* ReadDib(Source& in)
     const uint64_t image = stride * rows;
     const bool keepMasks = h.biCompression == BI_BITFIELDS && !PlainMasks(bits, masks);
     const size_t head = 40 + (keepMasks ? 12 : 4 * static_cast<size_t>(colours));
+    // Rows that are not there are refused before the image is made, so that a short file costs
+    // what it holds, not the size it declares.
+    if (h.biCompression != BI_RLE8 && !in.Holds(image))
+        return nullptr;
     auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, head + image));
     if (!dib)
         return nullptr;

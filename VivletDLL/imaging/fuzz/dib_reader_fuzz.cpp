@@ -21,7 +21,7 @@ std::string AsFile(const uint8_t* data, size_t size)
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// Bytes of a result a run looks at whole; of a larger one a sample of that many, so a picture of a
+// Bytes of a result a run looks at whole; of a larger one about that many, so a picture of a
 // hundred megabytes costs a run what a small one does.
 constexpr size_t kWhole = 1 << 20;
 
@@ -69,19 +69,23 @@ unsigned Touch(BITMAPINFOHEADER* dib)
     return sum;
 }
 
-// Both readings hold the same bytes: all of a small image, a sample of a large one with its
-// first and last bytes.
+// Both readings hold the same bytes: all of a small image; of a large one its first and last
+// kWhole / 2 bytes and a few thousand between, so that the run touches few of its pages.
 bool Same(BITMAPINFOHEADER* a, BITMAPINFOHEADER* b)
 {
     const size_t size = a->biSizeImage;
     if (size != b->biSizeImage || HeadBytes(a) != HeadBytes(b) || std::memcmp(a, b, HeadBytes(a)) != 0)
         return false;
     const uint8_t *x = DibBits(a), *y = DibBits(b);
-    const size_t step = size > kWhole ? size / kWhole : 1;
-    for (size_t i = 0; i < size; i += step)
+    if (size <= kWhole)
+        return std::memcmp(x, y, size) == 0;
+    constexpr size_t kEnds = kWhole / 2, kBetween = 4096;
+    if (std::memcmp(x, y, kEnds) != 0 || std::memcmp(x + size - kEnds, y + size - kEnds, kEnds) != 0)
+        return false;
+    for (size_t i = kEnds; i < size - kEnds; i += (size - 2 * kEnds) / kBetween + 1)
         if (x[i] != y[i])
             return false;
-    return !size || x[size - 1] == y[size - 1];
+    return true;
 }
 
 } // namespace
