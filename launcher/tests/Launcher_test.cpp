@@ -304,3 +304,29 @@ TEST(Launcher, APathTooLongForAHandOverIsToldAndStarted)
     EXPECT_EQ(starts.programs.size(), 1u);
     EXPECT_EQ(running.window.Calls(), 0);
 }
+
+// A program folder whose engine form names another folder (here the home's, which goes first)
+// cannot be named to the main program: the launcher says so and starts nothing.
+TEST(Launcher, AProgramFolderTheEngineCannotNameIsRefused)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    const std::string photos = home + "/\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE", films = home + "/\xD0\x9A\xD0\xB8\xD0\xBD\xD0\xBE";
+    std::filesystem::create_directories(photos + "/app");
+    std::filesystem::create_directories(films + "/app");
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    setenv("VIVLET_PROGRAM_DIR", (photos + "/app").c_str(), 1);
+    Starts starts;
+    EXPECT_EQ(Launch("", starts.starter()), 0) << "a folder of its own form";
+    setenv("VIVLET_HOME", (films + "/app").c_str(), 1);
+    EXPECT_EQ(Launch("", starts.starter()), 1) << "the home has the same form";
+    setenv("VIVLET_HOME", home.c_str(), 1);
+    unsetenv("VIVLET_PROGRAM_DIR");
+    SetMessageBoxHook({});
+    EXPECT_EQ(starts.programs.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("cannot tell from another's; nothing was opened."), std::string::npos) << boxes[0];
+}
