@@ -109,6 +109,10 @@ public:
     using AttributeChange =
         std::function<bool(FormattedText::TextAttribute& made, const FormattedText::TextAttribute& current)>;
     bool FormatSelection(const AttributeChange& change, FormattedText::Mergeability merge);
+    // A paragraph format reaches every paragraph the selection touches, first to last, or the
+    // caret's: FormatSelection replaces those paragraphs whole, then selects what was selected.
+    bool FormatParagraphs(FormattedText::Marker selection, int first, int last,
+                          const FormattedText::TextAttribute& made, FormattedText::Mergeability merge);
     // Watches the field and its text across a call into outside code (the host hook, whose
     // every method may kill the field, delete its text or give it another): Alive() is false
     // once the field or the text went, or the field shows another text. Every call of the hook

@@ -30,6 +30,29 @@ bool ReadOnly(FormattedText* text)
     return text->GetReadOnly();
 }
 
+// The last paragraph a paragraph format given at m reaches: m's last, unless m ends at that
+// paragraph's text start (behind its bullet) and so takes nothing of it.
+int LastFormattedParagraph(FormattedText* text, FormattedText::Marker m)
+{
+    const std::vector<FormattedText::Zeichen>& chars = text->GetPar(m.end.paragraph)->GetChars();
+    for (int i = 0; i < m.end.index && i < static_cast<int>(chars.size()); ++i)
+        if (!chars[static_cast<size_t>(i)].HasNoVisibleSelection())
+            return m.end.paragraph;
+    return m.end.paragraph > m.start.paragraph ? m.end.paragraph - 1 : m.end.paragraph;
+}
+
+// Whether the paragraph formats made gives differ from some paragraph's of first to last.
+bool ChangesParagraphs(FormattedText* text, const FormattedText::TextAttribute& made, int first, int last)
+{
+    for (int p = first; p <= last; ++p) {
+        const FormattedText::Absatz* P = text->GetPar(p);
+        if ((made.hasAlignment && P->GetAlignment() != made.alignment)
+            || (made.hasNumbering && P->GetNumbering() != made.numbering))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 UINT FormattedTextEdit::PrivateFormat()
@@ -429,7 +452,8 @@ bool FormattedTextEdit::FormatSelection(const AttributeChange& change, Formatted
     FormattedText* text = GetFormattedText();
     if (!SetSelection(text->EditableRange(text->GetMarker(0))))
         return false;
-    const bool caret = text->GetMarker(0).IsCursor();
+    const Marker selection = text->GetMarker(0);
+    const bool caret = selection.IsCursor();
     FormattedText copy(text->GetApplication());
     FormattedText::TextAttribute current(false);
     if (caret) {
@@ -442,13 +466,68 @@ bool FormattedTextEdit::FormatSelection(const AttributeChange& change, Formatted
     FormattedText::TextAttribute made(false);
     if (!change(made, current))
         return false;
+    const int first = selection.start.paragraph, last = LastFormattedParagraph(text, selection);
+    if (!ReadOnly(text) && ChangesParagraphs(text, made, first, last)) {
+        if (!FormatParagraphs(selection, first, last, made, merge))
+            return false;
+        if (!caret)
+            return true;
+    }
     if (caret) {
-        text->SetCursor(made);
+        GetFormattedText()->SetCursor(made);
         return true;
     }
     copy.SetTextAttributes(made);
     Marker range;
     return ReplaceSelection(&copy, merge, range);
+}
+
+bool FormattedTextEdit::FormatParagraphs(Marker selection, int first, int last,
+                                         const FormattedText::TextAttribute& made, FormattedText::Mergeability merge)
+{
+    // The paragraphs go whole, end marks and all (the one before the final paragraph too, which
+    // the copy brings back), as a copy that holds the new paragraph formats and, over the
+    // selection, the new character attributes: one replacement, so one undo step gives back both.
+    FormattedText* text = GetFormattedText();
+    const int final = text->GetNumOfPars() - 1;
+    const Position end = last < final ? Position(last + 1, 0) : Position(last, text->GetPar(last)->GetNumOfChars());
+    const Marker whole(Position(first, 0), end, false);
+    FormattedText copy(text->GetApplication());
+    text->CopyRange(whole, copy);
+    // Where the selection lies in the copy; the copy keeps every bullet prefix, so indexes agree.
+    Marker inCopy(Position(0, selection.start.index), Position(selection.end.paragraph - first, selection.end.index),
+                  selection.cursorAtStart);
+    const bool endsBeyond = selection.end.paragraph > last;
+    if (endsBeyond)
+        inCopy.end = Position(last - first + 1, 0);
+    for (int p = 0; p <= last - first; ++p) {
+        if (made.hasAlignment)
+            copy.SetAlignment(p, made.alignment);
+        if (made.hasNumbering)
+            copy.SetNumbering(p, made.numbering, inCopy, false, true);
+    }
+    if (!selection.IsCursor()) {
+        FormattedText::TextAttribute characters(made);
+        characters.hasAlignment = characters.hasNumbering = characters.hasTabs = false;
+        copy.SetRangeAttributes(inCopy, characters);
+    }
+    if (!SetSelection(whole))
+        return false;
+    const LifeWatch watch(m_lifeline);
+    {
+        Marker inserted;
+        FormattedText old(text->GetApplication());
+        text->ReplaceText(&copy, inserted, old, merge);
+    }
+    if (!watch.Alive() || GetFormattedText() != text)
+        return false;
+    // A hook that refused or changed the copy leaves the paragraphs otherwise; the selection then
+    // stays where the replacement left it.
+    if (text->GetNumOfPars() != final + 1 || ChangesParagraphs(text, made, first, last))
+        return true;
+    const Position from(inCopy.start.paragraph + first, inCopy.start.index);
+    const Position to = endsBeyond ? selection.end : Position(inCopy.end.paragraph + first, inCopy.end.index);
+    return SetSelection(Marker(from, to, selection.cursorAtStart));
 }
 
 void FormattedTextEdit::SetToBold()

@@ -97,6 +97,22 @@ inline void HoldKey(unsigned int virtualKey, bool down)
     vivlet::ApplyToKeyState(msg);
 }
 
+// Gives the field's selection a paragraph format through the editor: 0-3 an alignment, 4 no
+// bullets, 5 bullets.
+inline void FormatParagraphs(FormattedTextEdit& editor, int format)
+{
+    editor.FormatSelection([format](FormattedText::TextAttribute& made, const FormattedText::TextAttribute&) {
+        if (format < 4) {
+            made.hasAlignment = true;
+            made.alignment = format;
+        } else {
+            made.hasNumbering = true;
+            made.numbering = format - 4;
+        }
+        return true;
+    }, 0);
+}
+
 // A key handed to the editor as the page hands it on: the key-down, then its character, with
 // the modifiers held.
 inline void PressInto(FormattedTextEdit& editor, const EditorKey& key)
@@ -389,16 +405,7 @@ public:
         if (selected.end < selected.start)
             selected.Swap();
         if (kind == KeyKind::Format)
-            m_editor.FormatSelection([&key](FormattedText::TextAttribute& made, const FormattedText::TextAttribute&) {
-                if (key.format < 4) {
-                    made.hasAlignment = true;
-                    made.alignment = key.format;
-                } else {
-                    made.hasNumbering = true;
-                    made.numbering = key.format - 4;
-                }
-                return true;
-            }, 0);
+            FormatParagraphs(m_editor, key.format);
         else
             press(key);
         if (m_host && kind != KeyKind::Undo && m_host->Steps() > steps)
@@ -409,19 +416,23 @@ public:
             return broken;
         if (VisibleText(m_text) != m_model)
             return "the text is \"" + VisibleText(m_text) + "\", the model \"" + m_model + "\"";
-        // A format given a selection of an RTF field is every paragraph's that it took whole, from
-        // its start (behind a bullet) to its end mark; a plain field has none.
-        if (kind == KeyKind::Format && !selected.IsCursor() && m_text.IsRTF()) {
-            int first = selected.start.paragraph;
-            for (int i = 0; i < selected.start.index; ++i)
-                if (!m_text.GetPar(first)->GetChars()[static_cast<size_t>(i)].HasNoVisibleSelection()) {
-                    ++first;
-                    break;
-                }
-            for (int p = first; p < selected.end.paragraph && p + 1 < m_text.GetNumOfPars(); ++p) {
+        // A format of an RTF field is every paragraph's that the selection touches, partly
+        // selected ones too, or the caret's paragraph's; a selection that ends at a paragraph's
+        // text start (behind a bullet) takes nothing of it. A plain field has none.
+        if (kind == KeyKind::Format && m_text.IsRTF()) {
+            int last = selected.end.paragraph;
+            const auto& ending = m_text.GetPar(last)->GetChars();
+            bool textStart = true;
+            for (int i = 0; i < selected.end.index; ++i)
+                textStart = textStart && ending[static_cast<size_t>(i)].HasNoVisibleSelection();
+            if (last > selected.start.paragraph && textStart)
+                --last;
+            for (int p = selected.start.paragraph; p <= last; ++p) {
                 const FormattedText::Absatz* P = m_text.GetPar(p);
                 if ((key.format < 4 ? P->GetAlignment() : P->GetNumbering()) != key.format % 4)
-                    return "paragraph " + std::to_string(p) + " of the selection has the formats " + ParagraphFormats(m_text);
+                    return "paragraph " + std::to_string(p) + " of the selection " + std::to_string(selected.start.paragraph) +
+                           "." + std::to_string(selected.start.index) + "-" + std::to_string(selected.end.paragraph) +
+                           "." + std::to_string(selected.end.index) + " has the formats " + ParagraphFormats(m_text);
             }
         }
         // An undo gives back the paragraph formats too.

@@ -541,6 +541,55 @@ TEST_F(FormattedEditPage, AHookThatKillsTheFieldInsideAChangeEndsTheKeysWork)
     ClearClipboard();
 }
 
+// A paragraph format reaches every paragraph the selection touches, the first and last partly
+// selected ones too, and the caret's paragraph without a selection; a selection that ends at a
+// paragraph's start takes nothing of it. The selected text stays selected, and one undo step
+// gives every paragraph its format back.
+TEST_F(FormattedEditPage, AParagraphFormatReachesEveryParagraphTheSelectionTouches)
+{
+    const struct {
+        const char* name;
+        FormattedText::Marker selection;
+        int format; // 0-3 an alignment, 4 no bullets, 5 bullets
+        const char* formats; // alignment and numbering of each paragraph but the final one
+        const char* selected;
+    } rows[] = {
+        {"caret", At(1, 1), 2, "a0n0 a2n0 a0n0", ""},
+        {"from the middle of one into the next", Range(0, 1, 1, 1), 1, "a1n0 a1n0 a0n0", "ne\nt"},
+        {"inside one paragraph", Range(2, 1, 2, 3), 3, "a0n0 a0n0 a3n0", "hr"},
+        {"up to a paragraph's start", Range(1, 0, 2, 0), 2, "a0n0 a2n0 a0n0", "two\n"},
+        {"the last paragraph from its middle to the end", Range(1, 2, 3, 0), 2, "a0n0 a2n0 a2n0", "o\nthree"},
+        {"everything", Range(0, 0, 3, 0), 1, "a1n0 a1n0 a1n0", "one\ntwo\nthree"},
+        {"bullets from a middle to a middle", Range(0, 2, 2, 1), 5, "a0n1 a0n1 a0n1", "e\ntwo\nt"},
+        {"bullets at a caret in the last paragraph", At(2, 5), 5, "a0n0 a0n0 a0n1", ""},
+    };
+    const auto shown = [](FormattedText& t) {
+        std::string out;
+        for (int p = 0; p + 1 < t.GetNumOfPars(); ++p)
+            out += (p ? " a" : "a") + std::to_string(t.GetPar(p)->GetAlignment()) + "n" +
+                   std::to_string(t.GetPar(p)->GetNumbering());
+        return out;
+    };
+    for (const auto& row : rows) {
+        FormattedTextEdit* editor = Open("Memo", "{\\rtf1 one\\par two\\par three\\par}");
+        ASSERT_NE(editor, nullptr);
+        FormattedText* t = Doc(editor);
+        UndoingHost host(*t);
+        t->SetReplaceTextExit(&host);
+        t->SetMarker(row.selection, 0);
+        const std::string before = ParagraphFormats(*t);
+        FormatParagraphs(*editor, row.format);
+        EXPECT_EQ(shown(*t), row.formats) << row.name;
+        EXPECT_EQ(std::string(t->ExtractPlainTextOfRange(t->GetMarker(0))), row.selected) << row.name;
+        EXPECT_EQ(VisibleText(*t), "one\ntwo\nthree") << row.name;
+        EXPECT_EQ(FinalParagraphBroken(*t), "") << row.name;
+        EXPECT_EQ(host.Steps(), 1u) << row.name;
+        host.Undo();
+        EXPECT_EQ(ParagraphFormats(*t), before) << row.name << ": the undo";
+        t->SetReplaceTextExit(&hooks["Memo"]);
+    }
+}
+
 // Random keys in plain and RTF fields, from empty and written starts, through a host with
 // undo and one without: after every key the final paragraph is empty and the caret outside it,
 // and every edit changes the text as it would change a plain text at the same selection.
