@@ -521,10 +521,10 @@ bool FormattedTextEdit::FormatParagraphs(Marker selection, int first, int last,
     }
     if (!watch.Alive() || GetFormattedText() != text)
         return false;
-    // A hook that refused or changed the copy leaves the paragraphs otherwise; the selection then
-    // stays where the replacement left it.
+    // A hook that refused the copy, or changed it, leaves the paragraphs otherwise: the selection
+    // is given back as near as the text lets it be.
     if (text->GetNumOfPars() != final + 1 || ChangesParagraphs(text, made, first, last))
-        return true;
+        return SetSelection(text->EditableRange(selection));
     const Position from(inCopy.start.paragraph + first, inCopy.start.index);
     const Position to = endsBeyond ? selection.end : Position(inCopy.end.paragraph + first, inCopy.end.index);
     return SetSelection(Marker(from, to, selection.cursorAtStart));

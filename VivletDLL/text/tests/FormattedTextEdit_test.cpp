@@ -590,6 +590,26 @@ TEST_F(FormattedEditPage, AParagraphFormatReachesEveryParagraphTheSelectionTouch
     }
 }
 
+// A host that refuses the replacement keeps the paragraphs' formats and the selection.
+TEST_F(FormattedEditPage, AParagraphFormatTheHostRefusesLeavesTheSelection)
+{
+    struct Refusing : UndoingHost {
+        using UndoingHost::UndoingHost;
+        void ReplaceText(FormattedText*, FormattedText*, FormattedText::Marker&, FormattedText&, Mergeability) override { }
+    };
+    FormattedTextEdit* editor = Open("Memo", "{\\rtf1 one\\par two\\par three\\par}");
+    ASSERT_NE(editor, nullptr);
+    FormattedText* t = Doc(editor);
+    Refusing host(*t);
+    t->SetReplaceTextExit(&host);
+    t->SetMarker(Range(0, 1, 2, 2), 0);
+    const std::string before = ParagraphFormats(*t);
+    FormatParagraphs(*editor, 5);
+    EXPECT_EQ(ParagraphFormats(*t), before);
+    EXPECT_EQ(MarkerText(t->GetMarker(0)), "0.1-2.2");
+    t->SetReplaceTextExit(&hooks["Memo"]);
+}
+
 // Random keys in plain and RTF fields, from empty and written starts, through a host with
 // undo and one without: after every key the final paragraph is empty and the caret outside it,
 // and every edit changes the text as it would change a plain text at the same selection.
