@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -120,9 +121,19 @@ PDibPicture* PhotographOf(BITMAPINFOHEADER* dib, const char*& refusal)
 
 class FarewellPage : public Page {
 public:
-    using Page::Page;
+    // The photograph is read and made ready here, before the page's start sequence runs: its
+    // wait counts from the start, so a large photograph's preparation does not shorten the time
+    // the page shows it.
+    FarewellPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,
+        DynaPage* description, const char* parameter, Page** slot, Page* previous, TransformMatrix* first,
+        TransformMatrix* second)
+        : Page(window, project, mother, x, y, zOrder, description, parameter, slot, previous, first, second)
+    {
+        PreparePhotograph(project);
+    }
     ~FarewellPage() override
     {
+        delete m_photo;
         if (m_chain)
             m_chain->Release();
     }
@@ -134,23 +145,32 @@ public:
     }
 
 private:
+    void PreparePhotograph(Project* project)
+    {
+        CString path;
+        if (!project)
+            return;
+        if (project->SearchFile(Sample::kPhotograph, path) != 0) {
+            m_refusal = "The photograph is missing";
+            return;
+        }
+        Dib dib(DibOpenFile(path));
+        if (!dib) {
+            m_refusal = "The photograph cannot be read: not a bitmap, or over 67 megapixels";
+            return;
+        }
+        m_photo = PhotographOf(dib.get(), m_refusal);
+    }
+
     // The filtered picture goes with the page; the chain with the picture's last reference.
     void ShowPhotograph()
     {
-        CString path;
         Project* project = GetProject();
         if (!project)
             return;
-        if (project->SearchFile(Sample::kPhotograph, path) != 0)
-            return Say("The photograph is missing");
-        Dib dib(DibOpenFile(path));
-        if (!dib)
-            return Say("The photograph cannot be read: not a bitmap, or over 67 megapixels");
-        const char* refusal = nullptr;
-        PDibPicture* photo = PhotographOf(dib.get(), refusal);
-        dib.reset();
+        PDibPicture* photo = std::exchange(m_photo, nullptr);
         if (!photo)
-            return Say(refusal);
+            return m_refusal ? Say(m_refusal) : void();
         if (CoCreateInstance(CLSID_SampleFilterChain, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown,
                 reinterpret_cast<void**>(&m_chain)) != S_OK) {
             delete photo;
@@ -172,6 +192,8 @@ private:
         Text(Sample::kCaption, words);
     }
 
+    PDibPicture* m_photo = nullptr;
+    const char* m_refusal = nullptr;
     IUnknown* m_chain = nullptr;
 };
 
