@@ -30,14 +30,18 @@ struct Action {
 
 class EndCallbackTest : public SoundTest {
 protected:
-    // Moves the device's clock until the condition holds.
+    // Moves the device's clock until the condition holds. When it gives up, every voice goes, so
+    // that no end callback comes later to the counters and probes of a caller that has returned.
     bool PlayUntil(const std::function<bool()>& done)
     {
         for (int i = 0; i < 200 && !done(); ++i) {
             device.Advance(50);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return WaitFor(done);
+        if (WaitFor(done))
+            return true;
+        ExitSound();
+        return false;
     }
 
     // The library plays a voice to its end.
