@@ -20,8 +20,10 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 // A run of a page list that follows the current page at each idle: how long each page name was
-// current, how many pages of each name it saw, and a watch on every page it saw, current or
-// calling the current page.
+// current, how many pages of each name it saw, each change of the current page, and a watch on
+// every page it saw, current or calling the current page. Given an end, the run ends once that
+// page has been current over two idles after the page before it stopped being current (else at
+// its limit).
 class FollowedRun : public SampleTour {
 public:
     FollowedRun(const std::string& archive, std::chrono::milliseconds limit) : SampleTour(archive, "", limit) {}
@@ -43,6 +45,8 @@ public:
             watches[page] = LifeWatch(page->GetLifeline());
             ++seen_pages[page->GetPageName()];
         }
+        if (!end_on.empty() && m_current == end_on && m_currentIdles >= 2 && Ended(end_after) && GetFrame())
+            DestroyWindow(GetFrame()->GetHwnd());
         return more;
     }
     // The page last found current counts as current until the next idle, or the run's end.
@@ -51,8 +55,36 @@ public:
         const Steady::time_point now = Steady::now();
         if (!m_current.empty())
             current_ms[m_current] += std::chrono::duration<double, std::milli>(now - m_since).count();
-        m_current = current ? current->GetPageName() : "";
+        std::string name = current ? current->GetPageName() : "";
+        if (changes.empty() || name != m_current) {
+            changes.push_back({name, m_since, now});
+            m_currentIdles = 0;
+        }
+        ++m_currentIdles;
+        m_current = name;
         m_since = now;
+    }
+    // The least time the page of that name was current for, in milliseconds, whatever the load:
+    // from the last look before it was first seen current to the first look that found another
+    // page (or none); -1 when it was never seen or never left.
+    double LeastCurrentMs(const std::string& name) const
+    {
+        for (size_t i = 0; i < changes.size(); ++i) {
+            if (changes[i].name != name)
+                continue;
+            if (i + 1 == changes.size())
+                return -1;
+            return std::chrono::duration<double, std::milli>(changes[i + 1].seen - changes[i].lookBefore).count();
+        }
+        return -1;
+    }
+    bool Ended(const std::string& name) const
+    {
+        for (size_t i = 0; i + 1 < changes.size(); ++i) {
+            if (changes[i].name == name)
+                return true;
+        }
+        return false;
     }
     // Pages seen that are still alive.
     int Living() const
@@ -63,23 +95,34 @@ public:
         return living;
     }
 
+    struct Change {
+        std::string name;
+        Steady::time_point lookBefore, seen;
+    };
+    std::string end_on, end_after;
     std::map<std::string, double> current_ms;
     std::map<std::string, int> seen_pages;
     std::map<Page*, LifeWatch> watches;
+    std::vector<Change> changes;
 
 private:
     std::string m_current;
     Steady::time_point m_since;
+    int m_currentIdles = 0;
 };
 
 class PageListRun : public SampleRunFixture {
 protected:
     // Runs the list whole for the time given; the run's result.
-    int Run(const std::vector<std::string>& list, std::chrono::milliseconds limit, FollowedRun*& run)
+    // Given an end (a page, and the page before it), the run ends there, else at the limit.
+    int Run(const std::vector<std::string>& list, std::chrono::milliseconds limit, FollowedRun*& run,
+        const std::string& end_on = "", const std::string& end_after = "")
     {
         EXPECT_TRUE(Sample::SaveArchive(archive, Sample::PageListArchive(list)));
         followed = std::make_unique<FollowedRun>(archive, limit);
         run = followed.get();
+        run->end_on = end_on;
+        run->end_after = end_after;
         EXPECT_TRUE(run->InitInstance());
         return run->Run();
     }
@@ -111,11 +154,13 @@ TEST_F(PageListRun, APageGoingOnAfterAGosubComesBackWhenTheCalledPageReturns)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FollowedRun* run = nullptr;
-        EXPECT_EQ(Run(row.list, std::chrono::milliseconds(2500), run), row.result);
-        std::string times;
-        for (const auto& [name, ms] : run->current_ms)
-            times += name + "=" + std::to_string(ms) + " ";
-        EXPECT_GE(run->current_ms[row.waits], 300) << row.waits << " was current for its wait: " << times;
+        // The run ends once the last page came back (a page waiting for ever otherwise), or by
+        // itself; the limit only keeps a run that never gets there from going on for ever.
+        EXPECT_EQ(Run(row.list, std::chrono::milliseconds(60000), run, row.last, row.waits), row.result);
+        std::string changes;
+        for (const FollowedRun::Change& change : run->changes)
+            changes += "'" + change.name + "' ";
+        EXPECT_GE(run->LeastCurrentMs(row.waits), 600) << row.waits << " was current for its wait: " << changes;
         EXPECT_EQ(run->Living(), 0) << "every page the run started is gone";
         if (*row.last) {
             EXPECT_GT(run->current_ms[row.last], 0) << row.last << " came back";
