@@ -4,7 +4,8 @@
 // tells setup that it has finished. Run gives 0 for a run that completed with every file
 // imported, kSomeFilesFailed for one that completed while some files failed (the counts went to
 // setup), 1 for a cancelled one (also one asked to end by a signal, EndRequest.h) or one refused
-// because the settings name no usable database.
+// because the settings name no usable database (also one whose files a named pipe or the like
+// takes the place of).
 #pragma once
 
 #include "ImportStatus.h"
@@ -64,6 +65,10 @@ private:
     // name exists (unavailable), or when the database of the current name would have a path
     // longer than the settings keep: nothing is created then, and the settings are kept.
     bool MigrateDatabase(Refusal& refusal);
+    // True, with the reason, when a name the gallery library keeps for the database holds
+    // something else than a file (a named pipe, a folder): it is not the run's to open, replace
+    // or delete, and the run is refused at once.
+    static bool HoldsForeignFile(const KwString& database, Refusal& refusal);
     bool Migrate(Refusal& refusal);
     Outcome CheckDatabase(SetupStatusClient& client);
     Outcome RestoreDatabase(SetupStatusClient& client);

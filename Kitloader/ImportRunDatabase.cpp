@@ -96,6 +96,8 @@ bool ImportRun::MigrateDatabase(Refusal& refusal)
         return false;
     }
     m_database = Settings::GetDBFileName();
+    if (HoldsForeignFile(m_database, refusal))
+        return false;
     int cut = std::max(m_database.ReverseFind('\\'), m_database.ReverseFind('/'));
     KwString name = m_database.Mid(cut + 1);
     if (strncasecmp(name, kCurrentName, 8) != 0 && !Migrate(refusal))
@@ -114,6 +116,17 @@ bool ImportRun::MigrateDatabase(Refusal& refusal)
             static_cast<const char*>(m_database));
         return false;
     }
+    return true;
+}
+
+bool ImportRun::HoldsForeignFile(const KwString& database, Refusal& refusal)
+{
+    KwString foreign = QXDB::FindForeignFile(database);
+    if (foreign.IsEmpty())
+        return false;
+    refusal.Unavailable();
+    refusal.reason.Format("The gallery database \"%s\" cannot be used: %s, not a file, which is left as it is",
+        static_cast<const char*>(database), static_cast<const char*>(foreign));
     return true;
 }
 
@@ -138,6 +151,8 @@ bool ImportRun::Migrate(Refusal& refusal)
             static_cast<const char*>(target), target.GetLength(), Settings::kLongestPath);
         return false;
     }
+    if (HoldsForeignFile(target, refusal))
+        return false;
     if (!Exists(m_database)) {
         // A database the settings name may only be out of reach (a drive unplugged): it is given
         // up only for one of the current name that exists. Without a name in the settings (a

@@ -4,6 +4,7 @@
 // comes. Each run is watched, and killed when it takes longer than any run does.
 #include "SetupRun.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -12,11 +13,13 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kWatchdogSeconds = 30;
+constexpr const char* kOpenFailed = "MESSAGE DBREP_OPEN_FAILED";
 
 struct Pipe {
     const char* name;
     const char* file; // under the home
     int exitCode;
+    const char* event = nullptr; // one of Setup's events that tells why, when the run is refused
 };
 
 void PrintTo(const Pipe& pipe, std::ostream* out)
@@ -37,6 +40,14 @@ TEST_P(PipeInPlaceOfAFile, IsRefusedAndTheRunEnds)
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     Result result = WaitAtMost(Start({}), kWatchdogSeconds);
     EXPECT_EQ(result.exitCode, pipe.exitCode) << "-1: still running after " << kWatchdogSeconds << " s\n" << result.errors;
+    if (pipe.event) {
+        EXPECT_NE(std::find(result.events.begin(), result.events.end(), pipe.event), result.events.end())
+            << testing::PrintToString(result.events) << "\n" << result.errors;
+        std::string told = fs::path(path).filename().string() + "\" is a named pipe";
+        EXPECT_NE(result.errors.find(told), std::string::npos) << result.errors;
+    }
+    // What the user put there is theirs: neither deleted nor replaced.
+    EXPECT_TRUE(fs::is_fifo(path));
 }
 
 INSTANTIATE_TEST_SUITE_P(Run, PipeInPlaceOfAFile,
@@ -44,8 +55,11 @@ INSTANTIATE_TEST_SUITE_P(Run, PipeInPlaceOfAFile,
         Pipe{"ProgramInfoFile", "program/Zelko.inf", 2}, Pipe{"ProductSettings", "Plaxen.ini", 2},
         Pipe{"MachineHive", "registry/machine.hive", 2}, Pipe{"DatapathFile", "Data/Main.ini", 0},
         Pipe{"DesignSet", "program/Imports/Classic.qxd", 4},
-        Pipe{"DatabaseBackup", "Data/DataBase/Ferrovanta3.mdb.backup", 0},
-        Pipe{"DatabaseJournal", "Data/DataBase/Ferrovanta3.mdb.journal", 0}),
+        Pipe{"Database", "Data/DataBase/Ferrovanta3.mdb", 1, kOpenFailed},
+        Pipe{"DatabaseBackup", "Data/DataBase/Ferrovanta3.mdb.backup", 1, kOpenFailed},
+        Pipe{"DatabaseJournal", "Data/DataBase/Ferrovanta3.mdb.journal", 1, kOpenFailed},
+        Pipe{"RepairStatus", "Data/DataBase/Ferrovanta3.mdb.repair", 1, kOpenFailed},
+        Pipe{"RollbackJournal", "Data/DataBase/Ferrovanta3.mdb-journal", 1, kOpenFailed}),
     [](const testing::TestParamInfo<Pipe>& info) { return std::string(info.param.name); });
 
 // Setup's answers, named on its command line.

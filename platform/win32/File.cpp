@@ -47,10 +47,17 @@ bool SetRangeLock(int fd, short type, uint64_t offset, uint64_t length)
 
 } // namespace
 
-int OpenRegularFile(const char* native, int flags, unsigned mode)
+namespace {
+
+bool IsFileOrFolder(mode_t mode, bool folderToo)
+{
+    return S_ISREG(mode) || (folderToo && S_ISDIR(mode));
+}
+
+int OpenOfKind(const char* native, int flags, unsigned mode, bool folderToo)
 {
     struct stat before;
-    if (stat(native, &before) == 0 && !S_ISREG(before.st_mode)) {
+    if (stat(native, &before) == 0 && !IsFileOrFolder(before.st_mode, folderToo)) {
         errno = EACCES;
         return -1;
     }
@@ -58,13 +65,25 @@ int OpenRegularFile(const char* native, int flags, unsigned mode)
     if (fd < 0)
         return -1;
     struct stat opened;
-    if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (fstat(fd, &opened) != 0 || !IsFileOrFolder(opened.st_mode, folderToo)) {
         close(fd);
         errno = EACCES;
         return -1;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+} // namespace
+
+int OpenRegularFile(const char* native, int flags, unsigned mode)
+{
+    return OpenOfKind(native, flags, mode, false);
+}
+
+int OpenRegularFileOrFolder(const char* native, int flags, unsigned mode)
+{
+    return OpenOfKind(native, flags, mode, true);
 }
 
 std::FILE* ReadRegularFile(const char* native)
@@ -74,6 +93,38 @@ std::FILE* ReadRegularFile(const char* native)
     if (!file && fd >= 0)
         close(fd);
     return file;
+}
+
+const char* NoRegularFileAt(const char* native)
+{
+    struct stat info;
+    if (stat(native, &info) != 0 || S_ISREG(info.st_mode))
+        return nullptr;
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "a named pipe";
+    if (S_ISSOCK(info.st_mode))
+        return "a socket";
+    return "a device";
+}
+
+int RemoveRegularFile(const char* native)
+{
+    if (NoRegularFileAt(native)) {
+        errno = EACCES;
+        return -1;
+    }
+    return unlink(native);
+}
+
+int RenameOverRegularFile(const char* from, const char* to)
+{
+    if (NoRegularFileAt(from) || NoRegularFileAt(to)) {
+        errno = EACCES;
+        return -1;
+    }
+    return rename(from, to);
 }
 
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD, LPSECURITY_ATTRIBUTES, DWORD disposition, DWORD, HANDLE)

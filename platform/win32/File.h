@@ -54,5 +54,17 @@ int FileDescriptor(HANDLE file);
 // only a regular file is a file here. A folder, a pipe or a device is refused at once (-1, errno
 // EACCES), and opening does not block on one that took a file's place meanwhile.
 int OpenRegularFile(const char* native, int flags, unsigned mode = 0666);
+// The same, but a folder opens too, as open(2) allows it (read-only): for a database engine
+// that opens the folder of its files to make their names durable.
+int OpenRegularFileOrFolder(const char* native, int flags, unsigned mode = 0666);
 // The same for reading through a stream: null where OpenRegularFile refuses.
 std::FILE* ReadRegularFile(const char* native);
+// What a name holds that is no file here, in words ("a folder", "a named pipe", "a device", "a
+// socket"); null for a regular file and for a name that holds nothing. A symbolic link counts
+// as what it points to, as the openers above take it.
+const char* NoRegularFileAt(const char* native);
+// unlink(2) and rename(2) for the layer's files, which remove or replace a regular file only:
+// whatever else holds the name (NoRegularFileAt) is not the caller's, is refused (-1, errno
+// EACCES) and stays as it is.
+int RemoveRegularFile(const char* native);
+int RenameOverRegularFile(const char* from, const char* to);

@@ -142,7 +142,9 @@ BOOL DeleteFileA(LPCSTR name)
     std::string native;
     if (!MapPath(name, native))
         return FALSE;
-    if (unlink(native.c_str()) != 0) {
+    // A name that holds no file (a folder, a pipe) is not deleted: ERROR_ACCESS_DENIED, as on
+    // Windows for a folder.
+    if (RemoveRegularFile(native.c_str()) != 0) {
         SetLastErrorFromErrno(errno);
         return FALSE;
     }

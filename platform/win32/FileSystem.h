@@ -28,6 +28,8 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 #define FindNextFile FindNextFileA
 BOOL FindClose(HANDLE find);
 
+// Deletes a regular file; whatever else holds the name (a folder, a pipe) stays:
+// ERROR_ACCESS_DENIED.
 BOOL DeleteFileA(LPCSTR name);
 #define DeleteFile DeleteFileA
 BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists);

@@ -1,11 +1,13 @@
 #include "GalleryFiles.h"
 
 #include "Settings.h"
+#include "win32/File.h"
 #include "win32/FileSystem.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace gallery {
 
@@ -22,6 +24,29 @@ bool FileExists(const std::string& enginePath)
 bool OpenCurrent(SqlDatabase& db)
 {
     return db.IsOpen() && db.CreateStructure();
+}
+
+std::string ForeignFile(const std::string& database, const char** holds)
+{
+    // The database with its backup, journal and repair table, SQLite's journals of each, and the
+    // temporary names of copies, repairs and restores.
+    static constexpr const char* kKept[] = {"", ".backup", ".journal", ".repair"};
+    static constexpr const char* kEngine[] = {"", "-journal", "-wal"};
+    static constexpr const char* kPassing[] = {".tmp", ".backup.tmp", ".repairing", ".damaged"};
+    std::vector<std::string> names;
+    for (const char* kept : kKept)
+        for (const char* engine : kEngine)
+            names.push_back(database + kept + engine);
+    for (const char* passing : kPassing)
+        names.push_back(database + passing);
+    for (const std::string& name : names) {
+        std::string native = NativePathOf(name.c_str());
+        if (const char* what = native.empty() ? nullptr : NoRegularFileAt(native.c_str())) {
+            *holds = what;
+            return name;
+        }
+    }
+    return std::string();
 }
 
 namespace {
@@ -64,7 +89,7 @@ void WriteRepairRecord(const std::string& database, const RepairRecord& record)
     if (!db.Exec(kRepairTable)) {
         // Damaged beyond reading: start it again rather than lose the state.
         std::string native = NativePathOf(side.c_str());
-        if (native.empty() || unlink(native.c_str()) != 0)
+        if (native.empty() || RemoveRegularFile(native.c_str()) != 0)
             return;
         return WriteRepairRecord(database, record);
     }
@@ -124,17 +149,17 @@ bool CopyDatabase(SqlDatabase& source, const std::string& targetEngine)
     if (target.empty())
         return false;
     std::string temporary = target + ".tmp";
-    unlink(temporary.c_str());
+    RemoveRegularFile(temporary.c_str());
     if (!source.CopyTo(temporary)) {
-        unlink(temporary.c_str());
+        RemoveRegularFile(temporary.c_str());
         return false;
     }
-    int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenRegularFile(temporary.c_str(), O_RDONLY);
     bool synced = fd >= 0 && fsync(fd) == 0;
     if (fd >= 0)
         close(fd);
-    if (!synced || std::rename(temporary.c_str(), target.c_str()) != 0) {
-        unlink(temporary.c_str());
+    if (!synced || RenameOverRegularFile(temporary.c_str(), target.c_str()) != 0) {
+        RemoveRegularFile(temporary.c_str());
         return false;
     }
     return true;

@@ -14,6 +14,9 @@ bool FileExists(const std::string& enginePath);
 // Opens the current database, creating it with its tables when needed; IsOpen false when the
 // file is no database.
 bool OpenCurrent(SqlDatabase& db);
+// The first of the names the library keeps for a database that holds no regular file, with
+// what it holds ("a named pipe"); empty when there is none (QXDB::FindForeignFile).
+std::string ForeignFile(const std::string& database, const char** holds);
 
 struct RepairRecord {
     int state = 0;

@@ -2,6 +2,7 @@
 
 #include "GalleryFiles.h"
 #include "TraceLogStd.h"
+#include "win32/File.h"
 #include "win32/FileSystem.h"
 
 #include <algorithm>
@@ -24,6 +25,16 @@ bool IsSoundFile(const char* path)
 }
 
 } // namespace
+
+KwString FindForeignFile(const char* path)
+{
+    const char* holds = nullptr;
+    std::string name = path ? gallery::ForeignFile(path, &holds) : std::string();
+    KwString told;
+    if (!name.empty())
+        told.Format("\"%s\" is %s", name.c_str(), holds);
+    return told;
+}
 
 int GetDatabaseRepairStatus(const char* path, int* state, int* count)
 {
@@ -90,8 +101,8 @@ bool Engine::RestoreFromBackupPlusJournal(const char* path, ProgressBarClient*, 
     std::string native = NativePathOf(path);
     if (!missing && gallery::FileExists(database)) {
         std::string damaged = native + ".damaged";
-        unlink(damaged.c_str());
-        if (native.empty() || std::rename(native.c_str(), damaged.c_str()) != 0)
+        RemoveRegularFile(damaged.c_str());
+        if (native.empty() || RenameOverRegularFile(native.c_str(), damaged.c_str()) != 0)
             return false;
     }
     if (!gallery::CopyDatabase(backup, database))
@@ -112,9 +123,10 @@ bool Engine::TryRepairDatabase(const char* path)
     std::string rebuilt = NativePathOf(path) + ".repairing";
     bool repaired = false;
     if (db.IsSound() && db.CreateStructure()) {
-        unlink(rebuilt.c_str());
+        RemoveRegularFile(rebuilt.c_str());
         SqlStatement vacuum(db, "VACUUM INTO ?");
-        repaired = vacuum.Bind(1, rebuilt.c_str()).Run() && std::rename(rebuilt.c_str(), db.NativePath().c_str()) == 0;
+        repaired = vacuum.Bind(1, rebuilt.c_str()).Run()
+            && RenameOverRegularFile(rebuilt.c_str(), db.NativePath().c_str()) == 0;
     }
     if (repaired) {
         record.state = 0;
@@ -131,7 +143,7 @@ bool Engine::TryRepairDatabase(const char* path)
 bool Engine::CleanupAfterRepair(const char* path)
 {
     std::string native = NativePathOf(path);
-    return !native.empty() && (unlink((native + ".repairing").c_str()) == 0 || errno == ENOENT);
+    return !native.empty() && (RemoveRegularFile((native + ".repairing").c_str()) == 0 || errno == ENOENT);
 }
 
 } // namespace QXDB

@@ -14,6 +14,13 @@ class ProgressBarClient;
 
 namespace QXDB {
 
+// The first of the files the library keeps for the database (the database itself, its backup,
+// journal and repair table, the engine's journals, the temporary names of its copies and
+// repairs) whose name holds something else than a regular file: a folder, a named pipe, a device
+// or a socket that is not the library's. Told as "\"NAME\" is a named pipe"; empty when there is
+// none. The library opens, replaces and removes none of them, so the database cannot be checked,
+// repaired or restored while one is there.
+PINAKOR_EXPORT KwString FindForeignFile(const char* path);
 // The state filled in, or -1 when the file does not exist (state and count 0).
 PINAKOR_EXPORT int GetDatabaseRepairStatus(const char* path, int* state, int* count);
 // Marks a sound database for a check: state 1, count 0.

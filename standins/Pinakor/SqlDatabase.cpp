@@ -1,9 +1,12 @@
 #include "SqlDatabase.h"
 
 #include "core/DirectoryTree.h"
+#include "win32/File.h"
 #include "win32/PathMapping.h"
 
+#include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace {
@@ -48,6 +51,35 @@ bool Writable(sqlite3* db, const std::string& nativePath)
     return faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+// SQLite opens and removes the files of a database itself (the database, its journals, the
+// targets of copies): those calls go through the layer's openers, so that whatever holds such a
+// name and is no regular file is refused at once and stays, never waited on nor removed. Folders
+// open too (SQLite syncs them); so do the devices SQLite reads its randomness from and parks
+// low descriptors on.
+int OpenForEngine(const char* path, int flags, int mode)
+{
+    if (std::strcmp(path, "/dev/urandom") == 0 || std::strcmp(path, "/dev/null") == 0)
+        return open(path, flags, mode);
+    return OpenRegularFileOrFolder(path, flags, static_cast<unsigned>(mode));
+}
+
+int RemoveForEngine(const char* path)
+{
+    return RemoveRegularFile(path);
+}
+
+void GuardEngineFiles()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        if (vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall) {
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(OpenForEngine));
+            vfs->xSetSystemCall(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(RemoveForEngine));
+        }
+    });
+}
+
 } // namespace
 
 std::string NativePathOf(const char* enginePath)
@@ -60,6 +92,7 @@ std::string NativePathOf(const char* enginePath)
 
 SqlDatabase::SqlDatabase(const char* enginePath, Mode mode) : m_path(NativePathOf(enginePath))
 {
+    GuardEngineFiles();
     if (m_path.empty())
         return;
     if (mode == Mode::Create) {

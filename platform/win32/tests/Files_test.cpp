@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -130,6 +131,69 @@ TEST_F(Files, APipeIsNoCopyTargetNorProfile)
     struct stat info;
     ASSERT_EQ(stat((root_ + "/Data/Pipe.ini").c_str(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+}
+
+// Deleting or replacing a file takes only a regular file: a pipe, a folder, a socket or a device
+// under the name is not the caller's, is refused and stays. Said in words by NoRegularFileAt,
+// which takes a symbolic link for what it points to, as the openers do.
+TEST_F(Files, OnlyARegularFileIsDeletedOrReplaced)
+{
+    const std::string data = root_ + "/Data/", file = data + "Sounds/Click.WAV";
+    ASSERT_EQ(mkfifo((data + "Pipe").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((data + "Folder").c_str(), 0700), 0);
+    ASSERT_EQ(symlink((data + "Pipe").c_str(), (data + "ToPipe").c_str()), 0);
+    struct Case {
+        const char* native;
+        const char* engine;
+        const char* holds;
+    } const cases[] = {
+        {"Pipe", "Q:\\Data\\Pipe", "a named pipe"},
+        {"Folder", "Q:\\Data\\Folder", "a folder"},
+        {"ToPipe", "Q:\\Data\\ToPipe", "a named pipe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.native);
+        const std::string path = data + c.native;
+        ASSERT_STREQ(NoRegularFileAt(path.c_str()), c.holds);
+        EXPECT_FALSE(DeleteFile(c.engine));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+        errno = 0;
+        EXPECT_EQ(RenameOverRegularFile(file.c_str(), path.c_str()), -1);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_EQ(RenameOverRegularFile(path.c_str(), (data + "Elsewhere").c_str()), -1);
+        EXPECT_STREQ(NoRegularFileAt(path.c_str()), c.holds) << "it stays";
+    }
+    EXPECT_STREQ(NoRegularFileAt("/dev/null"), "a device");
+    EXPECT_EQ(NoRegularFileAt(file.c_str()), nullptr);
+    EXPECT_EQ(NoRegularFileAt((data + "Missing").c_str()), nullptr);
+    EXPECT_TRUE(std::filesystem::exists(file));
+
+    // A regular file goes, or takes another's place, as unlink(2) and rename(2) do.
+    std::ofstream(data + "Old") << "old";
+    ASSERT_EQ(RenameOverRegularFile(file.c_str(), (data + "Old").c_str()), 0);
+    EXPECT_EQ(std::filesystem::file_size(data + "Old"), 4u);
+    EXPECT_TRUE(DeleteFile("Q:\\Data\\Old"));
+    EXPECT_EQ(RemoveRegularFile((data + "Old").c_str()), -1);
+    EXPECT_EQ(errno, ENOENT);
+}
+
+// A database engine's opener takes a folder too (to sync it) but never a pipe, and never waits
+// on one (in a child that an alarm ends).
+TEST_F(Files, AFileOrFolderOpenerRefusesAPipeAtOnce)
+{
+    ASSERT_EQ(mkfifo((root_ + "/Data/Pipe").c_str(), 0600), 0);
+    const std::string root = root_;
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        alarm(10);
+        int folder = OpenRegularFileOrFolder((root + "/Data").c_str(), O_RDONLY);
+        if (folder < 0)
+            return 1;
+        close(folder);
+        for (int flags : {O_RDONLY, O_RDWR, O_WRONLY | O_CREAT})
+            if (OpenRegularFileOrFolder((root + "/Data/Pipe").c_str(), flags) != -1 || errno != EACCES)
+                return 2;
+        return OpenRegularFile((root + "/Data").c_str(), O_RDONLY) == -1 ? 0 : 3;
+    }));
 }
 
 TEST_F(Files, AccentedNamesRoundTripAsUtf8)

@@ -7,12 +7,16 @@
 #include "SqlDatabase.h"
 #include "win32/LastError.h"
 
+#include "ForkedProcesses.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +195,55 @@ TEST_F(GalleryDatabase, ADatabaseOfAnotherSchemaIsNeitherUsedNorMarkedForRepair)
             ASSERT_TRUE(tables.Step());
             EXPECT_EQ(tables.Int(0), 1) << "nothing was added to it";
         }
+    }
+}
+
+// Every operation the import tool makes on a database, made once a named pipe took the place of
+// one of its files (`pipe`): 0 when the pipe is left where it is and the library names it as
+// what stands in the database's way.
+int UseDatabaseBesidePipe(const std::string& db, const std::string& pipe)
+{
+    Settings::SetDBFileName(db.c_str());
+    GalleriesDB galleries;
+    galleries.NewGal("Before", 1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr);
+    if (!SplashScreenPage::staticSaveBackup(nullptr))
+        return 1;
+    galleries.NewGal("After", 1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr);
+    std::filesystem::remove(pipe);
+    if (mkfifo(pipe.c_str(), 0600) != 0)
+        return 2;
+    int state = 0, count = 0;
+    Nv5Database::CheckFullStructure(db.c_str());
+    QXDB::GetDatabaseRepairStatus(db.c_str(), &state, &count);
+    QXDB::SetDatabaseToBeRepaired(db.c_str());
+    SplashScreenPage::staticSaveBackup(nullptr);
+    galleries.NewGal("Later", 1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr);
+    QXDB::Engine engine;
+    engine.TryRepairDatabase(db.c_str());
+    engine.CleanupAfterRepair(db.c_str());
+    engine.RestoreFromBackupPlusJournal(db.c_str(), nullptr, false, nullptr);
+    QXDB::SetDatabaseRepairStatus((db + ".backup").c_str(), 0, 0, 0, -1);
+    QXDB::SetSearchOrphantsFlag(db.c_str(), 1);
+    struct stat info;
+    if (stat(pipe.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
+        return 3;
+    return QXDB::FindForeignFile(db.c_str()) == ("\"" + pipe + "\" is a named pipe").c_str() ? 0 : 4;
+}
+
+// A named pipe in place of any file the library keeps for a database: every operation on the
+// database ends at once (in a child that an alarm ends, should one wait for the pipe's other end)
+// and leaves the pipe where it is.
+TEST_F(GalleryDatabase, APipeInPlaceOfADatabaseFileIsLeftAndWaitedOnByNone)
+{
+    for (const char* suffix :
+        {"", ".backup", ".journal", ".repair", "-journal", ".tmp", ".backup.tmp", ".repairing", ".damaged"}) {
+        const std::string folder = home + "/Pipe" + suffix;
+        std::filesystem::create_directory(folder);
+        const std::string database = folder + "/Gals.mdb";
+        EXPECT_TRUE(RunInChildren(1, [&](int) {
+            alarm(10);
+            return UseDatabaseBesidePipe(database, database + suffix);
+        })) << "the pipe is Gals.mdb" << suffix;
     }
 }
 
