@@ -207,7 +207,7 @@ const Scenario kScenarios[] = {
             auto& t = static_cast<ImportScenarios&>(s);
             EXPECT_TRUE(fs::is_directory(t.Database()));
             EXPECT_EQ(t.IniValue("Locations", "DB"), t.home + "/Data/Galleries\\Gals.mdb");
-            EXPECT_NE(t.ToolLog().find("cannot be opened: it is missing"), std::string::npos);
+            EXPECT_NE(t.ToolLog().find("Ferrovanta3.mdb\" is a folder, not a file"), std::string::npos) << t.ToolLog();
         }},
     // A comment put before the first line by a tool that ends lines with LF alone: every other
     // line still ends in CR LF, and no value keeps the CR.
