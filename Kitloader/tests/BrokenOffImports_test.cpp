@@ -174,4 +174,17 @@ TEST_F(BrokenOffImports, ACompletionThatNeverReachesSetupIsNoSuccess)
     EXPECT_NE(result.errors.find("its completion did not reach Setup"), std::string::npos) << result.errors;
 }
 
+// On a loaded machine the thread of Setup's end of the channel may come round only after a short
+// run of the tool is over, and later still: the tool's connection and every event it sent are
+// still Setup's to read, and Setup waits for them.
+TEST_F(BrokenOffImports, EventsOfARunOverBeforeSetupsChannelLookedReachSetup)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    setenv("VIVLET_CHANNEL_LAG_MS", "2500", 1);
+    Result result = Run({});
+    unsetenv("VIVLET_CHANNEL_LAG_MS");
+    EXPECT_EQ(result.events, (std::vector<std::string>{kReady, "COMPLETED"})) << result.errors;
+    EXPECT_EQ(result.exitCode, 0);
+}
+
 } // namespace

@@ -54,6 +54,8 @@ public:
     Listener& operator=(const Listener&) = delete;
 
     bool Listening() const { return fd_ >= 0; }
+    // Readable while a connection waits to be accepted.
+    int Descriptor() const { return fd_; }
     // The next peer of this user, waiting up to timeoutMs (-1: as long as it takes); null on
     // timeout or once Stop was called. Peers of other users are turned away.
     std::unique_ptr<Connection> Accept(int timeoutMs);

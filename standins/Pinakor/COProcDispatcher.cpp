@@ -40,9 +40,9 @@ bool COProcDispatcher::HandleEvent(COEvent* e)
     return CODispatcher::HandleEvent(e);
 }
 
-bool COProcDispatcher::HasPeer()
+bool COProcDispatcher::HasPeer(pid_t process)
 {
-    return m_channel && m_channel->PeerCount() > 0;
+    return m_channel && m_channel->PeerCount(process) > 0;
 }
 
 COProcDispatcher* COProcDispatcher::Find(const char* name)

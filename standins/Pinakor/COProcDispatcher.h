@@ -9,6 +9,7 @@
 #include "commonobject/CODispatcher.h"
 
 #include <memory>
+#include <sys/types.h>
 
 class ProcChannel;
 
@@ -20,8 +21,8 @@ public:
     ~COProcDispatcher() override;
 
     bool HandleEvent(COEvent* e) override;
-    // Whether a process is connected at the other end.
-    bool HasPeer();
+    // Whether a process (or the one given) is connected at the other end.
+    bool HasPeer(pid_t process = 0);
     // The cross-process dispatcher registered under the name, or null.
     static COProcDispatcher* Find(const char* name);
 

@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -56,18 +58,36 @@ struct ProcChannel::State {
     Receiver receive;
     std::unique_ptr<bus::Listener> listener;
     int wake[2] = {-1, -1};
-    mutable std::mutex lock; // guards peers and every write
+    mutable std::mutex lock; // guards peers, the listener's connections and every write
     std::vector<std::shared_ptr<bus::Connection>> peers;
     std::thread reader;
-    std::thread acceptor;
     std::atomic<bool> stopping{false};
+    int lagMs = 0;
 
     void Read();
-    void Accept();
+    // With the lock held. A process that connected is a peer from then on, whether or not the
+    // reader has come round to it: every look at the peers (a send, a count, the reader's) first
+    // takes the connections waiting on the listener, so none is missed for a late thread.
+    void TakeWaiting()
+    {
+        bool took = false;
+        while (std::unique_ptr<bus::Connection> peer = listener ? listener->Accept(0) : nullptr) {
+            peers.push_back(std::move(peer));
+            took = true;
+        }
+        if (took)
+            Wake();
+    }
     void Wake()
     {
         char one = 1;
         (void)!write(wake[1], &one, 1);
+    }
+    void DrainWake()
+    {
+        char drained[16];
+        while (read(wake[0], drained, sizeof drained) > 0) {
+        }
     }
     void DropPeer(const std::shared_ptr<bus::Connection>& peer)
     {
@@ -126,7 +146,9 @@ ProcChannel::ProcChannel(const std::string& name, Receiver receive) : m_state(st
     State& s = *m_state;
     s.name = name;
     s.receive = std::move(receive);
-    if (pipe2(s.wake, O_CLOEXEC) != 0)
+    if (const char* lag = std::getenv("VIVLET_CHANNEL_LAG_MS"))
+        s.lagMs = std::clamp(std::atoi(lag), 0, 60000);
+    if (pipe2(s.wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     std::string endpoint = EndpointName(name);
     // The first process serves the name, later ones join it; two that start together settle it
@@ -151,8 +173,6 @@ ProcChannel::ProcChannel(const std::string& name, Receiver receive) : m_state(st
         Live().channels.insert(this);
     }
     s.reader = std::thread([state = m_state] { state->Read(); });
-    if (s.listener)
-        s.acceptor = std::thread([state = m_state] { state->Accept(); });
 }
 
 ProcChannel::~ProcChannel()
@@ -170,8 +190,6 @@ void ProcChannel::Close()
     s.stopping = true;
     if (s.listener)
         s.listener->Stop();
-    if (s.acceptor.joinable())
-        s.acceptor.join();
     if (s.reader.joinable()) {
         s.Wake();
         s.reader.join();
@@ -191,10 +209,12 @@ bool ProcChannel::IsOpen() const
     return m_state->reader.joinable();
 }
 
-int ProcChannel::PeerCount() const
+int ProcChannel::PeerCount(pid_t process) const
 {
     std::lock_guard<std::mutex> hold(m_state->lock);
-    return static_cast<int>(m_state->peers.size());
+    m_state->TakeWaiting();
+    return static_cast<int>(std::count_if(m_state->peers.begin(), m_state->peers.end(),
+        [process](const auto& peer) { return !process || peer->PeerPid() == process; }));
 }
 
 bool ProcChannel::Send(uint32_t code, const void* block, int length, int64_t value)
@@ -203,6 +223,7 @@ bool ProcChannel::Send(uint32_t code, const void* block, int length, int64_t val
         return false;
     std::vector<unsigned char> frame = Encode(code, block, length, value);
     std::lock_guard<std::mutex> hold(m_state->lock);
+    m_state->TakeWaiting();
     bool sent = false;
     // A peer that failed is dropped by the reader when its end shows.
     for (const auto& peer : m_state->peers)
@@ -210,42 +231,53 @@ bool ProcChannel::Send(uint32_t code, const void* block, int length, int64_t val
     return sent;
 }
 
-void ProcChannel::State::Accept()
-{
-    while (std::unique_ptr<bus::Connection> peer = listener->Accept(-1)) {
-        {
-            std::lock_guard<std::mutex> hold(lock);
-            peers.push_back(std::move(peer));
-        }
-        Wake();
-    }
-}
-
 void ProcChannel::State::Read()
 {
+    // The test hook of a loaded machine: the thread comes round late (VIVLET_CHANNEL_LAG_MS);
+    // only a close cuts it short.
+    for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(lagMs); !stopping;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd woken{wake[0], POLLIN, 0};
+        if (poll(&woken, 1, static_cast<int>(left.count())) > 0)
+            DrainWake();
+    }
+    bool listenerRests = false;
     while (!stopping) {
         std::vector<std::shared_ptr<bus::Connection>> watched;
         {
             std::lock_guard<std::mutex> hold(lock);
+            TakeWaiting();
             watched = peers;
         }
-        std::vector<pollfd> fds{{wake[0], POLLIN, 0}};
+        std::vector<pollfd> fds{{wake[0], POLLIN, 0}, {listener && !listenerRests ? listener->Descriptor() : -1, POLLIN, 0}};
         for (const auto& peer : watched)
             fds.push_back({peer->Descriptor(), POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) < 0) {
+        int ready = poll(fds.data(), fds.size(), listenerRests ? 100 : -1);
+        listenerRests = false;
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             break;
         }
         if (fds[0].revents) {
-            char drained[16];
-            (void)!read(wake[0], drained, sizeof drained);
+            DrainWake();
             continue;
         }
-        for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[1].revents) {
+            // A connection that cannot be taken now (no descriptor left) is tried again a little
+            // later rather than in a spin.
+            std::lock_guard<std::mutex> hold(lock);
+            size_t before = peers.size();
+            TakeWaiting();
+            listenerRests = peers.size() == before;
+            continue;
+        }
+        for (size_t i = 2; i < fds.size(); ++i) {
             if (!fds[i].revents)
                 continue;
-            const auto& peer = watched[i - 1];
+            const auto& peer = watched[i - 2];
             std::vector<unsigned char> bytes;
             bus::Connection::Result got = peer->Receive(bytes, 16 + kMaxData, 0);
             if (got == bus::Connection::Result::Timeout)

@@ -6,12 +6,18 @@
 // Frame, one bus message, little-endian: magic "QPD1" (u32 0x31445051), event code (u32),
 // length (i32), zero (u32); then `length` data bytes (0 to kMaxData), or for length -1 a 64-bit
 // data word. Anything else ends the connection.
+//
+// A process that connected is a peer from that moment, whenever the channel's thread comes
+// round to it: a send reaches it and a count includes it, and it stays a peer until its end was
+// read after its last frame. VIVLET_CHANNEL_LAG_MS (a test hook) makes the thread of the channels
+// a process opens come round that many milliseconds late, as on a loaded machine.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class ProcChannel {
@@ -36,7 +42,8 @@ public:
     bool IsOpen() const;
     // False when no peer took it (none connected, or each one failed).
     bool Send(uint32_t code, const void* block, int length, int64_t value);
-    int PeerCount() const;
+    // The peers, or those of one process.
+    int PeerCount(pid_t process = 0) const;
     // Stops the thread and closes every connection.
     void Close();
 

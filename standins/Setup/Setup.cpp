@@ -350,8 +350,10 @@ int main(int argc, char** argv)
                     endAsked = true;
                 }
             }
-            // The tool's last frames are read once its end of the channel shows.
-            for (int i = 0; i < 100 && (status->HasPeer() || progress->HasPeer()); ++i)
+            // The tool's last frames are read once its end of the channel shows, however late this
+            // process's channel thread comes round (a minute at most, should it never).
+            pid_t tool = static_cast<pid_t>(process.dwProcessId);
+            for (int i = 0; i < 3000 && (status->HasPeer(tool) || progress->HasPeer(tool)); ++i)
                 Sleep(20);
             CommonObjectEventManager::staticDispatchEvents(0);
             DWORD exitCode = 2;

@@ -3,12 +3,14 @@
 #include "ProcChannel.h"
 #include "commonobject/CommonObjectBase.h"
 #include "commonobject/CommonObjectEventManager.h"
+#include "win32/MessageBus.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <cstdlib>
 #include <mutex>
 #include <sys/wait.h>
 #include <thread>
@@ -73,6 +75,65 @@ TEST(ProcChannels, TheFirstServesLaterOnesJoinAndAClosedEndIsSeen)
     for (int i = 0; i < 500 && client.PeerCount(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(client.PeerCount(), 0);
+}
+
+// A channel whose own thread runs late, as on a loaded machine (VIVLET_CHANNEL_LAG_MS), and the
+// other end of it as another process has it: a bare connection to its endpoint.
+class LaggingChannel : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("VIVLET_CHANNEL_LAG_MS", "1000", 1);
+        server = std::make_unique<ProcChannel>("Lagging", [this](const ProcChannel::Frame& f) {
+            std::lock_guard<std::mutex> hold(lock);
+            codes.push_back(f.code);
+        });
+        unsetenv("VIVLET_CHANNEL_LAG_MS");
+        ASSERT_TRUE(server->IsOpen());
+        other = bus::Connection::Connect(ProcChannel::EndpointName("Lagging"));
+        ASSERT_TRUE(other);
+    }
+    std::vector<uint32_t> Codes()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        return codes;
+    }
+
+    std::unique_ptr<ProcChannel> server;
+    std::unique_ptr<bus::Connection> other;
+    std::mutex lock;
+    std::vector<uint32_t> codes;
+};
+
+// A peer that joins, sends and goes before the channel's thread has looked is a peer until its
+// last frame is read: a reader that waits for its peers to go misses none of its frames.
+TEST_F(LaggingChannel, APeerThatCameAndWentIsCountedUntilItsFramesAreRead)
+{
+    for (uint32_t code : {0xE0AFu, 0xE0AEu}) {
+        std::vector<unsigned char> frame = ProcChannel::Encode(code, nullptr, 0, 0);
+        ASSERT_TRUE(other->Send(frame.data(), frame.size()));
+    }
+    other.reset();
+    EXPECT_EQ(server->PeerCount(), 1) << "the connection it made, not yet taken";
+    EXPECT_EQ(server->PeerCount(getpid()), 1);
+    EXPECT_EQ(server->PeerCount(getpid() + 1), 0);
+    for (int i = 0; i < 500 && server->PeerCount() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(server->PeerCount(), 0);
+    EXPECT_EQ(Codes(), (std::vector<uint32_t>{0xE0AF, 0xE0AE})) << "every frame was read before the peer went";
+}
+
+// A frame sent right after a peer joined reaches it, though the channel's thread has not taken
+// its connection yet.
+TEST_F(LaggingChannel, AFrameSentToAPeerNotYetTakenReachesIt)
+{
+    EXPECT_TRUE(server->Send(0xE0A9, nullptr, 0, 7));
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(other->Receive(bytes, 16 + ProcChannel::kMaxData, 5000), bus::Connection::Result::Frame);
+    ProcChannel::Frame frame;
+    ASSERT_EQ(ProcChannel::Decode(bytes, frame), 1);
+    EXPECT_EQ(frame.code, 0xE0A9u);
+    EXPECT_EQ(frame.value, 7);
 }
 
 class Receiver : public CommonObjectBase {
