@@ -1,6 +1,8 @@
 // The rest of a suspended script run. Suspended runs are kept here under an id; timers, page
 // callbacks, the step slot and the posted continue message carry only the id, so a run whose
-// page is gone is found nowhere and never runs.
+// page is gone is found nowhere and never runs. A run whose page may not go on now
+// (Page::MayResumeRuns) is held here instead of running, whatever resumed it, and goes on when
+// its page's tick resumes the held runs.
 #pragma once
 
 #include "pages/DynaSeq.h"
@@ -20,10 +22,13 @@ struct DynaSeqContinuation {
 
     // Keeps the record and returns its id (never 0).
     static unsigned long Add(const DynaSeqContinuation& continuation);
-    // Each takes the record out first; nothing for an id that is not kept.
+    // Each takes the record out first; nothing for an id that is not kept. Resume and Step hold
+    // the run instead while its page may not resume runs.
     static void Resume(unsigned long id);
     static void Discard(unsigned long id);
     static void Step(unsigned long id);
+    // Resumes (or steps) the held runs of the page, in the order they were held.
+    static void ResumeHeld(Page* page);
     // The page of a kept run, null for an unknown id.
     static Page* GetPage(unsigned long id);
     // Discards every run of the page.

@@ -246,8 +246,13 @@ public:
     void DiscardWaitingRuns(DynaSeq* sequence, DynaCloneHandler* clone);
     // Message 0x402: empties the step slot and calls its step function.
     void PerformSingleStep();
-    // Message 0x404: resumes the suspended script run of that id, when it belongs to this page.
+    // Message 0x404: resumes the suspended script run of that id, when it belongs to this page;
+    // holds it for its page when that page may not resume runs now, whichever page took it.
     void OnEnable(WPARAM wParam, LPARAM lParam);
+    // Whether a suspended run of this page may go on now: not while the page, or a page it lies
+    // in, waits for a page it called (from the gosub's work-off to the return), as the page's
+    // requests wait. A run resumed meanwhile is held and goes on in the page's first tick after.
+    bool MayResumeRuns() const;
     // Posts message 0x404 with the id of a suspended run to the page's window.
     void DynaSeqWaitUntilSystemIsReady(long continuation);
     void SetLastDynaCom(DynaCom* command) { m_lastDynaCom = command; }
@@ -806,6 +811,9 @@ private:
     void SelectKeySet();
     void RegisterInputMessages();
     void RunPendingCallbacksOfTree();
+    // The runs held while the page waited for a page it called go on, in this page and the child
+    // pages that tick with it.
+    void ResumeHeldRunsOfTree();
     bool SharesTick(const Page* child) const;
     // Hands a taken message to the page whose window it is addressed to.
     void HandlePageMessage(Page* target, MSG& msg);
@@ -830,6 +838,8 @@ private:
     Page* m_caller = nullptr;
     // Set while a page this one called has not returned: the rest of the queue waits for it.
     Page* m_callee = nullptr;
+    // While a gosub makes the page this one calls, before it is m_callee.
+    bool m_makingCallee = false;
     TransformMatrix* m_first = nullptr;
     TransformMatrix* m_second = nullptr;
     int m_lDowns = 0;

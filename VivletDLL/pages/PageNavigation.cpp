@@ -111,6 +111,15 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
     EnableDragAndDrop();
 }
 
+bool Page::MayResumeRuns() const
+{
+    int depth = 0;
+    for (const Page* page = this; page && depth < kMaxPageDepth; page = page->m_mother, ++depth)
+        if (page->m_callee || page->m_makingCallee)
+            return false;
+    return true;
+}
+
 int Page::CallerChainLength() const
 {
     int length = 1;
@@ -201,9 +210,13 @@ int Page::ProcessNavigation()
             if (m_window)
                 m_window->Unhook();
             Page* page = nullptr;
+            // The called page's first ticks run while it is made: this page waits from now on.
+            m_makingCallee = true;
             try {
                 page = CreateNavigated(request, i);
+                m_makingCallee = false;
             } catch (...) {
+                m_makingCallee = false;
                 if (m_window)
                     m_window->Rehook();
                 // A page made whose first tick failed (its window went) is still this one's

@@ -5,6 +5,7 @@
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
 #include "pages/DynaSeq.h"
+#include "pages/DynaSeqContinuation.h"
 #include "pages/OnButton.h"
 #include "pages/PageElementState.h"
 #include "imaging/TiledPicture.h"
@@ -221,6 +222,8 @@ void Page::RunTickSteps(unsigned long time)
     bool windowed = IsWindowed();
     if (!windowed)
         PumpMessages(g_idle);
+    // Where the pump delivers the continue messages: what waited for a called page goes on here.
+    ResumeHeldRunsOfTree();
     bool dispatch = time != static_cast<unsigned long>(-1);
     if (time == 0 || !dispatch)
         time = animTimeGetTime();
@@ -273,6 +276,15 @@ void Page::DuringRunLoopHookAfter(unsigned long time)
 bool Page::SharesTick(const Page* child) const
 {
     return child && child->m_hwnd == m_hwnd;
+}
+
+void Page::ResumeHeldRunsOfTree()
+{
+    for (Page* child : m_children)
+        if (SharesTick(child))
+            child->ResumeHeldRunsOfTree();
+    DynaSeqContinuation::ResumeHeld(this);
+    ThrowIfWindowDestroyed();
 }
 
 void Page::RunPendingCallbacksOfTree()

@@ -300,8 +300,15 @@ void Page::PerformSingleStep()
 void Page::OnEnable(WPARAM, LPARAM lParam)
 {
     unsigned long id = static_cast<unsigned long>(lParam);
+    Page* owner = DynaSeqContinuation::GetPage(id);
+    // A page that waits for the page it called has given its window to that page, which takes
+    // its messages: the run is held for the page's return.
+    if (owner && !owner->MayResumeRuns()) {
+        DynaSeqContinuation::Resume(id);
+        return;
+    }
     // Child pages drawn in this window have no handler of their own: their runs resume here.
-    for (Page* page = DynaSeqContinuation::GetPage(id); page && page->m_hwnd == m_hwnd; page = page->m_mother)
+    for (Page* page = owner; page && page->m_hwnd == m_hwnd; page = page->m_mother)
         if (page == this) {
             DynaSeqContinuation::Resume(id);
             return;

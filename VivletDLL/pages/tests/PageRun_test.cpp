@@ -11,6 +11,7 @@
 
 #include "imaging/PDibPicture.h"
 #include "imaging/UniPicture.h"
+#include "pages/DynaSeqContinuation.h"
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/AniWindow.h"
@@ -53,22 +54,27 @@ protected:
     void TearDown() override
     {
         PageProject::TearDown();
+        setScript("", "");
         FreeLibrary(library);
     }
 
+    using Writers = std::map<std::string, std::function<void(ArchiveWriter&)>>;
+
     // Every name a page of the navigating class, true colour, 64 x 48; the first is the first page.
-    // A page may have an init sequence of script commands.
-    Project* LoadPages(std::vector<const char*> names, const char* firstPage = "",
-        std::map<std::string, std::function<void(ArchiveWriter&)>> initCommands = {})
+    // A page may have an init sequence of script commands and named sequences.
+    Project* LoadPages(std::vector<const char*> names, const char* firstPage = "", Writers initCommands = {},
+        Writers namedSequences = {})
     {
         ProjectSpec spec;
         spec.libraryNames = {"SamplePages1.dll"};
         spec.firstPage = firstPage && !*firstPage ? names.front() : firstPage;
-        spec.pages = [names, initCommands](ArchiveWriter& w, ArchiveWriter::Ref project) {
+        spec.pages = [names, initCommands, namedSequences](ArchiveWriter& w, ArchiveWriter::Ref project) {
             for (const char* name : names) {
                 DynaPageSpec page = Navigator(name, project);
                 if (auto commands = initCommands.find(name); commands != initCommands.end())
                     page.initSeq = [commands](ArchiveWriter& w) { WriteDynaSeq(w, [&] { commands->second(w); }); };
+                if (auto named = namedSequences.find(name); named != namedSequences.end())
+                    page.callbackSequences = named->second;
                 WriteDynaPage(w, page);
             }
         };
@@ -306,6 +312,86 @@ TEST_F(PageRun, AClickThatGosubsAndReturnsEndsOnceTheCalledPageReturned)
     EXPECT_EQ(project->GetCurrentPage(), nullptr);
     EXPECT_EQ(Events(), "new Start;init Start;new Sub;init Sub;delete Sub;delete Start;");
     project->RemovePicture(face.get());
+}
+
+// A page's run that waits (for its posted message, a timer, a flag, the end of a sound or a single
+// step) while the page waits for a page it called: the run goes on once, in the page's first tick
+// after the return, never while the called page is current; a page that ends first runs none of it.
+TEST_F(PageRun, ARunWaitingWhileItsPageWaitsForTheCalledPageGoesOnOnceAfterTheReturn)
+{
+    using Commands = std::function<void(ArchiveWriter&)>;
+    const auto waiter = [](Commands wait) {
+        return [wait](ArchiveWriter& w) {
+            WriteDynaNamedSeq(w, "Waiter", [&] {
+                wait(w);
+                WriteDynaCall(w, "Mark", "after");
+            });
+        };
+    };
+    // The called page lets a few ticks pass, sets the flags held, steps its caller, and lets the
+    // caller's short timer fall due before it ends.
+    const auto called = [](Commands end) {
+        return [end](ArchiveWriter& w) {
+            WriteDynaWait(w, 5);
+            WriteDynaCall(w, "Mark", "sub");
+            WriteDynaCall(w, "Release");
+            WriteDynaCall(w, "StepCaller");
+            WriteDynaWait(w, 30);
+            end(w);
+        };
+    };
+    const Commands ret = [](ArchiveWriter& w) { WriteDynaReturn(w); };
+    const Commands end = [](ArchiveWriter& w) { WriteDynaCall(w, "End", "5"); };
+    const Commands message = [](ArchiveWriter& w) { WriteDynaWait(w, -1); };
+    struct Row {
+        const char* name;
+        Commands wait;
+        // The steps of the caller and of its child page Kid; the run waits from "run Waiter".
+        const char* start;
+        const char* kid = "";
+        const char* waiting = "Start";
+    } rows[] = {
+        {"its posted message, the gosub in the same tick", message, "run Waiter,gosub Sub;abort 7"},
+        {"its posted message, a gosub left from an earlier tick", message, "gosub Other,gosub Sub;run Waiter;abort 7"},
+        {"its posted message, on a child page of the caller", message, "child Kid;gosub Sub;abort 7", "run Waiter",
+            "Kid"},
+        {"a timer", [](ArchiveWriter& w) { WriteDynaWait(w, 10); }, "run Waiter,gosub Sub;abort 7"},
+        {"a flag", [](ArchiveWriter& w) { WriteDynaWaitCall(w, "Hold"); }, "run Waiter,gosub Sub;abort 7"},
+        {"the end of a sound", [](ArchiveWriter& w) { WriteDynaWaitSound(w, "Missing"); },
+            "run Waiter,gosub Sub;abort 7"},
+        {"a single step", [](ArchiveWriter& w) { WriteDynaStepCommand(w, "DynaStartSingleStep"); },
+            "run Waiter,gosub Sub;abort 7"},
+    };
+    for (const Row& row : rows) {
+        for (bool returns : {true, false}) {
+            SCOPED_TRACE(std::string(row.name) + (returns ? ", the called page returns" : ", the pages end first"));
+            setScript("", "");
+            Project* project = LoadPages({"Start", "Sub", "Other", "Kid"}, "",
+                {{"Sub", called(returns ? ret : end)}, {"Other", ret}},
+                {{"Start", waiter(row.wait)}, {"Kid", waiter(row.wait)}});
+            ASSERT_NE(project, nullptr);
+            setScript("Start", row.start);
+            setScript("Kid", row.kid);
+            // As the project's run does, without waiting for input that does not come.
+            Page::ClearIdle();
+            EXPECT_EQ(_AnimateRun(project, window, nullptr, ""), returns ? 7 : 5);
+            EXPECT_EQ(project->GetCurrentPage(), nullptr);
+            const std::string events = Events();
+            const std::string mark = "mark " + std::string(row.waiting) + " after;";
+            const size_t after = events.find(mark);
+            EXPECT_NE(events.find("delete Sub;"), std::string::npos) << events;
+            if (returns) {
+                EXPECT_NE(after, std::string::npos) << events;
+                if (after != std::string::npos) {
+                    EXPECT_GT(after, events.find("delete Sub;")) << "not while the called page is current: " << events;
+                    EXPECT_EQ(events.find(mark, after + 1), std::string::npos) << "once: " << events;
+                }
+            } else {
+                EXPECT_EQ(after, std::string::npos) << events;
+            }
+            EXPECT_EQ(DynaSeqContinuation::Count(), 0u) << "no run is kept for a page that is gone";
+        }
+    }
 }
 
 TEST_F(PageRun, WithoutAFirstPageTheRunEndsAtOnce)

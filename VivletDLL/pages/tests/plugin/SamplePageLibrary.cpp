@@ -13,6 +13,7 @@
 #include "pages/DynaPage.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
+#include "pages/PageWaitFlag.h"
 
 #include "com/DataObject.h"
 #include "mfc/CException.h"
@@ -35,9 +36,23 @@ namespace {
 // What each navigating page does in its ticks, one step per tick while it is current, by page
 // name: "goto <page>", "gosub <page>", "return <n>", "abort <n>", "child <page>", "close" (closes the
 // frame around the page's window), "destroy" (destroys that frame at once), "destroy timer" (from a
-// timer of the page) or "wait"; several joined by ',' are taken in one tick.
+// timer of the page), "run <sequence>" (the page's named sequence, at the tick's safe point) or
+// "wait"; several joined by ',' are taken in one tick.
 std::map<std::string, std::deque<std::string>> g_scripts;
 std::string g_events;
+// The flags of the script waits that "Hold" took, until "Release" sets them.
+std::vector<PageWaitFlag*> g_heldFlags;
+
+void ReleaseHeldFlags(bool set)
+{
+    std::vector<PageWaitFlag*> flags;
+    flags.swap(g_heldFlags);
+    for (PageWaitFlag* flag : flags) {
+        if (set)
+            flag->Set();
+        flag->Release();
+    }
+}
 
 void Record(const std::string& event)
 {
@@ -112,6 +127,8 @@ public:
             SetTimerDirect(0, DestroyFrame, reinterpret_cast<unsigned long>(GetPageWindow()), nullptr);
         else if (verb == "destroy")
             DestroyFrame(reinterpret_cast<unsigned long>(GetPageWindow()));
+        else if (verb == "run")
+            CallNodeCallback(argument.c_str(), 0);
     }
 
     void DuringRunLoopHookAfter(unsigned long time) override
@@ -365,15 +382,42 @@ void EndCall(void* self, const char* argument)
     static_cast<Page*>(self)->Abort(std::atoi(argument ? argument : ""));
 }
 
-const PageClass::Entry<PageClass::CallProc> kNavigatorCalls[] = {
-    {"OpenChild", OpenChild}, {"DestroyFrame", DestroyFrameCall}, {"Finish", FinishCall}, {"End", EndCall}};
+// "Mark" records "mark <page> <argument>"; "Hold" keeps its wait's flag and "Release" sets every flag
+// kept; "StepCaller" takes a single step of the page that called this one.
+void MarkCall(void* self, const char* argument)
+{
+    Record(std::string("mark ") + static_cast<Page*>(self)->GetPageName() + " " + (argument ? argument : ""));
+}
+
+void HoldCall(void*, const char*, PageWaitFlag* done)
+{
+    done->AddRef();
+    g_heldFlags.push_back(done);
+}
+
+void ReleaseCall(void*, const char*)
+{
+    ReleaseHeldFlags(true);
+}
+
+void StepCallerCall(void* self, const char*)
+{
+    if (Page* caller = static_cast<Page*>(self)->GetCallerPage())
+        caller->PerformSingleStep();
+}
+
+const PageClass::Entry<PageClass::CallProc> kNavigatorCalls[] = {{"OpenChild", OpenChild},
+    {"DestroyFrame", DestroyFrameCall}, {"Finish", FinishCall}, {"End", EndCall}, {"Mark", MarkCall},
+    {"Release", ReleaseCall}, {"StepCaller", StepCallerCall}};
+const PageClass::Entry<PageClass::WaitingProc> kNavigatorWaits[] = {{"Hold", HoldCall}};
 
 PageClass g_navigator = [] {
     PageClass cls;
     cls.name = "NavigatorPage";
     cls.factory = MakeNavigatorPage;
     cls.base = &Page::s_basePageClass;
-    cls.callProcs = {kNavigatorCalls, 4};
+    cls.callProcs = {kNavigatorCalls, 7};
+    cls.waitingProcs = {kNavigatorWaits, 1};
     return cls;
 }();
 
@@ -429,12 +473,13 @@ extern "C" __attribute__((visibility("default"))) const PageClass* GetFirstPageC
 }
 
 // The steps a navigating page of that name takes, separated by ';'; an empty text clears every
-// script and the record.
+// script, the record and the held flags.
 extern "C" __attribute__((visibility("default"))) void SampleSetScript(const char* page, const char* steps)
 {
     if (!*page) {
         g_scripts.clear();
         g_events.clear();
+        ReleaseHeldFlags(false);
         return;
     }
     std::deque<std::string>& script = g_scripts[page];
