@@ -15,6 +15,7 @@
 #include "QXDebugMonitor.h"
 #include "TraceLogStd.h"
 
+#include "win32/Messages.h"
 #include "win32/Window.h"
 
 #include <utility>
@@ -109,6 +110,15 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
             m_myOnButton->SetState(OnButton::Inactive);
     }
     EnableDragAndDrop();
+}
+
+// A page that called one with a window of its own leaves its own window without a handler until
+// the return: the continue messages already queued for it are taken now, and their runs held.
+void Page::HoldQueuedContinues()
+{
+    MSG msg;
+    while (PeekMessage(&msg, m_hwnd, WM_DYNASEQ_CONTINUE, WM_DYNASEQ_CONTINUE, PM_REMOVE))
+        OnEnable(msg.wParam, msg.lParam);
 }
 
 bool Page::MayResumeRuns() const
@@ -234,6 +244,8 @@ int Page::ProcessNavigation()
             }
             page->m_caller = this;
             m_callee = page;
+            if (m_hwnd && page->m_hwnd != m_hwnd)
+                HoldQueuedContinues();
             m_navigation.erase(m_navigation.begin(), m_navigation.begin() + std::ptrdiff_t(i) + 1);
             return 0;
         }

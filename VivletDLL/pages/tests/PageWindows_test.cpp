@@ -7,6 +7,7 @@
 
 #include "imaging/PDibPicture.h"
 #include "pages/DynaPage.h"
+#include "pages/DynaSeqContinuation.h"
 #include "runtime/AnimateEntryPoints.h"
 #include "runtime/ActiveObject.h"
 #include "runtime/LiveScreen.h"
@@ -39,6 +40,13 @@ protected:
         DynaPageSpec about = PlainPage("AboutPage", 338, 100);
         about.contextHelp = "AboutTopic";
         about.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "about"); }); };
+        // Waits for its posted message, then returns.
+        about.callbackSequences = [](ArchiveWriter& w) {
+            WriteDynaNamedSeq(w, "Waiter", [&] {
+                WriteDynaWait(w, -1);
+                WriteDynaReturn(w);
+            });
+        };
         DynaPageSpec inner = PlainPage("Inner", 60, 60);
         inner.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "inner"); }); };
         inner.contextHelp = "InnerTopic";
@@ -274,6 +282,33 @@ TEST_F(PageWindows, AReturnToACallerGivesItTheFocusWithItsFocusSequences)
     EXPECT_EQ(top->GetActivePage(), inner);
     EXPECT_EQ(calls, std::vector<std::string>{"r Focus(inner) 4"});
     inner->COMRemoveAnimRunnable("recorder");
+}
+
+// A window page that calls a page with a window of its own leaves its own window without a
+// handler until the return: the continue message its run posted before still reaches the run,
+// which goes on once the called page has returned.
+TEST_F(PageWindows, AWindowPageThatCalledAnotherWindowPageGoesOnWithItsMessageWaitAfterTheReturn)
+{
+    const size_t kept = DynaSeqContinuation::Count();
+    Page* about = Child(top, "AboutPage", 30, 200);
+    ASSERT_NE(about, nullptr);
+    about->CallNodeCallback("Waiter", 0);
+    about->Gosub("ImageBankPage", "");
+    top->Run();
+    ASSERT_EQ(top->GetChildPages().size(), 1u);
+    Page* called = top->GetChildPages().front();
+    ASSERT_EQ(about->GetCalleePage(), called);
+    ASSERT_NE(called->GetPageWindow(), about->GetPageWindow());
+    for (int tick = 0; tick < 3; ++tick)
+        top->Run();
+    EXPECT_EQ(DynaSeqContinuation::Count(), kept + 1) << "the run waits for the return";
+    ASSERT_EQ(top->GetChildPages().front(), called);
+    called->Return(0);
+    top->Run();
+    ASSERT_EQ(top->GetChildPages().front(), about);
+    top->Run();
+    EXPECT_TRUE(top->GetChildPages().empty()) << "what followed the wait ran: the page returned";
+    EXPECT_EQ(DynaSeqContinuation::Count(), kept);
 }
 
 TEST_F(PageWindows, AWindowPageRedrawsItsOwnScreenNotTheTopPages)
