@@ -148,9 +148,12 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
             case 4:
                 line += " finish " + std::to_string(random() % 5) + ";";
                 break;
-            case 5:
-                line += " wait " + std::to_string(random() % 3 == 0 ? 0 : random() % 400) + ";";
+            case 5: {
+                // A wait of 0, one for the page's posted message (-1), or a short time.
+                const long kind = static_cast<long>(random() % 4);
+                line += " wait " + std::to_string(kind < 2 ? -kind : static_cast<long>(random() % 400)) + ";";
                 break;
+            }
             default:
                 line += " show;";
                 break;

@@ -2,8 +2,9 @@
 // library and files: one page a line, "NAME: STEP; STEP", or "NAME (F): ..." for a page of the
 // class of the sample's last page (which adds the photograph and has the call "Finish"); the
 // first line's page is the first page. Each page's start runs its steps: "gosub PAGE",
-// "goto PAGE", "return", "finish N" (the class's call that returns N), "wait MS" and "show" (shows
-// the photograph under its name, where a page of that class added it).
+// "goto PAGE", "return", "finish N" (the class's call that returns N), "wait MS" (-1 waits for the
+// page's posted message) and "show" (shows the photograph under its name, where a page of that
+// class added it).
 #pragma once
 
 #include <cstdint>
