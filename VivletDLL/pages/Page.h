@@ -793,7 +793,7 @@ private:
     Page* CreateNavigated(const NavigationRequest& request, size_t index);
     // This page and its callers, counted up to kMaxPageDepth.
     int CallerChainLength() const;
-    void HoldQueuedContinues();
+    void HoldQueuedResumptions();
     // The pages this one called, and those they called, go, the deepest first: none of them
     // returns to this page any more.
     void EndCalleeChain();

@@ -113,12 +113,15 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
 }
 
 // A page that called one with a window of its own leaves its own window without a handler until
-// the return: the continue messages already queued for it are taken now, and their runs held.
-void Page::HoldQueuedContinues()
+// the return: the continue and single-step messages already queued for it are taken now, and the
+// runs they go on with are held.
+void Page::HoldQueuedResumptions()
 {
     MSG msg;
     while (PeekMessage(&msg, m_hwnd, WM_DYNASEQ_CONTINUE, WM_DYNASEQ_CONTINUE, PM_REMOVE))
         OnEnable(msg.wParam, msg.lParam);
+    while (PeekMessage(&msg, m_hwnd, kSingleStepMessage, kSingleStepMessage, PM_REMOVE))
+        PerformSingleStep();
 }
 
 bool Page::MayResumeRuns() const
@@ -245,7 +248,7 @@ int Page::ProcessNavigation()
             page->m_caller = this;
             m_callee = page;
             if (m_hwnd && page->m_hwnd != m_hwnd)
-                HoldQueuedContinues();
+                HoldQueuedResumptions();
             m_navigation.erase(m_navigation.begin(), m_navigation.begin() + std::ptrdiff_t(i) + 1);
             return 0;
         }

@@ -40,10 +40,14 @@ protected:
         DynaPageSpec about = PlainPage("AboutPage", 338, 100);
         about.contextHelp = "AboutTopic";
         about.focusSeq = [](ArchiveWriter& w) { WriteDynaSeq(w, [&] { WriteDynaCall(w, "Focus", "about"); }); };
-        // Waits for its posted message, then returns.
+        // Each waits (for its posted message, for a single step), then returns.
         about.callbackSequences = [](ArchiveWriter& w) {
             WriteDynaNamedSeq(w, "Waiter", [&] {
                 WriteDynaWait(w, -1);
+                WriteDynaReturn(w);
+            });
+            WriteDynaNamedSeq(w, "Stepper", [&] {
+                WriteDynaStepCommand(w, "DynaStartSingleStep");
                 WriteDynaReturn(w);
             });
         };
@@ -285,30 +289,45 @@ TEST_F(PageWindows, AReturnToACallerGivesItTheFocusWithItsFocusSequences)
 }
 
 // A window page that calls a page with a window of its own leaves its own window without a
-// handler until the return: the continue message its run posted before still reaches the run,
-// which goes on once the called page has returned.
-TEST_F(PageWindows, AWindowPageThatCalledAnotherWindowPageGoesOnWithItsMessageWaitAfterTheReturn)
+// handler until the return: the continue or single-step message queued for its window before
+// still reaches the run, which goes on once the called page has returned.
+TEST_F(PageWindows, AWindowPageThatCalledAnotherWindowPageGoesOnWithItsWaitAfterTheReturn)
 {
-    const size_t kept = DynaSeqContinuation::Count();
-    Page* about = Child(top, "AboutPage", 30, 200);
-    ASSERT_NE(about, nullptr);
-    about->CallNodeCallback("Waiter", 0);
-    about->Gosub("ImageBankPage", "");
-    top->Run();
-    ASSERT_EQ(top->GetChildPages().size(), 1u);
-    Page* called = top->GetChildPages().front();
-    ASSERT_EQ(about->GetCalleePage(), called);
-    ASSERT_NE(called->GetPageWindow(), about->GetPageWindow());
-    for (int tick = 0; tick < 3; ++tick)
+    struct Row {
+        const char* sequence;
+        // Posts the message the run waits for, when the run does not post it itself.
+        bool step;
+    } rows[] = {{"Waiter", false}, {"Stepper", true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.sequence);
+        const size_t kept = DynaSeqContinuation::Count();
+        Page* about = Child(top, "AboutPage", 30, 200);
+        ASSERT_NE(about, nullptr);
+        about->CallNodeCallback(row.sequence, 0);
         top->Run();
-    EXPECT_EQ(DynaSeqContinuation::Count(), kept + 1) << "the run waits for the return";
-    ASSERT_EQ(top->GetChildPages().front(), called);
-    called->Return(0);
-    top->Run();
-    ASSERT_EQ(top->GetChildPages().front(), about);
-    top->Run();
-    EXPECT_TRUE(top->GetChildPages().empty()) << "what followed the wait ran: the page returned";
-    EXPECT_EQ(DynaSeqContinuation::Count(), kept);
+        if (row.step)
+            PostMessage(about->GetPageWindow(), Page::kSingleStepMessage, 0, 0);
+        // The message is still queued when the gosub is worked off.
+        about->Gosub("ImageBankPage", "");
+        EXPECT_EQ(top->ProcessNavigation(), 0);
+        ASSERT_EQ(top->GetChildPages().size(), 1u);
+        Page* called = top->GetChildPages().front();
+        ASSERT_EQ(about->GetCalleePage(), called);
+        ASSERT_NE(called->GetPageWindow(), about->GetPageWindow());
+        for (int tick = 0; tick < 3; ++tick)
+            top->Run();
+        EXPECT_EQ(DynaSeqContinuation::Count(), kept + 1) << "the run waits for the return";
+        ASSERT_EQ(top->GetChildPages().front(), called);
+        called->Return(0);
+        top->Run();
+        ASSERT_EQ(top->GetChildPages().front(), about);
+        top->Run();
+        EXPECT_TRUE(top->GetChildPages().empty()) << "what followed the wait ran: the page returned";
+        EXPECT_EQ(DynaSeqContinuation::Count(), kept);
+        for (Page* child : top->GetChildPages())
+            child->Delete();
+        top->Run();
+    }
 }
 
 TEST_F(PageWindows, AWindowPageRedrawsItsOwnScreenNotTheTopPages)
