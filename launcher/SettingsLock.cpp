@@ -1,6 +1,7 @@
 #include "SettingsLock.h"
 
 #include "TraceLogStd.h"
+#include "win32/File.h"
 #include "win32/Thread.h"
 #include "win32/Time.h"
 
@@ -61,7 +62,7 @@ SettingsLock::SettingsLock(int32_t* count, uint32_t* holder, const std::string& 
     : count_(count), holder_(holder), withHolders_(!holdersFile.empty())
 {
     if (withHolders_)
-        holders_ = open(holdersFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        holders_ = OpenRegularFile(holdersFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
 }
 
 SettingsLock::~SettingsLock()

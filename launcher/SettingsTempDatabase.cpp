@@ -5,6 +5,7 @@
 #include "Settings.h"
 #include "SettingsAccess.h"
 #include "TraceLogStd.h"
+#include "win32/File.h"
 #include "win32/PathMapping.h"
 
 #include <cerrno>
@@ -50,10 +51,10 @@ enum class Probe { Claimed, Taken, Removed };
 Probe TryNumber(const std::string& path, int& claimedFd)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
-        int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        int fd = OpenRegularFile(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         bool created = fd >= 0;
         if (!created && errno == EEXIST)
-            fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+            fd = OpenRegularFile(path.c_str(), O_RDWR);
         if (fd < 0)
             return Probe::Taken;
         if (!LockHead(fd)) {

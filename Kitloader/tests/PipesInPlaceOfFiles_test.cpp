@@ -1,7 +1,8 @@
 // A named pipe in place of a file that Setup, the import tool or the libraries they load read or
 // write by name: it is refused as the file (as damaged, missing or unwritable) and the run ends
 // by itself, as the row's exit code says, instead of waiting for a writer or a reader that never
-// comes. Each run is watched, and killed when it takes longer than any run does.
+// comes; the pipe stays where it was put. A pipe among the gallery database's files refuses the
+// run at once, in words. Each run is watched, and killed when it takes longer than any run does.
 #include "SetupRun.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ struct Pipe {
     const char* file; // under the home
     int exitCode;
     const char* event = nullptr; // one of Setup's events that tells why, when the run is refused
+    bool fresh = false;          // in place before the first run, in a home that has nothing else
 };
 
 void PrintTo(const Pipe& pipe, std::ostream* out)
@@ -34,9 +36,12 @@ TEST_P(PipeInPlaceOfAFile, IsRefusedAndTheRunEnds)
 {
     const Pipe& pipe = GetParam();
     CopySampleImports();
-    ASSERT_EQ(Run({}).exitCode, 0);
     std::string path = home + "/" + pipe.file;
+    if (!pipe.fresh) {
+        ASSERT_EQ(Run({}).exitCode, 0);
+    }
     fs::remove(path);
+    fs::create_directories(fs::path(path).parent_path());
     ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
     Result result = WaitAtMost(Start({}), kWatchdogSeconds);
     EXPECT_EQ(result.exitCode, pipe.exitCode) << "-1: still running after " << kWatchdogSeconds << " s\n" << result.errors;
@@ -59,7 +64,11 @@ INSTANTIATE_TEST_SUITE_P(Run, PipeInPlaceOfAFile,
         Pipe{"DatabaseBackup", "Data/DataBase/Ferrovanta3.mdb.backup", 1, kOpenFailed},
         Pipe{"DatabaseJournal", "Data/DataBase/Ferrovanta3.mdb.journal", 1, kOpenFailed},
         Pipe{"RepairStatus", "Data/DataBase/Ferrovanta3.mdb.repair", 1, kOpenFailed},
-        Pipe{"RollbackJournal", "Data/DataBase/Ferrovanta3.mdb-journal", 1, kOpenFailed}),
+        Pipe{"RollbackJournal", "Data/DataBase/Ferrovanta3.mdb-journal", 1, kOpenFailed},
+        // The temporary files the settings are written through, in a new home, where they are.
+        Pipe{"ProductSettingsWritten", "Plaxen.ini.tmp", 2, nullptr, true},
+        Pipe{"MachineHiveWritten", "registry/machine.hive.tmp", 2, nullptr, true},
+        Pipe{"DatapathFileWritten", "Data/Main.ini.tmp", 0, nullptr, true}),
     [](const testing::TestParamInfo<Pipe>& info) { return std::string(info.param.name); });
 
 // Setup's answers, named on its command line.

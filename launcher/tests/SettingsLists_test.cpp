@@ -203,3 +203,18 @@ TEST_F(Lists, TemporaryDatabaseClaimsANumberWhileItsLockIsHeld)
     Settings::SetTempDataBaseName("");
     EXPECT_EQ(std::string(Settings::GetTempDataBaseName()), galleries + "Filtered2.mdb");
 }
+
+// A pipe or a folder under a lock file's name is no lock file left by a process: its number is
+// passed over and it stays.
+TEST_F(Lists, TemporaryDatabasePassesOverWhatIsNoLockFile)
+{
+    std::string galleries = home.data + "Galleries\\";
+    std::string folder = home.data + "Galleries/";
+    std::filesystem::create_directories(folder + "Filtered2.dlck");
+    ASSERT_EQ(mkfifo((folder + "Filtered1.dlck").c_str(), 0600), 0);
+    Settings::SetTempDataBaseName("");
+    EXPECT_EQ(std::string(Settings::GetTempDataBaseName()), galleries + "Filtered3.mdb");
+    EXPECT_TRUE(std::filesystem::is_fifo(folder + "Filtered1.dlck"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder + "Filtered2.dlck"));
+    Settings::SetTempDataBaseName("");
+}

@@ -92,7 +92,7 @@ DWORD ReadWholeFile(const std::string& path, std::string& contents, size_t maxSi
 
 AtomicFile::AtomicFile(std::string path) : path_(FinalTarget(std::move(path))), lockResult_(ERROR_SUCCESS)
 {
-    lockFd_ = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    lockFd_ = OpenRegularFile((path_ + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
     if (lockFd_ < 0) {
         lockResult_ = FromErrno(errno);
         return;
@@ -138,8 +138,9 @@ DWORD AtomicFile::Replace(std::string_view contents, mode_t newFileMode)
     struct stat st;
     mode_t mode = stat(path_.c_str(), &st) == 0 ? (st.st_mode & 07777) : newFileMode;
     std::string tmp = path_ + ".tmp";
-    // The lock makes this writer the only one, so a leftover of a writer that died is ours to replace.
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+    // The lock makes this writer the only one, so a leftover of a writer that died is ours to
+    // replace; whatever else holds the name (a pipe) is not, and is never waited on.
+    int fd = OpenRegularFile(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, mode);
     if (fd < 0)
         return FromErrno(errno);
     fchmod(fd, mode);

@@ -1,5 +1,6 @@
 #include "win32/FileLock.h"
 
+#include "win32/File.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -7,7 +8,7 @@
 
 FileLock::FileLock(const std::string& path, Mode mode, bool wait)
 {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int fd = OpenRegularFile(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW, 0600);
     if (fd < 0)
         return;
     int operation = (mode == Mode::Exclusive ? LOCK_EX : LOCK_SH) | (wait ? 0 : LOCK_NB);

@@ -1,5 +1,6 @@
 #include "win32/SharedName.h"
 
+#include "win32/File.h"
 #include "win32/FileLock.h"
 #include "win32/LastError.h"
 #include "win32/RuntimeFolder.h"
@@ -51,7 +52,7 @@ constexpr off_t kSweptKept = 32768;
 void NoteSwept(const std::string& folder, const std::string& names)
 {
     const std::string path = folder + "/swept";
-    int note = open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int note = OpenRegularFile(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW, 0600);
     if (note < 0)
         return;
     struct stat info;
@@ -67,7 +68,7 @@ void NoteSwept(const std::string& folder, const std::string& names)
         return;
     tail.erase(0, tail.find('\n') + 1);
     const std::string kept = path + ".new";
-    int out = open(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    int out = OpenRegularFile(kept.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
     if (out < 0)
         return;
     bool written = write(out, tail.data(), tail.size()) == static_cast<ssize_t>(tail.size());

@@ -109,12 +109,14 @@ TEST_F(Files, APipeOrAFolderIsNoFile)
     }));
 }
 
-// A pipe that took the place of a copy's target or of a profile is refused at once too: the copy
-// fails and leaves it, a profile read gives the default and a write changes nothing. In a child
-// that an alarm ends, should any of them wait for the pipe's other end.
+// A pipe that took the place of a copy's target or of a profile (or of the lock or the temporary
+// file of a profile's write) is refused at once too: the copy fails and leaves it, a profile read
+// gives the default and a write changes nothing. In a child that an alarm ends, should any of
+// them wait for the pipe's other end.
 TEST_F(Files, APipeIsNoCopyTargetNorProfile)
 {
-    ASSERT_EQ(mkfifo((root_ + "/Data/Pipe.ini").c_str(), 0600), 0);
+    for (const char* name : {"Pipe.ini", "Locked.ini.lock", "Written.ini.tmp"})
+        ASSERT_EQ(mkfifo((root_ + "/Data/" + name).c_str(), 0600), 0) << name;
     EXPECT_TRUE(RunInChildren(1, [](int) {
         alarm(10);
         if (CopyFile("Q:\\Data\\Sounds\\Click.WAV", "Q:\\Data\\Pipe.ini", FALSE)
@@ -126,11 +128,18 @@ TEST_F(Files, APipeIsNoCopyTargetNorProfile)
             return 2;
         if (WritePrivateProfileStringA("Alpha", "Name", "x", "Q:\\Data\\Pipe.ini"))
             return 3;
+        // A pipe in place of a profile's lock or of the temporary file its write goes through.
+        if (WritePrivateProfileStringA("Alpha", "Name", "x", "Q:\\Data\\Locked.ini")
+            || WritePrivateProfileStringA("Alpha", "Name", "x", "Q:\\Data\\Written.ini"))
+            return 4;
         return 0;
     }));
-    struct stat info;
-    ASSERT_EQ(stat((root_ + "/Data/Pipe.ini").c_str(), &info), 0);
-    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    for (const char* name : {"Pipe.ini", "Locked.ini.lock", "Written.ini.tmp"}) {
+        struct stat info;
+        ASSERT_EQ(stat((root_ + "/Data/" + name).c_str(), &info), 0) << name;
+        EXPECT_TRUE(S_ISFIFO(info.st_mode)) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/Data/Written.ini"));
 }
 
 // Deleting or replacing a file takes only a regular file: a pipe, a folder, a socket or a device
