@@ -251,7 +251,8 @@ TEST_F(ComFilterLifetime, AHandlerThatThrowsOnTheWorkerEndsOnlyItsStep)
 }
 
 // A picture deleted on the UI thread while the worker renders it, with no handler involved: the
-// destructor waits for the render to end, and the render's events are not sent.
+// destructor waits for the render to end, answering the messages sent to its thread meanwhile,
+// and the render's events are not sent. The render ends only once the deletion is seen waiting.
 TEST_F(ComFilterLifetime, ADeletionOnAnotherThreadWaitsForTheRender)
 {
     Latch latch;
@@ -265,16 +266,15 @@ TEST_F(ComFilterLifetime, ADeletionOnAnotherThreadWaitsForTheRender)
     };
     p.Change();
     latch.WaitEntered();
-    ComFilterPicture* raw = p.picture.release();
-    std::atomic<bool> gone = false;
-    std::thread ui([&] {
-        delete raw;
-        gone = true;
-    });
-    std::this_thread::sleep_for(20ms);
-    EXPECT_FALSE(gone) << "waits for the render";
+    doomed = p.picture.release();
+    // The UI window's procedure deletes the picture; a second message finds nothing to delete.
+    std::thread asking([&] { ui.Forward(); });
+    EXPECT_TRUE(Eventually([&] { return p.stage.aborted.load(); })) << "the deletion tells the render to stop";
+    ui.Forward();
+    EXPECT_EQ(deleted, 0) << "answered while the deletion waits for the render";
     latch.Open();
-    ui.join();
+    asking.join();
+    EXPECT_EQ(deleted, 1);
     StagedPicture after("after");
     after.Change();
     EXPECT_TRUE(CalculatedSinceMark(after.picture.get()));
