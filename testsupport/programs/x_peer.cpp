@@ -17,13 +17,18 @@
 //   x_peer key CAPTION KEY [OWNER]
 //                               waits for a window named CAPTION, puts the pointer and the focus
 //                               on it and presses and releases KEY (an X key name: Return,
-//                               Escape) through XTest. Prints "window WxH". With OWNER (an X
-//                               window id), the window must stand over it (transient for it).
+//                               Escape) through XTest, then waits for the window to go. Prints
+//                               "window WxH". With OWNER (an X window id), the window must stand
+//                               over it (transient for it).
 //   x_peer close CAPTION        waits for a window named CAPTION and asks it to close, as its
 //                               close button does (WM_DELETE_WINDOW).
 //
-// Exits 0 when it did all that, 1 when the display, the window or the target's answer failed
-// to come within 10 seconds, 2 on bad arguments, 3 when the window stands over no OWNER.
+// Exits 0 when it did all that, 1 when the display, the window, its going or the target's answer
+// failed to come within 20 seconds, 2 on bad arguments, 3 when the window stands over no OWNER.
+//
+// The display may be shared with other programs, whose windows come and go while this one looks
+// through the tree (an error about a window that went is passed over) and which may take the
+// focus at any moment (a window shown where no window manager runs takes it).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -41,9 +46,14 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(10);
+constexpr auto kPatience = std::chrono::seconds(20);
 
 Display* g_display = nullptr;
+
+int PassOver(Display*, XErrorEvent*)
+{
+    return 0;
+}
 
 Atom AtomOf(const char* name)
 {
@@ -258,15 +268,28 @@ Window ShownWindowNamed(const std::string& caption, XWindowAttributes& a)
     return box;
 }
 
-// Asks the window to close, as its close button does.
+bool Viewable(Window window)
+{
+    XWindowAttributes a {};
+    return XGetWindowAttributes(g_display, window, &a) && a.map_state == IsViewable;
+}
+
+bool Focused(Window window)
+{
+    Window focus = None;
+    int revert = 0;
+    XGetInputFocus(g_display, &focus, &revert);
+    return focus == window;
+}
+
+// Asks the window to close, as its close button does. The window chose its events when it was
+// made, so the message waits in its queue until it reads it.
 int Close(const std::string& caption)
 {
     XWindowAttributes a {};
     const Window box = ShownWindowNamed(caption, a);
     if (box == None)
         return 1;
-    // The box reads its events once it has drawn itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     SendMessage(box, AtomOf("WM_PROTOCOLS"), long(AtomOf("WM_DELETE_WINDOW")), CurrentTime, 0, 0, 0);
     XSync(g_display, False);
     return 0;
@@ -291,13 +314,34 @@ int Key(const std::string& caption, const char* keyName, Window owner)
         return 3;
     }
     XWarpPointer(g_display, None, box, 0, 0, 0, 0, a.width / 2, a.height / 2);
-    XSetInputFocus(g_display, box, RevertToPointerRoot, CurrentTime);
-    XSync(g_display, False);
-    // The box reads its keys once it has drawn itself.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    XTestFakeKeyEvent(g_display, code, True, CurrentTime);
-    XTestFakeKeyEvent(g_display, code, False, CurrentTime);
-    XSync(g_display, False);
+    // The key goes to the window that has the focus when the server makes it: with the server
+    // held, no other program takes the focus between the check and the key. The window chose its
+    // key events when it was made, so they wait in its queue until it reads them.
+    bool pressed = false;
+    for (const auto until = Clock::now() + kPatience; !pressed; std::this_thread::sleep_for(std::chrono::milliseconds(2))) {
+        XGrabServer(g_display);
+        XSetInputFocus(g_display, box, RevertToPointerRoot, CurrentTime);
+        const bool viewable = Viewable(box);
+        pressed = viewable && Focused(box);
+        if (pressed) {
+            XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+            XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+        }
+        XUngrabServer(g_display);
+        XSync(g_display, False);
+        if (!pressed && (!viewable || Clock::now() > until)) {
+            std::fprintf(stderr, "x_peer: the window \"%s\" %s\n", caption.c_str(),
+                viewable ? "never took the focus" : "went before its key");
+            return 1;
+        }
+    }
+    for (const auto until = Clock::now() + kPatience; Viewable(box);) {
+        if (Clock::now() > until) {
+            std::fprintf(stderr, "x_peer: the window \"%s\" stayed after its key\n", caption.c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return 0;
 }
 
@@ -311,6 +355,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "x_peer: no display\n");
         return 1;
     }
+    XSetErrorHandler(PassOver);
     int status = 2;
     if (mode == "drag" && argc == 6) {
         const std::string kind = argv[4];
