@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <pthread.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -173,6 +174,55 @@ private:
     std::string home_;
     std::filesystem::path folder_;
 };
+
+// The address sanitizer's run-time of this compiler holds none of its locks across a fork: a
+// child forked while another thread was inside the sanitizer's allocator (a renderer's thread of
+// a shown window, a thread that ends) waits for ever at its first allocation, as a message box on
+// the SDL display does (SDL shows it from a child). Later run-times hold them across the fork
+// themselves, in the order the leak check takes them.
+#if defined(__clang__) && defined(__has_feature)
+#if __has_feature(address_sanitizer) && __clang_major__ < 18
+#define VIVLET_HOLD_SANITIZER_LOCKS_ACROSS_FORKS 1
+#endif
+#endif
+
+#if VIVLET_HOLD_SANITIZER_LOCKS_ACROSS_FORKS
+} // namespace
+namespace __lsan {
+void LockThreadRegistry();
+void UnlockThreadRegistry();
+void LockAllocator();
+void UnlockAllocator();
+} // namespace __lsan
+namespace __sanitizer {
+void StackDepotLockAll();
+void StackDepotUnlockAll();
+} // namespace __sanitizer
+namespace {
+
+void HoldSanitizerLocks()
+{
+    __lsan::LockThreadRegistry();
+    __lsan::LockAllocator();
+    __sanitizer::StackDepotLockAll();
+}
+
+void ReleaseSanitizerLocks()
+{
+    __sanitizer::StackDepotUnlockAll();
+    __lsan::UnlockAllocator();
+    __lsan::UnlockThreadRegistry();
+}
+
+// Registered before every library's own fork handlers (the program's pre-initialisers run before
+// any library's initialisers), so that the hold is taken last before a fork and let go first
+// after it: those handlers allocate.
+void HoldSanitizerLocksAcrossForks()
+{
+    pthread_atfork(HoldSanitizerLocks, ReleaseSanitizerLocks, ReleaseSanitizerLocks);
+}
+__attribute__((section(".preinit_array"), used)) void (*const kHoldSanitizerLocksAcrossForks)() = HoldSanitizerLocksAcrossForks;
+#endif
 
 } // namespace
 
