@@ -24,6 +24,9 @@ struct Registry {
     std::map<unsigned long, Kept> runs;
     uint32_t lastId = 0;
     unsigned long lastHeld = 0;
+    // Set when a run is held, cleared by a look that finds none held: a tick with nothing held
+    // anywhere does not go through the runs.
+    bool anyHeld = false;
 };
 
 Registry& TheRegistry()
@@ -46,6 +49,7 @@ std::optional<DynaSeqContinuation> Take(unsigned long id, Held goingOn = Held::N
         if (kept.held == Held::No)
             kept.heldAs = ++registry.lastHeld;
         kept.held = goingOn;
+        registry.anyHeld = true;
         return std::nullopt;
     }
     DynaSeqContinuation run = kept.run;
@@ -90,9 +94,17 @@ void DynaSeqContinuation::ResumeHeld(Page* page)
     {
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> guard(registry.lock);
-        for (const auto& [id, kept] : registry.runs)
-            if (kept.run.page == page && kept.held != Held::No)
+        if (!registry.anyHeld)
+            return;
+        bool anyHeld = false;
+        for (const auto& [id, kept] : registry.runs) {
+            if (kept.held == Held::No)
+                continue;
+            anyHeld = true;
+            if (kept.run.page == page)
                 held.emplace_back(kept.heldAs, id);
+        }
+        registry.anyHeld = anyHeld;
     }
     std::sort(held.begin(), held.end());
     // Each is looked up again: a run that went on before may have discarded the next.
