@@ -1,5 +1,6 @@
 #include "PageLists.h"
 
+#include "SamplePanel.h"
 #include "SampleProject.h"
 
 #include "ElementCommandRecords.h"
@@ -9,6 +10,7 @@
 #include "ScriptRecords.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <sstream>
 
@@ -20,9 +22,17 @@ using Step = std::function<void(ArchiveWriter&)>;
 
 struct ListedPage {
     std::string name;
-    bool farewell = false;
+    // The sample's page class, or empty for the engine's own page.
+    const char* className = "";
     std::vector<Step> steps;
 };
+
+// The marks after a page's name that give it one of the sample's classes.
+struct ClassMark {
+    const char* mark;
+    const char* className;
+};
+const ClassMark kClassMarks[] = {{" (F)", "SampleFarewellPage"}, {" (W)", kWelcomeClass}};
 
 std::string Trimmed(const std::string& text)
 {
@@ -47,6 +57,8 @@ bool ReadStep(const std::string& text, Step& step)
     } else if (verb == "wait") {
         const int delay = std::atoi(argument.c_str());
         step = [delay](ArchiveWriter& w) { WriteDynaWait(w, delay); };
+    } else if (verb == "panel") {
+        step = [argument](ArchiveWriter& w) { WriteDynaCall(w, "OpenPanel", argument.c_str()); };
     } else if (verb == "show") {
         step = [](ArchiveWriter& w) { WriteSourceNameCommand(w, "DynaObjectCom", "Photo", 3, 2); };
     } else {
@@ -61,9 +73,12 @@ bool ReadPage(const std::string& line, ListedPage& page)
     if (colon == std::string::npos)
         return false;
     std::string head = Trimmed(line.substr(0, colon));
-    if (head.size() > 4 && head.compare(head.size() - 4, 4, " (F)") == 0) {
-        page.farewell = true;
-        head = Trimmed(head.substr(0, head.size() - 4));
+    for (const ClassMark& mark : kClassMarks) {
+        const size_t length = std::strlen(mark.mark);
+        if (head.size() > length && head.compare(head.size() - length, length, mark.mark) == 0) {
+            page.className = mark.className;
+            head = Trimmed(head.substr(0, head.size() - length));
+        }
     }
     page.name = head;
     std::istringstream steps(line.substr(colon + 1));
@@ -99,7 +114,7 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
         for (const ListedPage& listed : pages) {
             DynaPageSpec page;
             page.name = listed.name.c_str();
-            page.className = listed.farewell ? "SampleFarewellPage" : "";
+            page.className = listed.className;
             page.project = project;
             page.colorMode = 2;
             page.objects = [](ArchiveWriter& aw) {

@@ -1,10 +1,12 @@
 // Projects of pages that navigate, written from a page list, for whole runs on the sample's page
-// library and files: one page a line, "NAME: STEP; STEP", or "NAME (F): ..." for a page of the
-// class of the sample's last page (which adds the photograph and has the call "Finish"); the
+// library and files: one page a line, "NAME: STEP; STEP", "NAME (F): ..." for a page of the
+// class of the sample's last page (which adds the photograph and has the call "Finish"), or
+// "NAME (W): ..." for one of the class of its first page (which has the call "OpenPanel"); the
 // first line's page is the first page. Each page's start runs its steps: "gosub PAGE",
-// "goto PAGE", "return", "finish N" (the class's call that returns N), "wait MS" (-1 waits for the
-// page's posted message) and "show" (shows the photograph under its name, where a page of that
-// class added it).
+// "goto PAGE", "return", "finish N" (the last page's class's call that returns N), "panel PAGE"
+// (the first page's class's call that opens PAGE as a child page drawn in its window), "wait MS"
+// (-1 waits for the page's posted message) and "show" (shows the photograph under its name, where
+// a page of the last page's class added it).
 #pragma once
 
 #include <cstdint>

@@ -4,12 +4,15 @@
 #include "PageLists.h"
 #include "SampleRunFixture.h"
 #include "SampleScripts.h"
+#include "SoundTrackCheck.h"
+#include "TraceLogStd.h"
 
 #include "core/Lifeline.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,7 +127,21 @@ protected:
         run->end_on = end_on;
         run->end_after = end_after;
         EXPECT_TRUE(run->InitInstance());
-        return run->Run();
+        // The log has started: from now on it keeps the lines of pages starting and closing.
+        TraceLog::SetLogLevel(10);
+        const int result = run->Run();
+        TraceLog::SetLogLevel(5);
+        return result;
+    }
+    // The starts ("M+") and closes ("M-") of pages the runs so far logged, in their order.
+    static std::string Events()
+    {
+        std::string events;
+        for (const SoundTrackCheck::RunEvent& e : SoundTrackCheck::ReadRunLog(std::getenv("VIVLET_HOME"), 0).events) {
+            if (e.kind != SoundTrackCheck::RunEvent::kStop)
+                events += (events.empty() ? "" : " ") + e.name + (e.kind == SoundTrackCheck::RunEvent::kStart ? "+" : "-");
+        }
+        return events;
     }
     std::unique_ptr<FollowedRun> followed;
 };
@@ -181,6 +198,16 @@ TEST_F(PageListRun, ASlideshowThatGosubsEachPictureRunsUntilItsTimeIsUp)
         EXPECT_GE(run->seen_pages["P"], 2) << "the slideshow went on";
         EXPECT_EQ(run->Living(), 0) << "every page the run started is gone";
     }
+}
+
+// A page of the first page's class opens a panel through its call: the panel runs its own script
+// inside its mother and goes with her.
+TEST_F(PageListRun, AWelcomePageOpensAPanelThatGoesWithIt)
+{
+    FollowedRun* run = nullptr;
+    EXPECT_EQ(Run({"M (W): panel C; wait 600", "C: wait 100"}, std::chrono::milliseconds(1500), run), 0);
+    EXPECT_EQ(Events(), "M+ C+ M- C-");
+    EXPECT_EQ(run->Living(), 0);
 }
 
 } // namespace
