@@ -73,12 +73,16 @@ private:
 enum class Offer { Taken, NotTaken, Failed };
 
 // Offers the path to a running instance, in the launcher's turn. Failed: it could not be offered
-// (the system's last error says why).
-Offer HandOver(const std::string& path)
+// (the system's last error says why). inTurn: the launcher holds the turn, so that every atom
+// carrying a path is a leftover of a launcher that died halfway (an instance deletes the atoms it
+// takes): they go first, as they would fill the table and the disk under it.
+Offer HandOver(const std::string& path, bool inTurn)
 {
     std::string first = kStartFilePrefix + path.substr(0, kFirstAtomPath);
     std::string second = path.size() > kFirstAtomPath ? kStartFilePrefix + path.substr(kFirstAtomPath) : "";
     UINT message = RegisterWindowMessageA(kStartFilePrefix);
+    if (inTurn)
+        vivlet::GlobalDeleteAtomsExtending(kStartFilePrefix);
     // Atoms a launcher that ended halfway left behind.
     for (const std::string& name : { first, second }) {
         if (ATOM left = name.empty() ? 0 : GlobalFindAtomA(name.c_str()))
@@ -87,9 +91,13 @@ Offer HandOver(const std::string& path)
     ATOM atom1 = GlobalAddAtomA(first.c_str());
     DWORD failure = atom1 ? ERROR_SUCCESS : GetLastError();
     ATOM atom2 = 0;
+    if (atom1 && !second.empty() && !(atom2 = GlobalAddAtomA(second.c_str()))) {
+        // Without atom 2 the instance would take the path cut to atom 1's part.
+        failure = GetLastError();
+        GlobalDeleteAtom(atom1);
+        atom1 = 0;
+    }
     if (atom1) {
-        if (!second.empty())
-            atom2 = GlobalAddAtomA(second.c_str());
         DWORD recipients = BSM_APPLICATIONS;
         long sent = message ? BroadcastSystemMessageA(BSF_QUERY, &recipients, message, atom1, atom2) : -1;
         if (sent > 0 && !GlobalFindAtomA(first.c_str())) {
@@ -277,7 +285,7 @@ int Launch(const std::string& own, const Starter& start, unsigned long turnWait)
                 + std::to_string(kFirstAtomPath + kSecondAtomPath)
                 + " a hand-over to a running instance carries; a new instance is started with it");
         } else if (turn->Held() || turn->TimedOut()) {
-            offer = HandOver(path);
+            offer = HandOver(path, turn->Held());
             error = GetLastError();
         }
         if (offer == Offer::Taken)

@@ -1,14 +1,20 @@
 #include "Launcher.h"
 
 #include "ReceiverWindow.h"
+#include "win32/AtomTable.h"
+#include "win32/AtomicFile.h"
 #include "win32/CommandLine.h"
+#include "win32/GlobalAtom.h"
+#include "win32/LastError.h"
 #include "win32/MessageBox.h"
 #include "win32/Module.h"
 #include "win32/PathMapping.h"
+#include "win32/RuntimeFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <future>
 #include <optional>
@@ -329,4 +335,59 @@ TEST(Launcher, AProgramFolderTheEngineCannotNameIsRefused)
     EXPECT_EQ(starts.programs.size(), 1u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("cannot tell from another's; nothing was opened."), std::string::npos) << boxes[0];
+}
+
+// A path in two atoms reaches an instance whole or not at all: where the second atom cannot be
+// added (the table's file not rewritten on a full disk, or the table full), the first is taken
+// back, nothing is offered, the user is told, and a new instance starts with the file. Atoms
+// that launchers which died halfway left behind go before the offer, so they fill neither.
+TEST(Launcher, AnOfferIsWholeOrNotMade)
+{
+    const std::string path = "/" + std::string(150, 'f') + "/" + std::string(100, 'h') + "/photo.jpg";
+    const std::string first = kStartFilePrefix + path.substr(0, kFirstAtomPath);
+    const std::string table = RuntimeFolder() + "/atoms";
+    // A table of the number's range less one entry, of leftovers or of other names.
+    auto fill = [&](const std::string& name) {
+        std::vector<vivlet::AtomEntry> entries;
+        for (size_t n = 0; n < 0x3FFF; ++n)
+            entries.push_back({ static_cast<ATOM>(0xC000 + n), 1, name + std::to_string(n) });
+        std::ofstream(table, std::ios::trunc) << vivlet::FormatAtomTable(entries);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        int failedWrite; // of the atoms' file, counted from the first; 0 for none
+        bool handed;
+        const char* told;
+    } cases[] = {
+        { "second write fails", [] {}, 2, false, "could not be offered to a running instance (error 112)" },
+        { "full table", [&] { fill("other "); }, 0, false, "could not be offered to a running instance (error 8)" },
+        { "full of leftovers", [&] { fill(kStartFilePrefix + std::string(230, 'l')); }, 0, true, "" },
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(table);
+        c.before();
+        Instance running(true);
+        int writes = 0;
+        SetFileReplaceHook([&](const std::string& file) {
+            return file.ends_with("/atoms") && ++writes == c.failedWrite ? DWORD(ERROR_DISK_FULL) : DWORD(ERROR_SUCCESS);
+        });
+        Starts starts;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Launch("file=" + path, starts.starter()), 0) << c.what;
+        const std::string told = testing::internal::GetCapturedStderr();
+        SetFileReplaceHook({});
+        EXPECT_EQ(running.window.Calls(), c.handed ? 1 : 0) << c.what;
+        EXPECT_EQ(running.path, c.handed ? path : "") << c.what;
+        if (c.handed) {
+            EXPECT_TRUE(starts.programs.empty()) << c.what;
+            EXPECT_EQ(told, "") << c.what;
+        } else {
+            ASSERT_EQ(starts.commandLines.size(), 1u) << c.what;
+            EXPECT_EQ(starts.commandLines[0], MainProgramCommandLine("file=" + path)) << c.what;
+            EXPECT_NE(told.find(c.told), std::string::npos) << c.what << ": " << told;
+        }
+        EXPECT_EQ(GlobalFindAtom(first.c_str()), 0) << c.what;
+    }
+    std::filesystem::remove(table);
 }

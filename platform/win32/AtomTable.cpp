@@ -235,6 +235,34 @@ bool SharedAtomTable::Delete(ATOM atom)
     return true;
 }
 
+size_t SharedAtomTable::DeleteExtending(const std::string& prefix)
+{
+    std::string path;
+    std::vector<AtomEntry> entries;
+    if (!FilePath(path))
+        return 0;
+    AtomicFile file(path);
+    if (file.LockResult() != ERROR_SUCCESS) {
+        SetLastError(file.LockResult());
+        return 0;
+    }
+    if (!Read(entries, path))
+        return 0;
+    const size_t before = entries.size();
+    std::erase_if(entries, [&](const AtomEntry& e) {
+        return e.name.size() > prefix.size() && EqualNoCase(std::string_view(e.name).substr(0, prefix.size()), prefix);
+    });
+    const size_t removed = before - entries.size();
+    if (removed == 0)
+        return 0;
+    DWORD written = file.Replace(FormatAtomTable(entries), 0600);
+    if (written != ERROR_SUCCESS) {
+        SetLastError(written);
+        return 0;
+    }
+    return removed;
+}
+
 bool SharedAtomTable::Name(ATOM atom, std::string& name)
 {
     std::string path;

@@ -41,6 +41,10 @@ public:
     bool Delete(ATOM atom);
     // The name of a number; false with ERROR_INVALID_HANDLE when it is not in use.
     bool Name(ATOM atom, std::string& name);
+    // Removes, whatever their counts, the names that begin with the prefix (without regard to
+    // case) and go on after it, in one rewrite; the number removed, 0 with the last error set
+    // when the file could not be used.
+    size_t DeleteExtending(const std::string& prefix);
 
 private:
     bool FilePath(std::string& path) const;

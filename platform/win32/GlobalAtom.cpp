@@ -48,3 +48,8 @@ UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size)
     buffer[n] = 0;
     return static_cast<UINT>(n);
 }
+
+size_t vivlet::GlobalDeleteAtomsExtending(const std::string& prefix)
+{
+    return Atoms().DeleteExtending(prefix);
+}

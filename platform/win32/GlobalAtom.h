@@ -5,6 +5,9 @@
 
 #include "win32/WinTypes.h"
 
+#include <cstddef>
+#include <string>
+
 // Enters the name, or counts it once more; 0 on failure.
 ATOM GlobalAddAtomA(LPCSTR name);
 // 0 with ERROR_FILE_NOT_FOUND when no atom has the name.
@@ -15,6 +18,12 @@ ATOM GlobalDeleteAtom(ATOM atom);
 // Copies the atom's name, cut to size - 1 characters, and returns the characters copied;
 // 0 on failure.
 UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size);
+
+namespace vivlet {
+// Removes every atom whose name begins with the prefix and goes on after it, whatever its count:
+// the leftovers of processes that died between adding and deleting such atoms. The number removed.
+size_t GlobalDeleteAtomsExtending(const std::string& prefix);
+} // namespace vivlet
 
 #define GlobalAddAtom GlobalAddAtomA
 #define GlobalFindAtom GlobalFindAtomA

@@ -74,8 +74,11 @@ LRESULT HostFrame::TakeHandedOverFile(WPARAM atom1, LPARAM atom2)
     std::string path, rest;
     if (!AtomPath(static_cast<ATOM>(atom1), path))
         return TRUE;
-    if (atom2 && AtomPath(static_cast<ATOM>(atom2), rest))
-        path += rest;
+    // Without its second part the path would name another file: it is not taken, and the
+    // launcher, finding atom 1 left, starts an instance with the file.
+    if (atom2 && !AtomPath(static_cast<ATOM>(atom2), rest))
+        return TRUE;
+    path += rest;
     GlobalDeleteAtom(static_cast<ATOM>(atom1));
     if (atom2)
         GlobalDeleteAtom(static_cast<ATOM>(atom2));

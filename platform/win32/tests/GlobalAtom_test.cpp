@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 using namespace vivlet;
 
@@ -44,6 +45,26 @@ TEST(GlobalAtom, RefusesNamesOutsideOneTo255Characters)
     EXPECT_EQ(GlobalAddAtom(std::string(256, 'x').c_str()), 0);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_NE(GlobalAddAtom(std::string(255, 'x').c_str()), 0);
+}
+
+// The names that go on after a prefix go whole, whatever their counts; the prefix alone, names
+// that merely hold it and the other names stay, under their numbers.
+TEST(GlobalAtom, NamesExtendingAPrefixAreRemovedTogether)
+{
+    const char* gone[] = { "Lead: one", "LEAD: two", "lead: one/two" };
+    const char* kept[] = { "Lead: ", "Lead:", "A Lead: one", "other" };
+    std::vector<ATOM> keptAtoms;
+    for (const char* name : kept)
+        keptAtoms.push_back(GlobalAddAtom(name));
+    for (const char* name : gone)
+        ASSERT_NE(GlobalAddAtom(name), 0);
+    ASSERT_NE(GlobalAddAtom(gone[0]), 0);
+    EXPECT_EQ(GlobalDeleteAtomsExtending("lead: "), 3u);
+    for (const char* name : gone)
+        EXPECT_EQ(GlobalFindAtom(name), 0) << name;
+    for (size_t i = 0; i < keptAtoms.size(); ++i)
+        EXPECT_EQ(GlobalFindAtom(kept[i]), keptAtoms[i]) << kept[i];
+    EXPECT_EQ(GlobalDeleteAtomsExtending("lead: "), 0u);
 }
 
 TEST(GlobalAtom, OneTablePerUserAcrossProcesses)
