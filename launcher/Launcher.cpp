@@ -15,6 +15,7 @@
 #include "win32/Process.h"
 #include "win32/Wait.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,22 @@ namespace launcher {
 
 namespace {
 
+// A native path: absolute when it begins with '/'. A name such as "4:3 crop.jpg", "A:B.jpg" or
+// "\\x" is relative here, whatever it would be on a Windows drive.
 bool IsAbsolute(const std::string& path)
 {
-    return !path.empty() && (path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':'));
+    return !path.empty() && path[0] == '/';
+}
+
+// The native path made absolute against the folder, its leading slashes one: "//x" is the local
+// "/x" (as is "/" joined to "x"), never a network share.
+std::string AbsoluteNative(const std::string& folder, const std::string& path)
+{
+    std::string joined = IsAbsolute(path) || folder.empty() ? path : folder + "/" + path;
+    const size_t slashes = joined.find_first_not_of('/');
+    if (slashes > 1)
+        joined.erase(0, std::min(slashes, joined.size()) - 1);
+    return joined;
 }
 
 // The hand-over's steps, from the look for leftovers to the check of atom 1, are one launcher's
@@ -143,15 +157,34 @@ bool StartProgram(const std::string& program, const std::string& commandLine, bo
 
 enum class Folder { Held, NotInCodePage, Gone };
 
-// The working folder in the engine's form, the form the arguments take. NotInCodePage where the
-// code page cannot hold it (a path made from it would name no file in any process); Gone where
-// it was removed.
+// The name the shell gives the working folder ($PWD), when it names it: the folder reached
+// through a symbolic link has the link's name there, which the code page may hold where it cannot
+// hold the target's. Empty when $PWD is not an absolute name of this folder without "." or "..".
+std::string ShellFolder()
+{
+    const char* named = std::getenv("PWD");
+    if (!named || named[0] != '/')
+        return std::string();
+    const std::string shell = named;
+    for (const char* step : { "/./", "/../" })
+        if ((shell + "/").find(step) != std::string::npos)
+            return std::string();
+    struct stat there, here;
+    if (stat(named, &there) != 0 || stat(".", &here) != 0 || there.st_dev != here.st_dev || there.st_ino != here.st_ino)
+        return std::string();
+    return shell;
+}
+
+// The working folder in the engine's form, the form the arguments take: by the shell's name for
+// it where the code page holds that, else by its own. NotInCodePage where the code page holds
+// neither (a path made from it would name no file in any process); Gone where it was removed.
 Folder CurrentFolder(std::string& folder)
 {
     char* current = getcwd(nullptr, 0);
     if (!current)
         return Folder::Gone;
-    bool held = Utf8ToAnsiStrict(current, folder);
+    const std::string shell = ShellFolder();
+    bool held = (!shell.empty() && Utf8ToAnsiStrict(shell, folder)) || Utf8ToAnsiStrict(current, folder);
     std::free(current);
     return held ? Folder::Held : Folder::NotInCodePage;
 }
@@ -218,10 +251,9 @@ std::string MainProgramCommandLine(const std::string& own)
 bool StartFileOf(const std::vector<std::string>& arguments, std::string& path)
 {
     for (size_t n = 0; n < arguments.size(); ++n) {
-        size_t at = arguments[n].find("file=");
-        if (at == std::string::npos)
+        if (arguments[n].compare(0, 5, "file=") != 0)
             continue;
-        path = arguments[n].substr(at + 5);
+        path = arguments[n].substr(5);
         for (size_t rest = n + 1; rest < arguments.size(); ++rest)
             path += " " + arguments[rest];
         return true;
@@ -234,8 +266,8 @@ bool StartFilePath(const std::string& own, const std::string& currentFolder, std
     if (!StartFileOf(SplitArguments(own), path))
         return false;
     // The receiver runs in a folder of its own.
-    if (!path.empty() && !IsAbsolute(path) && !currentFolder.empty())
-        path = currentFolder + "/" + path;
+    if (!path.empty())
+        path = AbsoluteNative(currentFolder, path);
     return true;
 }
 
@@ -244,8 +276,9 @@ const char* StartFileRefusal(const std::string& own)
     std::string named;
     if (!StartFileOf(SplitArguments(own), named))
         return nullptr;
+    // A tab is a character of a name like any other; both routes carry it.
     for (unsigned char c : named)
-        if (c < 0x20 || c == 0x7F)
+        if ((c < 0x20 && c != '\t') || c == 0x7F)
             return "holds a line break or another control character, which no file name has";
     if (named.find_first_not_of(' ') == std::string::npos)
         return "names no file";

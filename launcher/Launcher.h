@@ -35,13 +35,15 @@ constexpr unsigned long kTurnWait = 45000;
 LUMISTART_EXPORT std::string MainProgramCommandLine(const std::string& own);
 
 // The file a program's arguments ask to open, the one rule of the launcher and the main program:
-// the text after "file=" (letter case counts) in the first argument that holds it, followed by
-// every later argument, each after one blank: "file=" takes the rest of the line. False without
-// "file=".
+// the text after "file=" (letter case counts) in the first argument that begins with it, followed
+// by every later argument, each after one blank: "file=" takes the rest of the line. An argument
+// that holds "file=" further on ("profile=work/f.jpg") is another setting. False without "file=".
 LUMISTART_EXPORT bool StartFileOf(const std::vector<std::string>& arguments, std::string& path);
 
 // The path a command line (the launcher's own, as WinMain receives it) asks to open, by
-// StartFileOf, made absolute against currentFolder when it is relative; false without "file=".
+// StartFileOf, made absolute against currentFolder when it does not begin with '/' (so a name
+// such as "4:3 crop.jpg" is relative), its leading slashes made one ("//x" is the local "/x");
+// false without "file=".
 LUMISTART_EXPORT bool StartFilePath(const std::string& own, const std::string& currentFolder, std::string& path);
 
 // Starts the program (an absolute engine path) with the command line; false when it could not

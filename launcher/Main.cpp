@@ -29,7 +29,7 @@ int main(int argc, char** argv)
     bool inFile = false;
     for (int i = 1; i < argc; ++i) {
         const std::string given = argv[i];
-        inFile = inFile || given.find("file=") != std::string::npos;
+        inFile = inFile || given.compare(0, 5, "file=") == 0;
         if (!inFile && (given == "-h" || given == "--help")) {
             std::fputs(kUsage, stdout);
             return 0;

@@ -96,14 +96,29 @@ TEST(Launcher, MainProgramCommandLineAndStartFilePath)
         { "\"file=/my a.txt\"", "/my a.txt" },
         { "\"file=\\\"lead.jpg\"", "/cwd/\"lead.jpg" },
         { "\"file=x y\\\\\"", "/cwd/x y\\" },
-        { "file=C:\\a.txt", "C:\\a.txt" },
-        { "file=\\\\srv\\a.txt", "\\\\srv\\a.txt" },
         { "file=", "" },
+        // A native name is absolute when it begins with '/': what would be a drive or a share
+        // on Windows is a name in the working folder here, and "//x" is the local "/x".
+        { "file=C:\\a.txt", "/cwd/C:\\a.txt" },
+        { "file=A:B.jpg", "/cwd/A:B.jpg" },
+        { "\"file=4:3 crop.jpg\"", "/cwd/4:3 crop.jpg" },
+        { "file=\\\\srv\\a.txt", "/cwd/\\\\srv\\a.txt" },
+        { "file=//tmp/x.jpg", "/tmp/x.jpg" },
+        { "file=///tmp//x.jpg", "/tmp//x.jpg" },
+        // file= begins an argument; a setting that holds it further on is another setting.
+        { "profile=many/f1.jpg", std::nullopt },
+        { "profile=work/x.jpg file=/a.jpg", "/a.jpg" },
     };
     for (const Case& c : cases) {
         std::string path;
         EXPECT_EQ(StartFilePath(c.own, "/cwd", path), c.path.has_value()) << c.own;
         EXPECT_EQ(path, c.path.value_or("")) << c.own;
+    }
+    // From the root folder a relative name is joined to it without doubling the slash.
+    for (const char* own : { "file=tmp/x.jpg", "file=//tmp/x.jpg", "file=/tmp/x.jpg" }) {
+        std::string path;
+        EXPECT_TRUE(StartFilePath(own, "/", path));
+        EXPECT_EQ(path, "/tmp/x.jpg") << own;
     }
 }
 
@@ -145,7 +160,7 @@ TEST(Launcher, AFileArgumentThatNamesNoFileIsRefused)
         boxes.push_back(std::string(caption) + ": " + text);
         return IDOK;
     });
-    for (const char* own : { "file=", "/x file=", "file=\"\"", "\"file=  \"", "file=/a\nb.txt", "file=/a\rb.txt", "\"file=/a\tb\"" }) {
+    for (const char* own : { "file=", "/x file=", "file=\"\"", "\"file=  \"", "file=/a\nb.txt", "file=/a\rb.txt" }) {
         Starts starts;
         boxes.clear();
         EXPECT_NE(StartFileRefusal(own), nullptr) << own;
@@ -157,6 +172,7 @@ TEST(Launcher, AFileArgumentThatNamesNoFileIsRefused)
     SetMessageBoxHook({});
     EXPECT_EQ(running.window.Calls(), 0);
     EXPECT_EQ(StartFileRefusal("file=/a b.txt"), nullptr);
+    EXPECT_EQ(StartFileRefusal("\"file=/a\tb\""), nullptr) << "a tab is a character of a name";
     EXPECT_EQ(StartFileRefusal("/x"), nullptr);
 }
 
@@ -170,8 +186,7 @@ TEST(Launcher, APathTheFileSystemCannotBeAskedForIsRefused)
     const std::string real = home + "/What?.jpg";
     std::ofstream(real) << "jpeg";
     Instance running(true);
-    for (std::string own : {"file=" + home + "/Who?.jpg", "file=\"" + home + "/Who?.jpg\"", std::string("file=Z:\\a.jpg"),
-             std::string("file=\\\\srv\\a.jpg")}) {
+    for (std::string own : {"file=" + home + "/Who?.jpg", "file=\"" + home + "/Who?.jpg\""}) {
         Starts starts;
         EXPECT_EQ(Launch(own, starts.starter()), 1) << own;
         EXPECT_TRUE(starts.programs.empty()) << own;
@@ -221,7 +236,8 @@ TEST(Launcher, AFileNobodyTakesStartsTheMainProgramWithIt)
 
     // A path too long for the two atoms and a request with a capital F are never offered.
     Instance running(true);
-    for (std::string own : { "file=/" + std::string(kFirstAtomPath + kSecondAtomPath, 'l'), std::string("File=/a") }) {
+    for (std::string own : { "file=/" + std::string(kFirstAtomPath + kSecondAtomPath, 'l'), std::string("File=/a"),
+             std::string("profile=many/f1.jpg") }) {
         Starts starts;
         EXPECT_EQ(Launch(own, starts.starter()), 0);
         ASSERT_EQ(starts.commandLines.size(), 1u);
@@ -335,6 +351,37 @@ TEST(Launcher, AProgramFolderTheEngineCannotNameIsRefused)
     EXPECT_EQ(starts.programs.size(), 1u);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("cannot tell from another's; nothing was opened."), std::string::npos) << boxes[0];
+}
+
+// Names that would be a drive, a share or a drive-relative name on Windows are names in the
+// working folder here, and a doubled leading slash is the root: each is handed over whole, from
+// the root folder as from any other.
+TEST(Launcher, NamesOfDrivesAndSharesAreLocalNames)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    char* before = getcwd(nullptr, 0);
+    Instance running(true);
+    struct Case {
+        std::string folder, own, path;
+    } cases[] = {
+        { home, "file=A:B.jpg", home + "/A:B.jpg" },
+        { home, "file=4:3 crop.jpg", home + "/4:3 crop.jpg" },
+        { home, "file=Z:\\a.jpg", home + "/Z:\\a.jpg" },
+        { home, "file=\\\\srv\\a.jpg", home + "/\\\\srv\\a.jpg" },
+        { home, "file=/" + home + "/x.jpg", home + "/x.jpg" },
+        { "/", "file=" + home.substr(1) + "/x.jpg", home + "/x.jpg" },
+        { "/", "file=/" + home + "/x.jpg", home + "/x.jpg" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(chdir(c.folder.c_str()), 0);
+        Starts starts;
+        running.path.clear();
+        EXPECT_EQ(Launch(c.own, starts.starter()), 0) << c.own;
+        EXPECT_EQ(running.path, c.path) << c.own;
+        EXPECT_TRUE(starts.programs.empty()) << c.own;
+    }
+    EXPECT_EQ(chdir(before), 0);
+    std::free(before);
 }
 
 // A path in two atoms reaches an instance whole or not at all: where the second atom cannot be

@@ -336,11 +336,14 @@ TEST_F(LumistartRun, LaunchersStartedTogetherStartOneInstance)
 }
 
 // Lumistart installed under a folder whose name holds letters beyond ASCII, in the engine's code
-// page or not, starts the main program with the archive beside it, and a file reaches it by
-// either route: on the command line of the instance it starts, and handed over to it.
+// page or not, or a setting's form ("v=2.0", "file=x", "profile=x"), starts the main program with
+// the archive beside it (the copy has no sample project to fall back on), and a file reaches it by
+// either route: on the command line of the instance it starts, and handed over to it. Started
+// without a file, the instance receives none.
 TEST_F(LumistartRun, StartsFromAProgramFolderUnderAnyName)
 {
-    const char* names[] = { "jos\xC3\xA9", "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE", "\xE6\x97\xA5\xE6\x9C\xAC" };
+    const char* names[] = { "jos\xC3\xA9", "\xD0\xA4\xD0\xBE\xD1\x82\xD0\xBE", "\xE6\x97\xA5\xE6\x9C\xAC", "v=2.0", "file=x",
+        "profile=x" };
     size_t files = 0;
     for (const char* name : names) {
         const std::string lumistart = ProgramFolderCopy(home + "/" + name + "/app");
@@ -353,12 +356,17 @@ TEST_F(LumistartRun, StartsFromAProgramFolderUnderAnyName)
         EXPECT_EQ(Received()[files + 1], second) << name;
         files += 2;
         EndInstances();
-        // Without a file, as a user starts it.
+        // Without a file, as a user starts it; a file handed over then is the first it receives.
         EXPECT_EQ(Lumistart({}, "", lumistart), 0) << name;
         ASSERT_TRUE(WaitFor([&] { return Instances().size() == 1; })) << name << "\n" << ReadFile(errors);
+        EXPECT_EQ(Lumistart({ "file=" + second }, "", lumistart), 0) << name;
+        ASSERT_TRUE(WaitFor([&] { return Received().size() >= files + 1; })) << name << "\n" << ReadFile(errors);
+        EXPECT_EQ(Received().size(), files + 1) << name << "\n" << ReadFile(errors);
+        EXPECT_EQ(Received().back(), second) << name;
+        files += 1;
         EndInstances();
     }
-    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 3u);
+    EXPECT_EQ(Count(Logs("Lumi"), "over to the running instance"), 2 * std::size(names));
     EXPECT_EQ(Count(ReadFile(errors), "could not be"), 0u) << ReadFile(errors);
 }
 
@@ -419,3 +427,4 @@ TEST_F(LumistartRun, SaysItsOwnUsageAndRefusesAnUnknownArgument)
     EXPECT_EQ(Received()[0], elsewhere + "/--help bogus");
     EndInstances();
 }
+

@@ -7,6 +7,7 @@
 #include "Launcher.h"
 #include "win32/CodePage.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,26 +22,42 @@ constexpr const char kUsage[] =
     "and ends with the value the presentation ended with, or -1 when the project could not be\n"
     "loaded.\n";
 
+// NAME=VALUE, NAME a word: a setting, as the launcher passes them on. Any other argument (the
+// archive's absolute path, whatever its folders' names hold: "/opt/v=2.0/app/...") is the archive.
+bool IsSetting(const std::string& argument)
+{
+    const size_t equals = argument.find('=');
+    if (equals == 0 || equals == std::string::npos)
+        return false;
+    for (size_t i = 0; i < equals; ++i) {
+        const unsigned char c = static_cast<unsigned char>(argument[i]);
+        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string archive, startFile;
     bool bad = false;
-    // The file in the engine's code page, the form a file handed over by the launcher has.
-    std::vector<std::string> arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.push_back(Utf8ToAnsi(argv[i]));
-    const bool named = launcher::StartFileOf(arguments, startFile);
     for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (named && arg.find("file=") != std::string::npos)
+        const std::string arg = argv[i];
+        if (arg.compare(0, 5, "file=") == 0) {
+            // The file in the engine's code page, the form a file handed over by the launcher has.
+            std::vector<std::string> rest;
+            for (int k = i; k < argc; ++k)
+                rest.push_back(Utf8ToAnsi(argv[k]));
+            launcher::StartFileOf(rest, startFile);
             break;
+        }
         if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (arg.find('=') == std::string::npos) {
+        if (!IsSetting(arg)) {
             bad = bad || !archive.empty();
             archive = arg;
         }
