@@ -314,7 +314,9 @@ int Launch(const std::string& own, const Starter& start, unsigned long turnWait)
         Offer offer = Offer::Failed;
         if (path.size() > kFirstAtomPath + kSecondAtomPath) {
             offer = Offer::NotTaken;
-            Tell("the file's path is " + std::to_string(path.size()) + " bytes long, longer than the "
+            // With no instance running it would have gone to a new one all the same.
+            if (vivlet::AnyListensForBroadcasts())
+                Tell("the file's path is " + std::to_string(path.size()) + " bytes long, longer than the "
                 + std::to_string(kFirstAtomPath + kSecondAtomPath)
                 + " a hand-over to a running instance carries; a new instance is started with it");
         } else if (turn->Held() || turn->TimedOut()) {

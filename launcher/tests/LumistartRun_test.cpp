@@ -428,3 +428,16 @@ TEST_F(LumistartRun, SaysItsOwnUsageAndRefusesAnUnknownArgument)
     EndInstances();
 }
 
+// A path longer than a hand-over carries goes on a new instance's command line whole; the user is
+// told why only where an instance runs that it could not be handed to.
+TEST_F(LumistartRun, APathTooLongForAHandOverIsToldOnlyWhereAnInstanceRuns)
+{
+    const std::string path = elsewhere + "/" + std::string(480, 'l') + ".jpg";
+    for (size_t started = 1; started <= 2; ++started) {
+        EXPECT_EQ(Lumistart({ "file=" + path }), 0);
+        ASSERT_TRUE(WaitFor([&] { return Received().size() == started; })) << ReadFile(errors);
+        EXPECT_EQ(Received().back(), path);
+        EXPECT_EQ(Count(ReadFile(errors), "a hand-over to a running instance carries"), started - 1) << ReadFile(errors);
+    }
+    EndInstances();
+}

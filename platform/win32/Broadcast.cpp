@@ -181,6 +181,17 @@ bool vivlet::ListensForBroadcasts(DWORD processId)
     return !bus::Endpoints(kPrefix + std::to_string(processId) + "-").empty();
 }
 
+bool vivlet::AnyListensForBroadcasts()
+{
+    // A socket of a process that ended without removing it is no listener.
+    for (const std::string& name : bus::Endpoints(kPrefix)) {
+        long pid = std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
+        if (pid > 0 && !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
+            return true;
+    }
+    return false;
+}
+
 long BroadcastSystemMessageA(DWORD flags, LPDWORD recipients, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message < WM_USER) {

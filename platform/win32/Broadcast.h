@@ -29,5 +29,7 @@ namespace vivlet {
 void ListenForBroadcasts();
 // True when the process of the id listens for broadcasts of this home.
 bool ListensForBroadcasts(DWORD processId);
+// True when some process of this home listens for broadcasts.
+bool AnyListensForBroadcasts();
 
 } // namespace vivlet
