@@ -1,7 +1,9 @@
 // x_peer (testsupport/programs/x_peer.cpp), another program on the X display, as the tests
-// labelled xvfb start it; their program defines X_PEER, its path.
+// labelled xvfb start it; their program defines X_PEER, its path. What it prints is kept for
+// Output.
 #pragma once
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,10 +20,25 @@ public:
         for (std::string& a : args_)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, X_PEER, nullptr, nullptr, argv.data(), ::environ) != 0)
+        int out[2] = { -1, -1 };
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (pipe2(out, O_CLOEXEC) == 0) {
+            posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+            output_ = out[0];
+        }
+        if (posix_spawn(&pid_, X_PEER, &actions, nullptr, argv.data(), ::environ) != 0)
             pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (out[1] >= 0)
+            close(out[1]);
     }
-    ~XPeer() { Wait(); }
+    ~XPeer()
+    {
+        Wait();
+        if (output_ >= 0)
+            close(output_);
+    }
     XPeer(const XPeer&) = delete;
     XPeer& operator=(const XPeer&) = delete;
 
@@ -39,9 +56,20 @@ public:
             pid_ = -1;
         return pid_ < 0 && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // What it printed, once it has ended.
+    std::string Output()
+    {
+        Wait();
+        char buffer[4096];
+        for (ssize_t n; output_ >= 0 && (n = read(output_, buffer, sizeof buffer)) > 0;)
+            printed_.append(buffer, static_cast<size_t>(n));
+        return printed_;
+    }
 
 private:
     std::vector<std::string> args_;
     pid_t pid_ = -1;
     int status_ = -1;
+    int output_ = -1;
+    std::string printed_;
 };

@@ -9,6 +9,9 @@
 //                               refused" as the target ends the drop.
 //   x_peer drag X Y textfile FILE
 //                               the same with the text in FILE.
+//   x_peer drag X Y KIND WHAT incr|refuse
+//                               the same, the data sent by INCR in pieces of 64 KiB (as toolkits
+//                               send large data), or the conversion refused (answered None).
 //   x_peer vanish WHEN X Y      starts a drag to the window under the root point (X, Y), offering
 //                               more types than the first message holds, and goes mid-drag: its
 //                               window is destroyed after "enter", after "position" or after
@@ -22,6 +25,9 @@
 //                               over it (transient for it).
 //   x_peer close CAPTION        waits for a window named CAPTION and asks it to close, as its
 //                               close button does (WM_DELETE_WINDOW).
+//   x_peer own FILE [incr]      holds the clipboard (CLIPBOARD) with the text in FILE, offered as
+//                               UTF8_STRING (by INCR with "incr"), and ends once one program has
+//                               taken it whole. Prints "taken BYTES".
 //
 // Exits 0 when it did all that, 1 when the display, the window, its going or the target's answer
 // failed to come within 20 seconds, 2 on bad arguments, 3 when the window stands over no OWNER.
@@ -34,6 +40,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +128,66 @@ bool NextEvent(XEvent& e, Clock::time_point until)
     return true;
 }
 
+constexpr size_t kPiece = 64 * 1024;
+
+// Answers a request for the selection: the data whole into the requestor's property, by INCR, or
+// refused. Pieces of an INCR transfer follow as the requestor deletes the property (Pieces).
+struct Sender {
+    std::string data;
+    std::string how; // "", "incr" or "refuse"
+    Window requestor = None;
+    Atom property = None, type = None;
+    size_t sent = 0;
+    bool incr = false, ended = false;
+
+    void Answer(const XSelectionRequestEvent& r, bool offered)
+    {
+        XEvent answer {};
+        answer.xselection.type = SelectionNotify;
+        answer.xselection.display = g_display;
+        answer.xselection.requestor = r.requestor;
+        answer.xselection.selection = r.selection;
+        answer.xselection.target = r.target;
+        answer.xselection.time = r.time;
+        answer.xselection.property = None;
+        const Atom property = r.property == None ? r.target : r.property;
+        if (offered && how == "incr") {
+            requestor = r.requestor;
+            this->property = property;
+            type = r.target;
+            sent = 0;
+            incr = true;
+            XSelectInput(g_display, requestor, PropertyChangeMask);
+            const long size = static_cast<long>(data.size());
+            XChangeProperty(g_display, requestor, property, AtomOf("INCR"), 32, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(&size), 1);
+            answer.xselection.property = property;
+        } else if (offered && how != "refuse") {
+            XChangeProperty(g_display, r.requestor, property, r.target, 8, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+            answer.xselection.property = property;
+            ended = true;
+        }
+        XSendEvent(g_display, r.requestor, False, NoEventMask, &answer);
+        XFlush(g_display);
+    }
+    // The requestor deleted the property: the next piece, the last one empty.
+    void Pieces(const XPropertyEvent& p)
+    {
+        if (!incr || p.window != requestor || p.atom != property || p.state != PropertyDelete)
+            return;
+        const size_t n = std::min(kPiece, data.size() - sent);
+        XChangeProperty(g_display, requestor, property, type, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(data.data() + sent), static_cast<int>(n));
+        XFlush(g_display);
+        sent += n;
+        if (n == 0) {
+            incr = false;
+            ended = true;
+        }
+    }
+};
+
 // The drag source's window, owning the drag's selection, with the pointer grabbed and carried to
 // the root point (X, Y); the window under it that takes drops, or None.
 Window StartDrag(Window source, int x, int y)
@@ -141,7 +208,7 @@ Window StartDrag(Window source, int x, int y)
     return target;
 }
 
-int Drag(int x, int y, const char* type, const std::string& data)
+int Drag(int x, int y, const char* type, const std::string& data, const std::string& how)
 {
     const Window source = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), 0, 0, 1, 1, 0, 0, 0);
     const Atom selection = AtomOf("XdndSelection"), offered = AtomOf(type);
@@ -153,27 +220,16 @@ int Drag(int x, int y, const char* type, const std::string& data)
     SendMessage(target, AtomOf("XdndPosition"), long(source), 0, (long(x) << 16) | y, CurrentTime,
         long(AtomOf("XdndActionCopy")));
     bool dropped = false;
+    Sender sender { data, how };
     for (XEvent e; NextEvent(e, until);) {
         if (e.type == ClientMessage && e.xclient.message_type == AtomOf("XdndStatus") && !dropped) {
             SendMessage(target, AtomOf("XdndDrop"), long(source), 0, CurrentTime, 0, 0);
             dropped = true;
         } else if (e.type == SelectionRequest) {
             const XSelectionRequestEvent& r = e.xselectionrequest;
-            XEvent answer {};
-            answer.xselection.type = SelectionNotify;
-            answer.xselection.display = g_display;
-            answer.xselection.requestor = r.requestor;
-            answer.xselection.selection = r.selection;
-            answer.xselection.target = r.target;
-            answer.xselection.time = r.time;
-            answer.xselection.property = None;
-            if (r.selection == selection && r.target == offered) {
-                XChangeProperty(g_display, r.requestor, r.property, offered, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
-                answer.xselection.property = r.property;
-            }
-            XSendEvent(g_display, r.requestor, False, NoEventMask, &answer);
-            XFlush(g_display);
+            sender.Answer(r, r.selection == selection && r.target == offered);
+        } else if (e.type == PropertyNotify) {
+            sender.Pieces(e.xproperty);
         } else if (e.type == ClientMessage && e.xclient.message_type == AtomOf("XdndFinished")) {
             XUngrabPointer(g_display, CurrentTime);
             XSync(g_display, False);
@@ -183,6 +239,47 @@ int Drag(int x, int y, const char* type, const std::string& data)
     }
     std::fprintf(stderr, "x_peer: the target did not end the drop (%s)\n", dropped ? "dropped" : "no status");
     return 1;
+}
+
+// Holds the clipboard until one requestor has taken the text whole.
+int Own(const std::string& text, const std::string& how)
+{
+    const Window owner = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), 0, 0, 1, 1, 0, 0, 0);
+    const Atom clipboard = AtomOf("CLIPBOARD"), utf8 = AtomOf("UTF8_STRING"), targets = AtomOf("TARGETS");
+    XSetSelectionOwner(g_display, clipboard, owner, CurrentTime);
+    if (XGetSelectionOwner(g_display, clipboard) != owner) {
+        std::fprintf(stderr, "x_peer: the clipboard could not be taken\n");
+        return 1;
+    }
+    Sender sender { text, how };
+    const auto until = Clock::now() + kPatience;
+    for (XEvent e; !sender.ended && NextEvent(e, until);) {
+        if (e.type == SelectionRequest) {
+            const XSelectionRequestEvent& r = e.xselectionrequest;
+            if (r.target == targets) {
+                const Atom offered[] = { targets, utf8 };
+                XChangeProperty(g_display, r.requestor, r.property, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(offered), 2);
+                XEvent answer {};
+                answer.xselection = { SelectionNotify, 0, True, g_display, r.requestor, r.selection, r.target,
+                    r.property, r.time };
+                XSendEvent(g_display, r.requestor, False, NoEventMask, &answer);
+                XFlush(g_display);
+            } else {
+                sender.Answer(r, r.selection == clipboard && r.target == utf8);
+            }
+        } else if (e.type == PropertyNotify) {
+            sender.Pieces(e.xproperty);
+        }
+    }
+    if (!sender.ended) {
+        std::fprintf(stderr, "x_peer: no program took the clipboard's text\n");
+        return 1;
+    }
+    // The last piece is taken once the requestor deleted it.
+    XSync(g_display, False);
+    std::printf("taken %zu\n", sender.data.size());
+    return 0;
 }
 
 int Vanish(const std::string& when, int x, int y)
@@ -357,15 +454,20 @@ int main(int argc, char** argv)
     }
     XSetErrorHandler(PassOver);
     int status = 2;
-    if (mode == "drag" && argc == 6) {
+    const std::string how = (mode == "drag" && argc == 7) || (mode == "own" && argc == 4) ? argv[argc - 1] : "";
+    if (how != "" && how != "incr" && how != "refuse") {
+        status = 2;
+    } else if (mode == "drag" && (argc == 6 || argc == 7)) {
         const std::string kind = argv[4];
         if (kind == "uris") {
-            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/uri-list", FileText(argv[5]));
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/uri-list", FileText(argv[5]), how);
         } else if (kind == "text") {
-            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", argv[5]);
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", argv[5], how);
         } else if (kind == "textfile") {
-            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", FileText(argv[5]));
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", FileText(argv[5]), how);
         }
+    } else if (mode == "own" && (argc == 3 || argc == 4)) {
+        status = Own(FileText(argv[2]), how);
     } else if (mode == "vanish" && argc == 5) {
         status = Vanish(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     } else if (mode == "close" && argc == 3) {
@@ -374,7 +476,7 @@ int main(int argc, char** argv)
         status = Key(argv[2], argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 0) : None);
     }
     if (status == 2)
-        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
+        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT [incr|refuse] | own FILE [incr] | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
     XCloseDisplay(g_display);
     return status;
 }

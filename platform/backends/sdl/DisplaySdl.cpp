@@ -2,6 +2,10 @@
 // changed rectangle of the texture and shows it.
 #include "backends/DisplayBackend.h"
 
+#include "backends/UriList.h"
+#include "backends/sdl/SelectionTransfer.h"
+#include "backends/sdl/XdndTarget.h"
+#include "com/DesktopDrop.h"
 #include "win32/LogSink.h"
 
 #include <SDL2/SDL.h>
@@ -28,10 +32,10 @@ public:
     DisplaySdl()
     {
         wakeEvent_ = SDL_RegisterEvents(1);
-        // The display's raw events tell where a drag from another program stands and what it
-        // drops; the filter reads them as SDL takes them and keeps none in the queue.
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
         SDL_SetEventFilter(TakeEvent, this);
+        char host[256] = "";
+        if (gethostname(host, sizeof host - 1) == 0)
+            hostName_ = host;
     }
 
     const char* Name() const override { return "sdl"; }
@@ -59,6 +63,13 @@ public:
         }
         uint32_t id = SDL_GetWindowID(window);
         surfaces_[id] = { window, renderer, nullptr, 0, 0 };
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+            x11_ = info.info.x11.display;
+            xdnd_.Watch(x11_, info.info.x11.window);
+            xwindows_[info.info.x11.window] = id;
+        }
         return id;
     }
 
@@ -67,6 +78,13 @@ public:
         auto it = surfaces_.find(id);
         if (it == surfaces_.end())
             return;
+        for (auto x = xwindows_.begin(); x != xwindows_.end(); ++x) {
+            if (x->second == id) {
+                xdnd_.Forget(x11_, x->first);
+                xwindows_.erase(x);
+                break;
+            }
+        }
         if (it->second.texture)
             SDL_DestroyTexture(it->second.texture);
         SDL_DestroyRenderer(it->second.renderer);
@@ -237,10 +255,30 @@ public:
         return chosen;
     }
 
-    bool SetClipboardText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+    bool SetClipboardText(const std::string& utf8) override
+    {
+        if (SDL_SetClipboardText(utf8.c_str()) != 0)
+            return false;
+        // The window SDL holds the clipboard with, asked on its own connection after its claim.
+        if (x11_)
+            clipboardOwner_ = XGetSelectionOwner(x11_, XInternAtom(x11_, "CLIPBOARD", False));
+        return true;
+    }
 
+    // Another program's text is read by the display itself, whole also when it comes in pieces;
+    // SDL reads only its own.
     bool GetClipboardText(std::string& utf8) override
     {
+        if (x11_) {
+            switch (ReadClipboardText(DisplayString(x11_), clipboardOwner_, kMaxDropText, 3000, utf8)) {
+            case ClipboardRead::Text:
+                return true;
+            case ClipboardRead::Nothing:
+                return false;
+            case ClipboardRead::Ours:
+                break;
+            }
+        }
         char* text = SDL_GetClipboardText();
         if (!text)
             return false;
@@ -250,23 +288,18 @@ public:
     }
 
 private:
-    // Drop events are taken as SDL posts them, outside its queue: the queue holds 65,535 events,
-    // and a drop of more names would lose its end there. The names of one drop come together
-    // and land at one point: the drag's last position, which the source told in its last
-    // XdndPosition, or the pointer where it told none. SDL counts a drop as begun, and as ended,
-    // only once it has queued those two events: they go into the queue as well, where the display
-    // passes over them.
+    // Drop events are collected outside SDL's queue: the queue holds 65,535 events, and a drop of
+    // more names would lose its end there. The names of one drop come together and land at one
+    // point: the drag's last position, which the source told in its last XdndPosition, or the
+    // pointer where it told none. Drops from other programs on X come from the display's own
+    // reading (DeliverDrop); those SDL posts (pushed by another part of the program) are taken
+    // as it posts them, and SDL counts a drop as begun, and as ended, only once it has queued
+    // those two events: they go into the queue as well, where the display passes over them.
     static int SDLCALL TakeEvent(void* self, SDL_Event* event)
     {
-        auto* display = static_cast<DisplaySdl*>(self);
-        if (event->type == SDL_SYSWMEVENT) {
-            if (event->syswm.msg && event->syswm.msg->subsystem == SDL_SYSWM_X11)
-                display->xdnd_.Read(event->syswm.msg->msg.x11.event);
-            return 0;
-        }
         if (!IsDrop(event->type))
             return 1;
-        display->CollectDrop(*event);
+        static_cast<DisplaySdl*>(self)->CollectDrop(*event);
         return event->type == SDL_DROPBEGIN || event->type == SDL_DROPCOMPLETE;
     }
 
@@ -274,40 +307,46 @@ private:
     {
         {
             std::lock_guard lock(dropsLock_);
-            if (event.type == SDL_DROPTEXT && xdnd_.ReadText()) {
-                // SDL's pieces of a text the display has read whole: one per line, without the
-                // line ends and the empty lines.
-                SDL_free(event.drop.file);
-            } else {
-                if (event.type == SDL_DROPBEGIN || !inDrop_)
-                    collectPoint_ = DropPointOn(event.drop.windowID);
-                if (event.type == SDL_DROPCOMPLETE)
-                    PushWholeText(event.drop.windowID);
-                drops_.push_back({ event, collectPoint_ });
-                if (event.type == SDL_DROPBEGIN)
-                    PushWholeText(event.drop.windowID);
-            }
+            if (event.type == SDL_DROPBEGIN || !inDrop_)
+                collectPoint_ = DropPointOn(event.drop.windowID);
+            drops_.push_back({ event, collectPoint_ });
             if (event.type == SDL_DROPBEGIN)
                 inDrop_ = true;
-            else if (event.type == SDL_DROPCOMPLETE) {
+            else if (event.type == SDL_DROPCOMPLETE)
                 inDrop_ = false;
-                xdnd_.EndDrop();
-            }
         }
         Wake();
     }
 
-    // The dropped text the display read whole, as one drop event.
-    void PushWholeText(Uint32 windowId)
+    // A drop from another program, read whole: its names (a "text/uri-list", each entry that
+    // names no local file as an empty name, which the drop counts as left out) or its text, up
+    // to a zero byte, as one drop between its begin and its end.
+    void DeliverDrop(::Window xwindow, bool names, std::string& data)
     {
-        std::string whole;
-        if (!xdnd_.TakeText(whole))
+        auto it = xwindows_.find(xwindow);
+        if (it == xwindows_.end())
             return;
-        SDL_Event text {};
-        text.type = SDL_DROPTEXT;
-        text.drop.windowID = windowId;
-        text.drop.file = SDL_strdup(whole.c_str());
-        drops_.push_back({ text, collectPoint_ });
+        const Uint32 windowId = it->second;
+        {
+            std::lock_guard lock(dropsLock_);
+            collectPoint_ = DropPointOn(windowId);
+            auto push = [&](Uint32 type, const char* text) {
+                SDL_Event e {};
+                e.type = type;
+                e.drop.windowID = windowId;
+                e.drop.file = text ? SDL_strdup(text) : nullptr;
+                drops_.push_back({ e, collectPoint_ });
+            };
+            push(SDL_DROPBEGIN, nullptr);
+            if (names) {
+                for (const std::string& name : LocalNamesOfUriList(data, hostName_))
+                    push(SDL_DROPFILE, name.c_str());
+            } else {
+                push(SDL_DROPTEXT, data.c_str());
+            }
+            push(SDL_DROPCOMPLETE, nullptr);
+        }
+        Wake();
     }
 
     bool HasCollectedDrop()
@@ -356,96 +395,6 @@ private:
         return { x - left, y - top };
     }
 
-    // What the display's raw events tell of a drag from another program (the XDND protocol):
-    // where the source last said the drag stands over a window of ours, and the text it
-    // dropped, read whole from the selection before SDL splits it into lines. Read on the thread
-    // that pumps the display.
-    class XdndTrail {
-    public:
-        void Read(const XEvent& e)
-        {
-            if (e.type == ClientMessage) {
-                Atoms(e.xany.display);
-                const XClientMessageEvent& m = e.xclient;
-                if (m.message_type == enter_ || m.message_type == leave_) {
-                    positioned_ = false;
-                } else if (m.message_type == position_) {
-                    positioned_ = true;
-                    window_ = m.window;
-                    rootX_ = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF);
-                    rootY_ = static_cast<int>(m.data.l[2] & 0xFFFF);
-                }
-            } else if (e.type == SelectionNotify) {
-                Atoms(e.xany.display);
-                const XSelectionEvent& s = e.xselection;
-                if (s.selection == selection_ && s.target == plainText_ && s.property != None)
-                    ReadText(s.display, s.requestor, s.property);
-            }
-        }
-        bool PositionOn(::Window window, int& rootX, int& rootY) const
-        {
-            if (!positioned_ || window != window_)
-                return false;
-            rootX = rootX_;
-            rootY = rootY_;
-            return true;
-        }
-        // Whether the drop's text was read whole.
-        bool ReadText() const { return read_; }
-        // The text read whole, once.
-        bool TakeText(std::string& text)
-        {
-            if (!read_ || taken_)
-                return false;
-            taken_ = true;
-            text = std::move(text_);
-            return true;
-        }
-        void EndDrop()
-        {
-            positioned_ = false;
-            read_ = taken_ = false;
-            text_.clear();
-        }
-
-    private:
-        void Atoms(::Display* display)
-        {
-            if (enter_)
-                return;
-            enter_ = XInternAtom(display, "XdndEnter", False);
-            position_ = XInternAtom(display, "XdndPosition", False);
-            leave_ = XInternAtom(display, "XdndLeave", False);
-            selection_ = XInternAtom(display, "XdndSelection", False);
-            plainText_ = XInternAtom(display, "text/plain", False);
-        }
-        // The property the source wrote; SDL reads it after this, so it stays.
-        void ReadText(::Display* display, ::Window window, Atom property)
-        {
-            Atom type = None;
-            int format = 0;
-            unsigned long count = 0, left = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(display, window, property, 0, LONG_MAX / 4, False, AnyPropertyType, &type, &format,
-                    &count, &left, &data)
-                    == Success
-                && format == 8 && data) {
-                text_.assign(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), count));
-                read_ = true;
-                taken_ = false;
-            }
-            if (data)
-                XFree(data);
-        }
-
-        Atom enter_ = None, position_ = None, leave_ = None, selection_ = None, plainText_ = None;
-        bool positioned_ = false;
-        ::Window window_ = 0;
-        int rootX_ = 0, rootY_ = 0;
-        bool read_ = false, taken_ = false;
-        std::string text_;
-    };
-
     struct Surface {
         SDL_Window* window;
         SDL_Renderer* renderer;
@@ -475,7 +424,12 @@ private:
     std::deque<CollectedDrop> drops_;
     bool inDrop_ = false;
     POINT collectPoint_ {};
-    XdndTrail xdnd_;
+    // The X display SDL opened, and the surfaces of its windows.
+    ::Display* x11_ = nullptr;
+    std::map<::Window, uint32_t> xwindows_;
+    ::Window clipboardOwner_ = 0;
+    std::string hostName_;
+    XdndTarget xdnd_ { [this](::Window window, bool names, std::string& data) { DeliverDrop(window, names, data); } };
     std::atomic<bool> wakePending_ { false };
     SDL_Cursor* cursors_[9] = {};
 };

@@ -25,6 +25,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <spawn.h>
 
 namespace {
 
@@ -105,6 +109,20 @@ int DragTo(POINT at, const char* kind, const std::string& what, const std::funct
     XPeer peer({ "drag", std::to_string(at.x), std::to_string(at.y), kind, what });
     PumpWhile([&] { return !(peer.Ended() && arrived()); }, 5000);
     return peer.Wait();
+}
+
+// x_peer drags to a point and drops there, sending as told ("" whole, "incr", "refuse"); what it
+// printed of the target's answer once it has ended, the window pumping meanwhile and a little
+// after, so that whatever the drop delivered has arrived.
+std::string DropAnswer(POINT at, const char* kind, const std::string& what, const char* how)
+{
+    std::vector<std::string> args { "drag", std::to_string(at.x), std::to_string(at.y), kind, what };
+    if (*how)
+        args.emplace_back(how);
+    XPeer peer(args);
+    PumpWhile([&] { return !peer.Ended(); }, 15000);
+    PumpWhile([] { return true; }, 10);
+    return peer.Wait() == 0 ? peer.Output() : "x_peer failed";
 }
 
 // Drops on the window of DropWindows.
@@ -392,4 +410,186 @@ TEST(DisplaySdl, AProgramWithABoxUpEndsWhenItsDisplayGoes)
     EXPECT_TRUE(WindowsShow(xvfb.Name(), 2, std::chrono::seconds(20))) << "the window and its box";
     xvfb.Kill();
     EXPECT_TRUE(Ends(child, std::chrono::seconds(20)));
+}
+
+// A name list holds what other programs put there: entries without a scheme, other schemes and
+// comments come with the local files. The local files arrive, the others are counted as left out
+// (the box says how many of how many), and the source hears the drop was taken.
+TEST_F(SdlDrop, ANameListDeliversItsLocalFilesAndCountsTheOthersLeftOut)
+{
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.emplace_back(text);
+        return IDOK;
+    });
+    struct Row {
+        const char* name;
+        std::string list;
+        int drops;
+        std::string last;
+        const char* box;
+    } rows[] = {
+        { "a bare name", "photo.jpg\r\n", 0, "", "1 of the 1 dropped files were left out" },
+        { "a bare name of one byte", "p", 0, "", "1 of the 1 dropped files were left out" },
+        { "mixed", "# a comment\r\nphoto.jpg\r\nfile:///tmp/a%20b.png\r\nhttp://example.org/c.png\r\n", 1,
+            "/tmp/a b.png", "2 of the 3 dropped files were left out" },
+        { "local files only", "file:///tmp/one.png\r\nfile://localhost/tmp/two.png\r\n", 1, "/tmp/two.png", "" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        boxes.clear();
+        const int before = windows->right.drops;
+        EXPECT_EQ(DropAnswer(windows->OnScreen(true), "uris", HomeFile("list.uris", row.list), ""),
+            "finished accepted\n");
+        EXPECT_EQ(windows->right.drops, before + row.drops);
+        if (row.drops) {
+            EXPECT_EQ(windows->right.last, row.last);
+        }
+        if (*row.box) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find(row.box), std::string::npos) << boxes[0];
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+    SetMessageBoxHook(nullptr);
+}
+
+// A drop whose transfer fails delivers nothing: not the drop before it, not its lines. The
+// source that refused hears the drop was not taken; the next drag is taken as usual. The drops
+// are counted from before each failing drag.
+TEST_F(SdlDrop, ADropWhoseSourceRefusesOrGoesDeliversNothing)
+{
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.emplace_back(text);
+        return IDOK;
+    });
+    const POINT at = windows->OnScreen(true);
+    const std::string first = HomeFile("first.uris", "file:///tmp/first.png\r\n");
+    const std::string next = HomeFile("next.uris", "file:///tmp/next.png\r\n");
+    struct Step {
+        const char* before; // "uris" or "text": the drop that comes first
+        bool vanish; // the failing source goes after its drop; else it refuses
+        const char* kind; // what the refusing source offers
+    } steps[] = {
+        { "uris", true, "" },
+        { "text", true, "" },
+        { "uris", false, "uris" },
+        { "text", false, "text" },
+        { "text", false, "uris" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.before) + (step.vanish ? " then a source that goes" : " then a refusing source of ")
+            + step.kind);
+        const bool text = std::string(step.before) == "text";
+        EXPECT_EQ(DropAnswer(at, text ? "text" : "uris", text ? "A1\nA2\nA3" : first, ""), "finished accepted\n");
+        const int drops = windows->right.drops;
+        const size_t texts = windows->right.texts.size();
+        if (step.vanish) {
+            XPeer gone({ "vanish", "drop", std::to_string(at.x), std::to_string(at.y) });
+            PumpWhile([&] { return !gone.Ended(); });
+            EXPECT_EQ(gone.Wait(), 0);
+        } else {
+            const bool names = std::string(step.kind) == "uris";
+            EXPECT_EQ(DropAnswer(at, step.kind, names ? next : "B1\nB2", "refuse"), "finished refused\n");
+        }
+        // The next drop arrives, and it alone, once the failed one has gone by.
+        EXPECT_EQ(DropAnswer(at, "uris", next, ""), "finished accepted\n");
+        EXPECT_EQ(windows->right.drops, drops + 1);
+        EXPECT_EQ(windows->right.last, "/tmp/next.png");
+        EXPECT_EQ(windows->right.texts.size(), texts);
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    SetMessageBoxHook(nullptr);
+}
+
+// A source sends large data in pieces (INCR): the drop arrives whole, once, and the source hears it
+// was taken only then. A drop beyond the bounds of a drop is refused without being read.
+TEST_F(SdlDrop, ADropSentInPiecesArrivesWhole)
+{
+    std::string names, text;
+    for (int i = 0; i < 6000; ++i)
+        names += "file:///tmp/photos/picture-" + std::to_string(100000 + i) + ".png\r\n";
+    while (text.size() < 432000)
+        text += "line " + std::to_string(text.size()) + "\r\n";
+    const POINT at = windows->OnScreen(true);
+    for (const char* how : { "incr", "" }) {
+        SCOPED_TRACE(*how ? how : "whole");
+        int before = windows->right.drops;
+        windows->right.names = 0;
+        EXPECT_EQ(DropAnswer(at, "uris", HomeFile("many.uris", names), how), "finished accepted\n");
+        EXPECT_EQ(windows->right.drops, before + 1);
+        EXPECT_EQ(windows->right.names, 6000u);
+        EXPECT_EQ(windows->right.last, "/tmp/photos/picture-105999.png");
+
+        before = windows->right.drops;
+        windows->right.texts.clear();
+        EXPECT_EQ(DropAnswer(at, "textfile", HomeFile("long.txt", text), how), "finished accepted\n");
+        EXPECT_EQ(windows->right.drops, before + 1);
+        ASSERT_EQ(windows->right.texts.size(), 1u);
+        EXPECT_TRUE(windows->right.texts[0] == text);
+    }
+    const int before = windows->right.drops;
+    EXPECT_EQ(DropAnswer(at, "textfile", HomeFile("huge.txt", std::string(17 << 20, 'x')), "incr"),
+        "finished refused\n");
+    EXPECT_EQ(windows->right.drops, before);
+}
+
+namespace {
+
+// Another program's clipboard text as the display reads it, once that program holds it: asks
+// until it answers or the program ended.
+std::string PastedText(const std::function<bool()>& ended)
+{
+    std::string text;
+    Watchdog watchdog(std::chrono::seconds(60), "the paste");
+    while (!vivlet::Display().GetClipboardText(text) && !ended())
+        SDL_Delay(5);
+    return text;
+}
+
+bool HasProgram(const char* name)
+{
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+// A paste from another program arrives whole, sent whole or in pieces.
+TEST_F(SdlDrop, APasteFromAnotherProgramArrivesWholeAlsoInPieces)
+{
+    std::string big;
+    while (big.size() < (1u << 20))
+        big += "paste line " + std::to_string(big.size()) + "\n";
+    const std::string small(1000, 'k');
+    const std::string* texts[] = { &small, &big };
+    for (const char* how : { "", "incr" }) {
+        for (const std::string* text : texts) {
+            SCOPED_TRACE(std::string(*how ? how : "whole") + " " + std::to_string(text->size()));
+            XPeer owner({ "own", HomeFile("clip.txt", *text), how });
+            EXPECT_TRUE(PastedText([&] { return owner.Ended(); }) == *text);
+            EXPECT_EQ(owner.Output(), "taken " + std::to_string(text->size()) + "\n");
+        }
+    }
+    // From xclip, as a user copies in a terminal.
+    const char* ci = std::getenv("CI");
+    if (!HasProgram("xclip")) {
+        ASSERT_FALSE(ci && std::string(ci) == "true") << "xclip is missing (tools/setup installs it)";
+        GTEST_SKIP() << "no xclip";
+    }
+    for (const std::string* text : texts) {
+        SCOPED_TRACE("xclip " + std::to_string(text->size()));
+        const std::string file = HomeFile("xclip.txt", *text);
+        const char* argv[] = { "xclip", "-quiet", "-selection", "clipboard", "-i", file.c_str(), nullptr };
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawnp(&pid, "xclip", nullptr, nullptr, const_cast<char**>(argv), ::environ), 0);
+        int status = 0;
+        EXPECT_TRUE(PastedText([&] { return waitpid(pid, &status, WNOHANG) == pid && (pid = -1); }) == *text);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, &status, 0);
+        }
+    }
 }

@@ -1,0 +1,234 @@
+#include "backends/sdl/XdndTarget.h"
+
+#include "com/DesktopDrop.h"
+#include "win32/LogSink.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+
+// Xlib's event filters, which its input methods use: an event of the window within the types,
+// passed to XFilterEvent (which SDL calls first for every event it takes), goes to the filter,
+// and no further when the filter answers True. Exported by every Xlib, declared in none of its
+// public headers.
+extern "C" {
+void _XRegisterFilterByType(Display* display, Window window, int startType, int endType,
+    Bool (*filter)(Display*, Window, XEvent*, XPointer), XPointer clientData);
+void _XUnregisterFilter(Display* display, Window window, Bool (*filter)(Display*, Window, XEvent*, XPointer),
+    XPointer clientData);
+}
+
+namespace vivlet {
+
+namespace {
+
+constexpr long kVersion = 5;
+
+} // namespace
+
+void XdndTarget::Atoms(::Display* display)
+{
+    if (display_)
+        return;
+    display_ = display;
+    enter_ = XInternAtom(display, "XdndEnter", False);
+    position_ = XInternAtom(display, "XdndPosition", False);
+    status_ = XInternAtom(display, "XdndStatus", False);
+    leave_ = XInternAtom(display, "XdndLeave", False);
+    drop_ = XInternAtom(display, "XdndDrop", False);
+    finished_ = XInternAtom(display, "XdndFinished", False);
+    selection_ = XInternAtom(display, "XdndSelection", False);
+    typeList_ = XInternAtom(display, "XdndTypeList", False);
+    copy_ = XInternAtom(display, "XdndActionCopy", False);
+    aware_ = XInternAtom(display, "XdndAware", False);
+    property_ = XInternAtom(display, "VIVLET_DROP", False);
+    uriList_ = XInternAtom(display, "text/uri-list", False);
+    texts_[0] = XInternAtom(display, "text/plain;charset=utf-8", False);
+    texts_[1] = XInternAtom(display, "UTF8_STRING", False);
+    texts_[2] = XInternAtom(display, "text/plain", False);
+}
+
+void XdndTarget::Watch(::Display* display, ::Window window)
+{
+    Atoms(display);
+    _XRegisterFilterByType(display, window, PropertyNotify, ClientMessage, Filter, reinterpret_cast<XPointer>(this));
+    const long version = kVersion;
+    XChangeProperty(display, window, aware_, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(&version), 1);
+    // The pieces of a transfer are told by changes of the window's property.
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes(display, window, &attributes))
+        XSelectInput(display, window, attributes.your_event_mask | PropertyChangeMask);
+}
+
+void XdndTarget::Forget(::Display* display, ::Window window)
+{
+    _XUnregisterFilter(display, window, Filter, reinterpret_cast<XPointer>(this));
+    if (source_ != None && target_ == window) {
+        transfer_.Abandon();
+        Finish(false);
+    }
+}
+
+bool XdndTarget::PositionOn(::Window window, int& rootX, int& rootY) const
+{
+    if (!positioned_ || window != target_)
+        return false;
+    rootX = rootX_;
+    rootY = rootY_;
+    return true;
+}
+
+Bool XdndTarget::Filter(::Display*, ::Window, XEvent* event, XPointer self)
+{
+    return reinterpret_cast<XdndTarget*>(self)->Take(*event) ? True : False;
+}
+
+bool XdndTarget::Take(const XEvent& e)
+{
+    if (e.type != ClientMessage) {
+        if (!dropping_ || !transfer_.Take(e))
+            return false;
+        if (transfer_.Ended())
+            Finish(transfer_.Now() == SelectionTransfer::State::Done);
+        return true;
+    }
+    const XClientMessageEvent& m = e.xclient;
+    const ::Window from = static_cast<::Window>(m.data.l[0]);
+    if (m.message_type == enter_) {
+        Enter(m);
+    } else if (m.message_type == position_) {
+        if (from == source_ && !dropping_) {
+            target_ = m.window;
+            positioned_ = true;
+            rootX_ = static_cast<int>((m.data.l[2] >> 16) & 0xFFFF);
+            rootY_ = static_cast<int>(m.data.l[2] & 0xFFFF);
+            AnswerPosition();
+        }
+    } else if (m.message_type == leave_) {
+        if (from == source_ && !dropping_) {
+            source_ = None;
+            positioned_ = false;
+        }
+    } else if (m.message_type == drop_) {
+        if (from == source_ && !dropping_)
+            Drop(m);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void XdndTarget::Enter(const XClientMessageEvent& m)
+{
+    // A drag that did not end (its source went mid-transfer) ends here, unanswered.
+    if (dropping_) {
+        transfer_.Abandon();
+        Finish(false);
+    }
+    source_ = static_cast<::Window>(m.data.l[0]);
+    target_ = m.window;
+    version_ = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
+    positioned_ = false;
+    type_ = None;
+    if (m.data.l[1] & 1) {
+        // More types than the message holds: listed on the source's window.
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, source_, typeList_, 0, 256, False, XA_ATOM, &type, &format, &count, &after,
+                &data)
+                == Success
+            && data && format == 32) {
+            const long* listed = reinterpret_cast<const long*>(data);
+            Atom types[256];
+            for (unsigned long i = 0; i < count && i < 256; ++i)
+                types[i] = static_cast<Atom>(listed[i]);
+            type_ = Pick(types, std::min(count, 256ul));
+        }
+        if (data)
+            XFree(data);
+    } else {
+        const Atom types[] = { static_cast<Atom>(m.data.l[2]), static_cast<Atom>(m.data.l[3]),
+            static_cast<Atom>(m.data.l[4]) };
+        type_ = Pick(types, 3);
+    }
+}
+
+// Names before text, and a text in UTF-8 before one in an unnamed encoding.
+Atom XdndTarget::Pick(const Atom* types, unsigned long count) const
+{
+    const Atom preferred[] = { uriList_, texts_[0], texts_[1], texts_[2] };
+    for (Atom wanted : preferred) {
+        if (std::find(types, types + count, wanted) != types + count)
+            return wanted;
+    }
+    return None;
+}
+
+void XdndTarget::Tell(Atom message, long l1, long l2, long l4)
+{
+    XEvent e {};
+    e.xclient.type = ClientMessage;
+    e.xclient.display = display_;
+    e.xclient.window = source_;
+    e.xclient.message_type = message;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(target_);
+    e.xclient.data.l[1] = l1;
+    e.xclient.data.l[2] = l2;
+    e.xclient.data.l[4] = l4;
+    XSendEvent(display_, source_, False, NoEventMask, &e);
+    XFlush(display_);
+}
+
+void XdndTarget::AnswerPosition()
+{
+    // Taken (or not), and a position wanted at every move (the rectangle is empty).
+    Tell(status_, type_ != None ? 3 : 2, 0, type_ != None ? static_cast<long>(copy_) : 0);
+}
+
+void XdndTarget::Drop(const XClientMessageEvent& m)
+{
+    target_ = m.window;
+    if (type_ == None) {
+        Finish(false);
+        return;
+    }
+    dropping_ = true;
+    const Time time = version_ >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime;
+    transfer_.Ask(display_, m.window, selection_, type_, property_, time,
+        type_ == uriList_ ? kMaxDropBytes : kMaxDropText);
+}
+
+void XdndTarget::Finish(bool accepted)
+{
+    const bool names = type_ == uriList_;
+    switch (transfer_.Now()) {
+    case SelectionTransfer::State::Done:
+        if (accepted)
+            deliver_(target_, names, transfer_.Data());
+        break;
+    case SelectionTransfer::State::Beyond:
+        LayerLogAndTell(LayerLogLevel::Warning,
+            "display: a drop of %s of at least %zu bytes is refused; a drop takes at most %zu bytes of %s",
+            names ? "names" : "text", transfer_.Size(), names ? kMaxDropBytes : kMaxDropText,
+            names ? "names" : "text");
+        break;
+    case SelectionTransfer::State::Unreadable:
+        LayerLog(LayerLogLevel::Warning, "display: a drop came in a form other than 8-bit text and is refused");
+        break;
+    default:
+        break;
+    }
+    if (source_ != None)
+        Tell(finished_, accepted ? 1 : 0, accepted ? static_cast<long>(copy_) : 0, 0);
+    transfer_.Abandon();
+    dropping_ = false;
+    source_ = None;
+    positioned_ = false;
+    type_ = None;
+}
+
+} // namespace vivlet
