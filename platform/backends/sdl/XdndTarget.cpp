@@ -66,7 +66,7 @@ void XdndTarget::Forget(::Display* display, ::Window window)
     _XUnregisterFilter(display, window, Filter, reinterpret_cast<XPointer>(this));
     if (source_ != None && target_ == window) {
         transfer_.Abandon();
-        Finish(false);
+        Finish();
     }
 }
 
@@ -90,7 +90,7 @@ bool XdndTarget::Take(const XEvent& e)
         if (!dropping_ || !transfer_.Take(e))
             return false;
         if (transfer_.Ended())
-            Finish(transfer_.Now() == SelectionTransfer::State::Done);
+            Finish();
         return true;
     }
     const XClientMessageEvent& m = e.xclient;
@@ -121,10 +121,10 @@ bool XdndTarget::Take(const XEvent& e)
 
 void XdndTarget::Enter(const XClientMessageEvent& m)
 {
-    // A drag that did not end (its source went mid-transfer) ends here, unanswered.
+    // A drag that did not end (its source went mid-transfer) ends here, not taken.
     if (dropping_) {
         transfer_.Abandon();
-        Finish(false);
+        Finish();
     }
     source_ = static_cast<::Window>(m.data.l[0]);
     target_ = m.window;
@@ -193,7 +193,7 @@ void XdndTarget::Drop(const XClientMessageEvent& m)
 {
     target_ = m.window;
     if (type_ == None) {
-        Finish(false);
+        Finish();
         return;
     }
     dropping_ = true;
@@ -202,13 +202,18 @@ void XdndTarget::Drop(const XClientMessageEvent& m)
         type_ == uriList_ ? kMaxDropBytes : kMaxDropText);
 }
 
-void XdndTarget::Finish(bool accepted)
+void XdndTarget::Finish()
 {
     const bool names = type_ == uriList_;
+    const bool accepted = transfer_.Now() == SelectionTransfer::State::Done;
     switch (transfer_.Now()) {
     case SelectionTransfer::State::Done:
-        if (accepted)
-            deliver_(target_, names, transfer_.Data());
+        LayerLog(LayerLogLevel::Info, "display: a drop of %zu bytes of %s arrived from another program",
+            transfer_.Data().size(), names ? "names" : "text");
+        deliver_(target_, names, transfer_.Data());
+        break;
+    case SelectionTransfer::State::Refused:
+        LayerLog(LayerLogLevel::Info, "display: the source of a drop refused it or went; nothing is delivered");
         break;
     case SelectionTransfer::State::Beyond:
         LayerLogAndTell(LayerLogLevel::Warning,

@@ -36,8 +36,9 @@ private:
     void AnswerPosition();
     // A message to the source about the drop on the target window.
     void Tell(Atom message, long l1, long l2, long l4);
-    // Ends the drag: the source hears whether the drop was taken.
-    void Finish(bool accepted);
+    // Ends the drag: the source hears whether the drop was taken (its data arrived whole), and a
+    // drop taken is delivered.
+    void Finish();
     void Atoms(::Display* display);
     Atom Pick(const Atom* types, unsigned long count) const;
 
