@@ -30,7 +30,8 @@
 //                               taken it whole. Prints "taken BYTES".
 //
 // Exits 0 when it did all that, 1 when the display, the window, its going or the target's answer
-// failed to come within 20 seconds, 2 on bad arguments, 3 when the window stands over no OWNER.
+// failed to come within two minutes (a guard against a hang: a loaded machine
+// may take its time), 2 on bad arguments, 3 when the window stands over no OWNER.
 //
 // The display may be shared with other programs, whose windows come and go while this one looks
 // through the tree (an error about a window that went is passed over) and which may take the
@@ -53,7 +54,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr auto kPatience = std::chrono::seconds(20);
+constexpr auto kPatience = std::chrono::seconds(120);
 
 Display* g_display = nullptr;
 
