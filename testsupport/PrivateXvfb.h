@@ -13,10 +13,11 @@
 #include <thread>
 #include <unistd.h>
 
-// A private virtual X server on a free display number, which the test may kill.
+// A private virtual X server on a free display number, which the test may kill; its screen as
+// Xvfb takes it (width x height x depth).
 class PrivateXvfb {
 public:
-    PrivateXvfb()
+    explicit PrivateXvfb(const char* screen = "800x600x24")
     {
         int number[2];
         if (pipe(number) != 0)
@@ -26,7 +27,7 @@ public:
             dup2(number[1], 3);
             int quiet = open("/dev/null", O_WRONLY);
             dup2(quiet, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "800x600x24", "-nolisten", "tcp",
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp",
                 static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -53,37 +54,41 @@ private:
     std::string name_;
 };
 
-// Whether so many top-level windows show on the display within the time.
-inline bool WindowsShow(const std::string& display, unsigned windows, std::chrono::seconds limit)
+// Whether so many top-level windows show on the display within the time; with shown false,
+// whether so many are made, shown or not (a program has opened the display and makes its
+// windows).
+inline bool WindowsShow(const std::string& display, unsigned windows, std::chrono::seconds limit, bool shown = true)
 {
     Display* x = XOpenDisplay(display.c_str());
     if (!x)
         return false;
-    bool shown = false;
-    for (auto until = std::chrono::steady_clock::now() + limit; !shown && std::chrono::steady_clock::now() < until;) {
+    bool there = false;
+    for (auto until = std::chrono::steady_clock::now() + limit; !there && std::chrono::steady_clock::now() < until;) {
         Window root = None, parent = None, *children = nullptr;
         unsigned count = 0, viewable = 0;
         if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
             for (unsigned i = 0; i < count; ++i) {
                 XWindowAttributes a {};
-                if (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable)
+                if (!shown || (XGetWindowAttributes(x, children[i], &a) && a.map_state == IsViewable))
                     ++viewable;
             }
             if (children)
                 XFree(children);
         }
-        shown = viewable >= windows;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        there = viewable >= windows;
+        if (!there)
+            std::this_thread::sleep_for(std::chrono::milliseconds(shown ? 50 : 2));
     }
     XCloseDisplay(x);
-    return shown;
+    return there;
 }
 
-// Whether the process ends within the time; one still there then is killed.
-inline bool Ends(pid_t pid, std::chrono::seconds limit)
+// Whether the process ends within the time, with its wait status; one still there then is
+// killed.
+inline bool Ends(pid_t pid, std::chrono::seconds limit, int* status = nullptr)
 {
     for (auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
+        if (waitpid(pid, status, WNOHANG) == pid)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

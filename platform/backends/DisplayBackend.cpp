@@ -48,8 +48,8 @@ DisplayBackend* Make()
         if (!name || !*name)
             name = std::getenv("WAYLAND_DISPLAY");
         if (name && *name)
-            LayerLogAndTell(LayerLogLevel::Warning, "display: the display %s cannot be opened; running without a window",
-                name);
+            LayerLogAndTell(LayerLogLevel::Warning,
+                "display: the display %s cannot be opened, or shows no window; running without a window", name);
         else
             LayerLogAndTell(LayerLogLevel::Warning, "display: no display is set (DISPLAY); running without a window");
     }

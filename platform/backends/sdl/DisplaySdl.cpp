@@ -11,10 +11,15 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <climits>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +31,30 @@
 namespace vivlet {
 
 namespace {
+
+// A window the display cannot show is said once on standard error, and each time in the log.
+void TellUnshownWindow(int width, int height, const char* why)
+{
+    static std::atomic<bool> told { false };
+    if (!told.exchange(true))
+        LayerLogAndTell(LayerLogLevel::Error, "display: a window of %dx%d cannot be shown: %s", width, height, why);
+    else
+        LayerLog(LayerLogLevel::Error, "display: a window of %dx%d cannot be shown: %s", width, height, why);
+}
+
+// The process a message box is being shown for, set by the thread that shows it: SDL shows the
+// box from a child it forks, which then ends with its parent. A box left behind by a program that
+// was ended would hold the program's sockets and files, and stand on the screen for nobody.
+thread_local pid_t t_boxParent = 0;
+
+void EndBoxWithItsParent()
+{
+    if (t_boxParent == 0)
+        return;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != t_boxParent)
+        _exit(1);
+}
 
 class DisplaySdl : public DisplayBackend {
 public:
@@ -54,10 +83,13 @@ public:
         int w = std::max<LONG>(1, rect.right - rect.left);
         int h = std::max<LONG>(1, rect.bottom - rect.top);
         SDL_Window* window = SDL_CreateWindow(title, rect.left, rect.top, w, h, flags);
-        if (!window)
+        if (!window) {
+            TellUnshownWindow(w, h, SDL_GetError());
             return 0;
+        }
         SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer) {
+            TellUnshownWindow(w, h, SDL_GetError());
             SDL_DestroyWindow(window);
             return 0;
         }
@@ -250,9 +282,10 @@ public:
         box.numbuttons = static_cast<int>(data.size());
         box.buttons = data.data();
         int chosen = -1;
-        if (SDL_ShowMessageBox(&box, &chosen) != 0)
-            return 0;
-        return chosen;
+        t_boxParent = getpid();
+        int shown = SDL_ShowMessageBox(&box, &chosen);
+        t_boxParent = 0;
+        return shown == 0 ? chosen : 0;
     }
 
     bool SetClipboardText(const std::string& utf8) override
@@ -472,6 +505,60 @@ bool ShowsNothing(const char* driver)
     return false;
 }
 
+// Whether SDL draws windows on the display it opened: on an 8-bit (colour-mapped) display it
+// opens the display but can make no renderer for a window. Tried on a window never shown.
+bool DrawsWindows()
+{
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
+    if (!renderer)
+        LayerLog(LayerLogLevel::Warning, "display: SDL shows no window on the display: %s", SDL_GetError());
+    if (renderer)
+        SDL_DestroyRenderer(renderer);
+    if (window)
+        SDL_DestroyWindow(window);
+    return renderer != nullptr;
+}
+
+// libwayland writes on standard error when SDL looks for a Wayland display that is not there
+// ("XDG_RUNTIME_DIR is invalid", a socket that takes no client): while SDL looks, its lines go to
+// the log. libwayland is asked through the library SDL loads.
+class QuietWayland {
+public:
+    QuietWayland()
+    {
+        m_library = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (m_library)
+            m_setHandler = reinterpret_cast<SetHandler>(dlsym(m_library, "wl_log_set_handler_client"));
+        if (m_setHandler)
+            m_setHandler(Log);
+    }
+    ~QuietWayland()
+    {
+        if (m_setHandler)
+            m_setHandler(Write);
+        if (m_library)
+            dlclose(m_library);
+    }
+    QuietWayland(const QuietWayland&) = delete;
+    QuietWayland& operator=(const QuietWayland&) = delete;
+
+private:
+    using Handler = void (*)(const char*, va_list);
+    using SetHandler = void (*)(Handler);
+    static void Log(const char* format, va_list args)
+    {
+        char line[512];
+        std::vsnprintf(line, sizeof line, format, args);
+        line[strcspn(line, "\n")] = 0;
+        LayerLog(LayerLogLevel::Info, "display: Wayland: %s", line);
+    }
+    static void Write(const char* format, va_list args) { std::vfprintf(stderr, format, args); }
+
+    void* m_library = nullptr;
+    SetHandler m_setHandler = nullptr;
+};
+
 } // namespace
 
 } // namespace vivlet
@@ -482,17 +569,32 @@ extern "C" __attribute__((visibility("default"))) vivlet::DisplayBackend* Vivlet
     using namespace vivlet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // A window's pixels go to the display as images, never through GL: the GL library's own
+    // connection to the display ends the program by a crash when the display goes, and costs
+    // several times the memory and the time of the images.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    static pthread_once_t boxes = PTHREAD_ONCE_INIT;
+    pthread_once(&boxes, [] { pthread_atfork(nullptr, nullptr, EndBoxWithItsParent); });
     // Before SDL opens the display: SDL's own handler passes errors on to the one it found.
     g_displayProcess = getpid();
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXConnectionLost);
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    int opened = 0;
+    {
+        QuietWayland quiet;
+        opened = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (opened != 0) {
         LayerLog(LayerLogLevel::Warning, "display: %s", SDL_GetError());
         return nullptr;
     }
     if (ShowsNothing(SDL_GetCurrentVideoDriver())) {
         LayerLog(LayerLogLevel::Warning, "display: SDL offers only its \"%s\" display, which shows nothing",
             SDL_GetCurrentVideoDriver());
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    if (!DrawsWindows()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }

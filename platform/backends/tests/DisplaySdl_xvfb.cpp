@@ -1,5 +1,6 @@
 // Opens a real window on the SDL display (Xvfb under tools/test), presents a frame and reads it
 // back. Without a display it is skipped, except under CI, where it must run.
+#include "CommandOutput.h"
 #include "DropReceiver.h"
 #include "KilledProcesses.h"
 #include "PrivateXvfb.h"
@@ -590,6 +591,39 @@ TEST_F(SdlDrop, APasteFromAnotherProgramArrivesWholeAlsoInPieces)
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);
+        }
+    }
+}
+
+// A display of a depth whose windows SDL cannot draw (8-bit colour maps, as a remote session
+// set to 256 colours gives) is refused where the display is chosen, said once on standard error,
+// and the program runs as without a display; the depths SDL draws are taken.
+TEST(DisplayChoice, ADisplayOfADepthSdlCannotDrawIsRefusedAndSaidSo)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    struct Row {
+        const char* screen;
+        const char* chosen;
+    } rows[] = {
+        { "640x480x8", "headless" },
+        { "640x480x16", "sdl" },
+        { "640x480x24", "sdl" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.screen);
+        PrivateXvfb xvfb(row.screen);
+        ASSERT_FALSE(xvfb.Name().empty()) << "Xvfb did not start";
+        int code = -1;
+        const std::string out = vivlet::test::CommandOutput("env -u VIVLET_DISPLAY -u SDL_VIDEODRIVER -u WAYLAND_DISPLAY "
+            "DISPLAY=" + xvfb.Name() + " " + DISPLAY_CHOICE + " 2>&1", code);
+        EXPECT_EQ(code, 0);
+        EXPECT_NE(out.find(std::string(row.chosen) + "\n"), std::string::npos) << out;
+        const std::string said = "the display " + xvfb.Name() + " cannot be opened, or shows no window";
+        const size_t at = out.find(said);
+        EXPECT_EQ(at != std::string::npos, std::string(row.chosen) == "headless") << out;
+        if (at != std::string::npos) {
+            EXPECT_EQ(out.find(said, at + 1), std::string::npos) << "said once: " << out;
         }
     }
 }
