@@ -1,6 +1,6 @@
 // display_choice: prints the name of the display backend the window layer chooses in this
 // environment ("sdl" or "headless"); for the tests of the choice, which need a process of their
-// own. Built with the tests, installed nowhere.
+// own, and for tools/run, which asks it whether a window can be shown. Installed nowhere.
 #include "backends/DisplayBackend.h"
 
 #include <cstdio>
