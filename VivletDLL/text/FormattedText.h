@@ -28,6 +28,7 @@
 #include <list>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -388,14 +389,20 @@ public:
     // Tells a caller of the hook or of a displayer whether the text is still there after.
     LifeWatch Watch() const { return LifeWatch(m_lifeline); }
     ReplaceTextExit* GetReplaceTextExit() { return m_replaceTextExit; }
+    // How many replacements the text has taken: a caller of the hook learns whether it replaced.
+    unsigned GetReplacements() const { return m_replacements; }
 
     // Attributes and range formatting.
     TextAttribute GetRangeAttributes(Marker range);
     void SetRangeAttributes(Marker range, TextAttribute attributes);
     void SetAlignment(int paragraph, Alignment alignment);
     void SetNumbering(int paragraph, Absatz::Numbering numbering, Marker& adjust, bool notify, bool setIndents);
-    // An equal entry, else a reused free one, else a new one; the caller adds the usage. On a full
-    // table, an entry of the same character set stands in, of the same face where there is one.
+    // An equal entry, else a reused free one, else a new one; the caller adds the usage. Past
+    // kFontTableSize - kStandInRoom entries an entry of the same character set, link and host
+    // texts stands in, of the same face where there is one; else one of the set without link or
+    // host texts, added in the room held back (one per set) where the table has none.
+    static constexpr int kFontTableSize = 32767;
+    static constexpr int kStandInRoom = 256;
     short FindOrAddFont(Font& font);
     // The entries a full table's searches for stand-ins have looked at, counted.
     size_t GetFontEntriesVisited() const { return m_fontEntriesVisited; }
@@ -440,6 +447,7 @@ private:
     void AppendFontEntry(const Font& font);
     void FontFreed(short index);
     short StandInFont(const Font& font);
+    void ListStandIn(short index);
     void IndexFont(short index);
     void UnindexFont(short index);
     FormattedText(FormattedTextApplication* application, const char* rtf, std::optional<size_t> length,
@@ -539,11 +547,13 @@ private:
     std::vector<short> m_exposedFonts;
     std::set<short> m_freeFonts;
     bool m_fontTableFullLogged = false;
-    // A full table's entries by character set and face, and by character set (the first of
-    // each), made by one pass over the table once it is full; an entry taken for another font, or
-    // found changed, makes them again.
+    // A full table's entries by what a stand-in must share (character set, link, host texts) and
+    // face, and by that alone (the first of each), made by one pass over the table once it is
+    // full; an entry taken for another font, or found changed, makes them again.
     std::unordered_map<std::string, short> m_entriesByFace;
-    std::unordered_map<int, short> m_entriesBySet;
+    std::unordered_map<std::string, short> m_entriesByContent;
+    // Entries added in the held-back room: never taken for another font.
+    std::set<short> m_standInFonts;
     bool m_entriesByFaceMade = false;
     size_t m_fontEntriesVisited = 0;
     // The hook and the displayers may delete the text they are called from (see the class).

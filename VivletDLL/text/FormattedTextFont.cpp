@@ -383,7 +383,7 @@ short FormattedText::FindOrAddFont(Font& font)
         index = *m_freeFonts.begin();
         m_freeFonts.erase(m_freeFonts.begin());
         Font& entry = m_fonts[static_cast<size_t>(index)];
-        if (entry.usage != 0)
+        if (entry.usage != 0 || m_standInFonts.count(index))
             continue;
         UnindexFont(index);
         entry = font;
@@ -392,13 +392,8 @@ short FormattedText::FindOrAddFont(Font& font)
         Tell([index](FormattedTextDisplayer* d) { d->FontModified(index); });
         return index;
     }
-    if (m_fonts.size() >= 32767) {
-        if (!m_fontTableFullLogged) {
-            m_fontTableFullLogged = true;
-            TraceLog(0).Format(0, "FormattedText::FindOrAddFont: the font table is full; an entry of the set stands in");
-        }
+    if (m_fonts.size() >= static_cast<size_t>(kFontTableSize - kStandInRoom))
         return StandInFont(font);
-    }
     AppendFontEntry(font);
     index = static_cast<short>(m_fonts.size() - 1);
     Tell([index](FormattedTextDisplayer* d) { d->FontInserted(index); });
@@ -407,52 +402,111 @@ short FormattedText::FindOrAddFont(Font& font)
 
 namespace {
 
-std::string SetAndFace(const LOGFONTA& l)
+// What a stand-in must share with the font it stands for, so that a text keeps its letters and
+// its links: the character set, the link's target, the host's texts and flag. The look is left out.
+std::string ContentOf(const FormattedText::Font& f)
 {
-    return std::string(1, static_cast<char>(l.lfCharSet)) + std::string(l.lfFaceName, strnlen(l.lfFaceName, LF_FACESIZE));
+    std::string key(1, static_cast<char>(f.logFont.lfCharSet));
+    key += std::to_string(f.inherited) + (f.hostFlag ? "+" : "-");
+    const auto add = [&key](const char* text) {
+        const std::string_view v(text ? text : "");
+        key += std::to_string(v.size()) + ':';
+        key += v;
+    };
+    add(f.link && !f.link->HasNoLink() ? static_cast<const char*>(f.link->GetLink()) : "");
+    add(f.hostText1);
+    add(f.hostText2);
+    return key;
+}
+
+std::string FaceOf(const LOGFONTA& l)
+{
+    return std::string(l.lfFaceName, strnlen(l.lfFaceName, LF_FACESIZE));
+}
+
+// The font without what it would carry past its letters: no link, no host texts or flag.
+FormattedText::Font PlainOf(const FormattedText::Font& font)
+{
+    using F = FormattedText::Font;
+    F plain(font);
+    plain.SetLink(nullptr);
+    plain.hostText1 = "";
+    plain.hostText2 = "";
+    plain.hostFlag = false;
+    plain.inherited &= ~(F::InheritLink | F::InheritHostTexts | F::InheritHostFlag);
+    return plain;
 }
 
 } // namespace
 
 short FormattedText::StandInFont(const Font& font)
 {
-    // The bytes keep their letters: an entry of the same character set stands in, of the same
-    // face where there is one, else entry 0. Found through the entries by set and face, so that
-    // a miss on a full table costs what a hit does.
-    const LOGFONTA& want = font.logFont;
-    const std::string key = SetAndFace(want);
+    // An entry of the same content stands in, of the same face where there is one; else one of
+    // the same character set without link or host texts, which the room held back for stand-ins
+    // adds once per set. Found through lists made by one pass over the table once it is full, so
+    // that a miss on a full table costs what a hit does.
+    if (!m_fontTableFullLogged) {
+        m_fontTableFullLogged = true;
+        TraceLog(0).Format(0, "FormattedText::FindOrAddFont: the font table is full; further formats are shown "
+                              "in an entry of their character set, and a link or host text an entry cannot "
+                              "carry is left off");
+    }
+    const Font plain = PlainOf(font);
+    const auto find = [this](const Font& want, bool& stale) -> short {
+        const std::string content = ContentOf(want);
+        // An entry a host changed through its pointer no longer fits: the lists are made again.
+        auto fits = [&](short index, bool sameFace) {
+            const Font& entry = m_fonts[static_cast<size_t>(index)];
+            const bool fit = ContentOf(entry) == content && SameLink(entry.link, want.link)
+                && (!sameFace || FaceOf(entry.logFont) == FaceOf(want.logFont));
+            stale = stale || !fit;
+            return fit;
+        };
+        if (auto it = m_entriesByFace.find(content + FaceOf(want.logFont)); it != m_entriesByFace.end()
+            && fits(it->second, true))
+            return it->second;
+        if (auto it = m_entriesByContent.find(content); it != m_entriesByContent.end() && fits(it->second, false))
+            return it->second;
+        return -1;
+    };
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!m_entriesByFaceMade) {
             m_entriesByFace.clear();
-            m_entriesBySet.clear();
+            m_entriesByContent.clear();
             for (size_t i = 0; i < m_fonts.size(); ++i) {
                 ++m_fontEntriesVisited;
-                const LOGFONTA& l = m_fonts[i].logFont;
-                m_entriesByFace.try_emplace(SetAndFace(l), static_cast<short>(i));
-                m_entriesBySet.try_emplace(l.lfCharSet, static_cast<short>(i));
+                ListStandIn(static_cast<short>(i));
             }
             m_entriesByFaceMade = true;
         }
-        // An entry a host changed through its pointer no longer fits: the lists are made again.
-        auto fits = [&](short index, bool sameFace) {
-            const LOGFONTA& l = m_fonts[static_cast<size_t>(index)].logFont;
-            return l.lfCharSet == want.lfCharSet && (!sameFace || SetAndFace(l) == key);
-        };
-        short index = -1;
-        bool sameFace = false;
-        if (auto it = m_entriesByFace.find(key); it != m_entriesByFace.end()) {
-            index = it->second;
-            sameFace = true;
-        } else if (auto set = m_entriesBySet.find(want.lfCharSet); set != m_entriesBySet.end()) {
-            index = set->second;
-        }
+        bool stale = false;
+        short index = find(font, stale);
         if (index == -1)
-            return 0;
-        if (fits(index, sameFace))
+            index = find(plain, stale);
+        if (index != -1)
             return index;
+        if (!stale)
+            break;
         m_entriesByFaceMade = false;
     }
+    if (m_fonts.size() < static_cast<size_t>(kFontTableSize)) {
+        AppendFontEntry(plain);
+        const short index = static_cast<short>(m_fonts.size() - 1);
+        m_standInFonts.insert(index);
+        ListStandIn(index);
+        Tell([index](FormattedTextDisplayer* d) { d->FontInserted(index); });
+        return index;
+    }
+    // Only where hosts changed every held-back entry through their pointers.
     return 0;
+}
+
+void FormattedText::ListStandIn(short index)
+{
+    const Font& entry = m_fonts[static_cast<size_t>(index)];
+    const std::string content = ContentOf(entry);
+    m_entriesByFace.try_emplace(content + FaceOf(entry.logFont), index);
+    m_entriesByContent.try_emplace(content, index);
 }
 
 void FormattedText::ReleaseFonts(Marker m)

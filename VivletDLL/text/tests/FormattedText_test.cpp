@@ -534,11 +534,15 @@ TEST_F(FormattedTextTest, AnEntryChangedThroughAPointerKeptAcrossLookupsIsFound)
     EXPECT_EQ(t->GetNumOfFonts(), fonts) << "no duplicate entry";
 }
 
-TEST_F(FormattedTextTest, AFullFontTableAnswersAnEntryOfTheSameSet)
+// A full table's stand-in keeps the letters and links of the text it is given to: an entry of the
+// same character set, link and host texts, of the same face where there is one, else one of the
+// set without any, added in the room held back for them once per set.
+TEST_F(FormattedTextTest, AFullFontTableAnswersAnEntryOfTheSameSetAndLink)
 {
     FormattedText t(nullptr);
     FormattedText::Font f = PlainFont();
-    for (int i = 0; i < 32767; ++i) {
+    const int room = FormattedText::kFontTableSize - FormattedText::kStandInRoom;
+    for (int i = 0; i < room; ++i) {
         f.color = static_cast<unsigned long>(i);
         short n = t.FindOrAddFont(f);
         ASSERT_EQ(n, i);
@@ -547,6 +551,10 @@ TEST_F(FormattedTextTest, AFullFontTableAnswersAnEntryOfTheSameSet)
     t.GetFont(1234)->logFont.lfCharSet = 204;
     t.GetFont(2345)->logFont.lfCharSet = 204;
     t.GetFont(2345)->SetFaceName("Times");
+    KwLink target;
+    target.SetLink("http://x/1");
+    t.GetFont(3456)->SetLink(&target);
+    t.GetFont(4567)->hostText1 = "note";
     f.color = 0xABCDEF;
     EXPECT_EQ(t.FindOrAddFont(f), 0);
     // Letters of another set keep their set: an entry of it stands in, of the same face first.
@@ -554,14 +562,51 @@ TEST_F(FormattedTextTest, AFullFontTableAnswersAnEntryOfTheSameSet)
     EXPECT_EQ(t.FindOrAddFont(f), 1234);
     f.SetFaceName("Times");
     EXPECT_EQ(t.FindOrAddFont(f), 2345);
+    // A link or host text stands in only for itself.
+    f = PlainFont();
+    f.color = 0xABCDEF;
+    f.SetLink(&target);
+    EXPECT_EQ(t.FindOrAddFont(f), 3456);
+    KwLink other;
+    other.SetLink("http://x/2");
+    f.SetLink(&other);
+    EXPECT_EQ(t.FindOrAddFont(f), 0) << "a link no entry has is left off";
+    f.SetLink(nullptr);
+    f.hostText1 = "note";
+    EXPECT_EQ(t.FindOrAddFont(f), 4567);
+    f.hostText1 = "other";
+    EXPECT_EQ(t.FindOrAddFont(f), 0);
+    // A set no entry has: one entry of it is added, with neither link nor host text, once.
     f.logFont.lfCharSet = 238;
-    EXPECT_EQ(t.FindOrAddFont(f), 0) << "no entry of the set";
+    f.SetLink(&other);
+    const short added = t.FindOrAddFont(f);
+    EXPECT_EQ(added, room);
+    EXPECT_EQ(t.GetFont(added)->logFont.lfCharSet, 238);
+    EXPECT_EQ(t.GetFont(added)->link, nullptr);
+    EXPECT_STREQ(t.GetFont(added)->hostText1, "");
+    f.SetLink(nullptr);
+    f.color = 5;
+    EXPECT_EQ(t.FindOrAddFont(f), added) << "the set's entry stands in from then on";
+    EXPECT_EQ(t.GetNumOfFonts(), room + 1);
+    // Every set fits in the room held back, and no entry of it is taken for another font.
+    for (int set = 0; set < 256; ++set) {
+        f.logFont.lfCharSet = static_cast<BYTE>(set);
+        const short n = t.FindOrAddFont(f);
+        EXPECT_EQ(t.GetFont(n)->logFont.lfCharSet, set);
+    }
+    EXPECT_LE(t.GetNumOfFonts(), FormattedText::kFontTableSize);
     f = PlainFont();
     f.color = 77;
     EXPECT_EQ(t.FindOrAddFont(f), 77) << "equal entries are still found";
     t.GetFont(500)->RemoveUsage(1);
     f.color = 0xABCDEF;
     EXPECT_EQ(t.FindOrAddFont(f), 500) << "a freed entry is reused";
+    // The sets' entries are unused, yet never taken for another font.
+    const unsigned long colour = t.GetFont(added)->color;
+    f.color = 0xABCDEE;
+    EXPECT_EQ(t.GetFont(t.FindOrAddFont(f))->logFont.lfCharSet, 0);
+    EXPECT_EQ(t.GetFont(added)->logFont.lfCharSet, 238);
+    EXPECT_EQ(t.GetFont(added)->color, colour);
 }
 
 TEST_F(FormattedTextTest, EditsStayOutOfPrefixesAndBehindEndMarksAndKeepTheMarkersInside)

@@ -962,7 +962,7 @@ TEST_F(RTFImportTest, AFullFontTableFindsStandInsAtOnce)
     for (int i = 0; i < 200000; ++i)
         switches += "\\f" + std::to_string(32767 + i % 7000) + (i % 2 ? "\\b " : "\\b0 ") + "y";
     FormattedText once(nullptr, (faces + "}").c_str(), true, nullptr, false, nullptr, -1, 1.0);
-    ASSERT_EQ(once.GetNumOfFonts(), 32767);
+    ASSERT_EQ(once.GetNumOfFonts(), FormattedText::kFontTableSize - FormattedText::kStandInRoom);
     const size_t passes = once.GetFontEntriesVisited();
     EXPECT_GT(passes, 0u);
     EXPECT_LE(passes, 32767u);
@@ -970,6 +970,50 @@ TEST_F(RTFImportTest, AFullFontTableFindsStandInsAtOnce)
     EXPECT_EQ(changed.GetFontEntriesVisited(), passes);
     // A stand-in of the same face where there is one: the face of entry 5 named again.
     EXPECT_STREQ(changed.GetFont(FormattedText::Position(0, 5)).logFont.lfFaceName, "Face5");
+}
+
+// Past the font table's room, a format's stand-in keeps its letters and gives no text a link it
+// does not have: 40,000 links, then words of other formats and other character sets. A linked word
+// leads to its own target or nowhere; every word keeps its letters, and the export says the same.
+TEST_F(RTFImportTest, FormatsPastTheFontTableKeepTheirLettersAndLinks)
+{
+    constexpr int kLinks = 40000;
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}\\pard ";
+    for (int i = 0; i < kLinks; ++i)
+        rtf += "{\\field{\\*\\fldinst HYPERLINK \"http://x/" + std::to_string(i) + "\"}{\\fldrslt w" + std::to_string(i) + "}} ";
+    const std::string tail = "{\\b plainbold} {\\i\\f1 plainitalic} {\\fs40 big} \\u1078?\\u1091?\\u1082? \\u945?\\u946?";
+    rtf += "\\par " + tail + "\\par}";
+    for (bool exported : { false, true }) {
+        auto read = Import(rtf.c_str());
+        if (!exported)
+            EXPECT_NE(std::string(TraceLog::GetLastLogEntry()).find("font table is full"), std::string::npos);
+        if (exported) {
+            read->MarkAll();
+            const KwString written = read->ExtractRTFText();
+            read = Import(std::string(written, written.GetLength()).c_str());
+        }
+        FormattedText& t = *read;
+        const char* how = exported ? "exported and read again" : "read";
+        ASSERT_EQ(t.GetNumOfPars(), 3) << how;
+        EXPECT_LE(t.GetNumOfFonts(), FormattedText::kFontTableSize) << how;
+        // The links' paragraph: "wN" words, each with its own link or none.
+        const std::vector<FormattedText::Zeichen>& chars = t.GetPar(0)->chars;
+        int word = 0, wrong = 0, linked = 0;
+        for (size_t i = 0; i < chars.size(); ++i) {
+            if (chars[i].code != 'w')
+                continue;
+            const std::string link = LinkAt(t, 0, static_cast<int>(i));
+            const std::string own = "http://x/" + std::to_string(word++);
+            linked += link == own;
+            wrong += link != own && link != "-";
+        }
+        EXPECT_EQ(word, kLinks) << how;
+        EXPECT_EQ(wrong, 0) << how;
+        EXPECT_GE(linked, FormattedText::kFontTableSize - FormattedText::kStandInRoom - 8) << how;
+        EXPECT_EQ(Letters(t, 1), "plainbold plainitalic big \u0436\u0443\u043A \u03B1\u03B2") << how;
+        for (int i = 0; i < t.GetPar(1)->GetNumOfChars() - 1; ++i)
+            EXPECT_EQ(LinkAt(t, 1, i), "-") << how << " at " << i;
+    }
 }
 
 // Each format read is built once, in each character set its letters need, however often the
