@@ -85,6 +85,8 @@ void FormattedTextRTFReader::ReadListTable()
     size_t depth = 1, listDepth = 0, levelDepth = 0, textDepth = 0;
     std::vector<ListLevel> levels;
     int listId = NoParameter;
+    // A level text's length byte may be "\'0a" or "\'0d" (10 or 13 characters).
+    SetEscapedBreaks(true);
     while (GetToken() != EndOfInput) {
         if (IsGroupBegin()) {
             ++depth;
@@ -104,12 +106,8 @@ void FormattedTextRTFReader::ReadListTable()
                 break;
             continue;
         }
-        if (textDepth && depth >= textDepth && !levels.empty() && levels.back().text.size() < kMaxLevelText) {
-            // A level place 0 is written "\'00", which reads as no character.
-            if (Current().tokenClass == Text)
-                levels.back().text += static_cast<char>(Current().major);
-            else if (std::strcmp(Current().text, "\\'00") == 0)
-                levels.back().text += '\0';
+        if (textDepth && depth >= textDepth && !levels.empty()) {
+            TakeLevelText(levels.back().text);
             continue;
         }
         if (Current().text[0] != '\\')
@@ -135,6 +133,7 @@ void FormattedTextRTFReader::ReadListTable()
             listId = value;
         }
     }
+    SetEscapedBreaks(false);
     if (!IsEnd())
         RouteToken();
 }
@@ -144,16 +143,19 @@ void FormattedTextRTFReader::ReadListOverrideTable()
     // {\listoverride\listidN\listoverridecountK{\lfolevel\listoverridestartat\levelstartatS}...\lsM}:
     // the ids are the override's own words, whatever groups of levels or restarts stand between
     // them ("{\lfolevel ...}", "{\leveltext ...}").
-    size_t depth = 1, overrideDepth = 0, levelDepth = 0;
+    size_t depth = 1, overrideDepth = 0, levelDepth = 0, textDepth = 0;
     int override = NoParameter, levels = 0;
     ListOverride entry;
     bool hasList = false;
+    SetEscapedBreaks(true);
     while (GetToken() != EndOfInput) {
         if (IsGroupBegin()) {
             ++depth;
             continue;
         }
         if (IsGroupEnd()) {
+            if (depth == textDepth)
+                textDepth = 0;
             if (depth == levelDepth)
                 levelDepth = 0;
             if (depth == overrideDepth) {
@@ -165,6 +167,10 @@ void FormattedTextRTFReader::ReadListOverrideTable()
                 break;
             continue;
         }
+        if (textDepth && depth >= textDepth) {
+            TakeLevelText(*entry.ownText);
+            continue;
+        }
         if (Current().text[0] != '\\')
             continue;
         const std::string_view word = WordOf(Current().text);
@@ -173,6 +179,7 @@ void FormattedTextRTFReader::ReadListOverrideTable()
             overrideDepth = depth;
             override = NoParameter;
             levels = 0;
+            textDepth = 0;
             entry = ListOverride();
             hasList = false;
         } else if (overrideDepth && depth == overrideDepth && word == "listid" && value != NoParameter) {
@@ -182,8 +189,13 @@ void FormattedTextRTFReader::ReadListOverrideTable()
             override = value;
         } else if (overrideDepth && depth == overrideDepth && (word == "levelnfc" || word == "levelstartat")) {
             // A level written into the override itself, not as a level of the list it changes: a list
-            // of its own, numbered from the start.
+            // of its own, numbered from the start, whose items take that level.
             entry.ownList = true;
+            if (value != NoParameter)
+                (word == "levelnfc" ? entry.ownFormat : entry.ownStart) = value;
+        } else if (overrideDepth && depth == overrideDepth + 1 && word == "leveltext") {
+            textDepth = depth;
+            entry.ownText.emplace();
         } else if (overrideDepth && depth == overrideDepth + 1 && word == "lfolevel") {
             levelDepth = depth;
             ++levels;
@@ -193,8 +205,20 @@ void FormattedTextRTFReader::ReadListOverrideTable()
             entry.starts[levels - 1] = value;
         }
     }
+    SetEscapedBreaks(false);
     if (!IsEnd())
         RouteToken();
+}
+
+void FormattedTextRTFReader::TakeLevelText(std::string& text)
+{
+    if (text.size() >= kMaxLevelText)
+        return;
+    // A level place 0 is written "\'00", which reads as no character.
+    if (Current().tokenClass == Text)
+        text += static_cast<char>(Current().major);
+    else if (std::strcmp(Current().text, "\\'00") == 0)
+        text += '\0';
 }
 
 std::string FormattedTextRTFReader::ReadGroupText()
@@ -255,7 +279,7 @@ void FormattedTextRTFReader::OnListWord(std::string_view word, int value)
     }
 }
 
-std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listId, long long counter, int n)
+std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int at, int listId, long long counter, int n)
 {
     if (level.text.empty())
         return Numeral(n, level.format) + ".";
@@ -271,7 +295,7 @@ std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int listI
             // nothing, nor the separator after it.
             auto it = m_counters.find({ counter, c });
             const auto& levels = m_lists[listId];
-            const int format = c < levels.size() ? levels[c].format : 0;
+            const int format = c == at ? level.format : c < levels.size() ? levels[c].format : 0;
             emptyPlace = format == kBullet || format == kNoNumber;
             if (!emptyPlace)
                 out += Numeral(it != m_counters.end() ? it->second : 1, format);
@@ -308,9 +332,12 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
         auto list = override == m_overrides.end() ? m_lists.end() : m_lists.find(override->second.listId);
         if (list != m_lists.end() && static_cast<size_t>(m_item.level) < list->second.size()) {
             const int listId = list->first;
-            ListLevel level = list->second[static_cast<size_t>(m_item.level)];
             // An override that restarts the list counts on its own, from its own starts.
             const ListOverride& o = override->second;
+            ListLevel level = list->second[static_cast<size_t>(m_item.level)];
+            level.format = o.ownFormat.value_or(level.format);
+            level.start = o.ownStart.value_or(level.start);
+            level.text = o.ownText.value_or(level.text);
             const long long counter = o.restarts ? kOverrideCounters + override->first : listId;
             if (auto start = o.starts.find(m_item.level); o.restarts && start != o.starts.end())
                 level.start = start->second;
@@ -332,7 +359,7 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
                 auto [it, first] = m_counters.try_emplace({ counter, m_item.level }, level.start);
                 if (!first)
                     it->second = Next(it->second);
-                number = ItemNumber(level, listId, counter, it->second);
+                number = ItemNumber(level, m_item.level, listId, counter, it->second);
             }
         }
     }

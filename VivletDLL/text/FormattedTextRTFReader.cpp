@@ -366,12 +366,23 @@ FormattedTextRTFReader::ParagraphState FormattedTextRTFReader::CurrentParagraphS
     state.leftIndent = p->leftIndent;
     state.rightIndent = p->rightIndent;
     state.pendingTabType = m_pendingTabType;
-    if (!m_lastShared || m_lastShared->tabs != p->tabs || m_lastShared->item != m_item) {
-        if (!m_lastShared || m_lastShared->tabs != p->tabs)
-            m_copiedState += p->tabs.size();
-        m_lastShared = std::make_shared<const TabsAndItem>(TabsAndItem { p->tabs, m_item });
+    if (*m_lastTabs != p->tabs) {
+        m_copiedState += p->tabs.size();
+        m_lastTabs = std::make_shared<const Tabs>(p->tabs);
     }
-    state.shared = m_lastShared;
+    if (*m_lastItem != m_item) {
+        auto recent = std::find_if(m_recentItems.begin(), m_recentItems.end(),
+            [this](const auto& item) { return item && *item == m_item; });
+        if (recent != m_recentItems.end()) {
+            m_lastItem = *recent;
+        } else {
+            m_copiedState += 1 + m_item.pnBefore.size() + m_item.pnAfter.size();
+            m_lastItem = std::make_shared<const ListItem>(m_item);
+            m_recentItems[m_nextRecentItem++ % m_recentItems.size()] = m_lastItem;
+        }
+    }
+    state.tabs = m_lastTabs;
+    state.item = m_lastItem;
     return state;
 }
 
@@ -388,7 +399,7 @@ bool FormattedTextRTFReader::SameParagraphState(const ParagraphState& a, const P
 {
     return a.alignment == b.alignment && a.numbering == b.numbering && a.firstIndent == b.firstIndent
         && a.leftIndent == b.leftIndent && a.rightIndent == b.rightIndent && a.pendingTabType == b.pendingTabType
-        && a.shared->tabs == b.shared->tabs && a.shared->item == b.shared->item;
+        && *a.tabs == *b.tabs && *a.item == *b.item;
 }
 
 void FormattedTextRTFReader::RestoreParagraphState(const ParagraphState& state)
@@ -399,9 +410,9 @@ void FormattedTextRTFReader::RestoreParagraphState(const ParagraphState& state)
     p->firstIndent = state.firstIndent;
     p->leftIndent = state.leftIndent;
     p->rightIndent = state.rightIndent;
-    if (p->tabs != state.shared->tabs)
-        p->tabs = state.shared->tabs;
-    m_item = state.shared->item;
+    if (p->tabs != *state.tabs)
+        p->tabs = *state.tabs;
+    m_item = *state.item;
     m_pendingTabType = state.pendingTabType;
 }
 

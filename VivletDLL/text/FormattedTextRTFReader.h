@@ -11,6 +11,7 @@
 #include "text/FormattedText.h"
 #include "text/RTFReader.h"
 
+#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -180,7 +181,10 @@ private:
     bool ResolveListItem(size_t at = 0, bool inCell = false);
     void ResolveCellItem();
     void DropListText();
-    std::string ItemNumber(const ListLevel& level, int listId, long long counter, int n);
+    // The number of an item of a level (at: its place in the list) from the level's text.
+    std::string ItemNumber(const ListLevel& level, int at, int listId, long long counter, int n);
+    // Takes the current token into a level text: a character, or "\\'00" as place 0.
+    void TakeLevelText(std::string& text);
     FormattedText::Absatz* LastParagraph() { return m_text->m_paragraphs.back(); }
     // The characters of a font entry the read added (or dropped): counted here, given to the
     // entries as the read ends; the entries are held meanwhile.
@@ -201,17 +205,16 @@ private:
     // paragraph properties with the list item. Its end gives back the character state, and the
     // paragraph properties to a paragraph that holds nothing yet ("{\\ls9 ... \\row}\\par"); a
     // "\\pn" group's words are its paragraph's and stay. A group that changes nothing costs no copy,
-    // and saved states share their tab lists and list items where these are equal.
-    struct TabsAndItem {
-        std::vector<FormattedText::Absatz::Tab> tabs;
-        ListItem item;
-    };
+    // and saved states share their tab lists, and apart from them their list items, where these
+    // are equal: groups that change only the list item copy no tab stop.
+    using Tabs = std::vector<FormattedText::Absatz::Tab>;
     struct ParagraphState {
         FormattedText::Alignment alignment = 0;
         FormattedText::Absatz::Numbering numbering = 0;
         int firstIndent = 0, leftIndent = 0, rightIndent = 0;
         int pendingTabType = 0;
-        std::shared_ptr<const TabsAndItem> shared;
+        std::shared_ptr<const Tabs> tabs;
+        std::shared_ptr<const ListItem> item;
     };
     // What a group saved, newest last in m_savedCharacters and m_savedParagraphs.
     struct Group {
@@ -240,8 +243,13 @@ private:
     std::deque<Group> m_groups;
     std::deque<RTFCharacterState> m_savedCharacters;
     std::deque<ParagraphState> m_savedParagraphs;
-    std::shared_ptr<const TabsAndItem> m_lastShared; // what the newest saved state holds, shared by the next one
-    size_t m_copiedState = 0; // states and tab stops groups saved
+    // What the newest saved state holds, shared by the next one where equal; and the list items
+    // the last states held, so that groups that take turns between a few items copy none.
+    std::shared_ptr<const Tabs> m_lastTabs = std::make_shared<const Tabs>();
+    std::shared_ptr<const ListItem> m_lastItem = std::make_shared<const ListItem>();
+    std::array<std::shared_ptr<const ListItem>, 4> m_recentItems { m_lastItem };
+    size_t m_nextRecentItem = 1;
+    size_t m_copiedState = 0; // states, tab stops, list items and their texts groups saved
     RTFCharacterState m_state;
     int m_pendingTabType = 0;
     FormattedText* m_text;
@@ -266,6 +274,9 @@ private:
         bool restarts = false;
         std::map<int, int> starts; // by level
         bool ownList = false; // its own level words: another list of the same levels
+        // Those words, which its items take at every level.
+        std::optional<int> ownFormat, ownStart;
+        std::optional<std::string> ownText;
     };
     std::unordered_map<int, ListOverride> m_overrides; // by "\\ls"
     ListItem m_item;

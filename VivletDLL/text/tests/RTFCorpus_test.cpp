@@ -289,5 +289,37 @@ TEST_F(RTFCorpusTest, WritersOfOneDocument)
     }
 }
 
+// Nested lists as AbiWord writes them: each item's marker, "*" for a bulleted paragraph, else the
+// text before its tab. Numbered levels five deep number every level; a numbered list under
+// bullets, and one whose override gives its own numbered level under a bulleted list, count 1, 2.
+TEST_F(RTFCorpusTest, NestedListsOfAWriter)
+{
+    const struct {
+        const char* file;
+        std::vector<std::string> items;
+    } files[] = {
+        { "lists-five-levels-abiword.rtf",
+            { "1. L1", "1.1. L2", "1.1.1. L3", "1.1.1.1. L4", "1.1.1.1.1. L5a", "1.1.1.1.2. L5b" } },
+        { "lists-mixed-abiword.rtf", { "* Fruit", "* Apple", "* Pear", "* Vegetables", "1. Carrot", "2. Leek" } },
+        { "lists-numbered-under-bullets-abiword.rtf", { "* B1", "* B2", "* B3", "1. N1", "2. N2" } },
+    };
+    for (const auto& f : files) {
+        const std::string rtf = Load(f.file);
+        ASSERT_FALSE(rtf.empty()) << f.file;
+        FormattedText t(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        std::vector<std::string> items;
+        for (int p = 0; p < t.GetNumOfPars(); ++p) {
+            const FormattedText::Absatz* par = t.GetPar(p);
+            std::string text;
+            for (const FormattedText::Zeichen& z : par->chars)
+                if (z.code != 10 && !z.HasNoVisibleSelection())
+                    text += z.code == '\t' ? ' ' : static_cast<char>(z.code);
+            if (!text.empty())
+                items.push_back((par->numbering == 1 ? "* " : "") + text);
+        }
+        EXPECT_EQ(items, f.items) << f.file;
+    }
+}
+
 } // namespace
 } // namespace vivlet::test

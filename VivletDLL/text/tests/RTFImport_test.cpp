@@ -536,6 +536,29 @@ TEST_F(RTFImportTest, Bullets)
     EXPECT_TRUE(t->GetMarker(0).IsCursor());
 }
 
+// A level text of any length reads whole, also of 10 and 13 characters, whose length byte is a
+// line break written as an escape; in the list table and in an override's own level words.
+TEST_F(RTFImportTest, LevelTextsOfEveryLengthNumberTheirItems)
+{
+    const std::string letters = "abcdefghijklmnopq";
+    for (size_t length = 1; length <= 18; ++length) {
+        char lengthByte[8];
+        std::snprintf(lengthByte, sizeof lengthByte, "\\'%02x", static_cast<unsigned>(length));
+        const std::string suffix = letters.substr(0, length - 1);
+        const std::string level = std::string("\\levelnfc0\\levelstartat1{\\leveltext") + lengthByte + "\\'00" + suffix
+            + ";}{\\levelnumbers\\'01;}";
+        const std::string inTable = "{\\*\\listtable{\\list{\\listlevel" + level + "}\\listid7}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0\\ls1}}";
+        const std::string inOverride = "{\\*\\listtable{\\list{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ;}}"
+            "\\listid7}}{\\*\\listoverridetable{\\listoverride\\listid7\\listoverridecount0" + level + "\\ls1}}";
+        for (const std::string& lists : { inTable, inOverride }) {
+            auto t = Import(WithTable(lists + "\\pard\\ls1 one\\par two\\par").c_str());
+            EXPECT_EQ(Letters(*t, 0), "1" + suffix + "\tone") << length << lists;
+            EXPECT_EQ(Letters(*t, 1), "2" + suffix + "\ttwo") << length << lists;
+        }
+    }
+}
+
 // Lists as common writers write them, one bulleted and one numbered of two items each: every
 // item gets exactly one bullet or number, and no text of their list words reaches the paragraph.
 // An item as AbiWord writes it: its list text, its own list words, the older words and its list
@@ -879,6 +902,14 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
     // Nested groups that name a paragraph word save only where it changes something.
     EXPECT_EQ(copied(20000, "{\\qc "), 1 + 64 + 1u);
     EXPECT_EQ(copied(20000, "{\\qc{\\ql "), 1 + 64 + 40000u);
+    // Nested groups that change only the list item save a state each; the tab stops are saved
+    // once, and the items they take turns between once each.
+    for (const char* group : { "{\\ls1{\\ls2 ", "{\\ilvl1{\\ilvl2 ", "{\\pnlvl1{\\pnlvl2 ", "{\\pnstart3{\\pnstart2 " })
+        for (size_t n : { 10000u, 20000u })
+            EXPECT_EQ(copied(n, group), 1 + 64 + 2 * n + 2) << group << n;
+    EXPECT_EQ(copied(10000, "{\\ls1{\\ls2{\\ls3 "), 1 + 64 + 30000u + 3);
+    // Items that differ from the last few are copied, each counted.
+    EXPECT_EQ(copied(10000, "{\\ls1{\\ls2{\\ls3{\\ls4{\\ls5 "), 1 + 64 + 50000u + 49999u); // the last item is never saved
 
     if (VIVLET_UNDER_SANITIZER)
         return;
@@ -896,16 +927,19 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
         FormattedText b(nullptr, groups.c_str(), true, nullptr, false, nullptr, -1, 1.0);
         return Shown(b) == "b/|" ? 0 : 3;
     }));
-    // A million nested groups after 64 tab stops, each changing a paragraph word (5.5 MB), read
-    // within 16 times the file.
-    const std::string words = head + "\\pard" + Repeated("\\tx100", 64) + Repeated("{\\qc{\\ql ", 500000) + "c"
-        + std::string(1000000, '}') + "}";
-    EXPECT_TRUE(RunInChildren(1, [&](int) {
-        if (!LimitAddressSpaceToHeldAnd(rlim_t(16) * words.size()))
-            return 1;
-        FormattedText c(nullptr, words.c_str(), true, nullptr, false, nullptr, -1, 1.0);
-        return Shown(c) == "c/|" && c.GetPar(0)->tabs.size() == 64 ? 0 : 2;
-    }));
+    // A million nested groups after 64 tab stops, each changing a paragraph word (5.5 MB), or two
+    // million each changing the list item (13 MB), read within 16 times the file.
+    for (const char* group : { "{\\qc{\\ql ", "{\\ls1{\\ls2 " }) {
+        const size_t pairs = std::string(group).find("ls") != std::string::npos ? 1000000 : 500000;
+        const std::string nested = head + "\\pard" + Repeated("\\tx100", 64) + Repeated(group, pairs) + "c"
+            + std::string(2 * pairs, '}') + "}";
+        EXPECT_TRUE(RunInChildren(1, [&](int) {
+            if (!LimitAddressSpaceToHeldAnd(rlim_t(16) * nested.size()))
+                return 1;
+            FormattedText c(nullptr, nested.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+            return Shown(c) == "c/|" && c.GetPar(0)->tabs.size() == 64 ? 0 : 2;
+        })) << group;
+    }
 }
 
 // A group ends its paragraph properties: a paragraph that holds nothing when the group ends has
