@@ -210,6 +210,17 @@ void FormattedTextRTFReader::ReadListOverrideTable()
         RouteToken();
 }
 
+bool FormattedTextRTFReader::ListOverride::OwnWordsAt(int level) const
+{
+    // A level text names its own level last: "\\'03\\'00\\'01." is level 1's.
+    int named = -1;
+    if (ownText)
+        for (size_t i = 1; i < ownText->size(); ++i)
+            if (static_cast<unsigned char>((*ownText)[i]) < kMaxLevels)
+                named = (*ownText)[i];
+    return named == -1 || named == level;
+}
+
 void FormattedTextRTFReader::TakeLevelText(std::string& text)
 {
     if (text.size() >= kMaxLevelText)
@@ -335,9 +346,11 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
             // An override that restarts the list counts on its own, from its own starts.
             const ListOverride& o = override->second;
             ListLevel level = list->second[static_cast<size_t>(m_item.level)];
-            level.format = o.ownFormat.value_or(level.format);
-            level.start = o.ownStart.value_or(level.start);
-            level.text = o.ownText.value_or(level.text);
+            if (o.OwnWordsAt(m_item.level)) {
+                level.format = o.ownFormat.value_or(level.format);
+                level.start = o.ownStart.value_or(level.start);
+                level.text = o.ownText.value_or(level.text);
+            }
             const long long counter = o.restarts ? kOverrideCounters + override->first : listId;
             if (auto start = o.starts.find(m_item.level); o.restarts && start != o.starts.end())
                 level.start = start->second;

@@ -274,9 +274,11 @@ private:
         bool restarts = false;
         std::map<int, int> starts; // by level
         bool ownList = false; // its own level words: another list of the same levels
-        // Those words, which its items take at every level.
+        // Those words, which its items take at the level their text names last (at every level
+        // where it names none: a bullet).
         std::optional<int> ownFormat, ownStart;
         std::optional<std::string> ownText;
+        bool OwnWordsAt(int level) const;
     };
     std::unordered_map<int, ListOverride> m_overrides; // by "\\ls"
     ListItem m_item;
