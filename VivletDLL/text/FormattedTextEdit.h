@@ -113,6 +113,9 @@ public:
     // caret's: FormatSelection replaces those paragraphs whole, then selects what was selected.
     bool FormatParagraphs(FormattedText::Marker selection, int first, int last,
                           const FormattedText::TextAttribute& made, FormattedText::Mergeability merge);
+    // After a format's replacement: true when the inserted range holds the letters it replaced,
+    // else the hook's undo takes the replacement back.
+    bool KeptLetters(const KwString& letters, FormattedText::Marker inserted);
     // Watches the field and its text across a call into outside code (the host hook, whose
     // every method may kill the field, delete its text or give it another): Alive() is false
     // once the field or the text went, or the field shows another text. Every call of the hook

@@ -466,6 +466,9 @@ bool FormattedTextEdit::FormatSelection(const AttributeChange& change, Formatted
     FormattedText::TextAttribute made(false);
     if (!change(made, current))
         return false;
+    // A plain field has no paragraph formats to take.
+    if (!m_rich)
+        made.hasAlignment = made.hasNumbering = made.hasTabs = false;
     const int first = selection.start.paragraph, last = LastFormattedParagraph(text, selection);
     if (!ReadOnly(text) && ChangesParagraphs(text, made, first, last)) {
         if (!FormatParagraphs(selection, first, last, made, merge))
@@ -479,7 +482,23 @@ bool FormattedTextEdit::FormatSelection(const AttributeChange& change, Formatted
     }
     copy.SetTextAttributes(made);
     Marker range;
-    return ReplaceSelection(&copy, merge, range);
+    bool replaced = false;
+    const KwString letters = text->ExtractPlainTextOfRange(selection);
+    if (!ReplaceSelection(&copy, merge, range, &replaced))
+        return false;
+    return !replaced || KeptLetters(letters, range);
+}
+
+bool FormattedTextEdit::KeptLetters(const KwString& letters, Marker inserted)
+{
+    // A format changes no letter: a hook that changed what it inserted (a filter, a limit) has
+    // its replacement taken back through its own undo.
+    FormattedText* text = GetFormattedText();
+    if (text->ExtractPlainTextOfRange(inserted).Compare(letters) == 0)
+        return true;
+    if (FormattedText::ReplaceTextExit* hook = text->GetReplaceTextExit())
+        hook->Undo();
+    return false;
 }
 
 bool FormattedTextEdit::FormatParagraphs(Marker selection, int first, int last,
@@ -514,12 +533,16 @@ bool FormattedTextEdit::FormatParagraphs(Marker selection, int first, int last,
     if (!SetSelection(whole))
         return false;
     const LifeWatch watch(m_lifeline);
+    const unsigned replacements = text->GetReplacements();
+    const KwString letters = text->ExtractPlainTextOfRange(whole);
+    Marker inserted;
     {
-        Marker inserted;
         FormattedText old(text->GetApplication());
         text->ReplaceText(&copy, inserted, old, merge);
     }
     if (!watch.Alive() || GetFormattedText() != text)
+        return false;
+    if (text->GetReplacements() != replacements && !KeptLetters(letters, inserted))
         return false;
     // A hook that refused the copy, or changed it, leaves the paragraphs otherwise: the selection
     // is given back as near as the text lets it be.

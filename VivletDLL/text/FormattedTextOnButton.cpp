@@ -606,6 +606,8 @@ int FormattedTextOnButton::DropAttributes(IDataObject* data, FormattedTextEdit* 
     FormattedTextApplication* application = Text()->GetApplication();
     edit->FormatSelection([&](FormattedText::TextAttribute& a, const FormattedText::TextAttribute& current) {
         a = current;
+        // A character choice: the paragraphs keep their formats.
+        a.hasAlignment = a.hasNumbering = a.hasTabs = false;
         if (hasLink) {
             FormattedTextApplication* links = application ? application : FormattedTextApplication::GetDefault();
             KwLink* imported = links ? links->ImportLinkRTF(link) : nullptr;

@@ -610,6 +610,51 @@ TEST_F(FormattedEditPage, AParagraphFormatTheHostRefusesLeavesTheSelection)
     t->SetReplaceTextExit(&hooks["Memo"]);
 }
 
+// A format changes no letter: through a host that filters what it inserts, a paragraph format at
+// a caret or over paragraphs, and a character format over a selection, leave every letter (the
+// host's undo takes back a replacement that lost some); a plain field takes no paragraph format.
+TEST_F(FormattedEditPage, AFormatThroughAFilteringHostKeepsEveryLetter)
+{
+    const struct {
+        const char* name;
+        FormattedText::Marker selection;
+        int format; // as FormatParagraphs gives it; -1: bold
+    } rows[] = {
+        {"centred at a caret", At(0, 1), 1},
+        {"bullets at a caret", At(0, 1), 5},
+        {"centred over two paragraphs", Range(0, 1, 1, 1), 1},
+        {"bold over a selection", Range(0, 0, 0, 3), -1},
+    };
+    for (const auto& row : rows) {
+        FormattedTextEdit* editor = Open("Memo", "{\\rtf1 aqa bqb\\par cqc\\par}");
+        ASSERT_NE(editor, nullptr);
+        FormattedText* t = Doc(editor);
+        PartialHost host(*t, PartialHost::Filters, SIZE_MAX, 'q');
+        t->SetReplaceTextExit(&host);
+        t->SetMarker(row.selection, 0);
+        if (row.format < 0)
+            editor->SetToBold();
+        else
+            FormatParagraphs(*editor, row.format);
+        EXPECT_EQ(VisibleText(*t), "aqa bqb\ncqc") << row.name;
+        EXPECT_EQ(FinalParagraphBroken(*t), "") << row.name;
+        t->SetReplaceTextExit(&hooks["Memo"]);
+    }
+    FormattedTextEdit* plain = Open("Field", "one two\nthree");
+    ASSERT_NE(plain, nullptr);
+    FormattedText* t = Doc(plain);
+    const std::string formats = ParagraphFormats(*t);
+    for (int format : {1, 5}) {
+        t->SetMarker(At(0, 2), 0);
+        FormatParagraphs(*plain, format);
+        EXPECT_EQ(ParagraphFormats(*t), formats) << format;
+        t->SetMarker(Range(0, 0, 1, 2), 0);
+        FormatParagraphs(*plain, format);
+        EXPECT_EQ(ParagraphFormats(*t), formats) << format;
+        EXPECT_EQ(VisibleText(*t), "one two\nthree") << format;
+    }
+}
+
 // Random keys in plain and RTF fields, from empty and written starts, through a host with
 // undo and one without: after every key the final paragraph is empty and the caret outside it,
 // and every edit changes the text as it would change a plain text at the same selection.

@@ -585,6 +585,32 @@ TEST_F(FormattedButton, ColourFontAndLinkChoicesFormatTheSelectionOrTheCaret)
         EXPECT_EQ(data->owner.released, data->handedOut);
 }
 
+// A colour, font or link choice is a character format: dropped at a caret on an empty line, or on
+// a selection that ends at the next line's start, it leaves every line's alignment and bullet.
+TEST_F(FormattedButton, CharacterChoicesLeaveTheParagraphFormats)
+{
+    const std::pair<const char*, std::string> choices[] = {
+        {"KwFarbwahl", Params({{"COLOR", "255"}, {"COLVAL", "true"}})},
+        {"KwFontauswahl", Params({{"BOLD", "700"}, {"BOLDVAL", "true"}, {"FONT", Quoted("Courier New")}, {"FONTVAL", "true"}})},
+        {"KwHyperlink", "\"https://example.org/\""},
+    };
+    const FormattedText::Marker selections[] = {Range(1, 0, 1, 0), Range(0, 0, 1, 0), Range(2, 1, 3, 0)};
+    for (const auto& [format, block] : choices)
+        for (const FormattedText::Marker& selection : selections) {
+            FormattedTextEdit* editor = Open("Memo", "{\\rtf1\\pard\\qc one\\par\\pard\\ql\\par two\\par{\\pntext\\'b7\\tab}"
+                                                     "{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li360 three\\par}");
+            ASSERT_NE(editor, nullptr);
+            FormattedText* text = Doc(editor);
+            const std::string formats = ParagraphFormats(*text);
+            text->SetMarker(selection, 0);
+            ForeignData choice;
+            choice.Offer(format, block);
+            DWORD dropped = 0;
+            Drop(editor, FormattedText::Position(0, 1), &choice, dropped);
+            EXPECT_EQ(ParagraphFormats(*text), formats) << format << " " << MarkerText(selection);
+        }
+}
+
 // A host that undoes and steers the drag loop from its BeginDrag.
 // Drops of each choice on a selection that reaches into the final paragraph (as select all
 // makes it), in plain and RTF fields: the lines stay as they were, and the host's undo gives
