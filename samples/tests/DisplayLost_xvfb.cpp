@@ -182,8 +182,12 @@ TEST(ProgramEnd, AMessageBoxGoesWithTheProgramThatShowedIt)
         ASSERT_GT(program, 0);
         // The box: a window on the display, shown by a child of the program. (SDL may try
         // other ways to show it first, each in a child that is gone once the box shows.)
-        ASSERT_TRUE(WindowsShow(xvfb.Name(), 1, std::chrono::seconds(30))) << ReadAll(errors);
-        std::vector<pid_t> box = ChildrenOf(program);
+        std::vector<pid_t> box;
+        for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             box.size() != 1 && std::chrono::steady_clock::now() < until;) {
+            if (WindowsShow(xvfb.Name(), 1, std::chrono::seconds(1)))
+                box = ChildrenOf(program);
+        }
         ASSERT_EQ(box.size(), 1u) << ReadAll(errors);
         kill(program, SIGTERM);
         EXPECT_TRUE(Ends(program, std::chrono::seconds(30)));
