@@ -292,17 +292,18 @@ public:
     {
         if (SDL_SetClipboardText(utf8.c_str()) != 0)
             return false;
-        // The window SDL holds the clipboard with, asked on its own connection after its claim.
-        if (x11_)
-            clipboardOwner_ = XGetSelectionOwner(x11_, XInternAtom(x11_, "CLIPBOARD", False));
+        // The window SDL holds the clipboard with, asked on its own connection after its claim;
+        // unknown when no window was open.
+        clipboardOwner_ = x11_ ? XGetSelectionOwner(x11_, XInternAtom(x11_, "CLIPBOARD", False)) : None;
+        clipboardOwnerKnown_ = x11_ != nullptr;
         return true;
     }
 
     // Another program's text is read by the display itself, whole also when it comes in pieces;
-    // SDL reads only its own.
+    // SDL reads its own (and any, when it took the clipboard before a window of it was open).
     bool GetClipboardText(std::string& utf8) override
     {
-        if (x11_) {
+        if (x11_ && clipboardOwnerKnown_) {
             switch (ReadClipboardText(DisplayString(x11_), clipboardOwner_, kMaxDropText, 3000, utf8)) {
             case ClipboardRead::Text:
                 return true;
@@ -460,7 +461,8 @@ private:
     // The X display SDL opened, and the surfaces of its windows.
     ::Display* x11_ = nullptr;
     std::map<::Window, uint32_t> xwindows_;
-    ::Window clipboardOwner_ = 0;
+    ::Window clipboardOwner_ = None;
+    bool clipboardOwnerKnown_ = true;
     std::string hostName_;
     XdndTarget xdnd_ { [this](::Window window, bool names, std::string& data) { DeliverDrop(window, names, data); } };
     std::atomic<bool> wakePending_ { false };

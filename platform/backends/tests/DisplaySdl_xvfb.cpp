@@ -540,12 +540,12 @@ TEST_F(SdlDrop, ADropSentInPiecesArrivesWhole)
 namespace {
 
 // Another program's clipboard text as the display reads it, once that program holds it: asks
-// until it answers or the program ended.
-std::string PastedText(const std::function<bool()>& ended)
+// until it answers with other than the stale text or the program ended.
+std::string PastedText(const std::function<bool()>& ended, const std::string& stale = "")
 {
     std::string text;
     Watchdog watchdog(std::chrono::seconds(60), "the paste");
-    while (!vivlet::Display().GetClipboardText(text) && !ended())
+    while ((!vivlet::Display().GetClipboardText(text) || text == stale) && !ended())
         SDL_Delay(5);
     return text;
 }
@@ -574,6 +574,11 @@ TEST_F(SdlDrop, APasteFromAnotherProgramArrivesWholeAlsoInPieces)
             EXPECT_EQ(owner.Output(), "taken " + std::to_string(text->size()) + "\n");
         }
     }
+    // The program's own text comes back as it was put there, also after another program's.
+    std::string own;
+    ASSERT_TRUE(vivlet::Display().SetClipboardText("our own text"));
+    EXPECT_TRUE(vivlet::Display().GetClipboardText(own));
+    EXPECT_EQ(own, "our own text");
     // From xclip, as a user copies in a terminal.
     const char* ci = std::getenv("CI");
     if (!HasProgram("xclip")) {
@@ -587,7 +592,7 @@ TEST_F(SdlDrop, APasteFromAnotherProgramArrivesWholeAlsoInPieces)
         pid_t pid = -1;
         ASSERT_EQ(posix_spawnp(&pid, "xclip", nullptr, nullptr, const_cast<char**>(argv), ::environ), 0);
         int status = 0;
-        EXPECT_TRUE(PastedText([&] { return waitpid(pid, &status, WNOHANG) == pid && (pid = -1); }) == *text);
+        EXPECT_TRUE(PastedText([&] { return waitpid(pid, &status, WNOHANG) == pid && (pid = -1); }, own) == *text);
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, &status, 0);
