@@ -65,6 +65,8 @@ void XdndTarget::Forget(::Display* display, ::Window window)
 {
     _XUnregisterFilter(display, window, Filter, reinterpret_cast<XPointer>(this));
     if (source_ != None && target_ == window) {
+        LayerLog(LayerLogLevel::Info, "display: the window a drag from another program stood over went; its drop is "
+                                      "not taken");
         transfer_.Abandon();
         Finish();
     }
@@ -123,6 +125,8 @@ void XdndTarget::Enter(const XClientMessageEvent& m)
 {
     // A drag that did not end (its source went mid-transfer) ends here, not taken.
     if (dropping_) {
+        LayerLog(LayerLogLevel::Info, "display: a drop from another program was left unfinished by its source; it is "
+                                      "not taken");
         transfer_.Abandon();
         Finish();
     }
