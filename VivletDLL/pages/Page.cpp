@@ -187,15 +187,6 @@ Page::~Page()
     }
     m_children.clear();
 
-    // The callers go one after the other, not each inside the next one's end: a long chain must
-    // not use the stack for its length.
-    for (Page* caller = std::exchange(m_caller, nullptr); caller;) {
-        Page* next = std::exchange(caller->m_caller, nullptr);
-        caller->m_callee = nullptr;
-        caller->Delete();
-        caller = next;
-    }
-
     if (outermost != this && Named(name, PageNames::kSlideShowScreen))
         for (TransformMatrix* matrix : m_matrices)
             outermost->RemoveTransformMatrixReferences(matrix);
@@ -244,6 +235,20 @@ Page::~Page()
         *m_slot = nullptr;
     if (m_mother && m_madeByFactory)
         m_mother->NotifyChildPageRemoved(this);
+
+    // The callers go last, once nothing of this page uses the window any more: a page called from a
+    // page with a window of its own is made in that window, and the caller that owns it takes it
+    // along. This page's hook leaves the window first, so that the window's end reaches no handler
+    // of a page half gone. The callers go one after the other, not each inside the next one's end:
+    // a long chain must not use the stack for its length.
+    if (m_window && !m_ownsWindow)
+        m_window->Unhook();
+    for (Page* caller = std::exchange(m_caller, nullptr); caller;) {
+        Page* next = std::exchange(caller->m_caller, nullptr);
+        caller->m_callee = nullptr;
+        caller->Delete();
+        caller = next;
+    }
 }
 
 void Page::Delete()

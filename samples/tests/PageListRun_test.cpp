@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -129,21 +133,65 @@ protected:
         EXPECT_TRUE(run->InitInstance());
         // The log has started: from now on it keeps the lines of pages starting and closing.
         TraceLog::SetLogLevel(10);
+        m_logged = LoggedEvents().size();
+        // A run that does not end by itself is a hang: it is ended with a word a while after its limit.
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool over = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, limit + std::chrono::seconds(60), [&] { return over; })) {
+                std::fprintf(stderr, "the run of the list did not end: %s\n", Events().c_str());
+                std::_Exit(1);
+            }
+        });
         const int result = run->Run();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            over = true;
+        }
+        ended.notify_one();
+        watchdog.join();
         TraceLog::SetLogLevel(5);
         return result;
     }
-    // The starts ("M+") and closes ("M-") of pages the runs so far logged, in their order.
-    static std::string Events()
+    static std::vector<SoundTrackCheck::RunEvent> LoggedEvents()
     {
-        std::string events;
-        for (const SoundTrackCheck::RunEvent& e : SoundTrackCheck::ReadRunLog(std::getenv("VIVLET_HOME"), 0).events) {
+        std::vector<SoundTrackCheck::RunEvent> events;
+        for (const SoundTrackCheck::RunEvent& e : SoundTrackCheck::ReadRunLog(std::getenv("VIVLET_HOME"), 0).events)
             if (e.kind != SoundTrackCheck::RunEvent::kStop)
-                events += (events.empty() ? "" : " ") + e.name + (e.kind == SoundTrackCheck::RunEvent::kStart ? "+" : "-");
-        }
+                events.push_back(e);
         return events;
     }
+    // The starts ("M+") and closes ("M-") of pages the last run logged, in their order.
+    std::string Events() const
+    {
+        std::string events;
+        const std::vector<SoundTrackCheck::RunEvent> logged = LoggedEvents();
+        for (size_t i = m_logged; i < logged.size(); ++i)
+            events += (events.empty() ? "" : " ") + logged[i].name
+                + (logged[i].kind == SoundTrackCheck::RunEvent::kStart ? "+" : "-");
+        return events;
+    }
+    // Every page the last run started closed, and the first page among them.
+    void ExpectEveryStartedPageClosed(const std::string& first) const
+    {
+        std::map<std::string, int> open;
+        const std::vector<SoundTrackCheck::RunEvent> logged = LoggedEvents();
+        bool firstClosed = false;
+        for (size_t i = m_logged; i < logged.size(); ++i) {
+            const bool start = logged[i].kind == SoundTrackCheck::RunEvent::kStart;
+            open[logged[i].name] += start ? 1 : -1;
+            firstClosed = firstClosed || (!start && logged[i].name == first);
+        }
+        for (const auto& [name, count] : open)
+            EXPECT_EQ(count, 0) << name << " started as often as it closed: " << Events();
+        EXPECT_TRUE(firstClosed) << first << " closed: " << Events();
+    }
     std::unique_ptr<FollowedRun> followed;
+
+private:
+    size_t m_logged = 0;
 };
 
 // A page whose start goes on after a gosub (a wait, a return, a goto, its class's return) waits
@@ -208,6 +256,42 @@ TEST_F(PageListRun, AWelcomePageOpensAPanelThatGoesWithIt)
     EXPECT_EQ(Run({"M (W): panel C; wait 600", "C: wait 100"}, std::chrono::milliseconds(1500), run), 0);
     EXPECT_EQ(Events(), "M+ C+ M- C-");
     EXPECT_EQ(run->Living(), 0);
+}
+
+// Pages drawn in another page (panels) and pages of the window table (a window of their own), as
+// callers and callees: every run ends by itself (its limit, its first page's return, or once the
+// page it names came), every page it started is gone, and every page it calls starts.
+TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
+{
+    std::string steps;
+    for (int i = 0; i < 3000; ++i)
+        steps += "wait 0; wait -1; ";
+    struct Row {
+        const char* name;
+        std::vector<std::string> list;
+        int limitMs;
+        // The run ends once this page is current after the first page stopped being current.
+        const char* endOn;
+        std::vector<std::string> started;
+    } rows[] = {
+        // The callee made in the window of a page that owns it goes with the pages around it.
+        {"a first page returns while its panel's callee waits", {"M (W): panel AboutPage; wait 100; return",
+             "AboutPage: gosub X", "X: wait 1000; return"}, 60000, "", {"AboutPage", "X"}},
+        {"a first page goes on while its panel's callee waits", {"M (W): panel AboutPage; wait 100; goto Z",
+             "AboutPage: gosub X", "X: wait 1000; return", "Z: wait 100"}, 60000, "Z", {"AboutPage", "X", "Z"}},
+        {"the frame goes while a panel's callee waits", {"M (W): panel AboutPage; wait 100000", "AboutPage: gosub X",
+             "X: wait 100000"}, 2000, "", {"AboutPage", "X"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        FollowedRun* run = nullptr;
+        Run(row.list, std::chrono::milliseconds(row.limitMs), run, row.endOn, *row.endOn ? "M" : "");
+        const std::string events = Events();
+        for (const std::string& page : row.started)
+            EXPECT_NE((" " + events + " ").find(" " + page + "+ "), std::string::npos) << page << " started: " << events;
+        ExpectEveryStartedPageClosed("M");
+        EXPECT_EQ(run->Living(), 0) << "every page the run saw is gone";
+    }
 }
 
 } // namespace
