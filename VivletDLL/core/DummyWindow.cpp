@@ -39,14 +39,29 @@ DummyWindow::DummyWindow(DWndClient* client, AniWindow* window) : m_client(clien
 
 void DummyWindow::Unhook()
 {
+    if (m_aniWindow && m_watchingEnd)
+        EngineServices::Get().RemoveMessageHandler(m_aniWindow, this, EndProc);
+    m_watchingEnd = false;
     if (!m_aniWindow || !m_hooked)
         return;
     EngineServices::Get().RemoveMessageHandler(m_aniWindow, this, HookProc);
     m_hooked = false;
 }
 
+void DummyWindow::WatchEnd()
+{
+    if (!m_aniWindow || m_hooked || m_watchingEnd)
+        return;
+    EngineServices::Get().AddMessageHandler(m_aniWindow, this, EndProc, nullptr);
+    m_watchingEnd = true;
+}
+
 void DummyWindow::Rehook()
 {
+    if (m_aniWindow && m_watchingEnd) {
+        EngineServices::Get().RemoveMessageHandler(m_aniWindow, this, EndProc);
+        m_watchingEnd = false;
+    }
     if (!m_aniWindow || m_hooked)
         return;
     EngineServices::Get().AddMessageHandler(m_aniWindow, this, HookProc,
@@ -149,5 +164,12 @@ LRESULT DummyWindow::staticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
 
 long DummyWindow::HookProc(void* object, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
 {
+    return static_cast<DummyWindow*>(object)->OnMessage(message, wParam, lParam, &handled);
+}
+
+long DummyWindow::EndProc(void* object, UINT message, WPARAM wParam, LPARAM lParam, bool& handled)
+{
+    if (message != WM_DESTROY)
+        return 0;
     return static_cast<DummyWindow*>(object)->OnMessage(message, wParam, lParam, &handled);
 }

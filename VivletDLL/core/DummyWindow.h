@@ -50,6 +50,9 @@ public:
     // end of the list. Each does nothing when it is already done.
     void Unhook();
     void Rehook();
+    // Hook form, unhooked: the window's end (WM_DESTROY) alone still reaches the handlers, until
+    // Rehook or the object's end.
+    void WatchEnd();
     long OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool* handled);
     HWND GetHwnd() const { return m_hwnd; }
 
@@ -96,6 +99,7 @@ public:
 private:
     static LRESULT staticWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     static long HookProc(void* object, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    static long EndProc(void* object, UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
     void Add(std::unique_ptr<Entry> entry);
 
     HWND m_hwnd = nullptr;
@@ -104,6 +108,7 @@ private:
     bool m_ownWindow = false;
     AniWindow* m_aniWindow = nullptr;
     bool m_hooked = false;
+    bool m_watchingEnd = false;
     // Cleared when the object goes, so a dispatch in progress stops at once.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

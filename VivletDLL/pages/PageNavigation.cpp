@@ -247,8 +247,13 @@ int Page::ProcessNavigation()
             }
             page->m_caller = this;
             m_callee = page;
-            if (m_hwnd && page->m_hwnd != m_hwnd)
+            // A page with a window of its own hooks only that one: the end of this page's
+            // window still reaches this page, which takes the called pages along.
+            if (m_hwnd && page->m_hwnd != m_hwnd) {
                 HoldQueuedResumptions();
+                if (m_window)
+                    m_window->WatchEnd();
+            }
             m_navigation.erase(m_navigation.begin(), m_navigation.begin() + std::ptrdiff_t(i) + 1);
             return 0;
         }

@@ -281,6 +281,11 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
              "AboutPage: gosub X", "X: wait 1000; return", "Z: wait 100"}, 60000, "Z", {"AboutPage", "X", "Z"}},
         {"the frame goes while a panel's callee waits", {"M (W): panel AboutPage; wait 100000", "AboutPage: gosub X",
              "X: wait 100000"}, 2000, "", {"AboutPage", "X"}},
+        // The frame's end reaches the page current in a window of its own.
+        {"the frame goes while a called page waits in its own window", {"M: gosub AboutPage",
+             "AboutPage: wait 100000"}, 2000, "", {"AboutPage"}},
+        {"the frame goes while a page called from a window of its own waits", {"M: gosub AboutPage",
+             "AboutPage: gosub X", "X: wait 100000"}, 2000, "", {"AboutPage", "X"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
