@@ -48,8 +48,6 @@ void Page::Return(int value)
     Page* outermost = GetOutermostPage();
     if (outermost->m_activePage == this)
         outermost->m_activePage = nullptr;
-    if (!m_caller && m_myOnButton)
-        m_myOnButton->SetState(OnButton::Hidden);
     LeavePage();
     m_navigation.push_back({NavigationRequest::Return, "", "", static_cast<short>(value)});
 }
@@ -258,6 +256,10 @@ int Page::ProcessNavigation()
             return 0;
         }
         case NavigationRequest::Return: {
+            // The button that shows a page opened without a caller goes when the return is carried
+            // out, not when it is asked for: requests before it (a gosub) still see it shown.
+            if (!m_caller && m_myOnButton)
+                m_myOnButton->SetState(OnButton::Hidden);
             LiveScreen* screen = m_slot && *m_slot ? (*m_slot)->m_screen : nullptr;
             if (m_slot)
                 *m_slot = m_caller;

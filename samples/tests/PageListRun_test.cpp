@@ -286,6 +286,18 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
              "AboutPage: wait 100000"}, 2000, "", {"AboutPage"}},
         {"the frame goes while a page called from a window of its own waits", {"M: gosub AboutPage",
              "AboutPage: gosub X", "X: wait 100000"}, 2000, "", {"AboutPage", "X"}},
+        // A panel's gosub before its return is carried out.
+        {"a panel's gosub and return", {"M (W): panel C; wait 300; goto Z", "C: gosub X; return",
+             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+        {"a panel's gosub and its class's return", {"M (W): panel C; wait 300; goto Z", "C (F): gosub X; finish 2",
+             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+        {"a panel's gosub after a wait and return", {"M (W): panel C; wait 300; goto Z", "C: wait 10; gosub X; return",
+             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+        {"a panel's gosub and wait", {"M (W): panel C; wait 300; goto Z", "C: gosub X; wait 1000",
+             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+        // The messages queued for the mother's window stay with the mother.
+        {"a panel calls a page in its window", {"M (W): panel C; " + steps + "goto Z", "C: wait 30; gosub Sub",
+             "Sub: wait 300; return", "Z: wait 300"}, 60000, "Z", {"C", "Sub", "Z"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
