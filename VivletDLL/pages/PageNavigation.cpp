@@ -3,6 +3,7 @@
 #include "pages/Page.h"
 
 #include "pages/DynaPage.h"
+#include "pages/DynaSeqContinuation.h"
 #include "pages/OnButton.h"
 #include "pages/PageNames.h"
 #include "runtime/ActiveObject.h"
@@ -112,12 +113,28 @@ void Page::Reactivate(SoundServer* server, LiveScreen* oldScreen)
 
 // A page that called one with a window of its own leaves its own window without a handler until
 // the return: the continue and single-step messages already queued for it are taken now, and the
-// runs they go on with are held.
+// runs they go on with are held. The window may be shared with the pages around this one (a page
+// drawn inside its mother): only the runs of this page and the pages inside it are its own, and
+// the single steps are those of the page the window belongs to. The rest stay queued, in their
+// order, for their own pages.
 void Page::HoldQueuedResumptions()
 {
     MSG msg;
-    while (PeekMessage(&msg, m_hwnd, WM_DYNASEQ_CONTINUE, WM_DYNASEQ_CONTINUE, PM_REMOVE))
-        OnEnable(msg.wParam, msg.lParam);
+    std::vector<MSG> others;
+    while (PeekMessage(&msg, m_hwnd, WM_DYNASEQ_CONTINUE, WM_DYNASEQ_CONTINUE, PM_REMOVE)) {
+        int depth = 0;
+        Page* page = DynaSeqContinuation::GetPage(static_cast<unsigned long>(msg.lParam));
+        for (; page && page != this && depth < kMaxPageDepth; page = page->m_mother, ++depth) {
+        }
+        if (page == this)
+            OnEnable(msg.wParam, msg.lParam);
+        else
+            others.push_back(msg);
+    }
+    for (const MSG& other : others)
+        PostMessage(other.hwnd, other.message, other.wParam, other.lParam);
+    if (m_mother && m_mother->m_hwnd == m_hwnd)
+        return;
     while (PeekMessage(&msg, m_hwnd, kSingleStepMessage, kSingleStepMessage, PM_REMOVE))
         PerformSingleStep();
 }

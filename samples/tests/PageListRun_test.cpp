@@ -29,8 +29,8 @@ using Steady = std::chrono::steady_clock;
 // A run of a page list that follows the current page at each idle: how long each page name was
 // current, how many pages of each name it saw, each change of the current page, and a watch on
 // every page it saw, current or calling the current page. Given an end, the run ends once that
-// page has been current over two idles after the page before it stopped being current (else at
-// its limit).
+// page has been current over two idles after the page before it, where one is named, stopped being
+// current (else at its limit).
 class FollowedRun : public SampleTour {
 public:
     FollowedRun(const std::string& archive, std::chrono::milliseconds limit) : SampleTour(archive, "", limit) {}
@@ -52,7 +52,8 @@ public:
             watches[page] = LifeWatch(page->GetLifeline());
             ++seen_pages[page->GetPageName()];
         }
-        if (!end_on.empty() && m_current == end_on && m_currentIdles >= 2 && Ended(end_after) && GetFrame())
+        if (!end_on.empty() && m_current == end_on && m_currentIdles >= 2 && (end_after.empty() || Ended(end_after))
+            && GetFrame())
             DestroyWindow(GetFrame()->GetHwnd());
         return more;
     }
@@ -270,7 +271,7 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
         const char* name;
         std::vector<std::string> list;
         int limitMs;
-        // The run ends once this page is current after the first page stopped being current.
+        // The run ends once this page is current.
         const char* endOn;
         std::vector<std::string> started;
     } rows[] = {
@@ -296,13 +297,19 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
         {"a panel's gosub and wait", {"M (W): panel C; wait 300; goto Z", "C: gosub X; wait 1000",
              "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
         // The messages queued for the mother's window stay with the mother.
+        {"a panel calls a page with a window of its own", {"M (W): panel C; " + steps + "goto Z",
+             "C: wait 30; gosub AboutPage", "AboutPage: wait 300; return", "Z: wait 300"}, 60000, "Z",
+            {"C", "AboutPage", "Z"}},
+        {"a panel calls another page with a window of its own", {"M (W): panel C; " + steps + "goto Z",
+             "C: wait 30; gosub EnterNumberPage", "EnterNumberPage: wait 300; return", "Z: wait 300"}, 60000, "Z",
+            {"C", "EnterNumberPage", "Z"}},
         {"a panel calls a page in its window", {"M (W): panel C; " + steps + "goto Z", "C: wait 30; gosub Sub",
              "Sub: wait 300; return", "Z: wait 300"}, 60000, "Z", {"C", "Sub", "Z"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FollowedRun* run = nullptr;
-        Run(row.list, std::chrono::milliseconds(row.limitMs), run, row.endOn, *row.endOn ? "M" : "");
+        Run(row.list, std::chrono::milliseconds(row.limitMs), run, row.endOn);
         const std::string events = Events();
         for (const std::string& page : row.started)
             EXPECT_NE((" " + events + " ").find(" " + page + "+ "), std::string::npos) << page << " started: " << events;
