@@ -140,16 +140,24 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
 
 std::vector<std::string> RandomPageList(std::mt19937& random)
 {
-    const int count = 2 + static_cast<int>(random() % 4);
-    auto pageName = [](int i) { return std::string(1, static_cast<char>('A' + i)); };
+    // Plain pages by letter, and the two pages of the window table, which get a window of their own.
+    const int letters = 2 + static_cast<int>(random() % 4);
+    std::vector<std::string> names;
+    for (int i = 0; i < letters; ++i)
+        names.push_back(std::string(1, static_cast<char>('A' + i)));
+    for (const char* windowed : {"AboutPage", "EnterNumberPage"})
+        if (random() % 2 == 0)
+            names.push_back(windowed);
+    const auto count = static_cast<long>(names.size());
     std::vector<std::string> lines;
-    for (int i = 0; i < count; ++i) {
-        const bool farewell = random() % 3 == 0;
-        std::string line = pageName(i) + (farewell ? " (F):" : ":");
+    for (const std::string& name : names) {
+        // The sample's classes: the last page's (F) with its return, the first page's (W) with its panels.
+        const long kind = static_cast<long>(random() % 4);
+        std::string line = name + (kind == 0 ? " (F):" : kind == 1 ? " (W):" : ":");
         const int steps = 1 + static_cast<int>(random() % 5);
         for (int s = 0; s < steps; ++s) {
-            const std::string other = pageName(static_cast<int>(random() % count));
-            switch (random() % 7) {
+            const std::string other = names[static_cast<size_t>(static_cast<long>(random()) % count)];
+            switch (random() % 8) {
             case 0:
             case 1:
                 line += " gosub " + other + ";";
@@ -165,10 +173,13 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
                 break;
             case 5: {
                 // A wait of 0, one for the page's posted message (-1), or a short time.
-                const long kind = static_cast<long>(random() % 4);
-                line += " wait " + std::to_string(kind < 2 ? -kind : static_cast<long>(random() % 400)) + ";";
+                const long wait = static_cast<long>(random() % 4);
+                line += " wait " + std::to_string(wait < 2 ? -wait : static_cast<long>(random() % 400)) + ";";
                 break;
             }
+            case 6:
+                line += " panel " + other + ";";
+                break;
             default:
                 line += " show;";
                 break;

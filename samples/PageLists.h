@@ -19,8 +19,8 @@ namespace Sample {
 // The archive of the list; empty when a line cannot be read.
 std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines);
 
-// A list of a few pages whose steps mix gosubs, returns, gotos, finishes, waits and shows at
-// random.
+// A list of a few pages, plain, of the sample's classes or of the window table, whose steps mix
+// gosubs, returns, gotos, finishes, panels, waits and shows at random.
 std::vector<std::string> RandomPageList(std::mt19937& random);
 
 } // namespace Sample

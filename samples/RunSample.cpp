@@ -1,9 +1,9 @@
 // Runs a project without a screen: `RunSample <archive> <picture folder> [seconds]`. Keeps a
 // picture of every page shown, ends when the presentation ends or the time is up (50 seconds
 // unless given), and exits with the value the run gave. On standard output: each picture written,
-// one a line, then "not written: " and why for each picture that could not be written. When the sound goes to a WAV track
-// (VIVLET_AUDIO=wav:PATH) the run is recorded for a check: its log keeps the pages' starts and
-// closes and the sounds stopped, and names when the track's first frame played.
+// one a line, then "not written: " and why for each picture that could not be written. Its log
+// keeps the pages' starts and closes and the sounds stopped; when the sound goes to a WAV track
+// (VIVLET_AUDIO=wav:PATH) it also names when the track's first frame played, for a check.
 #include "SampleTour.h"
 
 #include "TraceLogStd.h"
@@ -27,9 +27,9 @@ public:
     BOOL InitInstance() override
     {
         BOOL started = SampleTour::InitInstance();
-        // The log has started: from here on it keeps the detail lines too.
-        if (Track())
-            TraceLog::SetLogLevel(10);
+        // The log has started: from here on it keeps the detail lines too, among them the pages'
+        // starts and closes.
+        TraceLog::SetLogLevel(10);
         return started;
     }
     int Run() override

@@ -100,8 +100,32 @@ void Besides(const std::string& intact, const std::string& folder)
             fs::copy_file(file.path(), folder + "/" + file.path().filename().string());
 }
 
+// The pages the run's log says started more often than they closed, by name.
+std::string UnclosedPages(const std::string& home)
+{
+    std::map<std::string, int> open;
+    std::error_code error;
+    for (const fs::directory_entry& file : fs::directory_iterator(home + "/logs", error)) {
+        std::ifstream in(file.path());
+        for (std::string line; std::getline(in, line);) {
+            for (const auto& [what, count] : {std::pair{"Starting Page ", 1}, std::pair{"Closing Page ", -1}}) {
+                const size_t at = line.find(what);
+                if (at == std::string::npos)
+                    continue;
+                const std::string rest = line.substr(at + std::strlen(what));
+                open[rest.substr(0, rest.find_first_of(" \r"))] += count;
+            }
+        }
+    }
+    std::string unclosed;
+    for (const auto& [name, count] : open)
+        if (count > 0)
+            unclosed += (unclosed.empty() ? "" : " ") + name;
+    return unclosed;
+}
+
 // The outcome of an ended run: "ran" or what was found.
-std::string Outcome(int status, const std::string& errors)
+std::string Outcome(int status, const std::string& errors, const std::string& home)
 {
     if (WIFSIGNALED(status))
         return std::string("signal ") + strsignal(WTERMSIG(status));
@@ -109,6 +133,8 @@ std::string Outcome(int status, const std::string& errors)
         return "sanitizer";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         return "not started";
+    if (!UnclosedPages(home).empty())
+        return "page never closed";
     return "ran";
 }
 
@@ -198,7 +224,7 @@ int main(int argc, char** argv)
             Copy& copy = **it;
             int status = 0;
             if (waitpid(copy.pid, &status, WNOHANG) == copy.pid) {
-                copy.outcome = Outcome(status, ReadAll(copy.folder + "/run.err"));
+                copy.outcome = Outcome(status, ReadAll(copy.folder + "/run.err"), copy.folder + "/home");
             } else if (ResidentKb(copy.pid) > kResidentLimitKb) {
                 copy.outcome = "grew past 2 GB";
             } else if (Clock::now() - copy.started > std::chrono::seconds(seconds + kGraceSeconds)) {
