@@ -253,6 +253,8 @@ std::string FormattedTextRTFReader::ReadGroupText()
 
 void FormattedTextRTFReader::CaptureListText()
 {
+    // List text after a page break is the next paragraph's: the break is taken first.
+    TakeBreakBeforeText();
     // The list text of a paragraph replaces any given before it in the same paragraph.
     DropListText();
     m_captureDepth = m_groups.size();

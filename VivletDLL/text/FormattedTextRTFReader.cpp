@@ -316,18 +316,23 @@ void FormattedTextRTFReader::Insert(int c)
     Store(c, CurrentFont());
 }
 
+void FormattedTextRTFReader::TakeBreakBeforeText()
+{
+    if (!m_breakBeforeText || Capturing())
+        return;
+    // Paragraph words after the break are the next paragraph's; the one before keeps its own.
+    const ParagraphState after = CurrentParagraphState();
+    const bool changed = !SameParagraphState(after, m_beforeBreak);
+    if (changed)
+        RestoreParagraphState(m_beforeBreak);
+    ParagraphBreak();
+    if (changed)
+        RestoreParagraphState(after);
+}
+
 void FormattedTextRTFReader::Store(int c, short font)
 {
-    if (m_breakBeforeText && !Capturing()) {
-        // Paragraph words after the break are the next paragraph's; the one before keeps its own.
-        const ParagraphState after = CurrentParagraphState();
-        const bool changed = !SameParagraphState(after, m_beforeBreak);
-        if (changed)
-            RestoreParagraphState(m_beforeBreak);
-        ParagraphBreak();
-        if (changed)
-            RestoreParagraphState(after);
-    }
+    TakeBreakBeforeText();
     m_afterCarriageReturn = false;
     // List text waits until its paragraph shows whether it is the item's number.
     (Capturing() ? m_listText : LastParagraph()->chars).emplace_back(static_cast<char>(c), font);

@@ -172,6 +172,8 @@ private:
     // "{\pntxtb ...}", "{\pntxta ...}": their text, up to the group's end (routed).
     std::string ReadGroupText();
     void CaptureListText();
+    // The paragraph break a page, section or column break left waiting for text, taken now.
+    void TakeBreakBeforeText();
     bool Capturing() const { return m_captureDepth > 0; }
     // "\\ls", "\\ilvl" and the "\\pn" words of levels, formats and starts.
     void OnListWord(std::string_view word, int value);

@@ -559,6 +559,20 @@ TEST_F(RTFImportTest, LevelTextsOfEveryLengthNumberTheirItems)
     }
 }
 
+// List text after a page break inside a paragraph is the next paragraph's number, with the list
+// words before or after it.
+TEST_F(RTFImportTest, ListTextAfterAPageBreakNumbersTheParagraphAfterIt)
+{
+    const std::string lists = "{\\*\\listtable{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid1}}"
+                              "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}}";
+    for (const char* item : { "{\\listtext 1.\\tab}\\pard\\ls1 two\\par", "\\pard\\ls1{\\listtext 1.\\tab}two\\par" }) {
+        auto t = Import(WithTable(lists + "\\pard one\\page" + item).c_str());
+        ASSERT_GE(t->GetNumOfPars(), 2) << item;
+        EXPECT_EQ(Letters(*t, 0), "one") << item;
+        EXPECT_EQ(Letters(*t, 1), "1.\ttwo") << item;
+    }
+}
+
 // Lists as common writers write them, one bulleted and one numbered of two items each: every
 // item gets exactly one bullet or number, and no text of their list words reaches the paragraph.
 // An item as AbiWord writes it: its list text, its own list words, the older words and its list
