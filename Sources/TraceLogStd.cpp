@@ -286,6 +286,8 @@ void StartJournal()
 
 void InitTraceLog(HMODULE module, bool writeStartLine, bool journal, KwString folder)
 {
+    // The log is the first thing a program writes.
+    RefuseAnUnusableHome();
     LogState& s = State();
     std::lock_guard init(s.initLock);
     s.currentLevel = 5;

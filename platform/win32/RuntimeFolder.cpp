@@ -1,13 +1,18 @@
 #include "win32/RuntimeFolder.h"
 
+#include "win32/CodePage.h"
 #include "win32/LastError.h"
+#include "win32/MessageBox.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -28,6 +33,60 @@ uint64_t Hash(const std::string& text)
     return hash;
 }
 
+// The path with no '.' level and no doubled or trailing '/': one home, however it is spelled.
+std::string Tidy(const std::string& path)
+{
+    std::string tidy;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string level = path.substr(start, end - start);
+        if (!level.empty() && level != ".")
+            tidy += "/" + level;
+        start = end + 1;
+    }
+    return tidy.empty() ? "/" : tidy;
+}
+
+// The relative VIVLET_HOME from the working folder, set as VIVLET_HOME: the import tool, which
+// runs in the program folder, keeps the home of the Setup that started it. Empty when the
+// working folder is gone.
+std::string AbsoluteOnce(const std::string& relative)
+{
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    const std::string again = FromEnvironment("VIVLET_HOME");
+    if (!again.empty() && again[0] == '/')
+        return Tidy(again);
+    char* current = getcwd(nullptr, 0);
+    if (!current)
+        return std::string();
+    const std::string home = Tidy(std::string(current) + "/" + relative);
+    std::free(current);
+    setenv("VIVLET_HOME", home.c_str(), 1);
+    return home;
+}
+
+// $HOME when it names a folder; else the user's home of the user database (a cron job or a
+// service runs without HOME); empty when neither has one.
+std::string UserHome()
+{
+    const std::string home = FromEnvironment("HOME");
+    if (!home.empty() && home[0] == '/')
+        return home;
+    static const std::string entry = [] {
+        std::vector<char> buffer(16384);
+        passwd record{}, *found = nullptr;
+        if (getpwuid_r(geteuid(), &record, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_dir
+            || found->pw_dir[0] != '/')
+            return std::string();
+        return std::string(found->pw_dir);
+    }();
+    return entry;
+}
+
 bool PrivateFolder(const std::string& path)
 {
     if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
@@ -43,16 +102,51 @@ std::string VivletHome()
 {
     std::string home = FromEnvironment("VIVLET_HOME");
     if (!home.empty())
-        return home;
+        return home[0] == '/' ? Tidy(home) : AbsoluteOnce(home);
+    // A relative data folder is one the XDG rules say to ignore: it would give each working
+    // folder a home of its own.
     std::string data = FromEnvironment("XDG_DATA_HOME");
-    if (data.empty())
-        data = FromEnvironment("HOME") + "/.local/share";
-    return data + "/vivlet";
+    if (data.empty() || data[0] != '/') {
+        const std::string user = UserHome();
+        if (user.empty())
+            return std::string();
+        data = user + "/.local/share";
+    }
+    return Tidy(data + "/vivlet");
+}
+
+std::string HomeRefusal()
+{
+    const std::string home = VivletHome();
+    if (home.empty()) {
+        const std::string given = FromEnvironment("VIVLET_HOME");
+        return given.empty() ? "there is no home folder: HOME is not set to a folder and the user has none in the "
+                               "user database; VIVLET_HOME names one"
+                             : "the home folder VIVLET_HOME=\"" + given + "\" is relative to a working folder that no "
+                               "longer exists";
+    }
+    if (home.find_first_of("\r\n") != std::string::npos)
+        return "the home folder \"" + home + "\" holds a line break, which the settings files cannot keep";
+    return std::string();
+}
+
+void RefuseAnUnusableHome()
+{
+    const std::string refusal = HomeRefusal();
+    if (refusal.empty())
+        return;
+    const std::string text = "The program cannot start: " + refusal + "; nothing was written.";
+    MessageBoxA(nullptr, Utf8ToAnsi(text).c_str(), "Error", MB_OK | MB_ICONERROR);
+    std::exit(1);
 }
 
 std::string RuntimeFolder()
 {
     std::string home = VivletHome();
+    if (home.empty()) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return "";
+    }
     std::error_code ignored;
     std::filesystem::create_directories(home, ignored);
     std::string folder = home + "/run-" + std::to_string(geteuid());

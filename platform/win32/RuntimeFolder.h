@@ -4,8 +4,18 @@
 
 #include <string>
 
-// VIVLET_HOME; else $XDG_DATA_HOME/vivlet; else $HOME/.local/share/vivlet.
+// VIVLET_HOME; else $XDG_DATA_HOME/vivlet; else $HOME/.local/share/vivlet, where the user
+// database's home stands for HOME when it is unset. Always absolute, with no '.' level and no
+// doubled or trailing '/'. A relative XDG_DATA_HOME is ignored; a relative VIVLET_HOME is made
+// absolute from the working folder the first time it is asked for, and VIVLET_HOME is set to
+// the result, so that a later change of folder and every program started from here keep it.
+// Empty when there is no home.
 std::string VivletHome();
+// Why no program may work in the home, in words; empty when they may.
+std::string HomeRefusal();
+// Where no program may work in the home, says why in a message box and ends the program with 1.
+// Every program asks when it starts its log, before it writes anything.
+void RefuseAnUnusableHome();
 
 // VivletHome()/run-<uid>, created with mode 0700 on first use. Empty, with
 // ERROR_ACCESS_DENIED, when the folder is not a directory of this user closed to others.
