@@ -129,11 +129,17 @@ private:
             }
         paths_.push_back(Held{engine, native, given});
     }
-    // The engine form in UTF-8 of a folder every process of the home or of the program folder
-    // knows alike, where the code page cannot hold it; empty otherwise.
+    // The engine form in UTF-8, with '/', of a folder every process of the home or of the program
+    // folder knows alike, where that form names another path: the code page cannot hold the
+    // folder's name, or the name holds a '\', which the engine takes for a separator. Empty
+    // where the form is the folder itself.
     static std::string SharedForm(const std::string& folder)
     {
-        return folder.empty() || EngineCanHold(folder) ? std::string() : AnsiToUtf8(Utf8ToAnsi(folder));
+        if (folder.empty())
+            return std::string();
+        std::string form = AnsiToUtf8(Utf8ToAnsi(folder));
+        std::replace(form.begin(), form.end(), '\\', '/');
+        return form == folder ? std::string() : form;
     }
     // path begins with the whole components of engine.
     static bool Begins(const std::string& path, const std::string& engine)

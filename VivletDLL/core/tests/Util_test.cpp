@@ -131,4 +131,19 @@ TEST(DirectoryTree, CreatesMissingLevelsWithoutChangingTheCurrentFolder)
     EXPECT_EQ(CreateDirectoryTree(blocked.data()), 0);
 }
 
+// A home whose name holds a '\' (the engine's separator) gets its folders in it; no level of the
+// path the engine's form would also name ("my" beside "my\home") is made.
+TEST(DirectoryTree, MakesNoLevelAboveOneThatExists)
+{
+    const std::string outer = getenv("VIVLET_HOME");
+    const std::string home = outer + "/my\\home";
+    std::filesystem::create_directories(home);
+    setenv("VIVLET_HOME", home.c_str(), 1);
+    std::string data = home + "/Data/DataBase\\";
+    EXPECT_EQ(CreateFolderPath(data.data()), 0);
+    setenv("VIVLET_HOME", outer.c_str(), 1);
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/Data/DataBase"));
+    EXPECT_FALSE(std::filesystem::exists(outer + "/my"));
+}
+
 } // namespace

@@ -400,6 +400,42 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     EXPECT_EQ(native, root_ + "/Data/sounds") << "the exact name is";
 }
 
+// A home or a program folder whose name holds a '\' reaches the engine with it, where it reads as a
+// separator: every engine path under that form names a file in the folder itself, never one in
+// the folder the '/' form names, even where that exists.
+TEST_F(Files, AHomeOrProgramFolderWithABackslashComesBackWhole)
+{
+    const std::string ownHome = std::getenv("VIVLET_HOME");
+    const std::string home = root_ + "/my\\home", program = root_ + "/apps\\v2";
+    for (const std::string& folder : {home, program, root_ + "/my/home", root_ + "/apps/v2"})
+        std::filesystem::create_directories(folder);
+    setenv("VIVLET_HOME", home.c_str(), 1);
+    setenv("VIVLET_PROGRAM_DIR", program.c_str(), 1);
+    struct Row {
+        std::string engine, native;
+    } rows[] = {
+        {EnginePath(home) + "/Data/Main.ini", home + "/Data/Main.ini"},
+        {EnginePath(home) + "\\Plaxen.ini", home + "/Plaxen.ini"},
+        {EnginePath(home), home},
+        {EnginePath(program) + "/Data\\QXGal.car", program + "/Data/QXGal.car"},
+        {root_ + "/my/homeless/x", root_ + "/my/homeless/x"},
+        {root_ + "/my/x", root_ + "/my/x"},
+    };
+    for (const Row& row : rows) {
+        std::string native;
+        ASSERT_TRUE(MapPath(row.engine.c_str(), native)) << row.engine;
+        EXPECT_EQ(native, row.native) << row.engine;
+    }
+    EXPECT_TRUE(CreateDirectoryA((EnginePath(home) + "/logs").c_str(), nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/logs"));
+    EXPECT_FALSE(std::filesystem::exists(root_ + "/my/home/logs"));
+    unsetenv("VIVLET_PROGRAM_DIR");
+    setenv("VIVLET_HOME", ownHome.c_str(), 1);
+    std::string native;
+    ASSERT_TRUE(MapPath((EnginePath(home) + "/Data").c_str(), native));
+    EXPECT_EQ(native, root_ + "/my/home/Data") << "another home's form is the path it names";
+}
+
 // A new home under folders that do not exist yet, one of them outside the code page: its engine
 // form names those levels with '?'s, which no program can make, so the home itself is made with
 // every level above it, and the folders in it follow. Other folders are still made one level at
