@@ -631,6 +631,33 @@ TEST_F(SetupProvisioning, TheHomesOwnDatapathDeletedIsSetUpAgain)
     EXPECT_EQ(Product("Path#"), "1");
 }
 
+// The same, with the home spelled otherwise than when it was set up: it is the same home.
+TEST_F(SetupProvisioning, TheHomesOwnDatapathIsKnownHoweverTheHomeIsSpelled)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    CopySampleImports();
+    for (const char* spelled : {"/", "/./", "//."}) {
+        fs::remove_all(home + "/Data");
+        setenv("VIVLET_HOME", (home + spelled).c_str(), 1);
+        Result result = Run({});
+        setenv("VIVLET_HOME", home.c_str(), 1);
+        EXPECT_EQ(result.events, (std::vector<std::string>{kReady, "COMPLETED"})) << spelled << "\n" << result.errors;
+        EXPECT_EQ(result.exitCode, 0) << spelled;
+        EXPECT_EQ(Product("Path#"), "1") << spelled;
+    }
+}
+
+// A program folder without the tool: Setup says so and ends with 2.
+TEST_F(SetupRun, SetupWithoutTheToolSaysSo)
+{
+    fs::remove(program + "/Kitloader");
+    Result result = Run({});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.events.empty());
+    EXPECT_NE(result.errors.find("the import tool " + program + "/Kitloader could not be started"), std::string::npos)
+        << result.errors;
+}
+
 // With /dev/shm full no shared settings record can be made: Setup and the tool run to their end
 // on the defaults and say so, rather than ending with SIGBUS.
 TEST_F(SetupProvisioning, AFullSharedMemoryLeavesTheToolOnItsDefaults)

@@ -13,7 +13,8 @@
 // completed run but its completion never reached Setup. One Setup runs on a home at a
 // time, since the status events reach every Setup of the home: a second one says so on
 // standard error and ends with 3 before it touches anything. When the settings cannot be
-// provisioned (a damaged machine hive) or its mutex cannot be made, Setup says so and ends with 2.
+// provisioned (a damaged machine hive) or its mutex cannot be made, Setup says so and ends with 2;
+// a home no program may work in is refused in words at the start, as every program refuses it, with 1.
 // Setup asked to end (SIGTERM, SIGHUP, SIGINT: the installer cancelled, its terminal closed)
 // asks the tool to end, which cancels its run, and ends with it once it has ended.
 #include "COProcDispatcher.h"
@@ -368,7 +369,11 @@ int main(int argc, char** argv)
             }
             CloseHandle(process.hProcess);
         } else {
-            TraceLog(1).Format(0, "Kitloader could not be started from \"%s\"", program.c_str());
+            const DWORD error = GetLastError();
+            std::fprintf(stderr, "Setup: the import tool %s could not be started (error %lu); nothing was imported\n",
+                AnsiToUtf8(program).c_str(), static_cast<unsigned long>(error));
+            TraceLog(1).Format(0, "Kitloader could not be started from \"%s\" (error %lu)", program.c_str(),
+                static_cast<unsigned long>(error));
         }
     }
     delete progress;
