@@ -14,7 +14,7 @@ namespace {
 // A folder under base whose path is exactly `length` characters long.
 std::string FolderOfLength(std::string base, size_t length)
 {
-    while (base.size() + 11 < length)
+    while (base.size() + 12 < length)
         base += "/dddddddddd";
     return base + "/" + std::string(length - base.size() - 1, 'h');
 }
