@@ -1,5 +1,15 @@
 # Helpers every folder uses to declare its tests, fuzz targets and benchmarks.
 
+# A test program's own files compile with -O1 in every preset, where the build's type gives -O2:
+# a test's expansions of the test framework's macros are most of a build's work, and what the
+# test checks (the engine, the layer, the writers, the fixtures) keeps the build's optimisation.
+# The precompiled header the test programs share is made with the same level, as it must be.
+function(vivlet_test_optimisation target)
+  if(CMAKE_BUILD_TYPE STREQUAL "RelWithDebInfo" OR CMAKE_BUILD_TYPE STREQUAL "Release")
+    target_compile_options(${target} PRIVATE -O1)
+  endif()
+endfunction()
+
 # vivlet_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [THREADS|SERIAL|BROWSER <gtest filter>])
 # A GoogleTest program; each test case becomes its own ctest case, run with a fresh VIVLET_HOME
 # by the shared test main. The cases THREADS names cross threads: they carry the label `threads`,
@@ -33,6 +43,7 @@ function(vivlet_test name)
   target_link_libraries(${name} PRIVATE VivletTestMain ${T_LIBS} GTest::gmock GTest::gtest Threads::Threads)
   # The test framework's headers are most of what a test file compiles: parsed once per build.
   target_precompile_headers(${name} REUSE_FROM vivlet_test_headers)
+  vivlet_test_optimisation(${name})
   set(whole_threads OFF)
   if("threads" IN_LIST T_LABELS)
     set(whole_threads ON)
@@ -102,6 +113,7 @@ endfunction()
 # definition only on the command line of the user is allowed; compile options must match).
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp CONTENT "int main() { return 0; }\n")
 add_executable(vivlet_test_headers ${CMAKE_BINARY_DIR}/test-headers/TestHeaders.cpp)
+vivlet_test_optimisation(vivlet_test_headers)
 set_target_properties(vivlet_test_headers PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/test-headers)
 target_link_libraries(vivlet_test_headers PRIVATE GTest::gmock GTest::gtest Threads::Threads)
 target_precompile_headers(vivlet_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>
