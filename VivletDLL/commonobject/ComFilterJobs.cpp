@@ -315,8 +315,11 @@ void ComFilterJobs::BeginCalculation(ComFilterPicture* picture)
 {
     AbortGate& gate = *picture->m_abortGate;
     std::lock_guard lock(gate.lock);
-    if (gate.depth++ == 0)
+    if (gate.depth++ == 0) {
         ++gate.serial;
+        // An abort of an earlier calculation whose end the own stage was not told stops nothing now.
+        picture->m_inputStopped = false;
+    }
 }
 
 // The picture's own face is no outside code (it only ends its reload) and lives as long as the

@@ -44,7 +44,6 @@ void ComFilterPicture::Init(int imageId, const char* name, const char* dispatche
     m_calculatedEvent = calculatedEvent;
     m_userParm = userParm;
     m_galleryId = galleryId;
-    m_view = new SourceView;
     m_render = std::make_shared<RenderState>();
     m_sourceHold = std::make_shared<SourceHold>();
     m_target = this;
@@ -102,7 +101,6 @@ ComFilterPicture::~ComFilterPicture()
         stage->Release();
     if (IAnimFilterPicture* target = m_target.exchange(nullptr))
         target->Release();
-    delete m_view;
 }
 
 // A render still under way after the job stack let go is one on this thread, which the deletion
@@ -567,9 +565,10 @@ HRESULT ComFilterPicture::UnrequestDispatcher(const char* name)
     return 0;
 }
 
-HRESULT ComFilterPicture::Abort(bool)
+HRESULT ComFilterPicture::Abort(bool abort)
 {
     m_inReload = false;
+    m_inputStopped = abort;
     return 0;
 }
 

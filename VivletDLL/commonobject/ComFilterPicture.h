@@ -316,7 +316,6 @@ private:
     std::shared_ptr<SourceHold> m_sourceHold;
     Picture* m_delivered = nullptr;
     int m_sourceStamp = -1;
-    SourceView* m_view;
     std::atomic<IAnimFilterPicture*> m_target;
     std::atomic<IAnimFilterSource*> m_sourceStage;
     CString m_name;
@@ -330,6 +329,9 @@ private:
     Geometry m_remembered = { -2, -2, 0, 0, 0, 0 };
     int m_chainA[2] = { -1, -1 };
     std::atomic<bool> m_inReload = false;
+    // The own stage's Abort (1) until its Abort (0), or the next calculation's start: the copy of
+    // the source stops at its next row.
+    std::atomic<bool> m_inputStopped = false;
     double m_chainFactor = 1.0;
     bool m_checkSource = true;
     bool m_linked = false;

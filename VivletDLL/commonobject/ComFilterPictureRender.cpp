@@ -349,21 +349,27 @@ bool ComFilterPicture::ObtainSource()
     return true;
 }
 
+// The copy holds the source's own lock, not the blit lock: the picture's draws, which need only
+// the blit lock, go on while the worker copies a large source. The source stays pinned for the
+// copy, and the copy goes row by row, stopping at the next row once the calculation is asked to
+// stop.
 HRESULT ComFilterPicture::RenderRegion(int dstX, int dstY, int srcX, int srcY, int width, int height,
     void* dataRows, void* maskRows)
 {
     if (!ObtainSource())
         return 1;
-    std::lock_guard lock(m_blitLock);
-    Picture* source = m_source;
-    if (!source || (!dataRows && !maskRows) || width <= 0 || height <= 0 || dstX < 0 || dstY < 0)
-        return 0;
+    std::optional<SourceUse> use;
+    {
+        std::lock_guard lock(m_blitLock);
+        if (!m_source || (!dataRows && !maskRows) || width <= 0 || height <= 0 || dstX < 0 || dstY < 0)
+            return 0;
+        use.emplace(*this);
+    }
+    Picture* source = use->Get();
     auto sourceLock = LockSource(source);
     int sourceWidth = source->GetXSize(), sourceHeight = source->GetYSize();
     if (sourceWidth <= 0 || sourceHeight <= 0)
         return 0;
-    m_view->Point(dstX + width, dstY + height, static_cast<uint8_t**>(dataRows), static_cast<uint8_t**>(maskRows));
-    m_view->Clear();
     // Only what lies inside the source is copied.
     int copyX = dstX, copyY = dstY, copyWidth = width, copyHeight = height;
     if (srcX < 0) {
@@ -378,9 +384,17 @@ HRESULT ComFilterPicture::RenderRegion(int dstX, int dstY, int srcX, int srcY, i
     }
     copyWidth = std::min(copyWidth, sourceWidth - srcX);
     copyHeight = std::min(copyHeight, sourceHeight - srcY);
-    if (copyWidth > 0 && copyHeight > 0)
-        BlitPieceOf(source, m_view, copyX, copyY, srcX, srcY, copyWidth, copyHeight, nullptr, false);
-    m_view->Forget();
+    auto** data = static_cast<uint8_t**>(dataRows);
+    auto** mask = static_cast<uint8_t**>(maskRows);
+    SourceView row;
+    for (int y = 0; y < dstY + height; ++y) {
+        if (m_inputStopped)
+            return 1;
+        row.Point(dstX + width, 1, data ? data + y : nullptr, mask ? mask + y : nullptr);
+        row.Clear();
+        if (copyWidth > 0 && y >= copyY && y < copyY + copyHeight)
+            BlitPieceOf(source, &row, copyX, 0, srcX, srcY + (y - copyY), copyWidth, 1, nullptr, false);
+    }
     m_targetChanged = false;
     return 0;
 }
@@ -474,24 +488,51 @@ long ComFilterPicture::SyncBlit()
     // calculation on the same thread): its chain still writes to it, so this render has its own.
     BackBuffer* outer = nullptr;
     BackBuffer* mine;
+    // The back buffer is made at the picture's size without the blit lock, so the picture's draws
+    // do not wait while a large one is allocated and cleared; only this render uses it until it
+    // is handed over below.
+    std::unique_ptr<BackBuffer> made;
     {
         std::lock_guard lock(m_blitLock);
         if (m_linked) {
             m_targetChanged = false;
             return 0;
         }
+        width = m_width;
+        height = m_height;
+        if (render->depth == 0)
+            made.reset(std::exchange(render->back, nullptr));
+    }
+    auto prepare = [&] {
+        if (!made)
+            made = std::make_unique<BackBuffer>();
+        made->Reinit(24, width, height, 1, 1, 0);
+        made->BitmapPicture::Clear(0, 0, 0, 255);
+    };
+    prepare();
+    {
+        std::lock_guard lock(m_blitLock);
+        if (m_linked) {
+            m_targetChanged = false;
+            if (render->depth == 0 && !render->back)
+                render->back = made.release();
+            return 0;
+        }
+        // Resized meanwhile, by another thread's geometry call.
+        if (m_width != width || m_height != height) {
+            width = m_width;
+            height = m_height;
+            prepare();
+        }
         if (render->depth > 0)
             outer = std::exchange(render->back, nullptr);
-        if (!render->back)
-            render->back = new BackBuffer;
+        else
+            delete std::exchange(render->back, nullptr);
+        render->back = made.release();
         ++render->depth;
         mine = render->back;
         render->handed.push_back(mine);
         BackBuffer& back = *render->back;
-        width = m_width;
-        height = m_height;
-        back.Reinit(24, width, height, 1, 1, 0);
-        back.BitmapPicture::Clear(0, 0, 0, 255);
         back.Picture::SetHotspot(m_hotX, m_hotY);
         back.Picture::SetOrigSize(m_origWidth, m_origHeight);
         dataRows = back.GetDataRowTable();

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <future>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -220,6 +222,115 @@ TEST_F(ComFilterWorker, DrawingDuringALongCalculationShowsThePreviousPixels)
     ASSERT_TRUE(host.WaitCalculated(2));
     auto after = Drawn(*p.picture, 4, 4);
     EXPECT_EQ(PixelAt(*after, 2, 2), (Pixel { 0x90, 0x90, 0x90, 0 }));
+}
+
+// A source whose copy into a chain holds the worker: its draw of row `held` (the copy draws one
+// row at a time, from the bottom) waits at the latch until the test opens it or the stage was
+// told to abort. It counts the rows drawn, in a counter that outlives it.
+class HeldSource : public PDibPicture {
+public:
+    HeldSource(int width, int height, int held, Latch& latch, const std::atomic<bool>& aborted,
+        std::atomic<int>& drawn)
+        : PDibPicture(24, width, height, 1, 1), m_held(held), m_latch(latch), m_aborted(aborted), m_drawn(drawn)
+    {
+        auto painted = Painted(width, height);
+        for (int y = 0; y < height; ++y) {
+            std::memcpy(GetDataRow(y), painted->GetDataRow(y), size_t(width) * 3);
+            std::memset(GetMaskRow(y), 0, size_t(width));
+        }
+    }
+
+protected:
+    void Blit_(BitmapPicture* dst, int dstX, int dstY, int srcX, int srcY, int width, int rows, void* param) override
+    {
+        ++m_drawn;
+        if (srcY == m_held && !m_passed.exchange(true))
+            m_latch.Wait(m_aborted);
+        PDibPicture::Blit_(dst, dstX, dstY, srcX, srcY, width, rows, param);
+    }
+
+private:
+    int m_held;
+    Latch& m_latch;
+    const std::atomic<bool>& m_aborted;
+    std::atomic<int>& m_drawn;
+    std::atomic<bool> m_passed = false;
+};
+
+// The picture's own stage behind a stage that passes everything on and notes the aborts it
+// passes, after the own stage heard them.
+class PassingStage : public FakeStage {
+public:
+    HRESULT RenderRegion(int dstX, int dstY, int srcX, int srcY, int width, int height, void* dataRows,
+        void* maskRows) override
+    {
+        ++renders;
+        return own->RenderRegion(dstX, dstY, srcX, srcY, width, height, dataRows, maskRows);
+    }
+    HRESULT Abort(bool abort) override
+    {
+        own->Abort(abort);
+        return FakeStage::Abort(abort);
+    }
+    IAnimFilterSource* own = nullptr;
+};
+
+// A 64 x 64 picture whose worker is held inside the copy of its source, at row 20.
+struct HeldCopy {
+    static constexpr int kSide = 64, kHeld = 20;
+    HeldCopy()
+    {
+        auto* source = new HeldSource(kSide, kSide, kHeld, latch, stage.aborted, drawn);
+        picture = FilteredPicture(source, "held");
+        stage.own = static_cast<IAnimFilterSource*>(picture.get());
+        picture->SetSource(static_cast<IAnimFilterSource*>(&stage));
+        picture->SetSize(kSide, kSide);
+        stage.dirty = true;
+        picture->DetectChanges();
+        latch.WaitEntered();
+    }
+    Latch latch;
+    PassingStage stage;
+    std::atomic<int> drawn = 0;
+    std::unique_ptr<ComFilterPicture> picture;
+};
+
+// The worker copies a source into its chain without the picture's blit lock: the page's draws
+// of the picture go on meanwhile, however long the copy takes.
+TEST_F(ComFilterWorker, ADrawDuringTheCopyOfTheSourceDoesNotWaitForIt)
+{
+    HeldCopy held;
+    auto draw = std::async(std::launch::async, [&] { return Drawn(*held.picture, HeldCopy::kSide, HeldCopy::kSide); });
+    EXPECT_TRUE(Eventually([&] { return draw.wait_for(0ms) == std::future_status::ready; }))
+        << "the draw waited for the copy";
+    held.latch.Open();
+    draw.get();
+    ASSERT_TRUE(host.WaitCalculated(1));
+    EXPECT_EQ(held.drawn.load(), HeldCopy::kSide) << "every row copied once";
+    auto shown = Drawn(*held.picture, HeldCopy::kSide, HeldCopy::kSide);
+    EXPECT_TRUE(SamePixels(*shown, 0, 0, *Painted(HeldCopy::kSide, HeldCopy::kSide), HeldCopy::kSide, HeldCopy::kSide));
+}
+
+// A lock of the picture or its deletion (a page left) while the worker copies its source stops
+// the copy at the next row.
+TEST_F(ComFilterWorker, AnAbortDuringTheCopyOfTheSourceEndsItAtTheNextRow)
+{
+    for (const char* way : { "lock", "delete" }) {
+        SCOPED_TRACE(way);
+        HeldCopy held;
+        if (std::strcmp(way, "lock") == 0) {
+            held.picture->LockChain();
+            EXPECT_EQ(held.picture->GetJobState(), 4) << "put back, not calculated";
+            EXPECT_EQ(held.drawn.load(), HeldCopy::kHeld + 1);
+            held.picture->UnlockChain(0);
+            ASSERT_TRUE(host.WaitCalculated(1));
+            ASSERT_TRUE(WorkerIdle());
+        } else {
+            held.picture.reset();
+            EXPECT_EQ(held.drawn.load(), HeldCopy::kHeld + 1);
+            ASSERT_TRUE(WorkerIdle());
+        }
+    }
 }
 
 TEST_F(ComFilterWorker, APictureDeletedWhileCalculatingIsNeverTouchedAgain)
@@ -496,6 +607,20 @@ TEST(ComFilterStop, AnExitDuringACalculationAbortsIt)
         picture->Block(*never);
         picture->Change();
         never->WaitEntered();
+        std::exit(0);
+    }));
+}
+
+// An exit while the worker copies a source stops the copy at the next row.
+TEST(ComFilterStop, AnExitDuringTheCopyOfTheSourceEndsItAtTheNextRow)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) -> int {
+        alarm(20);
+        static HeldCopy* held = nullptr;
+        std::atexit([] { std::_Exit(held->drawn.load() == HeldCopy::kHeld + 1 && held->stage.aborts > 0 ? 0 : 3); });
+        new CommonObjectEventManager(nullptr);
+        new FakeHost;
+        held = new HeldCopy;
         std::exit(0);
     }));
 }
