@@ -7,10 +7,11 @@
 #include "pages/Page.h"
 #include "mfc/CList.h"
 #include "mfc/CMap.h"
+#include "win32/Messages.h"
 #include "win32/Time.h"
+#include "win32/Wait.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -73,7 +74,8 @@ struct BusState {
     // Dispatchers the bus made itself, deleted by FreeStatics.
     std::vector<long> own;
     std::vector<Pin> pins;
-    std::condition_variable_any unpinned;
+    // Threads waiting in RetireObjectID for a delivery elsewhere to end.
+    int retiring = 0;
 };
 
 BusState& Bus()
@@ -148,18 +150,23 @@ CommonObjectEventManager::Pin::~Pin()
 {
     if (!m_object)
         return;
-    Hold hold(Bus().lock);
-    std::vector<::Pin>& pins = Bus().pins;
-    std::thread::id self = std::this_thread::get_id();
-    for (size_t i = 0; i < pins.size(); ++i)
-        if (pins[i].id == m_id && pins[i].thread == self) {
-            if (--pins[i].count == 0) {
-                pins[i] = pins.back();
-                pins.pop_back();
-                Bus().unpinned.notify_all();
+    bool wake = false;
+    {
+        Hold hold(Bus().lock);
+        std::vector<::Pin>& pins = Bus().pins;
+        std::thread::id self = std::this_thread::get_id();
+        for (size_t i = 0; i < pins.size(); ++i)
+            if (pins[i].id == m_id && pins[i].thread == self) {
+                if (--pins[i].count == 0) {
+                    pins[i] = pins.back();
+                    pins.pop_back();
+                    wake = Bus().retiring > 0;
+                }
+                break;
             }
-            break;
-        }
+    }
+    if (wake)
+        WakeThreadWait(0);
 }
 
 CommonObjectEventManager::CommonObjectEventManager(Page* page) : m_page(page)
@@ -245,11 +252,21 @@ void CommonObjectEventManager::RetireObjectID(long id)
     if (!PinnedElsewhere(id))
         return;
     // The delivery on the other thread may need the page lock to end: the wait lets go of it and
-    // takes it again afterwards, outside the bus lock, as every holder of both takes them.
+    // takes it again afterwards, outside the bus lock, as every holder of both takes them. It may
+    // also wait for this thread, sending to it: the messages sent here are answered meanwhile.
+    ++Bus().retiring;
     hold.unlock();
     const int pageLocks = Page::ReleaseLockFully();
+    WaitWake wake;
+    wake.arrived = [id] {
+        MSG msg;
+        PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        Hold again(Bus().lock);
+        return !PinnedElsewhere(id);
+    };
+    WaitForObjectsOrWake(0, nullptr, FALSE, INFINITE, wake);
     hold.lock();
-    Bus().unpinned.wait(hold, [id] { return !PinnedElsewhere(id); });
+    --Bus().retiring;
     hold.unlock();
     Page::TakeLockAgain(pageLocks);
 }

@@ -1,7 +1,10 @@
 #include "FakeCommonObjects.h"
+#include "ForkedProcesses.h"
 
 #include "commonobject/CODispatcher.h"
 #include "pages/Page.h"
+#include "win32/Messages.h"
+#include "win32/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +14,8 @@
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -146,6 +151,48 @@ TEST(EventBusThreads, DeletingAReceiverUnderThePageLockLetsAWorkersHandlerThatWa
     Page::Unlock();
     Page::Unlock();
     worker.join();
+}
+
+// A receiver deleted on the page's thread while its handler runs on a worker and sends to that
+// thread: the deletion's wait answers the message, so the handler ends and the deletion with it.
+// Run in a child that an alarm ends, since a wait that answers nothing hangs for good.
+TEST(EventBusThreads, ADeletionWaitingForAHandlerThatSendsToItsThreadAnswersIt)
+{
+    EXPECT_TRUE(RunInChildren(1, [](int) -> int {
+        alarm(20);
+        CommonObjectEventManager manager(nullptr);
+        static std::atomic<int> answered { 0 };
+        WNDCLASS wc {};
+        wc.lpfnWndProc = [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+            if (m == WM_APP)
+                return ++answered;
+            return DefWindowProc(h, m, w, l);
+        };
+        wc.lpszClassName = "RetireAnswers";
+        RegisterClass(&wc);
+        HWND window = CreateWindowEx(0, "RetireAnswers", "", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        std::atomic<bool> entered { false };
+        struct Sending : CommonObjectBase {
+            HWND window;
+            std::atomic<bool>* entered;
+            bool HandleEvent(COEvent*) override
+            {
+                *entered = true;
+                return SendMessage(window, WM_APP, 0, 0) != 0;
+            }
+        };
+        auto* receiver = new Sending;
+        receiver->window = window;
+        receiver->entered = &entered;
+        const long id = receiver->GetID();
+        std::thread worker([id] { CommonObjectEventManager::SendSimpleEvent(id, 0x5002, 1L); });
+        while (!entered)
+            std::this_thread::yield();
+        delete receiver;
+        worker.join();
+        DestroyWindow(window);
+        return answered == 1 ? 0 : 2;
+    }));
 }
 
 } // namespace
