@@ -11,6 +11,7 @@
 #include "imaging/DibRoutines.h"
 #include "imaging/PDibPicture.h"
 #include "imaging/PicRotate.h"
+#include "mfc/CException.h"
 #include "pages/Page.h"
 #include "pages/PageClass.h"
 #include "runtime/Project.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace {
@@ -79,36 +81,62 @@ bool ChainTakes(int width, int height)
             SampleFilterChain::kAngle);
 }
 
-// The photograph as the page shows it, from a bitmap of any depth the reader takes, with an
-// opaque mask so the filters keep every pixel of it. One the chain could not turn at its size is
-// made smaller, keeping its proportions, until it can. Null, with the reason in words, when it
-// cannot be shown.
+// Why no photograph shows, in words the caption line holds within the page.
+constexpr const char kTooLargeForMemory[] = "The photograph is too large for the memory";
+
+const char* RefusalOf(DibRefusal why)
+{
+    switch (why) {
+    case DibRefusal::CannotOpen:
+        return "The photograph cannot be opened";
+    case DibRefusal::TooManyPixels:
+        return "The photograph has over 67 million pixels";
+    case DibRefusal::CutShort:
+        return "The photograph's file is cut short";
+    case DibRefusal::NoMemory:
+        return kTooLargeForMemory;
+    default:
+        return "The photograph is no bitmap this page reads";
+    }
+}
+
+// The size the chain can turn, keeping the photograph's proportions: the photograph's own when
+// the chain takes it, else the largest it takes, which a single pixel's side always is.
+std::pair<int, int> ShownSize(int width, int height)
+{
+    if (ChainTakes(width, height))
+        return { width, height };
+    auto side = [](int full, double factor) { return std::max(1, static_cast<int>(full * factor)); };
+    double takes = 0, refuses = 1;
+    for (int step = 0; step < 60; ++step) {
+        const double factor = (takes + refuses) / 2;
+        (ChainTakes(side(width, factor), side(height, factor)) ? takes : refuses) = factor;
+    }
+    return { side(width, takes), side(height, takes) };
+}
+
+// The photograph as the page shows it, from a bitmap of any depth and shape the reader takes,
+// with an opaque mask so the filters keep every pixel of it, made smaller where the chain could
+// not turn it at its size. Null, with the reason in words, when it cannot be shown.
 PDibPicture* PhotographOf(BITMAPINFOHEADER* dib, const char*& refusal)
 {
-    refusal = "The photograph is too large to show";
+    refusal = kTooLargeForMemory;
     Dib converted(dib->biBitCount == 24 ? nullptr : Make24BitDib(dib));
     BITMAPINFOHEADER* colour = dib->biBitCount == 24 ? dib : converted.get();
     if (!colour || colour->biWidth <= 0 || colour->biHeight <= 0)
         return nullptr;
-    int width = colour->biWidth, height = colour->biHeight;
-    double factor = 1;
-    auto side = [&](int full) { return std::max(1, static_cast<int>(full * factor)); };
-    while (factor > 0.01 && !ChainTakes(side(width), side(height)))
-        factor *= 0.97;
+    auto [width, height] = ShownSize(colour->biWidth, colour->biHeight);
     Dib scaled;
-    if (factor < 1) {
-        scaled.reset(DibScale(colour, side(width), side(height)));
+    if (width != colour->biWidth || height != colour->biHeight) {
+        scaled.reset(DibScale(colour, width, height));
         if (!scaled)
             return nullptr;
+        converted.reset();
         colour = scaled.get();
-        width = colour->biWidth;
-        height = colour->biHeight;
     }
-    auto* photo = new PDibPicture(24, width, height, 1, 1);
-    if (photo->GetXSize() != width || photo->GetYSize() != height) {
-        delete photo;
+    std::unique_ptr<PDibPicture> photo(new PDibPicture(24, width, height, 1, 1));
+    if (photo->GetXSize() != width || photo->GetYSize() != height)
         return nullptr;
-    }
     size_t stride = (static_cast<size_t>(width) * 3 + 3) & ~size_t(3);
     uint8_t* bits = DibBits(colour);
     for (int y = 0; y < height; ++y) {
@@ -116,7 +144,23 @@ PDibPicture* PhotographOf(BITMAPINFOHEADER* dib, const char*& refusal)
         std::memset(photo->GetMaskRow(y), 0, static_cast<size_t>(width));
     }
     refusal = nullptr;
-    return photo;
+    return photo.release();
+}
+
+// Runs `make`; a photograph the memory cannot hold is said so in place of ending the
+// presentation.
+template <typename F>
+bool WithinMemory(F make, const char*& refusal)
+{
+    try {
+        make();
+        return true;
+    } catch (CException* e) {
+        CExceptionGuard guard(e);
+    } catch (const std::bad_alloc&) {
+    }
+    refusal = kTooLargeForMemory;
+    return false;
 }
 
 class FarewellPage : public Page {
@@ -154,12 +198,13 @@ private:
             m_refusal = "The photograph is missing";
             return;
         }
-        Dib dib(DibOpenFile(path));
-        if (!dib) {
-            m_refusal = "The photograph cannot be read: not a bitmap, or over 67 megapixels";
-            return;
-        }
-        m_photo = PhotographOf(dib.get(), m_refusal);
+        WithinMemory([&] {
+            DibRefusal why;
+            Dib dib(DibOpenFile(path, why));
+            m_refusal = RefusalOf(why);
+            if (dib)
+                m_photo = PhotographOf(dib.get(), m_refusal);
+        }, m_refusal);
     }
 
     // The filtered picture goes with the page; the chain with the picture's last reference.
@@ -178,7 +223,11 @@ private:
         }
         auto* picture = new ComFilterPicture(1, photo, Sample::kPhotographName, Sample::kPhotographName, 0,
             Sample::kPhotographCalculated, nullptr);
-        SampleFilterChain::Connect(m_chain, picture);
+        const char* refusal = nullptr;
+        if (!WithinMemory([&] { SampleFilterChain::Connect(m_chain, picture); }, refusal)) {
+            delete picture;
+            return Say(refusal);
+        }
         project->AddPicture(picture);
         DeletePicOnPageDestruct(picture);
         AddObject("Photograph", Sample::kPhotographName, Sample::kPhotographX, Sample::kPhotographY, nullptr,

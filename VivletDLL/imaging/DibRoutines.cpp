@@ -7,13 +7,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
 
-// The largest image the reader accepts, in pixels (what a picture may hold), and its longest side.
+// The largest image the reader accepts, in pixels: what a picture may hold, in any shape.
 constexpr uint64_t kMaxPixels = PDibPicture::kMaxPixels;
-constexpr uint64_t kMaxSide = 32768;
+// The largest source area DibScale sums exactly.
+constexpr uint64_t kMaxScaledArea = uint64_t(1) << 48;
 constexpr uint16_t kMaskBits = 0xFFF8;
 
 constexpr RGBQUAD kStandard16[16] = {
@@ -232,9 +234,11 @@ bool PlainMasks(int bits, const uint32_t masks[3])
 }
 
 // The file header (optional), the info header and the colour table, then the bits: a new DIB
-// with a completed 40-byte header, or null for anything that is not a readable bitmap.
-BITMAPINFOHEADER* ReadDib(Source& in)
+// with a completed 40-byte header, or null for anything that is not a readable bitmap, with the
+// reason in `why`.
+BITMAPINFOHEADER* ReadDib(Source& in, DibRefusal& why)
 {
+    why = DibRefusal::NotABitmap;
     const uint64_t start = in.Tell();
     uint8_t file[14];
     if (!in.ReadAll(file, sizeof file))
@@ -292,9 +296,14 @@ BITMAPINFOHEADER* ReadDib(Source& in)
     const bool topDown = h.biHeight < 0;
     const uint64_t width = h.biWidth > 0 ? static_cast<uint64_t>(h.biWidth) : 0;
     const uint64_t rows = topDown ? 0 - static_cast<int64_t>(h.biHeight) : static_cast<uint64_t>(h.biHeight);
-    if (!depth || !compression || width == 0 || rows == 0 || width > kMaxSide || rows > kMaxSide ||
-        width * rows > kMaxPixels || h.biClrUsed > 256 || (topDown && h.biCompression == BI_RLE8))
+    if (!depth || !compression || width == 0 || rows == 0 || h.biClrUsed > 256 ||
+        (topDown && h.biCompression == BI_RLE8))
         return nullptr;
+    if (width * rows > kMaxPixels) {
+        why = DibRefusal::TooManyPixels;
+        return nullptr;
+    }
+    why = DibRefusal::CutShort;
 
     const DWORD colours = ColourCount(&h);
     std::vector<RGBQUAD> table(colours);
@@ -316,8 +325,10 @@ BITMAPINFOHEADER* ReadDib(Source& in)
     if (h.biCompression != BI_RLE8 && !in.Holds(image))
         return nullptr;
     auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, head + image));
-    if (!dib)
+    if (!dib) {
+        why = DibRefusal::NoMemory;
         return nullptr;
+    }
     uint8_t* out = reinterpret_cast<uint8_t*>(dib) + head;
     bool ok = true;
     if (h.biCompression == BI_RLE8) {
@@ -351,6 +362,7 @@ BITMAPINFOHEADER* ReadDib(Source& in)
         std::memcpy(dib + 1, masks, sizeof masks);
     else if (colours)
         std::memcpy(dib + 1, table.data(), 4 * static_cast<size_t>(colours));
+    why = DibRefusal::None;
     return dib;
 }
 
@@ -426,7 +438,7 @@ void DibScaleDown(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t 
     uint64_t dstStride, uint32_t dw, uint32_t dh)
 {
     const auto th = DibScaleTable(sw, dw), tv = DibScaleTable(sh, dh);
-    // A result pixel's weights add up to sw x sh: at most 65535 x 65535 x 255 in all.
+    // A result pixel's weights add up to sw x sh.
     const uint64_t cell = uint64_t(sw) * sh;
     std::vector<uint64_t> current(3 * (size_t(dw) + 1)), next(current.size());
     uint32_t dy = 0;
@@ -437,13 +449,13 @@ void DibScaleDown(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t 
         for (uint32_t sx = 0; sx < sw; ++sx, s += 3) {
             const auto [w0h, w1h] = th[sx];
             for (int c = 0; c < 3; ++c) {
-                current[3 * dx + c] += uint64_t(w0h) * uint64_t(w0v) * s[c];
+                current[3 * size_t(dx) + c] += uint64_t(w0h) * uint64_t(w0v) * s[c];
                 if (w1h > 0)
-                    current[3 * (dx + 1) + c] += uint64_t(w1h) * uint64_t(w0v) * s[c];
+                    current[3 * (size_t(dx) + 1) + c] += uint64_t(w1h) * uint64_t(w0v) * s[c];
                 if (w1v > 0)
-                    next[3 * dx + c] += uint64_t(w0h) * uint64_t(w1v) * s[c];
+                    next[3 * size_t(dx) + c] += uint64_t(w0h) * uint64_t(w1v) * s[c];
                 if (w1h > 0 && w1v > 0)
-                    next[3 * (dx + 1) + c] += uint64_t(w1h) * uint64_t(w1v) * s[c];
+                    next[3 * (size_t(dx) + 1) + c] += uint64_t(w1h) * uint64_t(w1v) * s[c];
             }
             if (w1h != 0 && dx + 1 < dw)
                 ++dx;
@@ -477,13 +489,13 @@ void DibScaleUp(const uint8_t* src, uint64_t srcStride, uint32_t sw, uint32_t sh
             const auto [w0h, w1h] = th[dx];
             const bool right = w1h > 0 && sx + 1 < sw;
             for (int c = 0; c < 3; ++c) {
-                uint64_t sum = uint64_t(w0h) * uint64_t(w0v) * row[3 * sx + c];
+                uint64_t sum = uint64_t(w0h) * uint64_t(w0v) * row[3 * size_t(sx) + c];
                 if (right)
-                    sum += uint64_t(w1h) * uint64_t(w0v) * row[3 * (sx + 1) + c];
+                    sum += uint64_t(w1h) * uint64_t(w0v) * row[3 * (size_t(sx) + 1) + c];
                 if (above)
-                    sum += uint64_t(w0h) * uint64_t(w1v) * above[3 * sx + c];
+                    sum += uint64_t(w0h) * uint64_t(w1v) * above[3 * size_t(sx) + c];
                 if (right && above)
-                    sum += uint64_t(w1h) * uint64_t(w1v) * above[3 * (sx + 1) + c];
+                    sum += uint64_t(w1h) * uint64_t(w1v) * above[3 * (size_t(sx) + 1) + c];
                 d[c] = static_cast<uint8_t>(sum / cell);
             }
             if (w1h != 0 && sx + 1 < sw)
@@ -507,13 +519,13 @@ BITMAPINFOHEADER* DibReadMemory(const uint8_t* data, size_t size)
     if (!data)
         return nullptr;
     MemorySource in(data, size);
-    return ReadDib(in);
+    DibRefusal why;
+    return ReadDib(in, why);
 }
 
-extern "C" {
-
-BITMAPINFOHEADER* DibOpenFile(const char* name)
+BITMAPINFOHEADER* DibOpenFile(const char* name, DibRefusal& why)
 {
+    why = DibRefusal::CannotOpen;
     if (!name)
         return nullptr;
     HANDLE file = CreateFileA(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
@@ -521,9 +533,17 @@ BITMAPINFOHEADER* DibOpenFile(const char* name)
     if (file == INVALID_HANDLE_VALUE)
         return nullptr;
     FileSource in(file);
-    BITMAPINFOHEADER* dib = ReadDib(in);
+    BITMAPINFOHEADER* dib = ReadDib(in, why);
     CloseHandle(file);
     return dib;
+}
+
+extern "C" {
+
+BITMAPINFOHEADER* DibOpenFile(const char* name)
+{
+    DibRefusal why;
+    return DibOpenFile(name, why);
 }
 
 BITMAPINFOHEADER* DibOpenFromModule(const char*, HMODULE)
@@ -537,7 +557,8 @@ BITMAPINFOHEADER* DibReadDib(HANDLE file, long offset)
         SetFilePointer(file, static_cast<LONG>(offset), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         return nullptr;
     FileSource in(file);
-    return ReadDib(in);
+    DibRefusal why;
+    return ReadDib(in, why);
 }
 
 int DibSetUsage(BITMAPINFOHEADER* dib, HPALETTE palette, int usage)
@@ -755,21 +776,26 @@ BITMAPINFOHEADER* Make24BitDib(BITMAPINFOHEADER* dib)
 
 BITMAPINFOHEADER* DibScale(BITMAPINFOHEADER* dib, int width, int height)
 {
-    if (!dib || dib->biBitCount != 24 || width <= 0 || height <= 0 || width > 65535 || height > 65535 ||
-        dib->biWidth <= 0 || dib->biHeight <= 0 || dib->biWidth > 65535 || dib->biHeight > 65535)
+    if (!dib || dib->biBitCount != 24 || width <= 0 || height <= 0 || dib->biWidth <= 0 || dib->biHeight <= 0)
         return nullptr;
     const uint32_t sw = static_cast<uint32_t>(dib->biWidth), sh = static_cast<uint32_t>(dib->biHeight);
     const uint32_t dw = static_cast<uint32_t>(width), dh = static_cast<uint32_t>(height);
     const bool down = dw <= sw;
-    if (down ? dh > sh : dh < sh)
+    // A result pixel's sums reach the source's area times 255, which must stay within 64 bits.
+    if ((down ? dh > sh : dh < sh) || uint64_t(sw) * sh > kMaxScaledArea)
         return nullptr;
     BITMAPINFOHEADER* out = DibCreate(24, width, height);
     if (!out)
         return nullptr;
-    if (down)
-        DibScaleDown(DibBits(dib), Stride(dib), sw, sh, DibBits(out), Stride(out), dw, dh);
-    else
-        DibScaleUp(DibBits(dib), Stride(dib), sw, sh, DibBits(out), Stride(out), dw, dh);
+    try {
+        if (down)
+            DibScaleDown(DibBits(dib), Stride(dib), sw, sh, DibBits(out), Stride(out), dw, dh);
+        else
+            DibScaleUp(DibBits(dib), Stride(dib), sw, sh, DibBits(out), Stride(out), dw, dh);
+    } catch (const std::bad_alloc&) {
+        DibFree(out);
+        return nullptr;
+    }
     return out;
 }
 

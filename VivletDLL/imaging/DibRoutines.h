@@ -12,7 +12,8 @@
 extern "C" {
 
 // Reads a bitmap file (file header optional, 40-byte, larger or 12-byte info header, 1 to 32
-// bits, RLE8): null for a file that is not one or is cut short.
+// bits, RLE8) of any shape a picture may hold: null for a file that is not one, holds more
+// pixels, or is cut short.
 BITMAPINFOHEADER* DibOpenFile(const char* name);
 // No module resources exist here: always null.
 BITMAPINFOHEADER* DibOpenFromModule(const char* name, HMODULE module);
@@ -40,8 +41,8 @@ int DibMirrorRows(BITMAPINFOHEADER* dib);
 // 24-bit DIB to an 8-bit grey DIB.
 BITMAPINFOHEADER* GolorGray(BITMAPINFOHEADER* dib);
 BITMAPINFOHEADER* Make24BitDib(BITMAPINFOHEADER* dib);
-// Area-averaging resample of a 24-bit DIB; both sides from 1 to 65535, both shrinking (or
-// equal) or both growing.
+// Area-averaging resample of a 24-bit DIB, of any sides from 1 whose sums stay exact, both
+// shrinking (or equal) or both growing; null when the result finds no memory.
 BITMAPINFOHEADER* DibScale(BITMAPINFOHEADER* dib, int width, int height);
 // Mask array (rows top-down, unpadded, 0 opaque) to an 8-bit DIB holding the inverse; null for
 // a fully opaque array.
@@ -52,5 +53,11 @@ uint8_t* ConvertMaskDibToArray(BITMAPINFOHEADER* dib);
 
 // The reader over bytes in memory, as DibReadDib reads a file from its offset.
 BITMAPINFOHEADER* DibReadMemory(const uint8_t* data, size_t size);
+// Why the reader refused a file: it could not be opened, it is not a bitmap the reader takes,
+// it holds more pixels than a picture may (in whatever shape), it is shorter than its header
+// says, or its pixels find no memory.
+enum class DibRefusal { None, CannotOpen, NotABitmap, TooManyPixels, CutShort, NoMemory };
+// DibOpenFile, telling why it refused.
+BITMAPINFOHEADER* DibOpenFile(const char* name, DibRefusal& why);
 // The first pixel's bits of a DIB: behind the masks with BI_BITFIELDS, else behind the table.
 uint8_t* DibBits(BITMAPINFOHEADER* dib);

@@ -273,7 +273,9 @@ void PicRotate::Plan(int w, int h, int& width, int& height, int& workWidth, int&
 
 bool PicRotate::CanTurn(int width, int height, double angle, int* turnedWidth, int* turnedHeight)
 {
-    if (width < 0 || height < 0 || !std::isfinite(angle))
+    // The work picture is at least as large as the picture itself: one a picture may not be is
+    // refused before its sides are added to.
+    if (!PDibPicture::IsLegalSize(width, height) || !std::isfinite(angle))
         return false;
     PicRotate plan;
     plan.m_angle = angle;

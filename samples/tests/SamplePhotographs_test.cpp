@@ -10,22 +10,33 @@
 #include "commonobject/ComFilterPicture.h"
 #include "imaging/PDibPicture.h"
 #include "imaging/PicRotate.h"
+#include "text/TextObject.h"
 
+#include "AddressSpace.h"
+#include "ForkedProcesses.h"
 #include "ImageFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// What the page says when it cannot show the photograph: not a bitmap it reads, a file cut
+// short, more pixels than a picture holds, too large for the memory.
+constexpr const char* kWords[] = { "The photograph is no bitmap this page reads", "The photograph's file is cut short",
+    "The photograph has over 67 million pixels", "The photograph is too large for the memory" };
 
 // A bitmap file: header, colour table or masks, then bottom-up rows of `bits` bits, each made by
 // `row` (its bytes, unpadded); without `row` the rows are a hole of zeros.
@@ -76,6 +87,32 @@ std::vector<uint32_t> Greys(int count)
         table.push_back(v << 16 | v << 8 | v);
     }
     return table;
+}
+
+// The colour (blue, green, red) a bitmap file holds at a column and a row from the bottom.
+using Colour = std::array<uint8_t, 3>;
+using ColourAt = std::function<Colour(int x, int y)>;
+
+// The colours of the sample's photograph as a file of that depth and compression holds them: grey
+// levels for 1 and 4 bits, 5 bits a channel for 16 bits (6 for green with bit fields), the
+// photograph itself for 24 and 32 bits.
+ColourAt ShippedColours(int bits, uint32_t compression = BI_RGB)
+{
+    auto p = std::make_shared<ImageFiles::Pixels>(Sample::Photograph(Sample::kPhotographWidth, Sample::kPhotographHeight));
+    return [=](int x, int y) {
+        const uint8_t* px = p->At(x, p->height - 1 - y);
+        if (bits == 1 || bits == 4) {
+            const int levels = (1 << bits) - 1, v = (px[0] + px[1] + px[2]) / 3 * levels / 255 * 255 / levels;
+            return Colour { uint8_t(v), uint8_t(v), uint8_t(v) };
+        }
+        if (bits == 16 && compression == BI_BITFIELDS)
+            return Colour { uint8_t((px[0] >> 3) << 3 | px[0] >> 5), uint8_t((px[1] >> 2) << 2 | px[1] >> 6),
+                uint8_t((px[2] >> 3) << 3 | px[2] >> 5) };
+        if (bits == 16)
+            return Colour { uint8_t((px[0] >> 3) * 255 / 31), uint8_t((px[1] >> 3) * 255 / 31),
+                uint8_t((px[2] >> 3) * 255 / 31) };
+        return Colour { px[0], px[1], px[2] };
+    };
 }
 
 // The sample's own photograph in one of the forms a user's may come in.
@@ -145,6 +182,15 @@ ImageFiles::Pixels ShippedPixels()
     return p;
 }
 
+ColourAt ShippedPixelColours()
+{
+    auto p = std::make_shared<ImageFiles::Pixels>(ShippedPixels());
+    return [=](int x, int y) {
+        const uint8_t* px = p->At(x, p->height - 1 - y);
+        return Colour { px[0], px[1], px[2] };
+    };
+}
+
 // A black photograph of that size, 24 bits, on little disk.
 std::function<void(const std::string&)> Sparse(int width, int height)
 {
@@ -154,9 +200,12 @@ std::function<void(const std::string&)> Sparse(int width, int height)
 struct Row {
     const char* name;
     std::function<void(const std::string&)> write;
-    // The page shows it; else it says why not.
+    // The page shows it; else it says why not, in these words.
     bool shown;
     const char* firstPage = "Farewell";
+    const char* refusal = nullptr;
+    // The colours the file holds, which the photograph the page made must show.
+    ColourAt colours = nullptr;
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
@@ -197,9 +246,11 @@ public:
         ComFilterPicture::BlitLocker locked(filtered);
         width = filtered->GetXSize();
         height = filtered->GetYSize();
-        if (Picture* source = filtered->GetSrcPicPtr()) {
+        if (auto* source = dynamic_cast<PDibPicture*>(filtered->GetSrcPicPtr())) {
             sourceWidth = source->GetXSize();
             sourceHeight = source->GetYSize();
+            if (colours && sourceWidth == Sample::kPhotographWidth && sourceHeight == Sample::kPhotographHeight)
+                CompareColours(*source, *filtered);
         }
         if (width > 0 && height > 0) {
             corner = *filtered->GetMaskRow(0, 0);
@@ -207,6 +258,38 @@ public:
         }
         return more;
     }
+
+    // A few pixels of the photograph the page made against the file's, and the turned picture's
+    // opaque pixels against the photograph: the same colours on average, channel for channel.
+    void CompareColours(PDibPicture& source, PDibPicture& turned)
+    {
+        for (auto [x, y] : { std::pair { 60, 110 }, { 45, 30 }, { 150, 120 }, { 100, 90 }, { 20, 60 } }) {
+            const uint8_t* px = source.GetDataRow(y, x);
+            if (Colour { px[0], px[1], px[2] } != colours(x, y))
+                ++wrongPixels;
+        }
+        auto mean = [](PDibPicture& p) {
+            std::array<double, 3> sums {};
+            double count = 0;
+            for (int y = 0; y < p.GetYSize(); ++y)
+                for (int x = 0; x < p.GetXSize(); ++x)
+                    if (*p.GetMaskRow(y, x) == 0) {
+                        for (int c = 0; c < 3; ++c)
+                            sums[size_t(c)] += p.GetDataRow(y, x)[c];
+                        ++count;
+                    }
+            for (double& sum : sums)
+                sum /= std::max(count, 1.0);
+            return sums;
+        };
+        const auto made = mean(source), shown = mean(turned);
+        for (size_t c = 0; c < 3; ++c)
+            worstShown = std::max(worstShown, int(std::lround(std::fabs(made[c] - shown[c]))));
+    }
+
+    ColourAt colours;
+    int wrongPixels = 0;
+    int worstShown = 0;
 
     PhotographWatch watch;
     bool looked = false;
@@ -225,12 +308,16 @@ TEST_P(SamplePhotograph, IsShownTurnedOrRefusedInWords)
     ASSERT_TRUE(Sample::WriteSampleProject(home, 640, 480, row.firstPage));
     row.write(home + "/" + Sample::kPhotograph);
     PhotographTour tour(home + "/" + Sample::kArchiveName);
+    tour.colours = row.colours;
     ASSERT_TRUE(tour.InitInstance());
     EXPECT_EQ(tour.Run(), Sample::kLeftAloneResult) << "the run ends as the sample does";
     ASSERT_TRUE(tour.looked) << "the last page came";
     const bool refused = tour.caption.rfind("The photograph", 0) == 0;
     if (!row.shown) {
         EXPECT_TRUE(refused) << tour.caption;
+        if (row.refusal) {
+            EXPECT_EQ(tour.caption, row.refusal);
+        }
         EXPECT_EQ(tour.watch.calculated.load(), 0);
         return;
     }
@@ -244,27 +331,100 @@ TEST_P(SamplePhotograph, IsShownTurnedOrRefusedInWords)
     EXPECT_EQ(tour.width, turnedWidth) << "scaled and turned";
     EXPECT_EQ(tour.height, turnedHeight);
     EXPECT_EQ(tour.corner, 255) << "the turned box's corner lies outside the photograph";
-    EXPECT_EQ(tour.centre, 0) << "its centre is the photograph";
+    // A line a pixel thin is all edge once turned.
+    if (tour.sourceWidth > 2 && tour.sourceHeight > 2) {
+        EXPECT_EQ(tour.centre, 0) << "its centre is the photograph";
+    }
+    if (row.colours) {
+        EXPECT_EQ(tour.wrongPixels, 0) << "the photograph shows the file's colours";
+        EXPECT_LE(tour.worstShown, 6) << "the turned picture shows the photograph's colours";
+    }
+}
+
+// A photograph the memory cannot hold is refused in words, and the presentation goes on to its end.
+TEST(SamplePhotographMemory, APhotographTheMemoryCannotHoldIsSaidTooLarge)
+{
+    if (VIVLET_UNDER_SANITIZER)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    std::string home = std::getenv("VIVLET_HOME");
+    ASSERT_TRUE(Sample::WriteSampleProject(home, 640, 480, "Farewell"));
+    Sparse(8192, 8192)(home + "/" + Sample::kPhotograph);
+    // Room for the file's pixels (192 MB) but not for the picture made of them besides.
+    for (rlim_t room : { rlim_t(120) << 20, rlim_t(300) << 20 })
+        EXPECT_TRUE(RunInChildren(1, [&](int) {
+            PhotographTour tour(home + "/" + Sample::kArchiveName);
+            if (!tour.InitInstance() || !LimitAddressSpaceToHeldAnd(room))
+                return 1;
+            if (tour.Run() != Sample::kLeftAloneResult)
+                return 2;
+            return tour.caption == kWords[3] ? 0 : 3;
+        })) << (room >> 20) << " MB";
+}
+
+// The words of every refusal fit the caption line of the 640-pixel page, whole.
+TEST(SamplePhotographWords, FitThePage)
+{
+    std::string home = std::getenv("VIVLET_HOME");
+    ASSERT_TRUE(Sample::WriteSampleProject(home, 640, 480, "Farewell"));
+    Bytes([] { return std::vector<uint8_t>(100, 'x'); })(home + "/" + Sample::kPhotograph);
+    struct Measuring : PhotographTour {
+        using PhotographTour::PhotographTour;
+        BOOL OnIdle(LONG count) override
+        {
+            BOOL more = PhotographTour::OnIdle(count);
+            Page* page = GetProject() ? GetProject()->GetCurrentPage() : nullptr;
+            if (page && !measured && std::strcmp(page->GetPageName(), "Farewell") == 0)
+                if (TextObject* caption = page->FindTextA(Sample::kCaption)) {
+                    measured = true;
+                    for (const char* words : kWords)
+                        widest = std::max(widest, caption->GetLength(words));
+                }
+            return more;
+        }
+        bool measured = false;
+        int widest = 0;
+    } tour(home + "/" + Sample::kArchiveName);
+    ASSERT_TRUE(tour.InitInstance());
+    tour.Run();
+    ASSERT_TRUE(tour.measured);
+    EXPECT_GT(tour.widest, 100);
+    EXPECT_LE(tour.widest, 600) << "with a margin on either side";
 }
 
 // Every depth and form the reader takes; RLE4 the reader refuses, as documented, and so does it a
 // photograph larger than a picture holds.
 INSTANTIATE_TEST_SUITE_P(Depths, SamplePhotograph,
-    testing::Values(Row{ "1bit", Shipped(1), true }, Row{ "4bit", Shipped(4), true },
-        Row{ "8bit", Bytes([] { return ImageFiles::Bmp8(ShippedPixels(), false); }), true },
-        Row{ "rle8", Bytes([] { return ImageFiles::Bmp8(ShippedPixels(), true); }), true },
-        Row{ "16bit", Shipped(16), true }, Row{ "16bitFields", Shipped(16, BI_BITFIELDS), true },
-        Row{ "24bit", Shipped(24), true }, Row{ "32bit", Shipped(32), true },
-        Row{ "32bitFields", Bytes([] { return ImageFiles::Bmp32Bitfields(ShippedPixels()); }), true },
-        Row{ "rle4", [](const std::string& path) { BitmapFile{ 64, 48, 4, 2, Greys(16), {} }.Write(path); }, false },
-        Row{ "over67Megapixels", Sparse(8193, 8193), false }),
+    testing::Values(Row{ "1bit", Shipped(1), true, "Farewell", nullptr, ShippedColours(1) },
+        Row{ "4bit", Shipped(4), true, "Farewell", nullptr, ShippedColours(4) },
+        Row{ "8bit", Bytes([] { return ImageFiles::Bmp8(ShippedPixels(), false); }), true, "Farewell", nullptr,
+            ShippedPixelColours() },
+        Row{ "rle8", Bytes([] { return ImageFiles::Bmp8(ShippedPixels(), true); }), true, "Farewell", nullptr,
+            ShippedPixelColours() },
+        Row{ "16bit", Shipped(16), true, "Farewell", nullptr, ShippedColours(16) },
+        Row{ "16bitFields", Shipped(16, BI_BITFIELDS), true, "Farewell", nullptr, ShippedColours(16, BI_BITFIELDS) },
+        Row{ "24bit", Shipped(24), true, "Farewell", nullptr, ShippedColours(24) },
+        Row{ "32bit", Shipped(32), true, "Farewell", nullptr, ShippedColours(32) },
+        Row{ "32bitFields", Bytes([] { return ImageFiles::Bmp32Bitfields(ShippedPixels()); }), true, "Farewell",
+            nullptr, ShippedPixelColours() },
+        Row{ "rle4", [](const std::string& path) { BitmapFile{ 64, 48, 4, 2, Greys(16), {} }.Write(path); }, false,
+            "Farewell", kWords[0] },
+        Row{ "text", Bytes([] { return std::vector<uint8_t>(100, 'x'); }), false, "Farewell", kWords[0] },
+        Row{ "cutShort", [](const std::string& path) {
+                Shipped(24)(path);
+                std::filesystem::resize_file(path, std::filesystem::file_size(path) - 7);
+            }, false, "Farewell", kWords[1] },
+        Row{ "over67Megapixels", Sparse(8193, 8193), false, "Farewell", kWords[2] },
+        Row{ "strip65536x1025", Sparse(65536, 1025), false, "Farewell", kWords[2] },
+        Row{ "strip65536x1", Sparse(65536, 1), true }, Row{ "column1x65536", Sparse(1, 65536), true }),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // The whole sample from its first page with a photograph of 50 to 67 megapixels, and with a
 // panorama that the page makes smaller until the chain can turn it.
 INSTANTIATE_TEST_SUITE_P(Large, SamplePhotograph,
     testing::Values(Row{ "wholeSample8000x6400", Sparse(8000, 6400), true, "Welcome" },
-        Row{ "wholeSamplePanorama32768x2048", Sparse(32768, 2048), true, "Welcome" }),
+        Row{ "wholeSamplePanorama32768x2048", Sparse(32768, 2048), true, "Welcome" },
+        Row{ "wholeSamplePanorama40000x1600", Sparse(40000, 1600), true, "Welcome" },
+        Row{ "wholeSampleStrip65536x1", Sparse(65536, 1), true, "Welcome" }),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // Run by hand (--gtest_also_run_disabled_tests): each takes longer than the suite may.

@@ -202,6 +202,15 @@ protected:
     {
         filter.SetAbortCheck([this] { return m_aborted.load(); });
     }
+    // A filter's result is handed on only when the filter answered that it finished it: a refused
+    // or stopped one is no picture of the input.
+    static PDibPicture* Finished(int answer, PDibPicture* result)
+    {
+        if (answer == 0)
+            return result;
+        delete result;
+        return nullptr;
+    }
 
 private:
     IUnknown* m_owner;
@@ -229,8 +238,8 @@ protected:
         PDibPicture* result = nullptr;
         PicScale scale;
         StopOnAbort(scale);
-        scale.Scale(&input, &result, width, height);
-        return result;
+        const int answer = scale.Scale(&input, &result, width, height);
+        return Finished(answer, result);
     }
 };
 
@@ -249,8 +258,8 @@ protected:
         PDibPicture* result = nullptr;
         PicRotate rotate;
         StopOnAbort(rotate);
-        rotate.Rotate(&input, &result, SampleFilterChain::kAngle);
-        return result;
+        const int answer = rotate.Rotate(&input, &result, SampleFilterChain::kAngle);
+        return Finished(answer, result);
     }
 };
 

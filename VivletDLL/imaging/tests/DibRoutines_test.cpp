@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -180,17 +181,50 @@ std::string SparseBitmap(const std::string& name, int32_t width, int32_t height)
     return path;
 }
 
-// The reader takes every image a picture can hold and none it cannot: one limit for both.
+// The reader takes every image a picture can hold, in any shape, and none it cannot: one limit
+// for both, and the refusal says it is the pixel count.
 TEST(DibOpenFile, TakesWhatAPictureCanHold)
 {
     const struct {
         int width, height;
-    } sizes[] = { { 8192, 8192 }, { 32768, 2048 }, { 8192, 8193 }, { 32768, 2049 } };
+    } sizes[] = { { 8192, 8192 }, { 32768, 2048 }, { 8192, 8193 }, { 32768, 2049 }, { 40000, 1600 },
+        { 65536, 1 }, { 1, 65536 }, { 67108864, 1 }, { 67108865, 1 }, { 65536, 1025 } };
     for (const auto& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        Dib dib(DibOpenFile(SparseBitmap("large.bmp", size.width, size.height).c_str()));
+        DibRefusal why = DibRefusal::None;
+        Dib dib(DibOpenFile(SparseBitmap("large.bmp", size.width, size.height).c_str(), why));
         EXPECT_EQ(bool(dib), PDibPicture::IsLegalSize(size.width, size.height));
         EXPECT_EQ(bool(dib), int64_t(size.width) * size.height <= PDibPicture::kMaxPixels);
+        EXPECT_EQ(why, dib ? DibRefusal::None : DibRefusal::TooManyPixels);
+        if (dib) {
+            EXPECT_EQ(dib->biWidth, size.width);
+            EXPECT_EQ(dib->biHeight, size.height);
+        }
+    }
+}
+
+// Each refusal names its own reason.
+TEST(DibOpenFile, TellsWhyItRefuses)
+{
+    ImageFiles::Pixels p = ImageFiles::Pattern(5, 3, 2);
+    std::vector<uint8_t> good = ImageFiles::Bmp24(p);
+    std::vector<uint8_t> cut(good.begin(), good.end() - 5);
+    std::vector<uint8_t> notBitmap(good);
+    notBitmap[28] = 7; // a depth the reader does not take
+    const struct {
+        const char* name;
+        std::string path;
+        DibRefusal why;
+    } rows[] = { { "readable", WriteFile("good.bmp", good), DibRefusal::None },
+        { "cut short", WriteFile("cut.bmp", cut), DibRefusal::CutShort },
+        { "not a bitmap", WriteFile("seven.bmp", notBitmap), DibRefusal::NotABitmap },
+        { "text", WriteFile("text.bmp", std::vector<uint8_t>(80, 'x')), DibRefusal::NotABitmap },
+        { "missing", "no such file.bmp", DibRefusal::CannotOpen } };
+    for (const auto& row : rows) {
+        DibRefusal why = DibRefusal::NoMemory;
+        Dib dib(DibOpenFile(row.path.c_str(), why));
+        EXPECT_EQ(why, row.why) << row.name;
+        EXPECT_EQ(bool(dib), row.why == DibRefusal::None) << row.name;
     }
 }
 
@@ -351,17 +385,18 @@ TEST(DibScale, IdentityMeansAndRefusals)
     ASSERT_TRUE(twice);
     EXPECT_EQ(At(twice.get(), 11, 7), At(src.get(), 5, 3));
     EXPECT_EQ(At(twice.get(), 4, 2), At(src.get(), 2, 1));
-    for (auto [w, h] : {std::pair{0, 2}, {3, -1}, {70000, 8}, {3, 8}, {12, 2}})
+    for (auto [w, h] : {std::pair{0, 2}, {3, -1}, {INT_MAX, 8}, {3, 8}, {12, 2}})
         EXPECT_EQ(DibScale(src.get(), w, h), nullptr) << w << "x" << h;
 }
 
-// A uniform picture stays uniform at any factor: the area sums are exact, however many source
-// pixels fall into one result pixel or however few.
+// A uniform picture stays uniform at any factor and any side: the area sums are exact, however
+// many source pixels fall into one result pixel or however few.
 TEST(DibScale, AUniformPictureKeepsItsValueAtAnyFactor)
 {
     struct Case {
         int sw, sh, dw, dh;
-    } cases[] = {{5000, 1, 1, 1}, {5000, 1, 10, 1}, {3, 4000, 1, 1}, {4999, 7, 3, 2}, {3, 2, 7, 5}, {7, 3, 65535, 4}};
+    } cases[] = {{5000, 1, 1, 1}, {5000, 1, 10, 1}, {3, 4000, 1, 1}, {4999, 7, 3, 2}, {3, 2, 7, 5}, {7, 3, 65535, 4},
+        {65536, 1, 24900, 1}, {70001, 3, 7, 2}, {1, 70000, 1, 33333}, {2, 3, 70000, 4}};
     for (const Case& c : cases)
         for (int value : {255, 100, 1}) {
             Dib src(DibCreate(24, c.sw, c.sh));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -258,6 +259,9 @@ TEST(PicRotate, CanTurnAnswersWhatATurnDoes)
     EXPECT_FALSE(PicRotate::CanTurn(10750, 1000, 30, &width, &height)) << "its shears need more than a picture holds";
     EXPECT_TRUE(PDibPicture::IsLegalSize(width, height)) << "though its result fits";
     EXPECT_FALSE(PicRotate::CanTurn(40, 30, std::numeric_limits<double>::infinity()));
+    // Sides no picture may have are refused without adding to them.
+    for (auto [w, h] : { std::pair { INT_MAX, 1 }, { 1, INT_MAX }, { INT_MAX, INT_MAX }, { INT_MAX - 3, 0 } })
+        EXPECT_FALSE(PicRotate::CanTurn(w, h, 30)) << w << " x " << h;
 }
 
 } // namespace
