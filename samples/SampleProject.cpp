@@ -395,9 +395,16 @@ bool WriteSample(const std::string& folder, int width, int height, std::vector<A
                 std::string values = "Left alone, this page returns " + std::to_string(kLeftAloneResult) + "; Done returns "
                     + std::to_string(kDoneResult);
                 Say(aw, kCaption, values.c_str());
+            });
+        // The page's time counts from its first frame with the photograph in place: the wait
+        // runs after the page has drawn itself and made its photograph ready, however long that
+        // took.
+        farewell.postInitSeq = [&](ArchiveWriter& aw) {
+            WriteDynaSeq(aw, [&] {
                 WriteDynaWait(aw, kFarewellMillis);
                 finish(kLeftAloneResult)(aw);
             });
+        };
         farewell.className = kFarewellClass;
         WriteDynaPage(w, farewell);
         // The project's font list refers back to the fonts the texts wrote.

@@ -22,14 +22,20 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -206,6 +212,39 @@ struct Row {
     const char* refusal = nullptr;
     // The colours the file holds, which the photograph the page made must show.
     ColourAt colours = nullptr;
+    // Run while busy processes load every core twice over.
+    bool loaded = false;
+};
+
+// Processes that keep the cores busy for as long as it lives; each ends with the test program.
+class BusyMachine {
+public:
+    explicit BusyMachine(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                prctl(PR_SET_PDEATHSIG, SIGKILL);
+                volatile unsigned spin = 0;
+                for (;;)
+                    spin = spin + 1;
+            }
+            if (child > 0)
+                m_children.push_back(child);
+        }
+    }
+    ~BusyMachine()
+    {
+        for (pid_t child : m_children) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    std::vector<pid_t> m_children;
 };
 
 std::ostream& operator<<(std::ostream& out, const Row& row)
@@ -307,6 +346,9 @@ TEST_P(SamplePhotograph, IsShownTurnedOrRefusedInWords)
     std::string home = std::getenv("VIVLET_HOME");
     ASSERT_TRUE(Sample::WriteSampleProject(home, 640, 480, row.firstPage));
     row.write(home + "/" + Sample::kPhotograph);
+    std::optional<BusyMachine> busy;
+    if (row.loaded)
+        busy.emplace(2 * std::max(1u, std::thread::hardware_concurrency()));
     PhotographTour tour(home + "/" + Sample::kArchiveName);
     tour.colours = row.colours;
     ASSERT_TRUE(tour.InitInstance());
@@ -424,7 +466,8 @@ INSTANTIATE_TEST_SUITE_P(Large, SamplePhotograph,
     testing::Values(Row{ "wholeSample8000x6400", Sparse(8000, 6400), true, "Welcome" },
         Row{ "wholeSamplePanorama32768x2048", Sparse(32768, 2048), true, "Welcome" },
         Row{ "wholeSamplePanorama40000x1600", Sparse(40000, 1600), true, "Welcome" },
-        Row{ "wholeSampleStrip65536x1", Sparse(65536, 1), true, "Welcome" }),
+        Row{ "wholeSampleStrip65536x1", Sparse(65536, 1), true, "Welcome" },
+        Row{ "panorama32768x2048OnALoadedMachine", Sparse(32768, 2048), true, "Farewell", nullptr, nullptr, true }),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // Run by hand (--gtest_also_run_disabled_tests): each takes longer than the suite may.
