@@ -40,6 +40,10 @@ const SchemaVersionRegistry g_namedSchema(&DynaNamedSeq::s_schema);
 // refused does not run; the page goes on, and the trace log says so once.
 constexpr size_t kMaxNestedSequences = 64;
 constexpr int kMaxRepeatedRunsPerOutermost = 4096;
+// Each page is a new one, so the first runs of its sequences are free: pages whose starts each open
+// the next pages twice would make 2^levels pages inside one making. The pages one outermost tick,
+// making or run makes are counted, and those past the bound are not made, as a page not found
+// (kMaxPagesMadePerOutermost).
 
 struct SequenceRun {
     const DynaSeq* sequence;
@@ -55,14 +59,18 @@ struct SequenceRuns {
     // and button, and the runs of those that ran again.
     std::set<RunKey> started;
     int repeated = 0;
+    int pagesMade = 0;
     int ticks = 0; // the ticks this thread is in
     bool told = false;
+    bool toldPages = false;
 
     void Forget()
     {
         started.clear();
         repeated = 0;
+        pagesMade = 0;
         told = false;
+        toldPages = false;
     }
 };
 thread_local SequenceRuns g_sequenceRuns;
@@ -146,6 +154,20 @@ void DynaSeq::TickEnded()
     if (--g_sequenceRuns.ticks > 0 || !g_sequenceRuns.stack.empty())
         return;
     g_sequenceRuns.Forget();
+}
+
+bool DynaSeq::CountPageMade(const char* pageName)
+{
+    if (g_sequenceRuns.pagesMade < kMaxPagesMadePerOutermost) {
+        ++g_sequenceRuns.pagesMade;
+        return true;
+    }
+    if (!g_sequenceRuns.toldPages) {
+        g_sequenceRuns.toldPages = true;
+        TraceLog(9).Format(1, "Page::CreatePage: %d pages made in one tick or run; page %s and those after it "
+            "are not opened", g_sequenceRuns.pagesMade, pageName ? pageName : "");
+    }
+    return false;
 }
 
 void DynaSeq::Execute(Page* page, DynaCloneHandler* clone, SeqKind kind)

@@ -41,6 +41,10 @@ public:
     // against the outermost tick are forgotten as it ends.
     static void TickBegan();
     static void TickEnded();
+    // A page is about to be made in the outermost tick, making or run: counts it, or false (told
+    // once in the trace log) when that one has made as many pages as one may.
+    static bool CountPageMade(const char* pageName);
+    static constexpr int kMaxPagesMadePerOutermost = 2048;
 
     void AddCom(DynaCom* command);
     size_t GetCount() const { return m_commands.size(); }

@@ -4,6 +4,7 @@
 
 #include "pages/ChildPageOnButton.h"
 #include "pages/DynaPage.h"
+#include "pages/DynaSeq.h"
 #include "pages/Keyboard.h"
 #include "pages/PageNames.h"
 #include "pages/WinWinPageTable.h"
@@ -163,6 +164,8 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
         QXDebugMonitor("VivletDLL_Page", "Page %s not opened: %s, return to previous page", pageName, why);
         return nullptr;
     }
+    if (!DynaSeq::CountPageMade(pageName))
+        return nullptr;
 
     PageClass::Factory factory = nullptr;
     const char* className = description->GetClassNameA();

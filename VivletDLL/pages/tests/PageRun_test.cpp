@@ -11,6 +11,7 @@
 
 #include "imaging/PDibPicture.h"
 #include "imaging/UniPicture.h"
+#include "pages/DynaSeq.h"
 #include "pages/DynaSeqContinuation.h"
 #include "pages/Page.h"
 #include "runtime/ActiveObject.h"
@@ -22,13 +23,18 @@
 #include "win32/Messages.h"
 #include "win32/Window.h"
 
+#include "TraceLogStd.h"
+
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <list>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -520,6 +526,32 @@ protected:
         return Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, name, "", project->GetCurrentPageSlot(),
             nullptr, true);
     }
+
+    // Pages K1 .. Kn whose starts each open the next one as a child page, `opens` times; the last
+    // one's start waits.
+    Project* LoadOpeningChain(int levels, int opens)
+    {
+        names.clear();
+        for (int i = 1; i <= levels; ++i)
+            names.push_back("K" + std::to_string(i));
+        std::vector<const char*> pages;
+        Writers starts;
+        for (size_t i = 0; i < names.size(); ++i) {
+            pages.push_back(names[i].c_str());
+            if (i + 1 == names.size()) {
+                starts[names[i]] = [](ArchiveWriter& w) { WriteDynaWait(w, 100000); };
+                continue;
+            }
+            const std::string next = names[i + 1];
+            starts[names[i]] = [next, opens](ArchiveWriter& w) {
+                for (int n = 0; n < opens; ++n)
+                    WriteDynaCall(w, "OpenChild", next.c_str());
+            };
+        }
+        return LoadPages(pages, "", starts);
+    }
+
+    std::vector<std::string> names;
 };
 
 TEST_F(PageTick, APageThatFailsWhileItIsMadeGoesAndTheExceptionGoesOn)
@@ -594,6 +626,44 @@ TEST_F(PageTick, APageThatOpensItselfWhileItStartsIsRefusedAndChainsEndAtTheirDe
         EXPECT_EQ(at->GetOutermostPage(), page);
     }
     EXPECT_EQ(depth, Page::kMaxPageDepth);
+    page->Delete();
+}
+
+// Pages whose starts each open the next one twice would make 2^levels pages inside the first page's
+// making: the pages one making makes stop at a bound, told once in the log with their count, and the
+// making after it has the whole bound again.
+TEST_F(PageTick, PagesThatEachOpenTheNextTwiceStopAtTheBoundOfOneMaking)
+{
+    Project* project = LoadOpeningChain(16, 2);
+    ASSERT_NE(project, nullptr);
+    auto pagesIn = [](Page* page, auto& self) -> int {
+        int n = 1;
+        for (Page* child : page->GetChildPages())
+            if (child)
+                n += self(child, self);
+        return n;
+    };
+    auto lines = [] {
+        std::ifstream log(TraceLog::GetLogFileName());
+        const std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        size_t n = 0;
+        for (size_t at = all.find("pages made in one tick or run"); at != std::string::npos;
+             at = all.find("pages made in one tick or run", at + 1))
+            ++n;
+        return std::make_pair(n, all);
+    };
+    const size_t before = lines().first;
+    Page* page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "K1", "",
+        project->GetCurrentPageSlot(), nullptr, true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(pagesIn(page, pagesIn), DynaSeq::kMaxPagesMadePerOutermost);
+    const auto [after, log] = lines();
+    EXPECT_EQ(after, before + 1) << "told once";
+    EXPECT_NE(log.find(std::to_string(DynaSeq::kMaxPagesMadePerOutermost) + " pages made in one tick or run"),
+        std::string::npos);
+
+    EXPECT_NE(page->ChildPage("K16", "", 0, 0, 5, nullptr, project, true), nullptr)
+        << "the next making has the bound anew";
     page->Delete();
 }
 
