@@ -290,6 +290,10 @@ public:
     void AnimationCycle(unsigned long time);
     void ActualizeMousePosition();
     void PumpMessages(bool idle);
+    // Tests watch the pump: the observer is told each pump's wait for input (0 when it does not
+    // wait); null stops it.
+    using PumpWaitObserver = void (*)(unsigned long milliseconds);
+    static void SetPumpWaitObserver(PumpWaitObserver observer);
     // Lowers the longest time the outermost page waits for input in its next tick.
     void SetMaxWait(unsigned long ms);
     unsigned long GetMaxWait() const { return m_maxWait; }
@@ -777,6 +781,16 @@ private:
         TickScope(const TickScope&) = delete;
         TickScope& operator=(const TickScope&) = delete;
     };
+    // A page's making: counts as a tick, and the pumps of the first ticks inside it take what is
+    // waiting without waiting for input.
+    struct MakingScope {
+        MakingScope();
+        ~MakingScope();
+        MakingScope(const MakingScope&) = delete;
+        MakingScope& operator=(const MakingScope&) = delete;
+        TickScope tick;
+    };
+    static bool IsMaking();
 
     static const char* NestsWithoutEnd(Page* mother, DynaPage* description);
     // CreatePage's work, inside the tick its making counts as.

@@ -136,7 +136,7 @@ Page* Page::CreatePage(AniWindow* window, Project* project, Page* mother, int x,
     Page* page = nullptr;
     LifeWatch alive;
     {
-        const TickScope making;
+        const MakingScope making;
         page = MakePage(window, project, mother, x, y, zOrder, first, second, pageName, parameter, slot, previous,
             show);
         if (page)

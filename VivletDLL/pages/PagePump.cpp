@@ -21,6 +21,8 @@ namespace {
 constexpr UINT kMfcIdleKick = 0x036A;
 constexpr UINT kErrorTextLength = 300;
 
+Page::PumpWaitObserver g_pumpWaitObserver = nullptr;
+
 // Offers the message to the application's pre-translation; true when the application took it.
 bool PreTranslated(MSG& msg)
 {
@@ -66,14 +68,26 @@ Page* Page::FindWindowChild(HWND hwnd)
     return nullptr;
 }
 
+void Page::SetPumpWaitObserver(PumpWaitObserver observer)
+{
+    g_pumpWaitObserver = observer;
+}
+
+// A page's making runs its first tick at once, however long the program was idle before: its pump
+// does not wait, and leaves the wait that the outermost page's timers set for its next tick.
 void Page::PumpMessages(bool idle)
 {
     Page* outermost = GetOutermostPage();
-    unsigned long wait = outermost->m_maxWait;
-    outermost->m_maxWait = kDefaultMaxWait;
-    if (!idle)
+    unsigned long wait = 0;
+    if (!idle) {
         outermost->m_maxWait = 0;
-    else if (wait > 0)
+    } else if (!IsMaking()) {
+        wait = outermost->m_maxWait;
+        outermost->m_maxWait = kDefaultMaxWait;
+    }
+    if (g_pumpWaitObserver)
+        g_pumpWaitObserver(wait);
+    if (wait > 0)
         MsgWaitForMultipleObjects(0, nullptr, FALSE, wait, QS_ALLINPUT);
 
     MSG msg;

@@ -75,6 +75,8 @@ std::atomic<bool> g_idle{false};
 std::atomic<bool> g_quiet{true};
 // Ticks running on the user-interface thread, nested ones counted.
 int g_tickDepth = 0;
+// Pages being made on the user-interface thread, nested ones counted.
+int g_makingDepth = 0;
 
 } // namespace
 
@@ -175,6 +177,21 @@ Page::TickScope::TickScope()
 Page::TickScope::~TickScope()
 {
     EndDelivery();
+}
+
+Page::MakingScope::MakingScope()
+{
+    ++g_makingDepth;
+}
+
+Page::MakingScope::~MakingScope()
+{
+    --g_makingDepth;
+}
+
+bool Page::IsMaking()
+{
+    return g_makingDepth > 0;
 }
 
 void Page::DuringRunLoop(unsigned long time)

@@ -667,6 +667,35 @@ TEST_F(PageTick, PagesThatEachOpenTheNextTwiceStopAtTheBoundOfOneMaking)
     page->Delete();
 }
 
+// The first ticks of pages made while the program is idle take what is waiting without waiting for
+// input, and leave the wait the outermost page's timers asked for its next tick.
+std::vector<unsigned long> g_pumpWaits;
+
+TEST_F(PageTick, APageMadeWhileTheProgramIsIdleDoesNotWaitForInput)
+{
+    Project* project = LoadOpeningChain(10, 1);
+    ASSERT_NE(project, nullptr);
+    Page* top = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "K10", "",
+        project->GetCurrentPageSlot(), nullptr, true);
+    ASSERT_NE(top, nullptr);
+    // Ticks that take nothing make the program idle.
+    for (int i = 0; i < 100 && !Page::GetIdleState(); ++i) {
+        top->SetMaxWait(0);
+        top->DuringRunLoop(0);
+    }
+    ASSERT_TRUE(Page::GetIdleState());
+    top->SetMaxWait(250);
+    Page::SetPumpWaitObserver([](unsigned long wait) { g_pumpWaits.push_back(wait); });
+    g_pumpWaits.clear();
+    Page* chain = top->ChildPage("K1", "", 0, 0, 5, nullptr, project, true);
+    Page::SetPumpWaitObserver(nullptr);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_GE(g_pumpWaits.size(), 10u) << "each page of the chain had its first tick";
+    EXPECT_EQ(g_pumpWaits, std::vector<unsigned long>(g_pumpWaits.size(), 0ul));
+    EXPECT_LE(top->GetMaxWait(), 250u) << "the next tick waits no longer than the page asked";
+    top->Delete();
+}
+
 TEST_F(PageTick, ATopPageThatHadTheFocusTellsThePageDispatcherItWent)
 {
     // The page's manager is the bus's last: the event outlives it all the same.
