@@ -2,11 +2,13 @@
 
 #include "pages/Page.h"
 
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,14 +21,43 @@ struct Kept {
     unsigned long heldAs = 0;
 };
 
+using SequenceKey = std::pair<const DynaSeq*, const DynaCloneHandler*>;
+
+// A page's own runs, so that what a page asks of its runs (a tick's look for held ones, its end, a
+// button shown again) costs what that page keeps, not what every page keeps.
+struct PageRuns {
+    std::map<SequenceKey, std::set<unsigned long>> bySequence;
+    // Order held, id.
+    std::map<unsigned long, unsigned long> held;
+};
+
 struct Registry {
     std::mutex lock;
-    std::map<unsigned long, Kept> runs;
+    std::unordered_map<unsigned long, Kept> runs;
+    std::unordered_map<const Page*, PageRuns> pages;
     uint32_t lastId = 0;
     unsigned long lastHeld = 0;
-    // Set when a run is held, cleared by a look that finds none held: a tick with nothing held
-    // anywhere does not go through the runs.
-    bool anyHeld = false;
+
+    // Takes the kept run out of the page's lists, then out of the runs.
+    void Erase(std::unordered_map<unsigned long, Kept>::iterator it)
+    {
+        const DynaSeqContinuation& run = it->second.run;
+        auto page = pages.find(run.page);
+        if (page != pages.end()) {
+            PageRuns& own = page->second;
+            auto sequence = own.bySequence.find(SequenceKey{run.sequence, run.clone});
+            if (sequence != own.bySequence.end()) {
+                sequence->second.erase(it->first);
+                if (sequence->second.empty())
+                    own.bySequence.erase(sequence);
+            }
+            if (it->second.held != Held::No)
+                own.held.erase(it->second.heldAs);
+            if (own.bySequence.empty())
+                pages.erase(page);
+        }
+        runs.erase(it);
+    }
 };
 
 Registry& TheRegistry()
@@ -46,14 +77,15 @@ std::optional<DynaSeqContinuation> Take(unsigned long id, Held goingOn = Held::N
         return std::nullopt;
     Kept& kept = it->second;
     if (goingOn != Held::No && kept.run.page && !kept.run.page->MayResumeRuns()) {
-        if (kept.held == Held::No)
+        if (kept.held == Held::No) {
             kept.heldAs = ++registry.lastHeld;
+            registry.pages[kept.run.page].held.emplace(kept.heldAs, id);
+        }
         kept.held = goingOn;
-        registry.anyHeld = true;
         return std::nullopt;
     }
     DynaSeqContinuation run = kept.run;
-    registry.runs.erase(it);
+    registry.Erase(it);
     return run;
 }
 
@@ -68,6 +100,8 @@ unsigned long DynaSeqContinuation::Add(const DynaSeqContinuation& continuation)
         ++registry.lastId;
     } while (registry.lastId == 0 || registry.runs.count(registry.lastId));
     registry.runs.emplace(registry.lastId, Kept{continuation});
+    registry.pages[continuation.page].bySequence[SequenceKey{continuation.sequence, continuation.clone}].insert(
+        registry.lastId);
     return registry.lastId;
 }
 
@@ -90,37 +124,30 @@ void DynaSeqContinuation::Step(unsigned long id)
 
 void DynaSeqContinuation::ResumeHeld(Page* page)
 {
-    std::vector<std::pair<unsigned long, unsigned long>> held; // order held, id
+    std::vector<unsigned long> held;
     {
         Registry& registry = TheRegistry();
         std::lock_guard<std::mutex> guard(registry.lock);
-        if (!registry.anyHeld)
+        auto own = registry.pages.find(page);
+        if (own == registry.pages.end())
             return;
-        bool anyHeld = false;
-        for (const auto& [id, kept] : registry.runs) {
-            if (kept.held == Held::No)
-                continue;
-            anyHeld = true;
-            if (kept.run.page == page)
-                held.emplace_back(kept.heldAs, id);
-        }
-        registry.anyHeld = anyHeld;
+        for (const auto& entry : own->second.held)
+            held.push_back(entry.second);
     }
-    std::sort(held.begin(), held.end());
     // Each is looked up again: a run that went on before may have discarded the next.
-    for (const auto& entry : held) {
+    for (unsigned long id : held) {
         Held goingOn = Held::No;
         {
             Registry& registry = TheRegistry();
             std::lock_guard<std::mutex> guard(registry.lock);
-            auto it = registry.runs.find(entry.second);
+            auto it = registry.runs.find(id);
             if (it != registry.runs.end())
                 goingOn = it->second.held;
         }
         if (goingOn == Held::Resume)
-            Resume(entry.second);
+            Resume(id);
         else if (goingOn == Held::Step)
-            Step(entry.second);
+            Step(id);
     }
 }
 
@@ -136,7 +163,13 @@ void DynaSeqContinuation::DiscardPage(Page* page)
 {
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
-    std::erase_if(registry.runs, [page](const auto& entry) { return entry.second.run.page == page; });
+    auto own = registry.pages.find(page);
+    if (own == registry.pages.end())
+        return;
+    for (const auto& entry : own->second.bySequence)
+        for (unsigned long id : entry.second)
+            registry.runs.erase(id);
+    registry.pages.erase(own);
 }
 
 std::vector<unsigned long> DynaSeqContinuation::TakeRuns(const DynaSeq* sequence, const Page* page,
@@ -145,13 +178,15 @@ std::vector<unsigned long> DynaSeqContinuation::TakeRuns(const DynaSeq* sequence
     Registry& registry = TheRegistry();
     std::lock_guard<std::mutex> guard(registry.lock);
     std::vector<unsigned long> taken;
-    std::erase_if(registry.runs, [&](const auto& entry) {
-        const DynaSeqContinuation& run = entry.second.run;
-        if (run.sequence != sequence || run.page != page || run.clone != clone)
-            return false;
-        taken.push_back(entry.first);
-        return true;
-    });
+    auto own = registry.pages.find(page);
+    if (own == registry.pages.end())
+        return taken;
+    auto runs = own->second.bySequence.find(SequenceKey{sequence, clone});
+    if (runs == own->second.bySequence.end())
+        return taken;
+    taken.assign(runs->second.begin(), runs->second.end());
+    for (unsigned long id : taken)
+        registry.Erase(registry.runs.find(id));
     return taken;
 }
 

@@ -25,6 +25,7 @@
 
 #include "TraceLogStd.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -32,6 +33,8 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -398,6 +401,152 @@ TEST_F(PageRun, ARunWaitingWhileItsPageWaitsForTheCalledPageGoesOnOnceAfterTheRe
             EXPECT_EQ(DynaSeqContinuation::Count(), 0u) << "no run is kept for a page that is gone";
         }
     }
+}
+
+// Runs kept, resumed, stepped, discarded and taken at random, on a page that waits for the page it
+// called, its child page and the called page, against a model of the kept runs: a run whose page
+// waits is held, and a page's look at its held runs goes on with its own, in the order they were
+// held, and with no other page's.
+TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
+{
+    const char* const marks[] = {"S0", "S1", "S2", "S3", "S4", "S5"};
+    Project* project = LoadPages({"Start", "Sub", "Kid"}, "", {}, {{"Start", [&marks](ArchiveWriter& w) {
+        for (const char* name : marks)
+            WriteDynaNamedSeq(w, name, [&] { WriteDynaCall(w, "Mark", name); });
+    }}});
+    ASSERT_NE(project, nullptr);
+    Page* start = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+        project->GetCurrentPageSlot(), nullptr, true);
+    ASSERT_NE(start, nullptr);
+    Page* kid = start->ChildPage("Kid", "", 0, 0, 5, nullptr, project, true);
+    ASSERT_NE(kid, nullptr);
+    std::vector<DynaSeq*> sequences;
+    CObList* named = start->GetDynaPage()->QueryDynamicCallbackSequences();
+    for (POSITION at = named->GetHeadPosition(); at;)
+        sequences.push_back(static_cast<DynaSeq*>(named->GetNext(at)));
+    ASSERT_EQ(sequences.size(), std::size(marks));
+
+    enum class Held { No, Resume, Step };
+    struct Run {
+        size_t sequence;
+        Page* page;
+        Held held = Held::No;
+        unsigned long heldAs = 0;
+    };
+    std::map<unsigned long, Run> model;
+    unsigned long lastHeld = 0;
+    Page* sub = nullptr; // the page Start called, while it has not returned
+    size_t seen = Events().size();
+    // The marks among the events since the last look.
+    auto newMarks = [&] {
+        const std::string all = Events();
+        std::istringstream fresh(all.substr(seen));
+        seen = all.size();
+        std::string made;
+        for (std::string event; std::getline(fresh, event, ';');)
+            if (event.rfind("mark ", 0) == 0)
+                made += event + ";";
+        return made;
+    };
+    auto mark = [&](const Run& run) { return "mark " + std::string(run.page->GetPageName()) + " " + marks[run.sequence] + ";"; };
+    // What Resume or Step does to the run of the id in the model; the marks it leaves.
+    auto goOn = [&](unsigned long id, Held how) -> std::string {
+        auto it = model.find(id);
+        if (it == model.end())
+            return "";
+        if (sub && it->second.page != sub) {
+            if (it->second.held == Held::No)
+                it->second.heldAs = ++lastHeld;
+            it->second.held = how;
+            return "";
+        }
+        const std::string made = mark(it->second);
+        model.erase(it);
+        return made;
+    };
+    auto livePages = [&] {
+        std::vector<Page*> pages{start, kid};
+        if (sub)
+            pages.push_back(sub);
+        return pages;
+    };
+
+    std::mt19937 random(112);
+    for (int step = 0; step < 3000; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const std::vector<Page*> pages = livePages();
+        Page* page = pages[random() % pages.size()];
+        const size_t sequence = random() % sequences.size();
+        // An id of the model, or one that is not kept.
+        unsigned long id = model.empty() || random() % 8 == 0 ? 0xFFFFFFF0ul : std::next(model.begin(), long(random() % model.size()))->first;
+        std::string expected;
+        // Sub comes and goes every twenty steps or so, the runs held meanwhile go on after.
+        const unsigned choice = random() % 40;
+        switch (choice < 12 ? 0 : choice < 18 ? 2 : choice < 21 ? 3 : choice < 23 ? 4 : choice < 25 ? 5 : choice < 38 ? 6 : 8) {
+        case 0:
+            model[DynaSeqContinuation::Add({sequences[sequence], 0, page, nullptr, DynaSeq::SeqKindGeneral, 0})] =
+                Run{sequence, page};
+            break;
+        case 2:
+            expected = goOn(id, Held::Resume);
+            DynaSeqContinuation::Resume(id);
+            break;
+        case 3:
+            expected = goOn(id, Held::Step);
+            DynaSeqContinuation::Step(id);
+            break;
+        case 4:
+            model.erase(id);
+            DynaSeqContinuation::Discard(id);
+            break;
+        case 5: {
+            std::vector<unsigned long> taken;
+            for (auto it = model.begin(); it != model.end();) {
+                const Run& run = it->second;
+                if (run.sequence == sequence && run.page == page) {
+                    taken.push_back(it->first);
+                    it = model.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            EXPECT_EQ(DynaSeqContinuation::TakeRuns(sequences[sequence], page, nullptr), taken);
+            break;
+        }
+        case 6: {
+            std::vector<std::pair<unsigned long, unsigned long>> held;
+            for (const auto& [runId, run] : model)
+                if (run.page == page && run.held != Held::No)
+                    held.emplace_back(run.heldAs, runId);
+            std::sort(held.begin(), held.end());
+            for (const auto& entry : held)
+                expected += goOn(entry.second, model.at(entry.second).held);
+            DynaSeqContinuation::ResumeHeld(page);
+            break;
+        }
+        default:
+            // Start calls Sub, or Sub returns to it; Sub's runs go with it.
+            if (sub) {
+                sub->Return(0);
+                EXPECT_EQ(sub->ProcessNavigation(), 0);
+                std::erase_if(model, [&](const auto& entry) { return entry.second.page == sub; });
+                sub = nullptr;
+            } else {
+                start->Gosub("Sub", "");
+                start->ProcessNavigation();
+                sub = start->GetCalleePage();
+                ASSERT_NE(sub, nullptr);
+            }
+            ASSERT_EQ(project->GetCurrentPage(), sub ? sub : start);
+            break;
+        }
+        ASSERT_EQ(newMarks(), expected);
+        ASSERT_EQ(DynaSeqContinuation::Count(), model.size());
+        for (const auto& [runId, run] : model)
+            ASSERT_EQ(DynaSeqContinuation::GetPage(runId), run.page);
+    }
+    start->Delete();
+    EXPECT_EQ(DynaSeqContinuation::Count(), 0u) << "the runs go with their pages";
 }
 
 TEST_F(PageRun, WithoutAFirstPageTheRunEndsAtOnce)
