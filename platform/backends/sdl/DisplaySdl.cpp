@@ -10,6 +10,8 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <dlfcn.h>
 #include <pthread.h>
@@ -507,19 +509,67 @@ bool ShowsNothing(const char* driver)
     return false;
 }
 
-// Whether SDL draws windows on the display it opened: on an 8-bit (colour-mapped) display it
-// opens the display but can make no renderer for a window. Tried on a window never shown.
-bool DrawsWindows()
+// Whether SDL can make a renderer for a window never shown.
+bool RendersAWindow(std::string& why)
 {
     SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     if (!renderer)
-        LayerLog(LayerLogLevel::Warning, "display: SDL shows no window on the display: %s", SDL_GetError());
+        why = SDL_GetError();
     if (renderer)
         SDL_DestroyRenderer(renderer);
     if (window)
         SDL_DestroyWindow(window);
     return renderer != nullptr;
+}
+
+// A visual of 8 bits a colour which SDL draws in software, offered beside a default visual it
+// cannot draw (30-bit displays offer 32-bit visuals beside their own): the id, or 0.
+VisualID DrawableVisual()
+{
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    if (!window)
+        return 0;
+    VisualID id = 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11) {
+        ::Display* x11 = info.info.x11.display;
+        XVisualInfo visual;
+        for (int depth : { 24, 32 }) {
+            if (XMatchVisualInfo(x11, DefaultScreen(x11), depth, TrueColor, &visual)
+                && visual.red_mask == 0xff0000 && visual.green_mask == 0xff00 && visual.blue_mask == 0xff) {
+                id = visual.visualid;
+                break;
+            }
+        }
+    }
+    SDL_DestroyWindow(window);
+    return id;
+}
+
+// Whether SDL draws windows on the display it opened. Windows are drawn in software, which knows
+// no visual of 30 bits nor a colour map of 8: where the display's own visual is such, every
+// window takes a visual SDL draws, if the display offers one.
+bool DrawsWindows()
+{
+    std::string why;
+    if (RendersAWindow(why))
+        return true;
+    if (const VisualID id = DrawableVisual()) {
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "0x%lx", id);
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, hex);
+        std::string again;
+        if (RendersAWindow(again)) {
+            LayerLog(LayerLogLevel::Info, "display: SDL draws no window in the display's own visual (%s); windows take visual %s",
+                why.c_str(), hex);
+            return true;
+        }
+        SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, "");
+    }
+    LayerLog(LayerLogLevel::Warning, "display: SDL shows no window on the display: %s", why.c_str());
+    return false;
 }
 
 // libwayland writes on standard error when SDL looks for a Wayland display that is not there

@@ -602,7 +602,8 @@ TEST_F(SdlDrop, APasteFromAnotherProgramArrivesWholeAlsoInPieces)
 
 // A display of a depth whose windows SDL cannot draw (8-bit colour maps, as a remote session
 // set to 256 colours gives) is refused where the display is chosen, said once on standard error,
-// and the program runs as without a display; the depths SDL draws are taken.
+// and the program runs as without a display; the depths SDL draws are taken, and a 30-bit display
+// through a visual of 8 bits a colour that it offers beside its own.
 TEST(DisplayChoice, ADisplayOfADepthSdlCannotDrawIsRefusedAndSaidSo)
 {
     if (!HasDisplay())
@@ -612,8 +613,10 @@ TEST(DisplayChoice, ADisplayOfADepthSdlCannotDrawIsRefusedAndSaidSo)
         const char* chosen;
     } rows[] = {
         { "640x480x8", "headless" },
+        { "640x480x15", "sdl" },
         { "640x480x16", "sdl" },
         { "640x480x24", "sdl" },
+        { "640x480x30", "sdl" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.screen);
