@@ -12,6 +12,10 @@
 //   x_peer drag X Y KIND WHAT incr|refuse
 //                               the same, the data sent by INCR in pieces of 64 KiB (as toolkits
 //                               send large data), or the conversion refused (answered None).
+//   x_peer drag X Y KIND WHAT incr-stop N
+//                               the same by INCR, but the program ends without a word once it
+//                               sent N pieces, as a source that fails mid-transfer. Prints
+//                               "stopped after N pieces".
 //   x_peer vanish WHEN X Y      starts a drag to the window under the root point (X, Y), offering
 //                               more types than the first message holds, and goes mid-drag: its
 //                               window is destroyed after "enter", after "position" or after
@@ -135,7 +139,8 @@ constexpr size_t kPiece = 64 * 1024;
 // refused. Pieces of an INCR transfer follow as the requestor deletes the property (Pieces).
 struct Sender {
     std::string data;
-    std::string how; // "", "incr" or "refuse"
+    std::string how; // "", "incr", "incr-stop" or "refuse"
+    size_t stopAfter = 0; // with "incr-stop": the pieces sent before the program ends
     Window requestor = None;
     Atom property = None, type = None;
     size_t sent = 0;
@@ -152,7 +157,7 @@ struct Sender {
         answer.xselection.time = r.time;
         answer.xselection.property = None;
         const Atom property = r.property == None ? r.target : r.property;
-        if (offered && how == "incr") {
+        if (offered && (how == "incr" || how == "incr-stop")) {
             requestor = r.requestor;
             this->property = property;
             type = r.target;
@@ -177,6 +182,11 @@ struct Sender {
     {
         if (!incr || p.window != requestor || p.atom != property || p.state != PropertyDelete)
             return;
+        if (how == "incr-stop" && sent == stopAfter * kPiece) {
+            std::printf("stopped after %zu pieces\n", stopAfter);
+            std::fflush(stdout);
+            _exit(0);
+        }
         const size_t n = std::min(kPiece, data.size() - sent);
         XChangeProperty(g_display, requestor, property, type, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(data.data() + sent), static_cast<int>(n));
@@ -209,7 +219,7 @@ Window StartDrag(Window source, int x, int y)
     return target;
 }
 
-int Drag(int x, int y, const char* type, const std::string& data, const std::string& how)
+int Drag(int x, int y, const char* type, const std::string& data, const std::string& how, size_t stopAfter)
 {
     const Window source = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), 0, 0, 1, 1, 0, 0, 0);
     const Atom selection = AtomOf("XdndSelection"), offered = AtomOf(type);
@@ -221,7 +231,7 @@ int Drag(int x, int y, const char* type, const std::string& data, const std::str
     SendMessage(target, AtomOf("XdndPosition"), long(source), 0, (long(x) << 16) | y, CurrentTime,
         long(AtomOf("XdndActionCopy")));
     bool dropped = false;
-    Sender sender { data, how };
+    Sender sender { data, how, stopAfter };
     for (XEvent e; NextEvent(e, until);) {
         if (e.type == ClientMessage && e.xclient.message_type == AtomOf("XdndStatus") && !dropped) {
             SendMessage(target, AtomOf("XdndDrop"), long(source), 0, CurrentTime, 0, 0);
@@ -455,17 +465,22 @@ int main(int argc, char** argv)
     }
     XSetErrorHandler(PassOver);
     int status = 2;
-    const std::string how = (mode == "drag" && argc == 7) || (mode == "own" && argc == 4) ? argv[argc - 1] : "";
-    if (how != "" && how != "incr" && how != "refuse") {
+    std::string how;
+    if (mode == "drag" && (argc == 7 || argc == 8))
+        how = argv[6];
+    else if (mode == "own" && argc == 4)
+        how = argv[3];
+    const size_t stopAfter = how == "incr-stop" && argc == 8 ? std::strtoul(argv[7], nullptr, 10) : 0;
+    if (how != "" && how != "incr" && how != "refuse" && !(how == "incr-stop" && stopAfter > 0)) {
         status = 2;
-    } else if (mode == "drag" && (argc == 6 || argc == 7)) {
+    } else if (mode == "drag" && (argc == 6 || argc == 7 || (argc == 8 && stopAfter > 0))) {
         const std::string kind = argv[4];
         if (kind == "uris") {
-            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/uri-list", FileText(argv[5]), how);
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/uri-list", FileText(argv[5]), how, stopAfter);
         } else if (kind == "text") {
-            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", argv[5], how);
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", argv[5], how, stopAfter);
         } else if (kind == "textfile") {
-            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", FileText(argv[5]), how);
+            status = Drag(std::atoi(argv[2]), std::atoi(argv[3]), "text/plain", FileText(argv[5]), how, stopAfter);
         }
     } else if (mode == "own" && (argc == 3 || argc == 4)) {
         status = Own(FileText(argv[2]), how);
@@ -477,7 +492,7 @@ int main(int argc, char** argv)
         status = Key(argv[2], argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 0) : None);
     }
     if (status == 2)
-        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT [incr|refuse] | own FILE [incr] | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
+        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT [incr|refuse|incr-stop N] | own FILE [incr] | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
     XCloseDisplay(g_display);
     return status;
 }

@@ -123,14 +123,19 @@ bool XdndTarget::Take(const XEvent& e)
 
 void XdndTarget::Enter(const XClientMessageEvent& m)
 {
-    // A drag that did not end (its source went mid-transfer) ends here, not taken.
+    const ::Window from = static_cast<::Window>(m.data.l[0]);
+    // A drag that did not end (its source stopped or went mid-transfer) ends here, not taken. A
+    // source that went may have left its window's number to the source of this drag, and a
+    // source that starts a new drag has given up the old one: neither hears the old one end.
     if (dropping_) {
         LayerLog(LayerLogLevel::Info, "display: a drop from another program was left unfinished by its source; it is "
                                       "not taken");
         transfer_.Abandon();
+        if (source_ == from)
+            source_ = None;
         Finish();
     }
-    source_ = static_cast<::Window>(m.data.l[0]);
+    source_ = from;
     target_ = m.window;
     version_ = static_cast<int>((static_cast<unsigned long>(m.data.l[1]) >> 24) & 0xFF);
     positioned_ = false;

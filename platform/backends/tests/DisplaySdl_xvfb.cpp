@@ -537,6 +537,31 @@ TEST_F(SdlDrop, ADropSentInPiecesArrivesWhole)
     EXPECT_EQ(windows->right.drops, before);
 }
 
+// A source that ends partway through sending its drop in pieces leaves the drop unfinished: the
+// next drag ends it, not taken, and is taken itself, though its source may have been given the
+// window number the gone source had. What arrived of the unfinished drop is never delivered.
+TEST_F(SdlDrop, ADropLeftUnfinishedInPiecesGivesWayToTheNextDrag)
+{
+    std::string text;
+    while (text.size() < 300000)
+        text += "piece " + std::to_string(text.size()) + "\r\n";
+    const POINT at = windows->OnScreen(true);
+    for (const char* stop : { "1", "3" }) {
+        SCOPED_TRACE(std::string("the source ends after pieces: ") + stop);
+        const int before = windows->right.drops;
+        const size_t texts = windows->right.texts.size();
+        XPeer stopped({ "drag", std::to_string(at.x), std::to_string(at.y), "textfile", HomeFile("long.txt", text),
+            "incr-stop", stop });
+        PumpWhile([&] { return !stopped.Ended(); }, 15000);
+        ASSERT_EQ(stopped.Wait(), 0);
+        EXPECT_EQ(stopped.Output(), std::string("stopped after ") + stop + " pieces\n");
+        EXPECT_EQ(DropAnswer(at, "text", "next\ndrop", ""), "finished accepted\n");
+        EXPECT_EQ(windows->right.drops, before + 1);
+        ASSERT_EQ(windows->right.texts.size(), texts + 1);
+        EXPECT_EQ(windows->right.texts.back(), "next\ndrop");
+    }
+}
+
 namespace {
 
 // Another program's clipboard text as the display reads it, once that program holds it: asks
