@@ -261,6 +261,16 @@ bool StartFileOf(const std::vector<std::string>& arguments, std::string& path)
     return false;
 }
 
+bool IsSetting(const std::string& argument)
+{
+    return argument.find('=') != std::string::npos && argument.compare(0, 5, "file=") != 0;
+}
+
+bool IsArchiveArgument(const std::string& argument, size_t position)
+{
+    return (position == 0 && argument.compare(0, 1, "/") == 0) || !IsSetting(argument);
+}
+
 bool StartFilePath(const std::string& own, const std::string& currentFolder, std::string& path)
 {
     if (!StartFileOf(SplitArguments(own), path))

@@ -40,6 +40,16 @@ LUMISTART_EXPORT std::string MainProgramCommandLine(const std::string& own);
 // that holds "file=" further on ("profile=work/f.jpg") is another setting. False without "file=".
 LUMISTART_EXPORT bool StartFileOf(const std::vector<std::string>& arguments, std::string& path);
 
+// A setting, as the launcher takes it and passes it on: an argument that holds '=' (NAME=VALUE,
+// whatever bytes NAME holds: "gr\xF6\xDFe=2", "my key=1", "a/b=c") and does not begin with "file=".
+// The one rule of the launcher and the main program, so that what one passes on the other takes.
+LUMISTART_EXPORT bool IsSetting(const std::string& argument);
+
+// Whether the main program takes the argument at the position (0: the first) as its archive: the
+// first when it is an absolute path, as the launcher always gives it first, whatever its folders'
+// names hold ("/opt/v=2.0/app/..."), or when it is no setting; a later one when it is no setting.
+LUMISTART_EXPORT bool IsArchiveArgument(const std::string& argument, size_t position);
+
 // The path a command line (the launcher's own, as WinMain receives it) asks to open, by
 // StartFileOf, made absolute against currentFolder when it does not begin with '/' (so a name
 // such as "4:3 crop.jpg" is relative), its leading slashes made one ("//x" is the local "/x");

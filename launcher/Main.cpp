@@ -34,7 +34,7 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (!inFile && given.find('=') == std::string::npos) {
+        if (!inFile && !launcher::IsSetting(given)) {
             std::fprintf(stderr, "Lumistart: \"%s\" is no argument of Lumistart\n%s", given.c_str(), kUsage);
             return 2;
         }

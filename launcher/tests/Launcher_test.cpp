@@ -122,6 +122,34 @@ TEST(Launcher, MainProgramCommandLineAndStartFilePath)
     }
 }
 
+// What the launcher passes on as a setting the main program takes as one; the archive it gives
+// first is the archive whatever its folders' names hold.
+TEST(Launcher, TheMainProgramTakesEverySettingTheLauncherPassesOn)
+{
+    struct Case {
+        const char* argument;
+        size_t position;
+        bool setting, archive;
+    } cases[] = {
+        { "profile=work", 1, true, false },
+        { "gr\xF6\xDF" "e=2", 1, true, false },
+        { "my key=1", 1, true, false },
+        { "a/b=c", 1, true, false },
+        { "/x=1", 1, true, false },
+        { "=1", 1, true, false },
+        { "/opt/v=2.0/app/Data\\QXGal.car", 0, true, true },
+        { "/opt/app/Data\\QXGal.car", 0, false, true },
+        { "photo.car", 1, false, true },
+        { "product=lumistart", 0, true, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsSetting(c.argument), c.setting) << c.argument;
+        EXPECT_EQ(IsArchiveArgument(c.argument, c.position), c.archive) << c.argument;
+    }
+    // file= names the file, the rest of the line.
+    EXPECT_FALSE(IsSetting("file=a=b"));
+}
+
 // A name with quotes, blanks or a trailing backslash reaches the main program byte for byte by
 // either route: handed over to a running instance, and on a new instance's command line, where
 // the main program takes it by the same rule.

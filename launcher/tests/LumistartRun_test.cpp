@@ -428,6 +428,22 @@ TEST_F(LumistartRun, SaysItsOwnUsageAndRefusesAnUnknownArgument)
     EndInstances();
 }
 
+// Every setting Lumistart takes reaches the main program it starts as a setting, whatever its name
+// holds, and the instance receives the file (a relative one as given: it starts in the same folder).
+TEST_F(LumistartRun, StartsTheMainProgramWithEverySettingItTakes)
+{
+    const char* settings[] = { "gr\xC3\xB6\xC3\x9F" "e=2", "my key=1", "a/b=c", "profile=work", "=1" };
+    size_t files = 0;
+    for (const char* setting : settings) {
+        EXPECT_EQ(Lumistart({ setting, "file=photo.jpg" }), 0) << setting;
+        ASSERT_TRUE(WaitFor([&] { return Received().size() == files + 1; })) << setting << "\n" << ReadFile(errors);
+        EXPECT_EQ(Received().back(), "photo.jpg") << setting;
+        ++files;
+        EndInstances();
+    }
+    EXPECT_EQ(Count(ReadFile(errors), "usage"), 0u) << ReadFile(errors);
+}
+
 // A path longer than a hand-over carries goes on a new instance's command line whole; the user is
 // told why only where an instance runs that it could not be handed to.
 TEST_F(LumistartRun, APathTooLongForAHandOverIsToldOnlyWhereAnInstanceRuns)

@@ -7,7 +7,6 @@
 #include "Launcher.h"
 #include "win32/CodePage.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,21 +20,6 @@ constexpr const char kUsage[] =
     "named by file= (the rest of the line, blanks included) and files the launcher hands over,\n"
     "and ends with the value the presentation ended with, or -1 when the project could not be\n"
     "loaded.\n";
-
-// NAME=VALUE, NAME a word: a setting, as the launcher passes them on. Any other argument (the
-// archive's absolute path, whatever its folders' names hold: "/opt/v=2.0/app/...") is the archive.
-bool IsSetting(const std::string& argument)
-{
-    const size_t equals = argument.find('=');
-    if (equals == 0 || equals == std::string::npos)
-        return false;
-    for (size_t i = 0; i < equals; ++i) {
-        const unsigned char c = static_cast<unsigned char>(argument[i]);
-        if (!std::isalnum(c) && c != '_' && c != '-' && c != '.')
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -57,7 +41,7 @@ int main(int argc, char** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (!IsSetting(arg)) {
+        if (launcher::IsArchiveArgument(arg, i - 1)) {
             bad = bad || !archive.empty();
             archive = arg;
         }
