@@ -12,6 +12,9 @@
 //   x_peer drag X Y KIND WHAT incr|refuse
 //                               the same, the data sent by INCR in pieces of 64 KiB (as toolkits
 //                               send large data), or the conversion refused (answered None).
+//   x_peer drag X Y KIND WHAT incr-bytes
+//                               the same by INCR, its size announced in 8-bit units where a
+//                               32-bit number belongs.
 //   x_peer drag X Y KIND WHAT incr-stop N
 //                               the same by INCR, but the program ends without a word once it
 //                               sent N pieces, as a source that fails mid-transfer. Prints
@@ -139,7 +142,7 @@ constexpr size_t kPiece = 64 * 1024;
 // refused. Pieces of an INCR transfer follow as the requestor deletes the property (Pieces).
 struct Sender {
     std::string data;
-    std::string how; // "", "incr", "incr-stop" or "refuse"
+    std::string how; // "", "incr", "incr-bytes", "incr-stop" or "refuse"
     size_t stopAfter = 0; // with "incr-stop": the pieces sent before the program ends
     Window requestor = None;
     Atom property = None, type = None;
@@ -157,7 +160,7 @@ struct Sender {
         answer.xselection.time = r.time;
         answer.xselection.property = None;
         const Atom property = r.property == None ? r.target : r.property;
-        if (offered && (how == "incr" || how == "incr-stop")) {
+        if (offered && (how == "incr" || how == "incr-bytes" || how == "incr-stop")) {
             requestor = r.requestor;
             this->property = property;
             type = r.target;
@@ -165,8 +168,12 @@ struct Sender {
             incr = true;
             XSelectInput(g_display, requestor, PropertyChangeMask);
             const long size = static_cast<long>(data.size());
-            XChangeProperty(g_display, requestor, property, AtomOf("INCR"), 32, PropModeReplace,
-                reinterpret_cast<const unsigned char*>(&size), 1);
+            if (how == "incr-bytes")
+                XChangeProperty(g_display, requestor, property, AtomOf("INCR"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("0123456789"), 10);
+            else
+                XChangeProperty(g_display, requestor, property, AtomOf("INCR"), 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
             answer.xselection.property = property;
         } else if (offered && how != "refuse") {
             XChangeProperty(g_display, r.requestor, property, r.target, 8, PropModeReplace,
@@ -471,7 +478,7 @@ int main(int argc, char** argv)
     else if (mode == "own" && argc == 4)
         how = argv[3];
     const size_t stopAfter = how == "incr-stop" && argc == 8 ? std::strtoul(argv[7], nullptr, 10) : 0;
-    if (how != "" && how != "incr" && how != "refuse" && !(how == "incr-stop" && stopAfter > 0)) {
+    if (how != "" && how != "incr" && how != "incr-bytes" && how != "refuse" && !(how == "incr-stop" && stopAfter > 0)) {
         status = 2;
     } else if (mode == "drag" && (argc == 6 || argc == 7 || (argc == 8 && stopAfter > 0))) {
         const std::string kind = argv[4];
@@ -492,7 +499,7 @@ int main(int argc, char** argv)
         status = Key(argv[2], argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 0) : None);
     }
     if (status == 2)
-        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT [incr|refuse|incr-stop N] | own FILE [incr] | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
+        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT [incr|incr-bytes|refuse|incr-stop N] | own FILE [incr] | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
     XCloseDisplay(g_display);
     return status;
 }

@@ -68,15 +68,21 @@ SelectionTransfer::State SelectionTransfer::ReadProperty(bool first)
     if (type == None)
         return first ? State::Unreadable : State::Pieces;
     if (first && type == incr_) {
-        // The owner's lower bound of the size, then the deletion that asks for the first piece.
+        // The owner's lower bound of the size (a 32-bit number), then the deletion that asks for
+        // the first piece, made whatever the owner put there beyond the number.
         long lower = 0;
-        if (XGetWindowProperty(display_, requestor_, property_, 0, 1, True, AnyPropertyType, &type, &format, &count,
-                &after, &bytes)
+        if (format == 32
+            && XGetWindowProperty(display_, requestor_, property_, 0, 1, False, AnyPropertyType, &type, &format,
+                   &count, &after, &bytes)
                 == Success
             && bytes && format == 32 && count == 1)
             lower = *reinterpret_cast<long*>(bytes);
         if (bytes)
             XFree(bytes);
+        XDeleteProperty(display_, requestor_, property_);
+        XFlush(display_);
+        if (format != 32)
+            return State::Unreadable;
         if (lower > 0 && static_cast<unsigned long>(lower) > bound_) {
             size_ = static_cast<unsigned long>(lower);
             return State::Beyond;

@@ -506,7 +506,8 @@ TEST_F(SdlDrop, ADropWhoseSourceRefusesOrGoesDeliversNothing)
 }
 
 // A source sends large data in pieces (INCR): the drop arrives whole, once, and the source hears it
-// was taken only then. A drop beyond the bounds of a drop is refused without being read.
+// was taken only then. A drop beyond the bounds of a drop, or whose size is not told as a number,
+// is refused without being read.
 TEST_F(SdlDrop, ADropSentInPiecesArrivesWhole)
 {
     std::string names, text;
@@ -534,6 +535,7 @@ TEST_F(SdlDrop, ADropSentInPiecesArrivesWhole)
     const int before = windows->right.drops;
     EXPECT_EQ(DropAnswer(at, "textfile", HomeFile("huge.txt", std::string(17 << 20, 'x')), "incr"),
         "finished refused\n");
+    EXPECT_EQ(DropAnswer(at, "text", "sized in bytes", "incr-bytes"), "finished refused\n");
     EXPECT_EQ(windows->right.drops, before);
 }
 
