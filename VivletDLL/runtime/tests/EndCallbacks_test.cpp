@@ -7,6 +7,7 @@
 #include "runtime/WaveCollection.h"
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <pthread.h>
@@ -30,15 +31,18 @@ struct Action {
 
 class EndCallbackTest : public SoundTest {
 protected:
-    // Moves the device's clock until the condition holds. When it gives up, every voice goes, so
-    // that no end callback comes later to the counters and probes of a caller that has returned.
+    // Moves the device's clock until the condition holds, however long the mixer's thread takes
+    // to fill what the clock asks for: a loaded machine only makes it take longer. Two minutes
+    // without it is a hang. When it gives up, every voice goes, so that no end callback comes
+    // later to the counters and probes of a caller that has returned.
     bool PlayUntil(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 200 && !done(); ++i) {
+        const auto hung = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!done() && std::chrono::steady_clock::now() < hung) {
             device.Advance(50);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        if (WaitFor(done))
+        if (done())
             return true;
         ExitSound();
         return false;

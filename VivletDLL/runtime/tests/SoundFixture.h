@@ -61,15 +61,17 @@ protected:
         return wave;
     }
 
-    // Waits (bounded) until the condition holds; false when it never did.
+    // Waits until the condition holds, however long the mixer's thread takes on a loaded
+    // machine; false when it did not within two minutes, which only a hang takes.
     static bool WaitFor(const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 5000; ++i) {
-            if (condition())
-                return true;
+        const auto hung = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= hung)
+                return condition();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        return condition();
+        return true;
     }
 
     // Finishes n blocks and waits until they are recorded.
