@@ -19,6 +19,7 @@
 #include "SamplePanel.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -73,12 +74,25 @@ struct DibDeleter {
 };
 using Dib = std::unique_ptr<BITMAPINFOHEADER, DibDeleter>;
 
-// Whether a photograph of this size can become a picture that the chain scales and turns.
-bool ChainTakes(int width, int height)
+// What the chain's turned picture of a photograph may cost: four times the pixels of the
+// photograph the chain scales, and at least 2^22 pixels, so that a photograph's turned picture
+// costs in proportion to the photograph itself. A photograph's turned box is about twice its
+// pixels; a thin strip's is nearly all empty, a few pixels of a line making millions.
+int64_t TurnedBudget(int width, int height)
 {
+    const int64_t own = int64_t(SampleFilterChain::ScaledSide(width)) * SampleFilterChain::ScaledSide(height);
+    return std::max(int64_t(1) << 22, 4 * own);
+}
+
+// Whether a photograph of this size can become a picture that the chain scales and turns into a
+// picture of at most `budget` pixels.
+bool ChainTakes(int width, int height, int64_t budget)
+{
+    int turnedWidth = 0, turnedHeight = 0;
     return PDibPicture::IsLegalSize(width, height)
         && PicRotate::CanTurn(SampleFilterChain::ScaledSide(width), SampleFilterChain::ScaledSide(height),
-            SampleFilterChain::kAngle);
+            SampleFilterChain::kAngle, &turnedWidth, &turnedHeight)
+        && int64_t(turnedWidth) * turnedHeight <= budget;
 }
 
 // Why no photograph shows, in words the caption line holds within the page.
@@ -100,17 +114,19 @@ const char* RefusalOf(DibRefusal why)
     }
 }
 
-// The size the chain can turn, keeping the photograph's proportions: the photograph's own when
-// the chain takes it, else the largest it takes, which a single pixel's side always is.
+// The size the chain can turn within the photograph's budget, keeping its proportions: the
+// photograph's own when the chain takes it, else the largest it takes, which a single pixel's
+// side always is.
 std::pair<int, int> ShownSize(int width, int height)
 {
-    if (ChainTakes(width, height))
+    const int64_t budget = TurnedBudget(width, height);
+    if (ChainTakes(width, height, budget))
         return { width, height };
     auto side = [](int full, double factor) { return std::max(1, static_cast<int>(full * factor)); };
     double takes = 0, refuses = 1;
     for (int step = 0; step < 60; ++step) {
         const double factor = (takes + refuses) / 2;
-        (ChainTakes(side(width, factor), side(height, factor)) ? takes : refuses) = factor;
+        (ChainTakes(side(width, factor), side(height, factor), budget) ? takes : refuses) = factor;
     }
     return { side(width, takes), side(height, takes) };
 }

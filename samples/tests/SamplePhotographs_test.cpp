@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -214,7 +215,15 @@ struct Row {
     ColourAt colours = nullptr;
     // Run while busy processes load every core twice over.
     bool loaded = false;
+    // The most pixels its turned picture may have, where its file holds far fewer (0: any).
+    int64_t turnedAtMost = 0;
+    // The photograph's own size, at which the page must show it (0: any the chain can turn).
+    int ownWidth = 0, ownHeight = 0;
 };
+
+// A line a pixel thin turns into a box of millions of pixels, nearly all empty: the page keeps
+// its turned picture within a few megapixels.
+constexpr int64_t kStripTurnedAtMost = int64_t(1) << 22;
 
 // Processes that keep the cores busy for as long as it lives; each ends with the test program.
 class BusyMachine {
@@ -373,6 +382,14 @@ TEST_P(SamplePhotograph, IsShownTurnedOrRefusedInWords)
     EXPECT_EQ(tour.width, turnedWidth) << "scaled and turned";
     EXPECT_EQ(tour.height, turnedHeight);
     EXPECT_EQ(tour.corner, 255) << "the turned box's corner lies outside the photograph";
+    if (row.ownWidth) {
+        EXPECT_EQ(tour.sourceWidth, row.ownWidth) << "shown at its own size";
+        EXPECT_EQ(tour.sourceHeight, row.ownHeight);
+    }
+    if (row.turnedAtMost) {
+        EXPECT_LE(int64_t(tour.width) * tour.height, row.turnedAtMost) << tour.width << " x " << tour.height;
+        EXPECT_GT(int64_t(tour.width) * tour.height, row.turnedAtMost / 2) << "as large as it may be";
+    }
     // A line a pixel thin is all edge once turned.
     if (tour.sourceWidth > 2 && tour.sourceHeight > 2) {
         EXPECT_EQ(tour.centre, 0) << "its centre is the photograph";
@@ -401,6 +418,29 @@ TEST(SamplePhotographMemory, APhotographTheMemoryCannotHoldIsSaidTooLarge)
                 return 2;
             return tour.caption == kWords[3] ? 0 : 3;
         })) << (room >> 20) << " MB";
+}
+
+// A strip of a pixel's thickness costs little: it is shown turned in an address space that holds
+// the program and little more, where a turned picture of its length would not fit.
+TEST(SamplePhotographMemory, AThinStripIsShownTurnedInLittleMemory)
+{
+    if (VIVLET_UNDER_SANITIZER)
+        GTEST_SKIP() << "the sanitizers reserve more address space than the limit";
+    std::string home = std::getenv("VIVLET_HOME");
+    ASSERT_TRUE(Sample::WriteSampleProject(home, 640, 480, "Farewell"));
+    for (auto [width, height] : { std::pair { 65536, 1 }, { 1, 65536 } }) {
+        Sparse(width, height)(home + "/" + Sample::kPhotograph);
+        EXPECT_TRUE(RunInChildren(1, [&](int) {
+            PhotographTour tour(home + "/" + Sample::kArchiveName);
+            if (!tour.InitInstance() || !LimitAddressSpaceToHeldAnd(rlim_t(300) << 20))
+                return 1;
+            if (tour.Run() != Sample::kLeftAloneResult)
+                return 2;
+            if (tour.caption.rfind("The photograph", 0) == 0 || tour.watch.calculated.load() == 0)
+                return 3;
+            return tour.width > 0 && int64_t(tour.width) * tour.height <= kStripTurnedAtMost ? 0 : 4;
+        })) << width << " x " << height;
+    }
 }
 
 // The words of every refusal fit the caption line of the 640-pixel page, whole.
@@ -457,16 +497,19 @@ INSTANTIATE_TEST_SUITE_P(Depths, SamplePhotograph,
             }, false, "Farewell", kWords[1] },
         Row{ "over67Megapixels", Sparse(8193, 8193), false, "Farewell", kWords[2] },
         Row{ "strip65536x1025", Sparse(65536, 1025), false, "Farewell", kWords[2] },
-        Row{ "strip65536x1", Sparse(65536, 1), true }, Row{ "column1x65536", Sparse(1, 65536), true }),
+        Row{ "strip65536x1", Sparse(65536, 1), true, "Farewell", nullptr, nullptr, false, kStripTurnedAtMost },
+        Row{ "column1x65536", Sparse(1, 65536), true, "Farewell", nullptr, nullptr, false, kStripTurnedAtMost }),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 // The whole sample from its first page with a photograph of 50 to 67 megapixels, and with a
 // panorama that the page makes smaller until the chain can turn it.
 INSTANTIATE_TEST_SUITE_P(Large, SamplePhotograph,
-    testing::Values(Row{ "wholeSample8000x6400", Sparse(8000, 6400), true, "Welcome" },
+    testing::Values(Row{ "wholeSample8000x6400", Sparse(8000, 6400), true, "Welcome", nullptr, nullptr, false, 0, 8000,
+                     6400 },
         Row{ "wholeSamplePanorama32768x2048", Sparse(32768, 2048), true, "Welcome" },
         Row{ "wholeSamplePanorama40000x1600", Sparse(40000, 1600), true, "Welcome" },
-        Row{ "wholeSampleStrip65536x1", Sparse(65536, 1), true, "Welcome" },
+        Row{ "wholeSampleStrip65536x1", Sparse(65536, 1), true, "Welcome", nullptr, nullptr, false,
+            kStripTurnedAtMost },
         Row{ "panorama32768x2048OnALoadedMachine", Sparse(32768, 2048), true, "Farewell", nullptr, nullptr, true }),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
