@@ -11,6 +11,7 @@
 
 #include "imaging/PDibPicture.h"
 #include "imaging/UniPicture.h"
+#include "pages/DynaPage.h"
 #include "pages/DynaSeq.h"
 #include "pages/DynaSeqContinuation.h"
 #include "pages/Page.h"
