@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -225,6 +226,18 @@ struct Row {
 // its turned picture within a few megapixels.
 constexpr int64_t kStripTurnedAtMost = int64_t(1) << 22;
 
+// The cores this process may run on: those of the machine unless it was given fewer (taskset, a
+// container's share), where busy processes counted by the machine's cores would take the run's
+// cores many times over rather than load them.
+unsigned CoresOfThisProcess()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return unsigned(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // Processes that keep the cores busy for as long as it lives; each ends with the test program.
 class BusyMachine {
 public:
@@ -357,7 +370,7 @@ TEST_P(SamplePhotograph, IsShownTurnedOrRefusedInWords)
     row.write(home + "/" + Sample::kPhotograph);
     std::optional<BusyMachine> busy;
     if (row.loaded)
-        busy.emplace(2 * std::max(1u, std::thread::hardware_concurrency()));
+        busy.emplace(2 * CoresOfThisProcess());
     PhotographTour tour(home + "/" + Sample::kArchiveName);
     tour.colours = row.colours;
     ASSERT_TRUE(tour.InitInstance());
