@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <unistd.h>
 
 namespace vivlet {
@@ -146,47 +147,58 @@ bool SharedAtomTable::Read(std::vector<AtomEntry>& entries, const std::string& p
     return true;
 }
 
+bool SharedAtomTable::Update(const std::function<Change(std::vector<AtomEntry>&)>& change)
+{
+    std::string path;
+    std::vector<AtomEntry> entries;
+    if (!FilePath(path))
+        return false;
+    AtomicFile file(path);
+    if (file.LockResult() != ERROR_SUCCESS) {
+        SetLastError(file.LockResult());
+        return false;
+    }
+    if (!Read(entries, path))
+        return false;
+    const Change result = change(entries);
+    if (result != Change::Changed)
+        return result == Change::Unchanged;
+    DWORD written = file.Replace(FormatAtomTable(entries), 0600);
+    if (written != ERROR_SUCCESS) {
+        SetLastError(written);
+        return false;
+    }
+    return true;
+}
+
 ATOM SharedAtomTable::Add(LPCSTR name)
 {
     if (!GoodName(name))
         return 0;
-    std::string path;
-    std::vector<AtomEntry> entries;
-    if (!FilePath(path))
-        return 0;
-    AtomicFile file(path);
-    if (file.LockResult() != ERROR_SUCCESS) {
-        SetLastError(file.LockResult());
-        return 0;
-    }
-    if (!Read(entries, path))
-        return 0;
-    auto it = ByName(entries, name);
-    if (it != entries.end()) {
-        if (!counted_ || it->count == 0xFFFFFFFFu)
-            return it->atom;
-        it->count++;
-    } else {
+    ATOM atom = 0;
+    bool done = Update([&](std::vector<AtomEntry>& entries) {
+        auto it = ByName(entries, name);
+        if (it != entries.end()) {
+            atom = it->atom;
+            if (!counted_ || it->count == 0xFFFFFFFFu)
+                return Change::Unchanged;
+            it->count++;
+            return Change::Changed;
+        }
         if (entries.size() >= kMaxEntries) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return 0;
+            return Change::Failed;
         }
         std::set<ATOM> used;
         for (const AtomEntry& e : entries)
             used.insert(e.atom);
-        ATOM atom = kFirst;
+        atom = kFirst;
         while (used.count(atom))
             ++atom;
         entries.push_back({ atom, 1, name });
-        it = entries.end() - 1;
-    }
-    ATOM atom = it->atom;
-    DWORD written = file.Replace(FormatAtomTable(entries), 0600);
-    if (written != ERROR_SUCCESS) {
-        SetLastError(written);
-        return 0;
-    }
-    return atom;
+        return Change::Changed;
+    });
+    return done ? atom : 0;
 }
 
 ATOM SharedAtomTable::Find(LPCSTR name)
@@ -207,60 +219,30 @@ ATOM SharedAtomTable::Find(LPCSTR name)
 
 bool SharedAtomTable::Delete(ATOM atom)
 {
-    std::string path;
-    std::vector<AtomEntry> entries;
-    if (!FilePath(path))
-        return false;
-    AtomicFile file(path);
-    if (file.LockResult() != ERROR_SUCCESS) {
-        SetLastError(file.LockResult());
-        return false;
-    }
-    if (!Read(entries, path))
-        return false;
-    auto it = ByNumber(entries, atom);
-    if (it == entries.end() || atom < kFirst) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return false;
-    }
-    if (!counted_)
-        return true;
-    if (--it->count == 0)
-        entries.erase(it);
-    DWORD written = file.Replace(FormatAtomTable(entries), 0600);
-    if (written != ERROR_SUCCESS) {
-        SetLastError(written);
-        return false;
-    }
-    return true;
+    return Update([&](std::vector<AtomEntry>& entries) {
+        auto it = ByNumber(entries, atom);
+        if (it == entries.end() || atom < kFirst) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return Change::Failed;
+        }
+        if (!counted_)
+            return Change::Unchanged;
+        if (--it->count == 0)
+            entries.erase(it);
+        return Change::Changed;
+    });
 }
 
 size_t SharedAtomTable::DeleteExtending(const std::string& prefix)
 {
-    std::string path;
-    std::vector<AtomEntry> entries;
-    if (!FilePath(path))
-        return 0;
-    AtomicFile file(path);
-    if (file.LockResult() != ERROR_SUCCESS) {
-        SetLastError(file.LockResult());
-        return 0;
-    }
-    if (!Read(entries, path))
-        return 0;
-    const size_t before = entries.size();
-    std::erase_if(entries, [&](const AtomEntry& e) {
-        return e.name.size() > prefix.size() && EqualNoCase(std::string_view(e.name).substr(0, prefix.size()), prefix);
+    size_t removed = 0;
+    bool done = Update([&](std::vector<AtomEntry>& entries) {
+        removed = std::erase_if(entries, [&](const AtomEntry& e) {
+            return e.name.size() > prefix.size() && EqualNoCase(std::string_view(e.name).substr(0, prefix.size()), prefix);
+        });
+        return removed ? Change::Changed : Change::Unchanged;
     });
-    const size_t removed = before - entries.size();
-    if (removed == 0)
-        return 0;
-    DWORD written = file.Replace(FormatAtomTable(entries), 0600);
-    if (written != ERROR_SUCCESS) {
-        SetLastError(written);
-        return 0;
-    }
-    return removed;
+    return done ? removed : 0;
 }
 
 bool SharedAtomTable::Name(ATOM atom, std::string& name)

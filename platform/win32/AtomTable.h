@@ -11,6 +11,7 @@
 
 #include "win32/WinTypes.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ public:
     size_t DeleteExtending(const std::string& prefix);
 
 private:
+    enum class Change { Failed, Unchanged, Changed };
+    // Takes the table's lock, reads the table and lets change alter its entries, then rewrites
+    // it where they changed. False with the last error set when the file could not be used or
+    // change failed (change sets the error).
+    bool Update(const std::function<Change(std::vector<AtomEntry>&)>& change);
     bool FilePath(std::string& path) const;
     bool Read(std::vector<AtomEntry>& entries, const std::string& path) const;
 
