@@ -47,13 +47,12 @@ std::string AbsoluteNative(const std::string& folder, const std::string& path)
     return joined;
 }
 
-// The hand-over's steps, from the look for leftovers to the check of atom 1, are one launcher's
-// at a time: atoms are shared by name, so a second launcher would take the first one's live atoms
-// for leftovers, and a missing atom 1 would not tell whose file was taken. A launcher that no
-// instance took the file from keeps its turn until the instance it starts listens, so that
-// launchers started together with no instance running start one between them. A launcher that
-// holds the turn longer than that (stopped by the user inside it) keeps no other waiting past
-// the bound.
+// The hand-over's steps, from the sweep of leftovers to the check of atom 1, are one launcher's
+// at a time: atoms are shared by name, so two launchers offering one path at once could not tell
+// whose file was taken. A launcher that no instance took the file from keeps its turn until the
+// instance it starts listens, so that launchers started together with no instance running start
+// one between them. A launcher that holds the turn longer than that (stopped by the user inside
+// it) keeps no other waiting past the bound.
 class HandOverTurn {
 public:
     explicit HandOverTurn(DWORD wait) : mutex_(CreateMutexA(nullptr, FALSE, kHandOverMutex))
@@ -86,23 +85,27 @@ private:
 
 enum class Offer { Taken, NotTaken, Failed };
 
-// Offers the path to a running instance, in the launcher's turn. Failed: it could not be offered
-// (the system's last error says why). inTurn: the launcher holds the turn, so that every atom
-// carrying a path is a leftover of a launcher that died halfway (an instance deletes the atoms it
-// takes): they go first, as they would fill the table and the disk under it.
-Offer HandOver(const std::string& path, bool inTurn)
+// The prefix of the record that a launcher owns the atoms it offers; it does not begin with
+// kStartFilePrefix, so no sweep takes the record for a path's atom.
+constexpr char kOfferOwnerPrefix[] = "Ferrovanta_StartFileOffer ";
+
+// Offers the path to a running instance. Failed: it could not be offered (the system's last
+// error says why). Atoms carrying a path whose launcher has ended (it died halfway; an instance
+// deletes the atoms it takes) go first, as they would fill the table and the disk under it. A
+// launcher still offering owns its atoms by a record entered before them, so they stay, whether
+// it offers in its turn or without it past the turn's bound: its atom 1 is gone only when an
+// instance took the file.
+Offer HandOver(const std::string& path)
 {
     std::string first = kStartFilePrefix + path.substr(0, kFirstAtomPath);
     std::string second = path.size() > kFirstAtomPath ? kStartFilePrefix + path.substr(kFirstAtomPath) : "";
     UINT message = RegisterWindowMessageA(kStartFilePrefix);
-    if (inTurn)
-        vivlet::GlobalDeleteAtomsExtending(kStartFilePrefix);
-    // Atoms a launcher that ended halfway left behind.
-    for (const std::string& name : { first, second }) {
-        if (ATOM left = name.empty() ? 0 : GlobalFindAtomA(name.c_str()))
-            GlobalDeleteAtom(left);
-    }
-    ATOM atom1 = GlobalAddAtomA(first.c_str());
+    vivlet::GlobalDeleteAtomsExtending(kStartFilePrefix, kOfferOwnerPrefix);
+    std::vector<std::string> names { first };
+    if (!second.empty())
+        names.push_back(second);
+    const vivlet::GlobalAtomOwner owner(kOfferOwnerPrefix, names);
+    ATOM atom1 = owner.Atom() ? GlobalAddAtomA(first.c_str()) : 0;
     DWORD failure = atom1 ? ERROR_SUCCESS : GetLastError();
     ATOM atom2 = 0;
     if (atom1 && !second.empty() && !(atom2 = GlobalAddAtomA(second.c_str()))) {
@@ -114,7 +117,8 @@ Offer HandOver(const std::string& path, bool inTurn)
     if (atom1) {
         DWORD recipients = BSM_APPLICATIONS;
         long sent = message ? BroadcastSystemMessageA(BSF_QUERY, &recipients, message, atom1, atom2) : -1;
-        if (sent > 0 && !GlobalFindAtomA(first.c_str())) {
+        // Atom 1 gone tells the file taken only where the launcher's atoms were its own to the end.
+        if (sent > 0 && !GlobalFindAtomA(first.c_str()) && owner.Kept()) {
             TraceLog(5).Format(1, "Lumistart: handed \"%s\" over to the running instance", path.c_str());
             return Offer::Taken;
         }
@@ -330,7 +334,7 @@ int Launch(const std::string& own, const Starter& start, unsigned long turnWait)
                 + std::to_string(kFirstAtomPath + kSecondAtomPath)
                 + " a hand-over to a running instance carries; a new instance is started with it");
         } else if (turn->Held() || turn->TimedOut()) {
-            offer = HandOver(path, turn->Held());
+            offer = HandOver(path);
             error = GetLastError();
         }
         if (offer == Offer::Taken)

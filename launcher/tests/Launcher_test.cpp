@@ -11,6 +11,8 @@
 #include "win32/PathMapping.h"
 #include "win32/RuntimeFolder.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +64,38 @@ struct Instance {
         return LRESULT(1);
     } };
     explicit Instance(bool takes) : takes(takes) {}
+};
+
+// A launcher holding the hand-over's turn (on a thread of its own) until released or gone.
+class TurnHolder {
+public:
+    TurnHolder()
+    {
+        thread_ = std::thread([this] {
+            HANDLE mutex = CreateMutex(nullptr, FALSE, kHandOverMutex);
+            WaitForSingleObject(mutex, INFINITE);
+            held_.set_value();
+            release_.get_future().wait();
+            ReleaseMutex(mutex);
+            CloseHandle(mutex);
+        });
+        held_.get_future().wait();
+    }
+    ~TurnHolder()
+    {
+        Release();
+        thread_.join();
+    }
+    void Release()
+    {
+        if (!released_.exchange(true))
+            release_.set_value();
+    }
+
+private:
+    std::promise<void> held_, release_;
+    std::atomic<bool> released_ { false };
+    std::thread thread_;
 };
 
 // The main program's arguments, as it receives them from a command line.
@@ -321,23 +355,50 @@ TEST(Launcher, ARelativeNameFromARemovedWorkingFolderIsRefused)
 // waiting only for the bound: that one offers its file all the same.
 TEST(Launcher, AHeldTurnDelaysTheHandOverOnlyForTheBound)
 {
-    std::promise<void> held, release;
-    std::thread holder([&] {
-        HANDLE mutex = CreateMutex(nullptr, FALSE, kHandOverMutex);
-        WaitForSingleObject(mutex, INFINITE);
-        held.set_value();
-        release.get_future().wait();
-        ReleaseMutex(mutex);
-        CloseHandle(mutex);
-    });
-    held.get_future().wait();
+    TurnHolder holder;
     Instance running(true);
     Starts starts;
     EXPECT_EQ(Launch("file=/tmp/held.jpg", starts.starter(), 200), 0);
     EXPECT_EQ(running.path, "/tmp/held.jpg");
     EXPECT_TRUE(starts.programs.empty());
-    release.set_value();
-    holder.join();
+}
+
+// A launcher that offers past the turn's bound (the holder stopped inside it) owns its atoms while
+// it waits for an instance's answer: when the holder ends and the next launcher takes the turn,
+// that one's sweep takes the atoms of ended launchers but not these. The instance that did not
+// take the file (stopped, it answers too late) leaves atom 1, and the launcher starts a new
+// instance with the file, where it took the swept atom for the file taken.
+TEST(Launcher, AnOfferPastTheTurnKeepsItsAtomsFromTheNextLaunchersSweep)
+{
+    TurnHolder holder;
+    const std::string ended = kStartFilePrefix + std::string("/tmp/ended.jpg");
+    ASSERT_NE(GlobalAddAtom(ended.c_str()), 0);
+    Starts starts, nextStarts;
+    std::future<int> next;
+    std::string taken;
+    ReceiverWindow instance(RegisterWindowMessage(kStartFilePrefix), [&](WPARAM atom1, LPARAM) {
+        const std::string path = AtomName(static_cast<ATOM>(atom1)).substr(kPrefixLength);
+        if (path != "/tmp/past.jpg") {
+            taken = path;
+            GlobalDeleteAtom(static_cast<ATOM>(atom1));
+            return LRESULT(1);
+        }
+        // The holder ends; the next launcher takes the turn, sweeps and enters its own atom.
+        holder.Release();
+        next = std::async(std::launch::async, [&] { return Launch("file=/tmp/next.jpg", nextStarts.starter()); });
+        while (!GlobalFindAtom((kStartFilePrefix + std::string("/tmp/next.jpg")).c_str()))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return LRESULT(1);
+    });
+    EXPECT_EQ(Launch("file=/tmp/past.jpg", starts.starter(), 100), 0);
+    ASSERT_TRUE(next.valid());
+    EXPECT_EQ(next.get(), 0);
+    EXPECT_EQ(taken, "/tmp/next.jpg");
+    EXPECT_TRUE(nextStarts.programs.empty());
+    ASSERT_EQ(starts.commandLines.size(), 1u) << "the file not taken goes to a new instance";
+    EXPECT_EQ(starts.commandLines[0], MainProgramCommandLine("file=/tmp/past.jpg"));
+    EXPECT_EQ(GlobalFindAtom(ended.c_str()), 0) << "an ended launcher's atom is swept";
+    EXPECT_EQ(GlobalFindAtom((kStartFilePrefix + std::string("/tmp/past.jpg")).c_str()), 0);
 }
 
 // A path longer than the two atoms carry starts a new instance with it, and the launcher says
@@ -412,10 +473,11 @@ TEST(Launcher, NamesOfDrivesAndSharesAreLocalNames)
     std::free(before);
 }
 
-// A path in two atoms reaches an instance whole or not at all: where the second atom cannot be
-// added (the table's file not rewritten on a full disk, or the table full), the first is taken
-// back, nothing is offered, the user is told, and a new instance starts with the file. Atoms
-// that launchers which died halfway left behind go before the offer, so they fill neither.
+// A path in two atoms reaches an instance whole or not at all: where the second atom (or the
+// record that the launcher owns them, entered first) cannot be added (the table's file not
+// rewritten on a full disk, or the table full), the first is taken back, nothing is offered, the
+// user is told, and a new instance starts with the file. Atoms that launchers which died halfway
+// left behind go before the offer, so they fill neither.
 TEST(Launcher, AnOfferIsWholeOrNotMade)
 {
     const std::string path = "/" + std::string(150, 'f') + "/" + std::string(100, 'h') + "/photo.jpg";
@@ -431,11 +493,12 @@ TEST(Launcher, AnOfferIsWholeOrNotMade)
     struct Case {
         const char* what;
         std::function<void()> before;
-        int failedWrite; // of the atoms' file, counted from the first; 0 for none
+        int failedWrite; // of the atoms' file, counted from the first (the owner's record); 0 for none
         bool handed;
         const char* told;
     } cases[] = {
-        { "second write fails", [] {}, 2, false, "could not be offered to a running instance (error 112)" },
+        { "record's write fails", [] {}, 1, false, "could not be offered to a running instance (error 112)" },
+        { "second atom's write fails", [] {}, 3, false, "could not be offered to a running instance (error 112)" },
         { "full table", [&] { fill("other "); }, 0, false, "could not be offered to a running instance (error 8)" },
         { "full of leftovers", [&] { fill(kStartFilePrefix + std::string(230, 'l')); }, 0, true, "" },
     };

@@ -1,13 +1,18 @@
 #include "win32/AtomTable.h"
 
 #include "win32/AtomicFile.h"
+#include "win32/FileLock.h"
 #include "win32/LastError.h"
 #include "win32/NoCase.h"
 #include "win32/RuntimeFolder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <set>
+#include <sstream>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vivlet {
@@ -76,6 +81,38 @@ std::vector<AtomEntry>::iterator ByName(std::vector<AtomEntry>& entries, LPCSTR 
 std::vector<AtomEntry>::iterator ByNumber(std::vector<AtomEntry>& entries, ATOM atom)
 {
     return std::find_if(entries.begin(), entries.end(), [&](const AtomEntry& e) { return e.atom == atom; });
+}
+
+// Whether the name begins with the prefix (without regard to case) and goes on after it.
+bool Extends(std::string_view name, std::string_view prefix)
+{
+    return name.size() > prefix.size() && EqualNoCase(name.substr(0, prefix.size()), prefix);
+}
+
+// The key of a name in an owner record: 16 hexadecimal digits of a hash of the name as names
+// compare, without regard to case.
+std::string NameKey(std::string_view name)
+{
+    uint64_t hash = 0xcbf29ce484222325ull;
+    for (unsigned char c : name)
+        hash = (hash ^ Upper1252(c)) * 0x100000001b3ull;
+    char digits[17];
+    std::snprintf(digits, sizeof digits, "%016llX", static_cast<unsigned long long>(hash));
+    return digits;
+}
+
+// Whether the owner whose lock file is at the path has ended: its lock is not held (the system
+// drops it with the process), or the file is gone. An ended owner's file is removed.
+bool OwnerEnded(const std::string& lockPath)
+{
+    struct stat there;
+    if (lstat(lockPath.c_str(), &there) != 0)
+        return true;
+    const FileLock probe(lockPath, FileLock::Mode::Exclusive, false);
+    if (!probe.Held())
+        return false;
+    unlink(lockPath.c_str());
+    return true;
 }
 
 } // namespace
@@ -233,14 +270,53 @@ bool SharedAtomTable::Delete(ATOM atom)
     });
 }
 
-size_t SharedAtomTable::DeleteExtending(const std::string& prefix)
+std::string SharedAtomTable::OwnerRecord(
+    const std::string& ownerPrefix, const std::string& owner, const std::vector<std::string>& names)
+{
+    std::string record = ownerPrefix + owner;
+    for (const std::string& name : names)
+        record += " " + NameKey(name);
+    return record;
+}
+
+std::string SharedAtomTable::OwnerLockPath(const std::string& owner) const
+{
+    std::string path;
+    return FilePath(path) ? path + ".owner-" + owner : std::string();
+}
+
+bool SharedAtomTable::ClaimsOfRunningOwner(const std::string& record, std::set<std::string>& claimed) const
+{
+    std::istringstream fields(record);
+    std::string owner;
+    if (!(fields >> owner) || owner.find_first_not_of("0123456789abcdef") != std::string::npos)
+        return false;
+    const std::string lock = OwnerLockPath(owner);
+    if (lock.empty() || OwnerEnded(lock))
+        return false;
+    for (std::string key; fields >> key;)
+        claimed.insert(key);
+    return true;
+}
+
+size_t SharedAtomTable::DeleteExtending(const std::string& prefix, const std::string& ownerPrefix)
 {
     size_t removed = 0;
     bool done = Update([&](std::vector<AtomEntry>& entries) {
-        removed = std::erase_if(entries, [&](const AtomEntry& e) {
-            return e.name.size() > prefix.size() && EqualNoCase(std::string_view(e.name).substr(0, prefix.size()), prefix);
+        const size_t before = entries.size();
+        // The names the records of running owners claim; the records of ended ones go.
+        std::set<std::string> claimed;
+        if (!ownerPrefix.empty())
+            std::erase_if(entries, [&](const AtomEntry& e) {
+                return Extends(e.name, ownerPrefix) && !ClaimsOfRunningOwner(e.name.substr(ownerPrefix.size()), claimed);
+            });
+        const size_t records = before - entries.size();
+        std::erase_if(entries, [&](const AtomEntry& e) {
+            return Extends(e.name, prefix) && !(!ownerPrefix.empty() && Extends(e.name, ownerPrefix))
+                && !claimed.count(NameKey(e.name));
         });
-        return removed ? Change::Changed : Change::Unchanged;
+        removed = before - entries.size() - records;
+        return before == entries.size() ? Change::Unchanged : Change::Changed;
     });
     return done ? removed : 0;
 }

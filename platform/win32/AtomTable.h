@@ -12,6 +12,7 @@
 #include "win32/WinTypes.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,9 +44,20 @@ public:
     // The name of a number; false with ERROR_INVALID_HANDLE when it is not in use.
     bool Name(ATOM atom, std::string& name);
     // Removes, whatever their counts, the names that begin with the prefix (without regard to
-    // case) and go on after it, in one rewrite; the number removed, 0 with the last error set
-    // when the file could not be used.
-    size_t DeleteExtending(const std::string& prefix);
+    // case) and go on after it, in one rewrite, but for the names an owner record of a running
+    // owner claims: a name that begins with ownerPrefix (not empty), as OwnerRecord makes it,
+    // whose owner holds the lock on OwnerLockPath. The records of owners that ended (or damaged
+    // ones) go in the same rewrite, their names with them. The number of names removed, records
+    // left out; 0 with the last error set when the file could not be used.
+    size_t DeleteExtending(const std::string& prefix, const std::string& ownerPrefix = "");
+    // The record that the owner (lower-case hexadecimal digits naming it) owns the names: the
+    // prefix, the owner and a key of each name, separated by blanks. The owner holds an
+    // exclusive FileLock on OwnerLockPath(owner) from before it enters the record until after it
+    // deletes it: a process (in any process id namespace) holds it until it ends, stopped or not.
+    static std::string OwnerRecord(
+        const std::string& ownerPrefix, const std::string& owner, const std::vector<std::string>& names);
+    // Beside the table's file; empty where there is no runtime folder.
+    std::string OwnerLockPath(const std::string& owner) const;
 
 private:
     enum class Change { Failed, Unchanged, Changed };
@@ -54,6 +66,9 @@ private:
     // change failed (change sets the error).
     bool Update(const std::function<Change(std::vector<AtomEntry>&)>& change);
     bool FilePath(std::string& path) const;
+    // The record's text after its prefix: "OWNER KEY...". Adds the keys to claimed where the
+    // owner runs; false for the record of an ended owner or a damaged one.
+    bool ClaimsOfRunningOwner(const std::string& record, std::set<std::string>& claimed) const;
     bool Read(std::vector<AtomEntry>& entries, const std::string& path) const;
 
     std::string fileName_;

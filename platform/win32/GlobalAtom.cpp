@@ -3,7 +3,12 @@
 #include "win32/AtomTable.h"
 #include "win32/LastError.h"
 
+#include "win32/FileLock.h"
+
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <unistd.h>
 
 using namespace vivlet;
 
@@ -49,7 +54,39 @@ UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size)
     return static_cast<UINT>(n);
 }
 
-size_t vivlet::GlobalDeleteAtomsExtending(const std::string& prefix)
+size_t vivlet::GlobalDeleteAtomsExtending(const std::string& prefix, const std::string& ownerPrefix)
 {
-    return Atoms().DeleteExtending(prefix);
+    return Atoms().DeleteExtending(prefix, ownerPrefix);
+}
+
+vivlet::GlobalAtomOwner::GlobalAtomOwner(const std::string& ownerPrefix, const std::vector<std::string>& names)
+{
+    std::random_device random;
+    char owner[17];
+    std::snprintf(owner, sizeof owner, "%08x%08x", random(), random());
+    owner_ = owner;
+    const std::string lockPath = Atoms().OwnerLockPath(owner_);
+    lock_ = std::make_unique<FileLock>(lockPath, FileLock::Mode::Exclusive, false);
+    if (lockPath.empty() || !lock_->Held()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return;
+    }
+    record_ = SharedAtomTable::OwnerRecord(ownerPrefix, owner_, names);
+    atom_ = Atoms().Add(record_.c_str());
+}
+
+bool vivlet::GlobalAtomOwner::Kept() const
+{
+    return atom_ && Atoms().Find(record_.c_str()) == atom_;
+}
+
+vivlet::GlobalAtomOwner::~GlobalAtomOwner()
+{
+    // What the owner's last call failed with stays its last error.
+    const DWORD error = GetLastError();
+    if (atom_)
+        Atoms().Delete(atom_);
+    if (lock_ && lock_->Held())
+        unlink(Atoms().OwnerLockPath(owner_).c_str());
+    SetLastError(error);
 }

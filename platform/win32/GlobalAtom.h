@@ -6,7 +6,9 @@
 #include "win32/WinTypes.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
+#include <vector>
 
 // Enters the name, or counts it once more; 0 on failure.
 ATOM GlobalAddAtomA(LPCSTR name);
@@ -19,10 +21,36 @@ ATOM GlobalDeleteAtom(ATOM atom);
 // 0 on failure.
 UINT GlobalGetAtomNameA(ATOM atom, LPSTR buffer, int size);
 
+class FileLock;
+
 namespace vivlet {
 // Removes every atom whose name begins with the prefix and goes on after it, whatever its count:
-// the leftovers of processes that died between adding and deleting such atoms. The number removed.
-size_t GlobalDeleteAtomsExtending(const std::string& prefix);
+// the leftovers of processes that died between adding and deleting such atoms. With ownerPrefix,
+// the atoms a GlobalAtomOwner of that prefix in a running process claims stay, and the records
+// of ended processes go as well. The number removed.
+size_t GlobalDeleteAtomsExtending(const std::string& prefix, const std::string& ownerPrefix = "");
+
+// A record, itself a global atom named with ownerPrefix, that this process owns the atoms of the
+// names: made before they are added, it keeps them from GlobalDeleteAtomsExtending's sweep while
+// the process runs, stopped or not, by a lock the process holds (see SharedAtomTable). The record
+// goes with the object, or, with the process, at the next sweep.
+class GlobalAtomOwner {
+public:
+    GlobalAtomOwner(const std::string& ownerPrefix, const std::vector<std::string>& names);
+    ~GlobalAtomOwner();
+    GlobalAtomOwner(const GlobalAtomOwner&) = delete;
+    GlobalAtomOwner& operator=(const GlobalAtomOwner&) = delete;
+    // The record's atom; 0 with the last error set when it could not be entered.
+    ATOM Atom() const { return atom_; }
+    // Whether the record is still in the table: where it was swept all the same (by a process
+    // that could not see this one run), the atoms it claimed may have gone with it.
+    bool Kept() const;
+
+private:
+    std::string owner_, record_;
+    std::unique_ptr<FileLock> lock_;
+    ATOM atom_ = 0;
+};
 } // namespace vivlet
 
 #define GlobalAddAtom GlobalAddAtomA

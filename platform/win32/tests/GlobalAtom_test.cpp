@@ -3,12 +3,25 @@
 
 #include "HelperChild.h"
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <signal.h>
 #include <set>
 #include <string>
 #include <vector>
 
 using namespace vivlet;
+
+namespace {
+
+std::string ReadTable()
+{
+    std::ifstream in(RuntimeFolder() + "/atoms", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+} // namespace
 
 TEST(GlobalAtom, NamesAreCountedAndFoundWithoutRegardToCase)
 {
@@ -65,6 +78,62 @@ TEST(GlobalAtom, NamesExtendingAPrefixAreRemovedTogether)
     for (size_t i = 0; i < keptAtoms.size(); ++i)
         EXPECT_EQ(GlobalFindAtom(kept[i]), keptAtoms[i]) << kept[i];
     EXPECT_EQ(GlobalDeleteAtomsExtending("lead: "), 0u);
+}
+
+// A sweep of leftovers keeps the atoms that a running process owns, stopped or not, and takes
+// those of an ended process with its record and its lock file, as it takes names no record
+// claims.
+TEST(GlobalAtom, ASweepKeepsTheAtomsOfARunningOwnerOnly)
+{
+    const std::string owners = "Lead owner ";
+    Child owner({ "own", owners, "lead: mine", "LEAD: Second" });
+    ASSERT_EQ(owner.ReadLine(), "owned");
+    ASSERT_NE(GlobalAddAtom("lead: unclaimed"), 0);
+    // The record of an owner whose lock file is gone.
+    ASSERT_NE(GlobalAddAtom(SharedAtomTable::OwnerRecord(owners, "0123456789abcdef", { "lead: stale" }).c_str()), 0);
+    ASSERT_NE(GlobalAddAtom("lead: stale"), 0);
+    auto records = [&] {
+        size_t n = 0;
+        for (const AtomEntry& e : ParseAtomTable(ReadTable()))
+            n += e.name.rfind(owners, 0) == 0;
+        return n;
+    };
+    auto lockFiles = [] {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(RuntimeFolder()))
+            n += entry.path().filename().string().rfind("atoms.owner-", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(lockFiles(), 1u);
+
+    ASSERT_EQ(kill(owner.Pid(), SIGSTOP), 0);
+    EXPECT_EQ(GlobalDeleteAtomsExtending("lead: ", owners), 2u);
+    EXPECT_EQ(GlobalFindAtom("lead: unclaimed"), 0);
+    EXPECT_EQ(GlobalFindAtom("lead: stale"), 0);
+    EXPECT_NE(GlobalFindAtom("Lead: mine"), 0);
+    EXPECT_NE(GlobalFindAtom("lead: second"), 0);
+    EXPECT_EQ(records(), 1u);
+    EXPECT_EQ(GlobalDeleteAtomsExtending("lead: ", owners), 0u);
+
+    owner.Kill();
+    EXPECT_EQ(GlobalDeleteAtomsExtending("lead: ", owners), 2u);
+    EXPECT_EQ(GlobalFindAtom("lead: mine"), 0);
+    EXPECT_EQ(GlobalFindAtom("lead: second"), 0);
+    EXPECT_EQ(records(), 0u);
+    EXPECT_EQ(lockFiles(), 0u);
+
+    // This process's own; without an owner prefix every name that goes on after the prefix goes.
+    {
+        const GlobalAtomOwner mine(owners, { "lead: own" });
+        ASSERT_NE(mine.Atom(), 0);
+        ASSERT_NE(GlobalAddAtom("lead: own"), 0);
+        EXPECT_EQ(GlobalDeleteAtomsExtending("lead: ", owners), 0u);
+        EXPECT_TRUE(mine.Kept());
+        EXPECT_EQ(GlobalDeleteAtomsExtending("lead: "), 1u);
+        EXPECT_EQ(GlobalFindAtom("lead: own"), 0);
+    }
+    EXPECT_EQ(records(), 0u);
+    EXPECT_EQ(lockFiles(), 0u);
 }
 
 TEST(GlobalAtom, OneTablePerUserAcrossProcesses)

@@ -67,6 +67,7 @@ public:
             text.pop_back();
         return text;
     }
+    pid_t Pid() const { return pid_; }
     void CloseInput()
     {
         if (stdin_ >= 0)

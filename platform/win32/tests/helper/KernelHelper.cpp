@@ -8,6 +8,8 @@
 //                           to FILE
 //   atoms NAME...           add a global atom for each name and print its number
 //   register NAME...        print the registered message number of each name
+//   own PREFIX NAME...      enter a record with the prefix that the process owns the names, add
+//                           a global atom for each, print "owned", then wait to be killed
 //   receive NAME MODE       open a top-level window that answers the registered message NAME,
 //                           print "ready", then pump messages until killed. MODE take: print
 //                           "got " and the name of the atom in wParam, delete it, answer 1;
@@ -17,7 +19,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -103,6 +107,16 @@ int main(int argc, char** argv)
         for (int i = 2; i < argc; ++i)
             std::printf("%u\n", argv[1][0] == 'a' ? GlobalAddAtom(argv[i]) : RegisterWindowMessage(argv[i]));
         return 0;
+    }
+    if (argc >= 4 && !strcmp(argv[1], "own")) {
+        const vivlet::GlobalAtomOwner owner(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+        for (int i = 3; i < argc; ++i)
+            if (!owner.Atom() || !GlobalAddAtom(argv[i]))
+                return 2;
+        std::printf("owned\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
     }
     if (argc >= 4 && !strcmp(argv[1], "receive"))
         return Receive(argv[2], argv[3]);
