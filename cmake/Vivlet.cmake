@@ -202,7 +202,7 @@ endfunction()
 #     CMakeLists.txt that makes its target. Renaming the clashing file-local name does as well.
 #   - A target that must compile file by file: set_target_properties(<target> PROPERTIES UNITY_BUILD OFF).
 #   - A whole build file by file: -DVIVLET_UNITY_BUILD=OFF. A file that leans on an include of another
-#     file of its batch shows in tools/compile-alone, which CI runs on the default build.
+#     file of its batch shows in tools/compile-alone, which CI runs on the asan build.
 option(VIVLET_UNITY_BUILD "Compile each target's C++ files in batches" ON)
 set(VIVLET_UNITY_BATCH 8 CACHE STRING "About how many C++ files one batch of a unity build holds")
 set(CMAKE_UNITY_BUILD ${VIVLET_UNITY_BUILD})
