@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,17 +57,38 @@ public:
             pid_ = -1;
         return pid_ < 0 && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
     }
+    // True once it has printed what; does not wait.
+    bool Said(const std::string& what)
+    {
+        if (output_ >= 0)
+            fcntl(output_, F_SETFL, fcntl(output_, F_GETFL) | O_NONBLOCK);
+        ReadPrinted();
+        return printed_.find(what) != std::string::npos;
+    }
+    // Sends it a signal while it runs.
+    void Signal(int signal)
+    {
+        if (pid_ > 0)
+            kill(pid_, signal);
+    }
     // What it printed, once it has ended.
     std::string Output()
     {
         Wait();
-        char buffer[4096];
-        for (ssize_t n; output_ >= 0 && (n = read(output_, buffer, sizeof buffer)) > 0;)
-            printed_.append(buffer, static_cast<size_t>(n));
+        ReadPrinted();
         return printed_;
     }
 
 private:
+    // Reads what it printed up to the end of the pipe, or up to what the pipe holds when it does
+    // not block.
+    void ReadPrinted()
+    {
+        char buffer[4096];
+        for (ssize_t n; output_ >= 0 && (n = read(output_, buffer, sizeof buffer)) > 0;)
+            printed_.append(buffer, static_cast<size_t>(n));
+    }
+
     std::vector<std::string> args_;
     pid_t pid_ = -1;
     int status_ = -1;

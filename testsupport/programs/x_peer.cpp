@@ -19,6 +19,17 @@
 //                               the same by INCR, but the program ends without a word once it
 //                               sent N pieces, as a source that fails mid-transfer. Prints
 //                               "stopped after N pieces".
+//   x_peer drag X Y KIND WHAT late|late-refuse|incr-keep|incr-hold N
+//                               a source as toolkits make them, which lets the pointer go as it
+//                               drops and stays once the target ended the drop, sending what it
+//                               is asked for, until SIGUSR2; it then prints "asked A pieces, L
+//                               landed" (the pieces asked for by a deletion, and those written
+//                               into a window that was there) and ends. "late" answers the
+//                               conversion, whole, only once SIGUSR1 came (prints "asked" when
+//                               asked, "answered" once the answer is with the server);
+//                               "late-refuse" refuses it so; "incr-keep" sends by INCR;
+//                               "incr-hold" by INCR, but stops after N pieces ("held") until
+//                               SIGUSR1, then writes the next ("went on").
 //   x_peer vanish WHEN X Y      starts a drag to the window under the root point (X, Y), offering
 //                               more types than the first message holds, and goes mid-drag: its
 //                               window is destroyed after "enter", after "position" or after
@@ -35,6 +46,8 @@
 //   x_peer own FILE [incr]      holds the clipboard (CLIPBOARD) with the text in FILE, offered as
 //                               UTF8_STRING (by INCR with "incr"), and ends once one program has
 //                               taken it whole. Prints "taken BYTES".
+//   x_peer own FILE incr-keep   the same by INCR, but holds it ("holding"), sending what it is
+//                               asked for, until SIGUSR2, and prints "asked A pieces, L landed".
 //
 // Exits 0 when it did all that, 1 when the display, the window, its going or the target's answer
 // failed to come within two minutes (a guard against a hang: a loaded machine
@@ -50,6 +63,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,10 +78,36 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kPatience = std::chrono::seconds(120);
 
 Display* g_display = nullptr;
+// The requests that failed (a window that went), and the signals that came.
+int g_failures = 0;
+volatile sig_atomic_t g_goOn = 0, g_stop = 0;
 
 int PassOver(Display*, XErrorEvent*)
 {
+    ++g_failures;
     return 0;
+}
+
+void OnSignal(int signal)
+{
+    if (signal == SIGUSR1)
+        g_goOn = 1;
+    else
+        g_stop = 1;
+}
+
+// Prints what it does, then waits for SIGUSR1; false when it did not come in time.
+bool HeldUntilGoOn(const char* saying)
+{
+    std::printf("%s\n", saying);
+    std::fflush(stdout);
+    for (const auto until = Clock::now() + kPatience; !g_goOn;) {
+        if (Clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    g_goOn = 0;
+    return true;
 }
 
 Atom AtomOf(const char* name)
@@ -124,11 +164,11 @@ void SendMessage(Window to, Atom type, long l0, long l1, long l2, long l3, long 
     XFlush(g_display);
 }
 
-// The next event, or false when none comes in time.
+// The next event, or false when none comes in time or SIGUSR2 came.
 bool NextEvent(XEvent& e, Clock::time_point until)
 {
     while (!XPending(g_display)) {
-        if (Clock::now() > until)
+        if (Clock::now() > until || g_stop)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -142,12 +182,18 @@ constexpr size_t kPiece = 64 * 1024;
 // refused. Pieces of an INCR transfer follow as the requestor deletes the property (Pieces).
 struct Sender {
     std::string data;
-    std::string how; // "", "incr", "incr-bytes", "incr-stop" or "refuse"
-    size_t stopAfter = 0; // with "incr-stop": the pieces sent before the program ends
+    std::string how; // "", "incr", "incr-bytes", "incr-stop", "refuse" or a staying way of Staying
+    size_t stopAfter = 0; // with "incr-stop" and "incr-hold": the pieces sent before it stops
     Window requestor = None;
     Atom property = None, type = None;
-    size_t sent = 0;
+    size_t sent = 0, asked = 0, landed = 0;
     bool incr = false, ended = false;
+
+    bool Staying() const { return how == "late" || how == "late-refuse" || how == "incr-keep" || how == "incr-hold"; }
+    bool ByIncr() const
+    {
+        return how == "incr" || how == "incr-bytes" || how == "incr-stop" || how == "incr-keep" || how == "incr-hold";
+    }
 
     void Answer(const XSelectionRequestEvent& r, bool offered)
     {
@@ -160,7 +206,9 @@ struct Sender {
         answer.xselection.time = r.time;
         answer.xselection.property = None;
         const Atom property = r.property == None ? r.target : r.property;
-        if (offered && (how == "incr" || how == "incr-bytes" || how == "incr-stop")) {
+        if ((how == "late" || how == "late-refuse") && !HeldUntilGoOn("asked"))
+            _exit(1);
+        if (offered && ByIncr()) {
             requestor = r.requestor;
             this->property = property;
             type = r.target;
@@ -175,29 +223,43 @@ struct Sender {
                 XChangeProperty(g_display, requestor, property, AtomOf("INCR"), 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&size), 1);
             answer.xselection.property = property;
-        } else if (offered && how != "refuse") {
+        } else if (offered && how != "refuse" && how != "late-refuse") {
             XChangeProperty(g_display, r.requestor, property, r.target, 8, PropModeReplace,
                 reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
             answer.xselection.property = property;
             ended = true;
         }
         XSendEvent(g_display, r.requestor, False, NoEventMask, &answer);
-        XFlush(g_display);
+        XSync(g_display, False);
+        if (how == "late" || how == "late-refuse") {
+            std::printf("answered\n");
+            std::fflush(stdout);
+        }
     }
     // The requestor deleted the property: the next piece, the last one empty.
     void Pieces(const XPropertyEvent& p)
     {
         if (!incr || p.window != requestor || p.atom != property || p.state != PropertyDelete)
             return;
+        ++asked;
         if (how == "incr-stop" && sent == stopAfter * kPiece) {
             std::printf("stopped after %zu pieces\n", stopAfter);
             std::fflush(stdout);
             _exit(0);
         }
+        const bool held = how == "incr-hold" && sent == stopAfter * kPiece;
+        if (held && !HeldUntilGoOn("held"))
+            _exit(1);
         const size_t n = std::min(kPiece, data.size() - sent);
+        const int failures = g_failures;
         XChangeProperty(g_display, requestor, property, type, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(data.data() + sent), static_cast<int>(n));
-        XFlush(g_display);
+        XSync(g_display, False);
+        landed += g_failures == failures;
+        if (held) {
+            std::printf("went on\n");
+            std::fflush(stdout);
+        }
         sent += n;
         if (n == 0) {
             incr = false;
@@ -205,6 +267,17 @@ struct Sender {
         }
     }
 };
+
+// Sends what it is asked for until SIGUSR2; prints how much.
+int Stay(Sender& sender)
+{
+    for (XEvent e; NextEvent(e, Clock::now() + kPatience);) {
+        if (e.type == PropertyNotify)
+            sender.Pieces(e.xproperty);
+    }
+    std::printf("asked %zu pieces, %zu landed\n", sender.asked, sender.landed);
+    return g_stop ? 0 : 1;
+}
 
 // The drag source's window, owning the drag's selection, with the pointer grabbed and carried to
 // the root point (X, Y); the window under it that takes drops, or None.
@@ -243,6 +316,10 @@ int Drag(int x, int y, const char* type, const std::string& data, const std::str
         if (e.type == ClientMessage && e.xclient.message_type == AtomOf("XdndStatus") && !dropped) {
             SendMessage(target, AtomOf("XdndDrop"), long(source), 0, CurrentTime, 0, 0);
             dropped = true;
+            if (sender.Staying()) {
+                XUngrabPointer(g_display, CurrentTime);
+                XSync(g_display, False);
+            }
         } else if (e.type == SelectionRequest) {
             const XSelectionRequestEvent& r = e.xselectionrequest;
             sender.Answer(r, r.selection == selection && r.target == offered);
@@ -252,6 +329,9 @@ int Drag(int x, int y, const char* type, const std::string& data, const std::str
             XUngrabPointer(g_display, CurrentTime);
             XSync(g_display, False);
             std::printf("finished %s\n", (e.xclient.data.l[1] & 1) ? "accepted" : "refused");
+            std::fflush(stdout);
+            if (sender.Staying())
+                return Stay(sender);
             return 0;
         }
     }
@@ -270,8 +350,12 @@ int Own(const std::string& text, const std::string& how)
         return 1;
     }
     Sender sender { text, how };
+    if (sender.Staying()) {
+        std::printf("holding\n");
+        std::fflush(stdout);
+    }
     const auto until = Clock::now() + kPatience;
-    for (XEvent e; !sender.ended && NextEvent(e, until);) {
+    for (XEvent e; (sender.Staying() || !sender.ended) && NextEvent(e, until);) {
         if (e.type == SelectionRequest) {
             const XSelectionRequestEvent& r = e.xselectionrequest;
             if (r.target == targets) {
@@ -289,6 +373,10 @@ int Own(const std::string& text, const std::string& how)
         } else if (e.type == PropertyNotify) {
             sender.Pieces(e.xproperty);
         }
+    }
+    if (sender.Staying()) {
+        std::printf("asked %zu pieces, %zu landed\n", sender.asked, sender.landed);
+        return g_stop ? 0 : 1;
     }
     if (!sender.ended) {
         std::fprintf(stderr, "x_peer: no program took the clipboard's text\n");
@@ -471,14 +559,19 @@ int main(int argc, char** argv)
         return 1;
     }
     XSetErrorHandler(PassOver);
+    std::signal(SIGUSR1, OnSignal);
+    std::signal(SIGUSR2, OnSignal);
     int status = 2;
     std::string how;
     if (mode == "drag" && (argc == 7 || argc == 8))
         how = argv[6];
     else if (mode == "own" && argc == 4)
         how = argv[3];
-    const size_t stopAfter = how == "incr-stop" && argc == 8 ? std::strtoul(argv[7], nullptr, 10) : 0;
-    if (how != "" && how != "incr" && how != "incr-bytes" && how != "refuse" && !(how == "incr-stop" && stopAfter > 0)) {
+    const bool counted = how == "incr-stop" || how == "incr-hold";
+    const size_t stopAfter = counted && argc == 8 ? std::strtoul(argv[7], nullptr, 10) : 0;
+    const bool known = how == "" || how == "incr" || how == "incr-bytes" || how == "refuse" || how == "late"
+        || how == "late-refuse" || how == "incr-keep" || (counted && stopAfter > 0);
+    if (!known || (mode == "own" && how != "" && how != "incr" && how != "incr-keep")) {
         status = 2;
     } else if (mode == "drag" && (argc == 6 || argc == 7 || (argc == 8 && stopAfter > 0))) {
         const std::string kind = argv[4];
@@ -499,7 +592,7 @@ int main(int argc, char** argv)
         status = Key(argv[2], argv[3], argc == 5 ? std::strtoul(argv[4], nullptr, 0) : None);
     }
     if (status == 2)
-        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT [incr|incr-bytes|refuse|incr-stop N] | own FILE [incr] | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
+        std::fprintf(stderr, "usage: x_peer drag X Y uris|text|textfile WHAT [incr|incr-bytes|refuse|incr-stop N|late|late-refuse|incr-keep|incr-hold N] | own FILE [incr|incr-keep] | vanish enter|position|drop|exit X Y | key CAPTION KEY | close CAPTION\n");
     XCloseDisplay(g_display);
     return status;
 }

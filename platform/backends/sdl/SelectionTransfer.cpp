@@ -7,27 +7,31 @@
 
 namespace vivlet {
 
-void SelectionTransfer::Ask(::Display* display, ::Window requestor, Atom selection, Atom target, Atom property,
-    Time time, size_t bound)
+void SelectionTransfer::Ask(::Display* display, Atom selection, Atom target, Atom property, Time time, size_t bound)
 {
     Abandon();
     display_ = display;
-    requestor_ = requestor;
+    requestor_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, requestor_, PropertyChangeMask);
     selection_ = selection;
+    target_ = target;
     property_ = property;
     incr_ = XInternAtom(display, "INCR", False);
     bound_ = bound;
-    // What an abandoned transfer left in the property is no answer to this one.
-    XDeleteProperty(display, requestor, property);
-    XConvertSelection(display, selection, target, property, requestor, time);
+    XConvertSelection(display, selection, target, property, requestor_, time);
     XFlush(display);
     state_ = State::Asked;
 }
 
 void SelectionTransfer::Abandon()
 {
-    if (state_ == State::Asked || state_ == State::Pieces)
-        XDeleteProperty(display_, requestor_, property_);
+    // The window goes with whatever its property holds: an owner still sending writes where
+    // nobody reads, and no deletion of ours asks it for a piece.
+    if (requestor_ != None) {
+        XDestroyWindow(display_, requestor_);
+        XFlush(display_);
+    }
+    requestor_ = None;
     state_ = State::Idle;
     data_.clear();
     data_.shrink_to_fit();
@@ -36,8 +40,12 @@ void SelectionTransfer::Abandon()
 
 bool SelectionTransfer::Take(const XEvent& e)
 {
+    if (requestor_ == None)
+        return false;
+    // The answer to this request: of its window, selection and target, into its property or refused.
     if (state_ == State::Asked && e.type == SelectionNotify && e.xselection.requestor == requestor_
-        && e.xselection.selection == selection_) {
+        && e.xselection.selection == selection_ && e.xselection.target == target_
+        && (e.xselection.property == property_ || e.xselection.property == None)) {
         state_ = e.xselection.property == None ? State::Refused : ReadProperty(true);
         return true;
     }
@@ -68,8 +76,8 @@ SelectionTransfer::State SelectionTransfer::ReadProperty(bool first)
     if (type == None)
         return first ? State::Unreadable : State::Pieces;
     if (first && type == incr_) {
-        // The owner's lower bound of the size (a 32-bit number), then the deletion that asks for
-        // the first piece, made whatever the owner put there beyond the number.
+        // The owner's lower bound of the size (a 32-bit number); the deletion that asks for the
+        // first piece follows only for a transfer taken, whatever the owner put there beyond it.
         long lower = 0;
         if (format == 32
             && XGetWindowProperty(display_, requestor_, property_, 0, 1, False, AnyPropertyType, &type, &format,
@@ -79,25 +87,21 @@ SelectionTransfer::State SelectionTransfer::ReadProperty(bool first)
             lower = *reinterpret_cast<long*>(bytes);
         if (bytes)
             XFree(bytes);
-        XDeleteProperty(display_, requestor_, property_);
-        XFlush(display_);
         if (format != 32)
             return State::Unreadable;
         if (lower > 0 && static_cast<unsigned long>(lower) > bound_) {
             size_ = static_cast<unsigned long>(lower);
             return State::Beyond;
         }
+        XDeleteProperty(display_, requestor_, property_);
+        XFlush(display_);
         return State::Pieces;
     }
-    if (format != 8) {
-        XDeleteProperty(display_, requestor_, property_);
+    // Neither a piece of other units nor one beyond the bound is read, nor the next asked for.
+    if (format != 8)
         return State::Unreadable;
-    }
     if (after > bound_ - data_.size()) {
         size_ = data_.size() + after;
-        // A whole property goes; pieces beyond are not asked for.
-        if (first)
-            XDeleteProperty(display_, requestor_, property_);
         return State::Beyond;
     }
     if (XGetWindowProperty(display_, requestor_, property_, 0, static_cast<long>((after + 3) / 4), True,
@@ -170,13 +174,11 @@ ClipboardRead ReadClipboardText(const char* displayName, ::Window ours, size_t b
     if (owner != None && owner == ours) {
         read = ClipboardRead::Ours;
     } else if (owner != None) {
-        const ::Window requestor = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-        XSelectInput(display, requestor, PropertyChangeMask);
         const Atom property = XInternAtom(display, "VIVLET_PASTE", False);
         const Atom targets[] = { XInternAtom(display, "UTF8_STRING", False), XA_STRING };
         SelectionTransfer transfer;
         for (Atom target : targets) {
-            transfer.Ask(display, requestor, clipboard, target, property, CurrentTime, bound);
+            transfer.Ask(display, clipboard, target, property, CurrentTime, bound);
             if (!WaitForTransfer(display, transfer, patienceMs)) {
                 LayerLog(LayerLogLevel::Warning, "clipboard: the program that holds it sent nothing for %d ms",
                     patienceMs);
@@ -194,7 +196,6 @@ ClipboardRead ReadClipboardText(const char* displayName, ::Window ours, size_t b
             }
         }
         transfer.Abandon();
-        XDestroyWindow(display, requestor);
     }
     XCloseDisplay(display);
     return read;

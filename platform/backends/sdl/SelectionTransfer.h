@@ -2,6 +2,11 @@
 // there: whole, or in pieces when its owner sends it by INCR (the requestor deletes the property
 // to ask for each piece; an empty piece ends it). Every property read is deleted. One transfer
 // holds at most its bound; beyond it the transfer ends unread.
+//
+// Each transfer has a requestor window of its own, made as it asks and destroyed as it ends: only
+// the answer to its own request and the pieces written into its own property are taken. An owner
+// that answers late, or goes on sending after its transfer was abandoned or refused, writes into
+// a window that is gone, where nobody reads it, and nothing deletes a property to ask it for more.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -23,18 +28,18 @@ public:
         Unreadable, // the data is not of 8-bit units
     };
 
-    // Asks the owner of the selection for it as target, into property of the requestor, which
-    // must select PropertyChangeMask. An earlier transfer is abandoned.
-    void Ask(::Display* display, ::Window requestor, Atom selection, Atom target, Atom property, Time time,
-        size_t bound);
-    // Takes an event of the display: true when it was the transfer's (a SelectionNotify of the
-    // requestor for the selection, or a new value of the property while pieces come).
+    // Asks the owner of the selection for it as target, into property of a new requestor window.
+    // An earlier transfer is abandoned.
+    void Ask(::Display* display, Atom selection, Atom target, Atom property, Time time, size_t bound);
+    // Takes an event of the display: true when it was the transfer's (the SelectionNotify that
+    // answers its request, or a change of its property while pieces come).
     bool Take(const XEvent& e);
-    // Forgets the transfer; the property is deleted.
+    // Forgets the transfer and destroys its requestor window; the owner is asked for nothing more.
     void Abandon();
 
     State Now() const { return state_; }
     bool Ended() const { return state_ >= State::Done; }
+    // The requestor window of the transfer, from its Ask to its Abandon; else None.
     ::Window Requestor() const { return requestor_; }
     // What arrived; once Done, the whole data.
     std::string& Data() { return data_; }
@@ -48,7 +53,7 @@ private:
 
     ::Display* display_ = nullptr;
     ::Window requestor_ = 0;
-    Atom selection_ = None, property_ = None, incr_ = None;
+    Atom selection_ = None, target_ = None, property_ = None, incr_ = None;
     size_t bound_ = 0;
     size_t size_ = 0;
     State state_ = State::Idle;

@@ -51,14 +51,10 @@ void XdndTarget::Atoms(::Display* display)
 void XdndTarget::Watch(::Display* display, ::Window window)
 {
     Atoms(display);
-    _XRegisterFilterByType(display, window, PropertyNotify, ClientMessage, Filter, reinterpret_cast<XPointer>(this));
+    _XRegisterFilterByType(display, window, ClientMessage, ClientMessage, Filter, reinterpret_cast<XPointer>(this));
     const long version = kVersion;
     XChangeProperty(display, window, aware_, XA_ATOM, 32, PropModeReplace,
         reinterpret_cast<const unsigned char*>(&version), 1);
-    // The pieces of a transfer are told by changes of the window's property.
-    XWindowAttributes attributes {};
-    if (XGetWindowAttributes(display, window, &attributes))
-        XSelectInput(display, window, attributes.your_event_mask | PropertyChangeMask);
 }
 
 void XdndTarget::Forget(::Display* display, ::Window window)
@@ -67,7 +63,7 @@ void XdndTarget::Forget(::Display* display, ::Window window)
     if (source_ != None && target_ == window) {
         LayerLog(LayerLogLevel::Info, "display: the window a drag from another program stood over went; its drop is "
                                       "not taken");
-        transfer_.Abandon();
+        EndTransfer();
         Finish();
     }
 }
@@ -130,7 +126,7 @@ void XdndTarget::Enter(const XClientMessageEvent& m)
     if (dropping_) {
         LayerLog(LayerLogLevel::Info, "display: a drop from another program was left unfinished by its source; it is "
                                       "not taken");
-        transfer_.Abandon();
+        EndTransfer();
         if (source_ == from)
             source_ = None;
         Finish();
@@ -207,8 +203,17 @@ void XdndTarget::Drop(const XClientMessageEvent& m)
     }
     dropping_ = true;
     const Time time = version_ >= 1 ? static_cast<Time>(m.data.l[2]) : CurrentTime;
-    transfer_.Ask(display_, m.window, selection_, type_, property_, time,
-        type_ == uriList_ ? kMaxDropBytes : kMaxDropText);
+    transfer_.Ask(display_, selection_, type_, property_, time, type_ == uriList_ ? kMaxDropBytes : kMaxDropText);
+    // The transfer's events come to its own window, taken before SDL sees them.
+    _XRegisterFilterByType(display_, transfer_.Requestor(), PropertyNotify, SelectionNotify, Filter,
+        reinterpret_cast<XPointer>(this));
+}
+
+void XdndTarget::EndTransfer()
+{
+    if (transfer_.Requestor() != None)
+        _XUnregisterFilter(display_, transfer_.Requestor(), Filter, reinterpret_cast<XPointer>(this));
+    transfer_.Abandon();
 }
 
 void XdndTarget::Finish()
@@ -238,7 +243,7 @@ void XdndTarget::Finish()
     }
     if (source_ != None)
         Tell(finished_, accepted ? 1 : 0, accepted ? static_cast<long>(copy_) : 0, 0);
-    transfer_.Abandon();
+    EndTransfer();
     dropping_ = false;
     source_ = None;
     positioned_ = false;

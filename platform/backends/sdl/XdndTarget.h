@@ -33,6 +33,8 @@ private:
     bool Take(const XEvent& e);
     void Enter(const XClientMessageEvent& m);
     void Drop(const XClientMessageEvent& m);
+    // Ends the drop's transfer, its requestor window no longer filtered.
+    void EndTransfer();
     void AnswerPosition();
     // A message to the source about the drop on the target window.
     void Tell(Atom message, long l1, long l2, long l4);

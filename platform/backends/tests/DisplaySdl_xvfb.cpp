@@ -566,6 +566,86 @@ TEST_F(SdlDrop, ADropLeftUnfinishedInPiecesGivesWayToTheNextDrag)
 
 namespace {
 
+// Pumps the window's messages until x_peer printed what, or ended.
+void PumpUntilSaid(XPeer& peer, const char* what)
+{
+    PumpWhile([&] { return !peer.Said(what) && !peer.Ended(); }, 30000);
+    EXPECT_TRUE(peer.Said(what)) << "x_peer printed: " << peer.Output();
+}
+
+} // namespace
+
+// A source that answers late, or goes on sending after its drop was given up (refused, or left
+// for the next drag), writes where no later drop reads: each later drag delivers its own data,
+// once, and the old source is asked for nothing more. The old source's answer reaches the
+// display before the answer of the drag under way.
+TEST_F(SdlDrop, AnOldSourceThatAnswersLateOrGoesOnLeavesEachLaterDropItsOwn)
+{
+    const POINT at = windows->OnScreen(true);
+    const std::string x = std::to_string(at.x), y = std::to_string(at.y);
+    std::string pieces;
+    while (pieces.size() < 337500)
+        pieces += "piece " + std::to_string(pieces.size()) + "\r\n";
+    const std::string piecesFile = HomeFile("pieces.txt", pieces);
+    // The drops after the old one: one in pieces, then a short text whole.
+    const auto laterDropsArrive = [&] {
+        const int before = windows->right.drops;
+        windows->right.texts.clear();
+        EXPECT_EQ(DropAnswer(at, "textfile", piecesFile, "incr"), "finished accepted\n");
+        EXPECT_EQ(DropAnswer(at, "text", "a short text", ""), "finished accepted\n");
+        EXPECT_EQ(windows->right.drops, before + 2);
+        ASSERT_EQ(windows->right.texts.size(), 2u);
+        EXPECT_TRUE(windows->right.texts[0] == pieces) << windows->right.texts[0].substr(0, 80);
+        EXPECT_TRUE(windows->right.texts[1] == "a short text") << windows->right.texts[1].substr(0, 80);
+    };
+    for (const char* how : { "late", "late-refuse" }) {
+        SCOPED_TRACE(std::string("the old source answers ") + how);
+        const int before = windows->right.drops;
+        windows->right.texts.clear();
+        XPeer old({ "drag", x, y, "text", "text of the old drop", how });
+        PumpUntilSaid(old, "asked");
+        XPeer next({ "drag", x, y, "text", "text of the next drop", "late" });
+        PumpUntilSaid(next, "asked");
+        old.Signal(SIGUSR1);
+        PumpUntilSaid(old, "finished");
+        next.Signal(SIGUSR1);
+        PumpUntilSaid(next, "finished");
+        old.Signal(SIGUSR2);
+        next.Signal(SIGUSR2);
+        EXPECT_EQ(old.Wait(), 0);
+        EXPECT_EQ(next.Wait(), 0);
+        EXPECT_EQ(old.Output(), "asked\nanswered\nfinished refused\nasked 0 pieces, 0 landed\n");
+        EXPECT_EQ(next.Output(), "asked\nanswered\nfinished accepted\nasked 0 pieces, 0 landed\n");
+        EXPECT_EQ(windows->right.drops, before + 1);
+        EXPECT_EQ(windows->right.texts, std::vector<std::string> { "text of the next drop" });
+        laterDropsArrive();
+    }
+    {
+        SCOPED_TRACE("a source stalled in pieces goes on after the next drop");
+        XPeer stalled({ "drag", x, y, "textfile", piecesFile, "incr-hold", "1" });
+        PumpUntilSaid(stalled, "held");
+        EXPECT_EQ(DropAnswer(at, "text", "the next drop", ""), "finished accepted\n");
+        stalled.Signal(SIGUSR1);
+        PumpUntilSaid(stalled, "finished");
+        laterDropsArrive();
+        stalled.Signal(SIGUSR2);
+        EXPECT_EQ(stalled.Wait(), 0);
+        // The first piece was read; the second, written once the drop was given up, went nowhere.
+        EXPECT_EQ(stalled.Output(), "held\nwent on\nfinished refused\nasked 2 pieces, 1 landed\n");
+    }
+    {
+        SCOPED_TRACE("a source refused as beyond the bound goes on");
+        XPeer huge({ "drag", x, y, "textfile", HomeFile("huge.txt", std::string(17 << 20, 'x')), "incr-keep" });
+        PumpUntilSaid(huge, "finished");
+        laterDropsArrive();
+        huge.Signal(SIGUSR2);
+        EXPECT_EQ(huge.Wait(), 0);
+        EXPECT_EQ(huge.Output(), "finished refused\nasked 0 pieces, 0 landed\n");
+    }
+}
+
+namespace {
+
 // Another program's clipboard text as the display reads it, once that program holds it: asks
 // until it answers with other than the stale text or the program ended.
 std::string PastedText(const std::function<bool()>& ended, const std::string& stale = "")
@@ -625,6 +705,28 @@ TEST_F(SdlDrop, APasteFromAnotherProgramArrivesWholeAlsoInPieces)
             waitpid(pid, &status, 0);
         }
     }
+}
+
+// A paste beyond the bound is refused without asking the program that holds it for a piece, and
+// what that program goes on sending reaches no later paste: the next one, in pieces, arrives whole.
+TEST_F(SdlDrop, APasteBeyondTheBoundAsksForNothingAndTheNextArrivesWhole)
+{
+    XPeer huge({ "own", HomeFile("huge.txt", std::string(17 << 20, 'y')), "incr-keep" });
+    while (!huge.Said("holding") && !huge.Ended())
+        SDL_Delay(5);
+    ASSERT_TRUE(huge.Said("holding"));
+    std::string text;
+    EXPECT_FALSE(vivlet::Display().GetClipboardText(text));
+    huge.Signal(SIGUSR2);
+    EXPECT_EQ(huge.Wait(), 0);
+    EXPECT_EQ(huge.Output(), "holding\nasked 0 pieces, 0 landed\n");
+
+    std::string big;
+    while (big.size() < (1u << 20))
+        big += "paste line " + std::to_string(big.size()) + "\n";
+    XPeer owner({ "own", HomeFile("clip.txt", big), "incr" });
+    EXPECT_TRUE(PastedText([&] { return owner.Ended(); }) == big);
+    EXPECT_EQ(owner.Output(), "taken " + std::to_string(big.size()) + "\n");
 }
 
 // A display of a depth whose windows SDL cannot draw (8-bit colour maps, as a remote session
