@@ -203,14 +203,15 @@ Page::~Page()
         if (long dispatcher = CommonObjectEventManager::staticGetDispatcher("PageEventDispatcher"))
             CommonObjectEventManager::staticPostEvent(0, dispatcher, EVT_PAGE_DESTROYED, nullptr, 0, 0);
 
-    if (m_ownsWindow) {
+    if (m_ownsWindow || m_handedOnWindow) {
         Lock();
         AniWindow::staticLock();
         delete m_screen;
         m_screen = nullptr;
         delete m_window;
         m_window = nullptr;
-        delete m_aniWindow;
+        if (m_ownsWindow)
+            delete m_aniWindow;
         m_aniWindow = nullptr;
         AniWindow::staticUnlock();
         Unlock();

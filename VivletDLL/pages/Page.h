@@ -808,9 +808,14 @@ private:
     // This page and its callers, counted up to kMaxPageDepth.
     int CallerChainLength() const;
     void HoldQueuedResumptions();
+    // The caller of a page drawn in another window watches its own window's end.
+    void FollowCallee();
     // The pages this one called, and those they called, go, the deepest first: none of them
     // returns to this page any more.
     void EndCalleeChain();
+    // The page made in this page's window to take its place keeps the window when this page
+    // goes, where this page owned it.
+    void HandOnWindow(Page* successor);
     void CreateTopScreen(int width, int height);
     void CreateChildScreen(int width, int height);
     void CreateWindowedScreen(int width, int height);
@@ -912,6 +917,9 @@ private:
     // Set for a page that CreatePage gave an animation window of its own: the page deletes it,
     // even when the window itself was destroyed first (its marker is gone with it).
     bool m_ownsWindow = false;
+    // Set once the page handed the window it owned on to the page a goto made in it: the page
+    // still deletes the screen it drew there, and leaves the window to that page.
+    bool m_handedOnWindow = false;
     RECT m_windowRect{0, 0, 0, 0};
 
     void DestroyTimer(TimerCallback* timer);

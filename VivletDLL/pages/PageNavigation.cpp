@@ -139,6 +139,19 @@ void Page::HoldQueuedResumptions()
         PerformSingleStep();
 }
 
+// A called page with a window of its own hooks only that one, whether the gosub made it or a
+// goto put it in the place of the page called: the end of the caller's window still reaches the
+// caller, which takes the called pages along, and what was queued for the caller's runs waits
+// for the return.
+void Page::FollowCallee()
+{
+    if (!m_callee || !m_hwnd || m_callee->m_hwnd == m_hwnd)
+        return;
+    HoldQueuedResumptions();
+    if (m_window)
+        m_window->WatchEnd();
+}
+
 bool Page::MayResumeRuns() const
 {
     int depth = 0;
@@ -168,6 +181,17 @@ void Page::EndCalleeChain()
         callee->m_callee = nullptr;
         callee->Delete();
     }
+}
+
+// The window a page owns stays with the pages that use it: a page made in it by a goto takes the
+// page's place there, and the window with it, unless it has a window of its own.
+void Page::HandOnWindow(Page* successor)
+{
+    if (!m_ownsWindow || !successor || successor->m_ownsWindow || successor->m_aniWindow != m_aniWindow)
+        return;
+    successor->m_ownsWindow = true;
+    m_ownsWindow = false;
+    m_handedOnWindow = true;
 }
 
 // A page that throws while it is made is gone again; the requests up to its own are done with, so
@@ -220,8 +244,11 @@ int Page::ProcessNavigation()
             if (!page)
                 break;
             page->m_caller = std::exchange(m_caller, nullptr);
-            if (page->m_caller)
+            if (page->m_caller) {
                 page->m_caller->m_callee = page;
+                page->m_caller->FollowCallee();
+            }
+            HandOnWindow(page);
             Delete();
             return 0;
         }
@@ -262,13 +289,7 @@ int Page::ProcessNavigation()
             }
             page->m_caller = this;
             m_callee = page;
-            // A page with a window of its own hooks only that one: the end of this page's
-            // window still reaches this page, which takes the called pages along.
-            if (m_hwnd && page->m_hwnd != m_hwnd) {
-                HoldQueuedResumptions();
-                if (m_window)
-                    m_window->WatchEnd();
-            }
+            FollowCallee();
             m_navigation.erase(m_navigation.begin(), m_navigation.begin() + std::ptrdiff_t(i) + 1);
             return 0;
         }
