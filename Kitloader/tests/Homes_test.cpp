@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -68,6 +69,8 @@ struct HomeCase {
     const char* userHome;
     // Made closed to writes, as /home is to its users.
     const char* closed;
+    // The home named by VIVLET_HOME is not there yet: the first program makes it.
+    bool missing = false;
 };
 
 void PrintTo(const HomeCase& c, std::ostream* out)
@@ -121,7 +124,9 @@ TEST_P(Home, IsSetUpAndStartedInThatFolderAlone)
 {
     const HomeCase& c = GetParam();
     const std::string inner = home + "/" + c.home, watched = home + "/" + c.watched;
-    fs::create_directories(c.userHome ? home + "/" + c.userHome : inner);
+    fs::create_directories(watched);
+    if (!c.missing)
+        fs::create_directories(c.userHome ? home + "/" + c.userHome : inner);
     if (c.closed)
         chmod((home + "/" + c.closed).c_str(), 0555);
     const std::set<std::string> before = Tree(watched);
@@ -157,25 +162,29 @@ TEST_P(Home, IsSetUpAndStartedInThatFolderAlone)
     EXPECT_FALSE(fs::exists(program + "/homes"));
 }
 
-// A home the settings files cannot name (a line break in it) is refused in words by every program
-// before anything is written, there or elsewhere.
+// A home the settings files cannot name (a line break in it), or whose name ends in a '\' that
+// the programs would take for a separator, is refused in words by every program before anything
+// is written, there or elsewhere.
 TEST_F(SetupRun, AHomeTheSettingsCannotNameIsRefusedInWords)
 {
-    const std::string broken = home + "/two\nlines";
     const std::set<std::string> before = Tree(home);
-    Started setup, tool, lumistart;
-    {
-        ScopedVariable vivlet("VIVLET_HOME", broken.c_str());
-        setup = Start({});
-        tool = Start({}, {}, true, program);
-        lumistart = StartCommand({PROGRAM_DIR "/Lumistart", "file=x.jpg"}, program);
-    }
-    for (const Started& started : {setup, tool, lumistart}) {
-        Result result = Wait(started);
-        EXPECT_EQ(result.exitCode, 1) << result.errors;
-        EXPECT_NE(result.errors.find("The program cannot start: the home folder"), std::string::npos) << result.errors;
-        EXPECT_NE(result.errors.find("holds a line break"), std::string::npos) << result.errors;
-        EXPECT_TRUE(result.events.empty());
+    for (const auto& [name, why] : {std::pair<const char*, const char*>{"/two\nlines", "holds a line break"},
+             {"/CORP\\", "ends in a '\\'"}}) {
+        const std::string broken = home + name;
+        Started setup, tool, lumistart;
+        {
+            ScopedVariable vivlet("VIVLET_HOME", broken.c_str());
+            setup = Start({});
+            tool = Start({}, {}, true, program);
+            lumistart = StartCommand({PROGRAM_DIR "/Lumistart", "file=x.jpg"}, program);
+        }
+        for (const Started& started : {setup, tool, lumistart}) {
+            Result result = Wait(started);
+            EXPECT_EQ(result.exitCode, 1) << result.errors;
+            EXPECT_NE(result.errors.find("The program cannot start: the home folder"), std::string::npos) << result.errors;
+            EXPECT_NE(result.errors.find(why), std::string::npos) << result.errors;
+            EXPECT_TRUE(result.events.empty());
+        }
     }
     std::set<std::string> made;
     for (const std::string& path : Tree(home))
@@ -190,7 +199,12 @@ INSTANTIATE_TEST_SUITE_P(Homes, Home,
         HomeCase{"DomainHomeWithABackslash", "domain/CORP\\jdoe/.local/share/vivlet", "domain", nullptr, false,
             "domain/CORP\\jdoe", "domain"},
         HomeCase{"RelativeVivletHome", "work/homes/mine", "work", "homes/mine", true, nullptr, nullptr},
-        HomeCase{"SpelledWithDotsAndSlashes", "spelled/home", "spelled", "spelled/./home//", false, nullptr, nullptr}),
+        HomeCase{"SpelledWithDotsAndSlashes", "spelled/home", "spelled", "spelled/./home//", false, nullptr, nullptr},
+        // A '\' first and last in the user's home, and one inside a home no one made yet.
+        HomeCase{"UserHomeWithABackslashAtEachEnd", "user/\\x\\/.local/share/vivlet", "user", nullptr, false,
+            "user/\\x\\", nullptr},
+        HomeCase{"VivletHomeWithABackslashNotMadeYet", "fresh/my\\home", "fresh", "fresh/my\\home", false, nullptr,
+            nullptr, true}),
     [](const testing::TestParamInfo<HomeCase>& info) { return info.param.name; });
 
 } // namespace

@@ -127,14 +127,21 @@ std::string HomeRefusal()
     }
     if (home.find_first_of("\r\n") != std::string::npos)
         return "the home folder \"" + home + "\" holds a line break, which the settings files cannot keep";
+    // The programs take a '\' at the end of a folder's name for the separator after it, and would
+    // put the home's files beside it, each under a name that begins with the home's.
+    if (home.back() == '\\')
+        return "the home folder \"" + home + "\" ends in a '\\', which the programs take for a folder separator";
     return std::string();
 }
 
 void RefuseAnUnusableHome()
 {
     const std::string refusal = HomeRefusal();
-    if (refusal.empty())
+    if (refusal.empty()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(VivletHome(), ignored);
         return;
+    }
     const std::string text = "The program cannot start: " + refusal + "; nothing was written.";
     MessageBoxA(nullptr, Utf8ToAnsi(text).c_str(), "Error", MB_OK | MB_ICONERROR);
     std::exit(1);

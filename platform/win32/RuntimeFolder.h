@@ -14,7 +14,10 @@ std::string VivletHome();
 // Why no program may work in the home, in words; empty when they may.
 std::string HomeRefusal();
 // Where no program may work in the home, says why in a message box and ends the program with 1.
-// Every program asks when it starts its log, before it writes anything.
+// Every program asks when it starts its log, before it writes anything. A home the programs may
+// use is made there where it is missing, with the levels above it by their own names: the
+// engine's form of a name with a '\' has other levels than the folder ("/srv/my\home" would be
+// "my" and "home"), so the folders made under the home are made from the home itself.
 void RefuseAnUnusableHome();
 
 // VivletHome()/run-<uid>, created with mode 0700 on first use. Empty, with

@@ -134,6 +134,17 @@ TEST_F(HomeEnvironment, AHomeNoProgramMayUseIsRefusedInWords)
 
     Set((outer + "/two\nlines").c_str(), nullptr, "/h");
     EXPECT_NE(HomeRefusal().find("holds a line break"), std::string::npos) << HomeRefusal();
+    for (const char* spelled : {"/CORP\\", "/CORP\\/", "/CORP\\/."}) {
+        Set((outer + spelled).c_str(), nullptr, "/h");
+        EXPECT_NE(HomeRefusal().find("ends in a '\\'"), std::string::npos) << spelled;
+    }
+    // Inside the name, or in HOME above the home, a '\' is the folder's.
+    for (const char* home : {"/CORP\\jdoe", "/\\x"}) {
+        Set((outer + home).c_str(), nullptr, "/h");
+        EXPECT_EQ(HomeRefusal(), "") << home;
+    }
+    Set(nullptr, nullptr, (outer + "/CORP\\").c_str());
+    EXPECT_EQ(HomeRefusal(), "");
 }
 
 TEST(FileLock, ExcludesOtherHoldersUntilReleased)
