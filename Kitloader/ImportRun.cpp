@@ -18,6 +18,7 @@
 #include "win32/PathMapping.h"
 #include "win32/Wait.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -135,6 +136,23 @@ void ImportRun::GuardedLog(int sourceLine, const char* format, ...)
     }
 }
 
+bool ImportRun::TakeCompressionMutex()
+{
+    m_compressionMutex = CreateMutexA(nullptr, FALSE, "QXDatabaseCompressionMutex");
+    if (!m_compressionMutex)
+        return false;
+    for (DWORD waited = 0; waited < kMutexWait && !EndRequest::Signal(); waited += kMutexSlice) {
+        DWORD got = WaitForSingleObject(m_compressionMutex, std::min(kMutexSlice, kMutexWait - waited));
+        if (got == WAIT_OBJECT_0 || got == WAIT_ABANDONED)
+            return m_holdsCompressionMutex = true;
+        if (got != WAIT_TIMEOUT)
+            return false;
+        if (waited == 0)
+            TraceLog(1).Write("Waiting for the database compression mutex, which another import holds");
+    }
+    return false;
+}
+
 void ImportRun::ReleaseCompressionMutex()
 {
     if (m_holdsCompressionMutex) {
@@ -190,12 +208,10 @@ int ImportRun::RunSteps()
     InitTraceLog(nullptr, true, false, KwString());
     TraceLog log(1);
 
-    m_compressionMutex = CreateMutexA(nullptr, FALSE, "QXDatabaseCompressionMutex");
-    DWORD waited = m_compressionMutex ? WaitForSingleObject(m_compressionMutex, kMutexWait) : WAIT_FAILED;
-    m_holdsCompressionMutex = waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED;
-    if (!m_holdsCompressionMutex) {
-        log.Format(0, "The database compression mutex was not free within %lu ms: import cancelled",
-            static_cast<unsigned long>(kMutexWait));
+    if (!TakeCompressionMutex()) {
+        if (!EndRequest::Signal())
+            log.Format(0, "The database compression mutex was not free within %lu ms: import cancelled",
+                static_cast<unsigned long>(kMutexWait));
         SetupStatusClient client;
         Cancel(client);
         return 1;

@@ -18,6 +18,8 @@ class SetupProgressBar;
 class ImportRun {
 public:
     static constexpr DWORD kMutexWait = 10 * 60 * 1000;
+    // The wait for the compression mutex looks for an end request this often.
+    static constexpr DWORD kMutexSlice = 300;
     static constexpr int kMaxRepairPasses = 20;
     static constexpr int kSomeFilesFailed = 4;
 
@@ -89,6 +91,9 @@ private:
     void CountFailedDesign(SetupStatusClient& client, const KwString& path);
     // Formats and writes one line of the import phases inside its guard.
     void GuardedLog(int sourceLine, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // Takes the compression mutex, which another import may hold, waiting up to kMutexWait; false
+    // when it stayed held, or when the run was asked to end meanwhile (the wait ends then).
+    bool TakeCompressionMutex();
     void ReleaseCompressionMutex();
     void HandRootToNetworkShare();
 

@@ -5,9 +5,15 @@
 #include "KilledProcesses.h"
 #include "SetupRun.h"
 
+#include "win32/KernelObject.h"
+#include "win32/Mutex.h"
+#include "win32/Wait.h"
+
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -137,6 +143,33 @@ TEST_F(BrokenOffImports, SetupAskedToEndEndsTheToolWithACancel)
     EXPECT_EQ(result.exitCode, 1) << result.errors;
     EXPECT_TRUE(CompressionMutexFree());
     EXPECT_NE(ToolLog().find("The run was asked to end (signal 15)"), std::string::npos);
+}
+
+// Setup asked to end while its tool waits for the database compression mutex, which another
+// import holds (one stopped with Ctrl-Z), ends the wait: the tool cancels then, where it waited on
+// for the mutex up to ten minutes, and the next run completes once the mutex is free.
+TEST_F(BrokenOffImports, AnEndAskedForWhileAnotherImportHoldsTheDatabaseEndsTheWait)
+{
+    HANDLE held = CreateMutexA(nullptr, FALSE, "QXDatabaseCompressionMutex");
+    ASSERT_EQ(WaitForSingleObject(held, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    CopySampleImports();
+    Started setup = Start({});
+    const std::string waiting = "Waiting for the database compression mutex";
+    for (int i = 0; i < 6000 && ToolLog().find(waiting) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(ToolLog().find(waiting), std::string::npos);
+    kill(setup.pid, SIGTERM);
+    // A watchdog far below the mutex's ten minutes.
+    Result ended = WaitAtMost(setup, 120);
+    EXPECT_EQ(ended.events, std::vector<std::string>{"CANCEL"}) << ended.errors;
+    EXPECT_EQ(ended.exitCode, 1) << ended.errors;
+    EXPECT_NE(ToolLog().find("The run was asked to end (signal 15)"), std::string::npos);
+    ReleaseMutex(held);
+    CloseHandle(held);
+
+    Result next = Run({});
+    EXPECT_EQ(next.events, (std::vector<std::string>{kReady, "COMPLETED"})) << next.errors;
+    EXPECT_EQ(Contents(), kWhole);
 }
 
 // A fresh home's run ended before it made its database (asked to end while setup is to answer
