@@ -130,6 +130,30 @@ INSTANTIATE_TEST_SUITE_P(Import, DatabaseTakesNoRow,
         Refusal{"NoDesignFile", "Designs", {"This Gallery is not valid", "Classic", "Modern"}}),
     [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
+// A database whose galleries or folder entries already reach the largest id an int holds (a
+// hand-edited or damaged one) takes no set beyond it: each set fails and says so, and no gallery,
+// folder entry or file lands under a negative id, as one cut to an int would.
+TEST_F(BrokenOffImports, AnIdBeyondTheLargestIsTakenByNoSet)
+{
+    ASSERT_EQ(Run({}).exitCode, 0);
+    CopySampleImports();
+    const char* lasts[] = {"INSERT INTO Galleries(id, name, folder) VALUES(2147483647, 'Last', -1)",
+        "DELETE FROM Galleries WHERE name = 'Last'; DELETE FROM Dirs; INSERT INTO Dirs VALUES(2147483647, 'Last')"};
+    for (const char* last : lasts) {
+        SCOPED_TRACE(last);
+        Exec(Database(), last);
+        Result run = Run({});
+        EXPECT_EQ(run.events, (std::vector<std::string>{kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}))
+            << run.errors;
+        EXPECT_EQ(run.exitCode, 4) << run.errors;
+        EXPECT_EQ(Query(Database(), "SELECT (SELECT count(*) FROM Galleries WHERE id < 0 OR folder < -1)"
+                                    " + (SELECT count(*) FROM Dirs WHERE id < 0)"
+                                    " + (SELECT count(*) FROM Designs WHERE gallery < 0)")[0],
+            "0");
+        EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries WHERE kind = 'Designset'")[0], "0");
+    }
+}
+
 // Setup asked to end while the tool waits for an answer asks the tool to end: the tool cancels,
 // Setup prints the cancel and ends with the tool's exit code.
 TEST_F(BrokenOffImports, SetupAskedToEndEndsTheToolWithACancel)

@@ -7,7 +7,9 @@
 #include "win32/MessageBox.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace {
@@ -28,6 +30,10 @@ auto OnCurrent(Work work, decltype(work(std::declval<SqlDatabase&>())) failed)
     }
     return work(db);
 }
+
+// The largest id a new gallery or folder entry may take: callers keep ids in an int, and one
+// beyond it would come back as a negative id, under which the next set's files would go.
+constexpr int64_t kLargestId = std::numeric_limits<int>::max();
 
 KwString Text(const std::string& text)
 {
@@ -229,7 +235,7 @@ int GalleriesDB::NewGal(const char* name, int folder, const char* description, c
             }
             SqlStatement next(db, "SELECT coalesce(max(id) + 1, 0) FROM Galleries");
             int64_t newId = next.Step() ? next.Int(0) : -1;
-            bool ok = newId >= 0
+            bool ok = newId >= 0 && newId <= kLargestId
                 && SqlStatement(db, "INSERT INTO Galleries VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                        .Bind(1, newId)
                        .Bind(2, name)
@@ -286,7 +292,15 @@ int DirsDB::GetDirIDFromName(const char* name, bool create)
             SqlStatement row(db, "SELECT id FROM Dirs WHERE name = ?");
             if (row.Bind(1, name).Step())
                 return static_cast<int>(row.Int(0));
-            if (!create || !SqlStatement(db, "INSERT INTO Dirs(name) VALUES(?)").Bind(1, name).Run())
+            // The entry takes the id after the largest, as the table gives it, and none when
+            // that would lie beyond kLargestId.
+            if (!create
+                || !SqlStatement(db, "INSERT INTO Dirs(id, name) SELECT next, ?"
+                                     " FROM (SELECT coalesce(max(id), 0) + 1 AS next FROM Dirs) WHERE next <= ?")
+                        .Bind(1, name)
+                        .Bind(2, kLargestId)
+                        .Run()
+                || sqlite3_changes(db.Handle()) != 1)
                 return -1;
             return static_cast<int>(sqlite3_last_insert_rowid(db.Handle()));
         },
