@@ -658,6 +658,21 @@ TEST_F(SetupRun, SetupWithoutTheToolSaysSo)
         << result.errors;
 }
 
+// The tool asked for its usage says it and ends with 0, importing nothing, even with imports
+// beside it; any other argument is the run's.
+TEST_F(SetupRun, TheToolSaysItsUsageAndImportsNothing)
+{
+    CopySampleImports();
+    for (const char* asked : {"--help", "-h"}) {
+        Result result = Wait(Start({}, {asked}, true, program));
+        EXPECT_EQ(result.exitCode, 0) << asked << "\n" << result.errors;
+        ASSERT_FALSE(result.events.empty()) << asked;
+        EXPECT_EQ(result.events[0], "usage: Kitloader [ARGUMENTS]") << asked;
+    }
+    EXPECT_EQ(ToolLog().find("EVT_KITLDR"), std::string::npos) << ToolLog();
+    EXPECT_FALSE(fs::exists(Database()));
+}
+
 // With /dev/shm full no shared settings record can be made: Setup and the tool run to their end
 // on the defaults and say so, rather than ending with SIGBUS.
 TEST_F(SetupProvisioning, AFullSharedMemoryLeavesTheToolOnItsDefaults)
