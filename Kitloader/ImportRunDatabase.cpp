@@ -49,6 +49,19 @@ KwString NamedDatabase()
     return named;
 }
 
+// A path with '/' for every '\\', so that two spellings of one path compare equal.
+KwString Slashed(KwString path)
+{
+    path.Replace('\\', '/');
+    return path;
+}
+
+// Whether the database is the home's own, in the data folder Setup makes in the home.
+bool IsHomeDatabase(const KwString& database)
+{
+    return Slashed(database) == Slashed(Settings::HomeDataFolder() + Settings::kHomeDatabase);
+}
+
 // Copies in blocks of 256 KB to the target, which must not exist yet; false on any file error.
 bool CopyFileBlocks(const char* source, const char* target)
 {
@@ -108,7 +121,15 @@ bool ImportRun::MigrateDatabase(Refusal& refusal)
         return false;
     }
     if (!Exists(m_database) && !Exists(m_database + ".backup") && !NamedDatabase().IsEmpty()) {
-        // A database the settings name may only be out of reach (a drive unplugged): with no
+        // The home's own database lies in the home, which is there while the tool runs: missing,
+        // it was deleted (the user starts the galleries over), and it is made again.
+        if (IsHomeDatabase(m_database)) {
+            TraceLog(1).Format(1, "The home's own gallery database \"%s\" is missing: it is made again",
+                static_cast<const char*>(m_database));
+            m_databaseToMake = true;
+            return true;
+        }
+        // Another database the settings name may only be out of reach (a drive unplugged): with no
         // backup to restore it from, nothing is made in its place.
         refusal.Unavailable();
         refusal.reason.Format("The gallery database \"%s\" the settings name cannot be opened: it is missing and has no "

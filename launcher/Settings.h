@@ -114,6 +114,10 @@ public:
     static bool IsAttached();
 
     // Datapaths.
+    // The home's own data folder, "<home>/Data/" in the engine's form: Setup makes the home's
+    // datapath there ("Main.ini"), and the home's database lies in it under kHomeDatabase.
+    static KwString HomeDataFolder();
+    static constexpr const char* kHomeDatabase = "DataBase\\Ferrovanta3.mdb";
     static int GetActiveDatapath(bool fromRecord);
     static KwString GetActiveDatapathPath();
     static void SetActiveDatapath(int index);

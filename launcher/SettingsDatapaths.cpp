@@ -6,6 +6,7 @@
 #include "win32/LastError.h"
 #include "win32/PathMapping.h"
 #include "win32/Profile.h"
+#include "win32/RuntimeFolder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,11 @@ int DatapathStore::SetString(const char* section, const char* key, const char* v
 }
 
 } // namespace settings
+
+KwString Settings::HomeDataFolder()
+{
+    return KwString((EnginePath(VivletHome()) + "/Data/").c_str());
+}
 
 int Settings::GetActiveDatapath(bool fromRecord)
 {

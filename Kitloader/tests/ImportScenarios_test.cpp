@@ -617,18 +617,26 @@ TEST_F(SetupProvisioning, AnEmptiedProductFileGetsTheDatapathAgain)
     EXPECT_EQ(fs::file_size(ini), 0u);
 }
 
-// The home's own data folder deleted: Setup sets its datapath up again and the run completes on a
-// new database there, instead of refusing every later Setup for a datapath out of reach.
+// The home's own data folder deleted, its datapath file with that file's backup, or its database
+// (the user starts the galleries over): Setup sets the datapath up again where it is missing, and
+// the run completes on the database there, made anew where it was deleted, instead of refusing
+// every later Setup for a datapath or database out of reach.
 TEST_F(SetupProvisioning, TheHomesOwnDatapathDeletedIsSetUpAgain)
 {
     ASSERT_EQ(Run({}).exitCode, 0);
-    fs::remove_all(home + "/Data");
     CopySampleImports();
-    Result result = Run({});
-    EXPECT_EQ(result.events, (std::vector<std::string>{kReady, "COMPLETED"})) << result.errors;
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries")[0], "3");
-    EXPECT_EQ(Product("Path#"), "1");
+    const std::vector<std::vector<std::string>> deletions = {
+        {home + "/Data"}, {DataIni(), DataIni() + ".bak"}, {Database()}};
+    for (const std::vector<std::string>& deleted : deletions) {
+        SCOPED_TRACE(deleted.back());
+        for (const std::string& path : deleted)
+            fs::remove_all(path);
+        Result result = Run({});
+        EXPECT_EQ(result.events, (std::vector<std::string>{kReady, "COMPLETED"})) << result.errors;
+        EXPECT_EQ(result.exitCode, 0);
+        EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Galleries")[0], "3");
+        EXPECT_EQ(Product("Path#"), "1");
+    }
 }
 
 // The same, with the home spelled otherwise than when it was set up: it is the same home.

@@ -80,9 +80,10 @@ bool Provision()
 {
     QXRegistry machine(kApplication, nullptr);
     std::string home = EnginePath(VivletHome());
+    const std::string data = static_cast<const char*>(Settings::HomeDataFolder()), own = data + "Main.ini";
     // The longest name the home's datapath gives is the tool's database: a home too deep for
     // the settings to keep it whole is refused before anything is written.
-    std::string database = home + "/Data/DataBase\\Ferrovanta3.mdb";
+    std::string database = data + Settings::kHomeDatabase;
     if (database.size() > static_cast<size_t>(Settings::kLongestPath)) {
         std::fprintf(stderr, "Setup: the home \"%s\" lies too deep: its database \"%s\" would have a path of %zu "
             "characters, longer than the %d the settings keep; nothing was set up\n", home.c_str(), database.c_str(),
@@ -100,17 +101,18 @@ bool Provision()
         }
     }
     QXRegistry product(kApplication, nullptr);
-    const std::string data = home + "/Data/", own = data + "Main.ini";
     int datapaths = 0;
     if (product.GetInt("Datapaths", "Path#", 0, datapaths) == 0 && datapaths > 0) {
         if (!named)
             TraceLog(1).Format(1, "The settings of \"%s\" exist already: their %d datapath(s) are kept", home.c_str(), datapaths);
-        // The home's own datapath is Setup's to make: its folder deleted, it is made again
-        // (another datapath's missing file is out of reach, and stays the user's to bring back).
+        // The home's own datapath is Setup's to make: its folder deleted, or its file and that
+        // file's backup, it is made again (another datapath's missing file is out of reach, and
+        // stays the user's to bring back; a backup left is what the settings take the file back from).
         for (int i = 0; i < datapaths; ++i) {
             KwString path;
             product.GetString("Datapaths", ("Path" + std::to_string(i)).c_str(), "", path);
-            if (own == static_cast<const char*>(path) && GetFileAttributesA(data.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            if (own == static_cast<const char*>(path) && GetFileAttributesA(own.c_str()) == INVALID_FILE_ATTRIBUTES
+                && GetFileAttributesA((own + ".bak").c_str()) == INVALID_FILE_ATTRIBUTES) {
                 TraceLog(1).Format(1, "The home's own datapath \"%s\" is missing: it is set up again", own.c_str());
                 return MakeDatapathFile(data);
             }
