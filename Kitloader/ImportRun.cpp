@@ -246,7 +246,8 @@ int ImportRun::RunSteps()
     }
     if (ImportAll(client, progress) == Outcome::Cancel)
         return 1;
-    Finish(client);
+    if (!Finish(client))
+        return 1;
     return FailedFiles() ? kSomeFilesFailed : 0;
 }
 
@@ -435,18 +436,32 @@ int ImportRun::FailedFiles() const
     return m_status.failedQxi + m_status.failedQxd + m_status.failedQxs;
 }
 
-void ImportRun::Finish(SetupStatusClient& client)
+bool ImportRun::Finish(SetupStatusClient& client)
 {
     TraceLog log(1);
     InstallDB install;
-    install.SetNewInstalledFlag(1);
-    install.SetDate(std::time(nullptr));
-    log.Write("Set 'NEW INSTALLED' Flag to Database");
-    ImageDB().UpdateSystemFlags();
+    const char* unstored = nullptr;
+    if (!install.SetNewInstalledFlag(1) || !install.SetDate(std::time(nullptr)))
+        unstored = "the mark of a new installation could not be stored in the gallery database";
+    else
+        log.Write("Set 'NEW INSTALLED' Flag to Database");
+    if (!unstored && !ImageDB().UpdateSystemFlags())
+        unstored = "the counts of galleries and images could not be stored in the gallery database";
     Settings::IgnoreImgArchiveMaxImages(false);
+    // What the run set (the database's name, the default design set) is written now, so that a
+    // write that fails is told instead of a completion.
+    if (!unstored && !Settings::StoreNow())
+        unstored = "the settings of the datapath could not be written";
+    if (unstored) {
+        KwString reason;
+        reason.Format("The import is not complete: %s (error %lu)", unstored, static_cast<unsigned long>(GetLastError()));
+        Refuse(client, "KITLDR_NOT_STORED", "KITLDR_NOT_STORED_SHORT", reason);
+        return false;
+    }
     ReleaseCompressionMutex();
     client.Send(EVT_KITLDR_COMPLETED, nullptr, 0);
     log.Write("Sent EVT_KITLDR_COMPLETED Event");
     QXTerminatedCorrectly();
     HandRootToNetworkShare();
+    return true;
 }

@@ -86,7 +86,9 @@ private:
     // first set and there is no default yet.
     static void ChooseDefault(const KwString& path, int gallery, const KwString& defaultSet, bool& firstDefault);
     int FailedFiles() const;
-    void Finish(SetupStatusClient& client);
+    // Marks the installation as new, stores what the run set and tells setup the run completed;
+    // false, with the run refused in words, when the marks or the settings could not be stored.
+    bool Finish(SetupStatusClient& client);
     void SendReturnValue(SetupStatusClient& client);
     void CountFailedDesign(SetupStatusClient& client, const KwString& path);
     // Formats and writes one line of the import phases inside its guard.

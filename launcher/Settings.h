@@ -108,6 +108,9 @@ public:
     // Attach and detach of the shared record, load and exit write-back.
     static void AttachSharedRecord();
     static void SaveAll();
+    // Writes the shared record's changes to the settings files now, as the exit write-back does;
+    // false when a file could not be written. True when there is no shared record to write.
+    static bool StoreNow();
     static void InitTheSettings();
     static void LoadAll();
     // Whether this process works on the shared record (false: on its own defaults).

@@ -119,9 +119,10 @@ inline bool IsSeparator(char c)
     return c == '\\' || c == '/';
 }
 
-// Load and write-back of the record (the caller holds the lock).
+// Load and write-back of the record (the caller holds the lock). The write-back is false when a
+// settings file could not be written (the last error tells why).
 void Load(SettingsRecord& r);
-void WriteBack(SettingsRecord& r);
+bool WriteBack(SettingsRecord& r);
 void SetTableDefaults(SettingsRecord& r);
 
 } // namespace settings

@@ -4,6 +4,7 @@
 #include "SettingsAccess.h"
 #include "SharedRecordPool.h"
 #include "TraceLogStd.h"
+#include "win32/LastError.h"
 #include "win32/MessageBox.h"
 
 #include <cstdio>
@@ -183,19 +184,46 @@ bool Settings::IsAttached()
     return S().shared != nullptr;
 }
 
+namespace {
+
+// Writes the loaded record back (the caller holds the lock); false when a file could not be written.
+bool WriteBackLoaded(SettingsRecord& r)
+{
+    if (!r.Loaded || !TagMatches(r))
+        return true;
+    try {
+        if (settings::WriteBack(r))
+            return true;
+        KwString line;
+        line.Format("Settings: the write-back failed (error %lu)", static_cast<unsigned long>(GetLastError()));
+        LogGuarded(0, line);
+    } catch (...) {
+        LogGuarded(0, "Settings: the write-back failed");
+    }
+    return false;
+}
+
+} // namespace
+
+bool Settings::StoreNow()
+{
+    State& s = S();
+    if (!s.shared)
+        return true;
+    bool locked = s.pool->Lock();
+    bool stored = WriteBackLoaded(*s.shared);
+    if (locked)
+        s.pool->Unlock();
+    return stored;
+}
+
 void Settings::SaveAll()
 {
     State& s = S();
     if (s.shared) {
         bool locked = s.pool->Lock();
         SettingsRecord& r = *s.shared;
-        if (r.Loaded && TagMatches(r)) {
-            try {
-                settings::WriteBack(r);
-            } catch (...) {
-                LogGuarded(0, "Settings: the write-back failed");
-            }
-        }
+        WriteBackLoaded(r);
         if (--r.ProcessCount <= 0)
             s.pool->FreeRecord(&r);
         s.shared = nullptr;

@@ -644,7 +644,7 @@ void SaveRecentPaths(QXRegistry& data, const char* format, const RecordText* ent
     WriteRecentPaths(data, format, RecentPaths(entries, items), items);
 }
 
-void WriteBack(SettingsRecord& r)
+bool WriteBack(SettingsRecord& r)
 {
     ProductStore product;
     DatapathStore data(FieldText(r.ActiveDatapathPath));
@@ -724,10 +724,11 @@ void WriteBack(SettingsRecord& r)
         if (items != now->RecentItems || paths != RecentPaths(list.stored, now->RecentItems))
             WriteRecentPaths(data, list.format, paths, items);
     }
-    batch.Commit();
+    bool written = batch.Commit();
     KwString ini = ProductIniFile(product);
     if (!ini.IsEmpty())
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini);
+    return written;
 }
 
 } // namespace settings

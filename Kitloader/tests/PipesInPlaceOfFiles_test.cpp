@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kWatchdogSeconds = 30;
 constexpr const char* kOpenFailed = "MESSAGE DBREP_OPEN_FAILED";
+constexpr const char* kNotStored = "MESSAGE KITLDR_NOT_STORED";
 
 struct Pipe {
     const char* name;
@@ -22,6 +23,7 @@ struct Pipe {
     int exitCode;
     const char* event = nullptr; // one of Setup's events that tells why, when the run is refused
     bool fresh = false;          // in place before the first run, in a home that has nothing else
+    bool named = true;           // the refusal names the pipe (a write through it says what failed)
 };
 
 void PrintTo(const Pipe& pipe, std::ostream* out)
@@ -49,7 +51,8 @@ TEST_P(PipeInPlaceOfAFile, IsRefusedAndTheRunEnds)
         EXPECT_NE(std::find(result.events.begin(), result.events.end(), pipe.event), result.events.end())
             << testing::PrintToString(result.events) << "\n" << result.errors;
         std::string told = fs::path(path).filename().string() + "\" is a named pipe";
-        EXPECT_NE(result.errors.find(told), std::string::npos) << result.errors;
+        if (pipe.named)
+            EXPECT_NE(result.errors.find(told), std::string::npos) << result.errors;
     }
     // What the user put there is theirs: neither deleted nor replaced.
     EXPECT_TRUE(fs::is_fifo(path));
@@ -65,10 +68,13 @@ INSTANTIATE_TEST_SUITE_P(Run, PipeInPlaceOfAFile,
         Pipe{"DatabaseJournal", "Data/DataBase/Ferrovanta3.mdb.journal", 1, kOpenFailed},
         Pipe{"RepairStatus", "Data/DataBase/Ferrovanta3.mdb.repair", 1, kOpenFailed},
         Pipe{"RollbackJournal", "Data/DataBase/Ferrovanta3.mdb-journal", 1, kOpenFailed},
-        // The temporary files the settings are written through, in a new home, where they are.
+        // The temporary files and the lock the settings are written through, in a new home, where
+        // they are: where the datapath's settings cannot take what the run set, the run does not
+        // complete.
         Pipe{"ProductSettingsWritten", "Plaxen.ini.tmp", 2, nullptr, true},
         Pipe{"MachineHiveWritten", "registry/machine.hive.tmp", 2, nullptr, true},
-        Pipe{"DatapathFileWritten", "Data/Main.ini.tmp", 0, nullptr, true}),
+        Pipe{"DatapathFileWritten", "Data/Main.ini.tmp", 1, kNotStored, true, false},
+        Pipe{"DatapathFileLock", "Data/Main.ini.lock", 1, kNotStored, true, false}),
     [](const testing::TestParamInfo<Pipe>& info) { return std::string(info.param.name); });
 
 // Setup's answers, named on its command line.
