@@ -343,8 +343,12 @@ int Launch(const std::string& own, const Starter& start, unsigned long turnWait)
             Tell("the file could not be offered to a running instance (error " + std::to_string(error)
                 + "); a new instance is started with it");
     }
+    // A plain start holds the turn too, where it is free, until its instance listens: the files
+    // handed over while it loads wait for it, where they would go to other instances.
+    if (!turn)
+        turn.emplace(0);
     std::string program = folderForm + "/" + kMainProgram;
-    if (!start(program, commandLine, turn && turn->Held())) {
+    if (!start(program, commandLine, turn->Held())) {
         const DWORD error = GetLastError();
         return Refuse("The main program " + program + " could not be started (error " + std::to_string(error) + ")");
     }

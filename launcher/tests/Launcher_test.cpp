@@ -37,12 +37,15 @@ std::string AtomName(ATOM atom)
 // The starts Launch asked for.
 struct Starts {
     std::vector<std::string> programs, commandLines;
+    // Whether each start waited for its instance to listen, holding the turn.
+    std::vector<bool> untilListening;
     bool succeed = true;
     Starter starter()
     {
-        return [this](const std::string& program, const std::string& commandLine, bool) {
+        return [this](const std::string& program, const std::string& commandLine, bool waits) {
             programs.push_back(program);
             commandLines.push_back(commandLine);
+            untilListening.push_back(waits);
             return succeed;
         };
     }
@@ -361,6 +364,20 @@ TEST(Launcher, AHeldTurnDelaysTheHandOverOnlyForTheBound)
     EXPECT_EQ(Launch("file=/tmp/held.jpg", starts.starter(), 200), 0);
     EXPECT_EQ(running.path, "/tmp/held.jpg");
     EXPECT_TRUE(starts.programs.empty());
+}
+
+// A start, plain or with a file, holds the turn until its instance listens, so that the files
+// handed over while it loads wait for it; a plain start does not wait for a turn another holds.
+TEST(Launcher, AStartHoldsTheTurnUntilItsInstanceListens)
+{
+    Starts starts;
+    EXPECT_EQ(Launch("", starts.starter()), 0);
+    EXPECT_EQ(Launch("file=/tmp/a.jpg", starts.starter()), 0);
+    {
+        TurnHolder holder;
+        EXPECT_EQ(Launch("", starts.starter()), 0);
+    }
+    EXPECT_EQ(starts.untilListening, std::vector<bool>({ true, true, false }));
 }
 
 // A launcher that offers past the turn's bound (the holder stopped inside it) owns its atoms while

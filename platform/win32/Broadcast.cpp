@@ -11,6 +11,7 @@
 #include "win32/WindowObject.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cerrno>
 #include <csignal>
@@ -95,6 +96,7 @@ std::string ReceiverName()
 }
 
 std::mutex receiverMutex;
+std::atomic<bool> listeningDeferred { false };
 // Shared with the receiver's thread: whichever lets go last ends it, so that a stop of the old
 // home's receiver never meets its thread tearing it down.
 std::shared_ptr<Receiver> receiver;
@@ -172,6 +174,17 @@ void ListenForBroadcasts()
     *socketPath = folder + "/" + name;
     socketOwner = getpid();
     std::thread(Serve, std::move(made)).detach();
+}
+
+void DeferListening()
+{
+    listeningDeferred = true;
+}
+
+void ListenForWindows()
+{
+    if (!listeningDeferred)
+        ListenForBroadcasts();
 }
 
 } // namespace vivlet

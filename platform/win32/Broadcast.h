@@ -27,6 +27,12 @@ namespace vivlet {
 
 // Starts this process's receiver of broadcasts, once per VIVLET_HOME.
 void ListenForBroadcasts();
+// From now on this process's top-level windows do not start its listening; ListenForBroadcasts
+// does. For a program whose windows answer no message while it loads what they show: a
+// broadcast then finds it listening only once it answers, and the sender does not give up on it.
+void DeferListening();
+// What a top-level window's making does: ListenForBroadcasts, unless the listening is deferred.
+void ListenForWindows();
 // True when the process of the id listens for broadcasts of this home.
 bool ListensForBroadcasts(DWORD processId);
 // True when some process of this home listens for broadcasts.

@@ -137,7 +137,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
         AddWindowObject(w);
     }
     if (!w->IsChild() && !w->messageOnly)
-        ListenForBroadcasts();
+        ListenForWindows();
     CREATESTRUCT cs { param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style), windowName,
         className, exStyle };
     LPARAM lp = reinterpret_cast<LPARAM>(&cs);

@@ -9,6 +9,7 @@
 #include "core/QXRegistry.h"
 
 #include "mfc/CException.h"
+#include "win32/Broadcast.h"
 #include "win32/MessageBox.h"
 #include "win32/Module.h"
 #include "win32/PathMapping.h"
@@ -80,6 +81,10 @@ BOOL HostApp::InitInstance()
 {
     _AnimateEnableLogging(nullptr);
     SampleFilterChain::Register();
+    // The frame answers no message before the project is loaded: a file handed over meanwhile
+    // would wait past the launcher's bound and go to another instance. The launcher that started
+    // this one holds the hand-over back until it listens.
+    vivlet::DeferListening();
     m_frame = std::make_unique<HostFrame>(m_pszAppName, kWidth, kHeight);
     if (!m_frame->GetHwnd())
         return FALSE;
@@ -108,6 +113,7 @@ int HostApp::Run()
         m_project = _AnimateLoad(nullptr, m_archive.c_str(), -1);
         if (!m_project)
             return Fail("");
+        vivlet::ListenForBroadcasts();
         m_result = _AnimateRun(m_project, m_frame->GetAniWindow(), nullptr, "");
     } catch (...) {
         std::string reason = ExceptionText();

@@ -76,6 +76,25 @@ TEST(Broadcast, OtherProcessesTakeOrDenyAndSilentOnesAreNotWaitedForLong)
 
 // Processes of one home in two pid namespaces of their own (sandboxes that share the home) have
 // the same process id: each listens, and a broadcast reaches both.
+// A process that defers its listening past its first window is neither reached nor waited for
+// until it listens; then it takes what is sent.
+TEST(Broadcast, AProcessThatDefersItsListeningIsReachedOnceItListens)
+{
+    UINT message = RegisterWindowMessage("Broadcast test");
+    Child deferred({ "receive", "Broadcast test", "deferred" });
+    ASSERT_EQ(deferred.ReadLine(), "ready");
+    EXPECT_FALSE(vivlet::ListensForBroadcasts(deferred.Pid()));
+    ATOM atom = GlobalAddAtom("deferred file");
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, atom, 0), 1);
+    EXPECT_EQ(GlobalFindAtom("deferred file"), atom) << "taken by no one";
+    deferred.CloseInput();
+    ASSERT_EQ(deferred.ReadLine(), "listening");
+    EXPECT_TRUE(vivlet::ListensForBroadcasts(deferred.Pid()));
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, atom, 0), 1);
+    EXPECT_EQ(deferred.ReadLine(), "got deferred file");
+    EXPECT_EQ(GlobalFindAtom("deferred file"), 0);
+}
+
 TEST(Broadcast, ProcessesOfEqualIdsInTwoPidNamespacesBothReceive)
 {
     // The user stays who they are, so that the home's run folder is the same one.

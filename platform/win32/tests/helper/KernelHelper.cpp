@@ -13,13 +13,16 @@
 //   receive NAME MODE       open a top-level window that answers the registered message NAME,
 //                           print "ready", then pump messages until killed. MODE take: print
 //                           "got " and the name of the atom in wParam, delete it, answer 1;
-//                           deny: answer BROADCAST_QUERY_DENY; hang: never answer
+//                           deny: answer BROADCAST_QUERY_DENY; hang: never answer; deferred:
+//                           take, listening only once standard input closes (then it prints
+//                           "listening")
 #include "win32/Windows.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +53,17 @@ int Receive(const char* name, const char* mode)
 {
     receivedMessage = RegisterWindowMessage(name);
     receiveMode = mode;
+    if (!strcmp(mode, "deferred")) {
+        vivlet::DeferListening();
+        std::thread([] {
+            char line[64];
+            while (fgets(line, sizeof line, stdin)) {
+            }
+            vivlet::ListenForBroadcasts();
+            std::printf("listening\n");
+            std::fflush(stdout);
+        }).detach();
+    }
     WNDCLASS wc {};
     wc.lpfnWndProc = ReceiverProc;
     wc.lpszClassName = "KernelHelperReceiver";
