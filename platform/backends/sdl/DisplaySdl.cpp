@@ -3,6 +3,7 @@
 #include "backends/DisplayBackend.h"
 
 #include "backends/UriList.h"
+#include "backends/sdl/BoxColours.h"
 #include "backends/sdl/SelectionTransfer.h"
 #include "backends/sdl/XdndTarget.h"
 #include "com/DesktopDrop.h"
@@ -283,11 +284,30 @@ public:
         box.message = text;
         box.numbuttons = static_cast<int>(data.size());
         box.buttons = data.data();
+        SDL_MessageBoxColorScheme colours {};
+        if (BoxColoursOfTheDisplay(colours))
+            box.colorScheme = &colours;
         int chosen = -1;
         t_boxParent = getpid();
         int shown = SDL_ShowMessageBox(&box, &chosen);
         t_boxParent = 0;
         return shown == 0 ? chosen : 0;
+    }
+
+    // SDL's box on X opens the display anew and draws in its default visual.
+    bool BoxColoursOfTheDisplay(SDL_MessageBoxColorScheme& colours)
+    {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || std::strcmp(driver, "x11") != 0)
+            return false;
+        ::Display* display = x11_ ? x11_ : XOpenDisplay(nullptr);
+        if (!display)
+            return false;
+        const Visual* visual = DefaultVisual(display, DefaultScreen(display));
+        const bool given = BoxColoursFor(visual->red_mask, visual->green_mask, visual->blue_mask, colours);
+        if (display != x11_)
+            XCloseDisplay(display);
+        return given;
     }
 
     bool SetClipboardText(const std::string& utf8) override

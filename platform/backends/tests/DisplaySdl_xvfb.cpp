@@ -16,9 +16,13 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -26,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <signal.h>
@@ -42,6 +47,18 @@ bool HasDisplay()
 {
     const char* ci = std::getenv("CI");
     return std::getenv("DISPLAY") || (ci && std::string(ci) == "true");
+}
+
+// boxed_window on the display: a window with a box over it, waiting for ever; its process id.
+pid_t StartBoxedWindow(const std::string& display)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        execl(BOXED_WINDOW, BOXED_WINDOW, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
 }
 
 // A shown 64 x 48 window at (10, 10) of a class of its own, on the SDL display. The class stays
@@ -401,12 +418,7 @@ TEST(DisplaySdl, AProgramWithABoxUpEndsWhenItsDisplayGoes)
     DeclareKilledProcesses();
     PrivateXvfb xvfb;
     ASSERT_FALSE(xvfb.Name().empty()) << "Xvfb did not start";
-    pid_t child = fork();
-    if (child == 0) {
-        setenv("DISPLAY", xvfb.Name().c_str(), 1);
-        execl(BOXED_WINDOW, BOXED_WINDOW, static_cast<char*>(nullptr));
-        _exit(127);
-    }
+    pid_t child = StartBoxedWindow(xvfb.Name());
     ASSERT_GT(child, 0);
     EXPECT_TRUE(WindowsShow(xvfb.Name(), 2, std::chrono::seconds(20))) << "the window and its box";
     xvfb.Kill();
@@ -727,6 +739,118 @@ TEST_F(SdlDrop, APasteBeyondTheBoundAsksForNothingAndTheNextArrivesWhole)
     XPeer owner({ "own", HomeFile("clip.txt", big), "incr" });
     EXPECT_TRUE(PastedText([&] { return owner.Ended(); }) == big);
     EXPECT_EQ(owner.Output(), "taken " + std::to_string(big.size()) + "\n");
+}
+
+namespace {
+
+// The most frequent pixel values of the window named so, with their counts, as the screen holds them.
+std::vector<std::pair<unsigned long, long>> PixelsOfWindowNamed(::Display* x, const char* caption, int& depth)
+{
+    std::vector<std::pair<unsigned long, long>> counts;
+    Window root = None, parent = None, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count))
+        return counts;
+    for (unsigned i = 0; i < count; ++i) {
+        // The name as its bytes, in whatever encoding the window gave it.
+        XTextProperty name {};
+        XWindowAttributes a {};
+        const bool named = XGetWMName(x, children[i], &name) && name.value && name.format == 8
+            && std::string(reinterpret_cast<const char*>(name.value), name.nitems) == caption;
+        if (name.value)
+            XFree(name.value);
+        if (!named || !XGetWindowAttributes(x, children[i], &a) || a.map_state != IsViewable)
+            continue;
+        depth = a.depth;
+        // Only its part on the screen can be read (a box stands centred over its window, which
+        // may be near the screen's edge).
+        int rootX = 0, rootY = 0;
+        Window child = None;
+        XTranslateCoordinates(x, children[i], DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child);
+        const int left = std::max(0, -rootX), top = std::max(0, -rootY);
+        const int width = std::min(a.width, DisplayWidth(x, DefaultScreen(x)) - rootX) - left;
+        const int height = std::min(a.height, DisplayHeight(x, DefaultScreen(x)) - rootY) - top;
+        XImage* image = width > 0 && height > 0
+            ? XGetImage(x, children[i], left, top, width, height, AllPlanes, ZPixmap)
+            : nullptr;
+        for (int py = 0; image && py < height; ++py) {
+            for (int px = 0; px < width; ++px) {
+                const unsigned long p = XGetPixel(image, px, py);
+                auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == p; });
+                if (at == counts.end())
+                    counts.emplace_back(p, 1);
+                else
+                    ++at->second;
+            }
+        }
+        if (image)
+            XDestroyImage(image);
+    }
+    if (children)
+        XFree(children);
+    std::sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return counts;
+}
+
+} // namespace
+
+// A message box on a display of 16 or 30 bits a pixel shows in the box's own colours, as nearly
+// as the display lets them: its background dark, its text light on it.
+TEST(DisplaySdl, AMessageBoxOnADeepOrShallowDisplayShowsItsOwnColours)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    DeclareKilledProcesses();
+    for (const char* screen : { "640x480x16", "640x480x30" }) {
+        SCOPED_TRACE(screen);
+        PrivateXvfb xvfb(screen);
+        ASSERT_FALSE(xvfb.Name().empty()) << "Xvfb did not start";
+        pid_t child = StartBoxedWindow(xvfb.Name());
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(WindowsShow(xvfb.Name(), 2, std::chrono::seconds(60))) << "the window and its box";
+        ::Display* x = XOpenDisplay(xvfb.Name().c_str());
+        ASSERT_TRUE(x);
+        // A window that goes while it is read fails its request, passed over.
+        XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        const Visual* visual = DefaultVisual(x, DefaultScreen(x));
+        auto part = [](unsigned long pixel, unsigned long mask) {
+            const int shift = __builtin_ctzl(mask);
+            return static_cast<double>((pixel & mask) >> shift) / static_cast<double>(mask >> shift);
+        };
+        auto luminance = [&](unsigned long p) {
+            auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+            return 0.2126 * linear(part(p, visual->red_mask)) + 0.7152 * linear(part(p, visual->green_mask))
+                + 0.0722 * linear(part(p, visual->blue_mask));
+        };
+        // The box is drawn once it has its background and a text that stands out from it.
+        int depth = 0;
+        std::vector<std::pair<unsigned long, long>> pixels;
+        double contrast = 0;
+        for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+             contrast < 4.5 && std::chrono::steady_clock::now() < until;) {
+            pixels = PixelsOfWindowNamed(x, "Vivlet lost box", depth);
+            contrast = 0;
+            for (size_t i = 1; i < pixels.size() && pixels[i].second >= 100; ++i) {
+                const double a = luminance(pixels[0].first), b = luminance(pixels[i].first);
+                contrast = std::max(contrast, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+            }
+            if (contrast < 4.5)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_GE(contrast, 4.5) << pixels.size() << " colours";
+        ASSERT_FALSE(pixels.empty());
+        // The background is the box's dark grey in its green and blue (and its red, where the
+        // pixel's red lies within 24 bits).
+        const unsigned long background = pixels[0].first;
+        EXPECT_NEAR(part(background, visual->green_mask), 54 / 255.0, 0.02) << std::hex << background;
+        EXPECT_NEAR(part(background, visual->blue_mask), 53 / 255.0, 0.02) << std::hex << background;
+        if (depth == 16) {
+            EXPECT_NEAR(part(background, visual->red_mask), 56 / 255.0, 0.04) << std::hex << background;
+        }
+        XCloseDisplay(x);
+        xvfb.Kill();
+        EXPECT_TRUE(Ends(child, std::chrono::seconds(20)));
+    }
 }
 
 // A display of a depth whose windows SDL cannot draw (8-bit colour maps, as a remote session
