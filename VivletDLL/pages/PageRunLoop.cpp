@@ -237,7 +237,9 @@ void Page::RunTickSteps(unsigned long time)
 {
     ActualizeMousePosition();
     bool windowed = IsWindowed();
-    if (!windowed)
+    // The tick at the top of the tree takes the thread's messages, whatever window the page has: a
+    // page with a window of its own leaves them to its mother's tick, when it has a mother.
+    if (!windowed || !m_mother)
         PumpMessages(g_idle);
     // Where the pump delivers the continue messages: what waited for a called page goes on here.
     ResumeHeldRunsOfTree();

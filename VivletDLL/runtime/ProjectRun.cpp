@@ -17,6 +17,7 @@
 #include "mfc/CWinApp.h"
 #include "win32/Messages.h"
 #include "win32/MessageBox.h"
+#include "win32/Window.h"
 
 namespace {
 
@@ -87,17 +88,26 @@ int Project::Run(AniWindow* window, const char* firstPage, const char* parameter
             nullptr, true);
         if (!m_currentPage)
             return 0;
+        // Handles are never given twice: a handle that names no window is the frame's gone.
+        HWND frame = window ? window->GetHwnd() : nullptr;
         while (m_currentPage) {
+            // The run ends with the frame's window, also when the current page has a window of its
+            // own and nothing of it hears the frame go.
+            if (frame && !IsWindow(frame)) {
+                m_currentPage->Delete();
+                return 0;
+            }
             if (CWinApp* app = AfxGetApp()) {
+                // The application has its idle turn (where it keeps its limits and ends the run)
+                // before every tick, however many messages wait: input that keeps coming, or a
+                // message no page takes, does not keep it from its turn.
                 MSG msg;
                 BOOL more = TRUE;
-                while (m_currentPage && more && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+                do {
                     more = app->OnIdle(0);
                     if (m_currentPage)
                         result = m_currentPage->Run();
-                }
-                if (m_currentPage)
-                    result = m_currentPage->Run();
+                } while (m_currentPage && more && !PeekMessage(&msg, nullptr, 0, 0, PM_NOREMOVE));
             } else {
                 result = m_currentPage->Run();
             }

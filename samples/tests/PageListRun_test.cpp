@@ -330,4 +330,30 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
     }
 }
 
+// A first page with a window of its own is the top of the run's ticks: it takes the messages
+// queued for it (the one its wait asks for among them), the run keeps its limit, and the frame's end
+// takes the current page with it wherever it is drawn.
+TEST_F(PageListRun, AFirstPageWithAWindowOfItsOwnTakesItsMessagesAndEndsWithTheFrame)
+{
+    struct Row {
+        std::vector<std::string> list;
+        std::vector<std::string> started;
+    } rows[] = {
+        {{"EnterNumberPage: wait -1; wait 100000"}, {"EnterNumberPage"}},
+        {{"EnterNumberPage: wait -1; goto Z", "Z: wait 100000"}, {"EnterNumberPage", "Z"}},
+        {{"AboutPage: wait -1; gosub X", "X: wait 100000"}, {"AboutPage", "X"}},
+        {{"EnterNumberPage: wait -1; gosub EnterNumberPage"}, {"EnterNumberPage"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.list.front());
+        FollowedRun* run = nullptr;
+        Run(row.list, std::chrono::milliseconds(1500), run);
+        const std::string events = Events();
+        for (const std::string& page : row.started)
+            EXPECT_NE((" " + events + " ").find(" " + page + "+ "), std::string::npos) << page << " started: " << events;
+        ExpectEveryStartedPageClosed(row.started.front());
+        EXPECT_EQ(run->Living(), 0) << "every page the run saw is gone";
+    }
+}
+
 } // namespace
