@@ -365,6 +365,9 @@ public:
     // end mark. What a replacement, a copy or a drag takes of a range is the range without that
     // end mark: a host that puts the old text back over the new one gets the text it had.
     Marker EditableRange(Marker m);
+    // Whether a range holds nothing the user sees: a caret, or a bullet prefix alone. A copy or a
+    // drag of it takes nothing, as of a caret.
+    bool ShowsNothing(Marker m);
     // After a replacement that left the caret at caret: the final paragraph is empty and
     // preceded by an end mark, and the caret is not in it (a final paragraph the replacement
     // left the caret in becomes a line of its own). The end mark this takes is a replacement

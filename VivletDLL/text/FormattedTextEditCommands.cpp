@@ -177,7 +177,7 @@ bool FormattedTextEdit::PutSelectionOnClipboard()
     // The end mark before the final paragraph belongs to no line the user sees.
     const Marker selection = text->GetMarker(0);
     const Marker copied = text->EditableRange(selection);
-    if (copied.IsCursor() || !OpenClipboard(nullptr))
+    if (text->ShowsNothing(copied) || !OpenClipboard(nullptr))
         return false;
     if (copied != selection) {
         text->InhibitNotifyMarkerChanged();

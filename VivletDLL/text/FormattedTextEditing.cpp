@@ -490,6 +490,21 @@ KwString FormattedText::ExtractPlainText()
     return ExtractPlainTextOfRange(m_markers[0]);
 }
 
+bool FormattedText::ShowsNothing(Marker m)
+{
+    if (m.end < m.start)
+        m.Swap();
+    for (int p = std::max(m.start.paragraph, 0); p <= m.end.paragraph && p < GetNumOfPars(); ++p) {
+        int first, last;
+        Span(m, p, first, last);
+        const std::vector<Zeichen>& chars = m_paragraphs[static_cast<size_t>(p)]->chars;
+        for (int i = first; i < last; ++i)
+            if (!chars[static_cast<size_t>(i)].HasNoVisibleSelection())
+                return false;
+    }
+    return true;
+}
+
 KwString FormattedText::ExtractPlainTextOfRange(Marker m)
 {
     KwString out;

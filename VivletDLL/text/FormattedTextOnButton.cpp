@@ -200,7 +200,7 @@ void FormattedTextOnButton::PressAt(POINT at)
     m_clickCount = again && !m_dragging ? std::min(m_clickCount + 1, 2) : 0;
     // A drag takes what a copy takes: never the end mark before the final paragraph.
     if (const Marker dragged = text->EditableRange(m);
-        !again && !m_dragging && !dragged.IsCursor() && m.start <= p && p <= m.end && state != Inactive) {
+        !again && !m_dragging && !text->ShowsNothing(dragged) && m.start <= p && p <= m.end && state != Inactive) {
         StartDrag(dragged, p, x);
         return;
     }

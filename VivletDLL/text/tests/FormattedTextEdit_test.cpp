@@ -412,6 +412,28 @@ void ClearClipboard()
 
 } // namespace
 
+// An empty line with a bullet, all selected, holds the bullet's prefix alone: a copy or a cut of
+// it takes nothing, as of a caret, and leaves the clipboard and the bullet as they were.
+TEST_F(FormattedEditPage, ASelectionOfABulletAloneCopiesAndCutsNothing)
+{
+    ClearClipboard();
+    FormattedTextEdit* memo = Open("Memo", "{\\rtf1 one two\\par three}");
+    ASSERT_NE(memo, nullptr);
+    FormattedText* t = Doc(memo);
+    Do("C-a C-c Back");
+    FormatParagraphs(*memo, 5);
+    Do("C-a");
+    ASSERT_EQ(VisibleText(*t), "");
+    ASSERT_FALSE(t->GetMarker(0).IsCursor()) << "the bullet's prefix is selected";
+    const std::string formats = ParagraphFormats(*t);
+    EXPECT_FALSE(memo->Copy());
+    EXPECT_FALSE(memo->Cut());
+    EXPECT_EQ(ParagraphFormats(*t), formats);
+    Do("C-c C-x C-v");
+    EXPECT_EQ(VisibleText(*t), "one two\nthree");
+    ClearClipboard();
+}
+
 TEST_F(FormattedEditPage, APastedRtfBlockArrivesWholePastZeroBytesInItsData)
 {
     using namespace std::string_literals;
