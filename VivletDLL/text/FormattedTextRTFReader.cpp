@@ -499,6 +499,7 @@ bool FormattedTextRTFReader::ParagraphBreak()
     m_cellStart = 0;
     m_cellFormat.reset();
     m_cellParagraphs = true;
+    m_nestedCellParagraphs = m_inNestedTable || m_tableDepth >= 2;
     return item;
 }
 
@@ -551,10 +552,10 @@ void FormattedTextRTFReader::TakeCellFormat(FormattedText::Absatz* p)
     p->tabs = m_cellFormat->tabs;
 }
 
-void FormattedTextRTFReader::EndCell()
+void FormattedTextRTFReader::EndCell(bool nested)
 {
     m_breakBeforeText = false;
-    if (m_cellParagraphs) {
+    if (nested ? m_nestedCellParagraphs : m_cellParagraphs) {
         // A cell of several paragraphs ends its last one as well.
         if (!LastParagraph()->chars.empty() || !m_listText.empty())
             ParagraphBreak();
@@ -575,7 +576,12 @@ void FormattedTextRTFReader::EndCell()
             m_cellFormat.emplace(LastParagraph());
     }
     m_cellStart = LastParagraph()->chars.size();
-    m_cellParagraphs = false;
+    if (nested) {
+        m_inNestedTable = true;
+        m_nestedCellParagraphs = false;
+    } else {
+        m_cellParagraphs = m_inNestedTable = m_nestedCellParagraphs = false;
+    }
 }
 
 void FormattedTextRTFReader::EndRow(bool nested)
@@ -589,8 +595,10 @@ void FormattedTextRTFReader::EndRow(bool nested)
         RestoreParagraphState(after);
     }
     m_cellFormat.reset();
-    // A nested table is a paragraph of the cell it stands in: what follows it there is another.
-    m_cellParagraphs = nested;
+    // A nested table's row is a paragraph of the cell it stands in: what follows it there is
+    // another, and the next row's first cell begins afresh.
+    m_cellParagraphs = m_inNestedTable = nested;
+    m_nestedCellParagraphs = false;
 }
 
 void FormattedTextRTFReader::OnControl(int major, int minor)
@@ -605,6 +613,15 @@ void FormattedTextRTFReader::OnControl(int major, int minor)
     static const int trowd = FindRTFKeyword("trowd")->minor;
     if (major == TableProperty && minor == trowd)
         m_cellParagraphs = false; // a row begins: paragraphs before it are no cell's
+    static const int chftn = FindRTFKeyword("chftn")->minor, ftnstart = FindRTFKeyword("ftnstart")->minor;
+    if (major == SpecialCharacter && minor == chftn) {
+        // An automatic footnote's mark in the text shows the note's number (the note is not read).
+        for (const char digit : std::to_string(m_nextFootnote++))
+            Insert(digit);
+        return;
+    }
+    if (major == DocumentProperty && minor == ftnstart && Current().parameter != NoParameter)
+        m_nextFootnote = std::clamp(Current().parameter, 0, 1 << 20);
     RTFReader::OnControl(major, minor);
 }
 
@@ -631,7 +648,7 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
     // their own paragraphs (as converters write them) leave no blank or paragraph of their own.
     case MinorRow: EndRow(std::strcmp(Current().text, "\\nestrow") == 0); break;
     case MinorTab: Insert(9); break;
-    case MinorCell: EndCell(); break;
+    case MinorCell: EndCell(std::strcmp(Current().text, "\\nestcell") == 0); break;
     case MinorEndash: Insert(150); break;
     case MinorEmdash: Insert(151); break;
     case MinorBullet: Insert(149); break;
@@ -700,6 +717,7 @@ void FormattedTextRTFReader::OnParagraphProperty(int minor)
     const int value = Current().parameter;
     switch (minor) {
     case MinorPard:
+        m_tableDepth = 0;
         if (p->alignment || p->numbering || p->firstIndent || p->leftIndent || p->rightIndent || !p->tabs.empty()
             || m_item != ListItem()) {
             SaveParagraphState();
@@ -951,6 +969,10 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
         // What a writer of nested tables gives readers without them: read as nested, it is not text.
         SkipGroup();
         RouteToken();
+        return;
+    }
+    if (word == "itap") {
+        m_tableDepth = value;
         return;
     }
     if (word == "ls" || word == "ilvl") {

@@ -140,7 +140,7 @@ private:
     void LineBreak();
     // The cells of a table row before the current one become a paragraph of their own.
     void EndEarlierCells();
-    void EndCell();
+    void EndCell(bool nested);
     // "\\row", or a nested table's row.
     void EndRow(bool nested);
     // A paragraph of cells takes the format its last cell that held anything ended with.
@@ -290,6 +290,13 @@ private:
     ParagraphState m_beforeBreak;   // the paragraph's properties at that break, which stay its own
     std::optional<FormattedText::Absatz> m_cellFormat; // the format at the last cell's end, its cells' own
     bool m_cellParagraphs = false; // a paragraph ended since the cell being read began
+    // A nested table's cell or row ended since the outer cell began, and a paragraph ended since
+    // the nested cell being read began. Paragraphs before a nested table's first cell are the outer
+    // cell's, unless they say they are nested ("\\itap2"), as writers' are.
+    bool m_inNestedTable = false;
+    bool m_nestedCellParagraphs = false;
+    int m_tableDepth = 0; // "\\itap" of the paragraph being read
+    int m_nextFootnote = 1; // the number the next automatic footnote mark shows
     // The format of a list item whose later lines ("\\line") are being read.
     struct ItemFormat {
         int numbering = 0;

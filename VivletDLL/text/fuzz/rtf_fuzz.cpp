@@ -4,11 +4,12 @@
 //   bullets and letters, each letter read in its font's set;
 // - the bytes as steps that build a document (paragraphs of runs in several scripts, bulleted and
 //   numbered items with and without list text, items of several lines, table rows with items and
-//   cells of several paragraphs, nested cells, page breaks, spaces of other widths, links whose
-//   targets hold letters beyond U+FFFF, footnotes in paragraphs and items, lists of two levels of
-//   mixed kinds and a list of its own over the levels of another), written as RTF the way writers
-//   write them: the import must give the document's text, markers and links (a note's text is
-//   not the body's).
+//   cells of several paragraphs, nested cells, nested tables after a paragraph in their cell,
+//   page breaks, spaces of other widths, links whose targets hold letters beyond U+FFFF, footnotes
+//   in paragraphs and items, lists of two levels of mixed kinds and a list of its own over the
+//   levels of another), written as RTF the way writers write them: the import must give the
+//   document's text, markers and links (a note's text is not the body's, its mark shows its
+//   number).
 #include "backends/FontBackend.h"
 #include "text/FormattedText.h"
 #include "win32/CodePoint.h"
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -111,7 +111,7 @@ public:
             case 3: Row(); break;
             case 4: PageBreak(); break;
             case 5: NestedItems(); break;
-            default: Paragraph(); break;
+            default: Next() % 2 ? NestedTable() : Paragraph(); break;
             }
         }
         m_rtf += "}";
@@ -200,26 +200,33 @@ private:
         std::string links;
         m_rtf += "\\pard ";
         Runs(text, links);
-        Footnote();
+        Footnote(text, links);
         m_rtf += "\\par\n";
         EndParagraph(text, links, false);
     }
 
     // A footnote, or none: as AbiWord writes it (its own paragraphs, unmarked), as Word writes
-    // it (no paragraph mark), or marked ignorable.
-    void Footnote()
+    // it (no paragraph mark), or marked ignorable. A note's mark in the text shows its number.
+    void Footnote(std::u32string& text, std::string& links)
     {
         switch (Next() % 4) {
-        case 0: m_rtf += "{\\super\\chftn}{\\footnote \\pard\\plain{\\chftn} note a\\par\\pard\\plain\\qc note b}"; break;
+        case 0:
+            m_rtf += "{\\super\\chftn}{\\footnote \\pard\\plain{\\chftn} note a\\par\\pard\\plain\\qc note b}";
+            for (char c : std::to_string(++m_notes)) {
+                text += static_cast<char32_t>(c);
+                links += "- ";
+            }
+            break;
         case 1: m_rtf += "{\\footnote \\pard\\plain {\\super\\chftn} note\\line c}"; break;
         case 2: m_rtf += "{\\*\\footnote\\pard\\ls1 note\\par}"; break;
         default: break;
         }
     }
 
-    // Items of lists of two levels: a bulleted level shows a bullet, a numbered one its number,
-    // which starts again under an item of the level above and, for a list of its own, after
-    // another list counted that level.
+    // Items of lists of two levels: a bulleted level shows a bullet, a numbered one its number.
+    // An item's number is one more than its previous sibling's: the nearest earlier item of its
+    // list and level with no item of the level above between them. The first item under a parent
+    // is 1, and so is an item of the list of its own whose previous sibling is another list's.
     void NestedItems()
     {
         for (int n = 1 + Next() % 4; n > 0; --n) {
@@ -230,13 +237,18 @@ private:
             const bool bullet = (list == 3) == (level == 0);
             std::u32string text;
             std::string links;
-            m_counters.erase(m_counters.upper_bound({ list, level }), m_counters.lower_bound({ list + 1, 0 }));
+            const NestedItem* sibling = nullptr;
+            for (auto it = m_items.rbegin(); it != m_items.rend() && !sibling; ++it) {
+                if (it->list != list || it->level > level)
+                    continue;
+                if (it->level < level)
+                    break;
+                sibling = &*it;
+            }
+            const bool first = !sibling || (override == 5 && sibling->override != 5);
+            const int number = first ? 1 : sibling->number + 1;
+            m_items.push_back({ list, level, override, number });
             if (!bullet) {
-                auto& owner = m_countedBy[{ list, level }];
-                if (override == 5 && owner != 5)
-                    m_counters.erase({ list, level });
-                owner = override;
-                const int number = ++m_counters[{ list, level }];
                 for (char c : std::to_string(number) + ".\t") {
                     text += static_cast<char32_t>(c);
                     links += "- ";
@@ -245,7 +257,7 @@ private:
             m_rtf += "\\pard\\ls" + std::to_string(override) + "\\ilvl" + std::to_string(level) + "\\fi-360\\li"
                 + std::to_string(720 * (level + 1)) + " ";
             Runs(text, links);
-            Footnote();
+            Footnote(text, links);
             m_rtf += "\\par\n";
             EndParagraph(text, links, bullet);
         }
@@ -274,7 +286,7 @@ private:
             m_rtf += numbered ? "{\\listtext " + std::to_string(m_number) + ".\\tab}" : std::string("{\\listtext \\'95\\tab}");
         m_rtf += numbered ? "\\ls2\\fi-360\\li720 " : "\\ls1\\fi-360\\li720 ";
         Runs(text, links);
-        Footnote();
+        Footnote(text, links);
         for (int lines = Next() % 3; lines > 0; --lines) {
             m_rtf += "\\line ";
             EndParagraph(text, links, !numbered);
@@ -345,6 +357,41 @@ private:
             EndParagraph(text, links, false);
     }
 
+    // A cell of a paragraph or none, a nested table of one to three rows of two cells, and a
+    // paragraph after it, as LibreOffice writes one: each nested row is a paragraph of the cell,
+    // its cells parted by blanks.
+    void NestedTable()
+    {
+        std::u32string text;
+        std::string links;
+        m_rtf += "\\trowd\\cellx3000\n";
+        if (Next() % 2) {
+            m_rtf += "\\pard\\intbl ";
+            Runs(text, links);
+            m_rtf += "\\par\n";
+            EndParagraph(text, links, false);
+        }
+        for (int rows = 1 + Next() % 3; rows > 0; --rows) {
+            text.clear();
+            links.clear();
+            for (int cell = 0; cell < 2; ++cell) {
+                m_rtf += "\\pard\\intbl\\itap2 ";
+                Runs(text, links);
+                m_rtf += "\\nestcell ";
+                text += U' ';
+                links += "- ";
+            }
+            m_rtf += "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}{\\nonesttables\\par}\n";
+            EndParagraph(text, links, false);
+        }
+        text.clear();
+        links.clear();
+        m_rtf += "\\pard\\intbl ";
+        Runs(text, links);
+        m_rtf += "\\cell\\row\n";
+        EndParagraph(text, links, false);
+    }
+
     // A page break inside a paragraph ends it.
     void PageBreak()
     {
@@ -365,8 +412,11 @@ private:
     size_t m_size;
     size_t m_at = 0;
     int m_number = 0;
-    std::map<std::pair<int, int>, int> m_counters;  // the last number of each list and level
-    std::map<std::pair<int, int>, int> m_countedBy; // the override that counted each last
+    struct NestedItem {
+        int list, level, override, number;
+    };
+    std::vector<NestedItem> m_items; // the items of the two-level lists so far
+    int m_notes = 0;
     std::string m_rtf;
     std::u32string m_text;
     std::string m_links;

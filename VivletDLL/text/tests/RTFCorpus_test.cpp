@@ -289,10 +289,13 @@ TEST_F(RTFCorpusTest, WritersOfOneDocument)
     }
 }
 
-// Nested lists as AbiWord writes them: each item's marker, "*" for a bulleted paragraph, else the
-// text before its tab. Numbered levels five deep number every level; a numbered list under
-// bullets, and one whose override gives its own numbered level under a bulleted list, count 1, 2.
-TEST_F(RTFCorpusTest, NestedListsOfAWriter)
+// Nested shapes as writers write them, each paragraph's text with its marker, "*" for a bulleted
+// paragraph, else the text before its tab. AbiWord's lists: numbered levels five deep number every
+// level; a numbered list under bullets, and one whose override gives its own numbered level under
+// a bulleted list, count 1, 2. LibreOffice's table nested in a cell after a paragraph: each nested
+// row is a paragraph of the cell, its cells parted by blanks (LibreOffice shows them on a line
+// each). LibreOffice's footnotes: a note's mark shows its number, the note's text is not the body's.
+TEST_F(RTFCorpusTest, NestedShapesOfWriters)
 {
     const struct {
         const char* file;
@@ -302,6 +305,8 @@ TEST_F(RTFCorpusTest, NestedListsOfAWriter)
             { "1. L1", "1.1. L2", "1.1.1. L3", "1.1.1.1. L4", "1.1.1.1.1. L5a", "1.1.1.1.2. L5b" } },
         { "lists-mixed-abiword.rtf", { "* Fruit", "* Apple", "* Pear", "* Vegetables", "1. Carrot", "2. Leek" } },
         { "lists-numbered-under-bullets-abiword.rtf", { "* B1", "* B2", "* B3", "1. N1", "2. N2" } },
+        { "nested-table-libreoffice.rtf", { "intro", "a1 b1 ", "a2 b2 ", "a3 b3 ", "after", "right ", "End" } },
+        { "footnotes-libreoffice.rtf", { "Body text with a note1 and another2 here.", "Second paragraph3." } },
     };
     for (const auto& f : files) {
         const std::string rtf = Load(f.file);

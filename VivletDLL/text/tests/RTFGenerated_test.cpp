@@ -3,7 +3,8 @@
 // marker (a bulleted paragraph or its bullet character is "*", a number is read in any of the
 // formats a writer may give it, of which the last place counts: "2.b." is item 2), every
 // paragraph outside tables starting a paragraph, each paragraph of a cell of several paragraphs
-// with its alignment, and each link's words leading to its target. The script writes, beside
+// with its alignment, each link's words leading to its target, and each note's mark showing its
+// number where the writer read the notes. The script writes, beside
 // each source, its paragraphs, markers, alignments and links (see its header). VIVLET_RTF_GENERATED
 // names another folder of its files to read (a sweep of many seeds).
 #include "FormattedTextFixture.h"
@@ -178,6 +179,13 @@ std::string Differences(const std::string& rtfFile, const std::string& expectFil
         return rtfFile.size() > n && rtfFile.compare(rtfFile.size() - n, n, end) == 0;
     };
     const bool droppedCellLinks = endsWith("-abi.rtf");
+    // A note's mark shows its number where the writer read the notes (see the script's header).
+    const bool notes = endsWith("-lo.rtf") || endsWith("-abidocx.rtf");
+    auto marked = [notes](std::string w) {
+        if (const size_t open = w.find('['); open != std::string::npos && w.back() == ']')
+            w = w.substr(0, open) + (notes ? w.substr(open + 1, w.size() - open - 2) : "");
+        return w;
+    };
     // Pandoc keeps no alignment of a paragraph it reads from HTML.
     const bool droppedAlignments = endsWith("-pandoc.rtf");
     for (const std::string& line : Split(ReadFile(expectFile), '\n')) {
@@ -209,7 +217,8 @@ std::string Differences(const std::string& rtfFile, const std::string& expectFil
                 return where + "has no marker " + marker + "; " + paragraphText(at);
             ++at;
         }
-        for (const std::string& w : Words(fields[2])) {
+        for (const std::string& word : Words(fields[2])) {
+            const std::string w = marked(word);
             if (at >= got.size() || got[at].text != w)
                 return where + "word \"" + w + "\" missing; " + paragraphText(at);
             ++at;
@@ -222,7 +231,13 @@ std::string Differences(const std::string& rtfFile, const std::string& expectFil
     for (size_t i = 0; i < wantLinks.size(); ++i) {
         if (gotLinks[i].target != wantLinks[i].target)
             return "link \"" + wantLinks[i].words + "\" leads to " + gotLinks[i].target.substr(0, 200);
-        if (Joined(Words(gotLinks[i].words)) != wantLinks[i].words)
+        // AbiWord writes the mark of a note that follows a link into the link's shown text.
+        std::string words = Joined(Words(gotLinks[i].words));
+        if (notes && words != wantLinks[i].words && words.compare(0, wantLinks[i].words.size(), wantLinks[i].words) == 0
+            && std::all_of(words.begin() + static_cast<std::ptrdiff_t>(wantLinks[i].words.size()), words.end(),
+                [](char c) { return c >= '0' && c <= '9'; }))
+            words = wantLinks[i].words;
+        if (words != wantLinks[i].words)
             return "link to " + wantLinks[i].target.substr(0, 60) + " holds \"" + gotLinks[i].words + "\"";
     }
     return {};

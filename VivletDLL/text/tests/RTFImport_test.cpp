@@ -737,6 +737,26 @@ TEST_F(RTFImportTest, ItemsInCellsOfSeveralLinesAndInNestedTables)
             row + "\\pard\\intbl outer\\cell\\pard\\intbl\\itap2 alpha\\nestcell beta\\nestcell"
                   "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell\\row",
             "outer alpha beta /|", { 0 } },
+        // Rows of a nested table after a paragraph of its cell: each row is a paragraph of the
+        // cell, its cells parted by blanks, and so is the paragraph after them.
+        { "rows of a nested table after a paragraph",
+            row + "\\pard\\intbl intro\\par"
+                  "\\pard\\intbl\\itap2 a1\\nestcell\\pard\\intbl\\itap2 b1\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}{\\nonesttables\\par}"
+                  "\\pard\\intbl\\itap2 a2\\nestcell\\pard\\intbl\\itap2 b2\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}{\\nonesttables\\par}"
+                  "\\pard\\intbl after\\cell\\pard\\intbl right\\cell\\row",
+            "intro/|a1 b1 /|a2 b2 /|after/|right /|", { 0, 0, 0, 0, 0 } },
+        { "a nested cell of two paragraphs in a later row",
+            row + "\\pard\\intbl\\itap2 a1\\nestcell b1\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}"
+                  "\\pard\\intbl\\itap2 a2\\nestcell x\\par y\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}\\cell\\row",
+            "a1 b1 /|a2/|x/|y/|", { 0, 0, 0, 0 } },
+        { "a nested cell of several paragraphs first in its cell",
+            row + "\\pard\\intbl\\itap2 x\\par\\pard\\intbl\\itap2 y\\nestcell\\pard\\intbl\\itap2 z\\nestcell"
+                  "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}\\cell\\row",
+            "x/|y/|z /|", { 0, 0, 0 } },
         { "items in a nested table",
             row + "\\pard\\intbl\\itap2\\ls2 inner num\\nestcell\\pard\\intbl\\itap2\\ls1 inner bullet\\nestcell"
                   "{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}{\\nonesttables\\par}\\pard\\intbl\\cell\\row",
@@ -775,14 +795,20 @@ TEST_F(RTFImportTest, NotesHeadersAndFootersAreNotBodyText)
         { "a note of two paragraphs in a numbered item",
             "\\pard\\ls2\\fi-360\\li720 item with a note{\\chftn}{\\footnote \\pard\\plain{\\chftn} The note.\\par"
             "\\pard\\plain second note para}{ and tail}\\par\\pard\\ls2\\fi-360\\li720 second\\par\\pard\\ls2\\fi-360\\li720 third\\par",
-            "1.>item with a note and tail/|2.>second/|3.>third/|" },
+            "1.>item with a note1 and tail/|2.>second/|3.>third/|" },
         { "a note without a paragraph mark",
             "\\pard\\ls2\\fi-360\\li720 one{\\footnote \\pard\\plain {\\super\\chftn} The note.} tail\\par\\ls2 two\\par",
             "1.>one tail/|2.>two/|" },
         { "a note in a bulleted item",
             "\\pard\\ls1\\fi-360\\li720 bullet{\\super\\chftn}{\\footnote\\pard\\plain\\s1\\qc note\\par}\\par\\ls1 two\\par",
-            "*>bullet/|*>two/|" },
+            "*>bullet1/|*>two/|" },
         { "a marked note and a separator", "\\pard\\li720 a{\\*\\footnote x\\par}b{\\ftnsep \\chftnsep\\par}c\\par", "abc/|" },
+        // The marks of automatic notes count from the document's first number; a note with a
+        // mark of its own shows that mark.
+        { "marks of three notes from a first number",
+            "\\ftnstart7\\pard\\li720 a{\\super\\chftn{\\*\\footnote\\chftn x}} b{\\super *}{\\footnote * y}"
+            " c{\\super\\chftn}{\\footnote\\pard\\plain\\chftn z\\par}\\par\\pard\\li720 d{\\super\\chftn}{\\footnote w}\\par",
+            "a7 b* c8/|d9/|" },
         { "a section's header and footer between items",
             "\\pard\\ls2\\li720 one\\par\\sect\\sectd{\\headerl \\pard\\plain\\qc Page\\par}{\\footer \\pard\\plain\\qr 2\\par}"
             "\\pard\\ls2\\li720 two{\\header x}\\par",
@@ -1033,8 +1059,9 @@ TEST_F(RTFImportTest, FormatsPastTheFontTableKeepTheirLettersAndLinks)
     rtf += "\\par " + tail + "\\par}";
     for (bool exported : { false, true }) {
         auto read = Import(rtf.c_str());
-        if (!exported)
+        if (!exported) {
             EXPECT_NE(std::string(TraceLog::GetLastLogEntry()).find("font table is full"), std::string::npos);
+        }
         if (exported) {
             read->MarkAll();
             const KwString written = read->ExtractRTFText();
