@@ -409,6 +409,12 @@ private:
         std::shared_ptr<FontFace> face;
     };
 
+    struct FamilyMatch {
+        bool installed = false;
+        std::string actual; // the family fontconfig lists
+        std::string added;  // of a family not installed: the families its configuration adds, with their bindings
+    };
+
     // The face fontconfig matches to the request, opened; the same face as another request's
     // where both come to the same file, size and synthesis.
     std::shared_ptr<FontFace> Match(const FontSpec& spec, std::string& faceKey)
@@ -418,7 +424,7 @@ private:
         const int weight = FcWeightFromOpenType(spec.weight <= 0 ? 400 : std::min(spec.weight, 1000));
         const int slant = spec.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN;
         std::shared_ptr<FtFile> file;
-        const Found& found = Find(match.actual, weight, slant, file);
+        const Found& found = Find(match, weight, slant, file);
         if (!file)
             return nullptr;
         bool embolden = spec.weight >= 600 && found.weight < FC_WEIGHT_DEMIBOLD;
@@ -459,12 +465,17 @@ private:
     }
 
     // The file of a family and style, asked of fontconfig once: every size of it, and a request
-    // that comes back after the kept faces let it go, takes the answer kept. Where the matched
-    // file cannot be opened (a font uninstalled while the program runs), the next match that
-    // opens is the answer. `file` is null when none opens.
-    const Found& Find(const std::string& family, int weight, int slant, std::shared_ptr<FtFile>& file)
+    // that comes back after the kept faces let it go, takes the answer kept. A family fontconfig
+    // does not list ends where the families its configuration adds lead, as every other such
+    // family with the same additions does: they share one answer, so that a document naming
+    // thousands of faces not installed asks once. Where the matched file cannot be opened (a font
+    // uninstalled while the program runs), the next match that opens is the answer. `file` is
+    // null when none opens.
+    const Found& Find(const FamilyMatch& match, int weight, int slant, std::shared_ptr<FtFile>& file)
     {
-        const std::string key = family + '\n' + std::to_string(weight) + '\n' + std::to_string(slant);
+        const std::string& family = match.actual;
+        const std::string key = (match.installed ? family : "\n" + match.added) + '\n' + std::to_string(weight) + '\n'
+            + std::to_string(slant);
         if (auto it = found_.find(key); it != found_.end()) {
             file = OpenFile(it->second.path, it->second.index);
             return it->second;
@@ -506,11 +517,6 @@ private:
         return found_[key] = found;
     }
 
-    struct FamilyMatch {
-        bool installed = false;
-        std::string actual; // the family fontconfig lists
-    };
-
     static bool Listed(const std::string& family)
     {
         FcPattern* pattern = FcPatternCreate();
@@ -539,12 +545,13 @@ private:
             FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
             FcValue value;
             FcValueBinding binding;
+            bool aliases = true;
             for (int i = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
-                if (binding != FcValueBindingStrong && binding != FcValueBindingSame)
-                    break;
-                std::string alias = reinterpret_cast<const char*>(value.u.s);
-                if (Listed(alias)) {
-                    match = { true, alias };
+                const std::string family = reinterpret_cast<const char*>(value.u.s);
+                match.added += family + '\t' + std::to_string(binding) + '\n';
+                aliases = aliases && (binding == FcValueBindingStrong || binding == FcValueBindingSame);
+                if (aliases && Listed(family)) {
+                    match = { true, family, {} };
                     break;
                 }
             }

@@ -39,6 +39,36 @@ TEST(FreetypeFonts, AFamilyAndStyleAreMatchedOnceWhateverTheSizesAndHowOftenThey
     EXPECT_GT(fonts->FacesOpened(), 3u * 389) << "every size was a request of its own";
 }
 
+// Faces not installed end at the fallback fontconfig gives them: a document that names thousands
+// of them asks fontconfig for a match once per style, and every one answers as the first did.
+TEST(FreetypeFonts, FacesNotInstalledShareOneMatchOfEachStyle)
+{
+    auto fonts = vivlet::MakeFreetypeFonts();
+    auto open = [&](const std::string& name, int weight) {
+        vivlet::FontSpec spec;
+        spec.face = name;
+        spec.height = -16;
+        spec.weight = weight;
+        return fonts->Open(spec);
+    };
+    const auto first = open("Nowhere Face 0", 400);
+    ASSERT_NE(first, nullptr);
+    for (int i = 1; i < 2000; ++i) {
+        const auto face = open("Nowhere Face " + std::to_string(i), i % 2 ? 700 : 400);
+        ASSERT_NE(face, nullptr) << i;
+        if (i % 2 == 0) {
+            EXPECT_EQ(face->Metrics().family, first->Metrics().family) << i;
+            EXPECT_EQ(face->Advance('x'), first->Advance('x')) << i;
+        }
+    }
+    EXPECT_EQ(fonts->FontMatches(), 2u) << "one match of each style";
+    // A family the configuration gives an alias of its own still gets that alias's face.
+    const auto mono = open("monospace", 400);
+    ASSERT_NE(mono, nullptr);
+    EXPECT_TRUE(mono->Metrics().fixedPitch);
+    EXPECT_FALSE(first->Metrics().fixedPitch);
+}
+
 // fontconfig of the test's own: two fonts copied into the test's home, the first of them removed
 // before anything opened it, as a font uninstalled while the program runs.
 class GoneFontFile : public testing::Test {
