@@ -237,16 +237,19 @@ private:
         return cache_.Add({ serial_, gi | advanceKey }, std::move(made));
     }
 
+    // The faces of one file share its character map: each chooses its own where another chose
+    // another (choosing costs more than the lookup).
     unsigned Index(char32_t ch)
     {
         FT_Face f = file_->face;
         if (metrics_.symbol && symbolMap_) {
-            FT_Set_Charmap(f, symbolMap_);
+            if (f->charmap != symbolMap_)
+                FT_Set_Charmap(f, symbolMap_);
             if (unsigned gi = FT_Get_Char_Index(f, 0xF000 + ch))
                 return gi;
             return FT_Get_Char_Index(f, ch);
         }
-        if (unicodeMap_)
+        if (unicodeMap_ && f->charmap != unicodeMap_)
             FT_Set_Charmap(f, unicodeMap_);
         return FT_Get_Char_Index(f, ch);
     }
@@ -412,7 +415,7 @@ private:
     struct FamilyMatch {
         bool installed = false;
         std::string actual; // the family fontconfig lists
-        std::string added;  // of a family not installed: the families its configuration adds, with their bindings
+        size_t fallback = 0; // of a family not installed: which list of families its configuration adds
     };
 
     // The face fontconfig matches to the request, opened; the same face as another request's
@@ -474,8 +477,8 @@ private:
     const Found& Find(const FamilyMatch& match, int weight, int slant, std::shared_ptr<FtFile>& file)
     {
         const std::string& family = match.actual;
-        const std::string key = (match.installed ? family : "\n" + match.added) + '\n' + std::to_string(weight) + '\n'
-            + std::to_string(slant);
+        const std::string key = (match.installed ? family : "\n" + std::to_string(match.fallback)) + '\n'
+            + std::to_string(weight) + '\n' + std::to_string(slant);
         if (auto it = found_.find(key); it != found_.end()) {
             file = OpenFile(it->second.path, it->second.index);
             return it->second;
@@ -546,15 +549,19 @@ private:
             FcValue value;
             FcValueBinding binding;
             bool aliases = true;
+            std::string added; // the families with their bindings
             for (int i = 1; FcPatternGetWithBinding(pattern, FC_FAMILY, i, &value, &binding) == FcResultMatch; ++i) {
                 const std::string family = reinterpret_cast<const char*>(value.u.s);
-                match.added += family + '\t' + std::to_string(binding) + '\n';
+                added += family + '\t' + std::to_string(binding) + '\n';
                 aliases = aliases && (binding == FcValueBindingStrong || binding == FcValueBindingSame);
                 if (aliases && Listed(family)) {
-                    match = { true, family, {} };
+                    match.installed = true;
+                    match.actual = family;
                     break;
                 }
             }
+            if (!match.installed)
+                match.fallback = fallbacks_.emplace(added, fallbacks_.size()).first->second;
             FcPatternDestroy(pattern);
         }
         families_[key] = match;
@@ -665,6 +672,7 @@ private:
     std::map<std::string, std::shared_ptr<FtFile>> files_;
     std::map<std::string, std::weak_ptr<FontFace>> faces_;
     std::map<std::string, Found> found_; // by family, weight and slant
+    std::map<std::string, size_t> fallbacks_; // the lists of families added to families not installed
     std::list<Kept> kept_; // most recently asked first
     std::unordered_map<std::string, std::list<Kept>::iterator> requests_;
     uint64_t opened_ = 0;
