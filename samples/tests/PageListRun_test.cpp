@@ -293,6 +293,11 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
         // The frame's end reaches the page current in a window of its own.
         {"the frame goes while a page a called page went to waits in its own window", {"M: gosub A",
              "A: goto AboutPage", "AboutPage: wait 100000"}, 60000, "AboutPage", {"A", "AboutPage"}},
+        // The page the project runs pumps the messages, whatever window it draws in.
+        {"a page with a window of its own waits for its posted message", {"M: gosub AboutPage; return",
+             "AboutPage: wait -1; wait 100; return"}, 60000, "", {"AboutPage"}},
+        {"the frame goes after a page a called page went to had its posted message", {"M: gosub A",
+             "A: goto AboutPage", "AboutPage: wait -1; wait 100000"}, 60000, "AboutPage", {"A", "AboutPage"}},
         {"the frame goes while the deepest of a chain of calls went to a page with a window of its own",
             {"M: gosub M; goto AboutPage", "AboutPage: wait 100000"}, 60000, "AboutPage", {"AboutPage"}},
         {"the frame goes while a called page waits in its own window", {"M: gosub AboutPage",
