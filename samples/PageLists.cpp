@@ -138,6 +138,32 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
     return WriteProjectArchive(spec);
 }
 
+std::vector<std::string> PagesCalledAtStart(const std::string& line, std::string& name)
+{
+    ListedPage page;
+    if (!ReadPage(line, page))
+        return {};
+    name = page.name;
+    const bool panels = std::strcmp(page.className, kWelcomeClass) == 0;
+    const bool finishes = std::strcmp(page.className, kClassMarks[0].className) == 0;
+    std::vector<std::string> called;
+    bool navigated = false;
+    std::istringstream steps(line.substr(line.find(':') + 1));
+    for (std::string text; std::getline(steps, text, ';');) {
+        std::istringstream words(text);
+        std::string verb, argument;
+        words >> verb >> argument;
+        if (verb == "wait")
+            break;
+        if (verb == "panel" && panels && argument != name)
+            called.push_back(argument);
+        if (!navigated && (verb == "gosub" || verb == "goto"))
+            called.push_back(argument);
+        navigated = navigated || verb == "gosub" || verb == "goto" || verb == "return" || (verb == "finish" && finishes);
+    }
+    return called;
+}
+
 std::vector<std::string> RandomPageList(std::mt19937& random)
 {
     // Plain pages by letter, and the two pages of the window table, which get a window of their own.

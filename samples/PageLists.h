@@ -19,6 +19,12 @@ namespace Sample {
 // The archive of the list; empty when a line cannot be read.
 std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines);
 
+// The page a line of the list is for (name), and the pages its start surely asks for: the panels it
+// opens before its first wait (where its class has panels), and the page of its first gosub or
+// goto among those steps, unless a return of its class comes before. Empty for a line that
+// cannot be read.
+std::vector<std::string> PagesCalledAtStart(const std::string& line, std::string& name);
+
 // A list of a few pages, plain, of the sample's classes or of the window table, whose steps mix
 // gosubs, returns, gotos, finishes, panels, waits and shows at random.
 std::vector<std::string> RandomPageList(std::mt19937& random);

@@ -1,12 +1,14 @@
 // The whole-run sweep, run by hand: `SweepSample <folder> <RunSample program> [copies [seconds
-// [jobs [seed [lists]]]]]`. Writes the sample into <folder>/intact, makes copies of it each changed
+// [jobs [seed [lists]]]]]`, where lists is a count or a file of lists. Writes the sample into <folder>/intact, makes copies of it each changed
 // at one script command (the command's record replaced by a copy of an earlier command's, picked at
 // random from every such pair by the seed), and as many projects again as lists asks for, each
 // written from a page list the seed makes (pages that gosub, return, go to, finish, wait and show
 // at random; the list is kept beside it as list.txt), and runs each whole and headless with the
 // program given (any build of RunSample, so that a build from before a change can be swept with
 // the same copies) for the seconds given, a few at once. A run that ends by a signal, that a sanitizer
-// reports, that outlives its time by 30 seconds or that grows past 2 GB resident is a finding:
+// reports, that outlives its time by 30 seconds or that grows past 2 GB resident is a finding, and
+// so is a run whose log names a page that started and never closed, or (for a list) a page that a
+// started page asked for at its start (a gosub, a goto, a panel) and that never started:
 // its copy is kept with its standard error (run.err), the others are removed. Prints one line per
 // finding and the count of each outcome; exits with 1 when anything was found.
 #include "PageLists.h"
@@ -20,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -27,6 +30,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -52,6 +56,7 @@ struct Copy {
     pid_t pid = -1;
     Clock::time_point started;
     std::string outcome;
+    std::string detail;
 };
 
 std::string ReadAll(const std::string& path)
@@ -100,32 +105,81 @@ void Besides(const std::string& intact, const std::string& folder)
             fs::copy_file(file.path(), folder + "/" + file.path().filename().string());
 }
 
-// The pages the run's log says started more often than they closed, by name.
-std::string UnclosedPages(const std::string& home)
-{
+// What the run's log says of the pages: how often each started less how often it closed, when
+// each first started and when the last line was written (milliseconds of the day).
+struct PageLog {
     std::map<std::string, int> open;
+    std::map<std::string, long> firstStart;
+    long last = 0;
+};
+
+long LineTime(const std::string& line)
+{
+    int hours = 0, minutes = 0, seconds = 0, ms = 0;
+    if (std::sscanf(line.c_str(), "%d:%d:%d.%d", &hours, &minutes, &seconds, &ms) != 4)
+        return -1;
+    return ((hours * 60L + minutes) * 60 + seconds) * 1000 + ms;
+}
+
+PageLog ReadPageLog(const std::string& home)
+{
+    PageLog log;
     std::error_code error;
     for (const fs::directory_entry& file : fs::directory_iterator(home + "/logs", error)) {
         std::ifstream in(file.path());
         for (std::string line; std::getline(in, line);) {
+            const long time = LineTime(line);
+            log.last = std::max(log.last, time);
             for (const auto& [what, count] : {std::pair{"Starting Page ", 1}, std::pair{"Closing Page ", -1}}) {
                 const size_t at = line.find(what);
                 if (at == std::string::npos)
                     continue;
                 const std::string rest = line.substr(at + std::strlen(what));
-                open[rest.substr(0, rest.find_first_of(" \r"))] += count;
+                const std::string name = rest.substr(0, rest.find_first_of(" \r"));
+                log.open[name] += count;
+                if (count > 0 && !log.firstStart.count(name))
+                    log.firstStart[name] = time;
             }
         }
     }
+    return log;
+}
+
+// The pages the log says started more often than they closed, by name.
+std::string UnclosedPages(const PageLog& log)
+{
     std::string unclosed;
-    for (const auto& [name, count] : open)
+    for (const auto& [name, count] : log.open)
         if (count > 0)
             unclosed += (unclosed.empty() ? "" : " ") + name;
     return unclosed;
 }
 
+// The pages of the list that a page which started asked for at its start (a gosub, a goto, a
+// panel) and that never started. A page that first started in the run's last two seconds is left
+// out: the run's end may take it before its requests are carried out.
+std::string CalledPagesNeverStarted(const std::string& list, const PageLog& log)
+{
+    constexpr long kEndMarginMs = 2000;
+    std::string missing;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::string name;
+        const std::vector<std::string> called = Sample::PagesCalledAtStart(line, name);
+        const auto started = log.firstStart.find(name);
+        if (started == log.firstStart.end() || started->second < 0 || started->second + kEndMarginMs > log.last)
+            continue;
+        for (const std::string& page : called)
+            if (!log.firstStart.count(page))
+                missing += (missing.empty() ? "" : ", ") + page + " (called by " + name + ")";
+    }
+    return missing;
+}
+
 // The outcome of an ended run: "ran" or what was found.
-std::string Outcome(int status, const std::string& errors, const std::string& home)
+// What was found is named in detail (which pages) where the outcome alone does not say.
+std::string Outcome(int status, const std::string& errors, const std::string& home, const std::string& list,
+    std::string& detail)
 {
     if (WIFSIGNALED(status))
         return std::string("signal ") + strsignal(WTERMSIG(status));
@@ -133,8 +187,13 @@ std::string Outcome(int status, const std::string& errors, const std::string& ho
         return "sanitizer";
     if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
         return "not started";
-    if (!UnclosedPages(home).empty())
+    const PageLog log = ReadPageLog(home);
+    detail = UnclosedPages(log);
+    if (!detail.empty())
         return "page never closed";
+    detail = list.empty() ? "" : CalledPagesNeverStarted(list, log);
+    if (!detail.empty())
+        return "called page never started";
     return "ran";
 }
 
@@ -152,7 +211,25 @@ int main(int argc, char** argv)
     const int seconds = argc > 4 ? std::atoi(argv[4]) : 25;
     const size_t jobs = argc > 5 ? std::max(1ul, std::strtoul(argv[5], nullptr, 10)) : 3;
     const unsigned seed = argc > 6 ? static_cast<unsigned>(std::strtoul(argv[6], nullptr, 10)) : 1;
-    const size_t lists = argc > 7 ? std::strtoul(argv[7], nullptr, 10) : 0;
+    // Lists given in a file (one page a line, a blank line between lists) are run instead of random ones.
+    std::vector<std::vector<std::string>> given;
+    if (argc > 7 && !std::isdigit(static_cast<unsigned char>(argv[7][0]))) {
+        std::ifstream in(argv[7]);
+        if (!in) {
+            std::fprintf(stderr, "SweepSample: cannot read the lists in %s\n", argv[7]);
+            return 2;
+        }
+        given.emplace_back();
+        for (std::string line; std::getline(in, line);) {
+            if (line.empty() && !given.back().empty())
+                given.emplace_back();
+            else if (!line.empty())
+                given.back().push_back(line);
+        }
+        if (given.back().empty())
+            given.pop_back();
+    }
+    const size_t lists = !given.empty() ? given.size() : argc > 7 ? std::strtoul(argv[7], nullptr, 10) : 0;
     if (seconds < 1 || seconds > 600) {
         std::fprintf(stderr, "SweepSample: seconds between 1 and 600\n");
         return 2;
@@ -195,7 +272,7 @@ int main(int argc, char** argv)
     }
     std::mt19937 listRandom(seed);
     for (size_t i = 0; i < lists; ++i) {
-        const std::vector<std::string> lines = Sample::RandomPageList(listRandom);
+        const std::vector<std::string> lines = given.empty() ? Sample::RandomPageList(listRandom) : given[i];
         Copy copy;
         copy.name = "list-" + std::to_string(i);
         copy.folder = root + "/" + copy.name;
@@ -224,7 +301,8 @@ int main(int argc, char** argv)
             Copy& copy = **it;
             int status = 0;
             if (waitpid(copy.pid, &status, WNOHANG) == copy.pid) {
-                copy.outcome = Outcome(status, ReadAll(copy.folder + "/run.err"), copy.folder + "/home");
+                copy.outcome = Outcome(status, ReadAll(copy.folder + "/run.err"), copy.folder + "/home", copy.list,
+                    copy.detail);
             } else if (ResidentKb(copy.pid) > kResidentLimitKb) {
                 copy.outcome = "grew past 2 GB";
             } else if (Clock::now() - copy.started > std::chrono::seconds(seconds + kGraceSeconds)) {
@@ -243,8 +321,8 @@ int main(int argc, char** argv)
             } else {
                 ++found;
                 if (!copy.list.empty())
-                    std::printf("SweepSample: %s: %s; the list:\n%s", copy.name.c_str(), copy.outcome.c_str(),
-                        copy.list.c_str());
+                    std::printf("SweepSample: %s: %s%s%s; the list:\n%s", copy.name.c_str(), copy.outcome.c_str(),
+                        copy.detail.empty() ? "" : ": ", copy.detail.c_str(), copy.list.c_str());
                 else
                     std::printf("SweepSample: %s: command %zu (%s) replaced by a copy of command %zu (%s): %s\n",
                         copy.name.c_str(), copy.site, script.ClassOf(copy.site).c_str(), copy.source,
