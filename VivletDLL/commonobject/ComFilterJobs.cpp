@@ -7,6 +7,7 @@
 
 #include "QXDebugMonitor.h"
 #include "TraceLogStd.h"
+#include "com/HResult.h"
 #include "com/Unknown.h"
 #include "mfc/CException.h"
 #include "win32/MessageSenders.h"
@@ -26,6 +27,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -681,7 +683,15 @@ void ComFilterJobs::PauseIfAsked()
     j.pauseUntil = 0;
 }
 
-void ComFilterJobs::Unfinished(ComFilterPicture* job, long result)
+void ComFilterJobs::NoteFailure(ComFilterPicture* job, const LifeWatch& watch, bool noMemory)
+{
+    // Held by the worker, the picture lives: its destructor waits for the worker to let it go.
+    std::lock_guard lock(J().lock);
+    if (J().current == job && watch.Alive())
+        job->m_failure = noMemory ? ComFilterPicture::Failure::NoMemory : ComFilterPicture::Failure::Failed;
+}
+
+void ComFilterJobs::Unfinished(ComFilterPicture* job, const LifeWatch& watch, long result)
 {
     Jobs& j = J();
     bool aborted;
@@ -692,9 +702,11 @@ void ComFilterJobs::Unfinished(ComFilterPicture* job, long result)
         aborted = job->m_abortRequested || job->m_lifeline.IsDead();
     }
     // Only an aborted calculation comes back by itself; a failing one waits for the next trigger.
-    if (!aborted)
+    if (!aborted) {
+        NoteFailure(job, watch, result == E_OUTOFMEMORY);
         TraceLog(1).Format(1, "ComFilterPicture %s: calculation failed (%ld), waiting for a change",
             job->GetName(), result);
+    }
     LetGo(job, aborted);
 }
 
@@ -730,6 +742,7 @@ void ComFilterJobs::LetGo(ComFilterPicture* job, bool again)
 
 void ComFilterJobs::Finished(ComFilterPicture* job)
 {
+    job->m_failure = ComFilterPicture::Failure::None;
     job->SetChanged();
     std::string name = job->GetName();
     if (!job->SendCalculated())
@@ -761,11 +774,17 @@ bool ComFilterJobs::Holds(ComFilterPicture* job, const LifeWatch& watch)
 // A picture that a handler deleted is not touched again, whichever thread deleted it.
 void ComFilterJobs::Calculate(ComFilterPicture* job, const LifeWatch& watch)
 {
-    long result = job->SyncBlit();
+    long result;
+    try {
+        result = job->SyncBlit();
+    } catch (...) {
+        NoteFailure(job, watch, ThrownNoMemory());
+        throw;
+    }
     if (!watch.Alive())
         return;
     if (result != 0)
-        Unfinished(job, result);
+        Unfinished(job, watch, result);
     else
         Finished(job);
 }
@@ -784,6 +803,19 @@ std::string ComFilterJobs::ThrownMessage()
         return e.what();
     } catch (...) {
         return "unknown";
+    }
+}
+
+bool ComFilterJobs::ThrownNoMemory()
+{
+    try {
+        throw;
+    } catch (CMemoryException*) {
+        return true;
+    } catch (const std::bad_alloc&) {
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 

@@ -76,6 +76,9 @@ public:
 
     // Inside a catch block: what the exception being handled says (a CException is deleted).
     static std::string ThrownMessage();
+    // Inside a catch block: whether the exception being handled tells of a lack of memory (it is
+    // left to the handler).
+    static bool ThrownNoMemory();
     // Answers the messages other threads sent to this one, while it waits for the worker.
     static void AnswerSentMessages();
     // Whether a wait of this thread for the render lock of `picture` must end: on the worker when
@@ -169,7 +172,9 @@ private:
     // Lets go of the job unless it was let go already: `again` queues it once more. A job whose
     // destructor waits is only let go. Wakes whoever waits for it.
     static void LetGo(ComFilterPicture* job, bool again = false);
-    static void Unfinished(ComFilterPicture* job, long result);
+    // A calculation of the job under way ended without a picture: the picture tells why.
+    static void NoteFailure(ComFilterPicture* job, const LifeWatch& watch, bool noMemory);
+    static void Unfinished(ComFilterPicture* job, const LifeWatch& watch, long result);
     static void Finished(ComFilterPicture* job);
     static void SendBusy(bool start);
     static void PauseIfAsked();

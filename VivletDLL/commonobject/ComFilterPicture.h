@@ -105,6 +105,11 @@ public:
     int GetCalculatePriority();
     // 0 idle, 1 queued, 2 calculating, 3 locked, 4 locked and queued, 5 locked while calculating.
     int GetJobState();
+    // Why the last calculation, on the worker or forced, ended without a picture: a render that
+    // failed or threw, not one that was told to stop. A host shows its words in place of the
+    // picture. The next calculation that finishes clears it.
+    enum class Failure { None, Failed, NoMemory };
+    Failure GetFailure() const { return m_failure.load(); }
 
     static void LockThread();
     static void UnlockThread();
@@ -349,6 +354,7 @@ private:
     int m_galleryId = -1;
     double m_dpi = 96.0;
     std::atomic<bool> m_blitCancelled = false;
+    std::atomic<Failure> m_failure = Failure::None;
     bool m_previewFilterMode = false;
     std::set<std::string> m_requestedDispatchers;
 

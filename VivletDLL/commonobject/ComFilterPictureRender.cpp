@@ -7,6 +7,7 @@
 #include "commonobject/CommonObjectEventManager.h"
 #include "imaging/PicQuickScale.h"
 
+#include "com/HResult.h"
 #include "mfc/CException.h"
 
 #include "TraceLogStd.h"
@@ -625,6 +626,7 @@ int ComFilterPicture::ForceCalc()
     bool failed = false;
     if (IAnimFilterSource* stage = m_sourceStage.load()) {
         std::string thrown;
+        long result = 0;
         try {
             bool changed = false;
             int seen = m_seenGeneration;
@@ -632,11 +634,13 @@ int ComFilterPicture::ForceCalc()
             if (!watch.Alive())
                 return 0;
             m_seenGeneration = seen;
-            failed = SyncBlit() != 0;
+            result = SyncBlit();
+            failed = result != 0;
             if (!watch.Alive())
                 return 0;
             SetChanged();
         } catch (...) {
+            result = ComFilterJobs::ThrownNoMemory() ? E_OUTOFMEMORY : E_FAIL;
             thrown = ComFilterJobs::ThrownMessage();
         }
         if (!watch.Alive())
@@ -646,6 +650,11 @@ int ComFilterPicture::ForceCalc()
             TraceLog(1).Format(1, "ComFilterPicture %s: forced calculation failed by an exception (%s)", GetName(),
                 thrown.c_str());
         }
+        // A calculation told to stop says nothing of the picture.
+        if (!m_blitCancelled)
+            m_failure = !failed             ? Failure::None
+                : result == E_OUTOFMEMORY ? Failure::NoMemory
+                                          : Failure::Failed;
     }
     return m_blitCancelled || failed ? 0 : 1;
 }

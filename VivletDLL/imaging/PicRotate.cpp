@@ -357,6 +357,7 @@ bool PicRotate::PrepareWork(int width, int height)
         CExceptionGuard guard(e);
         delete m_work;
         m_work = nullptr;
+        NoteNoMemory();
         return false;
     }
     return m_work->GetXSize() == width && m_work->GetYSize() == height;

@@ -141,9 +141,10 @@ bool PictureCalc::PreparePicture(PDibPicture** result, const Source& source, con
     PDibPicture* picture = *result;
     if (!picture) {
         // Without the memory for it the out-pointer stays null.
-        return NoMemoryThrown([&] {
+        m_noMemory = !NoMemoryThrown([&] {
             *result = new PDibPicture(a.bits, std::max(a.width, 1), std::max(a.height, 1), a.withData, a.withMask);
         });
+        return !m_noMemory;
     }
     BITMAPINFOHEADER* colour = picture->GetPic();
     bool sameSize = picture->GetXSize() == a.width && picture->GetYSize() == a.height;
@@ -153,7 +154,8 @@ bool PictureCalc::PreparePicture(PDibPicture** result, const Source& source, con
     if (aliased && (!reuse || !WorksInPlace()))
         return false;
     // Without the memory the existing picture is left empty.
-    return reuse || NoMemoryThrown([&] { picture->Reinit(a.bits, a.width, a.height, a.withData, a.withMask, 0); });
+    m_noMemory = !reuse && !NoMemoryThrown([&] { picture->Reinit(a.bits, a.width, a.height, a.withData, a.withMask, 0); });
+    return !m_noMemory;
 }
 
 bool PictureCalc::PrepareDibs(BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask, const Source& source,
@@ -187,6 +189,7 @@ bool PictureCalc::PrepareDibs(BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER*
         if (!outs[k] || keep[k] || !wanted[k])
             continue;
         if (!NoMemoryThrown([&] { *outs[k] = PDibPicture::CreateDib(depth[k], a.width, a.height); })) {
+            m_noMemory = true;
             for (int made = 0; made < k; ++made)
                 if (outs[made] && !keep[made]) {
                     PDibPicture::DeleteDib(*outs[made]);
@@ -215,6 +218,7 @@ int PictureCalc::Run(const Source& source, BITMAPINFOHEADER* resultColour, BITMA
 
 int PictureCalc::Do(PDibPicture* source, PDibPicture** result)
 {
+    m_noMemory = false;
     if (!source || !result)
         return -1;
     Source s{source->GetPic(), source->GetDataRowTable(), source->GetMask(), source->GetMaskRowTable()};
@@ -239,6 +243,7 @@ int PictureCalc::Do(PDibPicture* source, PDibPicture** result)
 
 int PictureCalc::Do(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPicture** result)
 {
+    m_noMemory = false;
     if (!result || !PlanesFit(colour, mask))
         return -1;
     std::vector<uint8_t*> colourRows = RowsOf(colour), maskRows = RowsOf(mask);
@@ -261,6 +266,7 @@ int PictureCalc::Do(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, PDibPictur
 
 int PictureCalc::Do(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAPINFOHEADER** resultMask)
 {
+    m_noMemory = false;
     if (!source)
         return -1;
     Source s{source->GetPic(), source->GetDataRowTable(), source->GetMask(), source->GetMaskRowTable()};
@@ -275,6 +281,7 @@ int PictureCalc::Do(PDibPicture* source, BITMAPINFOHEADER** resultColour, BITMAP
 int PictureCalc::Do(BITMAPINFOHEADER* colour, BITMAPINFOHEADER* mask, BITMAPINFOHEADER** resultColour,
     BITMAPINFOHEADER** resultMask)
 {
+    m_noMemory = false;
     if (!PlanesFit(colour, mask))
         return -1;
     std::vector<uint8_t*> colourRows = RowsOf(colour), maskRows = RowsOf(mask);

@@ -20,6 +20,8 @@ public:
     // Asked between the result's rows (or lines) by the filters that take long; once it answers
     // true the filter stops where it is and its call answers 1, the result's pixels unfinished.
     void SetAbortCheck(std::function<bool()> check) { m_abortCheck = std::move(check); }
+    // Whether the last call refused for want of the memory for its result.
+    bool RanOutOfMemory() const { return m_noMemory; }
 
 protected:
     int Do(PDibPicture* source, PDibPicture** result);
@@ -47,9 +49,12 @@ protected:
     // take their source as their result.
     virtual bool WorksInPlace() const { return false; }
     bool Aborted() const { return m_abortCheck && m_abortCheck(); }
+    // A filter whose own work buffers could not be made refuses for want of memory.
+    void NoteNoMemory() { m_noMemory = true; }
 
 private:
     std::function<bool()> m_abortCheck;
+    bool m_noMemory = false;
     struct Source;
     struct Answer;
     int Ask(const Source& source, int hotX, int hotY, int origWidth, int origHeight, Answer& answer);

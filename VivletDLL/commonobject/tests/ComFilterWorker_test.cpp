@@ -2,6 +2,7 @@
 #include "FilterPictureFixtures.h"
 #include "ForkedProcesses.h"
 
+#include "com/HResult.h"
 #include "imaging/PicScale.h"
 #include "pages/Page.h"
 #include "mfc/CException.h"
@@ -12,8 +13,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
+#include <new>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -427,6 +431,60 @@ TEST_F(ComFilterWorker, AChainThatThrowsFailsItsCalculationOnly)
         ASSERT_TRUE(host.WaitCalculated(before + 3));
         EXPECT_EQ(host.Calculated().back(), p.picture.get());
     }
+}
+
+// A render that fails on the worker leaves the picture saying why, lack of memory apart from the
+// rest, so a host can say so in place of the picture; an abort says nothing, and the next
+// finished calculation clears it. A forced calculation tells the same.
+TEST_F(ComFilterWorker, AFailedCalculationTellsWhy)
+{
+    using Failure = ComFilterPicture::Failure;
+    struct Case {
+        const char* name;
+        std::function<HRESULT()> fail;
+        Failure told;
+    };
+    const Case cases[] = {
+        { "memory exception", []() -> HRESULT { AfxThrowMemoryException(); }, Failure::NoMemory },
+        { "bad_alloc", []() -> HRESULT { throw std::bad_alloc(); }, Failure::NoMemory },
+        { "answers E_OUTOFMEMORY", [] { return E_OUTOFMEMORY; }, Failure::NoMemory },
+        { "answers a failure", [] { return HRESULT(1); }, Failure::Failed },
+        { "other exception", []() -> HRESULT { throw std::runtime_error("filter broke"); }, Failure::Failed },
+    };
+    for (const Case& c : cases) {
+        for (bool forced : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (forced ? ", forced" : ", on the worker"));
+            StagedPicture p("fails");
+            p.stage.render = [&](int, int, uint8_t**, uint8_t**) { return c.fail(); };
+            if (forced) {
+                EXPECT_EQ(p.picture->ForceCalc(), 0);
+            } else {
+                p.Change();
+                ASSERT_TRUE(Eventually([&] { return p.stage.renders == 1 && p.picture->GetJobState() == 0; }));
+            }
+            EXPECT_EQ(p.picture->GetFailure(), c.told);
+            p.Unblock();
+            const size_t before = host.Calculated().size();
+            if (forced) {
+                EXPECT_EQ(p.picture->ForceCalc(), 1);
+            } else {
+                p.Change();
+                ASSERT_TRUE(host.WaitCalculated(before + 1));
+            }
+            EXPECT_EQ(p.picture->GetFailure(), Failure::None) << "a finished calculation clears it";
+        }
+    }
+    // An aborted calculation is no failure of the picture.
+    Latch latch;
+    StagedPicture p("aborted");
+    p.Block(latch);
+    p.Change();
+    latch.WaitEntered();
+    p.picture->LockChain();
+    EXPECT_GE(p.stage.aborts, 1);
+    EXPECT_EQ(p.picture->GetFailure(), Failure::None);
+    p.Unblock();
+    p.picture->UnlockChain(0);
 }
 
 // Once stopped, the worker never comes back in the process: these run in a child of their own.

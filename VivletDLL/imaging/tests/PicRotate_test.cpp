@@ -188,8 +188,8 @@ TEST(PicRotate, KeepsALargerResultAndReusesItsWorkPicture)
 }
 
 // Without the memory for its work picture a turn is refused as any other is, nothing thrown, and
-// the rotator turns a small picture afterwards. The child process gets 64 MB more address space
-// than it holds: a 3000 x 3000 picture turned by 30 degrees needs some 200 MB of work picture.
+// says it ran out of memory; the rotator turns a small picture afterwards. The child process gets
+// 64 MB more address space than it holds: a 3000 x 3000 picture turned by 30 degrees needs some 200 MB of work picture.
 TEST(PicRotate, ATurnWithoutMemoryForItsWorkIsRefused)
 {
     if (VIVLET_UNDER_SANITIZER)
@@ -202,9 +202,9 @@ TEST(PicRotate, ATurnWithoutMemoryForItsWorkIsRefused)
             return 1;
         try {
             PDibPicture* result = nullptr;
-            if (f.Rotate(large.get(), &result, 30) != -1 || result)
+            if (f.Rotate(large.get(), &result, 30) != -1 || result || !f.RanOutOfMemory())
                 return 2;
-            if (f.Rotate(small.get(), &result, 30) != 0 || !result)
+            if (f.Rotate(small.get(), &result, 30) != 0 || !result || f.RanOutOfMemory())
                 return 3;
             delete result;
         } catch (...) {
