@@ -203,6 +203,16 @@ public:
         Page::PostInitHook();
         ShowPhotograph();
     }
+    // A photograph the worker could not calculate for want of memory is said too large, as one
+    // the page could not make; the empty picture shows nothing.
+    void DuringRunLoopHookBefore(unsigned long time) override
+    {
+        Page::DuringRunLoopHookBefore(time);
+        if (m_filtered && m_filtered->GetFailure() == ComFilterPicture::Failure::NoMemory) {
+            m_filtered = nullptr;
+            Say(kTooLargeForMemory);
+        }
+    }
 
 private:
     void PreparePhotograph(Project* project)
@@ -246,6 +256,7 @@ private:
         }
         project->AddPicture(picture);
         DeletePicOnPageDestruct(picture);
+        m_filtered = picture;
         AddObject("Photograph", Sample::kPhotographName, Sample::kPhotographX, Sample::kPhotographY, nullptr,
             Sample::kPhotographZ, 0, 0, 0, nullptr);
     }
@@ -260,6 +271,8 @@ private:
     PDibPicture* m_photo = nullptr;
     const char* m_refusal = nullptr;
     IUnknown* m_chain = nullptr;
+    // The filtered picture, until its failure was said; the page deletes it.
+    ComFilterPicture* m_filtered = nullptr;
 };
 
 Page* MakeFarewellPage(AniWindow* window, Project* project, Page* mother, int x, int y, short zOrder,

@@ -283,11 +283,13 @@ public:
     {
         BOOL more = SampleTour::OnIdle(count);
         Page* page = GetProject() ? GetProject()->GetCurrentPage() : nullptr;
-        if (!page || inspected || std::strcmp(page->GetPageName(), "Farewell") != 0)
+        if (!page || std::strcmp(page->GetPageName(), "Farewell") != 0)
             return more;
-        if (!looked)
-            caption = page->GetText(Sample::kCaption).GetString();
+        // The words the page said last: a calculation that fails is said after the page began.
+        caption = page->GetText(Sample::kCaption).GetString();
         looked = true;
+        if (inspected)
+            return more;
         auto* filtered = dynamic_cast<ComFilterPicture*>(
             page->GetProject()->Pic(Sample::kPhotographName, page->GetScreen(), 0));
         if (!filtered)
@@ -299,9 +301,10 @@ public:
         const int state = filtered->GetJobState();
         if (watch.calculated.load() == 0 && state != 1 && state != 2)
             return more;
-        for (int i = 0; i < 1800 && watch.calculated.load() == 0; ++i)
+        for (int i = 0; i < 1800 && watch.calculated.load() == 0 && filtered->GetFailure() == ComFilterPicture::Failure::None; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         inspected = true;
+        failure = filtered->GetFailure();
         if (watch.calculated.load() == 0)
             return more;
         ComFilterPicture::BlitLocker locked(filtered);
@@ -353,6 +356,7 @@ public:
     int worstShown = 0;
 
     PhotographWatch watch;
+    ComFilterPicture::Failure failure = ComFilterPicture::Failure::None;
     bool looked = false;
     bool inspected = false;
     std::string caption;
@@ -413,7 +417,8 @@ TEST_P(SamplePhotograph, IsShownTurnedOrRefusedInWords)
     }
 }
 
-// A photograph the memory cannot hold is refused in words, and the presentation goes on to its end.
+// A photograph the memory cannot hold is refused in words, and the presentation goes on to its
+// end: whether the page cannot make its picture, or the worker cannot calculate the turned one.
 TEST(SamplePhotographMemory, APhotographTheMemoryCannotHoldIsSaidTooLarge)
 {
     if (VIVLET_UNDER_SANITIZER)
@@ -421,15 +426,24 @@ TEST(SamplePhotographMemory, APhotographTheMemoryCannotHoldIsSaidTooLarge)
     std::string home = std::getenv("VIVLET_HOME");
     ASSERT_TRUE(Sample::WriteSampleProject(home, 640, 480, "Farewell"));
     Sparse(8192, 8192)(home + "/" + Sample::kPhotograph);
-    // Room for the file's pixels (192 MB) but not for the picture made of them besides.
-    for (rlim_t room : { rlim_t(120) << 20, rlim_t(300) << 20 })
+    // Room for the file's pixels (192 MB) but not for the picture made of them besides; then room
+    // for the page's picture (256 MB) but not for the chain's copy of it and the turned picture.
+    const struct {
+        rlim_t room;
+        bool onTheWorker;
+    } rooms[] = { { rlim_t(120) << 20, false }, { rlim_t(300) << 20, false }, { rlim_t(550) << 20, true },
+        { rlim_t(650) << 20, true } };
+    for (auto [room, onTheWorker] : rooms)
         EXPECT_TRUE(RunInChildren(1, [&](int) {
             PhotographTour tour(home + "/" + Sample::kArchiveName);
             if (!tour.InitInstance() || !LimitAddressSpaceToHeldAnd(room))
                 return 1;
             if (tour.Run() != Sample::kLeftAloneResult)
                 return 2;
-            return tour.caption == kWords[3] ? 0 : 3;
+            if (tour.caption != kWords[3])
+                return 3;
+            const bool failedOnTheWorker = tour.failure == ComFilterPicture::Failure::NoMemory;
+            return failedOnTheWorker == onTheWorker && tour.watch.calculated.load() == 0 ? 0 : 4;
         })) << (room >> 20) << " MB";
 }
 

@@ -1,15 +1,18 @@
 #include "SampleFilterChain.h"
 
+#include "com/HResult.h"
 #include "commonobject/IAnimFilter.h"
 #include "imaging/PDibPicture.h"
 #include "imaging/PicRotate.h"
 #include "imaging/PicScale.h"
+#include "mfc/CException.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 namespace {
 
@@ -124,18 +127,32 @@ public:
         }
         if (!source || inWidth <= 0 || inHeight <= 0)
             return 1;
-        PDibPicture input(24, inWidth, inHeight, 1, 1);
-        if (input.GetXSize() != inWidth || input.GetYSize() != inHeight)
+        // Short of memory for the input or the result, the chain answers so, and its picture tells
+        // the host.
+        std::unique_ptr<PDibPicture> input;
+        try {
+            input = std::make_unique<PDibPicture>(24, inWidth, inHeight, 1, 1);
+        } catch (CMemoryException* e) {
+            CExceptionGuard guard(e);
+            return E_OUTOFMEMORY;
+        } catch (const std::bad_alloc&) {
+            return E_OUTOFMEMORY;
+        }
+        if (input->GetXSize() != inWidth || input->GetYSize() != inHeight)
             return 1;
         HRESULT r = source->RenderRegion(
-            0, 0, 0, 0, inWidth, inHeight, input.GetDataRowTable(), input.GetMaskRowTable());
+            0, 0, 0, 0, inWidth, inHeight, input->GetDataRowTable(), input->GetMaskRowTable());
         if (r != 0)
             return r;
         if (m_aborted)
             return 1;
-        std::unique_ptr<PDibPicture> result(Filter(input));
-        if (!result || m_aborted)
+        bool noMemory = false;
+        std::unique_ptr<PDibPicture> result(Filter(*input, noMemory));
+        input.reset();
+        if (m_aborted)
             return 1;
+        if (!result)
+            return noMemory ? E_OUTOFMEMORY : 1;
         auto** data = static_cast<uint8_t**>(dataRows);
         auto** mask = static_cast<uint8_t**>(maskRows);
         if (srcX < 0 || srcY < 0 || dstX < 0 || dstY < 0)
@@ -196,7 +213,8 @@ public:
 
 protected:
     virtual void ResultSize(int width, int height, int& outWidth, int& outHeight) = 0;
-    virtual PDibPicture* Filter(PDibPicture& input) = 0;
+    // Null when the filter did not finish; `noMemory` tells when it lacked the memory for it.
+    virtual PDibPicture* Filter(PDibPicture& input, bool& noMemory) = 0;
     // A filter asks between its rows, so that an abort stops it within a row.
     void StopOnAbort(PictureCalc& filter)
     {
@@ -204,10 +222,11 @@ protected:
     }
     // A filter's result is handed on only when the filter answered that it finished it: a refused
     // or stopped one is no picture of the input.
-    static PDibPicture* Finished(int answer, PDibPicture* result)
+    static PDibPicture* Finished(const PictureCalc& filter, int answer, PDibPicture* result, bool& noMemory)
     {
         if (answer == 0)
             return result;
+        noMemory = filter.RanOutOfMemory();
         delete result;
         return nullptr;
     }
@@ -231,7 +250,7 @@ protected:
         outWidth = SampleFilterChain::ScaledSide(width);
         outHeight = SampleFilterChain::ScaledSide(height);
     }
-    PDibPicture* Filter(PDibPicture& input) override
+    PDibPicture* Filter(PDibPicture& input, bool& noMemory) override
     {
         int width, height;
         ResultSize(input.GetXSize(), input.GetYSize(), width, height);
@@ -239,7 +258,7 @@ protected:
         PicScale scale;
         StopOnAbort(scale);
         const int answer = scale.Scale(&input, &result, width, height);
-        return Finished(answer, result);
+        return Finished(scale, answer, result, noMemory);
     }
 };
 
@@ -253,13 +272,13 @@ protected:
         if (!PicRotate::CanTurn(width, height, SampleFilterChain::kAngle, &outWidth, &outHeight))
             outWidth = width, outHeight = height;
     }
-    PDibPicture* Filter(PDibPicture& input) override
+    PDibPicture* Filter(PDibPicture& input, bool& noMemory) override
     {
         PDibPicture* result = nullptr;
         PicRotate rotate;
         StopOnAbort(rotate);
         const int answer = rotate.Rotate(&input, &result, SampleFilterChain::kAngle);
-        return Finished(answer, result);
+        return Finished(rotate, answer, result, noMemory);
     }
 };
 
