@@ -411,8 +411,10 @@ TEST(SharedRecord, ProgramsOfEqualIdsInTwoPidNamespacesShareTheLock)
             "expect-datapaths", std::to_string(2 * kPaths + 1)}));
     }
     std::ofstream(dir + "start").put('1');
+    // Two minutes each only a hang takes: under the sanitizers on a loaded machine the two
+    // writers' 80 locked writes took over 60 s.
     for (pid_t writer : writers)
-        EXPECT_EQ(WaitHelperFor(writer, 60), 0) << "3: an added datapath was lost, or the list is short";
+        EXPECT_EQ(WaitHelperFor(writer, 120), 0) << "3: an added datapath was lost, or the list is short";
     EXPECT_EQ(home.Product("Datapaths", "Path#"), std::to_string(2 * kPaths + 1));
     std::set<std::string> paths;
     for (int i = 1; i <= 2 * kPaths; ++i)
