@@ -507,6 +507,27 @@ int OnXError(::Display* display, XErrorEvent* e)
     return 0;
 }
 
+void OnWriteToAGonePeer(int)
+{
+}
+
+// A write to a display that has just gone (its socket closed between the library's look and its
+// write) raises SIGPIPE, which ended the program by the signal before the library could see the
+// connection lost and end it in words. With a handler that does nothing the write fails with
+// EPIPE and the library goes on to OnXConnectionLost. A handler, not SIG_IGN: programs this one
+// starts get the signal's default back. A handler the program set itself is kept.
+void LetWritesToAGonePeerFail()
+{
+    struct sigaction current {};
+    if (sigaction(SIGPIPE, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
+        return;
+    struct sigaction quiet {};
+    quiet.sa_handler = OnWriteToAGonePeer;
+    sigemptyset(&quiet.sa_mask);
+    quiet.sa_flags = SA_RESTART;
+    sigaction(SIGPIPE, &quiet, nullptr);
+}
+
 int OnXConnectionLost(::Display* display)
 {
     // A message box's child process, forked from ours, only ends: locks another thread of ours
@@ -649,6 +670,7 @@ extern "C" __attribute__((visibility("default"))) vivlet::DisplayBackend* Vivlet
     pthread_once(&boxes, [] { pthread_atfork(nullptr, nullptr, EndBoxWithItsParent); });
     // Before SDL opens the display: SDL's own handler passes errors on to the one it found.
     g_displayProcess = getpid();
+    LetWritesToAGonePeerFail();
     XSetErrorHandler(OnXError);
     XSetIOErrorHandler(OnXConnectionLost);
     int opened = 0;

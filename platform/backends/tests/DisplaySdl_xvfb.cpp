@@ -22,19 +22,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -423,6 +429,64 @@ TEST(DisplaySdl, AProgramWithABoxUpEndsWhenItsDisplayGoes)
     EXPECT_TRUE(WindowsShow(xvfb.Name(), 2, std::chrono::seconds(20))) << "the window and its box";
     xvfb.Kill();
     EXPECT_TRUE(Ends(child, std::chrono::seconds(20)));
+}
+
+// The display goes while the program is not reading from it, and the program's next words to it
+// are a write: the write fails and the program ends by itself, saying why, never by the signal
+// that a write to a gone peer raises.
+TEST(DisplaySdl, AWriteToADisplayThatWentEndsTheProgramInWords)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    DeclareKilledProcesses();
+    PrivateXvfb xvfb;
+    ASSERT_FALSE(xvfb.Name().empty()) << "Xvfb did not start";
+    const std::string home = std::getenv("VIVLET_HOME");
+    const std::string gone = home + "/display-gone";
+    const std::string errors = home + "/display-gone-errors";
+    pid_t child = fork();
+    if (child == 0) {
+        int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        setenv("DISPLAY", xvfb.Name().c_str(), 1);
+        execl(BOXED_WINDOW, BOXED_WINDOW, "--after", gone.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(WindowsShow(xvfb.Name(), 1, std::chrono::seconds(120))) << "the window";
+    xvfb.Kill();
+    std::ofstream(gone).put('1');
+    int status = 0;
+    ASSERT_TRUE(Ends(child, std::chrono::seconds(120), &status));
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+    std::ifstream said(errors);
+    const std::string text((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("the connection to the display"), std::string::npos) << text;
+}
+
+// Once the program has its display, a write to a peer that went (the display's socket closed
+// under the library's write, a pipe whose reader ended) fails with EPIPE instead of ending the
+// program by SIGPIPE; a program it starts has the signal's default.
+TEST(DisplaySdl, AWriteToAPeerThatWentFailsWithoutEndingTheProgram)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display";
+    HWND hwnd = ShownWindow("PeerThatWent");
+    ASSERT_NE(hwnd, nullptr);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    errno = 0;
+    EXPECT_EQ(write(ends[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    close(ends[1]);
+    int code = -1;
+    const std::string ignored = vivlet::test::CommandOutput("grep '^SigIgn' /proc/self/status", code);
+    ASSERT_EQ(code, 0);
+    const unsigned long mask = std::stoul(ignored.substr(ignored.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(mask & (1ul << (SIGPIPE - 1)), 0ul) << ignored;
+    DestroyWindow(hwnd);
 }
 
 // A name list holds what other programs put there: entries without a scheme, other schemes and
