@@ -433,7 +433,9 @@ TEST(SamplePhotographMemory, APhotographTheMemoryCannotHoldIsSaidTooLarge)
         bool onTheWorker;
     } rooms[] = { { rlim_t(120) << 20, false }, { rlim_t(300) << 20, false }, { rlim_t(550) << 20, true },
         { rlim_t(650) << 20, true } };
-    for (auto [room, onTheWorker] : rooms)
+    for (const auto& row : rooms) {
+        const rlim_t room = row.room;
+        const bool onTheWorker = row.onTheWorker;
         EXPECT_TRUE(RunInChildren(1, [&](int) {
             PhotographTour tour(home + "/" + Sample::kArchiveName);
             if (!tour.InitInstance() || !LimitAddressSpaceToHeldAnd(room))
@@ -445,6 +447,7 @@ TEST(SamplePhotographMemory, APhotographTheMemoryCannotHoldIsSaidTooLarge)
             const bool failedOnTheWorker = tour.failure == ComFilterPicture::Failure::NoMemory;
             return failedOnTheWorker == onTheWorker && tour.watch.calculated.load() == 0 ? 0 : 4;
         })) << (room >> 20) << " MB";
+    }
 }
 
 // A strip of a pixel's thickness costs little: it is shown turned in an address space that holds
