@@ -161,12 +161,16 @@ function(vivlet_fuzz name)
   endif()
 endfunction()
 
-# vivlet_bench(<name> SOURCES ... [LIBS ...])
-# A Google Benchmark program, built by the default preset only and run by tools/bench.
+# vivlet_bench(<name> SOURCES ... [LIBS ...] [HEADLESS_MAIN])
+# A Google Benchmark program, built by the default preset only and run by tools/bench. With
+# HEADLESS_MAIN its main is fixtures/HeadlessBenchMain.cpp: the scenes run on the headless display.
 function(vivlet_bench name)
-  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(B "HEADLESS_MAIN" "" "SOURCES;LIBS" ${ARGN})
   if(NOT VIVLET_BENCH)
     return()
+  endif()
+  if(B_HEADLESS_MAIN)
+    list(APPEND B_SOURCES ${CMAKE_SOURCE_DIR}/fixtures/HeadlessBenchMain.cpp)
   endif()
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)

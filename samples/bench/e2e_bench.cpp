@@ -107,12 +107,3 @@ void BM_SampleTick(benchmark::State& state)
 BENCHMARK(BM_SampleTick)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("VIVLET_DISPLAY", "headless", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

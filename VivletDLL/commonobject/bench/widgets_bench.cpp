@@ -128,12 +128,3 @@ void BM_ScrollLineByLine(benchmark::State& state)
 BENCHMARK(BM_ScrollLineByLine)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("VIVLET_DISPLAY", "headless", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

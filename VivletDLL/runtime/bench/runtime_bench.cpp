@@ -237,12 +237,3 @@ void BM_AnimationCycle200_Floor(benchmark::State& state)
 BENCHMARK(BM_AnimationCycle200_Floor)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    setenv("VIVLET_DISPLAY", "headless", 0);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
