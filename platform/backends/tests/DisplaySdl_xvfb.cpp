@@ -573,6 +573,8 @@ TEST_F(SdlDrop, ADropWhoseSourceRefusesOrGoesDeliversNothing)
         }
         // The next drop arrives, and it alone, once the failed one has gone by.
         EXPECT_EQ(DropAnswer(at, "uris", next, ""), "finished accepted\n");
+        // The source hears the drop taken before the window's turn to receive it has come.
+        PumpWhile([&] { return windows->right.drops < drops + 1; });
         EXPECT_EQ(windows->right.drops, drops + 1);
         EXPECT_EQ(windows->right.last, "/tmp/next.png");
         EXPECT_EQ(windows->right.texts.size(), texts);
