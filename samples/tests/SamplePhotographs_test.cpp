@@ -278,7 +278,9 @@ std::ostream& operator<<(std::ostream& out, const Row& row)
 // page until then), the filtered picture and its source; or the caption's words.
 class PhotographTour : public SampleTour {
 public:
-    explicit PhotographTour(std::string archive) : SampleTour(std::move(archive), "", std::chrono::minutes(3)) { }
+    // The sample ends by itself; the limit only ends a run that hangs, past any load's pace (a run
+    // beside a busy machine took nearly four minutes on a loaded one) and past ctest's own limit.
+    explicit PhotographTour(std::string archive) : SampleTour(std::move(archive), "", std::chrono::minutes(10)) { }
     BOOL OnIdle(LONG count) override
     {
         BOOL more = SampleTour::OnIdle(count);
