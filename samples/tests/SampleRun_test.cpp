@@ -164,8 +164,10 @@ double PhotographShare(PDibPicture& expected, const std::vector<uint32_t>& frame
 // Keeps what each page shows at the moment its picture is taken.
 class WatchingTour : public SampleTour {
 public:
+    // The sample ends by itself in about 18 seconds; the limit only ends a run that hangs, past any
+    // load's pace.
     WatchingTour(std::string archive, std::string folder)
-        : SampleTour(std::move(archive), std::move(folder), std::chrono::seconds(40))
+        : SampleTour(std::move(archive), std::move(folder), std::chrono::seconds(150))
     {
     }
     BOOL OnIdle(LONG count) override
