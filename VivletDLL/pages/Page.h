@@ -345,6 +345,9 @@ public:
     // after kMaxPageDepth steps).
     Page* GetOutermostPage();
     static constexpr int kMaxPageDepth = 64;
+    // The child pages open at once in all, whatever made them and when: past it a child page asked
+    // for is not made, as a page not found.
+    static constexpr int kMaxLiveChildPages = 2048;
     // The button that shows this child page on its mother; null for other pages.
     OnButton* GetMyOnButton() const { return m_myOnButton; }
     // The showing button is going.
@@ -799,6 +802,13 @@ private:
         Page* previous, bool show);
     // From construction by CreatePage until CreatePage returns the page.
     bool m_underWay = false;
+    // Counted among the live child pages (the mother link may be gone by the time the page goes).
+    bool m_countedChild = false;
+    // A child page about to be made takes a place among the live child pages, or false (told once
+    // while the bound is reached) when none is left; a counted page gives its place back as it goes.
+    static bool MayOpenChildPage(const char* pageName);
+    void CountLiveChildPage();
+    void ForgetLiveChildPage();
     // The previous page makes way for this one; a page that fails to initialise gives it back.
     void DeactivatePrevious(SoundServer* server);
     // A page whose initialisation threw goes at once; its slot and the previous page are left as

@@ -25,10 +25,17 @@
 #include "win32/Window.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
+
+// The child pages open in all: pages that open pages tick after tick, each bound within its own
+// making, would grow without end, each holding a screen of its size.
+std::atomic<int> g_liveChildPages{0};
+std::atomic<bool> g_toldChildPages{false};
 
 constexpr const char kPageWindowClass[] = "Ferrovanta";
 
@@ -164,7 +171,8 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
         QXDebugMonitor("VivletDLL_Page", "Page %s not opened: %s, return to previous page", pageName, why);
         return nullptr;
     }
-    if (!DynaSeq::CountPageMade(pageName))
+    // A child page refused for want of a place is not counted among the pages made.
+    if ((mother && !MayOpenChildPage(pageName)) || !DynaSeq::CountPageMade(pageName))
         return nullptr;
 
     PageClass::Factory factory = nullptr;
@@ -191,6 +199,8 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
     }
 
     page->m_ownsWindow = madeWindow != nullptr;
+    if (mother)
+        page->CountLiveChildPage();
     Page* const inSlot = slot ? *slot : nullptr;
     // Until it is returned, the page is under way: pages its start opens may not open it again.
     struct UnderWay {
@@ -232,6 +242,32 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
     if (page->m_component.component)
         page->m_component.component->PageCreated();
     return page;
+}
+
+bool Page::MayOpenChildPage(const char* pageName)
+{
+    const int live = g_liveChildPages.load();
+    if (live < kMaxLiveChildPages)
+        return true;
+    if (!g_toldChildPages.exchange(true))
+        TraceLog(9).Format(1, "Page::CreatePage: %d child pages are open; page %s and the child pages after it are "
+            "not opened while they are", live, pageName ? pageName : "");
+    return false;
+}
+
+void Page::CountLiveChildPage()
+{
+    m_countedChild = true;
+    ++g_liveChildPages;
+}
+
+void Page::ForgetLiveChildPage()
+{
+    if (!std::exchange(m_countedChild, false))
+        return;
+    // Below the bound again: the next time it is reached is told again.
+    if (--g_liveChildPages < kMaxLiveChildPages)
+        g_toldChildPages = false;
 }
 
 void Page::InitWithSubclass()

@@ -677,9 +677,9 @@ protected:
             nullptr, true);
     }
 
-    // Pages K1 .. Kn whose starts each open the next one as a child page, `opens` times; the last
-    // one's start waits.
-    Project* LoadOpeningChain(int levels, int opens)
+    // Pages K1 .. Kn whose starts each open the next one as a child page, `opens` times, after a
+    // wait of `waitFirst` ms when one is given; the last one's start waits.
+    Project* LoadOpeningChain(int levels, int opens, int waitFirst = -1)
     {
         names.clear();
         for (int i = 1; i <= levels; ++i)
@@ -693,12 +693,35 @@ protected:
                 continue;
             }
             const std::string next = names[i + 1];
-            starts[names[i]] = [next, opens](ArchiveWriter& w) {
+            starts[names[i]] = [next, opens, waitFirst](ArchiveWriter& w) {
+                if (waitFirst >= 0)
+                    WriteDynaWait(w, waitFirst);
                 for (int n = 0; n < opens; ++n)
                     WriteDynaCall(w, "OpenChild", next.c_str());
             };
         }
         return LoadPages(pages, "", starts);
+    }
+
+    // The page and the pages inside it.
+    static int PagesIn(Page* page)
+    {
+        int n = 1;
+        for (Page* child : page->GetChildPages())
+            if (child)
+                n += PagesIn(child);
+        return n;
+    }
+
+    // The trace log, and how often it holds `line`.
+    static std::pair<size_t, std::string> LogLines(const std::string& line)
+    {
+        std::ifstream log(TraceLog::GetLogFileName());
+        const std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+        size_t n = 0;
+        for (size_t at = all.find(line); at != std::string::npos; at = all.find(line, at + 1))
+            ++n;
+        return {n, all};
     }
 
     std::vector<std::string> names;
@@ -786,28 +809,12 @@ TEST_F(PageTick, PagesThatEachOpenTheNextTwiceStopAtTheBoundOfOneMaking)
 {
     Project* project = LoadOpeningChain(16, 2);
     ASSERT_NE(project, nullptr);
-    auto pagesIn = [](Page* page, auto& self) -> int {
-        int n = 1;
-        for (Page* child : page->GetChildPages())
-            if (child)
-                n += self(child, self);
-        return n;
-    };
-    auto lines = [] {
-        std::ifstream log(TraceLog::GetLogFileName());
-        const std::string all((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        size_t n = 0;
-        for (size_t at = all.find("pages made in one tick or run"); at != std::string::npos;
-             at = all.find("pages made in one tick or run", at + 1))
-            ++n;
-        return std::make_pair(n, all);
-    };
-    const size_t before = lines().first;
+    const size_t before = LogLines("pages made in one tick or run").first;
     Page* page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "K1", "",
         project->GetCurrentPageSlot(), nullptr, true);
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(pagesIn(page, pagesIn), DynaSeq::kMaxPagesMadePerOutermost);
-    const auto [after, log] = lines();
+    EXPECT_EQ(PagesIn(page), DynaSeq::kMaxPagesMadePerOutermost);
+    const auto [after, log] = LogLines("pages made in one tick or run");
     EXPECT_EQ(after, before + 1) << "told once";
     EXPECT_NE(log.find(std::to_string(DynaSeq::kMaxPagesMadePerOutermost) + " pages made in one tick or run"),
         std::string::npos);
@@ -815,6 +822,53 @@ TEST_F(PageTick, PagesThatEachOpenTheNextTwiceStopAtTheBoundOfOneMaking)
     EXPECT_NE(page->ChildPage("K16", "", 0, 0, 5, nullptr, project, true), nullptr)
         << "the next making has the bound anew";
     page->Delete();
+}
+
+// Pages that each wait and then open the next one twice make a few pages a tick, each tick within
+// the bound of one making, and would grow without end over ticks: the child pages open in all stop
+// at their bound, told once in the log, and a child page that goes gives its place back.
+TEST_F(PageTick, PagesThatOpenPagesTickAfterTickStopAtTheBoundOfLiveChildPages)
+{
+    Project* project = LoadOpeningChain(13, 2, 1);
+    ASSERT_NE(project, nullptr);
+    const std::string told = "child pages are open; page";
+    // Ticks the tree from K1 until a child page was refused (the watchdog only catches a hang), and
+    // on, for the starts of the pages made last, which wait before they open theirs.
+    auto grow = [&] {
+        Page* page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "K1", "",
+            project->GetCurrentPageSlot(), nullptr, true);
+        const size_t before = LogLines(told).first;
+        const auto watchdog = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        for (int after = 100; page && after > 0; after -= LogLines(told).first > before) {
+            page->SetMaxWait(0);
+            page->DuringRunLoop(0);
+            if (std::chrono::steady_clock::now() > watchdog)
+                break;
+        }
+        return page;
+    };
+    for (const char* round : {"first", "after a tree went"}) {
+        SCOPED_TRACE(round);
+        const size_t before = LogLines(told).first;
+        Page* page = grow();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(PagesIn(page), 1 + Page::kMaxLiveChildPages);
+        const auto [after, log] = LogLines(told);
+        EXPECT_EQ(after, before + 1) << "told once";
+        EXPECT_NE(log.find(std::to_string(Page::kMaxLiveChildPages) + " " + told), std::string::npos);
+        EXPECT_EQ(page->ChildPage("K13", "", 0, 0, 5, nullptr, project, true), nullptr) << "no place is left";
+
+        page->ProcessNavigation(); // the entries of the pages refused go
+        Page* first = page->GetChildPages().front();
+        ASSERT_NE(first, nullptr);
+        const int gone = PagesIn(first);
+        first->Delete();
+        page->ProcessNavigation();
+        EXPECT_EQ(PagesIn(page), 1 + Page::kMaxLiveChildPages - gone);
+        EXPECT_NE(page->ChildPage("K13", "", 0, 0, 5, nullptr, project, true), nullptr)
+            << "the pages that went gave their places back";
+        page->Delete();
+    }
 }
 
 // The first ticks of pages made while the program is idle take what is waiting without waiting for
