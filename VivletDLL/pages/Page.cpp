@@ -216,7 +216,11 @@ Page::~Page()
         m_aniWindow = nullptr;
         AniWindow::staticUnlock();
         Unlock();
-    } else if (!m_mother && m_ownsScreen) {
+    } else if (m_ownsScreen) {
+        // A top page's screen, or the screen of a page drawn in a window of its own kind that it
+        // does not own (a panel or a called page in a page's own window): the screen stands as a
+        // sprite of the mother's screen and names this page, so it goes with the page whether or
+        // not the window does.
         delete m_screen;
         m_screen = nullptr;
     } else if (m_mother && m_madeByFactory) {

@@ -282,6 +282,17 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
              "AboutPage: gosub X", "X: wait 1000; return", "Z: wait 100"}, 60000, "Z", {"AboutPage", "X", "Z"}},
         {"the frame goes while a panel's callee waits", {"M (W): panel AboutPage; wait 100000", "AboutPage: gosub X",
              "X: wait 100000"}, 2000, "", {"AboutPage", "X"}},
+        // A page drawn in another page's own window takes the screen it drew there along.
+        {"a panel in a page's own window returns", {"M: gosub AboutPage", "AboutPage (W): panel D; wait 100000",
+             "D (F): show; wait 100; return"}, 2000, "", {"AboutPage", "D"}},
+        {"a panel in a page's own window goes to another", {"M: gosub AboutPage",
+             "AboutPage (W): panel D; wait 100000", "D (F): show; wait 100; goto Z", "Z (F): show; wait 100000"},
+            2000, "", {"AboutPage", "D", "Z"}},
+        {"a panel in a page's own window calls a page", {"M: gosub AboutPage", "AboutPage (W): panel C; wait 100000",
+             "C (F): show; gosub D", "D (F): show; wait 100; return"}, 2000, "", {"AboutPage", "C", "D"}},
+        {"a panel in a page's own window waits for its callee as the frame goes", {"M: gosub AboutPage",
+             "AboutPage (W): panel C; wait 100000", "C (F): show; gosub D", "D (F): show; wait 100000"}, 2000, "",
+            {"AboutPage", "C", "D"}},
         // A page made in the window of a page that goes in its favour keeps the window.
         {"a page with a window of its own goes to one that returns", {"M: gosub AboutPage; return",
              "AboutPage (F): goto C", "C: wait 300; return"}, 60000, "", {"AboutPage", "C"}},
