@@ -3,12 +3,14 @@
 #include "SamplePanel.h"
 #include "SampleProject.h"
 
+#include "ButtonRecords.h"
 #include "ElementCommandRecords.h"
 #include "PageElementRecords.h"
 #include "PageRecords.h"
 #include "ProjectRecords.h"
 #include "ScriptRecords.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -25,7 +27,15 @@ struct ListedPage {
     // The sample's page class, or empty for the engine's own page.
     const char* className = "";
     std::vector<Step> steps;
+    // The pages the buttons the steps show call, a button a step.
+    std::vector<std::string> buttons;
 };
+
+// The name of the page's button of that place among its buttons.
+std::string ButtonName(size_t index)
+{
+    return "Button" + std::to_string(index);
+}
 
 // The marks after a page's name that give it one of the sample's classes.
 struct ClassMark {
@@ -42,12 +52,21 @@ std::string Trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-bool ReadStep(const std::string& text, Step& step)
+bool ReadStep(const std::string& text, ListedPage& page, Step& step)
 {
     std::istringstream words(text);
     std::string verb, argument;
     words >> verb >> argument;
-    if (verb == "gosub" || verb == "goto") {
+    if (verb == "button") {
+        const std::string button = ButtonName(page.buttons.size());
+        page.buttons.push_back(argument);
+        step = [button](ArchiveWriter& w) { WriteDynaButtonCom(w, button.c_str()); };
+    } else if (verb == "sound") {
+        step = [](ArchiveWriter& w) {
+            WriteDynaStartSound(w, kChime);
+            WriteDynaWaitSound(w, kChime);
+        };
+    } else if (verb == "gosub" || verb == "goto") {
         const char* kind = verb == "gosub" ? "DynaGosub" : "DynaGoto";
         step = [kind, argument](ArchiveWriter& w) { WriteDynaJump(w, kind, argument.c_str()); };
     } else if (verb == "return") {
@@ -64,7 +83,7 @@ bool ReadStep(const std::string& text, Step& step)
     } else {
         return false;
     }
-    return (verb == "return" || verb == "show") == argument.empty();
+    return (verb == "return" || verb == "show" || verb == "sound") == argument.empty();
 }
 
 bool ReadPage(const std::string& line, ListedPage& page)
@@ -86,7 +105,7 @@ bool ReadPage(const std::string& line, ListedPage& page)
         if (Trimmed(text).empty())
             continue;
         Step step;
-        if (!ReadStep(Trimmed(text), step))
+        if (!ReadStep(Trimmed(text), page, step))
             return false;
         page.steps.push_back(step);
     }
@@ -126,6 +145,23 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
                 photo.zOrder = kPhotographZ;
                 WriteDynaObject(aw, photo);
             };
+            page.buttons = [&listed](ArchiveWriter& aw) {
+                for (size_t i = 0; i < listed.buttons.size(); ++i) {
+                    const std::string name = ButtonName(i);
+                    ButtonSpec button;
+                    button.name = name.c_str();
+                    button.x = 40 + 60 * static_cast<int>(i % 8);
+                    button.y = 40;
+                    button.z = 60;
+                    button.sequences["InitSeq"] = [&listed, i](ArchiveWriter& bw) {
+                        WriteDynaSeq(bw, [&] {
+                            WriteDynaWait(bw, 50);
+                            WriteDynaJump(bw, "DynaGosub", listed.buttons[i].c_str());
+                        });
+                    };
+                    WriteDynaButton(aw, button);
+                }
+            };
             page.initSeq = [&listed](ArchiveWriter& aw) {
                 WriteDynaSeq(aw, [&] {
                     for (const Step& step : listed.steps)
@@ -138,7 +174,17 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
     return WriteProjectArchive(spec);
 }
 
-std::vector<std::string> PagesCalledAtStart(const std::string& line, std::string& name)
+namespace {
+
+// How long the step "sound" waits: the sample's chime.
+constexpr long kSoundMs = 400;
+
+// The pages a line's start asks for: the panels it opens (where its class has panels) and its
+// first gosub or goto, unless a return of its class comes before; up to its first wait, or,
+// through waits, up to its first wait after a navigation, adding the time waited before the last
+// page asked for to waitedMs. Through waits, the page of the only button it shows is asked for
+// too where its script never navigates (nothing holds the button's run then).
+std::vector<std::string> PagesAsked(const std::string& line, std::string& name, bool throughWaits, long& waitedMs)
 {
     ListedPage page;
     if (!ReadPage(line, page))
@@ -148,20 +194,44 @@ std::vector<std::string> PagesCalledAtStart(const std::string& line, std::string
     const bool finishes = std::strcmp(page.className, kClassMarks[0].className) == 0;
     std::vector<std::string> called;
     bool navigated = false;
+    long waited = 0;
     std::istringstream steps(line.substr(line.find(':') + 1));
     for (std::string text; std::getline(steps, text, ';');) {
         std::istringstream words(text);
         std::string verb, argument;
         words >> verb >> argument;
-        if (verb == "wait")
-            break;
+        if (verb == "wait" || verb == "sound") {
+            if (!throughWaits || navigated)
+                break;
+            waited += verb == "sound" ? kSoundMs : std::max(0, std::atoi(argument.c_str()));
+            continue;
+        }
+        const size_t before = called.size();
         if (verb == "panel" && panels && argument != name)
             called.push_back(argument);
         if (!navigated && (verb == "gosub" || verb == "goto"))
             called.push_back(argument);
+        if (called.size() != before)
+            waitedMs = waited;
         navigated = navigated || verb == "gosub" || verb == "goto" || verb == "return" || (verb == "finish" && finishes);
     }
+    if (throughWaits && !navigated && page.buttons.size() == 1)
+        called.push_back(page.buttons.front());
     return called;
+}
+
+} // namespace
+
+std::vector<std::string> PagesCalledAtStart(const std::string& line, std::string& name)
+{
+    long waited = 0;
+    return PagesAsked(line, name, false, waited);
+}
+
+std::vector<std::string> PagesCalledThroughWaits(const std::string& line, std::string& name, long& waitedMs)
+{
+    waitedMs = 0;
+    return PagesAsked(line, name, true, waitedMs);
 }
 
 std::vector<std::string> RandomPageList(std::mt19937& random)
@@ -183,7 +253,7 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
         const int steps = 1 + static_cast<int>(random() % 5);
         for (int s = 0; s < steps; ++s) {
             const std::string other = names[static_cast<size_t>(static_cast<long>(random()) % count)];
-            switch (random() % 8) {
+            switch (random() % 10) {
             case 0:
             case 1:
                 line += " gosub " + other + ";";
@@ -205,6 +275,12 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
             }
             case 6:
                 line += " panel " + other + ";";
+                break;
+            case 7:
+                line += " sound;";
+                break;
+            case 8:
+                line += " button " + other + ";";
                 break;
             default:
                 line += " show;";

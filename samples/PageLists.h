@@ -5,8 +5,9 @@
 // first line's page is the first page. Each page's start runs its steps: "gosub PAGE",
 // "goto PAGE", "return", "finish N" (the last page's class's call that returns N), "panel PAGE"
 // (the first page's class's call that opens PAGE as a child page drawn in its window), "wait MS"
-// (-1 waits for the page's posted message) and "show" (shows the photograph under its name, where
-// a page of the last page's class added it).
+// (-1 waits for the page's posted message), "show" (shows the photograph under its name, where
+// a page of the last page's class added it), "sound" (starts the sample's chime and waits for its
+// end) and "button PAGE" (shows a button of its own whose start waits a moment and gosubs PAGE).
 #pragma once
 
 #include <cstdint>
@@ -25,8 +26,14 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines);
 // cannot be read.
 std::vector<std::string> PagesCalledAtStart(const std::string& line, std::string& name);
 
+// The pages a line's start asks for through its waits, for a page nothing holds (the first page):
+// those PagesCalledAtStart names, and past its waits the panels it opens and the page of its first
+// gosub or goto, up to its first wait after a navigation; and the page of the only button it
+// shows where it never navigates. waitedMs is the time its waits take before the last of them.
+std::vector<std::string> PagesCalledThroughWaits(const std::string& line, std::string& name, long& waitedMs);
+
 // A list of a few pages, plain, of the sample's classes or of the window table, whose steps mix
-// gosubs, returns, gotos, finishes, panels, waits and shows at random.
+// gosubs, returns, gotos, finishes, panels, waits, shows, sounds and buttons at random.
 std::vector<std::string> RandomPageList(std::mt19937& random);
 
 } // namespace Sample

@@ -8,7 +8,8 @@
 // the same copies) for the seconds given, a few at once. A run that ends by a signal, that a sanitizer
 // reports, that outlives its time by 30 seconds or that grows past 2 GB resident is a finding, and
 // so is a run whose log names a page that started and never closed, or (for a list) a page that a
-// started page asked for at its start (a gosub, a goto, a panel) and that never started:
+// started page asked for at its start (a gosub, a goto, a panel), or the first page after its
+// waits while it stayed, and that never started:
 // its copy is kept with its standard error (run.err), the others are removed. Prints one line per
 // finding and the count of each outcome; exits with 1 when anything was found.
 #include "PageLists.h"
@@ -110,6 +111,7 @@ void Besides(const std::string& intact, const std::string& folder)
 struct PageLog {
     std::map<std::string, int> open;
     std::map<std::string, long> firstStart;
+    std::map<std::string, long> firstClose;
     long last = 0;
 };
 
@@ -137,8 +139,8 @@ PageLog ReadPageLog(const std::string& home)
                 const std::string rest = line.substr(at + std::strlen(what));
                 const std::string name = rest.substr(0, rest.find_first_of(" \r"));
                 log.open[name] += count;
-                if (count > 0 && !log.firstStart.count(name))
-                    log.firstStart[name] = time;
+                if (!(count > 0 ? log.firstStart : log.firstClose).count(name))
+                    (count > 0 ? log.firstStart : log.firstClose)[name] = time;
             }
         }
     }
@@ -176,6 +178,30 @@ std::string CalledPagesNeverStarted(const std::string& list, const PageLog& log)
     return missing;
 }
 
+// The pages the first page of the list asked for after its waits and that never started, where
+// the first page stayed for its waits and two seconds more: nothing holds the first page's runs
+// but a page it called itself, so a mother's message another page took shows here.
+std::string PagesAfterWaitsNeverStarted(const std::string& list, const PageLog& log)
+{
+    constexpr long kMarginMs = 2000;
+    const std::string line = list.substr(0, list.find('\n'));
+    std::string name;
+    long waited = 0;
+    const std::vector<std::string> called = Sample::PagesCalledThroughWaits(line, name, waited);
+    const auto started = log.firstStart.find(name);
+    if (started == log.firstStart.end() || started->second < 0)
+        return "";
+    const auto closed = log.firstClose.find(name);
+    const long stayed = (closed != log.firstClose.end() ? closed->second : log.last) - started->second;
+    if (stayed < waited + kMarginMs)
+        return "";
+    std::string missing;
+    for (const std::string& page : called)
+        if (!log.firstStart.count(page))
+            missing += (missing.empty() ? "" : ", ") + page + " (asked for by " + name + " after its waits)";
+    return missing;
+}
+
 // The outcome of an ended run: "ran" or what was found.
 // What was found is named in detail (which pages) where the outcome alone does not say.
 std::string Outcome(int status, const std::string& errors, const std::string& home, const std::string& list,
@@ -194,6 +220,9 @@ std::string Outcome(int status, const std::string& errors, const std::string& ho
     detail = list.empty() ? "" : CalledPagesNeverStarted(list, log);
     if (!detail.empty())
         return "called page never started";
+    detail = list.empty() ? "" : PagesAfterWaitsNeverStarted(list, log);
+    if (!detail.empty())
+        return "page asked for after waits never started";
     return "ran";
 }
 
