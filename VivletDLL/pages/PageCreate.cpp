@@ -232,9 +232,16 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
         page->PlaceWindow();
     }
     project->ScreenUpdates(1);
-    page->Redraw(nullptr);
-    if (hwnd)
-        UpdateWindow(hwnd);
+    // A child page drawn in the window of a mother still being made leaves the window to the
+    // mother's making, which redraws it whole once its start is done: a tree of pages opened from
+    // starts redrew the whole window for every page in it.
+    const bool mothersMakingRedraws =
+        !own.windowed && mother && mother->m_underWay && hwnd == mother->GetPageWindow();
+    if (!mothersMakingRedraws) {
+        page->Redraw(nullptr);
+        if (hwnd)
+            UpdateWindow(hwnd);
+    }
     page->m_initState = 2;
     page->BeforeRunLoopHook();
     page->PostInitHook();

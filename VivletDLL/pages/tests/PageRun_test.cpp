@@ -19,6 +19,8 @@
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
 
+#include "backends/DisplayBackend.h"
+#include "backends/headless/DisplayHeadless.h"
 #include "mfc/CException.h"
 #include "win32/DynamicLibrary.h"
 #include "win32/Messages.h"
@@ -869,6 +871,39 @@ TEST_F(PageTick, PagesThatOpenPagesTickAfterTickStopAtTheBoundOfLiveChildPages)
             << "the pages that went gave their places back";
         page->Delete();
     }
+}
+
+// A tree of child pages opened from their starts, inside one making, is drawn once: the window is
+// redrawn whole by the making of the outermost page made in it, not by each page of the tree.
+TEST_F(PageTick, ATreeOfPagesOpenedFromStartsRedrawsTheWindowOnceNotForEveryPage)
+{
+    Project* project = LoadOpeningChain(6, 2);
+    ASSERT_NE(project, nullptr);
+    // A window is visible, and presents what is drawn in it, when the windows it lies in are.
+    ShowWindow(pageFrame->frame, SW_SHOW);
+    Page* top = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "K6", "",
+        project->GetCurrentPageSlot(), nullptr, true);
+    ASSERT_NE(top, nullptr);
+    vivlet::DisplayHeadless* display = vivlet::HeadlessDisplay();
+    ASSERT_NE(display, nullptr);
+    const uint32_t surface = vivlet::DisplaySurfaceOf(top->GetPageWindow());
+    display->TakePresented(surface);
+    Page* tree = top->ChildPage("K1", "", 0, 0, 5, nullptr, project, true);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(PagesIn(tree), 63);
+    // Each page's first tick presents what it changed; a redraw of the window for each page made
+    // presented the page's whole area once more for every one of them.
+    EXPECT_LE(display->TakePresented(surface).size(), 63u);
+    auto frame = [&] {
+        std::vector<uint32_t> pixels;
+        int width = 0, height = 0;
+        EXPECT_TRUE(display->ReadFrame(surface, pixels, width, height));
+        return pixels;
+    };
+    const std::vector<uint32_t> made = frame();
+    top->Redraw(nullptr);
+    EXPECT_EQ(frame(), made) << "the window shows the whole tree as a redraw does";
+    top->Delete();
 }
 
 // The first ticks of pages made while the program is idle take what is waiting without waiting for
