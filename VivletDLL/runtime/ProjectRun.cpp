@@ -121,6 +121,16 @@ int Project::Run(AniWindow* window, const char* firstPage, const char* parameter
             throw;
         QXDebugMonitor("VivletDLL_Error", "Project::Run - catch: Window destroyed");
         return e.result;
+    } catch (...) {
+        // Any other failure ends the run as well (memory that ran out, a page that failed as it was
+        // made): the pages go with the run, before the host unloads the project they are made of.
+        try {
+            if (m_currentPage)
+                m_currentPage->Delete();
+        } catch (...) {
+            TraceLog(9).Format(0, "Project::Run: a page failed while it went with a failed run");
+        }
+        throw;
     }
     return result;
 }

@@ -634,6 +634,27 @@ TEST_F(PageRun, AWindowDestroyedInTheMiddleOfATickEndsTheRunOnceTheTickLetsGoOfT
     }
 }
 
+// A run that ends by a failure other than its window's end (a child page that fails as it is made,
+// as memory that runs out does) takes the current page along before the failure goes on to the
+// host, which then unloads the project the pages are made of.
+TEST_F(PageRun, ARunThatFailsTakesItsPagesAlong)
+{
+    Project* project = LoadPages({"Start", "Kid", "FailingKid"});
+    ASSERT_NE(project, nullptr);
+    setScript("Start", "child Kid,child FailingKid");
+    bool failed = false;
+    try {
+        _AnimateRun(project, window, nullptr, "");
+    } catch (CException* e) {
+        e->Delete();
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(project->GetCurrentPage(), nullptr);
+    EXPECT_EQ(Events(), "new Start;init Start;tick Start child Kid,child FailingKid;new Kid;init Kid;"
+                        "new FailingKid;init FailingKid;delete FailingKid;delete Start;delete Kid;");
+}
+
 // A page whose start destroys the frame around its window while it is made, outside any tick: the
 // page goes once its making has let go of it, never while its start still runs, and the run ends
 // with no page left.
