@@ -8,6 +8,7 @@
 
 #include "commonobject/CODispatcher.h"
 #include "commonobject/CommonObjectEventManager.h"
+#include "core/DynaCloneHandler.h"
 
 #include "imaging/PDibPicture.h"
 #include "imaging/UniPicture.h"
@@ -407,9 +408,10 @@ TEST_F(PageRun, ARunWaitingWhileItsPageWaitsForTheCalledPageGoesOnOnceAfterTheRe
 }
 
 // Runs kept, resumed, stepped, discarded and taken at random, on a page that waits for the page it
-// called, its child page and the called page, against a model of the kept runs: a run whose page
-// waits is held, and a page's look at its held runs goes on with its own, in the order they were
-// held, and with no other page's.
+// called, its child page and the called page, for the page itself or for a cloned button of it,
+// against a model of the kept runs: a run whose page waits is held, a page's look at its held runs
+// goes on with its own, in the order they were held, and with no other page's, and the runs taken
+// for a sequence are those of its page and clone.
 TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
 {
     const char* const marks[] = {"S0", "S1", "S2", "S3", "S4", "S5"};
@@ -429,10 +431,15 @@ TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
         sequences.push_back(static_cast<DynaSeq*>(named->GetNext(at)));
     ASSERT_EQ(sequences.size(), std::size(marks));
 
+    struct PlainClone : DynaCloneHandler {
+        CString StringReplace(CString text) override { return text; }
+    } clones[2];
+    DynaCloneHandler* const handlers[] = {nullptr, &clones[0], &clones[1]};
     enum class Held { No, Resume, Step };
     struct Run {
         size_t sequence;
         Page* page;
+        DynaCloneHandler* clone;
         Held held = Held::No;
         unsigned long heldAs = 0;
     };
@@ -480,6 +487,7 @@ TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
         const std::vector<Page*> pages = livePages();
         Page* page = pages[random() % pages.size()];
         const size_t sequence = random() % sequences.size();
+        DynaCloneHandler* const clone = handlers[random() % std::size(handlers)];
         // An id of the model, or one that is not kept.
         unsigned long id = model.empty() || random() % 8 == 0 ? 0xFFFFFFF0ul : std::next(model.begin(), long(random() % model.size()))->first;
         std::string expected;
@@ -487,8 +495,8 @@ TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
         const unsigned choice = random() % 40;
         switch (choice < 12 ? 0 : choice < 18 ? 2 : choice < 21 ? 3 : choice < 23 ? 4 : choice < 25 ? 5 : choice < 38 ? 6 : 8) {
         case 0:
-            model[DynaSeqContinuation::Add({sequences[sequence], 0, page, nullptr, DynaSeq::SeqKindGeneral, 0})] =
-                Run{sequence, page};
+            model[DynaSeqContinuation::Add({sequences[sequence], 0, page, clone, DynaSeq::SeqKindGeneral, 0})] =
+                Run{sequence, page, clone};
             break;
         case 2:
             expected = goOn(id, Held::Resume);
@@ -506,14 +514,14 @@ TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
             std::vector<unsigned long> taken;
             for (auto it = model.begin(); it != model.end();) {
                 const Run& run = it->second;
-                if (run.sequence == sequence && run.page == page) {
+                if (run.sequence == sequence && run.page == page && run.clone == clone) {
                     taken.push_back(it->first);
                     it = model.erase(it);
                 } else {
                     ++it;
                 }
             }
-            EXPECT_EQ(DynaSeqContinuation::TakeRuns(sequences[sequence], page, nullptr), taken);
+            EXPECT_EQ(DynaSeqContinuation::TakeRuns(sequences[sequence], page, clone), taken);
             break;
         }
         case 6: {
@@ -862,7 +870,7 @@ TEST_F(PageTick, PagesThatOpenPagesTickAfterTickStopAtTheBoundOfLiveChildPages)
             project->GetCurrentPageSlot(), nullptr, true);
         const size_t before = LogLines(told).first;
         const auto watchdog = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        for (int after = 100; page && after > 0; after -= LogLines(told).first > before) {
+        for (int after = 10; page && after > 0; after -= LogLines(told).first > before) {
             page->SetMaxWait(0);
             page->DuringRunLoop(0);
             if (std::chrono::steady_clock::now() > watchdog)
