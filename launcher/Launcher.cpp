@@ -93,8 +93,11 @@ constexpr char kOfferOwnerPrefix[] = "Ferrovanta_StartFileOffer ";
 // error says why). Atoms carrying a path whose launcher has ended (it died halfway; an instance
 // deletes the atoms it takes) go first, as they would fill the table and the disk under it. A
 // launcher still offering owns its atoms by a record entered before them, so they stay, whether
-// it offers in its turn or without it past the turn's bound: its atom 1 is gone only when an
-// instance took the file.
+// it offers in its turn or without it past the turn's bound. An instance takes them only whole
+// and only while the record stands; the launcher ends its offer by withdrawing the record and its
+// atoms in one step with every take, so that the file is either taken or withdrawn, never both:
+// a request an instance answers late (stopped while the launcher gave up on it), whose atoms'
+// numbers are another launcher's by then, takes nothing.
 Offer HandOver(const std::string& path)
 {
     std::string first = kStartFilePrefix + path.substr(0, kFirstAtomPath);
@@ -104,31 +107,26 @@ Offer HandOver(const std::string& path)
     std::vector<std::string> names { first };
     if (!second.empty())
         names.push_back(second);
-    const vivlet::GlobalAtomOwner owner(kOfferOwnerPrefix, names);
+    vivlet::GlobalAtomOwner owner(kOfferOwnerPrefix, names);
     ATOM atom1 = owner.Atom() ? GlobalAddAtomA(first.c_str()) : 0;
     DWORD failure = atom1 ? ERROR_SUCCESS : GetLastError();
     ATOM atom2 = 0;
-    if (atom1 && !second.empty() && !(atom2 = GlobalAddAtomA(second.c_str()))) {
-        // Without atom 2 the instance would take the path cut to atom 1's part.
+    // Without atom 2 the instance would take the path cut to atom 1's part: nothing is offered.
+    const bool whole = atom1 && (second.empty() || (atom2 = GlobalAddAtomA(second.c_str())));
+    if (atom1 && !whole)
         failure = GetLastError();
-        GlobalDeleteAtom(atom1);
-        atom1 = 0;
-    }
-    if (atom1) {
+    if (whole) {
         DWORD recipients = BSM_APPLICATIONS;
-        long sent = message ? BroadcastSystemMessageA(BSF_QUERY, &recipients, message, atom1, atom2) : -1;
-        // Atom 1 gone tells the file taken only where the launcher's atoms were its own to the end.
-        if (sent > 0 && !GlobalFindAtomA(first.c_str()) && owner.Kept()) {
-            TraceLog(5).Format(1, "Lumistart: handed \"%s\" over to the running instance", path.c_str());
-            return Offer::Taken;
-        }
-        GlobalDeleteAtom(atom1);
+        if (message)
+            BroadcastSystemMessageA(BSF_QUERY, &recipients, message, atom1, atom2);
     }
-    if (atom2)
-        GlobalDeleteAtom(atom2);
+    if (owner.Withdraw({ atom1, atom2 })) {
+        TraceLog(5).Format(1, "Lumistart: handed \"%s\" over to the running instance", path.c_str());
+        return Offer::Taken;
+    }
     GlobalAddAtomA(kStartFilePrefix);
     SetLastError(failure);
-    return atom1 ? Offer::NotTaken : Offer::Failed;
+    return whole ? Offer::NotTaken : Offer::Failed;
 }
 
 // A started instance has its first window up, and so takes the files offered from then on,
@@ -354,6 +352,21 @@ int Launch(const std::string& own, const Starter& start, unsigned long turnWait)
     }
     TraceLog(5).Format(1, "Lumistart: started %s", commandLine.c_str());
     return 0;
+}
+
+bool TakeStartFile(WPARAM atom1, LPARAM atom2, std::string& path)
+{
+    std::vector<ATOM> atoms { static_cast<ATOM>(atom1) };
+    if (atom2)
+        atoms.push_back(static_cast<ATOM>(atom2));
+    std::vector<std::string> names;
+    if (static_cast<ATOM>(atom1) != atom1 || static_cast<ATOM>(atom2) != atom2
+        || !vivlet::GlobalTakeOwnedAtoms(kOfferOwnerPrefix, atoms, names))
+        return false;
+    path.clear();
+    for (const std::string& name : names)
+        path += name.substr(kPrefixLength);
+    return true;
 }
 
 } // namespace launcher

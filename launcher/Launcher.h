@@ -2,11 +2,12 @@
 // (PATH: the rest of the line) it first offers PATH to a running main program: two global atoms
 // carry the path, each named with the prefix "Ferrovanta_StartFile " (the registered message's
 // name, 21 characters) and a part of it, and a broadcast of the message asks every top-level
-// window. An instance that takes the file deletes atom 1, and the launcher ends. Otherwise the
+// window. An instance that takes the file deletes the atoms (TakeStartFile), and the launcher ends. Otherwise the
 // launcher starts the main program with the data archive and its own command line.
 #pragma once
 
 #include "LumistartExport.h"
+#include "win32/WinTypes.h"
 
 #include <functional>
 #include <string>
@@ -78,6 +79,13 @@ LUMISTART_EXPORT int Refuse(const std::string& refusal);
 // told why). turnWait: how long it waits for the hand-over's turn before it offers the file
 // without it.
 LUMISTART_EXPORT int Launch(const std::string& own, const Starter& start, unsigned long turnWait = kTurnWait);
+
+// The receiver's duty, one rule for every instance: takes the path from the atoms of a
+// hand-over message (wParam atom 1, lParam atom 2 or 0) and deletes them, only where they are the
+// whole of an offer whose launcher still waits for an answer. False, nothing taken, otherwise: a
+// request answered after its launcher gave up (its atoms' numbers may carry another launcher's
+// offer by then), a part of an offer, or atoms of no launcher.
+LUMISTART_EXPORT bool TakeStartFile(WPARAM atom1, LPARAM atom2, std::string& path);
 
 } // namespace launcher
 

@@ -51,19 +51,21 @@ struct Starts {
     }
 };
 
-// A running instance as the receiver's duty has it: it reads the path from the atoms and deletes
-// atom 1, or only answers.
+// A running instance as the receiver's duty has it: it takes the path from the atoms, deleting
+// them (TakeStartFile), or only reads it and answers.
 struct Instance {
     bool takes;
     std::string path;
     LPARAM secondAtom = -1;
     ReceiverWindow window { RegisterWindowMessage(kStartFilePrefix), [this](WPARAM atom1, LPARAM atom2) {
+        secondAtom = atom2;
+        if (takes) {
+            TakeStartFile(atom1, atom2, path);
+            return LRESULT(1);
+        }
         path = AtomName(static_cast<ATOM>(atom1)).substr(kPrefixLength);
         if (atom2)
             path += AtomName(static_cast<ATOM>(atom2)).substr(kPrefixLength);
-        secondAtom = atom2;
-        if (takes)
-            GlobalDeleteAtom(static_cast<ATOM>(atom1));
         return LRESULT(1);
     } };
     explicit Instance(bool takes) : takes(takes) {}

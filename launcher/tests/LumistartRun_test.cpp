@@ -5,6 +5,7 @@
 
 #include "ReceiverWindow.h"
 #include "SettingsHome.h"
+#include "win32/GlobalAtom.h"
 #include "win32/MessageBus.h"
 #include "win32/PathMapping.h"
 
@@ -455,5 +456,40 @@ TEST_F(LumistartRun, APathTooLongForAHandOverIsToldOnlyWhereAnInstanceRuns)
         EXPECT_EQ(Received().back(), path);
         EXPECT_EQ(Count(ReadFile(errors), "a hand-over to a running instance carries"), started - 1) << ReadFile(errors);
     }
+    EndInstances();
+}
+
+// An instance stopped while a launcher waited for it answers that launcher's request late, after
+// the launcher gave up and went on; the next launcher's atoms have the numbers of the first one's
+// by then. The late request takes nothing: the next launcher's file arrives whole, once.
+TEST_F(LumistartRun, AnInstanceAnsweringALauncherThatGaveUpTakesNoOtherLaunchersFile)
+{
+    EXPECT_EQ(Lumistart({}), 0);
+    ASSERT_TRUE(WaitFor([&] { return Instances().size() == 1; }));
+    const pid_t instance = std::atoi(Instances()[0].c_str() + 4);
+    // What an earlier launcher whose file no instance took leaves behind.
+    ASSERT_NE(GlobalAddAtom(launcher::kStartFilePrefix), 0);
+    const std::string given = elsewhere + "/given up.jpg";
+    const std::string next = elsewhere + "/" + std::string(150, 'L') + "/" + std::string(100, 'M') + "/photo.jpg";
+    std::filesystem::create_directories(std::filesystem::path(next).parent_path());
+    std::ofstream(given) << "jpeg";
+    std::ofstream(next) << "jpeg";
+
+    ASSERT_EQ(kill(instance, SIGSTOP), 0);
+    std::vector<std::string> started;
+    EXPECT_EQ(launcher::Launch("file=" + given,
+                  [&](const std::string&, const std::string& commandLine, bool) {
+                      started.push_back(commandLine);
+                      return true;
+                  }),
+        0);
+    EXPECT_EQ(started.size(), 1u) << "given up on after five seconds";
+    const pid_t nextLauncher = StartLumistart({ "file=" + next });
+    const std::string nextAtom = launcher::kStartFilePrefix + next.substr(0, launcher::kFirstAtomPath);
+    ASSERT_TRUE(WaitFor([&] { return GlobalFindAtom(nextAtom.c_str()) != 0; }));
+    ASSERT_EQ(kill(instance, SIGCONT), 0);
+    EXPECT_EQ(WaitLumistart(nextLauncher), 0);
+    ASSERT_TRUE(WaitFor([&] { return !Received().empty(); }));
+    EXPECT_EQ(Received(), std::vector<std::string>({ next })) << ReadFile(errors);
     EndInstances();
 }

@@ -285,7 +285,7 @@ std::string SharedAtomTable::OwnerLockPath(const std::string& owner) const
     return FilePath(path) ? path + ".owner-" + owner : std::string();
 }
 
-bool SharedAtomTable::ClaimsOfRunningOwner(const std::string& record, std::set<std::string>& claimed) const
+bool SharedAtomTable::ClaimsOfRunningOwner(const std::string& record, std::vector<std::string>& keys) const
 {
     std::istringstream fields(record);
     std::string owner;
@@ -294,9 +294,78 @@ bool SharedAtomTable::ClaimsOfRunningOwner(const std::string& record, std::set<s
     const std::string lock = OwnerLockPath(owner);
     if (lock.empty() || OwnerEnded(lock))
         return false;
+    keys.clear();
     for (std::string key; fields >> key;)
-        claimed.insert(key);
+        keys.push_back(key);
     return true;
+}
+
+bool SharedAtomTable::TakeClaimed(
+    const std::string& ownerPrefix, const std::vector<ATOM>& atoms, std::vector<std::string>& names)
+{
+    std::vector<std::string> taken;
+    bool done = Update([&](std::vector<AtomEntry>& entries) {
+        std::vector<std::string> keys;
+        for (ATOM atom : atoms) {
+            auto it = ByNumber(entries, atom);
+            if (it == entries.end()) {
+                SetLastError(ERROR_INVALID_HANDLE);
+                return Change::Failed;
+            }
+            taken.push_back(it->name);
+            keys.push_back(NameKey(it->name));
+        }
+        const bool claimed = !atoms.empty() && !ownerPrefix.empty()
+            && std::any_of(entries.begin(), entries.end(), [&](const AtomEntry& e) {
+                   std::vector<std::string> claims;
+                   return Extends(e.name, ownerPrefix)
+                       && ClaimsOfRunningOwner(e.name.substr(ownerPrefix.size()), claims) && claims == keys;
+               });
+        if (!claimed) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return Change::Failed;
+        }
+        for (ATOM atom : atoms) {
+            auto it = ByNumber(entries, atom);
+            if (--it->count == 0)
+                entries.erase(it);
+        }
+        return Change::Changed;
+    });
+    names = done ? taken : std::vector<std::string>();
+    return done;
+}
+
+bool SharedAtomTable::EndClaim(const std::string& record, const std::string& owner, const std::vector<AtomEntry>& atoms)
+{
+    const std::string lock = OwnerLockPath(owner);
+    bool ended = false, taken = false;
+    Update([&](std::vector<AtomEntry>& entries) {
+        // Under the table's lock, as a taker checks that the owner runs.
+        unlink(lock.c_str());
+        ended = true;
+        const bool recordKept = ByName(entries, record.c_str()) != entries.end();
+        bool changed = false;
+        for (size_t n = 0; n < atoms.size(); ++n) {
+            auto it = atoms[n].atom ? ByNumber(entries, atoms[n].atom) : entries.end();
+            const bool held = it != entries.end() && EqualNoCase(it->name, atoms[n].name);
+            if (n == 0)
+                taken = atoms[n].atom && recordKept && !held;
+            if (held) {
+                changed = true;
+                if (--it->count == 0)
+                    entries.erase(it);
+            }
+        }
+        if (auto it = ByName(entries, record.c_str()); it != entries.end()) {
+            entries.erase(it);
+            changed = true;
+        }
+        return changed ? Change::Changed : Change::Unchanged;
+    });
+    if (!ended)
+        unlink(lock.c_str());
+    return taken;
 }
 
 size_t SharedAtomTable::DeleteExtending(const std::string& prefix, const std::string& ownerPrefix)
@@ -308,7 +377,11 @@ size_t SharedAtomTable::DeleteExtending(const std::string& prefix, const std::st
         std::set<std::string> claimed;
         if (!ownerPrefix.empty())
             std::erase_if(entries, [&](const AtomEntry& e) {
-                return Extends(e.name, ownerPrefix) && !ClaimsOfRunningOwner(e.name.substr(ownerPrefix.size()), claimed);
+                std::vector<std::string> keys;
+                if (!Extends(e.name, ownerPrefix) || !ClaimsOfRunningOwner(e.name.substr(ownerPrefix.size()), keys))
+                    return Extends(e.name, ownerPrefix);
+                claimed.insert(keys.begin(), keys.end());
+                return false;
             });
         const size_t records = before - entries.size();
         std::erase_if(entries, [&](const AtomEntry& e) {

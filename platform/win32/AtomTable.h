@@ -58,6 +58,17 @@ public:
         const std::string& ownerPrefix, const std::string& owner, const std::vector<std::string>& names);
     // Beside the table's file; empty where there is no runtime folder.
     std::string OwnerLockPath(const std::string& owner) const;
+    // Takes the names an owner offers, in one step with the owner's EndClaim and the sweeps:
+    // where the record of a running owner (ownerPrefix, as OwnerRecord makes it) claims exactly
+    // the names of the atoms, in their order, each atom is counted down once and names gets their
+    // names. Otherwise nothing changes, and false with ERROR_INVALID_HANDLE for a number not in
+    // use or ERROR_ACCESS_DENIED where no running owner claims just these names.
+    bool TakeClaimed(const std::string& ownerPrefix, const std::vector<ATOM>& atoms, std::vector<std::string>& names);
+    // Ends the owner's claim in one step: its lock file goes (from then on it counts as ended and
+    // TakeClaimed takes nothing of it), and its record and the atoms it still holds (each counted
+    // down by its number, where that still has its name) leave the table. True when a taker had
+    // taken the first atom: it was gone while the record stayed.
+    bool EndClaim(const std::string& record, const std::string& owner, const std::vector<AtomEntry>& atoms);
 
 private:
     enum class Change { Failed, Unchanged, Changed };
@@ -66,9 +77,9 @@ private:
     // change failed (change sets the error).
     bool Update(const std::function<Change(std::vector<AtomEntry>&)>& change);
     bool FilePath(std::string& path) const;
-    // The record's text after its prefix: "OWNER KEY...". Adds the keys to claimed where the
+    // The record's text after its prefix: "OWNER KEY...". Its keys, in their order, where the
     // owner runs; false for the record of an ended owner or a damaged one.
-    bool ClaimsOfRunningOwner(const std::string& record, std::set<std::string>& claimed) const;
+    bool ClaimsOfRunningOwner(const std::string& record, std::vector<std::string>& keys) const;
     bool Read(std::vector<AtomEntry>& entries, const std::string& path) const;
 
     std::string fileName_;

@@ -71,6 +71,11 @@ void Answer(bus::Connection& peer)
     auto message = static_cast<UINT>(Get(&frame[8], 4));
     auto wParam = static_cast<WPARAM>(Get(&frame[16], 8));
     auto lParam = static_cast<LPARAM>(Get(&frame[24], 8));
+    // A sender that gave up waiting (this process was stopped, or slow) went on as if nobody took
+    // the message, and what its parameters named may be another's by now: a request read after
+    // its sender hung up is not delivered.
+    if (peer.PeerGone())
+        return;
     bool taken = message >= WM_USER && DeliverHere(flags, message, wParam, lParam);
     unsigned char reply[kReplySize];
     Put(reply, kMagic, 4);

@@ -15,7 +15,9 @@
 
 // Sends message to the top-level windows of this process and then of every other listening
 // process, one process after another, waiting at most five seconds for each (one that does not
-// answer in time has not taken the message). Only messages from WM_USER on travel: their
+// answer in time has not taken the message, and gets it no more once the sender has gone on; a
+// receiver whose taking must agree with a sender giving up meanwhile settles that by a claim of
+// its own, as a GlobalAtomOwner's atoms are taken). Only messages from WM_USER on travel: their
 // parameters are plain numbers, never pointers into the sender. Recipients other than
 // applications get nothing; *recipients tells whether applications were reached.
 // Returns 1 when the message went out, 0 when a receiver of a BSF_QUERY answered

@@ -60,6 +60,7 @@ size_t vivlet::GlobalDeleteAtomsExtending(const std::string& prefix, const std::
 }
 
 vivlet::GlobalAtomOwner::GlobalAtomOwner(const std::string& ownerPrefix, const std::vector<std::string>& names)
+    : names_(names)
 {
     std::random_device random;
     char owner[17];
@@ -75,18 +76,26 @@ vivlet::GlobalAtomOwner::GlobalAtomOwner(const std::string& ownerPrefix, const s
     atom_ = Atoms().Add(record_.c_str());
 }
 
-bool vivlet::GlobalAtomOwner::Kept() const
+bool vivlet::GlobalAtomOwner::Withdraw(const std::vector<ATOM>& atoms)
 {
-    return atom_ && Atoms().Find(record_.c_str()) == atom_;
+    if (withdrawn_ || !lock_ || !lock_->Held())
+        return false;
+    withdrawn_ = true;
+    std::vector<AtomEntry> held;
+    for (size_t n = 0; n < names_.size(); ++n)
+        held.push_back({ n < atoms.size() ? atoms[n] : ATOM(0), 1, names_[n] });
+    return Atoms().EndClaim(record_, owner_, held);
 }
 
 vivlet::GlobalAtomOwner::~GlobalAtomOwner()
 {
     // What the owner's last call failed with stays its last error.
     const DWORD error = GetLastError();
-    if (atom_)
-        Atoms().Delete(atom_);
-    if (lock_ && lock_->Held())
-        unlink(Atoms().OwnerLockPath(owner_).c_str());
+    Withdraw({});
     SetLastError(error);
+}
+
+bool vivlet::GlobalTakeOwnedAtoms(const std::string& ownerPrefix, const std::vector<ATOM>& atoms, std::vector<std::string>& names)
+{
+    return Atoms().TakeClaimed(ownerPrefix, atoms, names);
 }

@@ -32,8 +32,9 @@ size_t GlobalDeleteAtomsExtending(const std::string& prefix, const std::string& 
 
 // A record, itself a global atom named with ownerPrefix, that this process owns the atoms of the
 // names: made before they are added, it keeps them from GlobalDeleteAtomsExtending's sweep while
-// the process runs, stopped or not, by a lock the process holds (see SharedAtomTable). The record
-// goes with the object, or, with the process, at the next sweep.
+// the process runs, stopped or not, by a lock the process holds (see SharedAtomTable), and it lets
+// GlobalTakeOwnedAtoms take them whole. The claim ends with Withdraw, or with the object, or, with
+// the process, at the next sweep.
 class GlobalAtomOwner {
 public:
     GlobalAtomOwner(const std::string& ownerPrefix, const std::vector<std::string>& names);
@@ -42,15 +43,26 @@ public:
     GlobalAtomOwner& operator=(const GlobalAtomOwner&) = delete;
     // The record's atom; 0 with the last error set when it could not be entered.
     ATOM Atom() const { return atom_; }
-    // Whether the record is still in the table: where it was swept all the same (by a process
-    // that could not see this one run), the atoms it claimed may have gone with it.
-    bool Kept() const;
+    // Ends the claim, in one step with every take: from then on nothing of it is taken, and the
+    // record and the atoms the owner added for its names (given in the names' order, 0 for one not
+    // added) that are still in the table go, each counted down once. True when a taker had taken
+    // the first atom; false when it was still there, or went another way (swept with the record
+    // by a process that could not see this one run). Once only.
+    bool Withdraw(const std::vector<ATOM>& atoms);
 
 private:
     std::string owner_, record_;
+    std::vector<std::string> names_;
     std::unique_ptr<FileLock> lock_;
     ATOM atom_ = 0;
+    bool withdrawn_ = false;
 };
+
+// Takes the atoms (in their order) of an offer whose owner (a GlobalAtomOwner of ownerPrefix)
+// still runs and has not withdrawn it, whole: only where its record claims exactly the names of
+// these atoms. Each is counted down once and names gets their names; false, nothing changed,
+// otherwise (a late request's numbers, reused since for another owner's names, take nothing).
+bool GlobalTakeOwnedAtoms(const std::string& ownerPrefix, const std::vector<ATOM>& atoms, std::vector<std::string>& names);
 } // namespace vivlet
 
 #define GlobalAddAtom GlobalAddAtomA

@@ -163,6 +163,16 @@ bool Connection::Send(const void* data, size_t size)
     return n == static_cast<ssize_t>(size);
 }
 
+bool Connection::PeerGone() const
+{
+    pollfd p { fd_, POLLRDHUP, 0 };
+    int n;
+    do
+        n = poll(&p, 1, 0);
+    while (n < 0 && errno == EINTR);
+    return n < 0 || (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
 Connection::Result Connection::Receive(std::vector<unsigned char>& frame, size_t maxSize, int timeoutMs)
 {
     frame.clear();

@@ -36,6 +36,10 @@ public:
     // maxSize bytes is dropped and gives TooLarge.
     Result Receive(std::vector<unsigned char>& frame, size_t maxSize, int timeoutMs);
 
+    // True once the peer has closed its end (or the connection broke), whatever frames it sent
+    // before are still to be read.
+    bool PeerGone() const;
+
     int Descriptor() const { return fd_; }
     pid_t PeerPid() const { return peerPid_; }
 

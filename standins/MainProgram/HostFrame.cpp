@@ -5,9 +5,7 @@
 #include "runtime/AniWindow.h"
 
 #include "win32/CodePage.h"
-#include "win32/GlobalAtom.h"
 #include "win32/Messages.h"
-#include "win32/NoCase.h"
 #include "win32/Window.h"
 
 #include <cstdio>
@@ -20,19 +18,6 @@ UINT StartFileMessage()
 {
     static const UINT message = RegisterWindowMessageA(launcher::kStartFilePrefix);
     return message;
-}
-
-// The part of the path an atom carries; false for an atom that is gone, is no hand-over atom, or
-// carries nothing (as the one a launcher leaves named with the prefix alone).
-bool AtomPath(ATOM atom, std::string& part)
-{
-    char name[256] = {};
-    UINT length = atom ? GlobalGetAtomNameA(atom, name, sizeof name) : 0;
-    if (length <= launcher::kPrefixLength
-        || !EqualNoCase(std::string_view(name, launcher::kPrefixLength), launcher::kStartFilePrefix))
-        return false;
-    part.assign(name + launcher::kPrefixLength, length - launcher::kPrefixLength);
-    return true;
 }
 
 } // namespace
@@ -71,18 +56,11 @@ void HostFrame::TakeStartFile(const std::string& path)
 
 LRESULT HostFrame::TakeHandedOverFile(WPARAM atom1, LPARAM atom2)
 {
-    std::string path, rest;
-    if (!AtomPath(static_cast<ATOM>(atom1), path))
-        return TRUE;
-    // Without its second part the path would name another file: it is not taken, and the
-    // launcher, finding atom 1 left, starts an instance with the file.
-    if (atom2 && !AtomPath(static_cast<ATOM>(atom2), rest))
-        return TRUE;
-    path += rest;
-    GlobalDeleteAtom(static_cast<ATOM>(atom1));
-    if (atom2)
-        GlobalDeleteAtom(static_cast<ATOM>(atom2));
-    TakeStartFile(path);
+    // A path that is not whole, or whose launcher no longer waits, is not taken: the launcher,
+    // finding its offer standing, starts an instance with the file.
+    std::string path;
+    if (launcher::TakeStartFile(atom1, atom2, path))
+        TakeStartFile(path);
     return TRUE;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <signal.h>
 #include <cstdlib>
 #include <cstring>
 #include <sys/socket.h>
@@ -72,6 +73,23 @@ TEST(Broadcast, OtherProcessesTakeOrDenyAndSilentOnesAreNotWaitedForLong)
     Child denier({ "receive", "Ferrovanta_StartFile ", "deny" });
     ASSERT_EQ(denier.ReadLine(), "ready");
     EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, 0, 0), 0);
+}
+
+// A receiver stopped while a sender waited for it answers later: the request of the sender that
+// gave up on it (and went on as if nobody took the message) is not delivered; the next one is.
+TEST(Broadcast, ARequestWhoseSenderGaveUpIsNotDelivered)
+{
+    UINT message = RegisterWindowMessage("Broadcast test");
+    Child taker({ "receive", "Broadcast test", "take" });
+    ASSERT_EQ(taker.ReadLine(), "ready");
+    ASSERT_EQ(kill(taker.Pid(), SIGSTOP), 0);
+    ATOM late = GlobalAddAtom("given up on");
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, late, 0), 1) << "after five seconds";
+    ASSERT_EQ(kill(taker.Pid(), SIGCONT), 0);
+    ATOM next = GlobalAddAtom("waited for");
+    EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, next, 0), 1);
+    EXPECT_EQ(taker.ReadLine(), "got waited for");
+    EXPECT_EQ(GlobalFindAtom("given up on"), late);
 }
 
 // Processes of one home in two pid namespaces of their own (sandboxes that share the home) have

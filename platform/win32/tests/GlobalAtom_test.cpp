@@ -3,10 +3,13 @@
 
 #include "HelperChild.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <signal.h>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,12 +131,90 @@ TEST(GlobalAtom, ASweepKeepsTheAtomsOfARunningOwnerOnly)
         ASSERT_NE(mine.Atom(), 0);
         ASSERT_NE(GlobalAddAtom("lead: own"), 0);
         EXPECT_EQ(GlobalDeleteAtomsExtending("lead: ", owners), 0u);
-        EXPECT_TRUE(mine.Kept());
         EXPECT_EQ(GlobalDeleteAtomsExtending("lead: "), 1u);
         EXPECT_EQ(GlobalFindAtom("lead: own"), 0);
     }
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(lockFiles(), 0u);
+}
+
+// An offer's atoms are taken only whole, by their numbers in their order, and only while their
+// owner runs and has not withdrawn them: a late request whose numbers were freed and given to
+// another owner's names takes nothing of them, or all of them where they are that owner's whole.
+TEST(GlobalAtom, AnOwnersAtomsAreTakenWholeWhileItStillOffersThem)
+{
+    const std::string owners = "Offer ";
+    std::vector<std::string> names;
+    auto take = [&](std::vector<ATOM> atoms) { return GlobalTakeOwnedAtoms(owners, atoms, names); };
+    {
+        GlobalAtomOwner gone(owners, { "part one" });
+        ATOM one = GlobalAddAtom("part one");
+        ASSERT_NE(one, 0);
+        EXPECT_FALSE(gone.Withdraw({ one })) << "not taken";
+        EXPECT_FALSE(take({ one })) << "withdrawn";
+        EXPECT_EQ(GlobalFindAtom("part one"), 0);
+
+        GlobalAtomOwner next(owners, { "whole a", "whole b" });
+        ATOM a = GlobalAddAtom("whole a"), b = GlobalAddAtom("whole b");
+        ASSERT_NE(b, 0);
+        EXPECT_EQ(a, one) << "the lowest free number comes again";
+        struct Case {
+            const char* what;
+            std::vector<ATOM> atoms;
+        } refused[] = { { "first alone", { a } }, { "second alone", { b } }, { "in the other order", { b, a } },
+            { "with a third", { a, b, a } }, { "none", {} } };
+        for (const Case& c : refused) {
+            EXPECT_FALSE(take(c.atoms)) << c.what;
+            EXPECT_EQ(GlobalFindAtom("whole a"), a) << c.what;
+            EXPECT_EQ(GlobalFindAtom("whole b"), b) << c.what;
+        }
+        ASSERT_TRUE(take({ a, b }));
+        EXPECT_EQ(names, std::vector<std::string>({ "whole a", "whole b" }));
+        EXPECT_FALSE(take({ a, b })) << "taken once";
+        EXPECT_TRUE(next.Withdraw({ a, b })) << "its owner hears it taken";
+    }
+    EXPECT_EQ(ReadTable(), "") << "nothing of the offers stays";
+    // Atoms of no owner, or of one that ended, are nobody's offer.
+    ATOM plain = GlobalAddAtom("plain");
+    EXPECT_FALSE(take({ plain }));
+    Child owner({ "own", owners, "elsewhere" });
+    ASSERT_EQ(owner.ReadLine(), "owned");
+    ATOM elsewhere = GlobalFindAtom("elsewhere");
+    ASSERT_EQ(kill(owner.Pid(), SIGSTOP), 0);
+    ASSERT_TRUE(take({ elsewhere })) << "a stopped owner still waits";
+    ASSERT_EQ(GlobalAddAtom("elsewhere"), elsewhere);
+    owner.Kill();
+    EXPECT_FALSE(take({ elsewhere }));
+    EXPECT_EQ(GlobalFindAtom("elsewhere"), elsewhere);
+}
+
+// A taker and the owner withdrawing at the same moment: one of them has the atoms, never both,
+// and the table keeps nothing of the offer either way.
+TEST(GlobalAtom, ATakeAndAWithdrawalNeverBothSucceed)
+{
+    int takes = 0;
+    for (int round = 0; round < 60; ++round) {
+        GlobalAtomOwner owner("Race ", { "raced 1", "raced 2" });
+        ATOM one = GlobalAddAtom("raced 1"), two = GlobalAddAtom("raced 2");
+        ASSERT_NE(two, 0);
+        bool took = false;
+        std::atomic<bool> go { false };
+        std::thread taker([&] {
+            std::vector<std::string> names;
+            while (!go) {
+            }
+            took = GlobalTakeOwnedAtoms("Race ", { one, two }, names);
+        });
+        go = true;
+        // Now one, now the other goes first, and at times they meet.
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 12 * 150));
+        const bool heard = owner.Withdraw({ one, two });
+        taker.join();
+        ASSERT_EQ(heard, took) << round;
+        ASSERT_EQ(ReadTable(), "") << round;
+        takes += took;
+    }
+    std::printf("taken %d of 60\n", takes);
 }
 
 TEST(GlobalAtom, OneTablePerUserAcrossProcesses)
