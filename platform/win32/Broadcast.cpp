@@ -16,9 +16,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
 #include <mutex>
 #include <pthread.h>
 #include <random>
+#include <sstream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -124,18 +128,73 @@ void RemoveSocket()
         unlink(socketPath->c_str());
 }
 
+long PidOf(const std::string& name)
+{
+    return std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
+}
+
+// Whether the process of the id started after the moment: then a socket made at the moment was
+// another's, which had the id before (ids are reused, and in a sandbox's pid namespace of its own
+// the first ones come again at every start). Its start is read in clock ticks after boot.
+bool StartedAfter(long pid, const timespec& made)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const size_t name = stat.rfind(')');
+    if (name == std::string::npos)
+        return false;
+    std::istringstream fields(stat.substr(name + 1));
+    std::string field;
+    for (int n = 3; n < 22; ++n) // from the state (field 3) to the start time (field 22)
+        fields >> field;
+    unsigned long long ticks = 0;
+    if (!(fields >> ticks))
+        return false;
+    timespec boot {}, now {};
+    clock_gettime(CLOCK_BOOTTIME, &boot);
+    clock_gettime(CLOCK_REALTIME, &now);
+    auto seconds = [](const timespec& t) { return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9; };
+    const double started = seconds(now) - seconds(boot) + static_cast<double>(ticks) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    // A tick's and the two clocks' grain apart.
+    return seconds(made) + 0.05 < started;
+}
+
+// Removes a socket nothing listens on where it was left behind: its process is gone, or the
+// process of its id started after it was made. (A process of another pid namespace is not seen:
+// its socket is taken for one left only while it refuses, in the moment between its making and
+// its listening.)
+void RemoveIfLeft(const std::string& name)
+{
+    const std::string path = bus::Folder() + "/" + name;
+    const long pid = PidOf(name);
+    struct stat made {};
+    if (pid <= 0 || lstat(path.c_str(), &made) != 0)
+        return;
+    if ((kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) || StartedAfter(pid, made.st_mtim))
+        unlink(path.c_str());
+}
+
+// Whether a process listens on the endpoint: its socket takes a connection. One that refuses it
+// is removed where it was left behind.
+bool Listens(const std::string& name)
+{
+    bool refused = false;
+    if (bus::Connection::Connect(name, &refused))
+        return true;
+    if (refused)
+        RemoveIfLeft(name);
+    return false;
+}
+
 // What one other process answered: 1 taken, 0 denied, -1 no answer in time or not listening.
 int AskProcess(const std::string& name, const unsigned char* request)
 {
     bool refused = false;
     auto peer = bus::Connection::Connect(name, &refused);
     if (!peer) {
-        // A socket left by a process that ended without removing it. (A process of another pid
-        // namespace is not seen: its socket is taken for one left only while it refuses, in the
-        // moment between its making and its listening.)
-        long pid = std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
-        if (refused && pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            unlink((bus::Folder() + "/" + name).c_str());
+        if (refused)
+            RemoveIfLeft(name);
         return -1;
     }
     std::vector<unsigned char> reply;
@@ -196,18 +255,14 @@ void ListenForWindows()
 
 bool vivlet::ListensForBroadcasts(DWORD processId)
 {
-    return !bus::Endpoints(kPrefix + std::to_string(processId) + "-").empty();
+    const std::vector<std::string> names = bus::Endpoints(kPrefix + std::to_string(processId) + "-");
+    return std::any_of(names.begin(), names.end(), Listens);
 }
 
 bool vivlet::AnyListensForBroadcasts()
 {
-    // A socket of a process that ended without removing it is no listener.
-    for (const std::string& name : bus::Endpoints(kPrefix)) {
-        long pid = std::strtol(name.c_str() + sizeof kPrefix - 1, nullptr, 10);
-        if (pid > 0 && !(kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH))
-            return true;
-    }
-    return false;
+    const std::vector<std::string> names = bus::Endpoints(kPrefix);
+    return std::any_of(names.begin(), names.end(), Listens);
 }
 
 long BroadcastSystemMessageA(DWORD flags, LPDWORD recipients, UINT message, WPARAM wParam, LPARAM lParam)

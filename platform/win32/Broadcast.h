@@ -35,9 +35,11 @@ void ListenForBroadcasts();
 void DeferListening();
 // What a top-level window's making does: ListenForBroadcasts, unless the listening is deferred.
 void ListenForWindows();
-// True when the process of the id listens for broadcasts of this home.
+// True when the process of the id listens for broadcasts of this home: a socket of its name
+// takes a connection. A socket left by an ended process whose id another has now (ids are
+// reused) is no listener; one made before the process of its id started is removed.
 bool ListensForBroadcasts(DWORD processId);
-// True when some process of this home listens for broadcasts.
+// True when some process of this home listens for broadcasts, by the same test.
 bool AnyListensForBroadcasts();
 
 } // namespace vivlet

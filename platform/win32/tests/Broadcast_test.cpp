@@ -5,14 +5,41 @@
 #include "HelperChild.h"
 #include "ReceiverWindow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <signal.h>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
+
+namespace {
+
+// Makes a socket of the name in the bus folder that nothing listens on, as a process that ended
+// without removing its own leaves it; made the given seconds ago. Its path.
+std::string LeaveSocket(const std::string& name, int age = 0)
+{
+    const std::string path = bus::Folder() + "/" + name;
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    EXPECT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), std::min(path.size() + 1, sizeof addr.sun_path));
+    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);
+    if (age) {
+        const timespec made[2] = { { time(nullptr) - age, 0 }, { time(nullptr) - age, 0 } };
+        EXPECT_EQ(utimensat(AT_FDCWD, path.c_str(), made, AT_SYMLINK_NOFOLLOW), 0);
+    }
+    return path;
+}
+
+} // namespace
 
 TEST(Broadcast, ReachesThisProcessesWindowsOnTheirThreads)
 {
@@ -92,6 +119,26 @@ TEST(Broadcast, ARequestWhoseSenderGaveUpIsNotDelivered)
     EXPECT_EQ(GlobalFindAtom("given up on"), late);
 }
 
+// A process listens when a socket of its name takes a connection: a socket left by an ended
+// process whose id it has now (ids are reused; a sandbox's pid namespace of its own gives the
+// first ones again) does not make it one. Such a socket, made before the process started, is
+// removed; one made since (a socket between its making and its listening) stays.
+TEST(Broadcast, AProcessListensOnlyOnceItsOwnSocketTakesAConnection)
+{
+    Child deferred({ "receive", "Broadcast test", "deferred" });
+    ASSERT_EQ(deferred.ReadLine(), "ready");
+    const std::string id = "app-" + std::to_string(deferred.Pid());
+    const std::string left = LeaveSocket(id + "-left", 3600), making = LeaveSocket(id + "-making");
+    EXPECT_FALSE(vivlet::ListensForBroadcasts(deferred.Pid()));
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(making));
+    deferred.CloseInput();
+    ASSERT_EQ(deferred.ReadLine(), "listening");
+    EXPECT_TRUE(vivlet::ListensForBroadcasts(deferred.Pid()));
+    EXPECT_TRUE(vivlet::AnyListensForBroadcasts());
+    std::filesystem::remove(making);
+}
+
 // Processes of one home in two pid namespaces of their own (sandboxes that share the home) have
 // the same process id: each listens, and a broadcast reaches both.
 // A process that defers its listening past its first window is neither reached nor waited for
@@ -150,14 +197,7 @@ TEST(Broadcast, ReceiversSurviveDamagedRequestsAndDeadOnesAreSweptAway)
     }
 
     // A socket left behind by a process that is gone.
-    std::string stale = bus::Folder() + "/app-999999";
-    sockaddr_un addr {};
-    addr.sun_family = AF_UNIX;
-    ASSERT_LT(stale.size(), sizeof addr.sun_path);
-    std::memcpy(addr.sun_path, stale.c_str(), stale.size() + 1);
-    int fd = socket(AF_UNIX, SOCK_SEQPACKET, 0);
-    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-    close(fd);
+    const std::string stale = LeaveSocket("app-999999");
 
     ATOM atom = GlobalAddAtom("still served");
     EXPECT_EQ(BroadcastSystemMessage(BSF_QUERY, nullptr, message, atom, 0), 1);
