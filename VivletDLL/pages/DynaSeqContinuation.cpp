@@ -196,3 +196,10 @@ size_t DynaSeqContinuation::Count()
     std::lock_guard<std::mutex> guard(registry.lock);
     return registry.runs.size();
 }
+
+void DynaSeqContinuation::SetLastId(uint32_t id)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    registry.lastId = id;
+}

@@ -8,6 +8,7 @@
 #include "pages/DynaSeq.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct DynaSeqContinuation {
@@ -38,4 +39,6 @@ struct DynaSeqContinuation {
         const DynaCloneHandler* clone);
     // How many runs are kept (for leak checks).
     static size_t Count();
+    // Tests: the id the next ones count on from, as though the ids had come round.
+    static void SetLastId(uint32_t id);
 };

@@ -411,7 +411,8 @@ TEST_F(PageRun, ARunWaitingWhileItsPageWaitsForTheCalledPageGoesOnOnceAfterTheRe
 // called, its child page and the called page, for the page itself or for a cloned button of it,
 // against a model of the kept runs: a run whose page waits is held, a page's look at its held runs
 // goes on with its own, in the order they were held, and with no other page's, and the runs taken
-// for a sequence are those of its page and clone.
+// for a sequence are those of its page and clone. The ids come round: past their 32 bits, and back
+// to the ids of runs still kept, which a new run never takes.
 TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
 {
     const char* const marks[] = {"S0", "S1", "S2", "S3", "S4", "S5"};
@@ -482,8 +483,18 @@ TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
     };
 
     std::mt19937 random(112);
+    // The ids go on from where they were once the test is done.
+    const unsigned long before =
+        DynaSeqContinuation::Add({sequences[0], 0, start, nullptr, DynaSeq::SeqKindGeneral, 0});
+    DynaSeqContinuation::Discard(before);
+    DynaSeqContinuation::SetLastId(0xFFFFFF00u);
+    unsigned long lastAdded = 0;
+    size_t skipped = 0; // adds, once the ids came back, that passed ids in use
     for (int step = 0; step < 3000; ++step) {
         SCOPED_TRACE("step " + std::to_string(step));
+        // From step 2000 on, the ids come back now and then to just below those of runs kept.
+        if (step >= 2000 && step % 50 == 0 && !model.empty())
+            DynaSeqContinuation::SetLastId(static_cast<uint32_t>(model.begin()->first - 1));
         const std::vector<Page*> pages = livePages();
         Page* page = pages[random() % pages.size()];
         const size_t sequence = random() % sequences.size();
@@ -494,10 +505,17 @@ TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
         // Sub comes and goes every twenty steps or so, the runs held meanwhile go on after.
         const unsigned choice = random() % 40;
         switch (choice < 12 ? 0 : choice < 18 ? 2 : choice < 21 ? 3 : choice < 23 ? 4 : choice < 25 ? 5 : choice < 38 ? 6 : 8) {
-        case 0:
-            model[DynaSeqContinuation::Add({sequences[sequence], 0, page, clone, DynaSeq::SeqKindGeneral, 0})] =
-                Run{sequence, page, clone};
+        case 0: {
+            const unsigned long added =
+                DynaSeqContinuation::Add({sequences[sequence], 0, page, clone, DynaSeq::SeqKindGeneral, 0});
+            ASSERT_NE(added, 0ul);
+            ASSERT_LE(added, 0xFFFFFFFFul);
+            ASSERT_EQ(model.count(added), 0u) << "a new run takes no id in use";
+            skipped += step > 2000 && added > lastAdded + 1;
+            lastAdded = added;
+            model[added] = Run{sequence, page, clone};
             break;
+        }
         case 2:
             expected = goOn(id, Held::Resume);
             DynaSeqContinuation::Resume(id);
@@ -556,8 +574,10 @@ TEST_F(PageRun, KeptRunsFollowAModelOfRandomHoldsResumptionsAndDiscards)
         for (const auto& [runId, run] : model)
             ASSERT_EQ(DynaSeqContinuation::GetPage(runId), run.page);
     }
+    EXPECT_GT(skipped, 0u);
     start->Delete();
     EXPECT_EQ(DynaSeqContinuation::Count(), 0u) << "the runs go with their pages";
+    DynaSeqContinuation::SetLastId(static_cast<uint32_t>(before));
 }
 
 TEST_F(PageRun, WithoutAFirstPageTheRunEndsAtOnce)
