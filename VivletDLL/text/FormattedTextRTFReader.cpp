@@ -361,6 +361,31 @@ void FormattedTextRTFReader::SaveCharacterState()
     ++m_copiedState;
 }
 
+size_t FormattedTextRTFReader::HashOf(const ListItem& item)
+{
+    size_t h = std::hash<std::string>()(item.pnBefore) * 31 + std::hash<std::string>()(item.pnAfter);
+    for (int v : { item.override, item.level, static_cast<int>(item.pnNumbered), item.pnFormat, item.pnStart,
+             item.pnLevel })
+        h = h * 1000003 ^ std::hash<int>()(v);
+    return h;
+}
+
+std::shared_ptr<const FormattedTextRTFReader::ListItem> FormattedTextRTFReader::SharedItem()
+{
+    const size_t hash = HashOf(m_item);
+    for (auto [at, end] = m_heldItems.equal_range(hash); at != end; ++at)
+        if (auto held = at->second.lock(); held && *held == m_item)
+            return held;
+    if (m_heldItems.size() >= m_heldItemsPruneAt) {
+        std::erase_if(m_heldItems, [](const auto& entry) { return entry.second.expired(); });
+        m_heldItemsPruneAt = std::max<size_t>(64, 2 * m_heldItems.size());
+    }
+    m_copiedState += 1 + m_item.pnBefore.size() + m_item.pnAfter.size();
+    auto item = std::make_shared<const ListItem>(m_item);
+    m_heldItems.emplace(hash, item);
+    return item;
+}
+
 FormattedTextRTFReader::ParagraphState FormattedTextRTFReader::CurrentParagraphState()
 {
     const FormattedText::Absatz* p = LastParagraph();
@@ -375,17 +400,8 @@ FormattedTextRTFReader::ParagraphState FormattedTextRTFReader::CurrentParagraphS
         m_copiedState += p->tabs.size();
         m_lastTabs = std::make_shared<const Tabs>(p->tabs);
     }
-    if (*m_lastItem != m_item) {
-        auto recent = std::find_if(m_recentItems.begin(), m_recentItems.end(),
-            [this](const auto& item) { return item && *item == m_item; });
-        if (recent != m_recentItems.end()) {
-            m_lastItem = *recent;
-        } else {
-            m_copiedState += 1 + m_item.pnBefore.size() + m_item.pnAfter.size();
-            m_lastItem = std::make_shared<const ListItem>(m_item);
-            m_recentItems[m_nextRecentItem++ % m_recentItems.size()] = m_lastItem;
-        }
-    }
+    if (*m_lastItem != m_item)
+        m_lastItem = SharedItem();
     state.tabs = m_lastTabs;
     state.item = m_lastItem;
     return state;

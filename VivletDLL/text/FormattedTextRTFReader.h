@@ -11,7 +11,6 @@
 #include "text/FormattedText.h"
 #include "text/RTFReader.h"
 
-#include <array>
 #include <deque>
 #include <map>
 #include <memory>
@@ -245,12 +244,17 @@ private:
     std::deque<Group> m_groups;
     std::deque<RTFCharacterState> m_savedCharacters;
     std::deque<ParagraphState> m_savedParagraphs;
-    // What the newest saved state holds, shared by the next one where equal; and the list items
-    // the last states held, so that groups that take turns between a few items copy none.
+    // What the newest saved state holds, shared by the next one where equal; and every list item
+    // a saved state still holds, by its content, so that groups that take turns between items copy
+    // each once however many they cycle through. Entries whose items all states gave back are
+    // dropped as the table grows, so it holds no more than the saved states do.
     std::shared_ptr<const Tabs> m_lastTabs = std::make_shared<const Tabs>();
     std::shared_ptr<const ListItem> m_lastItem = std::make_shared<const ListItem>();
-    std::array<std::shared_ptr<const ListItem>, 4> m_recentItems { m_lastItem };
-    size_t m_nextRecentItem = 1;
+    std::unordered_multimap<size_t, std::weak_ptr<const ListItem>> m_heldItems;
+    size_t m_heldItemsPruneAt = 64;
+    static size_t HashOf(const ListItem& item);
+    // The shared list item equal to the current one: a held one, else a new copy, counted.
+    std::shared_ptr<const ListItem> SharedItem();
     size_t m_copiedState = 0; // states, tab stops, list items and their texts groups saved
     RTFCharacterState m_state;
     int m_pendingTabType = 0;

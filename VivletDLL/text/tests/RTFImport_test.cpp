@@ -947,9 +947,10 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
     for (const char* group : { "{\\ls1{\\ls2 ", "{\\ilvl1{\\ilvl2 ", "{\\pnlvl1{\\pnlvl2 ", "{\\pnstart3{\\pnstart2 " })
         for (size_t n : { 10000u, 20000u })
             EXPECT_EQ(copied(n, group), 1 + 64 + 2 * n + 2) << group << n;
+    // However many items they cycle through.
     EXPECT_EQ(copied(10000, "{\\ls1{\\ls2{\\ls3 "), 1 + 64 + 30000u + 3);
-    // Items that differ from the last few are copied, each counted.
-    EXPECT_EQ(copied(10000, "{\\ls1{\\ls2{\\ls3{\\ls4{\\ls5 "), 1 + 64 + 50000u + 49999u); // the last item is never saved
+    EXPECT_EQ(copied(10000, "{\\ls1{\\ls2{\\ls3{\\ls4{\\ls5 "), 1 + 64 + 50000u + 5);
+    EXPECT_EQ(copied(4000, "{\\ls1{\\ilvl1{\\ls2{\\ilvl2{\\ls3{\\ilvl3{\\pnstart5{\\pnstart6 "), 1 + 64 + 32000u + 13); // the first round differs
 
     if (VIVLET_UNDER_SANITIZER)
         return;
@@ -968,11 +969,16 @@ TEST_F(RTFImportTest, TabStopsAndGroupsCostWhatTheTextHolds)
         return Shown(b) == "b/|" ? 0 : 3;
     }));
     // A million nested groups after 64 tab stops, each changing a paragraph word (5.5 MB), or two
-    // million each changing the list item (13 MB), read within 16 times the file.
-    for (const char* group : { "{\\qc{\\ql ", "{\\ls1{\\ls2 " }) {
-        const size_t pairs = std::string(group).find("ls") != std::string::npos ? 1000000 : 500000;
-        const std::string nested = head + "\\pard" + Repeated("\\tx100", 64) + Repeated(group, pairs) + "c"
-            + std::string(2 * pairs, '}') + "}";
+    // million each changing the list item between two (13 MB) or five (12 MB), read within 16
+    // times the file.
+    const struct {
+        const char* group;
+        size_t times, depth;
+    } nests[] = { { "{\\qc{\\ql ", 500000, 2 }, { "{\\ls1{\\ls2 ", 1000000, 2 },
+        { "{\\ls1{\\ls2{\\ls3{\\ls4{\\ls5 ", 400000, 5 } };
+    for (const auto& [group, times, depth] : nests) {
+        const std::string nested = head + "\\pard" + Repeated("\\tx100", 64) + Repeated(group, times) + "c"
+            + std::string(depth * times, '}') + "}";
         EXPECT_TRUE(RunInChildren(1, [&](int) {
             if (!LimitAddressSpaceToHeldAnd(rlim_t(16) * nested.size()))
                 return 1;
