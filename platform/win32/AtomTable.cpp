@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <dirent.h>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -113,6 +114,24 @@ bool OwnerEnded(const std::string& lockPath)
         return false;
     unlink(lockPath.c_str());
     return true;
+}
+
+// Removes the lock files beside the table's file (at tablePath) of owners that ended: a process
+// that died between making its lock file and entering its record leaves one that no record names.
+void RemoveEndedOwnersLocks(const std::string& tablePath)
+{
+    const size_t slash = tablePath.rfind('/');
+    const std::string folder = tablePath.substr(0, slash), lockPrefix = tablePath.substr(slash + 1) + ".owner-";
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> locks;
+    while (const dirent* entry = readdir(dir))
+        if (std::string_view(entry->d_name).starts_with(lockPrefix))
+            locks.push_back(folder + "/" + entry->d_name);
+    closedir(dir);
+    for (const std::string& lock : locks)
+        OwnerEnded(lock);
 }
 
 } // namespace
@@ -371,6 +390,8 @@ bool SharedAtomTable::EndClaim(const std::string& record, const std::string& own
 size_t SharedAtomTable::DeleteExtending(const std::string& prefix, const std::string& ownerPrefix)
 {
     size_t removed = 0;
+    std::string path;
+    FilePath(path);
     bool done = Update([&](std::vector<AtomEntry>& entries) {
         const size_t before = entries.size();
         // The names the records of running owners claim; the records of ended ones go.
@@ -389,6 +410,8 @@ size_t SharedAtomTable::DeleteExtending(const std::string& prefix, const std::st
                 && !claimed.count(NameKey(e.name));
         });
         removed = before - entries.size() - records;
+        if (!ownerPrefix.empty())
+            RemoveEndedOwnersLocks(path);
         return before == entries.size() ? Change::Unchanged : Change::Changed;
     });
     return done ? removed : 0;

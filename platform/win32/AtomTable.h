@@ -47,7 +47,8 @@ public:
     // case) and go on after it, in one rewrite, but for the names an owner record of a running
     // owner claims: a name that begins with ownerPrefix (not empty), as OwnerRecord makes it,
     // whose owner holds the lock on OwnerLockPath. The records of owners that ended (or damaged
-    // ones) go in the same rewrite, their names with them. The number of names removed, records
+    // ones) go in the same rewrite, their names with them, and so do the lock files no owner
+    // holds (of owners that ended before they entered their records). The number of names removed, records
     // left out; 0 with the last error set when the file could not be used.
     size_t DeleteExtending(const std::string& prefix, const std::string& ownerPrefix = "");
     // The record that the owner (lower-case hexadecimal digits naming it) owns the names: the

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vivlet;
@@ -67,8 +68,17 @@ vivlet::GlobalAtomOwner::GlobalAtomOwner(const std::string& ownerPrefix, const s
     std::snprintf(owner, sizeof owner, "%08x%08x", random(), random());
     owner_ = owner;
     const std::string lockPath = Atoms().OwnerLockPath(owner_);
-    lock_ = std::make_unique<FileLock>(lockPath, FileLock::Mode::Exclusive, false);
-    if (lockPath.empty() || !lock_->Held()) {
+    // A sweep may take a lock file for an ended owner's in the moment between its making and its
+    // locking, and remove it: the owner then locks it again under its name.
+    for (int attempt = 0; attempt < 3 && !lockPath.empty(); ++attempt) {
+        lock_ = std::make_unique<FileLock>(lockPath, FileLock::Mode::Exclusive, false);
+        struct stat locked {}, named {};
+        if (!lock_->Held() || (fstat(lock_->Descriptor(), &locked) == 0 && lstat(lockPath.c_str(), &named) == 0
+                                  && locked.st_ino == named.st_ino && locked.st_dev == named.st_dev))
+            break;
+        lock_.reset();
+    }
+    if (lockPath.empty() || !lock_ || !lock_->Held()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return;
     }

@@ -1,4 +1,5 @@
 #include "win32/AtomTable.h"
+#include "win32/FileLock.h"
 #include "win32/Windows.h"
 
 #include "HelperChild.h"
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <signal.h>
 #include <thread>
 #include <set>
@@ -136,6 +138,29 @@ TEST(GlobalAtom, ASweepKeepsTheAtomsOfARunningOwnerOnly)
     }
     EXPECT_EQ(records(), 0u);
     EXPECT_EQ(lockFiles(), 0u);
+}
+
+// A process that died between making its owner's lock file and entering its record leaves the
+// file, which no record names: the sweep removes it, unless a process still holds its lock.
+TEST(GlobalAtom, ASweepRemovesTheLockFilesOfOwnersThatEndedBeforeTheirRecords)
+{
+    SharedAtomTable table("atoms", true);
+    const std::string left = table.OwnerLockPath("0123456789abcdef"), held = table.OwnerLockPath("fedcba9876543210");
+    {
+        const FileLock made(left, FileLock::Mode::Exclusive); // and let go, as its process died
+    }
+    std::optional<FileLock> holder(std::in_place, held, FileLock::Mode::Exclusive);
+    ASSERT_TRUE(holder->Held());
+    GlobalAtomOwner running("Lead owner ", { "lead: kept" });
+    ASSERT_NE(GlobalAddAtom("lead: kept"), 0);
+    GlobalDeleteAtomsExtending("lead: ", "Lead owner ");
+    EXPECT_FALSE(std::filesystem::exists(left));
+    EXPECT_TRUE(std::filesystem::exists(held));
+    EXPECT_NE(GlobalFindAtom("lead: kept"), 0) << "a running owner's atoms and lock stay";
+    holder.reset();
+    GlobalDeleteAtomsExtending("lead: ", "Lead owner ");
+    EXPECT_FALSE(std::filesystem::exists(held));
+    EXPECT_NE(GlobalFindAtom("lead: kept"), 0);
 }
 
 // An offer's atoms are taken only whole, by their numbers in their order, and only while their
