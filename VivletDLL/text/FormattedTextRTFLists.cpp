@@ -306,9 +306,14 @@ std::string FormattedTextRTFReader::ItemNumber(const ListLevel& level, int at, i
         if (c < kMaxLevels) {
             // A place of a level without numbers (a bullet level above a numbered one) shows
             // nothing, nor the separator after it.
+            // A place above takes the format its level's last item had, whichever override gave it.
             auto it = m_counters.find({ counter, c });
+            auto placed = m_placeFormats.find({ counter, c });
             const auto& levels = m_lists[listId];
-            const int format = c == at ? level.format : c < levels.size() ? levels[c].format : 0;
+            const int format = c == at  ? level.format
+                : placed != m_placeFormats.end() ? placed->second
+                : c < levels.size()              ? levels[c].format
+                                                 : 0;
             emptyPlace = format == kBullet || format == kNoNumber;
             if (!emptyPlace)
                 out += Numeral(it != m_counters.end() ? it->second : 1, format);
@@ -358,10 +363,12 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
                 level.start = start->second;
             if (level.format != kNoNumber) {
                 // A level's number starts again under a new item of a level above it, bulleted or not.
-                for (auto deeper = m_counters.upper_bound({ counter, m_item.level });
-                     deeper != m_counters.end() && deeper->first.first == counter;)
-                    deeper = m_counters.erase(deeper);
+                for (auto* places : { &m_counters, &m_placeFormats })
+                    for (auto deeper = places->upper_bound({ counter, m_item.level });
+                         deeper != places->end() && deeper->first.first == counter;)
+                        deeper = places->erase(deeper);
             }
+            m_placeFormats[{ counter, m_item.level }] = level.format;
             if (level.format == kBullet) {
                 kind = Bullet;
             } else if (level.format != kNoNumber) {

@@ -311,6 +311,7 @@ private:
     // The last number by counter and level: a list's own, a restarting override's, the "\\pn" words'.
     std::map<std::pair<long long, int>, int> m_counters;
     std::map<std::pair<long long, int>, int> m_countedBy; // the override that counted each last
+    std::map<std::pair<long long, int>, int> m_placeFormats; // the format each level's last item took
     bool m_previousPnItem = false;                  // the paragraph before was a numbered "\pn" item
     std::vector<long long> m_usage; // by font entry
     std::set<short> m_heldFonts; // entries a state has named, each held by one usage until the end

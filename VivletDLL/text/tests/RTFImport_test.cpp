@@ -578,11 +578,11 @@ TEST_F(RTFImportTest, ListTextAfterAPageBreakNumbersTheParagraphAfterIt)
 // An item as AbiWord writes it: its list text, its own list words, the older words and its list
 // and level, its text and its paragraph mark in groups of their own.
 // An override as AbiWord writes it, with a level of its own: bulleted, or numbered under a bullet.
-std::string AbiOverride(int ls, bool bullet)
+std::string AbiOverride(int ls, bool bullet, const std::string& levelText = "\\'03\\'00\\'01.")
 {
     return std::string("{\\listoverride\\listoverridecount0\\listid1")
         + (bullet ? "\\levelnfc23\\levelstartat0{\\leveltext\\'01\\u8226 ;}{\\levelnumbers;}"
-                  : "\\levelnfc0\\levelstartat1{\\leveltext\\'03\\'00\\'01.;}{\\levelnumbers\\'01\\'02;}")
+                  : "\\levelnfc0\\levelstartat1{\\leveltext" + levelText + ";}")
         + "\\ls" + std::to_string(ls) + "}";
 }
 
@@ -670,6 +670,17 @@ TEST_F(RTFImportTest, ListsOfCommonWritersGiveEachItemOneBulletOrNumber)
                 + AbiItem(1, 0, true, "Fruit") + AbiItem(2, 1, false, "Apple") + AbiItem(2, 1, false, "Pear")
                 + AbiItem(1, 0, true, "Veg") + AbiItem(3, 1, false, "Carrot") + AbiItem(3, 1, false, "Leek") + "}",
             "*>Fruit/|1.>Apple/|2.>Pear/|*>Veg/|1.>Carrot/|2.>Leek/|", { 1, 0, 0, 1 } },
+        // AbiWord's numbered list in a numbered list, beside a bulleted one: a place above takes
+        // the format of the override its item had, not the list's own level (a bullet here).
+        { "abiword numbers in numbers",
+            head + "{\\*\\listtable{\\list\\listtemplateid1000{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}"
+                   "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ;}}{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}"
+                   "\\listid1}}{\\*\\listoverridetable" + AbiOverride(1, false, "\\'02\\'00.") + AbiOverride(2, true)
+                + AbiOverride(3, false, "\\'04\\'00.\\'01.") + AbiOverride(4, false, "\\'06\\'00.\\'01.\\'02.") + "}"
+                + AbiItem(1, 0, false, "One") + AbiItem(2, 1, true, "a") + AbiItem(1, 0, false, "Two")
+                + AbiItem(3, 1, false, "x") + AbiItem(4, 2, false, "q") + AbiItem(4, 2, false, "r")
+                + AbiItem(3, 1, false, "y") + "}",
+            "1.>One/|*>a/|2.>Two/|2.1.>x/|2.1.1.>q/|2.1.2.>r/|2.2.>y/|", { 0, 1, 0, 0 } },
         // A numbered level under a bulleted one, as Word writes it: the bullet starts it again,
         // and the bullet level's place in its text shows nothing, nor the dot after it.
         { "numbers under bullets",
