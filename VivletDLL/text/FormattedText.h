@@ -403,9 +403,12 @@ public:
     // An equal entry, else a reused free one, else a new one; the caller adds the usage. Past
     // kFontTableSize - kStandInRoom entries an entry of the same character set, link and host
     // texts stands in, of the same face where there is one; else one of the set without link or
-    // host texts, added in the room held back (one per set) where the table has none.
+    // host texts, added in the room held back (one per set) where the table has none. In the
+    // symbol set the face is part of the letters: only an entry of the same face stands in, and
+    // each face has its own in the room, of which kSymbolStandInRoom entries are the faces'.
     static constexpr int kFontTableSize = 32767;
-    static constexpr int kStandInRoom = 256;
+    static constexpr int kSymbolStandInRoom = 256;
+    static constexpr int kStandInRoom = 256 + kSymbolStandInRoom;
     short FindOrAddFont(Font& font);
     // The entries a full table's searches for stand-ins have looked at, counted.
     size_t GetFontEntriesVisited() const { return m_fontEntriesVisited; }
@@ -557,6 +560,8 @@ private:
     std::unordered_map<std::string, short> m_entriesByContent;
     // Entries added in the held-back room: never taken for another font.
     std::set<short> m_standInFonts;
+    int m_symbolStandIns = 0;
+    bool m_symbolRoomFullLogged = false;
     bool m_entriesByFaceMade = false;
     size_t m_fontEntriesVisited = 0;
     // The hook and the displayers may delete the text they are called from (see the class).

@@ -402,11 +402,19 @@ short FormattedText::FindOrAddFont(Font& font)
 
 namespace {
 
+std::string FaceOf(const LOGFONTA& l)
+{
+    return std::string(l.lfFaceName, strnlen(l.lfFaceName, LF_FACESIZE));
+}
+
 // What a stand-in must share with the font it stands for, so that a text keeps its letters and
-// its links: the character set, the link's target, the host's texts and flag. The look is left out.
+// its links: the character set, the link's target, the host's texts and flag. The look is left
+// out, but for the symbol set, whose letters are the pictures its face draws for their codes.
 std::string ContentOf(const FormattedText::Font& f)
 {
     std::string key(1, static_cast<char>(f.logFont.lfCharSet));
+    if (f.logFont.lfCharSet == SYMBOL_CHARSET)
+        key += FaceOf(f.logFont) + '|';
     key += std::to_string(f.inherited) + (f.hostFlag ? "+" : "-");
     const auto add = [&key](const char* text) {
         const std::string_view v(text ? text : "");
@@ -417,11 +425,6 @@ std::string ContentOf(const FormattedText::Font& f)
     add(f.hostText1);
     add(f.hostText2);
     return key;
-}
-
-std::string FaceOf(const LOGFONTA& l)
-{
-    return std::string(l.lfFaceName, strnlen(l.lfFaceName, LF_FACESIZE));
 }
 
 // The font without what it would carry past its letters: no link, no host texts or flag.
@@ -489,10 +492,25 @@ short FormattedText::StandInFont(const Font& font)
             break;
         m_entriesByFaceMade = false;
     }
+    const bool symbol = plain.logFont.lfCharSet == SYMBOL_CHARSET;
+    if (symbol && m_symbolStandIns >= kSymbolStandInRoom) {
+        // Past the symbol faces' room a face's pictures cannot be kept: its codes are shown as the
+        // plain letters they are, never as another symbol face's pictures.
+        if (!m_symbolRoomFullLogged) {
+            m_symbolRoomFullLogged = true;
+            TraceLog(0).Format(0, "FormattedText::FindOrAddFont: the font table is full and has no room for "
+                                  "the symbol face \"%s\"; its codes are shown as plain letters",
+                FaceOf(plain.logFont).c_str());
+        }
+        Font letters(plain);
+        letters.logFont.lfCharSet = ANSI_CHARSET;
+        return StandInFont(letters);
+    }
     if (m_fonts.size() < static_cast<size_t>(kFontTableSize)) {
         AppendFontEntry(plain);
         const short index = static_cast<short>(m_fonts.size() - 1);
         m_standInFonts.insert(index);
+        m_symbolStandIns += symbol;
         ListStandIn(index);
         Tell([index](FormattedTextDisplayer* d) { d->FontInserted(index); });
         return index;

@@ -1,5 +1,6 @@
 #include "FormattedTextFixture.h"
 #include "RecordingDisplayer.h"
+#include "TraceLogStd.h"
 
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextDisplayer.h"
@@ -22,6 +23,18 @@ int SlotOf(F member)
     uintptr_t word;
     std::memcpy(&word, &member, sizeof word);
     return static_cast<int>((word - 1) / sizeof(void*));
+}
+
+// Fills the font table up to its room with entries of f's look in colours 0, 1, ..., each in use.
+void FillFontTable(FormattedText& t, FormattedText::Font f)
+{
+    const int room = FormattedText::kFontTableSize - FormattedText::kStandInRoom;
+    for (int i = 0; i < room; ++i) {
+        f.color = static_cast<unsigned long>(i);
+        short n = t.FindOrAddFont(f);
+        ASSERT_EQ(n, i);
+        t.FontEntry(n)->AddUsage(1);
+    }
 }
 
 } // namespace
@@ -542,12 +555,7 @@ TEST_F(FormattedTextTest, AFullFontTableAnswersAnEntryOfTheSameSetAndLink)
     FormattedText t(nullptr);
     FormattedText::Font f = PlainFont();
     const int room = FormattedText::kFontTableSize - FormattedText::kStandInRoom;
-    for (int i = 0; i < room; ++i) {
-        f.color = static_cast<unsigned long>(i);
-        short n = t.FindOrAddFont(f);
-        ASSERT_EQ(n, i);
-        t.FontEntry(n)->AddUsage(1);
-    }
+    FillFontTable(t, f);
     t.GetFont(1234)->logFont.lfCharSet = 204;
     t.GetFont(2345)->logFont.lfCharSet = 204;
     t.GetFont(2345)->SetFaceName("Times");
@@ -607,6 +615,44 @@ TEST_F(FormattedTextTest, AFullFontTableAnswersAnEntryOfTheSameSetAndLink)
     EXPECT_EQ(t.GetFont(t.FindOrAddFont(f))->logFont.lfCharSet, 0);
     EXPECT_EQ(t.GetFont(added)->logFont.lfCharSet, 238);
     EXPECT_EQ(t.GetFont(added)->color, colour);
+}
+
+// In the symbol set a code's picture is its face's: a full table's stand-in for a symbol face is an
+// entry of that face, never another symbol face's, each face having its own entry in the room.
+// Past the faces' room the codes are shown as plain letters, and the log says so.
+TEST_F(FormattedTextTest, AFullFontTableStandsInForASymbolFaceWithThatFaceOnly)
+{
+    FormattedText t(nullptr);
+    FormattedText::Font f = PlainFont();
+    FillFontTable(t, f);
+    FormattedText::Font* pictures = t.GetFont(1234);
+    pictures->logFont.lfCharSet = SYMBOL_CHARSET;
+    pictures->SetFaceName("Pictures");
+    f.logFont.lfCharSet = SYMBOL_CHARSET;
+    f.color = 0xABCDEF;
+    f.SetFaceName("Pictures");
+    EXPECT_EQ(t.FindOrAddFont(f), 1234);
+    const auto faceOf = [&](const char* face) {
+        f.SetFaceName(face);
+        const FormattedText::Font* entry = t.GetFont(t.FindOrAddFont(f));
+        return std::to_string(entry->logFont.lfCharSet) + " " + entry->logFont.lfFaceName;
+    };
+    const int fonts = t.GetNumOfFonts();
+    EXPECT_EQ(faceOf("Letters"), "2 Letters");
+    EXPECT_EQ(faceOf("Letters"), "2 Letters");
+    EXPECT_EQ(t.GetNumOfFonts(), fonts + 1) << "each face's entry is added once";
+    for (int i = 1; i < FormattedText::kSymbolStandInRoom; ++i)
+        EXPECT_EQ(faceOf(("Face" + std::to_string(i)).c_str()), "2 Face" + std::to_string(i));
+    EXPECT_EQ(faceOf("Letters"), "2 Letters");
+    EXPECT_EQ(faceOf("Pictures"), "2 Pictures");
+    EXPECT_EQ(faceOf("One too many"), "0 Arial");
+    EXPECT_NE(std::string(TraceLog::GetLastLogEntry()).find("One too many"), std::string::npos);
+    // The other sets still have their room.
+    for (int set = 0; set < 256; ++set) {
+        f.logFont.lfCharSet = static_cast<BYTE>(set);
+        EXPECT_EQ(t.GetFont(t.FindOrAddFont(f))->logFont.lfCharSet, set == SYMBOL_CHARSET ? 0 : set);
+    }
+    EXPECT_LE(t.GetNumOfFonts(), FormattedText::kFontTableSize);
 }
 
 TEST_F(FormattedTextTest, EditsStayOutOfPrefixesAndBehindEndMarksAndKeepTheMarkersInside)

@@ -1066,13 +1066,17 @@ TEST_F(RTFImportTest, AFullFontTableFindsStandInsAtOnce)
 // Past the font table's room, a format's stand-in keeps its letters and gives no text a link it
 // does not have: 40,000 links, then words of other formats and other character sets. A linked word
 // leads to its own target or nowhere; every word keeps its letters, and the export says the same.
+// A symbol face's codes keep their face: one symbol face used before the table filled stands in
+// for no other.
 TEST_F(RTFImportTest, FormatsPastTheFontTableKeepTheirLettersAndLinks)
 {
     constexpr int kLinks = 40000;
-    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}}\\pard ";
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0\\fswiss Arial;}{\\f1\\froman Times New Roman;}"
+                      "{\\f2\\fnil\\fcharset2 Wingdings;}{\\f3\\froman\\fcharset2 Symbol;}}\\pard {\\f2 J} ";
     for (int i = 0; i < kLinks; ++i)
         rtf += "{\\field{\\*\\fldinst HYPERLINK \"http://x/" + std::to_string(i) + "\"}{\\fldrslt w" + std::to_string(i) + "}} ";
-    const std::string tail = "{\\b plainbold} {\\i\\f1 plainitalic} {\\fs40 big} \\u1078?\\u1091?\\u1082? \\u945?\\u946?";
+    const std::string tail
+        = "{\\b plainbold} {\\i\\f1 plainitalic} {\\fs40 big} \\u1078?\\u1091?\\u1082? \\u945?\\u946? {\\f3 abg}";
     rtf += "\\par " + tail + "\\par}";
     for (bool exported : { false, true }) {
         auto read = Import(rtf.c_str());
@@ -1102,7 +1106,14 @@ TEST_F(RTFImportTest, FormatsPastTheFontTableKeepTheirLettersAndLinks)
         EXPECT_EQ(word, kLinks) << how;
         EXPECT_EQ(wrong, 0) << how;
         EXPECT_GE(linked, FormattedText::kFontTableSize - FormattedText::kStandInRoom - 8) << how;
-        EXPECT_EQ(Letters(t, 1), "plainbold plainitalic big \u0436\u0443\u043A \u03B1\u03B2") << how;
+        EXPECT_EQ(Letters(t, 1), "plainbold plainitalic big \u0436\u0443\u043A \u03B1\u03B2 abg") << how;
+        EXPECT_STREQ(t.GetFont(FormattedText::Position(0, 0)).logFont.lfFaceName, "Wingdings") << how;
+        const int end = t.GetPar(1)->GetNumOfChars() - 1;
+        for (int i = end - 3; i < end; ++i) {
+            const LOGFONTA& symbol = t.GetFont(FormattedText::Position(1, i)).logFont;
+            EXPECT_EQ(symbol.lfCharSet, SYMBOL_CHARSET) << how;
+            EXPECT_STREQ(symbol.lfFaceName, "Symbol") << how;
+        }
         for (int i = 0; i < t.GetPar(1)->GetNumOfChars() - 1; ++i)
             EXPECT_EQ(LinkAt(t, 1, i), "-") << how << " at " << i;
     }
