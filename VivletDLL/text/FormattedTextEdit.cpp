@@ -390,9 +390,20 @@ void FormattedTextEdit::MoveCaret(unsigned int key, int n, bool shift, bool ctrl
         break;
     default: return;
     }
+    KeepOffHidden(m);
     if (setX)
         m_picture->SetXPosOfMarker(m);
     text->SetMarkerWithExit(m, 0);
+}
+
+void FormattedTextEdit::KeepOffHidden(Marker& m)
+{
+    const bool cursor = m.IsCursor();
+    const FormattedText::Absatz* par = GetFormattedText()->GetPar(m.start.paragraph);
+    while (par && IsHidden(m.start) && m.start.index + 1 < par->GetNumOfChars())
+        ++m.start.index;
+    if (cursor || m.end < m.start)
+        m.end = m.start;
 }
 
 // Positions.

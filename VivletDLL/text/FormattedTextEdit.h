@@ -180,6 +180,9 @@ private:
     // 0 stepped, 1 the text ends, 2 stepped onto an empty paragraph (the walk ends there).
     int StepForward(Position& p);
     Position SkipHidden(Position p, bool stopAtFinal);
+    // Where a move leaves the caret and a selection's start: past hidden characters they sit on
+    // in their paragraph (a bullet's prefix), which a key would else act on.
+    void KeepOffHidden(Marker& m);
     // Where a forward step starts: without extend, an end in the final paragraph comes back to
     // the end position of the paragraph before.
     Marker ForwardFrom(Marker m, bool extend);

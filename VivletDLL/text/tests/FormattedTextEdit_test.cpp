@@ -257,6 +257,40 @@ TEST_F(FormattedEditPage, ALeftStepOverABulletsHiddenPrefixReachesTheParagraphBe
     EXPECT_EQ(MarkerText(Doc(editor)->GetMarker(0)), "0.2-0.2");
 }
 
+// No move leaves the caret, or a selection's start, on a bullet's hidden prefix, where the next
+// key would act on the bullet: every pair of moves from a paragraph's start, middle and end. A
+// selection made upward from the first line, then narrowed by a word to the left, starts at the
+// first letter, which Delete takes.
+TEST_F(FormattedEditPage, NoMoveLeavesTheCaretOnABulletsHiddenPrefix)
+{
+    FormattedTextEdit* editor = Open("Field", "ab cd\nef gh");
+    FormattedText* t = Doc(editor);
+    FormattedText::Marker adjust;
+    t->SetNumbering(0, 1, adjust, true, true);
+    t->SetNumbering(1, 1, adjust, true, true);
+    const int prefix = 2;
+    ASSERT_TRUE(t->GetPar(1)->GetChar(prefix - 1)->HasNoVisibleSelection());
+    ASSERT_FALSE(t->GetPar(1)->GetChar(prefix)->HasNoVisibleSelection());
+    const char* const moves[] = {"Left", "Right", "Up", "Down", "Home", "End", "C-Left", "C-Right", "C-Home",
+        "C-End", "C-Up", "C-Down", "S-Left", "S-Right", "S-Home", "S-End", "CS-Left", "CS-Right", "CS-Home",
+        "CS-End", "S-Up", "S-Down", "CS-Up", "CS-Down"};
+    const FormattedText::Position starts[] = {{0, prefix}, {0, prefix + 3}, {1, prefix}, {1, prefix + 5}};
+    for (const FormattedText::Position& start : starts)
+        for (const char* first : moves)
+            for (const char* second : moves) {
+                t->SetMarker(FormattedText::Marker(start, start, false), 0);
+                Do(std::string(first) + " " + second);
+                const FormattedText::Marker m = t->GetMarker(0);
+                const FormattedText::Zeichen* c = t->GetPar(m.start.paragraph)->GetChar(m.start.index);
+                ASSERT_FALSE(c && c->HasNoVisibleSelection())
+                    << first << " " << second << " from " << start.paragraph << "." << start.index << ": "
+                    << MarkerText(m);
+            }
+    t->SetMarker(At(0, prefix + 1), 0);
+    Do("S-Up C-Left Del");
+    EXPECT_EQ(Shown(*t), "*>b cd/|*>ef gh/|");
+}
+
 TEST_F(FormattedEditPage, TheHookTakesUndoRedoFormattingAndTheSplitText)
 {
     FormattedTextEdit* editor = Open("Field", "ab\ncd");
