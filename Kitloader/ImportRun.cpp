@@ -25,6 +25,7 @@
 #include <ctime>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,6 +65,15 @@ bool Survives(Import import)
     } catch (...) {
     }
     return false;
+}
+
+// The text with the last error, where the failed call set one.
+KwString WithLastError(const char* text)
+{
+    KwString told = text;
+    if (DWORD error = GetLastError())
+        told += " (error " + KwString(std::to_string(error).c_str()) + ")";
+    return told;
 }
 
 struct SiteEntry {
@@ -440,22 +450,24 @@ bool ImportRun::Finish(SetupStatusClient& client)
 {
     TraceLog log(1);
     InstallDB install;
-    const char* unstored = nullptr;
+    KwString unstored;
+    SetLastError(ERROR_SUCCESS);
     if (!install.SetNewInstalledFlag(1) || !install.SetDate(std::time(nullptr)))
-        unstored = "the mark of a new installation could not be stored in the gallery database";
+        unstored = WithLastError("the mark of a new installation could not be stored in the gallery database");
     else
         log.Write("Set 'NEW INSTALLED' Flag to Database");
-    if (!unstored && !ImageDB().UpdateSystemFlags())
-        unstored = "the counts of galleries and images could not be stored in the gallery database";
+    ImageDB images;
+    SetLastError(ERROR_SUCCESS);
+    if (unstored.IsEmpty() && !images.UpdateSystemFlags())
+        unstored = WithLastError("the counts of galleries and images could not be stored in the gallery database");
     Settings::IgnoreImgArchiveMaxImages(false);
     // What the run set (the database's name, the default design set) is written now, so that a
     // write that fails is told instead of a completion.
-    if (!unstored && !Settings::StoreNow())
-        unstored = "the settings of the datapath could not be written";
-    if (unstored) {
-        KwString reason;
-        reason.Format("The import is not complete: %s (error %lu)", unstored, static_cast<unsigned long>(GetLastError()));
-        Refuse(client, "KITLDR_NOT_STORED", "KITLDR_NOT_STORED_SHORT", reason);
+    KwString problem;
+    if (unstored.IsEmpty() && !Settings::StoreNow(problem))
+        unstored = "what the run set could not be stored: " + problem;
+    if (!unstored.IsEmpty()) {
+        Refuse(client, "KITLDR_NOT_STORED", "KITLDR_NOT_STORED_SHORT", "The import is not complete: " + unstored);
         return false;
     }
     ReleaseCompressionMutex();

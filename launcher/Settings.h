@@ -109,8 +109,11 @@ public:
     static void AttachSharedRecord();
     static void SaveAll();
     // Writes the shared record's changes to the settings files now, as the exit write-back does;
-    // false when a file could not be written. True when there is no shared record to write.
-    static bool StoreNow();
+    // false, with the file and the error in problem, when a file could not be written. A record
+    // not loaded because a settings file is damaged is written too, where it differs from what
+    // the files give: a change the damaged file would have to take makes it false, with the
+    // damage. True when there is no shared record to write.
+    static bool StoreNow(KwString& problem);
     static void InitTheSettings();
     static void LoadAll();
     // Whether this process works on the shared record (false: on its own defaults).

@@ -8,6 +8,7 @@
 #include "core/QXRegistry.h"
 
 #include <cstring>
+#include <string>
 
 namespace settings {
 
@@ -43,6 +44,10 @@ public:
 // This process's copy of the active datapath's path, set by every load.
 KwString ProcessDatapathPath();
 void SetProcessDatapathPath(const char* path);
+// Why this process's last load left the record not loaded for a damaged settings file: the
+// file and what is wrong with it; empty when no file was damaged. Set by every load.
+KwString LoadDamage();
+void SetLoadDamage(const KwString& damage);
 
 // False while the process works on a record of its own because its attach to the shared one
 // failed: that record's values are defaults, not the user's, and stay in the process.
@@ -120,9 +125,9 @@ inline bool IsSeparator(char c)
 }
 
 // Load and write-back of the record (the caller holds the lock). The write-back is false when a
-// settings file could not be written (the last error tells why).
+// settings file could not be written (the last error tells why, failedFile names it).
 void Load(SettingsRecord& r);
-bool WriteBack(SettingsRecord& r);
+bool WriteBack(SettingsRecord& r, std::string& failedFile);
 void SetTableDefaults(SettingsRecord& r);
 
 } // namespace settings

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -23,6 +24,7 @@ struct State {
     alignas(8) uint32_t localHolder[2] = {0, 0};
     SettingsLock localLock{&localCount, localHolder};
     KwString processPath;
+    KwString loadDamage;
     KwString failure = "the process never attached";
 };
 
@@ -88,6 +90,16 @@ KwString ProcessDatapathPath()
 void SetProcessDatapathPath(const char* path)
 {
     S().processPath = path;
+}
+
+KwString LoadDamage()
+{
+    return S().loadDamage;
+}
+
+void SetLoadDamage(const KwString& damage)
+{
+    S().loadDamage = damage;
 }
 
 bool WritesThrough()
@@ -186,32 +198,43 @@ bool Settings::IsAttached()
 
 namespace {
 
-// Writes the loaded record back (the caller holds the lock); false when a file could not be written.
-bool WriteBackLoaded(SettingsRecord& r)
+// Writes the loaded record back (the caller holds the lock); false, with why, when a file could
+// not be written. A record left not loaded because a settings file is damaged is written only
+// when asked (damaged): only where it differs from what the files give now, which the damaged
+// file refuses, so that what was set in it is stored or said to be lost.
+bool WriteBackLoaded(SettingsRecord& r, bool damaged, KwString& problem)
 {
-    if (!r.Loaded || !TagMatches(r))
+    const KwString damage = settings::LoadDamage();
+    if (!TagMatches(r) || (!r.Loaded && (!damaged || damage.IsEmpty())))
         return true;
     try {
-        if (settings::WriteBack(r))
+        std::string file;
+        if (settings::WriteBack(r, file))
             return true;
-        KwString line;
-        line.Format("Settings: the write-back failed (error %lu)", static_cast<unsigned long>(GetLastError()));
-        LogGuarded(0, line);
+        DWORD error = GetLastError();
+        if (!r.Loaded && error == ERROR_INVALID_DATA)
+            problem = damage;
+        else
+            problem.Format("the settings file %s could not be written (error %lu)",
+                file.empty() ? "of the product or the datapath" : file.c_str(), static_cast<unsigned long>(error));
+        SetLastError(error);
     } catch (...) {
-        LogGuarded(0, "Settings: the write-back failed");
+        problem = "the settings could not be written: the write-back failed";
     }
+    LogGuarded(0, "Settings: " + problem);
     return false;
 }
 
 } // namespace
 
-bool Settings::StoreNow()
+bool Settings::StoreNow(KwString& problem)
 {
     State& s = S();
+    problem.Empty();
     if (!s.shared)
         return true;
     bool locked = s.pool->Lock();
-    bool stored = WriteBackLoaded(*s.shared);
+    bool stored = WriteBackLoaded(*s.shared, true, problem);
     if (locked)
         s.pool->Unlock();
     return stored;
@@ -223,7 +246,8 @@ void Settings::SaveAll()
     if (s.shared) {
         bool locked = s.pool->Lock();
         SettingsRecord& r = *s.shared;
-        WriteBackLoaded(r);
+        KwString problem;
+        WriteBackLoaded(r, false, problem);
         if (--r.ProcessCount <= 0)
             s.pool->FreeRecord(&r);
         s.shared = nullptr;

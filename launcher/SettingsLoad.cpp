@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 #include <vector>
 
@@ -501,6 +502,7 @@ void Load(SettingsRecord& r)
     // A record no load ran to its end (the product's settings were not there yet) is loaded as
     // the first process loads it, whoever attaches: it has no active datapath to keep.
     const bool loadedBefore = r.Loaded;
+    SetLoadDamage(KwString());
     SetTableDefaults(r);
     ProductStore product;
     r.Loaded = false;
@@ -519,7 +521,8 @@ void Load(SettingsRecord& r)
     }
     // A file read only in part is kept as it is: the record takes what could be read and is
     // never written back, or the rest of the file would be lost.
-    bool damaged = !ProfileReadWhole(ini);
+    std::string damage;
+    bool damaged = !ProfileReadWhole(ini, &damage);
 
     if (r.ProcessCount > 1 && loadedBefore) {
         product.GetInt("Datapaths", "ActivePath", -1, r.ActivePath);
@@ -543,15 +546,21 @@ void Load(SettingsRecord& r)
     CopyText(r.ActiveDatapathPath, path);
     SetProcessDatapathPath(r.ActiveDatapathPath);
     DatapathStore data(r.ActiveDatapathPath);
-    if (std::strstr(r.ActiveDatapathPath, ".ini") && !ProfileReadWhole(r.ActiveDatapathPath)) {
+    std::string datapathDamage;
+    if (std::strstr(r.ActiveDatapathPath, ".ini") && !ProfileReadWhole(r.ActiveDatapathPath, &datapathDamage)) {
         damaged = true;
         ini = r.ActiveDatapathPath;
+        damage = datapathDamage;
     }
     ReadValues(r, product, data);
     RemapFolders(r);
-    if (damaged)
-        TraceLog(1).Format(0, "Settings: the settings file %s is damaged: it is kept as it is and nothing is written "
-            "back to the settings files at exit", (const char*)ini);
+    if (damaged) {
+        KwString told;
+        told.Format("the settings file %s %s: it is kept as it is and nothing is written to it", (const char*)ini,
+            damage.c_str());
+        SetLoadDamage(told);
+        TraceLog(1).Format(0, "Settings: %s; nothing is written back to the settings files at exit", (const char*)told);
+    }
     r.Loaded = setup == 0 && !damaged;
 }
 
@@ -644,7 +653,7 @@ void SaveRecentPaths(QXRegistry& data, const char* format, const RecordText* ent
     WriteRecentPaths(data, format, RecentPaths(entries, items), items);
 }
 
-bool WriteBack(SettingsRecord& r)
+bool WriteBack(SettingsRecord& r, std::string& failedFile)
 {
     ProductStore product;
     DatapathStore data(FieldText(r.ActiveDatapathPath));
@@ -725,6 +734,7 @@ bool WriteBack(SettingsRecord& r)
             WriteRecentPaths(data, list.format, paths, items);
     }
     bool written = batch.Commit();
+    failedFile = batch.FailedFile();
     KwString ini = ProductIniFile(product);
     if (!ini.IsEmpty())
         WritePrivateProfileStringA(nullptr, nullptr, nullptr, ini);

@@ -70,6 +70,21 @@ public:
     }
 };
 
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The refusal of a run whose settings could not be stored names the datapath file and a real
+// error, not none.
+void ExpectTheRefusalNamesTheDatapathFile(SetupRun& t)
+{
+    std::string log = t.ToolLog();
+    EXPECT_NE(log.find("could not be stored: the settings file " + t.DataIni() + " "), std::string::npos) << log;
+    EXPECT_EQ(log.find("(error 0)"), std::string::npos) << log;
+}
+
 std::vector<std::string> Repeated(const std::string& event, int times)
 {
     return std::vector<std::string>(static_cast<size_t>(times), event);
@@ -229,25 +244,76 @@ const Scenario kScenarios[] = {
             for (const auto& entry : fs::recursive_directory_iterator(t.home))
                 EXPECT_EQ(entry.path().string().find('\r'), std::string::npos) << entry.path();
         }},
-    // A datapath file cut short by a crash, its end zeros: it is read up to the damage, the run
-    // completes on what it holds, and the file is kept as it is, byte for byte.
+    // A datapath file damaged (cut short by a crash, its end zeros; saved as UTF-16; deleted with
+    // its backup damaged, which the settings take it back from) is read as far as it is sound and
+    // kept as it is, byte for byte. What the run set and the file does not hold already (the
+    // default design set, the database's name) cannot be stored in it: the run is refused, and
+    // the refusal names the file and what is wrong with it.
     {"DatapathFileCutShort",
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
             t.Installed();
             std::ofstream(t.DataIni(), std::ios::binary | std::ios::app) << std::string(512, '\0');
-            std::ifstream in(t.DataIni(), std::ios::binary);
-            t.kept = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            t.kept = ReadWhole(t.DataIni());
             t.CopySampleImports();
+        },
+        {}, {}, {kReady, "CANCEL", "MESSAGE KITLDR_NOT_STORED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.Galleries().size(), 3u) << "the imports went into the user's database";
+            EXPECT_TRUE(ReadWhole(t.DataIni()) == t.kept) << "the damaged file is kept as it is";
+            EXPECT_NE(t.ToolLog().find("Main.ini is damaged (NUL byte at offset"), std::string::npos);
+            ExpectTheRefusalNamesTheDatapathFile(t);
+            EXPECT_TRUE(t.CompressionMutexFree());
+        }},
+    {"DatapathFileInUtf16",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            std::string wide;
+            for (char c : ReadWhole(t.DataIni()))
+                wide += std::string{c, '\0'};
+            std::ofstream(t.DataIni(), std::ios::binary | std::ios::trunc) << "\xFF\xFE" << wide;
+            t.kept = ReadWhole(t.DataIni());
+            t.CopySampleImports();
+        },
+        {}, {}, {kReady, "CANCEL", "MESSAGE KITLDR_NOT_STORED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_TRUE(ReadWhole(t.DataIni()) == t.kept) << "the file is kept as it is";
+            EXPECT_NE(t.ToolLog().find("Main.ini is not a supported encoding (UTF-16)"), std::string::npos);
+            ExpectTheRefusalNamesTheDatapathFile(t);
+        }},
+    {"DatapathFileGoneAndItsBackupDamaged",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.Installed();
+            fs::remove(t.DataIni());
+            std::ofstream(t.DataIni() + ".bak", std::ios::binary | std::ios::trunc)
+                << std::string("[VURuzided_#_Preferences]\r\n\0", 28);
+            t.CopySampleImports();
+        },
+        {}, {}, {kReady, "CANCEL", "MESSAGE KITLDR_NOT_STORED"}, 1,
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            EXPECT_EQ(t.IniValue("Preferences", "StandardDesignsetID"), "");
+            ExpectTheRefusalNamesTheDatapathFile(t);
+        }},
+    // A damaged datapath file that holds what the run sets already: nothing is lost, and the run
+    // completes on what it holds.
+    {"DatapathFileCutShortHoldingWhatTheRunSets",
+        [](SetupRun& s) {
+            auto& t = static_cast<ImportScenarios&>(s);
+            t.CopySampleImports();
+            t.Installed();
+            std::ofstream(t.DataIni(), std::ios::binary | std::ios::app) << std::string(512, '\0');
+            t.kept = ReadWhole(t.DataIni());
         },
         {}, {}, {kReady, "COMPLETED"}, 0,
         [](SetupRun& s) {
             auto& t = static_cast<ImportScenarios&>(s);
-            EXPECT_EQ(t.Galleries().size(), 3u) << "the imports went into the user's database";
-            std::ifstream in(t.DataIni(), std::ios::binary);
-            EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()) == t.kept)
-                << "the damaged file is kept as it is";
-            EXPECT_NE(t.ToolLog().find("Main.ini is damaged"), std::string::npos);
+            EXPECT_EQ(t.Galleries().size(), 3u);
+            EXPECT_TRUE(ReadWhole(t.DataIni()) == t.kept) << "the damaged file is kept as it is";
         }},
     {"RelativeDatabasePath",
         [](SetupRun& s) {

@@ -61,7 +61,9 @@ TEST_P(PipeInPlaceOfAFile, IsRefusedAndTheRunEnds)
 INSTANTIATE_TEST_SUITE_P(Run, PipeInPlaceOfAFile,
     testing::Values(Pipe{"ChannelFile", "program/QXDebug.txt", 0}, Pipe{"NetworkShareNotes", "Druvix.txt", 0},
         Pipe{"ProgramInfoFile", "program/Zelko.inf", 2}, Pipe{"ProductSettings", "Plaxen.ini", 2},
-        Pipe{"MachineHive", "registry/machine.hive", 2}, Pipe{"DatapathFile", "Data/Main.ini", 0},
+        Pipe{"MachineHive", "registry/machine.hive", 2},
+        // What the run set has nowhere to go.
+        Pipe{"DatapathFile", "Data/Main.ini", 1, kNotStored, false, false},
         Pipe{"DesignSet", "program/Imports/Classic.qxd", 4},
         Pipe{"Database", "Data/DataBase/Ferrovanta3.mdb", 1, kOpenFailed},
         Pipe{"DatabaseBackup", "Data/DataBase/Ferrovanta3.mdb.backup", 1, kOpenFailed},

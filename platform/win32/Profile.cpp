@@ -56,40 +56,38 @@ bool Utf16(std::string_view text)
 }
 
 // The file's contents as far as they are sound; nullopt when it cannot be read (the last error
-// tells why). whole: false when the file was read only in part (a NUL byte, too large, a read
-// fault other than its absence).
-std::optional<ProfileFile> Load(const std::string& path, bool& whole)
+// tells why). damage: empty when the file was read whole, else what is wrong with it (a NUL
+// byte, too large, a read fault other than its absence), as the report words it.
+std::optional<ProfileFile> Load(const std::string& path, std::string& damage)
 {
-    whole = true;
+    damage.clear();
     if (path.empty())
         return std::nullopt;
+    auto damaged = [&](std::string what, const char* reading = "It is read up to the damage") {
+        damage = std::move(what);
+        ReportDamage(path, damage, reading);
+    };
     std::string text;
     bool truncated = false;
     DWORD err = ReadWholeFile(path, text, kMaxProfileSize, truncated);
     if (err != ERROR_SUCCESS) {
-        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND) {
-            whole = false;
-            ReportDamage(path, "is damaged (it cannot be read, error " + std::to_string(err) + ")");
-        }
+        if (err != ERROR_FILE_NOT_FOUND && err != ERROR_PATH_NOT_FOUND)
+            damaged("is damaged (it cannot be read, error " + std::to_string(err) + ")");
         SetLastError(err);
         return std::nullopt;
     }
     if (truncated) {
-        whole = false;
-        ReportDamage(path, "is damaged (larger than a profile may be)");
+        damaged("is damaged (larger than a profile may be)");
         text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     }
     std::string fault;
     if (Utf16(text)) {
-        whole = false;
-        ReportDamage(path, "is not a supported encoding (UTF-16)", "It reads as empty");
+        damaged("is not a supported encoding (UTF-16)", "It reads as empty");
         return ProfileFile::Parse("", fault);
     }
     ProfileFile file = ProfileFile::Parse(text, fault);
-    if (!fault.empty()) {
-        whole = false;
-        ReportDamage(path, "is damaged (" + fault + ")");
-    }
+    if (!fault.empty())
+        damaged("is damaged (" + fault + ")");
     return file;
 }
 
@@ -129,8 +127,8 @@ public:
                 if (e.path == path && SameFile(e.info, before))
                     return e.file;
         }
-        bool whole = true;
-        std::optional<ProfileFile> file = Load(path, whole);
+        std::string damage;
+        std::optional<ProfileFile> file = Load(path, damage);
         if (!file)
             return nullptr;
         auto parsed = std::make_shared<const ProfileFile>(std::move(*file));
@@ -187,9 +185,9 @@ DWORD ReplaceWithChanges(const std::string& path, const std::vector<Change>& cha
     AtomicFile lock(path);
     if (lock.LockResult() != ERROR_SUCCESS)
         return lock.LockResult() == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : lock.LockResult();
-    bool whole = true;
-    std::optional<ProfileFile> file = Load(path, whole);
-    if (!whole)
+    std::string damage;
+    std::optional<ProfileFile> file = Load(path, damage);
+    if (!damage.empty())
         return ERROR_INVALID_DATA;
     if (!file) {
         if (GetLastError() != ERROR_FILE_NOT_FOUND)
@@ -283,13 +281,14 @@ std::string ProfileFileName(LPCSTR fileName)
     return EnginePath(VivletHome()) + "/" + fileName;
 }
 
-bool ProfileReadWhole(LPCSTR fileName)
+bool ProfileReadWhole(LPCSTR fileName, std::string* damage)
 {
-    if (!fileName)
-        return true;
-    bool whole = true;
-    Load(ProfilePath(fileName), whole);
-    return whole;
+    std::string found;
+    if (fileName)
+        Load(ProfilePath(fileName), found);
+    if (damage)
+        *damage = found;
+    return found.empty();
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size,
@@ -395,6 +394,10 @@ bool ProfileWriteBatch::Commit()
         return true;
     std::vector<Pending> files = std::move(*t_batch);
     t_batch->clear();
+    // Nothing to write leaves the last error as it was: the batch's end after a commit that
+    // failed keeps that commit's error for the caller.
+    if (files.empty())
+        return true;
     DWORD failed = ERROR_SUCCESS;
     for (const Pending& file : files) {
         DWORD err = WriteChanges(file.path, file.changes, file.inHome);
@@ -402,6 +405,7 @@ bool ProfileWriteBatch::Commit()
             LayerLog(LayerLogLevel::Warning, "profile: %s: %zu change(s) not written, error %lu", file.path.c_str(),
                 file.changes.size(), static_cast<unsigned long>(err));
             failed = err;
+            failed_ = file.path;
         }
     }
     SetLastError(failed);

@@ -31,8 +31,9 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 // always answers FALSE. A name or value that would break the file's lines is refused.
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 
-// True when the file is missing or reads whole; false when it is damaged.
-bool ProfileReadWhole(LPCSTR fileName);
+// True when the file is missing or reads whole; false when it is damaged, with what is wrong
+// with it in *damage ("is damaged (NUL byte at offset 52)"), which is emptied otherwise.
+bool ProfileReadWhole(LPCSTR fileName, std::string* damage = nullptr);
 
 // While a batch lives, the writes of its thread are collected, and when it ends (or commits) each
 // file is written once: under the file's lock its contents as they stand then take every change
@@ -45,14 +46,19 @@ public:
     ProfileWriteBatch(const ProfileWriteBatch&) = delete;
     ProfileWriteBatch& operator=(const ProfileWriteBatch&) = delete;
 
-    // Writes every file; false when one could not be written (the last error tells why).
+    // Writes every file; false when one could not be written (the last error tells why, and
+    // FailedFile names it). With nothing to write it is true and leaves the last error alone.
     bool Commit();
+    // The file-system path of the last file a commit of this batch could not write; empty when
+    // every commit wrote all.
+    const std::string& FailedFile() const { return failed_; }
     // Drops the changes collected so far, so an operation that cannot be whole writes nothing
     // (a batch joined to an outer one leaves that one's changes to it).
     void Discard();
 
 private:
     bool owner_ = false;
+    std::string failed_;
 };
 
 DWORD GetProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR out, DWORD size);

@@ -220,7 +220,10 @@ TEST(Profile, DamagedFileIsReadUpToTheFaultKeptAsItIsAndSaidOnce)
         EXPECT_EQ(Get("A", "x", "dflt", 64, name.c_str()), "1") << c.what;
         EXPECT_EQ(Get("A", c.lastKey, "dflt", 64, name.c_str()), "2") << c.what;
         EXPECT_EQ(Get("A", "z", "dflt", 64, name.c_str()), "dflt") << c.what;
-        EXPECT_FALSE(ProfileReadWhole(name.c_str())) << c.what;
+        std::string damage;
+        EXPECT_FALSE(ProfileReadWhole(name.c_str(), &damage)) << c.what;
+        EXPECT_NE(boxes[0].find(damage), std::string::npos) << "the damage as the box words it: " << damage;
+        EXPECT_EQ(damage.rfind("is damaged (", 0), 0u) << damage;
         EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "changed", name.c_str())) << c.what;
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << c.what;
         EXPECT_TRUE(ReadFile(Path(name.c_str())) == c.text) << c.what << ": the file is kept whole";
@@ -234,13 +237,18 @@ TEST(Profile, DamagedFileIsReadUpToTheFaultKeptAsItIsAndSaidOnce)
         std::string name = "wide" + std::to_string(i) + ".ini";
         WriteFile(Path(name.c_str()), utf16[i]);
         EXPECT_EQ(Get("A", "x", "dflt", 64, name.c_str()), "dflt");
+        std::string damage;
+        EXPECT_FALSE(ProfileReadWhole(name.c_str(), &damage));
+        EXPECT_EQ(damage, "is not a supported encoding (UTF-16)");
         EXPECT_FALSE(WritePrivateProfileStringA("A", "x", "changed", name.c_str()));
         EXPECT_TRUE(ReadFile(Path(name.c_str())) == utf16[i]);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].find(name + " is not a supported encoding"), std::string::npos) << boxes[0];
     }
     SetMessageBoxHook({});
-    EXPECT_TRUE(ProfileReadWhole("missing.ini"));
+    std::string damage = "left from before";
+    EXPECT_TRUE(ProfileReadWhole("missing.ini", &damage));
+    EXPECT_EQ(damage, "");
     WriteFile(Path("sound.ini"), "[A]\r\nx=1\r\n");
     EXPECT_TRUE(ProfileReadWhole("sound.ini"));
 }
@@ -271,12 +279,16 @@ TEST(Profile, ABatchWritesEachFileOnceIntoTheFileAsItStandsThen)
 
     WriteFile(Path("broken.ini"), std::string("[A]\r\n\0", 6));
     SetMessageBoxHook([](HWND, const char*, const char*, UINT) { return IDOK; });
-    ProfileWriteBatch batch;
-    WritePrivateProfileStringA("A", "x", "1", "broken.ini");
-    WritePrivateProfileStringA("A", "x", "1", "one.ini");
-    EXPECT_FALSE(batch.Commit()) << "a damaged file is not written";
-    EXPECT_EQ(ReadFile(Path("broken.ini")), std::string("[A]\r\n\0", 6));
-    EXPECT_EQ(Get("A", "x", "", 64, "one.ini"), "1") << "the other files are";
+    {
+        ProfileWriteBatch batch;
+        WritePrivateProfileStringA("A", "x", "1", "broken.ini");
+        WritePrivateProfileStringA("A", "x", "1", "one.ini");
+        EXPECT_FALSE(batch.Commit()) << "a damaged file is not written";
+        EXPECT_EQ(batch.FailedFile(), Path("broken.ini"));
+        EXPECT_EQ(ReadFile(Path("broken.ini")), std::string("[A]\r\n\0", 6));
+    }
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA)) << "the batch's end keeps the commit's error";
+    EXPECT_EQ(Get("A", "x", "", 64, "one.ini"), "1") << "the other files are written";
     SetMessageBoxHook({});
 }
 
