@@ -71,6 +71,8 @@ struct HomeCase {
     const char* closed;
     // The home named by VIVLET_HOME is not there yet: the first program makes it.
     bool missing = false;
+    // The working folder Lumistart is started in with its file, under the test's folder.
+    const char* work = "work";
 };
 
 void PrintTo(const HomeCase& c, std::ostream* out)
@@ -86,7 +88,7 @@ public:
         // Lumistart and the main program beside the tool, with the sample archive.
         for (const char* name : {"Lumistart", "ZOZodozO.bin", "Data"})
             fs::create_symlink(std::string(PROGRAM_DIR "/") + name, program + "/" + name);
-        work = home + "/work";
+        work = home + "/" + GetParam().work;
         fs::create_directories(work);
         std::ofstream(work + "/photo.jpg") << "jpeg";
     }
@@ -193,11 +195,38 @@ TEST_F(SetupRun, AHomeTheSettingsCannotNameIsRefusedInWords)
     EXPECT_TRUE(made.empty()) << *made.begin();
 }
 
+// A program folder whose name holds a '\' and a plain home under that name's '/' form: the
+// home's files all go into the home, none into the program folder.
+TEST_F(SetupRun, AHomeUnderTheSlashFormOfTheProgramFolderKeepsItsOwnFiles)
+{
+    const std::string folder = home + "/a\\b/app", inner = home + "/a/b/app/home";
+    fs::create_directories(folder);
+    fs::create_directories(inner);
+    fs::create_symlink(PROGRAM_DIR "/Kitloader", folder + "/Kitloader");
+    fs::copy_file(PROGRAM_DIR "/Zelko.inf", folder + "/Zelko.inf");
+    program = folder;
+    CopySampleImports();
+    const std::set<std::string> before = Tree(folder);
+    {
+        ScopedVariable programFolder("VIVLET_PROGRAM_DIR", folder.c_str()), vivlet("VIVLET_HOME", inner.c_str());
+        Result setup = Wait(Start({}));
+        EXPECT_EQ(setup.events, (std::vector<std::string>{kReady, "COMPLETED"})) << setup.errors;
+        EXPECT_EQ(setup.exitCode, 0) << setup.errors;
+    }
+    for (const char* made : {"/Plaxen.ini", "/Data/Main.ini", "/Data/DataBase/Ferrovanta3.mdb", "/logs"})
+        EXPECT_TRUE(fs::exists(inner + made)) << made;
+    EXPECT_EQ(Query(inner + "/Data/DataBase/Ferrovanta3.mdb", "SELECT count(*) FROM Galleries")[0], "3");
+    EXPECT_EQ(Tree(folder), before) << "nothing in the program folder";
+}
+
 INSTANTIATE_TEST_SUITE_P(Homes, Home,
     testing::Values(
         HomeCase{"VivletHomeWithABackslash", "par/my\\home", "par", "par/my\\home", false, nullptr, nullptr},
         HomeCase{"DomainHomeWithABackslash", "domain/CORP\\jdoe/.local/share/vivlet", "domain", nullptr, false,
             "domain/CORP\\jdoe", "domain"},
+        // The domain user opens a file of their own home: the user's home comes back whole too.
+        HomeCase{"DomainUserOpensAFileInTheirHome", "domain/CORP\\jdoe/.local/share/vivlet", "domain", nullptr, false,
+            "domain/CORP\\jdoe", "domain", false, "domain/CORP\\jdoe/Pictures"},
         HomeCase{"RelativeVivletHome", "work/homes/mine", "work", "homes/mine", true, nullptr, nullptr},
         HomeCase{"SpelledWithDotsAndSlashes", "spelled/home", "spelled", "spelled/./home//", false, nullptr, nullptr},
         // A '\' first and last in the user's home, and one inside a home no one made yet.

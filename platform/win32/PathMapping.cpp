@@ -86,13 +86,18 @@ public:
             && !EngineCanHold(native.substr(0, slash)))
             NoteOne(native.substr(0, slash), false);
     }
-    // The path with its longest noted beginning (whole components) given back; the home and the
-    // program's folder, as they are now, go before any other path of the same form.
+    // The path with its longest noted beginning (whole components) given back. The home, the
+    // user's home and the program's folder, as they are now, are beginnings too, each by its
+    // engine form, whether that form names another path or the folder itself: the most specific
+    // folder wins, and of the same form they go before any other path. A plain home under the
+    // '/' form of a program folder with a '\' keeps its own paths.
     std::string Restore(const std::string& path)
     {
         std::string best, bestNative;
-        for (const std::string& shared : { VivletHome(), ProgramFolder() }) {
-            const std::string form = SharedForm(shared);
+        for (std::string shared : {VivletHome(), UserHome(), ProgramFolder()}) {
+            while (shared.size() > 1 && shared.back() == '/')
+                shared.pop_back();
+            const std::string form = EngineForm(shared);
             if (!form.empty() && Begins(path, form) && form.size() > best.size()) {
                 best = form;
                 bestNative = shared;
@@ -130,15 +135,18 @@ private:
         paths_.push_back(Held{engine, native, given});
     }
     // The engine form in UTF-8, with '/', of a folder every process of the home or of the program
-    // folder knows alike, where that form names another path: the code page cannot hold the
-    // folder's name, or the name holds a '\', which the engine takes for a separator. Empty
-    // where the form is the folder itself.
-    static std::string SharedForm(const std::string& folder)
+    // folder knows alike: where the code page cannot hold the folder's name, or the name holds a
+    // '\', which the engine takes for a separator, it names another path.
+    static std::string EngineForm(const std::string& folder)
     {
-        if (folder.empty())
-            return std::string();
         std::string form = AnsiToUtf8(Utf8ToAnsi(folder));
         std::replace(form.begin(), form.end(), '\\', '/');
+        return form;
+    }
+    // The engine form where it names another path than the folder; empty where it is the folder.
+    static std::string SharedForm(const std::string& folder)
+    {
+        const std::string form = EngineForm(folder);
         return form == folder ? std::string() : form;
     }
     // path begins with the whole components of engine.

@@ -4,10 +4,11 @@
 // Windows, as long as one entry alone matches and its name has a Windows-1252 form. File-system
 // paths are UTF-8. A native path whose names Windows-1252 cannot hold reaches the engine with
 // '?' in their place; mapped back in the same process (the home in any process of that home, the program's
-// folder in any program of that folder), it names the path it came from. The home and the
-// program's folder come back whole in the same way where their names hold a `\`, which the
-// engine reads as a separator: wherever the engine names them, whatever their characters, they
-// go before another path of the same form. A '?' that lies in a name that exists is a character of the name
+// folder in any program of that folder), it names the path it came from. The home, the
+// user's home and the program's folder come back whole in the same way where their names hold a
+// `\`, which the engine reads as a separator: wherever the engine names them, whatever their
+// characters, they go before another path of the same form, and the most specific of them wins
+// (a plain home under the `/` form of such a program folder keeps its own paths). A '?' that lies in a name that exists is a character of the name
 // (legal here: "photo.php?id=3.jpg"). Any other path with a '?' names nothing and is refused: no
 // such path is to be stored where another process would read it, and no new name with a '?' is
 // made.

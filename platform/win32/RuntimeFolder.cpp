@@ -69,8 +69,17 @@ std::string AbsoluteOnce(const std::string& relative)
     return home;
 }
 
-// $HOME when it names a folder; else the user's home of the user database (a cron job or a
-// service runs without HOME); empty when neither has one.
+bool PrivateFolder(const std::string& path)
+{
+    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
+        && (info.st_mode & 077) == 0;
+}
+
+} // namespace
+
 std::string UserHome()
 {
     const std::string home = FromEnvironment("HOME");
@@ -86,17 +95,6 @@ std::string UserHome()
     }();
     return entry;
 }
-
-bool PrivateFolder(const std::string& path)
-{
-    if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid()
-        && (info.st_mode & 077) == 0;
-}
-
-} // namespace
 
 std::string VivletHome()
 {

@@ -11,6 +11,9 @@
 // the result, so that a later change of folder and every program started from here keep it.
 // Empty when there is no home.
 std::string VivletHome();
+// The user's home: $HOME when it names a folder; else the user's home of the user database (a
+// cron job or a service runs without HOME); empty when neither has one.
+std::string UserHome();
 // Why no program may work in the home, in words; empty when they may.
 std::string HomeRefusal();
 // Where no program may work in the home, says why in a message box and ends the program with 1.

@@ -436,6 +436,47 @@ TEST_F(Files, AHomeOrProgramFolderWithABackslashComesBackWhole)
     EXPECT_EQ(native, root_ + "/my/home/Data") << "another home's form is the path it names";
 }
 
+// The user's home with a '\' (a domain's home template) comes back whole as the home does, so a
+// file in it opens by its engine path; and of the folders that come back, the most specific
+// wins: a plain home under the '/' form of a program folder with a '\' keeps its own paths.
+TEST_F(Files, TheUsersHomeComesBackWholeAndTheMostSpecificFolderWins)
+{
+    const std::string ownHome = std::getenv("VIVLET_HOME");
+    const char* given = std::getenv("HOME");
+    const std::string ownUserHome = given ? given : "";
+    const std::string user = root_ + "/CORP\\jdoe", program = root_ + "/a\\b/app", home = root_ + "/a/b/app/home";
+    for (const std::string& folder : {user + "/Pictures", program, home, root_ + "/CORP/jdoe/Pictures"})
+        std::filesystem::create_directories(folder);
+    setenv("HOME", user.c_str(), 1);
+    setenv("VIVLET_HOME", home.c_str(), 1);
+    setenv("VIVLET_PROGRAM_DIR", program.c_str(), 1);
+    struct Row {
+        std::string engine, native;
+    } rows[] = {
+        {EnginePath(user) + "\\Pictures\\photo.jpg", user + "/Pictures/photo.jpg"},
+        {EnginePath(user + "/Pictures") + "/photo.jpg", user + "/Pictures/photo.jpg"},
+        {EnginePath(home) + "/Data/Main.ini", home + "/Data/Main.ini"},
+        {EnginePath(home) + "\\Plaxen.ini", home + "/Plaxen.ini"},
+        {EnginePath(program) + "/Zelko.inf", program + "/Zelko.inf"},
+        {EnginePath(program) + "/homeless", program + "/homeless"},
+    };
+    for (const Row& row : rows) {
+        std::string native;
+        ASSERT_TRUE(MapPath(row.engine.c_str(), native)) << row.engine;
+        EXPECT_EQ(native, row.native) << row.engine;
+    }
+    setenv("HOME", (user + "/").c_str(), 1);
+    std::string native;
+    ASSERT_TRUE(MapPath((EnginePath(user) + "/Pictures").c_str(), native));
+    EXPECT_EQ(native, user + "/Pictures") << "a HOME spelled with a trailing '/'";
+    unsetenv("VIVLET_PROGRAM_DIR");
+    setenv("VIVLET_HOME", ownHome.c_str(), 1);
+    if (given)
+        setenv("HOME", ownUserHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+}
+
 // A new home under folders that do not exist yet, one of them outside the code page: its engine
 // form names those levels with '?'s, which no program can make, so the home itself is made with
 // every level above it, and the folders in it follow. Other folders are still made one level at
