@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -24,6 +25,15 @@ struct DirectRecord {
     Page::DirectFunction cancel;
     unsigned long data;
 };
+
+// Milliseconds from `earlier` to `later` on the tick clock, which wraps at 32 bits; none when `later`
+// comes first: a tick's time is taken before its steps run, so a timer one of them set is younger
+// than the time the tick then ages the list by, and the difference must not pass for a wrap.
+long Since(unsigned long later, unsigned long earlier)
+{
+    const auto since = static_cast<int32_t>(static_cast<uint32_t>(later - earlier));
+    return since > 0 ? since : 0;
+}
 
 void EraseTimer(std::map<DynaSeq*, Page::TimerCallback*>& map, Page::TimerCallback* timer)
 {
@@ -41,7 +51,7 @@ Page::TimerCallback* Page::SetTimer(unsigned long ms, TimerFunction callback, un
     if (m_timers.empty())
         m_timerListTime = now;
     else
-        behind = now - m_timerListTime;
+        behind = static_cast<unsigned long>(Since(now, m_timerListTime));
     long remaining = static_cast<long>(std::min<unsigned long>(ms, LONG_MAX - behind) + behind);
     auto* timer = new TimerCallback{remaining, callback, cancel, nullptr, nullptr, data};
     m_timers.push_back(timer);
@@ -113,10 +123,10 @@ void Page::ProcessTimers(unsigned long time)
             child->ProcessTimers(time);
     if (m_timers.empty())
         return;
-    long elapsed = static_cast<long>(std::min<unsigned long>(time - m_timerListTime, LONG_MAX));
+    const long elapsed = Since(time, m_timerListTime);
     for (TimerCallback* timer : m_timers)
         timer->remaining = timer->remaining > elapsed ? timer->remaining - elapsed : 0;
-    m_timerListTime = time;
+    m_timerListTime += static_cast<unsigned long>(elapsed);
     for (auto it = m_timers.begin(); it != m_timers.end(); ++it) {
         TimerCallback* timer = *it;
         if (timer->remaining > 0) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -85,6 +86,33 @@ TEST_F(PageTimers, ATimerAddedToAnAgedListFiresAtItsOwnTime)
     EXPECT_EQ(g_log, Log{}) << "counted from the last ageing it would have fired 99 ms early";
     Tick(1600);
     EXPECT_EQ(g_log, Log{"fire 2"});
+}
+
+// A tick takes its time before its steps run, and a step may set a timer after it (a script that an
+// event resumed); the tick clock also wraps at 32 bits. Either way the timer fires at its own time.
+TEST_F(PageTimers, ATimerFiresAtItsOwnTimeWhenTheTickTimeIsOlderOrTheClockWrapped)
+{
+    struct Row {
+        const char* name;
+        unsigned long setAt;
+        unsigned long firstTick; // before the timer's time
+    } rows[] = {
+        {"a tick whose time was taken before the timer was set", 1500, 1490},
+        {"the clock wrapped since the timer was set", 0xFFFFFFF0ul, 0x20},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        g_log.clear();
+        page = std::make_unique<TimerPage>();
+        At(row.setAt);
+        Timer(100, 1);
+        Tick(row.firstTick);
+        EXPECT_EQ(g_log, Log{});
+        Tick(static_cast<uint32_t>(row.setAt + 99));
+        EXPECT_EQ(g_log, Log{}) << "fired before its time";
+        Tick(static_cast<uint32_t>(row.setAt + 100));
+        EXPECT_EQ(g_log, Log{"fire 1"});
+    }
 }
 
 TEST_F(PageTimers, APendingTimerLowersTheMessageWait)
