@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -24,13 +26,13 @@
 
 namespace {
 
-using Steady = std::chrono::steady_clock;
+constexpr long kDayMs = 24L * 60 * 60 * 1000;
 
-// A run of a page list that follows the current page at each idle: how long each page name was
-// current, how many pages of each name it saw, each change of the current page, and a watch on
-// every page it saw, current or calling the current page. Given an end, the run ends once that
-// page has been current over two idles after the page before it, where one is named, stopped being
-// current (else at its limit).
+// A run of a page list that follows the current page at each idle: how many pages of each name it
+// saw, each change of the current page, and a watch on every page it saw, current or calling the
+// current page. Given an end, the run ends once that page has been current over two idles after
+// the page before it, where one is named, stopped being current; given a number of copies of a
+// page, once it saw that many; else at its limit.
 class FollowedRun : public SampleTour {
 public:
     FollowedRun(const std::string& archive, std::chrono::milliseconds limit) : SampleTour(archive, "", limit) {}
@@ -52,39 +54,35 @@ public:
             watches[page] = LifeWatch(page->GetLifeline());
             ++seen_pages[page->GetPageName()];
         }
-        if (!end_on.empty() && m_current == end_on && m_currentIdles >= 2 && (end_after.empty() || Ended(end_after))
-            && GetFrame())
+        const bool endReached = !end_on.empty() && m_current == end_on && m_currentIdles >= 2
+            && (end_after.empty() || Ended(end_after));
+        const bool copiesSeen = !copies_of.empty() && seen_pages[copies_of] >= copies;
+        if ((endReached || copiesSeen) && GetFrame())
             DestroyWindow(GetFrame()->GetHwnd());
         return more;
     }
-    // The page last found current counts as current until the next idle, or the run's end.
     void Follow(Page* current)
     {
-        const Steady::time_point now = Steady::now();
-        if (!m_current.empty())
-            current_ms[m_current] += std::chrono::duration<double, std::milli>(now - m_since).count();
         std::string name = current ? current->GetPageName() : "";
         if (changes.empty() || name != m_current) {
-            changes.push_back({name, m_since, now});
+            changes.push_back({name});
             m_currentIdles = 0;
         }
         ++m_currentIdles;
         m_current = name;
-        m_since = now;
     }
-    // The least time the page of that name was current for, in milliseconds, whatever the load:
-    // from the last look before it was first seen current to the first look that found another
-    // page (or none); -1 when it was never seen or never left.
-    double LeastCurrentMs(const std::string& name) const
+    // The names of the pages seen current after the page of that name was first seen, in their
+    // order, the name itself included where it came back; empty when it was never seen.
+    std::vector<std::string> SeenAfter(const std::string& name) const
     {
-        for (size_t i = 0; i < changes.size(); ++i) {
-            if (changes[i].name != name)
-                continue;
-            if (i + 1 == changes.size())
-                return -1;
-            return std::chrono::duration<double, std::milli>(changes[i + 1].seen - changes[i].lookBefore).count();
+        std::vector<std::string> after;
+        bool seen = false;
+        for (const Change& change : changes) {
+            if (seen)
+                after.push_back(change.name);
+            seen = seen || change.name == name;
         }
-        return -1;
+        return after;
     }
     bool Ended(const std::string& name) const
     {
@@ -105,32 +103,34 @@ public:
 
     struct Change {
         std::string name;
-        Steady::time_point lookBefore, seen;
     };
-    std::string end_on, end_after;
-    std::map<std::string, double> current_ms;
+    std::string end_on, end_after, copies_of;
+    int copies = 0;
     std::map<std::string, int> seen_pages;
     std::map<Page*, LifeWatch> watches;
     std::vector<Change> changes;
 
 private:
     std::string m_current;
-    Steady::time_point m_since;
     int m_currentIdles = 0;
 };
 
 class PageListRun : public SampleRunFixture {
 protected:
     // Runs the list whole for the time given; the run's result.
-    // Given an end (a page, and the page before it), the run ends there, else at the limit.
+    // Given an end (a page, and the page before it) or a number of copies of a page, the run ends
+    // there, else at the limit.
     int Run(const std::vector<std::string>& list, std::chrono::milliseconds limit, FollowedRun*& run,
-        const std::string& end_on = "", const std::string& end_after = "")
+        const std::string& end_on = "", const std::string& end_after = "", const std::string& copies_of = "",
+        int copies = 0)
     {
         EXPECT_TRUE(Sample::SaveArchive(archive, Sample::PageListArchive(list)));
         followed = std::make_unique<FollowedRun>(archive, limit);
         run = followed.get();
         run->end_on = end_on;
         run->end_after = end_after;
+        run->copies_of = copies_of;
+        run->copies = copies;
         EXPECT_TRUE(run->InitInstance());
         // The log has started: from now on it keeps the lines of pages starting and closing.
         TraceLog::SetLogLevel(10);
@@ -174,6 +174,25 @@ protected:
                 + (logged[i].kind == SoundTrackCheck::RunEvent::kStart ? "+" : "-");
         return events;
     }
+    // How long the first page of that name the last run started lived, in milliseconds, by the
+    // stamps of its start and close in the log: the program writes them itself, the start before
+    // the page's script runs and the close after it ended, so a wait of the script lies between
+    // them however slow the machine. -1 when the log has no such start or close.
+    long LoggedLifeMs(const std::string& name) const
+    {
+        const std::vector<SoundTrackCheck::RunEvent> logged = LoggedEvents();
+        long start = -1;
+        for (size_t i = m_logged; i < logged.size(); ++i) {
+            if (logged[i].name != name)
+                continue;
+            const long ms = std::lround(logged[i].frame / SoundTrackCheck::kFramesPerMs);
+            if (logged[i].kind == SoundTrackCheck::RunEvent::kStart && start < 0)
+                start = ms;
+            else if (logged[i].kind == SoundTrackCheck::RunEvent::kClose && start >= 0)
+                return ms >= start ? ms - start : ms + kDayMs - start;
+        }
+        return -1;
+    }
     // Every page the last run started closed, and the first page among them.
     void ExpectEveryStartedPageClosed(const std::string& first) const
     {
@@ -196,7 +215,8 @@ private:
 };
 
 // A page whose start goes on after a gosub (a wait, a return, a goto, its class's return) waits
-// for the called page's return: the called page is current for its whole wait, its caller comes
+// for the called page's return: the called page lives through its whole wait and is current until
+// it returns (no page but its caller and the page the run ends on comes after it), its caller comes
 // back after it, and no page outlives the run.
 TEST_F(PageListRun, APageGoingOnAfterAGosubComesBackWhenTheCalledPageReturns)
 {
@@ -204,18 +224,20 @@ TEST_F(PageListRun, APageGoingOnAfterAGosubComesBackWhenTheCalledPageReturns)
         const char* name;
         std::vector<std::string> list;
         int result;
-        // The page current for its wait, and the page current at the end.
+        // The page current for its wait of 600 ms, its caller, and the page current at the end.
         const char* waits;
+        const char* caller;
         const char* last;
     } rows[] = {
-        {"a wait after the gosub", {"R: gosub S; wait 1500", "S: gosub T; return", "T: wait 600; return"}, 0, "T", "R"},
-        {"a goto after the gosub", {"R: gosub S; wait 1500", "S: gosub T; goto U", "T: wait 600; return", "U: wait 100"},
-            0, "T", "U"},
-        {"the class's return after the gosub", {"R: gosub S", "S (F): gosub T; finish 3", "T: wait 600; return"}, 0, "T",
+        {"a wait after the gosub", {"R: gosub S; wait 1500", "S: gosub T; return", "T: wait 600; return"}, 0, "T", "S",
             "R"},
-        {"a return after the first page's gosub", {"S: gosub T; return", "T: wait 600; return"}, 0, "T", ""},
+        {"a goto after the gosub", {"R: gosub S; wait 1500", "S: gosub T; goto U", "T: wait 600; return", "U: wait 100"},
+            0, "T", "S", "U"},
+        {"the class's return after the gosub", {"R: gosub S", "S (F): gosub T; finish 3", "T: wait 600; return"}, 0, "T",
+            "S", "R"},
+        {"a return after the first page's gosub", {"S: gosub T; return", "T: wait 600; return"}, 0, "T", "S", ""},
         {"the class's return after the first page's gosub", {"S (F): gosub T; finish 3", "T: wait 600; return"}, 3, "T",
-            ""},
+            "S", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -226,25 +248,33 @@ TEST_F(PageListRun, APageGoingOnAfterAGosubComesBackWhenTheCalledPageReturns)
         std::string changes;
         for (const FollowedRun::Change& change : run->changes)
             changes += "'" + change.name + "' ";
-        EXPECT_GE(run->LeastCurrentMs(row.waits), 600) << row.waits << " was current for its wait: " << changes;
+        EXPECT_TRUE(run->Ended(row.waits)) << row.waits << " was current and returned: " << changes;
+        for (const std::string& after : run->SeenAfter(row.waits))
+            EXPECT_TRUE(after == row.caller || after == row.last || after.empty())
+                << after << " came after " << row.waits << ": " << changes;
+        // The stamps and the scripts' clock each count whole milliseconds: one may be lost to each.
+        EXPECT_GE(LoggedLifeMs(row.waits), 600 - 1) << row.waits << " lived through its wait: " << Events();
         EXPECT_EQ(run->Living(), 0) << "every page the run started is gone";
         if (*row.last) {
-            EXPECT_GT(run->current_ms[row.last], 0) << row.last << " came back";
+            const std::vector<std::string> after = run->SeenAfter(row.waits);
+            EXPECT_NE(std::find(after.begin(), after.end(), row.last), after.end())
+                << row.last << " came back: " << changes;
         }
     }
 }
 
 // A slideshow on the class of the sample's last page: each copy gosubs a page that shows its
-// photograph, and goes to a new copy once that page returned, until the time is up.
-TEST_F(PageListRun, ASlideshowThatGosubsEachPictureRunsUntilItsTimeIsUp)
+// photograph, and goes to a new copy once that page returned, until the frame goes (here once a
+// third copy came, however long the pictures took; a slideshow that stalls meets the limit first).
+TEST_F(PageListRun, ASlideshowThatGosubsEachPictureRunsUntilItsFrameGoes)
 {
     for (const char* wait : {"50", "5"}) {
         SCOPED_TRACE(wait);
         FollowedRun* run = nullptr;
         EXPECT_EQ(Run({std::string("P (F): gosub V; wait ") + wait + "; goto P", "V: show; wait 10; return"},
-                      std::chrono::milliseconds(2500), run),
+                      std::chrono::milliseconds(60000), run, "", "", "P", 3),
             0);
-        EXPECT_GE(run->seen_pages["P"], 2) << "the slideshow went on";
+        EXPECT_GE(run->seen_pages["P"], 3) << "the slideshow went on";
         EXPECT_EQ(run->Living(), 0) << "every page the run started is gone";
     }
 }
@@ -254,7 +284,7 @@ TEST_F(PageListRun, ASlideshowThatGosubsEachPictureRunsUntilItsTimeIsUp)
 TEST_F(PageListRun, AWelcomePageOpensAPanelThatGoesWithIt)
 {
     FollowedRun* run = nullptr;
-    EXPECT_EQ(Run({"M (W): panel C; wait 600", "C: wait 100"}, std::chrono::milliseconds(1500), run), 0);
+    EXPECT_EQ(Run({"M (W): panel C; wait 600", "C: wait 100"}, std::chrono::milliseconds(60000), run, "M"), 0);
     EXPECT_EQ(Events(), "M+ C+ M- C-");
     EXPECT_EQ(run->Living(), 0);
 }
