@@ -360,16 +360,22 @@ TEST_F(HeadlessSampleRun, ClicksOnTheButtonsGoToTheNextPagesAndEndTheRunWithTheR
 }
 
 // Presses the button of Welcome's panel (a child page) once the panel shows, holds it a moment and
-// lets it go, keeping the frames before, while held and after.
+// lets it go, keeping the frames before, while held and after; then closes the frame. Its limit
+// only ends a run whose panel never showed long enough.
 class PanelTour : public SampleTour {
 public:
-    explicit PanelTour(std::string archive) : SampleTour(std::move(archive), "", std::chrono::milliseconds(3000)) { }
+    explicit PanelTour(std::string archive) : SampleTour(std::move(archive), "", std::chrono::seconds(30)) { }
     BOOL OnIdle(LONG count) override
     {
         SampleTour::OnIdle(count);
+        if (step > 2) {
+            if (GetFrame())
+                DestroyWindow(GetFrame()->GetHwnd());
+            return FALSE;
+        }
         Page* page = GetProject() ? GetProject()->GetCurrentPage() : nullptr;
         Page* panel = page ? page->FindChildPage(Sample::kPanel, nullptr) : nullptr;
-        if (!panel || step > 2)
+        if (!panel)
             return FALSE;
         const auto now = std::chrono::steady_clock::now();
         if (now - since < std::chrono::milliseconds(400))
