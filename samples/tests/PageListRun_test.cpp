@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,8 +32,8 @@ constexpr long kDayMs = 24L * 60 * 60 * 1000;
 // A run of a page list that follows the current page at each idle: how many pages of each name it
 // saw, each change of the current page, and a watch on every page it saw, current or calling the
 // current page. Given an end, the run ends once that page has been current over two idles after
-// the page before it, where one is named, stopped being current; given a number of copies of a
-// page, once it saw that many; else at its limit.
+// the page before it, where one is named, stopped being current; given a condition, at the first
+// idle that finds it met; else at its limit.
 class FollowedRun : public SampleTour {
 public:
     FollowedRun(const std::string& archive, std::chrono::milliseconds limit) : SampleTour(archive, "", limit) {}
@@ -56,8 +57,7 @@ public:
         }
         const bool endReached = !end_on.empty() && m_current == end_on && m_currentIdles >= 2
             && (end_after.empty() || Ended(end_after));
-        const bool copiesSeen = !copies_of.empty() && seen_pages[copies_of] >= copies;
-        if ((endReached || copiesSeen) && GetFrame())
+        if ((endReached || (end_when && end_when())) && GetFrame())
             DestroyWindow(GetFrame()->GetHwnd());
         return more;
     }
@@ -104,8 +104,8 @@ public:
     struct Change {
         std::string name;
     };
-    std::string end_on, end_after, copies_of;
-    int copies = 0;
+    std::string end_on, end_after;
+    std::function<bool()> end_when;
     std::map<std::string, int> seen_pages;
     std::map<Page*, LifeWatch> watches;
     std::vector<Change> changes;
@@ -118,19 +118,17 @@ private:
 class PageListRun : public SampleRunFixture {
 protected:
     // Runs the list whole for the time given; the run's result.
-    // Given an end (a page, and the page before it) or a number of copies of a page, the run ends
-    // there, else at the limit.
+    // Given an end (a page, and the page before it) or a condition, the run ends there, else at
+    // the limit.
     int Run(const std::vector<std::string>& list, std::chrono::milliseconds limit, FollowedRun*& run,
-        const std::string& end_on = "", const std::string& end_after = "", const std::string& copies_of = "",
-        int copies = 0)
+        const std::string& end_on = "", const std::string& end_after = "", std::function<bool()> end_when = {})
     {
         EXPECT_TRUE(Sample::SaveArchive(archive, Sample::PageListArchive(list)));
         followed = std::make_unique<FollowedRun>(archive, limit);
         run = followed.get();
         run->end_on = end_on;
         run->end_after = end_after;
-        run->copies_of = copies_of;
-        run->copies = copies;
+        run->end_when = std::move(end_when);
         EXPECT_TRUE(run->InitInstance());
         // The log has started: from now on it keeps the lines of pages starting and closing.
         TraceLog::SetLogLevel(10);
@@ -173,6 +171,17 @@ protected:
             events += (events.empty() ? "" : " ") + logged[i].name
                 + (logged[i].kind == SoundTrackCheck::RunEvent::kStart ? "+" : "-");
         return events;
+    }
+    // A condition met once the run's log holds each of the events ("X+" a start of X, "X-" a close).
+    std::function<bool()> OnceLogged(std::vector<std::string> wanted) const
+    {
+        return [this, wanted] {
+            const std::string events = " " + Events() + " ";
+            for (const std::string& event : wanted)
+                if (events.find(" " + event + " ") == std::string::npos)
+                    return false;
+            return true;
+        };
     }
     // How long the first page of that name the last run started lived, in milliseconds, by the
     // stamps of its start and close in the log: the program writes them itself, the start before
@@ -272,7 +281,7 @@ TEST_F(PageListRun, ASlideshowThatGosubsEachPictureRunsUntilItsFrameGoes)
         SCOPED_TRACE(wait);
         FollowedRun* run = nullptr;
         EXPECT_EQ(Run({std::string("P (F): gosub V; wait ") + wait + "; goto P", "V: show; wait 10; return"},
-                      std::chrono::milliseconds(60000), run, "", "", "P", 3),
+                      std::chrono::milliseconds(60000), run, "", "", [&] { return run->seen_pages["P"] >= 3; }),
             0);
         EXPECT_GE(run->seen_pages["P"], 3) << "the slideshow went on";
         EXPECT_EQ(run->Living(), 0) << "every page the run started is gone";
@@ -300,74 +309,77 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
     struct Row {
         const char* name;
         std::vector<std::string> list;
-        int limitMs;
-        // The run ends once this page is current.
+        // The run ends once its log holds this event (the frame goes then), or once this page is
+        // current, else by itself.
+        const char* endOnceLogged;
         const char* endOn;
         std::vector<std::string> started;
     } rows[] = {
         // The callee made in the window of a page that owns it goes with the pages around it.
         {"a first page returns while its panel's callee waits", {"M (W): panel AboutPage; wait 100; return",
-             "AboutPage: gosub X", "X: wait 1000; return"}, 60000, "", {"AboutPage", "X"}},
+             "AboutPage: gosub X", "X: wait 1000; return"}, nullptr, "", {"AboutPage", "X"}},
         {"a first page goes on while its panel's callee waits", {"M (W): panel AboutPage; wait 100; goto Z",
-             "AboutPage: gosub X", "X: wait 1000; return", "Z: wait 100"}, 60000, "Z", {"AboutPage", "X", "Z"}},
+             "AboutPage: gosub X", "X: wait 1000; return", "Z: wait 100"}, nullptr, "Z", {"AboutPage", "X", "Z"}},
         {"the frame goes while a panel's callee waits", {"M (W): panel AboutPage; wait 100000", "AboutPage: gosub X",
-             "X: wait 100000"}, 2000, "", {"AboutPage", "X"}},
+             "X: wait 100000"}, "X+", "", {"AboutPage", "X"}},
         // A page drawn in another page's own window takes the screen it drew there along.
         {"a panel in a page's own window returns", {"M: gosub AboutPage", "AboutPage (W): panel D; wait 100000",
-             "D (F): show; wait 100; return"}, 2000, "", {"AboutPage", "D"}},
+             "D (F): show; wait 100; return"}, "D-", "", {"AboutPage", "D"}},
         {"a panel in a page's own window goes to another", {"M: gosub AboutPage",
              "AboutPage (W): panel D; wait 100000", "D (F): show; wait 100; goto Z", "Z (F): show; wait 100000"},
-            2000, "", {"AboutPage", "D", "Z"}},
+            "Z+", "", {"AboutPage", "D", "Z"}},
         {"a panel in a page's own window calls a page", {"M: gosub AboutPage", "AboutPage (W): panel C; wait 100000",
-             "C (F): show; gosub D", "D (F): show; wait 100; return"}, 2000, "", {"AboutPage", "C", "D"}},
+             "C (F): show; gosub D", "D (F): show; wait 100; return"}, "D-", "", {"AboutPage", "C", "D"}},
         {"a panel in a page's own window waits for its callee as the frame goes", {"M: gosub AboutPage",
-             "AboutPage (W): panel C; wait 100000", "C (F): show; gosub D", "D (F): show; wait 100000"}, 2000, "",
+             "AboutPage (W): panel C; wait 100000", "C (F): show; gosub D", "D (F): show; wait 100000"}, "D+", "",
             {"AboutPage", "C", "D"}},
         // A page made in the window of a page that goes in its favour keeps the window.
         {"a page with a window of its own goes to one that returns", {"M: gosub AboutPage; return",
-             "AboutPage (F): goto C", "C: wait 300; return"}, 60000, "", {"AboutPage", "C"}},
+             "AboutPage (F): goto C", "C: wait 300; return"}, nullptr, "", {"AboutPage", "C"}},
         {"a panel with a window of its own goes to one that goes", {"M (W): panel AboutPage; wait 1000; goto Z",
-             "AboutPage: goto C", "C: wait 100; goto D", "D: wait 100000", "Z: wait 100"}, 60000, "Z",
+             "AboutPage: goto C", "C: wait 100; goto D", "D: wait 100000", "Z: wait 100"}, nullptr, "Z",
             {"AboutPage", "C", "D", "Z"}},
         {"the frame goes while a page waits in the window it was handed", {"M: gosub AboutPage",
-             "AboutPage: goto C", "C: wait 100000"}, 60000, "C", {"AboutPage", "C"}},
+             "AboutPage: goto C", "C: wait 100000"}, nullptr, "C", {"AboutPage", "C"}},
         // The frame's end reaches the page current in a window of its own.
         {"the frame goes while a page a called page went to waits in its own window", {"M: gosub A",
-             "A: goto AboutPage", "AboutPage: wait 100000"}, 60000, "AboutPage", {"A", "AboutPage"}},
+             "A: goto AboutPage", "AboutPage: wait 100000"}, nullptr, "AboutPage", {"A", "AboutPage"}},
         // The page the project runs pumps the messages, whatever window it draws in.
         {"a page with a window of its own waits for its posted message", {"M: gosub AboutPage; return",
-             "AboutPage: wait -1; wait 100; return"}, 60000, "", {"AboutPage"}},
+             "AboutPage: wait -1; wait 100; return"}, nullptr, "", {"AboutPage"}},
         {"the frame goes after a page a called page went to had its posted message", {"M: gosub A",
-             "A: goto AboutPage", "AboutPage: wait -1; wait 100000"}, 60000, "AboutPage", {"A", "AboutPage"}},
+             "A: goto AboutPage", "AboutPage: wait -1; wait 100000"}, nullptr, "AboutPage", {"A", "AboutPage"}},
         {"the frame goes while the deepest of a chain of calls went to a page with a window of its own",
-            {"M: gosub M; goto AboutPage", "AboutPage: wait 100000"}, 60000, "AboutPage", {"AboutPage"}},
+            {"M: gosub M; goto AboutPage", "AboutPage: wait 100000"}, nullptr, "AboutPage", {"AboutPage"}},
         {"the frame goes while a called page waits in its own window", {"M: gosub AboutPage",
-             "AboutPage: wait 100000"}, 2000, "", {"AboutPage"}},
+             "AboutPage: wait 100000"}, "AboutPage+", "", {"AboutPage"}},
         {"the frame goes while a page called from a window of its own waits", {"M: gosub AboutPage",
-             "AboutPage: gosub X", "X: wait 100000"}, 2000, "", {"AboutPage", "X"}},
+             "AboutPage: gosub X", "X: wait 100000"}, "X+", "", {"AboutPage", "X"}},
         // A panel's gosub before its return is carried out.
         {"a panel's gosub and return", {"M (W): panel C; wait 300; goto Z", "C: gosub X; return",
-             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+             "X: wait 100; return", "Z: wait 100"}, nullptr, "Z", {"C", "X", "Z"}},
         {"a panel's gosub and its class's return", {"M (W): panel C; wait 300; goto Z", "C (F): gosub X; finish 2",
-             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+             "X: wait 100; return", "Z: wait 100"}, nullptr, "Z", {"C", "X", "Z"}},
         {"a panel's gosub after a wait and return", {"M (W): panel C; wait 300; goto Z", "C: wait 10; gosub X; return",
-             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+             "X: wait 100; return", "Z: wait 100"}, nullptr, "Z", {"C", "X", "Z"}},
         {"a panel's gosub and wait", {"M (W): panel C; wait 300; goto Z", "C: gosub X; wait 1000",
-             "X: wait 100; return", "Z: wait 100"}, 60000, "Z", {"C", "X", "Z"}},
+             "X: wait 100; return", "Z: wait 100"}, nullptr, "Z", {"C", "X", "Z"}},
         // The messages queued for the mother's window stay with the mother.
         {"a panel calls a page with a window of its own", {"M (W): panel C; " + steps + "goto Z",
-             "C: wait 30; gosub AboutPage", "AboutPage: wait 300; return", "Z: wait 300"}, 60000, "Z",
+             "C: wait 30; gosub AboutPage", "AboutPage: wait 300; return", "Z: wait 300"}, nullptr, "Z",
             {"C", "AboutPage", "Z"}},
         {"a panel calls another page with a window of its own", {"M (W): panel C; " + steps + "goto Z",
-             "C: wait 30; gosub EnterNumberPage", "EnterNumberPage: wait 300; return", "Z: wait 300"}, 60000, "Z",
+             "C: wait 30; gosub EnterNumberPage", "EnterNumberPage: wait 300; return", "Z: wait 300"}, nullptr, "Z",
             {"C", "EnterNumberPage", "Z"}},
         {"a panel calls a page in its window", {"M (W): panel C; " + steps + "goto Z", "C: wait 30; gosub Sub",
-             "Sub: wait 300; return", "Z: wait 300"}, 60000, "Z", {"C", "Sub", "Z"}},
+             "Sub: wait 300; return", "Z: wait 300"}, nullptr, "Z", {"C", "Sub", "Z"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FollowedRun* run = nullptr;
-        Run(row.list, std::chrono::milliseconds(row.limitMs), run, row.endOn);
+        // The limit only ends a run that never gets where it ends.
+        Run(row.list, std::chrono::milliseconds(60000), run, row.endOn, "",
+            row.endOnceLogged ? OnceLogged({row.endOnceLogged}) : std::function<bool()>());
         const std::string events = Events();
         for (const std::string& page : row.started)
             EXPECT_NE((" " + events + " ").find(" " + page + "+ "), std::string::npos) << page << " started: " << events;
@@ -377,8 +389,9 @@ TEST_F(PageListRun, PanelsAndPagesWithAWindowOfTheirOwnCallAndAreCalledWholly)
 }
 
 // A first page with a window of its own is the top of the run's ticks: it takes the messages
-// queued for it (the one its wait asks for among them), the run keeps its limit, and the frame's end
-// takes the current page with it wherever it is drawn.
+// queued for it (the one its wait asks for among them), so the run goes idle and ends there once
+// every page it names started, and the frame's end takes the current page with it wherever it is
+// drawn.
 TEST_F(PageListRun, AFirstPageWithAWindowOfItsOwnTakesItsMessagesAndEndsWithTheFrame)
 {
     struct Row {
@@ -398,7 +411,10 @@ TEST_F(PageListRun, AFirstPageWithAWindowOfItsOwnTakesItsMessagesAndEndsWithTheF
     for (const Row& row : rows) {
         SCOPED_TRACE(row.list.front());
         FollowedRun* run = nullptr;
-        Run(row.list, std::chrono::milliseconds(1500), run);
+        std::vector<std::string> starts;
+        for (const std::string& page : row.started)
+            starts.push_back(page + "+");
+        Run(row.list, std::chrono::milliseconds(60000), run, "", "", OnceLogged(starts));
         const std::string events = Events();
         for (const std::string& page : row.started)
             EXPECT_NE((" " + events + " ").find(" " + page + "+ "), std::string::npos) << page << " started: " << events;
