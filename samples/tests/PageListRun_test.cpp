@@ -402,8 +402,8 @@ TEST_F(PageListRun, AFirstPageWithAWindowOfItsOwnTakesItsMessagesAndEndsWithTheF
         {{"EnterNumberPage: wait -1; goto Z", "Z: wait 100000"}, {"EnterNumberPage", "Z"}},
         {{"AboutPage: wait -1; gosub X", "X: wait 100000"}, {"AboutPage", "X"}},
         {{"EnterNumberPage: wait -1; gosub EnterNumberPage"}, {"EnterNumberPage"}},
-        // Lists that never end by themselves: a page that goes to itself without a wait, and a
-        // chain of calls through pages with windows of their own, which stops as deep as pages go.
+        // Lists that never end by themselves, which the frame's end ends: a page that goes to itself
+        // without a wait, and a chain of calls through pages with windows of their own.
         {{"EnterNumberPage (W): finish 1; goto EnterNumberPage"}, {"EnterNumberPage"}},
         {{"A: goto EnterNumberPage; gosub A", "B: goto EnterNumberPage; gosub A; show",
              "EnterNumberPage (W): gosub B; finish 4"}, {"A", "EnterNumberPage", "B"}},
