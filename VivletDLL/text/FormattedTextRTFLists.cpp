@@ -432,3 +432,78 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
     p->chars.insert(p->chars.begin() + static_cast<std::ptrdiff_t>(at), lead.begin(), lead.end());
     return kind != None || !lead.empty();
 }
+
+bool FormattedTextRTFReader::OnNoteWord(std::string_view word, int value)
+{
+    const bool endnote = word.starts_with("aftn");
+    if (!endnote && !word.starts_with("ftn"))
+        return false;
+    NoteCount& count = endnote ? m_endnotes : m_footnotes;
+    word.remove_prefix(endnote ? 4 : 3);
+    if (word == "start" && value != NoParameter) {
+        count.next = std::clamp(value, 0, 1 << 20);
+        return true;
+    }
+    static const std::pair<std::string_view, int> formats[] = { { "nar", 0 }, { "nruc", 1 }, { "nrlc", 2 },
+        { "nauc", 3 }, { "nalc", 4 } };
+    for (const auto& [name, format] : formats)
+        if (word == name) {
+            count.format = format;
+            return true;
+        }
+    return false;
+}
+
+void FormattedTextRTFReader::InsertNoteMark()
+{
+    if (m_noteMark)
+        NumberNoteMark(false); // a mark whose note never came is a footnote's
+    TakeBreakBeforeText();
+    FormattedText::Absatz* p = LastParagraph();
+    const size_t at = p->chars.size();
+    for (const char c : Numeral(m_footnotes.next, m_footnotes.format))
+        Insert(c);
+    if (!Capturing() && p == LastParagraph() && p->chars.size() > at)
+        m_noteMark = NoteMark { p, at, p->chars.size() - at };
+    else
+        m_footnotes.next = Next(m_footnotes.next);
+}
+
+void FormattedTextRTFReader::NumberNoteMark(bool endnote)
+{
+    NoteCount& count = endnote ? m_endnotes : m_footnotes;
+    const std::string number = Numeral(count.next, count.format);
+    count.next = Next(count.next);
+    if (!m_noteMark)
+        return;
+    const NoteMark mark = *m_noteMark;
+    m_noteMark.reset();
+    auto& chars = mark.paragraph->chars;
+    if (mark.paragraph != LastParagraph() || mark.at + mark.length > chars.size())
+        return; // the paragraph was taken apart since: the mark stays as shown
+    const short font = chars[mark.at].font;
+    CountUsage(font, static_cast<long long>(number.size()) - static_cast<long long>(mark.length));
+    const auto first = chars.begin() + static_cast<std::ptrdiff_t>(mark.at);
+    chars.erase(first, first + static_cast<std::ptrdiff_t>(mark.length));
+    std::vector<FormattedText::Zeichen> digits;
+    for (const char c : number)
+        digits.emplace_back(c, font);
+    chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(mark.at), digits.begin(), digits.end());
+}
+
+void FormattedTextRTFReader::OnFootnote()
+{
+    // The note's text is not the body's; its words say whether it is an endnote.
+    bool endnote = false;
+    for (int level = 1; level >= 1 && GetToken() != EndOfInput;) {
+        if (IsGroupBegin())
+            ++level;
+        else if (IsGroupEnd())
+            --level;
+        else if (level == 1 && Current().text[0] == '\\' && WordOf(Current().text) == "ftnalt")
+            endnote = true;
+    }
+    if (m_noteMark)
+        NumberNoteMark(endnote);
+    RouteToken();
+}

@@ -631,13 +631,11 @@ void FormattedTextRTFReader::OnControl(int major, int minor)
         m_cellParagraphs = false; // a row begins: paragraphs before it are no cell's
     static const int chftn = FindRTFKeyword("chftn")->minor, ftnstart = FindRTFKeyword("ftnstart")->minor;
     if (major == SpecialCharacter && minor == chftn) {
-        // An automatic footnote's mark in the text shows the note's number (the note is not read).
-        for (const char digit : std::to_string(m_nextFootnote++))
-            Insert(digit);
+        InsertNoteMark();
         return;
     }
     if (major == DocumentProperty && minor == ftnstart && Current().parameter != NoParameter)
-        m_nextFootnote = std::clamp(Current().parameter, 0, 1 << 20);
+        OnNoteWord("ftnstart", Current().parameter);
     RTFReader::OnControl(major, minor);
 }
 
@@ -675,11 +673,11 @@ void FormattedTextRTFReader::OnSpecialCharacter(int minor)
     case MinorOptionalDestination:
         PeekToken();
         // Field instructions and results, whole fields and numbering are read; a hyperlink's
-        // shown text stands in a marked result.
+        // shown text stands in a marked result. A note says what kind of number its mark shows.
         if (Current().minor == MinorFldinst || Current().minor == MinorPn
             || (Current().tokenClass == Control && Current().major == Destination && Current().minor == MinorFldrslt)
             || std::strcmp(Current().text, "\\field") == 0 || std::strcmp(Current().text, "\\listtable") == 0
-            || std::strcmp(Current().text, "\\listoverridetable") == 0)
+            || std::strcmp(Current().text, "\\listoverridetable") == 0 || std::strcmp(Current().text, "\\footnote") == 0)
             return;
     {
         // A nested table's row ends inside the group of its properties: so does its paragraph.
@@ -991,6 +989,8 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
         m_tableDepth = value;
         return;
     }
+    if (OnNoteWord(word, value))
+        return;
     if (word == "ls" || word == "ilvl") {
         OnListWord(word, value);
         return;

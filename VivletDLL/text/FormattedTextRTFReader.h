@@ -62,7 +62,7 @@ public:
     void OnField() override { }
     // The text of a note, a header or a footer is not the body's, whether or not its group is
     // marked ignorable.
-    void OnFootnote() override { SkipAndRoute(); }
+    void OnFootnote() override;
     void OnFtnsep() override { SkipAndRoute(); }
     void OnHeader() override { SkipAndRoute(); }
     void OnHeaderl() override { SkipAndRoute(); }
@@ -300,7 +300,24 @@ private:
     bool m_inNestedTable = false;
     bool m_nestedCellParagraphs = false;
     int m_tableDepth = 0; // "\\itap" of the paragraph being read
-    int m_nextFootnote = 1; // the number the next automatic footnote mark shows
+    // Automatic note marks: footnotes and endnotes ("\\ftnalt" in the note) count apart, each from
+    // its start ("\\ftnstart", "\\aftnstart") in its format ("\\ftnn...", "\\aftnn...": 0 1, 2 i,
+    // 4 a, as list levels). A mark shows the next footnote's number until its note says otherwise.
+    struct NoteCount {
+        int next = 1;
+        int format = 0;
+    };
+    NoteCount m_footnotes, m_endnotes;
+    struct NoteMark {
+        FormattedText::Absatz* paragraph;
+        size_t at, length;
+    };
+    std::optional<NoteMark> m_noteMark; // the last mark, whose note is not read yet
+    void InsertNoteMark();
+    // The last mark takes the number of its note, of the kind given; counted.
+    void NumberNoteMark(bool endnote);
+    // "\\ftnnalc" and the like: true when the word is one.
+    bool OnNoteWord(std::string_view word, int value);
     // The format of a list item whose later lines ("\\line") are being read.
     struct ItemFormat {
         int numbering = 0;

@@ -820,6 +820,18 @@ TEST_F(RTFImportTest, NotesHeadersAndFootersAreNotBodyText)
             "\\ftnstart7\\pard\\li720 a{\\super\\chftn{\\*\\footnote\\chftn x}} b{\\super *}{\\footnote * y}"
             " c{\\super\\chftn}{\\footnote\\pard\\plain\\chftn z\\par}\\par\\pard\\li720 d{\\super\\chftn}{\\footnote w}\\par",
             "a7 b* c8/|d9/|" },
+        // Footnotes and endnotes count apart, each from its first number in its format, as
+        // LibreOffice and Word write them.
+        { "footnotes and endnotes",
+            "\\ftnstart1\\ftnnar\\aftnstart1\\aftnnrlc\\pard\\li720 Alpha{\\super\\chftn{\\*\\footnote\\chftn x}}"
+            " Beta{\\super\\chftn{\\*\\footnote\\ftnalt\\chftn y}} Gamma{\\super\\chftn{\\*\\footnote\\chftn z}}"
+            " Delta{\\super\\chftn{\\*\\footnote\\ftnalt\\chftn w}}\\par",
+            "Alpha1 Betai Gamma2 Deltaii/|" },
+        { "note formats from first numbers",
+            "\\ftnstart5\\ftnnalc\\aftnstart27\\aftnnauc\\pard\\li720 A{\\super\\chftn}{\\footnote\\pard\\plain{\\super\\chftn} n}"
+            " B{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain\\chftn e} C{\\super\\chftn}{\\footnote\\pard\\plain\\chftn n}"
+            " D{\\chftn}{\\footnote\\ftnalt\\pard\\plain\\chftn e} E{\\ftnnruc\\chftn}{\\footnote n}\\par",
+            "Ae BAA Cf DBB EVII/|" },
         { "a section's header and footer between items",
             "\\pard\\ls2\\li720 one\\par\\sect\\sectd{\\headerl \\pard\\plain\\qc Page\\par}{\\footer \\pard\\plain\\qr 2\\par}"
             "\\pard\\ls2\\li720 two{\\header x}\\par",
