@@ -284,9 +284,7 @@ void FormattedText::Font::MatchInstalledFont()
     bool raster = (logFont.lfCharSet == 255 && logFont.lfOutPrecision == 3)
         || (logFont.lfOutPrecision == 1 && logFont.lfQuality == 1);
     logFont.lfOutPrecision = raster ? 0 : 4;
-    LiveFont* live = LiveFont::Get(&logFont);
-    ascent = live->GetAscent();
-    descent = live->GetDescent();
+    LiveFont::MeasureExtent(&logFont, ascent, descent);
 }
 
 void FormattedText::AppendFontEntry(const Font& font)

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <list>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -93,22 +95,74 @@ LONG LiveFont::AdjustHeight(LONG height)
     return ((-height) % 4 + 4) % 4 == 3 ? height + 1 : height;
 }
 
-LiveFont* LiveFont::Get(const LOGFONTA* logFont)
+namespace {
+
+// A request as a cached font answers it: a face name fills at most 31 characters and its
+// terminator, so a request without a terminator asks for the same font as its first 31
+// characters; a height far beyond the largest drawn is that size, one the font can adjust and scale.
+LOGFONTA RequestOf(const LOGFONTA& logFont)
 {
-    if (!logFont)
-        return nullptr;
-    // A face name fills at most 31 characters and its terminator, as a cached font keeps it: a
-    // request without a terminator asks for the same font as its first 31 characters.
-    LOGFONTA request = *logFont;
+    LOGFONTA request = logFont;
     request.lfFaceName[LF_FACESIZE - 1] = 0;
-    // A height far beyond the largest drawn is that size: one the font can adjust and scale.
     request.lfHeight = std::clamp<LONG>(request.lfHeight, -(1 << 20), 1 << 20);
-    const size_t key = KeyOfRequest(request, request.lfHeight);
-    auto bucket = CacheIndex().find(key);
+    return request;
+}
+
+// The ascents and descents MeasureExtent measured, by the font's description; flushed with the cache.
+std::unordered_map<std::string, std::pair<int, int>>& Measured()
+{
+    static auto* measured = new std::unordered_map<std::string, std::pair<int, int>>;
+    return *measured;
+}
+
+} // namespace
+
+LiveFont* LiveFont::Cached(const LOGFONTA& request)
+{
+    auto bucket = CacheIndex().find(KeyOfRequest(request, request.lfHeight));
     if (bucket != CacheIndex().end())
         for (LiveFont* font : bucket->second)
             if (font->Matches(request))
                 return font;
+    return nullptr;
+}
+
+void LiveFont::MeasureExtent(const LOGFONTA* logFont, int& ascent, int& descent)
+{
+    const LOGFONTA request = RequestOf(*logFont);
+    if (LiveFont* font = Cached(request)) {
+        ascent = font->m_ascent;
+        descent = font->m_descent;
+        return;
+    }
+    // Keyed by every field a font is made of, the face without what follows its terminator.
+    LOGFONTA described = request;
+    described.lfWidth = 0;
+    const size_t faceLength = strnlen(described.lfFaceName, LF_FACESIZE);
+    std::memset(described.lfFaceName + faceLength, 0, LF_FACESIZE - faceLength);
+    std::string key(reinterpret_cast<const char*>(&described), sizeof described);
+    constexpr size_t kMostMeasured = 4096;
+    auto& measured = Measured();
+    auto it = measured.find(key);
+    if (it == measured.end()) {
+        const FontDC probe(described, true);
+        TEXTMETRICA metrics {};
+        GetTextMetricsA(probe.dc, &metrics);
+        if (measured.size() >= kMostMeasured)
+            measured.clear();
+        it = measured.emplace(std::move(key), std::make_pair(int(metrics.tmAscent), int(metrics.tmDescent))).first;
+    }
+    ascent = it->second.first;
+    descent = it->second.second;
+}
+
+LiveFont* LiveFont::Get(const LOGFONTA* logFont)
+{
+    if (!logFont)
+        return nullptr;
+    const LOGFONTA request = RequestOf(*logFont);
+    if (LiveFont* font = Cached(request))
+        return font;
     std::unique_ptr<LiveFont> made(new LiveFont(&request));
     Cache().push_back(made.get());
     // The font answers requests of its own height, a quarter of what a quarter-scaled one keeps.
@@ -129,6 +183,7 @@ void LiveFont::FlushCache()
         delete font;
     Cache().clear();
     CacheIndex().clear();
+    Measured().clear();
 }
 
 int LiveFont::GetCacheCount()

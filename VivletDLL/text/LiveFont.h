@@ -39,7 +39,11 @@ class LiveFont {
 public:
     // The first cached font whose key equals the description, else a new one, appended.
     static LiveFont* Get(const LOGFONTA* logFont);
-    // Deletes every cached font with its glyphs and pictures.
+    // The ascent and descent the font Get would give has, without keeping a font: a cached font's,
+    // else measured. Fonts are described at every format a document reads, of any number of faces,
+    // and a font kept costs kilobytes; the measures are kept instead, a bounded number of them.
+    static void MeasureExtent(const LOGFONTA* logFont, int& ascent, int& descent);
+    // Deletes every cached font with its glyphs and pictures, and the measures kept.
     static void FlushCache();
     // How many fonts the cache holds.
     static int GetCacheCount();
@@ -67,6 +71,7 @@ public:
 private:
     friend class LiveGlyph;
     explicit LiveFont(const LOGFONTA* logFont);
+    static LiveFont* Cached(const LOGFONTA& request);
     bool Matches(const LOGFONTA& request) const;
     void ReadGasp(HDC dc, unsigned short pixelSize);
 

@@ -6,6 +6,7 @@
 #include "TraceLogStd.h"
 #include "text/FormattedTextApplication.h"
 #include "text/FormattedTextRTFReader.h"
+#include "text/LiveFont.h"
 #include "win32/CodePoint.h"
 
 #include <gtest/gtest.h>
@@ -1073,6 +1074,34 @@ TEST_F(RTFImportTest, AFullFontTableFindsStandInsAtOnce)
     EXPECT_EQ(changed.GetFontEntriesVisited(), passes);
     // A stand-in of the same face where there is one: the face of entry 5 named again.
     EXPECT_STREQ(changed.GetFont(FormattedText::Position(0, 5)).logFont.lfFaceName, "Face5");
+}
+
+// A document naming 80,000 faces, each a word's, is read within 16 times the file: a face costs
+// what its format and table entry hold, not a font kept for drawing it.
+TEST_F(RTFImportTest, ManyFacesAreReadWithinABoundOfMemory)
+{
+    constexpr int kFaces = 80000;
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl";
+    for (int i = 0; i < kFaces; ++i)
+        rtf += "{\\f" + std::to_string(i) + "\\froman Face" + std::to_string(i) + "X;}";
+    rtf += "}\\pard ";
+    for (int i = 0; i < kFaces; ++i)
+        rtf += "{\\f" + std::to_string(i) + " w" + std::to_string(i) + " }";
+    rtf += "\\par}";
+    const int cached = LiveFont::GetCacheCount();
+    {
+        FormattedText t(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        EXPECT_STREQ(t.GetFont(FormattedText::Position(0, 0)).logFont.lfFaceName, "Face0X");
+    }
+    EXPECT_EQ(LiveFont::GetCacheCount(), cached) << "reading keeps no font for drawing";
+    if (VIVLET_UNDER_SANITIZER)
+        return;
+    EXPECT_TRUE(RunInChildren(1, [&](int) {
+        if (!LimitAddressSpaceToHeldAnd(rlim_t(16) * rtf.size()))
+            return 1;
+        FormattedText t(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        return t.GetNumOfPars() == 2 ? 0 : 2;
+    }));
 }
 
 // Past the font table's room, a format's stand-in keeps its letters and gives no text a link it
