@@ -395,11 +395,10 @@ TEST(Launcher, AnOfferPastTheTurnKeepsItsAtomsFromTheNextLaunchersSweep)
     Starts starts, nextStarts;
     std::future<int> next;
     std::string taken;
-    ReceiverWindow instance(RegisterWindowMessage(kStartFilePrefix), [&](WPARAM atom1, LPARAM) {
+    ReceiverWindow instance(RegisterWindowMessage(kStartFilePrefix), [&](WPARAM atom1, LPARAM atom2) {
         const std::string path = AtomName(static_cast<ATOM>(atom1)).substr(kPrefixLength);
         if (path != "/tmp/past.jpg") {
-            taken = path;
-            GlobalDeleteAtom(static_cast<ATOM>(atom1));
+            EXPECT_TRUE(TakeStartFile(atom1, atom2, taken));
             return LRESULT(1);
         }
         // The holder ends; the next launcher takes the turn, sweeps and enters its own atom.

@@ -334,16 +334,23 @@ bool SharedAtomTable::TakeClaimed(
             taken.push_back(it->name);
             keys.push_back(NameKey(it->name));
         }
-        const bool claimed = !atoms.empty() && !ownerPrefix.empty()
-            && std::any_of(entries.begin(), entries.end(), [&](const AtomEntry& e) {
-                   std::vector<std::string> claims;
-                   return Extends(e.name, ownerPrefix)
-                       && ClaimsOfRunningOwner(e.name.substr(ownerPrefix.size()), claims) && claims == keys;
-               });
-        if (!claimed) {
+        // The first running owner that claims just these names is served, and its record marked
+        // taken in this step: its atoms' counts go down once here, and its EndClaim reads the mark.
+        auto served = entries.end();
+        if (!atoms.empty() && !ownerPrefix.empty())
+            served = std::find_if(entries.begin(), entries.end(), [&](const AtomEntry& e) {
+                std::vector<std::string> claims;
+                return Extends(e.name, ownerPrefix)
+                    && ClaimsOfRunningOwner(e.name.substr(ownerPrefix.size()), claims) && claims == keys;
+            });
+        if (served == entries.end()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return Change::Failed;
         }
+        std::istringstream fields(served->name.substr(ownerPrefix.size()));
+        std::string owner;
+        fields >> owner;
+        served->name = OwnerRecord(ownerPrefix, owner, {});
         for (ATOM atom : atoms) {
             auto it = ByNumber(entries, atom);
             if (--it->count == 0)
@@ -355,31 +362,37 @@ bool SharedAtomTable::TakeClaimed(
     return done;
 }
 
-bool SharedAtomTable::EndClaim(const std::string& record, const std::string& owner, const std::vector<AtomEntry>& atoms)
+bool SharedAtomTable::EndClaim(const std::string& ownerPrefix, const std::string& owner, const std::vector<AtomEntry>& atoms)
 {
+    std::vector<std::string> names;
+    for (const AtomEntry& a : atoms)
+        names.push_back(a.name);
+    const std::string record = OwnerRecord(ownerPrefix, owner, names), mark = OwnerRecord(ownerPrefix, owner, {});
     const std::string lock = OwnerLockPath(owner);
     bool ended = false, taken = false;
     Update([&](std::vector<AtomEntry>& entries) {
         // Under the table's lock, as a taker checks that the owner runs.
         unlink(lock.c_str());
         ended = true;
-        const bool recordKept = ByName(entries, record.c_str()) != entries.end();
-        bool changed = false;
-        for (size_t n = 0; n < atoms.size(); ++n) {
-            auto it = atoms[n].atom ? ByNumber(entries, atoms[n].atom) : entries.end();
-            const bool held = it != entries.end() && EqualNoCase(it->name, atoms[n].name);
-            if (n == 0)
-                taken = atoms[n].atom && recordKept && !held;
-            if (held) {
+        auto own = ByName(entries, record.c_str());
+        if (own == entries.end() && !names.empty()) {
+            own = ByName(entries, mark.c_str());
+            taken = own != entries.end();
+        }
+        bool changed = own != entries.end();
+        if (changed)
+            entries.erase(own);
+        // A taker counted the atoms of the offer it took down; the others are this owner's to count
+        // down, once each, and never another owner's of the same names.
+        if (!taken)
+            for (const AtomEntry& a : atoms) {
+                auto it = a.atom ? ByNumber(entries, a.atom) : entries.end();
+                if (it == entries.end() || !EqualNoCase(it->name, a.name))
+                    continue;
                 changed = true;
                 if (--it->count == 0)
                     entries.erase(it);
             }
-        }
-        if (auto it = ByName(entries, record.c_str()); it != entries.end()) {
-            entries.erase(it);
-            changed = true;
-        }
         return changed ? Change::Changed : Change::Unchanged;
     });
     if (!ended)

@@ -61,15 +61,18 @@ public:
     std::string OwnerLockPath(const std::string& owner) const;
     // Takes the names an owner offers, in one step with the owner's EndClaim and the sweeps:
     // where the record of a running owner (ownerPrefix, as OwnerRecord makes it) claims exactly
-    // the names of the atoms, in their order, each atom is counted down once and names gets their
-    // names. Otherwise nothing changes, and false with ERROR_INVALID_HANDLE for a number not in
-    // use or ERROR_ACCESS_DENIED where no running owner claims just these names.
+    // the names of the atoms, in their order, each atom is counted down once, names gets their
+    // names and that owner's record (the first such, where several offer the same names) is
+    // marked taken: from then on it claims nothing. Otherwise nothing changes, and false with
+    // ERROR_INVALID_HANDLE for a number not in use or ERROR_ACCESS_DENIED where no running owner
+    // claims just these names.
     bool TakeClaimed(const std::string& ownerPrefix, const std::vector<ATOM>& atoms, std::vector<std::string>& names);
-    // Ends the owner's claim in one step: its lock file goes (from then on it counts as ended and
-    // TakeClaimed takes nothing of it), and its record and the atoms it still holds (each counted
-    // down by its number, where that still has its name) leave the table. True when a taker had
-    // taken the first atom: it was gone while the record stayed.
-    bool EndClaim(const std::string& record, const std::string& owner, const std::vector<AtomEntry>& atoms);
+    // Ends the claim of the owner's record (ownerPrefix, the owner and the atoms' names) in one
+    // step: its lock file goes (from then on it counts as ended and TakeClaimed takes nothing of
+    // it) and its record leaves the table. True when a taker had marked the record taken (and
+    // counted its atoms down); otherwise the atoms it still holds (each by its number, where that
+    // still has its name) are counted down once.
+    bool EndClaim(const std::string& ownerPrefix, const std::string& owner, const std::vector<AtomEntry>& atoms);
 
 private:
     enum class Change { Failed, Unchanged, Changed };

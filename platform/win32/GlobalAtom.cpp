@@ -61,7 +61,8 @@ size_t vivlet::GlobalDeleteAtomsExtending(const std::string& prefix, const std::
 }
 
 vivlet::GlobalAtomOwner::GlobalAtomOwner(const std::string& ownerPrefix, const std::vector<std::string>& names)
-    : names_(names)
+    : ownerPrefix_(ownerPrefix)
+    , names_(names)
 {
     std::random_device random;
     char owner[17];
@@ -82,8 +83,7 @@ vivlet::GlobalAtomOwner::GlobalAtomOwner(const std::string& ownerPrefix, const s
         SetLastError(ERROR_ACCESS_DENIED);
         return;
     }
-    record_ = SharedAtomTable::OwnerRecord(ownerPrefix, owner_, names);
-    atom_ = Atoms().Add(record_.c_str());
+    atom_ = Atoms().Add(SharedAtomTable::OwnerRecord(ownerPrefix, owner_, names).c_str());
 }
 
 bool vivlet::GlobalAtomOwner::Withdraw(const std::vector<ATOM>& atoms)
@@ -94,7 +94,7 @@ bool vivlet::GlobalAtomOwner::Withdraw(const std::vector<ATOM>& atoms)
     std::vector<AtomEntry> held;
     for (size_t n = 0; n < names_.size(); ++n)
         held.push_back({ n < atoms.size() ? atoms[n] : ATOM(0), 1, names_[n] });
-    return Atoms().EndClaim(record_, owner_, held);
+    return Atoms().EndClaim(ownerPrefix_, owner_, held);
 }
 
 vivlet::GlobalAtomOwner::~GlobalAtomOwner()

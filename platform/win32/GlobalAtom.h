@@ -45,13 +45,13 @@ public:
     ATOM Atom() const { return atom_; }
     // Ends the claim, in one step with every take: from then on nothing of it is taken, and the
     // record and the atoms the owner added for its names (given in the names' order, 0 for one not
-    // added) that are still in the table go, each counted down once. True when a taker had taken
-    // the first atom; false when it was still there, or went another way (swept with the record
-    // by a process that could not see this one run). Once only.
+    // added) that are still in the table go, each counted down once. True when a taker took this
+    // owner's offer (and counted its atoms down): another owner offering the same names at once
+    // hears its own offer not taken. False otherwise. Once only.
     bool Withdraw(const std::vector<ATOM>& atoms);
 
 private:
-    std::string owner_, record_;
+    std::string ownerPrefix_, owner_;
     std::vector<std::string> names_;
     std::unique_ptr<FileLock> lock_;
     ATOM atom_ = 0;

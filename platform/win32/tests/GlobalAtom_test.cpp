@@ -213,6 +213,49 @@ TEST(GlobalAtom, AnOwnersAtomsAreTakenWholeWhileItStillOffersThem)
     EXPECT_EQ(GlobalFindAtom("elsewhere"), elsewhere);
 }
 
+// Offers of long names share their first part's atom. A take serves one owner, and each owner
+// hears from its own record whether it was taken: the shared atom is counted down once per owner
+// that ends, so it stays until the last of them ends. Of two offers of the same names, a take
+// serves one.
+TEST(GlobalAtom, OwnersSharingAnAtomEachHearTheirOwnOffersFate)
+{
+    const std::string owners = "Share ";
+    std::vector<std::string> names;
+    for (bool takenEndsFirst : { true, false }) {
+        SCOPED_TRACE(takenEndsFirst);
+        std::optional<GlobalAtomOwner> taken(std::in_place, owners, std::vector<std::string> { "lead", "tail a" });
+        std::optional<GlobalAtomOwner> other(std::in_place, owners, std::vector<std::string> { "lead", "tail b" });
+        const ATOM leadA = GlobalAddAtom("lead"), a = GlobalAddAtom("tail a");
+        const ATOM leadB = GlobalAddAtom("lead"), b = GlobalAddAtom("tail b");
+        ASSERT_EQ(leadA, leadB);
+        ASSERT_TRUE(GlobalTakeOwnedAtoms(owners, { leadA, a }, names));
+        EXPECT_FALSE(GlobalTakeOwnedAtoms(owners, { leadA, a }, names)) << "taken once";
+        EXPECT_EQ(GlobalFindAtom("lead"), leadA) << "the other offer still holds it";
+        GlobalDeleteAtomsExtending("", owners);
+        EXPECT_EQ(GlobalFindAtom("lead"), leadA) << "a running owner's claim keeps it from the sweep";
+        if (takenEndsFirst) {
+            EXPECT_TRUE(taken->Withdraw({ leadA, a }));
+            EXPECT_EQ(GlobalFindAtom("lead"), leadB) << "the other offer still holds it";
+            EXPECT_FALSE(other->Withdraw({ leadB, b }));
+        } else {
+            EXPECT_FALSE(other->Withdraw({ leadB, b }));
+            EXPECT_EQ(GlobalFindAtom("lead"), 0) << "counted down once per owner";
+            EXPECT_TRUE(taken->Withdraw({ leadA, a }));
+        }
+        EXPECT_EQ(ReadTable(), "");
+    }
+    GlobalAtomOwner first(owners, { "same", "path" }), second(owners, { "same", "path" });
+    const ATOM one = GlobalAddAtom("same"), two = GlobalAddAtom("path");
+    ASSERT_EQ(GlobalAddAtom("same"), one);
+    ASSERT_EQ(GlobalAddAtom("path"), two);
+    ASSERT_TRUE(GlobalTakeOwnedAtoms(owners, { one, two }, names));
+    ASSERT_TRUE(GlobalTakeOwnedAtoms(owners, { one, two }, names)) << "each offer is taken once";
+    EXPECT_FALSE(GlobalTakeOwnedAtoms(owners, { one, two }, names));
+    EXPECT_TRUE(first.Withdraw({ one, two }));
+    EXPECT_TRUE(second.Withdraw({ one, two }));
+    EXPECT_EQ(ReadTable(), "");
+}
+
 // A taker and the owner withdrawing at the same moment: one of them has the atoms, never both,
 // and the table keeps nothing of the offer either way.
 TEST(GlobalAtom, ATakeAndAWithdrawalNeverBothSucceed)
