@@ -400,6 +400,25 @@ TEST_F(Files, NamesTheCodePageCannotHoldAreNeverTakenForOthers)
     EXPECT_EQ(native, root_ + "/Data/sounds") << "the exact name is";
 }
 
+namespace {
+
+// An engine path and the native path it must map to.
+struct MappedPath {
+    std::string engine, native;
+};
+
+template <size_t N>
+void ExpectEachMapped(const MappedPath (&rows)[N])
+{
+    for (const MappedPath& row : rows) {
+        std::string native;
+        ASSERT_TRUE(MapPath(row.engine.c_str(), native)) << row.engine;
+        EXPECT_EQ(native, row.native) << row.engine;
+    }
+}
+
+} // namespace
+
 // A home or a program folder whose name holds a '\' reaches the engine with it, where it reads as a
 // separator: every engine path under that form names a file in the folder itself, never one in
 // the folder the '/' form names, even where that exists.
@@ -411,9 +430,7 @@ TEST_F(Files, AHomeOrProgramFolderWithABackslashComesBackWhole)
         std::filesystem::create_directories(folder);
     setenv("VIVLET_HOME", home.c_str(), 1);
     setenv("VIVLET_PROGRAM_DIR", program.c_str(), 1);
-    struct Row {
-        std::string engine, native;
-    } rows[] = {
+    const MappedPath rows[] = {
         {EnginePath(home) + "/Data/Main.ini", home + "/Data/Main.ini"},
         {EnginePath(home) + "\\Plaxen.ini", home + "/Plaxen.ini"},
         {EnginePath(home), home},
@@ -421,11 +438,7 @@ TEST_F(Files, AHomeOrProgramFolderWithABackslashComesBackWhole)
         {root_ + "/my/homeless/x", root_ + "/my/homeless/x"},
         {root_ + "/my/x", root_ + "/my/x"},
     };
-    for (const Row& row : rows) {
-        std::string native;
-        ASSERT_TRUE(MapPath(row.engine.c_str(), native)) << row.engine;
-        EXPECT_EQ(native, row.native) << row.engine;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEachMapped(rows));
     EXPECT_TRUE(CreateDirectoryA((EnginePath(home) + "/logs").c_str(), nullptr));
     EXPECT_TRUE(std::filesystem::is_directory(home + "/logs"));
     EXPECT_FALSE(std::filesystem::exists(root_ + "/my/home/logs"));
@@ -450,9 +463,7 @@ TEST_F(Files, TheUsersHomeComesBackWholeAndTheMostSpecificFolderWins)
     setenv("HOME", user.c_str(), 1);
     setenv("VIVLET_HOME", home.c_str(), 1);
     setenv("VIVLET_PROGRAM_DIR", program.c_str(), 1);
-    struct Row {
-        std::string engine, native;
-    } rows[] = {
+    const MappedPath rows[] = {
         {EnginePath(user) + "\\Pictures\\photo.jpg", user + "/Pictures/photo.jpg"},
         {EnginePath(user + "/Pictures") + "/photo.jpg", user + "/Pictures/photo.jpg"},
         {EnginePath(home) + "/Data/Main.ini", home + "/Data/Main.ini"},
@@ -460,11 +471,7 @@ TEST_F(Files, TheUsersHomeComesBackWholeAndTheMostSpecificFolderWins)
         {EnginePath(program) + "/Zelko.inf", program + "/Zelko.inf"},
         {EnginePath(program) + "/homeless", program + "/homeless"},
     };
-    for (const Row& row : rows) {
-        std::string native;
-        ASSERT_TRUE(MapPath(row.engine.c_str(), native)) << row.engine;
-        EXPECT_EQ(native, row.native) << row.engine;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectEachMapped(rows));
     setenv("HOME", (user + "/").c_str(), 1);
     std::string native;
     ASSERT_TRUE(MapPath((EnginePath(user) + "/Pictures").c_str(), native));
