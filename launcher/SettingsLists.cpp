@@ -2,6 +2,7 @@
 // image-archive counter and the compaction thresholds.
 #include "Settings.h"
 #include "SettingsAccess.h"
+#include "core/RecordId.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,14 +16,15 @@ namespace {
 
 using RecentList = RecordText[SettingsRecord::kRecentCount];
 
-// Comma-separated ids; an empty text or one of blanks only is the empty list.
+// Comma-separated ids; an empty text or one of blanks only is the empty list. A piece beyond
+// an int's ids is none.
 std::vector<int> ParseList(const char* text)
 {
     std::vector<int> ids;
     if (text[std::strspn(text, " \t")] == 0)
         return ids;
     for (const char* piece = text;; ++piece) {
-        ids.push_back(std::atoi(piece));
+        ids.push_back(RecordIdAtStart(piece));
         piece = std::strchr(piece, ',');
         if (!piece)
             break;

@@ -2,6 +2,7 @@
 #include "Settings.h"
 #include "SettingsAccess.h"
 #include "TraceLogStd.h"
+#include "core/RecordId.h"
 #include "win32/File.h"
 #include "win32/FileSystem.h"
 #include "win32/KernelObject.h"
@@ -39,6 +40,7 @@ struct Row {
     int minimum;
     int maximum;
     bool loadOnly;
+    bool id = false; // the id of a record: a value no id can be is none
 };
 
 constexpr int kNoClamp = 0x7fffffff;
@@ -46,6 +48,12 @@ constexpr int kNoClamp = 0x7fffffff;
 constexpr Row IntRow(const char* key, size_t offset, int def, bool loadOnly = false, Store store = Store::Datapath)
 {
     return {key, offset, Type::Int, store, "Preferences", def, 0, nullptr, 0, 0, -kNoClamp, kNoClamp, loadOnly};
+}
+constexpr Row IdRow(const char* key, size_t offset)
+{
+    Row row = IntRow(key, offset, kNoRecordId);
+    row.id = true;
+    return row;
 }
 constexpr Row ClampRow(const char* key, size_t offset, int def, int minimum, int maximum)
 {
@@ -117,9 +125,9 @@ const Row kRows[] = {
     BoolRow("WindowMaximized", AT(WindowMaximized), true),
     BoolRow("HideDivBeforePosition", AT(HideDivBeforePosition), true),
     IntRow("ShowGeneratorMetaTag", AT(ShowGeneratorMetaTag), 2),
-    IntRow("StandardDesignsetID", AT(StandardDesignsetID), -1),
+    IdRow("StandardDesignsetID", AT(StandardDesignsetID)),
     BoolRow("UseOuterWidthInHtml", AT(UseOuterWidthInHtml), true),
-    IntRow("ProtoTypeImageID", AT(ProtoTypeImageID), -1),
+    IdRow("ProtoTypeImageID", AT(ProtoTypeImageID)),
     BoolRow("IgnoreCappedWords", AT(IgnoreCappedWords), false),
     BoolRow("IgnoreAllCapsWords", AT(IgnoreAllCapsWords), false),
     BoolRow("IgnoreMixedDigits", AT(IgnoreMixedDigits), false),
@@ -244,7 +252,14 @@ void LoadRow(SettingsRecord& r, const Row& row, QXRegistry& store)
     switch (row.type) {
     case Type::Int: {
         int value = row.intDefault;
-        store.GetInt(row.section, row.key, row.intDefault, value);
+        if (row.id) {
+            KwString text;
+            store.GetString(row.section, row.key, "", text);
+            if (!text.IsEmpty())
+                value = RecordIdOfText(text);
+        } else {
+            store.GetInt(row.section, row.key, row.intDefault, value);
+        }
         FieldAt<int32_t>(r, row.offset) = std::clamp(value, row.minimum, row.maximum);
         break;
     }

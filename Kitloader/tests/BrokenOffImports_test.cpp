@@ -154,6 +154,26 @@ TEST_F(BrokenOffImports, AnIdBeyondTheLargestIsTakenByNoSet)
     }
 }
 
+// A folder entry or gallery the database keeps under an id no int holds is none to the run: the
+// set fails and the log says why, where the id was cut to another record's (Classic's folder to
+// Modern's, Modern's gallery to the invalid gallery 0) and the set went in there.
+TEST_F(BrokenOffImports, ASetWhoseFolderOrGalleryHasAnIdNoIntHoldsFails)
+{
+    CopySampleImports();
+    ASSERT_EQ(Run({}).exitCode, 0);
+    Exec(Database(), "DELETE FROM Designs; DELETE FROM Galleries WHERE name = 'Classic';"
+                     "UPDATE Dirs SET id = 4294967296 + (SELECT id FROM Dirs WHERE name = 'Basic\\Modern\\')"
+                     " WHERE name = 'Basic\\Classic\\';"
+                     "UPDATE Galleries SET id = 4294967296 WHERE name = 'Modern'");
+    Result run = Run({});
+    EXPECT_EQ(run.events, (std::vector<std::string>{kReady, "RETURNVALUE 1 0 1 0", "RETURNVALUE 1 0 2 0", "COMPLETED"}))
+        << run.errors;
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(Query(Database(), "SELECT count(*) FROM Designs")[0], "0");
+    EXPECT_EQ(Query(Database(), "SELECT group_concat(name) FROM Galleries WHERE name = 'Classic'")[0], "");
+    EXPECT_NE(ToolLog().find("has the id 4294967296, which no id can be"), std::string::npos) << ToolLog();
+}
+
 // Setup asked to end while the tool waits for an answer asks the tool to end: the tool cancels,
 // Setup prints the cancel and ends with the tool's exit code.
 TEST_F(BrokenOffImports, SetupAskedToEndEndsTheToolWithACancel)

@@ -43,6 +43,7 @@ TEST_F(Lists, MostRecentIds)
         {"x,2", "10", 5, "5,0,2"},
         {"   ", "10", 5, "5"},
         {"3,4", "0", 5, ""},
+        {"4294967303,2147483648,6", "10", 5, "5,6"}, // ids no int holds: none, not 7 and -2147483648
     };
     for (const Case& c : cases) {
         home.SetData("Preferences", "MostRecentPages", c.stored);
@@ -64,6 +65,8 @@ TEST_F(Lists, MostRecentIds)
     EXPECT_TRUE(Got().empty());
     home.SetData("Preferences", "MostRecentPages", "8,-1,8");
     EXPECT_EQ(Got(), (std::vector<int>{8, -1, 8})) << "read without filtering";
+    home.SetData("Preferences", "MostRecentPages", "8,4294967303");
+    EXPECT_EQ(Got(), (std::vector<int>{8, -1})) << "an id no int holds is none";
 }
 
 TEST_F(Lists, RecentPathsKeepEveryEntryAndForgetRemovedOnes)

@@ -34,6 +34,24 @@ TEST_F(Preferences, WriteThroughSettersWriteOnlyChangedValues)
     EXPECT_EQ(Settings::GetShownToolbars(), ~6);
 }
 
+// The default design set and the prototype image are ids: a stored value no id can be (beyond an
+// int, negative, not a number) is none, not cut to another record's id.
+TEST_F(Preferences, StoredIdsNoIntHoldsAreNone)
+{
+    struct {
+        const char* stored;
+        int id;
+    } rows[] = {{"12", 12}, {" 7 ", 7}, {"2147483647", 2147483647}, {"2147483648", -1}, {"4294967308", -1},
+        {"99999999999999999999", -1}, {"-5", -1}, {"abc", -1}, {"12abc", -1}, {"", -1}};
+    for (const auto& row : rows) {
+        home.SetData("Preferences", "StandardDesignsetID", row.stored);
+        home.SetData("Preferences", "ProtoTypeImageID", row.stored);
+        Settings::InitTheSettings();
+        EXPECT_EQ(Settings::GetDefaultDesignset(), row.id) << row.stored;
+        EXPECT_EQ(Settings::GetProtoTypeImageID(), row.id) << row.stored;
+    }
+}
+
 TEST_F(Preferences, ImageBankViews)
 {
     Settings::SetImageBankMaxPrev(2, 10);

@@ -4,6 +4,7 @@
 #include "ImportFile.h"
 #include "ProgressBarClient.h"
 #include "TraceLogStd.h"
+#include "core/RecordId.h"
 #include "mfc/CException.h"
 #include "win32/FileSystem.h"
 #include "win32/LastError.h"
@@ -160,8 +161,8 @@ bool ExportSite::ImportScan(const char* path, bool* known, bool* present, bool* 
         row.Bind(1, static_cast<const char*>(*name));
         while (row.Step()) {
             stored = true;
-            if (ids)
-                ids->AddTail(static_cast<int>(row.Int(0)));
+            if (int id = RecordIdOf(row.Int(0)); ids && id != kNoRecordId)
+                ids->AddTail(id);
         }
         return true;
     });

@@ -3,6 +3,7 @@
 #include "GalleryFiles.h"
 #include "QXDB.h"
 #include "TraceLogStd.h"
+#include "core/RecordId.h"
 #include "win32/LastError.h"
 #include "win32/MessageBox.h"
 
@@ -34,6 +35,18 @@ auto OnCurrent(Work work, decltype(work(std::declval<SqlDatabase&>())) failed)
 // The largest id a new gallery or folder entry may take: callers keep ids in an int, and one
 // beyond it would come back as a negative id, under which the next set's files would go.
 constexpr int64_t kLargestId = std::numeric_limits<int>::max();
+
+// The id of a row found by its name; one no int holds (a hand-edited or damaged database) is
+// none, and the log says why.
+int IdOfRow(const SqlStatement& row, const char* what, const char* name)
+{
+    int64_t stored = row.Int(0);
+    int id = RecordIdOf(stored);
+    if (id == kNoRecordId)
+        TraceLog(1).Format(1, "The %s \"%s\" has the id %lld, which no id can be: it is taken as none", what, name,
+            static_cast<long long>(stored));
+    return id;
+}
 
 KwString Text(const std::string& text)
 {
@@ -188,7 +201,7 @@ int ImageDB::GetCache(int id, int width, int height, bool original, bool lock)
         int64_t(-1));
     if (lock)
         m_cacheQuery->SetRow(row);
-    return static_cast<int>(row);
+    return RecordIdOf(row);
 }
 
 int ImageDB::GetOrigCache(KwString* file, int* size, int id, bool, int, int, bool, bool, void*, bool, int)
@@ -270,7 +283,8 @@ int GalleriesDB::GetGalIDFromName(int folder, const char* name, bool anyFolder)
     return OnCurrent(
         [&](SqlDatabase& db) {
             SqlStatement row(db, "SELECT id FROM Galleries WHERE name = ? AND (folder = ? OR ?) ORDER BY id");
-            return row.Bind(1, name).Bind(2, folder).Bind(3, anyFolder ? 1 : 0).Step() ? static_cast<int>(row.Int(0)) : -1;
+            return row.Bind(1, name).Bind(2, folder).Bind(3, anyFolder ? 1 : 0).Step() ? IdOfRow(row, "gallery", name)
+                                                                                     : kNoRecordId;
         },
         -1);
 }
@@ -291,7 +305,7 @@ int DirsDB::GetDirIDFromName(const char* name, bool create)
         [&](SqlDatabase& db) {
             SqlStatement row(db, "SELECT id FROM Dirs WHERE name = ?");
             if (row.Bind(1, name).Step())
-                return static_cast<int>(row.Int(0));
+                return IdOfRow(row, "folder entry", name);
             // The entry takes the id after the largest, as the table gives it, and none when
             // that would lie beyond kLargestId.
             if (!create
@@ -302,7 +316,7 @@ int DirsDB::GetDirIDFromName(const char* name, bool create)
                         .Run()
                 || sqlite3_changes(db.Handle()) != 1)
                 return -1;
-            return static_cast<int>(sqlite3_last_insert_rowid(db.Handle()));
+            return RecordIdOf(sqlite3_last_insert_rowid(db.Handle()));
         },
         -1);
 }

@@ -58,6 +58,35 @@ TEST_F(GalleryDatabase, GalleriesTakeIdsFromZeroAndOneNamePerFolder)
     EXPECT_EQ(dirs.GetDirIDFromName("BASIC\\", true), basic) << "folder names ignore letter case";
 }
 
+// A database edited by hand or damaged may hold ids no int holds: a gallery or folder entry
+// found by its name under one is none, not cut to another record's id or a negative one.
+TEST_F(GalleryDatabase, AnIdNoIntHoldsIsFoundAsNone)
+{
+    GalleriesDB galleries;
+    SetDirsDB dirs;
+    ASSERT_EQ(galleries.NewGal("Invalid", -1, nullptr, "x", false, false, -1, -1, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(dirs.GetDirIDFromName("Basic\\", true), 1);
+    {
+        SqlDatabase raw(db.c_str(), SqlDatabase::Mode::Existing);
+        for (const char* table : {"Galleries(id, name, folder)", "Dirs(id, name)"}) {
+            std::string folder = std::string(table).find("folder") != std::string::npos ? ", 3" : "";
+            std::string sql = std::string("INSERT INTO ") + table + " VALUES(2147483647, 'Last'" + folder
+                + "), (2147483648, 'Beyond'" + folder + "), (4294967297, 'Wrapped'" + folder + "), (-7, 'Below'" + folder
+                + ")";
+            ASSERT_TRUE(raw.Exec(sql.c_str())) << sql;
+        }
+    }
+    struct {
+        const char* name;
+        int id;
+    } rows[] = {{"Last", 2147483647}, {"Beyond", -1}, {"Wrapped", -1}, {"Below", -1}};
+    for (const auto& row : rows) {
+        EXPECT_EQ(galleries.GetGalIDFromName(3, row.name, false), row.id) << row.name;
+        EXPECT_EQ(dirs.GetDirIDFromName(row.name, true), row.id) << row.name;
+    }
+    EXPECT_EQ(dirs.GetDirIDFromName("Basic\\", true), 1) << "the ids an int holds are found as before";
+}
+
 TEST_F(GalleryDatabase, RepairStatusComesFromTheSideTableAndTheFile)
 {
     int state = -5, count = -5;
