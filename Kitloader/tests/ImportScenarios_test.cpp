@@ -732,18 +732,33 @@ TEST_F(SetupRun, SetupWithoutTheToolSaysSo)
         << result.errors;
 }
 
-// The tool asked for its usage says it and ends with 0, importing nothing, even with imports
-// beside it; any other argument is the run's.
-TEST_F(SetupRun, TheToolSaysItsUsageAndImportsNothing)
+// The tool asked for its usage says it and ends with 0; given an option it does not take, it
+// says so and ends with 2. Either way it imports nothing, even with imports beside it, and
+// touches no home: not even its log or the shared settings are made.
+TEST_F(SetupRun, TheToolSaysItsUsageOrRefusesAnOptionAndTouchesNoHome)
 {
     CopySampleImports();
-    for (const char* asked : {"--help", "-h"}) {
-        Result result = Wait(Start({}, {asked}, true, program));
-        EXPECT_EQ(result.exitCode, 0) << asked << "\n" << result.errors;
-        ASSERT_FALSE(result.events.empty()) << asked;
-        EXPECT_EQ(result.events[0], "usage: Kitloader [ARGUMENTS]") << asked;
+    const std::string untouched = home + "/untouched";
+    setenv("VIVLET_HOME", untouched.c_str(), 1);
+    struct {
+        const char* given;
+        int exitCode;
+        const char* says;
+    } rows[] = {{"--help", 0, nullptr}, {"-h", 0, nullptr}, {"--bogus", 2, "\"--bogus\" is no option of Kitloader"},
+        {"-x", 2, "\"-x\" is no option of Kitloader"}, {"--version", 2, "\"--version\" is no option"}};
+    for (const auto& row : rows) {
+        Result result = Wait(Start({}, {row.given}, true, program));
+        EXPECT_EQ(result.exitCode, row.exitCode) << row.given << "\n" << result.errors;
+        if (row.says) {
+            EXPECT_NE(result.errors.find(row.says), std::string::npos) << result.errors;
+            EXPECT_NE(result.errors.find("usage: Kitloader"), std::string::npos) << result.errors;
+        } else {
+            ASSERT_FALSE(result.events.empty()) << row.given;
+            EXPECT_EQ(result.events[0], "usage: Kitloader [-dDESIGNSET.qxd]") << row.given;
+        }
+        EXPECT_FALSE(fs::exists(untouched)) << row.given;
     }
-    EXPECT_EQ(ToolLog().find("EVT_KITLDR"), std::string::npos) << ToolLog();
+    setenv("VIVLET_HOME", home.c_str(), 1);
     EXPECT_FALSE(fs::exists(Database()));
 }
 
