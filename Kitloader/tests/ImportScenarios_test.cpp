@@ -721,14 +721,24 @@ TEST_F(SetupProvisioning, TheHomesOwnDatapathIsKnownHoweverTheHomeIsSpelled)
     }
 }
 
-// A program folder without the tool: Setup says so and ends with 2.
+// A program folder without the tool, or with something else under its name: Setup says which
+// program it could not find or start, and where it looked, and ends with 2.
 TEST_F(SetupRun, SetupWithoutTheToolSaysSo)
 {
-    fs::remove(program + "/Kitloader");
+    const std::string tool = program + "/Kitloader";
+    fs::remove(tool);
     Result result = Run({});
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_TRUE(result.events.empty());
-    EXPECT_NE(result.errors.find("the import tool " + program + "/Kitloader could not be started"), std::string::npos)
+    EXPECT_NE(result.errors.find("the import tool Kitloader was not found: Setup looks for it in its program folder, as "
+                  + tool + "; nothing was imported"),
+        std::string::npos)
+        << result.errors;
+    std::ofstream(tool) << "not a program\n";
+    fs::permissions(tool, fs::perms::owner_all);
+    result = Run({});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.errors.find("the import tool " + tool + " could not be started (error"), std::string::npos)
         << result.errors;
 }
 

@@ -372,8 +372,12 @@ int main(int argc, char** argv)
             CloseHandle(process.hProcess);
         } else {
             const DWORD error = GetLastError();
-            std::fprintf(stderr, "Setup: the import tool %s could not be started (error %lu); nothing was imported\n",
-                AnsiToUtf8(program).c_str(), static_cast<unsigned long>(error));
+            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+                std::fprintf(stderr, "Setup: the import tool Kitloader was not found: Setup looks for it in its program "
+                    "folder, as %s; nothing was imported\n", AnsiToUtf8(program).c_str());
+            else
+                std::fprintf(stderr, "Setup: the import tool %s could not be started (error %lu); nothing was imported\n",
+                    AnsiToUtf8(program).c_str(), static_cast<unsigned long>(error));
             TraceLog(1).Format(0, "Kitloader could not be started from \"%s\" (error %lu)", program.c_str(),
                 static_cast<unsigned long>(error));
         }
