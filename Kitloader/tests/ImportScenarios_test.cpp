@@ -742,31 +742,42 @@ TEST_F(SetupRun, SetupWithoutTheToolSaysSo)
         << result.errors;
 }
 
-// The tool asked for its usage says it and ends with 0; given an option it does not take, it
-// says so and ends with 2. Either way it imports nothing, even with imports beside it, and
-// touches no home: not even its log or the shared settings are made.
-TEST_F(SetupRun, TheToolSaysItsUsageOrRefusesAnOptionAndTouchesNoHome)
+// The tool, Setup and the launcher asked for their usage say it and end with 0; given an option
+// they do not take, they say so and end with 2. Either way nothing is imported or started, even
+// with imports beside the tool, and no home is touched: not even a log or the shared settings
+// are made.
+TEST_F(SetupRun, TheProgramsSayTheirUsageOrRefuseAnOptionAndTouchNoHome)
 {
     CopySampleImports();
-    const std::string untouched = home + "/untouched";
+    const std::string untouched = home + "/untouched", tool = program + "/Kitloader", setup = PROGRAM_DIR "/Setup",
+                      launcher = PROGRAM_DIR "/Lumistart";
     setenv("VIVLET_HOME", untouched.c_str(), 1);
     struct {
-        const char* given;
+        std::vector<std::string> command;
         int exitCode;
-        const char* says;
-    } rows[] = {{"--help", 0, nullptr}, {"-h", 0, nullptr}, {"--bogus", 2, "\"--bogus\" is no option of Kitloader"},
-        {"-x", 2, "\"-x\" is no option of Kitloader"}, {"--version", 2, "\"--version\" is no option"}};
+        const char* says; // on standard output for the usage, else on standard error
+    } rows[] = {
+        {{tool, "--help"}, 0, "usage: Kitloader [-dDESIGNSET.qxd]"},
+        {{tool, "-h"}, 0, "usage: Kitloader [-dDESIGNSET.qxd]"},
+        {{tool, "--bogus"}, 2, "Kitloader: \"--bogus\" is no option of Kitloader; nothing was imported\nusage: Kitloader"},
+        {{tool, "-x"}, 2, "\"-x\" is no option of Kitloader"},
+        {{tool, "--version", "-dclassic.qxd"}, 2, "\"--version\" is no option of Kitloader"},
+        {{setup, "--help"}, 0, "usage: Setup [--answers FILE]"},
+        {{setup, "--bogus"}, 2, "Setup: \"--bogus\" is no argument of Setup; nothing was set up\nusage: Setup"},
+        {{setup, "--answers"}, 2, "Setup: --answers names no file"},
+        {{launcher, "--help"}, 0, "usage: Lumistart"},
+        {{launcher, "bogus"}, 2, "Lumistart: \"bogus\" is no argument of Lumistart\nusage: Lumistart"},
+    };
     for (const auto& row : rows) {
-        Result result = Wait(Start({}, {row.given}, true, program));
-        EXPECT_EQ(result.exitCode, row.exitCode) << row.given << "\n" << result.errors;
-        if (row.says) {
-            EXPECT_NE(result.errors.find(row.says), std::string::npos) << result.errors;
-            EXPECT_NE(result.errors.find("usage: Kitloader"), std::string::npos) << result.errors;
-        } else {
-            ASSERT_FALSE(result.events.empty()) << row.given;
-            EXPECT_EQ(result.events[0], "usage: Kitloader [-dDESIGNSET.qxd]") << row.given;
-        }
-        EXPECT_FALSE(fs::exists(untouched)) << row.given;
+        const std::string command = row.command[0] + " " + row.command[1];
+        Result result = Wait(StartCommand(row.command, program));
+        EXPECT_EQ(result.exitCode, row.exitCode) << command << "\n" << result.errors;
+        std::string said;
+        for (const std::string& line : result.events)
+            said += line + "\n";
+        EXPECT_NE((row.exitCode == 0 ? said : result.errors).find(row.says), std::string::npos)
+            << command << "\n" << said << result.errors;
+        EXPECT_FALSE(fs::exists(untouched)) << command;
     }
     setenv("VIVLET_HOME", home.c_str(), 1);
     EXPECT_FALSE(fs::exists(Database()));

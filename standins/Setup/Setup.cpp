@@ -1,4 +1,5 @@
-// The setup program's stand-in: `Setup [--answers FILE] [-- KITLOADER-ARGUMENTS]`.
+// The setup program's stand-in: `Setup [--answers FILE] [-- KITLOADER-ARGUMENTS]` (`Setup --help`
+// says so).
 //
 // When the home has no product settings yet ("IniFilePath"), it provisions them: the product
 // INI file in VIVLET_HOME with one datapath, VIVLET_HOME/Data/Main.ini. Then it starts
@@ -18,6 +19,7 @@
 // Setup asked to end (SIGTERM, SIGHUP, SIGINT: the installer cancelled, its terminal closed)
 // asks the tool to end, which cancels its run, and ends with it once it has ended.
 #include "COProcDispatcher.h"
+#include "EarlyCommandLine.h"
 #include "EndRequest.h"
 #include "Settings.h"
 #include "SetupProgressBar.h"
@@ -253,13 +255,43 @@ private:
     bool m_completed = false;
 };
 
+constexpr const char kUsage[] = "usage: Setup [--answers FILE] [-- KITLOADER-ARGUMENTS]\n";
+
 int Usage()
 {
-    std::fputs("usage: Setup [--answers FILE] [-- KITLOADER-ARGUMENTS]\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
+// The usage, and an argument Setup does not take, are answered before anything of it starts,
+// touching no home.
+int CommandLineAnswer(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--")
+            return -1;
+        if (argument == "--answers" && i + 1 < argc) {
+            ++i;
+        } else if (argument == "--answers") {
+            EarlySay(2, "Setup: --answers names no file; nothing was set up\n");
+            EarlySay(2, kUsage);
+            return 2;
+        } else if (argument == "--help" || argument == "-h") {
+            EarlySay(1, kUsage);
+            return 0;
+        } else {
+            EarlySay(2, ("Setup: \"" + argument + "\" is no argument of Setup; nothing was set up\n").c_str());
+            EarlySay(2, kUsage);
+            return 2;
+        }
+    }
+    return -1;
+}
+
 } // namespace
+
+VIVLET_EARLY_COMMAND_LINE(CommandLineAnswer)
 
 int main(int argc, char** argv)
 {
@@ -267,7 +299,8 @@ int main(int argc, char** argv)
     std::vector<std::string> toolArguments{"Kitloader"};
     for (int i = 1; i < argc; ++i) {
         std::string argument = argv[i];
-        if (argument == "--answers" && i + 1 < argc) {
+        // Any other argument was refused before Setup started.
+        if (argument == "--answers") {
             // Only a regular file: a pipe of that name would hold Setup up before it starts.
             std::FILE* file = ReadRegularFile(argv[++i]);
             if (!file)
@@ -283,7 +316,7 @@ int main(int argc, char** argv)
             }
             std::free(text);
             std::fclose(file);
-        } else if (argument == "--") {
+        } else {
             // The tool's command line is in the engine's code page, as every command line is.
             for (++i; i < argc; ++i) {
                 std::string ansi;
@@ -294,8 +327,6 @@ int main(int argc, char** argv)
                 toolArguments.push_back(ansi);
             }
             break;
-        } else {
-            return Usage();
         }
     }
 
