@@ -44,6 +44,9 @@ struct ClassMark {
 };
 const ClassMark kClassMarks[] = {{" (F)", "SampleFarewellPage"}, {" (W)", kWelcomeClass}};
 
+// The most rounds a "posts" step takes, which keeps a list's archive small.
+constexpr int kMostPosts = 10000;
+
 std::string Trimmed(const std::string& text)
 {
     const size_t first = text.find_first_not_of(' ');
@@ -76,6 +79,16 @@ bool ReadStep(const std::string& text, ListedPage& page, Step& step)
     } else if (verb == "wait") {
         const int delay = std::atoi(argument.c_str());
         step = [delay](ArchiveWriter& w) { WriteDynaWait(w, delay); };
+    } else if (verb == "posts") {
+        const int count = std::atoi(argument.c_str());
+        if (count < 1 || count > kMostPosts)
+            return false;
+        step = [count](ArchiveWriter& w) {
+            for (int i = 0; i < count; ++i) {
+                WriteDynaWait(w, 0);
+                WriteDynaWait(w, -1);
+            }
+        };
     } else if (verb == "panel") {
         step = [argument](ArchiveWriter& w) { WriteDynaCall(w, "OpenPanel", argument.c_str()); };
     } else if (verb == "show") {
@@ -176,8 +189,10 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
 
 namespace {
 
-// How long the step "sound" waits: the sample's chime.
+// How long the step "sound" waits: the sample's chime; and what a round of "posts" is taken to
+// take at most (a wait of 0 and one for a posted message take a tenth of that on a loaded machine).
 constexpr long kSoundMs = 400;
+constexpr long kPostMs = 1;
 
 // The pages a line's start asks for: the panels it opens (where its class has panels) and its
 // first gosub or goto, unless a return of its class comes before; up to its first wait, or,
@@ -200,10 +215,11 @@ std::vector<std::string> PagesAsked(const std::string& line, std::string& name, 
         std::istringstream words(text);
         std::string verb, argument;
         words >> verb >> argument;
-        if (verb == "wait" || verb == "sound") {
+        if (verb == "wait" || verb == "sound" || verb == "posts") {
             if (!throughWaits || navigated)
                 break;
-            waited += verb == "sound" ? kSoundMs : std::max(0, std::atoi(argument.c_str()));
+            const long given = std::max(0, std::atoi(argument.c_str()));
+            waited += verb == "sound" ? kSoundMs : verb == "posts" ? given * kPostMs : given;
             continue;
         }
         const size_t before = called.size();
@@ -236,14 +252,20 @@ std::vector<std::string> PagesCalledThroughWaits(const std::string& line, std::s
 
 std::vector<std::string> RandomPageList(std::mt19937& random)
 {
+    // One list in four has its first page queue posted messages for its window while a panel drawn
+    // there calls a page: the panel's callee, mostly of the window table, must leave the mother's
+    // messages to the mother, whose page asked for after them must start.
+    const bool queues = random() % 4 == 0;
     // Plain pages by letter, and the two pages of the window table, which get a window of their own.
-    const int letters = 2 + static_cast<int>(random() % 4);
+    const int letters = (queues ? 4 : 2) + static_cast<int>(random() % 4);
     std::vector<std::string> names;
     for (int i = 0; i < letters; ++i)
         names.push_back(std::string(1, static_cast<char>('A' + i)));
-    for (const char* windowed : {"AboutPage", "EnterNumberPage"})
+    std::vector<std::string> windowed;
+    for (const char* name : {"AboutPage", "EnterNumberPage"})
         if (random() % 2 == 0)
-            names.push_back(windowed);
+            windowed.push_back(name);
+    names.insert(names.end(), windowed.begin(), windowed.end());
     const auto count = static_cast<long>(names.size());
     std::vector<std::string> lines;
     for (const std::string& name : names) {
@@ -288,6 +310,15 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
             }
         }
         lines.push_back(line);
+    }
+    if (queues) {
+        // The panel waits a moment, so that the mother has queued her messages, and calls; the
+        // mother then goes or calls on, each followed by the steps drawn for it.
+        const std::string callee = windowed.empty() || random() % 4 == 0 ? names[3] : windowed[random() % windowed.size()];
+        const size_t mother = lines[0].find(':'), panel = lines[1].find(':');
+        lines[0] = names[0] + " (W): panel " + names[1] + "; posts " + std::to_string(500 + random() % 1000) + ";"
+            + (random() % 2 ? " goto " : " gosub ") + names[2] + ";" + lines[0].substr(mother + 1);
+        lines[1].insert(panel + 1, " wait " + std::to_string(random() % 60) + "; gosub " + callee + ";");
     }
     return lines;
 }
