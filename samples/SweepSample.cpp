@@ -9,7 +9,8 @@
 // reports, that outlives its time by 30 seconds or that grows past 2 GB resident is a finding, and
 // so is a run whose log names a page that started and never closed, or (for a list) a page that a
 // started page asked for at its start (a gosub, a goto, a panel), or the first page after its
-// waits while it stayed, and that never started:
+// waits while it stayed (where the run started no more than a few pages by then), and that never
+// started:
 // its copy is kept with its standard error (run.err), the others are removed. Prints one line per
 // finding and the count of each outcome; exits with 1 when anything was found.
 #include "PageLists.h"
@@ -112,6 +113,8 @@ struct PageLog {
     std::map<std::string, int> open;
     std::map<std::string, long> firstStart;
     std::map<std::string, long> firstClose;
+    // When each page started, every start.
+    std::vector<long> starts;
     long last = 0;
 };
 
@@ -139,6 +142,8 @@ PageLog ReadPageLog(const std::string& home)
                 const std::string rest = line.substr(at + std::strlen(what));
                 const std::string name = rest.substr(0, rest.find_first_of(" \r"));
                 log.open[name] += count;
+                if (count > 0)
+                    log.starts.push_back(time);
                 if (!(count > 0 ? log.firstStart : log.firstClose).count(name))
                     (count > 0 ? log.firstStart : log.firstClose)[name] = time;
             }
@@ -180,10 +185,14 @@ std::string CalledPagesNeverStarted(const std::string& list, const PageLog& log)
 
 // The pages the first page of the list asked for after its waits and that never started, where
 // the first page stayed for its waits and two seconds more: nothing holds the first page's runs
-// but a page it called itself, so a mother's message another page took shows here.
+// but a page it called itself, so a mother's message another page took shows here. A run that
+// started more than a few pages by then is left out: pages made without end (a page that calls a
+// page that calls it) share the first page's turns among more and more runs, which leaves its
+// waits no bound.
 std::string PagesAfterWaitsNeverStarted(const std::string& list, const PageLog& log)
 {
     constexpr long kMarginMs = 2000;
+    constexpr long kMostStarts = 16;
     const std::string line = list.substr(0, list.find('\n'));
     std::string name;
     long waited = 0;
@@ -194,6 +203,9 @@ std::string PagesAfterWaitsNeverStarted(const std::string& list, const PageLog& 
     const auto closed = log.firstClose.find(name);
     const long stayed = (closed != log.firstClose.end() ? closed->second : log.last) - started->second;
     if (stayed < waited + kMarginMs)
+        return "";
+    const long deadline = started->second + waited + kMarginMs;
+    if (std::count_if(log.starts.begin(), log.starts.end(), [deadline](long at) { return at <= deadline; }) > kMostStarts)
         return "";
     std::string missing;
     for (const std::string& page : called)
