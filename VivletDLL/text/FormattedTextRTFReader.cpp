@@ -514,8 +514,7 @@ bool FormattedTextRTFReader::ParagraphBreak()
     }
     m_cellStart = 0;
     m_cellFormat.reset();
-    m_cellParagraphs = true;
-    m_nestedCellParagraphs = m_inNestedTable || m_tableDepth >= 2;
+    m_paragraphsDepth = std::max(m_paragraphsDepth, ParagraphDepth());
     return item;
 }
 
@@ -568,13 +567,27 @@ void FormattedTextRTFReader::TakeCellFormat(FormattedText::Absatz* p)
     p->tabs = m_cellFormat->tabs;
 }
 
+int FormattedTextRTFReader::ParagraphDepth() const
+{
+    return m_tableDepth > 0 ? m_tableDepth : std::max(m_nestedDepth, 1);
+}
+
+int FormattedTextRTFReader::NestedDepth() const
+{
+    return std::max(ParagraphDepth(), 2);
+}
+
 void FormattedTextRTFReader::EndCell(bool nested)
 {
     m_breakBeforeText = false;
-    if (nested ? m_nestedCellParagraphs : m_cellParagraphs) {
-        // A cell of several paragraphs ends its last one as well.
-        if (!LastParagraph()->chars.empty() || !m_listText.empty())
+    const int depth = nested ? NestedDepth() : 1;
+    if (m_paragraphsDepth >= depth) {
+        // A cell of several paragraphs ends its last one as well; an empty one ends only the
+        // cells before it.
+        if (m_cellStart < LastParagraph()->chars.size() || !m_listText.empty())
             ParagraphBreak();
+        else if (m_cellStart > 0)
+            EndEarlierCells();
         ChangeParagraph(LastParagraph()->numbering, 0);
         ChangeParagraph(m_item.override, -1);
         ChangeParagraph(m_item.pnNumbered, false);
@@ -592,16 +605,14 @@ void FormattedTextRTFReader::EndCell(bool nested)
             m_cellFormat.emplace(LastParagraph());
     }
     m_cellStart = LastParagraph()->chars.size();
-    if (nested) {
-        m_inNestedTable = true;
-        m_nestedCellParagraphs = false;
-    } else {
-        m_cellParagraphs = m_inNestedTable = m_nestedCellParagraphs = false;
-    }
+    // The next cell of its table begins, and no deeper one yet.
+    m_paragraphsDepth = std::min(m_paragraphsDepth, depth - 1);
+    m_nestedDepth = nested ? depth : 0;
 }
 
 void FormattedTextRTFReader::EndRow(bool nested)
 {
+    const int depth = nested ? NestedDepth() : 1;
     m_cellStart = 0; // the row's paragraph ends whole
     if (!LastParagraph()->chars.empty()) {
         // The paragraph after the row has the properties at its end, the row its cells'.
@@ -613,8 +624,8 @@ void FormattedTextRTFReader::EndRow(bool nested)
     m_cellFormat.reset();
     // A nested table's row is a paragraph of the cell it stands in: what follows it there is
     // another, and the next row's first cell begins afresh.
-    m_cellParagraphs = m_inNestedTable = nested;
-    m_nestedCellParagraphs = false;
+    m_paragraphsDepth = depth - 1;
+    m_nestedDepth = depth - 1;
 }
 
 void FormattedTextRTFReader::OnControl(int major, int minor)
@@ -628,7 +639,7 @@ void FormattedTextRTFReader::OnControl(int major, int minor)
         return;
     static const int trowd = FindRTFKeyword("trowd")->minor;
     if (major == TableProperty && minor == trowd)
-        m_cellParagraphs = false; // a row begins: paragraphs before it are no cell's
+        m_paragraphsDepth = 0; // a row begins: paragraphs before it are no cell's
     static const int chftn = FindRTFKeyword("chftn")->minor, ftnstart = FindRTFKeyword("ftnstart")->minor;
     if (major == SpecialCharacter && minor == chftn) {
         InsertNoteMark();
@@ -986,7 +997,7 @@ void FormattedTextRTFReader::OnUnrecognized(int, int)
         return;
     }
     if (word == "itap") {
-        m_tableDepth = value;
+        m_tableDepth = std::clamp(value, 0, 1 << 16);
         return;
     }
     if (OnNoteWord(word, value))

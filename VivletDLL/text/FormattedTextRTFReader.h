@@ -139,6 +139,9 @@ private:
     void LineBreak();
     // The cells of a table row before the current one become a paragraph of their own.
     void EndEarlierCells();
+    // The depth of the paragraph being read, and of the cell or row a nested table's word ends.
+    int ParagraphDepth() const;
+    int NestedDepth() const;
     void EndCell(bool nested);
     // "\\row", or a nested table's row.
     void EndRow(bool nested);
@@ -293,13 +296,17 @@ private:
     bool m_breakBeforeText = false; // a page, section or column break waits for the paragraph's next text
     ParagraphState m_beforeBreak;   // the paragraph's properties at that break, which stay its own
     std::optional<FormattedText::Absatz> m_cellFormat; // the format at the last cell's end, its cells' own
-    bool m_cellParagraphs = false; // a paragraph ended since the cell being read began
-    // A nested table's cell or row ended since the outer cell began, and a paragraph ended since
-    // the nested cell being read began. Paragraphs before a nested table's first cell are the outer
-    // cell's, unless they say they are nested ("\\itap2"), as writers' are.
-    bool m_inNestedTable = false;
-    bool m_nestedCellParagraphs = false;
-    int m_tableDepth = 0; // "\\itap" of the paragraph being read
+    // Tables nest in cells: depth 1 is a table's, 2 a table's in one of its cells, and so on. The
+    // cells being read, one at each depth down to the paragraph's, each hold several paragraphs or
+    // not: a paragraph that ends is one of its own cell's and of every cell around it, and a cell
+    // that ends begins its depth's next afresh, and those below. So the cells holding paragraphs
+    // are those down to one depth, which is all this keeps.
+    int m_paragraphsDepth = 0;
+    // The depth of the nested table a cell or row ended in last, within the outer cell. A paragraph
+    // that does not say its depth ("\\itap2", as writers' do) is one of that depth's cells; before
+    // a nested table's first cell, the outer cell's.
+    int m_nestedDepth = 0;
+    int m_tableDepth = 0; // "\\itap" of the paragraph being read, 0 where it gives none
     // Automatic note marks: footnotes and endnotes ("\\ftnalt" in the note) count apart, each from
     // its start ("\\ftnstart", "\\aftnstart") in its format ("\\ftnn...", "\\aftnn...": 0 1, 2 i,
     // 4 a, as list levels). A mark shows the next footnote's number until its note says otherwise.

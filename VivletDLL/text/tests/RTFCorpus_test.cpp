@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -323,6 +324,58 @@ TEST_F(RTFCorpusTest, NestedShapesOfWriters)
                 items.push_back((par->numbering == 1 ? "* " : "") + text);
         }
         EXPECT_EQ(items, f.items) << f.file;
+    }
+}
+
+// The paragraphs' texts, the blanks that end cells dropped at their end, empty ones left out.
+std::vector<std::string> ShownParagraphs(FormattedText& t)
+{
+    std::vector<std::string> shown;
+    for (int p = 0; p < t.GetNumOfPars(); ++p) {
+        std::string text;
+        for (const FormattedText::Zeichen& z : t.GetPar(p)->chars)
+            if (z.code != 10)
+                text += static_cast<char>(z.code);
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        if (!text.empty())
+            shown.push_back(text);
+    }
+    return shown;
+}
+
+// Tables nested 2, 3 and 4 deep as LibreOffice writes them, paragraphs before, between and after
+// the tables in their cells: the cells read are the ones LibreOffice reads from their source, in
+// its order. A row of the deepest tables, whose cells hold a word each, is one paragraph, its
+// cells parted by a blank; every other cell's text is a paragraph of its own.
+TEST_F(RTFCorpusTest, TablesNestedDeepKeepTheirCellsAndRows)
+{
+    for (int deepest = 2; deepest <= 4; ++deepest) {
+        const std::string name = "nested-tables-" + std::to_string(deepest) + "-libreoffice";
+        const std::string rtf = Load(name + ".rtf");
+        std::istringstream cells(Load(name + ".txt"));
+        ASSERT_FALSE(rtf.empty()) << name;
+        // A cell of the deepest tables names as many tables as they are deep ("ta1-b2x-a1").
+        auto deepestCell = [&](const std::string& cell) {
+            return std::count(cell.begin(), cell.end(), '-') == deepest - 1 && !cell.ends_with("before")
+                && !cell.ends_with("mid") && !cell.ends_with("after");
+        };
+        std::vector<std::string> expected;
+        bool rowGoesOn = false;
+        for (std::string line; std::getline(cells, line);) {
+            if (line.starts_with("\xef\xbb\xbf"))
+                line.erase(0, 3);
+            if (line.empty())
+                continue;
+            if (rowGoesOn)
+                expected.back() += " " + line;
+            else
+                expected.push_back(line);
+            rowGoesOn = deepestCell(line) && !rowGoesOn;
+        }
+        ASSERT_GT(expected.size(), 10u) << name;
+        FormattedText t(nullptr, rtf.c_str(), true, nullptr, false, nullptr, -1, 1.0);
+        EXPECT_EQ(ShownParagraphs(t), expected) << name;
     }
 }
 
