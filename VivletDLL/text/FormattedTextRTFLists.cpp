@@ -49,6 +49,19 @@ std::string Numeral(int n, int format)
     }
 }
 
+// Notes have a format of their own, the symbols *, \x86 (dagger), \x87 (double dagger) and \xa7
+// (section), then each of them twice, three times and so on.
+constexpr int kNoteSymbols = -1;
+
+std::string NoteNumeral(int n, int format)
+{
+    if (format != kNoteSymbols)
+        return Numeral(n, format);
+    static const char symbols[] = { '*', '\x86', '\x87', '\xa7' };
+    n = std::clamp(n, 1, 4 * 20); // as letters, at most twenty
+    return std::string(static_cast<size_t>((n - 1) / 4 + 1), symbols[(n - 1) % 4]);
+}
+
 int PnFormat(std::string_view word)
 {
     if (word == "pnucrm")
@@ -435,6 +448,8 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
 
 bool FormattedTextRTFReader::OnNoteWord(std::string_view word, int value)
 {
+    if (word.starts_with("saftn") || word.starts_with("sftn"))
+        word.remove_prefix(1); // a section's word, which holds from there on
     const bool endnote = word.starts_with("aftn");
     if (!endnote && !word.starts_with("ftn"))
         return false;
@@ -445,7 +460,7 @@ bool FormattedTextRTFReader::OnNoteWord(std::string_view word, int value)
         return true;
     }
     static const std::pair<std::string_view, int> formats[] = { { "nar", 0 }, { "nruc", 1 }, { "nrlc", 2 },
-        { "nauc", 3 }, { "nalc", 4 } };
+        { "nauc", 3 }, { "nalc", 4 }, { "nchi", kNoteSymbols } };
     for (const auto& [name, format] : formats)
         if (word == name) {
             count.format = format;
@@ -461,7 +476,7 @@ void FormattedTextRTFReader::InsertNoteMark()
     TakeBreakBeforeText();
     FormattedText::Absatz* p = LastParagraph();
     const size_t at = p->chars.size();
-    for (const char c : Numeral(m_footnotes.next, m_footnotes.format))
+    for (const char c : NoteNumeral(m_footnotes.next, m_footnotes.format))
         Insert(c);
     if (!Capturing() && p == LastParagraph() && p->chars.size() > at)
         m_noteMark = NoteMark { p, at, p->chars.size() - at };
@@ -472,7 +487,7 @@ void FormattedTextRTFReader::InsertNoteMark()
 void FormattedTextRTFReader::NumberNoteMark(bool endnote)
 {
     NoteCount& count = endnote ? m_endnotes : m_footnotes;
-    const std::string number = Numeral(count.next, count.format);
+    const std::string number = NoteNumeral(count.next, count.format);
     count.next = Next(count.next);
     if (!m_noteMark)
         return;

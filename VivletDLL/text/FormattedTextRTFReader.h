@@ -309,7 +309,8 @@ private:
     int m_tableDepth = 0; // "\\itap" of the paragraph being read, 0 where it gives none
     // Automatic note marks: footnotes and endnotes ("\\ftnalt" in the note) count apart, each from
     // its start ("\\ftnstart", "\\aftnstart") in its format ("\\ftnn...", "\\aftnn...": 0 1, 2 i,
-    // 4 a, as list levels). A mark shows the next footnote's number until its note says otherwise.
+    // 4 a, as list levels, or the note symbols). A section's words ("\\sftnn...") hold from there
+    // on. A mark shows the next footnote's number until its note says otherwise.
     struct NoteCount {
         int next = 1;
         int format = 0;

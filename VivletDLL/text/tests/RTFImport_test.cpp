@@ -789,6 +789,15 @@ TEST_F(RTFImportTest, ItemsInCellsOfSeveralLinesAndInNestedTables)
     EXPECT_EQ(lines->GetPar(2)->firstIndent, -24);
 }
 
+std::string Repeated(const std::string& s, size_t n)
+{
+    std::string out;
+    out.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
 const char* const kListsHead = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}{\\*\\listtable"
                                "{\\list{\\listlevel\\levelnfc23{\\leveltext \\'01\\u8226 ?;}}\\listid1}"
                                "{\\list{\\listlevel\\levelnfc0{\\leveltext \\'02\\'00.;}}\\listid2}}"
@@ -833,6 +842,20 @@ TEST_F(RTFImportTest, NotesHeadersAndFootersAreNotBodyText)
             " B{\\super\\chftn}{\\footnote\\ftnalt\\pard\\plain\\chftn e} C{\\super\\chftn}{\\footnote\\pard\\plain\\chftn n}"
             " D{\\chftn}{\\footnote\\ftnalt\\pard\\plain\\chftn e} E{\\ftnnruc\\chftn}{\\footnote n}\\par",
             "Ae BAA Cf DBB EVII/|" },
+        // The note symbols, *, dagger, double dagger and section, then each of them twice and
+        // three times, as LibreOffice writes and shows them; endnotes count apart. A section's
+        // words hold from there on; a mark's symbols are at most twenty.
+        { "note symbols",
+            "\\ftnnchi\\aftnnchi\\pard\\li720" + Repeated(" e{{\\super \\chftn{\\*\\footnote\\ftnalt \\chftn n}}}", 2)
+                + Repeated(" w{{\\super \\chftn{\\*\\footnote \\chftn\\pard\\plain n}}}", 9) + "\\par",
+            "e* e\x86 w* w\x86 w\x87 w\xa7 w** w\x86\x86 w\x87\x87 w\xa7\xa7 w***/|" },
+        { "a section's note symbols",
+            "\\sectd\\sftnnchi\\saftnnalc\\pard\\li720 a{\\super\\chftn}{\\footnote n} b{\\super\\chftn}{\\footnote\\ftnalt n}"
+            " c{\\super\\chftn}{\\footnote n}\\par",
+            "a* ba c\x86/|" },
+        { "note symbols from a far first number",
+            "\\ftnnchi\\ftnstart1000000\\pard\\li720 a{\\super\\chftn}{\\footnote n}\\par",
+            "a\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7\xa7/|" },
         { "a section's header and footer between items",
             "\\pard\\ls2\\li720 one\\par\\sect\\sectd{\\headerl \\pard\\plain\\qc Page\\par}{\\footer \\pard\\plain\\qr 2\\par}"
             "\\pard\\ls2\\li720 two{\\header x}\\par",
@@ -907,15 +930,6 @@ TEST_F(RTFImportTest, EachParagraphKeepsThePropertiesItEndedWith)
         EXPECT_EQ(LinkAt(*t, 0, 2), "-") << body;
         EXPECT_NE(LinkAt(*t, 0, 3), "-") << body;
     }
-}
-
-std::string Repeated(const std::string& s, size_t n)
-{
-    std::string out;
-    out.reserve(s.size() * n);
-    for (size_t i = 0; i < n; ++i)
-        out += s;
-    return out;
 }
 
 // What groups saved of the state while reading an RTF.
