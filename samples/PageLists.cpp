@@ -189,10 +189,11 @@ std::vector<uint8_t> PageListArchive(const std::vector<std::string>& lines)
 
 namespace {
 
-// How long the step "sound" waits: the sample's chime; and what a round of "posts" is taken to
-// take at most (a wait of 0 and one for a posted message take a tenth of that on a loaded machine).
+// How long the step "sound" waits: the sample's chime; and the rounds of "posts" counted as a
+// millisecond (a round, a wait of 0 and one for a posted message, takes a tenth of a millisecond
+// on a loaded machine).
 constexpr long kSoundMs = 400;
-constexpr long kPostMs = 1;
+constexpr long kPostsPerMs = 2;
 
 // The pages a line's start asks for: the panels it opens (where its class has panels) and its
 // first gosub or goto, unless a return of its class comes before; up to its first wait, or,
@@ -219,7 +220,7 @@ std::vector<std::string> PagesAsked(const std::string& line, std::string& name, 
             if (!throughWaits || navigated)
                 break;
             const long given = std::max(0, std::atoi(argument.c_str()));
-            waited += verb == "sound" ? kSoundMs : verb == "posts" ? given * kPostMs : given;
+            waited += verb == "sound" ? kSoundMs : verb == "posts" ? given / kPostsPerMs : given;
             continue;
         }
         const size_t before = called.size();
@@ -257,7 +258,7 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
     // messages to the mother, whose page asked for after them must start.
     const bool queues = random() % 4 == 0;
     // Plain pages by letter, and the two pages of the window table, which get a window of their own.
-    const int letters = (queues ? 4 : 2) + static_cast<int>(random() % 4);
+    const int letters = (queues ? 3 : 2) + static_cast<int>(random() % 4);
     std::vector<std::string> names;
     for (int i = 0; i < letters; ++i)
         names.push_back(std::string(1, static_cast<char>('A' + i)));
@@ -265,6 +266,8 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
     for (const char* name : {"AboutPage", "EnterNumberPage"})
         if (random() % 2 == 0)
             windowed.push_back(name);
+    if (queues && windowed.empty())
+        windowed.push_back(random() % 2 ? "AboutPage" : "EnterNumberPage");
     names.insert(names.end(), windowed.begin(), windowed.end());
     const auto count = static_cast<long>(names.size());
     std::vector<std::string> lines;
@@ -312,13 +315,17 @@ std::vector<std::string> RandomPageList(std::mt19937& random)
         lines.push_back(line);
     }
     if (queues) {
-        // The panel waits a moment, so that the mother has queued her messages, and calls; the
-        // mother then goes or calls on, each followed by the steps drawn for it.
-        const std::string callee = windowed.empty() || random() % 4 == 0 ? names[3] : windowed[random() % windowed.size()];
+        // The panel waits a moment, so that the mother has queued her messages, and calls; or it
+        // calls at once and returns, which it must carry out in that order. The mother then goes
+        // to or calls a page only she names, each followed by the steps drawn for it.
+        const std::string callee = random() % 4 == 0 ? names[2] : windowed[random() % windowed.size()];
         const size_t mother = lines[0].find(':'), panel = lines[1].find(':');
-        lines[0] = names[0] + " (W): panel " + names[1] + "; posts " + std::to_string(500 + random() % 1000) + ";"
-            + (random() % 2 ? " goto " : " gosub ") + names[2] + ";" + lines[0].substr(mother + 1);
-        lines[1].insert(panel + 1, " wait " + std::to_string(random() % 60) + "; gosub " + callee + ";");
+        lines[0] = names[0] + " (W): panel " + names[1] + "; posts " + std::to_string(1500 + random() % 1500) + ";"
+            + (random() % 2 ? " goto " : " gosub ") + "Z;" + lines[0].substr(mother + 1);
+        const std::string wait = " wait " + std::to_string(random() % 30) + ";";
+        lines[1].insert(panel + 1, random() % 3 == 0 ? " gosub " + callee + "; return;" : wait + " gosub " + callee + ";");
+        // No other page names the mother's page, so that only her asking starts it.
+        lines.push_back("Z: wait 300;");
     }
     return lines;
 }

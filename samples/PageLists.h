@@ -31,15 +31,15 @@ std::vector<std::string> PagesCalledAtStart(const std::string& line, std::string
 // The pages a line's start asks for through its waits, for a page nothing holds (the first page):
 // those PagesCalledAtStart names, and past its waits the panels it opens and the page of its first
 // gosub or goto, up to its first wait after a navigation; and the page of the only button it
-// shows where it never navigates. waitedMs is the time its waits take before the last of them (a
-// round of "posts" taken at a millisecond, ten times what it takes).
+// shows where it never navigates. waitedMs is the time its waits take before the last of them (two
+// rounds of "posts" taken at a millisecond, five times what they take).
 std::vector<std::string> PagesCalledThroughWaits(const std::string& line, std::string& name, long& waitedMs);
 
 // A list of a few pages, plain, of the sample's classes or of the window table, whose steps mix
 // gosubs, returns, gotos, finishes, panels, waits, shows, sounds and buttons at random. One list in
 // four opens with a first page that opens a panel, queues its posted messages ("posts") and then
 // goes to or calls a page, while the panel waits a moment and calls a page, mostly one of the
-// window table.
+// window table, or calls it at once and returns.
 std::vector<std::string> RandomPageList(std::mt19937& random);
 
 } // namespace Sample
