@@ -72,8 +72,8 @@ const FormattedText::Font* FormattedTextPicture::FontAt(int paragraph, int index
 LiveFont* FormattedTextPicture::LiveFontAt(int paragraph, int index)
 {
     const FormattedText::Zeichen* c = m_text->GetPar(paragraph)->GetChar(index);
-    if (c && c->font >= 0 && static_cast<size_t>(c->font) < m_fonts.size() && m_fonts[static_cast<size_t>(c->font)])
-        return m_fonts[static_cast<size_t>(c->font)];
+    if (LiveFont* kept = c ? KeptFont(m_fonts, m_text, c->font) : nullptr)
+        return kept;
     FormattedText::Font effective = m_text->GetFont(FormattedText::Position(paragraph, index));
     return LiveFont::Get(&effective.logFont);
 }
@@ -86,9 +86,8 @@ LiveFont* FormattedTextPicture::UnscaledFontAt(int paragraph, int index, LiveFon
     const FormattedText::Zeichen* c = par ? par->GetChar(index) : nullptr;
     if (!c)
         return displayed;
-    if (c->font >= 0 && static_cast<size_t>(c->font) < m_unscaledFonts.size()
-        && m_unscaledFonts[static_cast<size_t>(c->font)])
-        return m_unscaledFonts[static_cast<size_t>(c->font)];
+    if (LiveFont* kept = KeptFont(m_unscaledFonts, m_unscaledText, c->font))
+        return kept;
     FormattedText::Font effective = m_unscaledText->GetFont(FormattedText::Position(paragraph, index));
     return LiveFont::Get(&effective.logFont);
 }
@@ -106,6 +105,8 @@ bool FormattedTextPicture::IsBreakChar(unsigned char c, bool afterBreak) const
 
 FormattedTextPicture::ParagraphLayout* FormattedTextPicture::LayoutParagraph(int paragraph, int linesAllowed)
 {
+    // No font got for another paragraph is held here: the cache may let fonts go.
+    LiveFont::Trim();
     if (!m_scratch)
         m_scratch.reset(new LayoutScratch);
     LayoutScratch& scratchpad = *m_scratch;

@@ -261,12 +261,24 @@ LiveFont* FormattedTextPicture::FontOfEntry(FormattedText* text, int index)
 
 void FormattedTextPicture::LoadFonts()
 {
-    m_fonts.clear();
-    m_unscaledFonts.clear();
-    for (int i = 0; m_text && i < m_text->GetNumOfFonts(); ++i)
-        m_fonts.push_back(FontOfEntry(m_text, i));
-    for (int i = 0; m_unscaledText && i < m_unscaledText->GetNumOfFonts(); ++i)
-        m_unscaledFonts.push_back(FontOfEntry(m_unscaledText, i));
+    m_fonts.assign(m_text ? static_cast<size_t>(m_text->GetNumOfFonts()) : 0, nullptr);
+    m_unscaledFonts.assign(m_unscaledText ? static_cast<size_t>(m_unscaledText->GetNumOfFonts()) : 0, nullptr);
+    m_fontsEpoch = LiveFont::GetCacheEpoch();
+}
+
+LiveFont* FormattedTextPicture::KeptFont(std::deque<LiveFont*>& fonts, FormattedText* text, int index)
+{
+    if (m_fontsEpoch != LiveFont::GetCacheEpoch()) {
+        std::fill(m_fonts.begin(), m_fonts.end(), nullptr);
+        std::fill(m_unscaledFonts.begin(), m_unscaledFonts.end(), nullptr);
+        m_fontsEpoch = LiveFont::GetCacheEpoch();
+    }
+    if (index < 0 || static_cast<size_t>(index) >= fonts.size())
+        return nullptr;
+    LiveFont*& kept = fonts[static_cast<size_t>(index)];
+    if (!kept)
+        kept = FontOfEntry(text, index); // none for an entry that inherits
+    return kept;
 }
 
 void FormattedTextPicture::FreeLayout()

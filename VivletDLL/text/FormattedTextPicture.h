@@ -181,6 +181,9 @@ private:
     void FreeLayout();
     void LoadFonts();
     LiveFont* FontOfEntry(FormattedText* text, int index);
+    // The fonts of the entries: got when first drawn, and got again once the cache may have let
+    // them go.
+    LiveFont* KeptFont(std::deque<LiveFont*>& fonts, FormattedText* text, int index);
     // Lays a paragraph out in the scratch of the picture, so that laying out many paragraphs
     // allocates only what their layouts keep.
     ParagraphLayout* LayoutParagraph(int paragraph, int linesAllowed);
@@ -251,6 +254,7 @@ private:
     int32_t m_movedTop = INT32_MAX;
     std::deque<LiveFont*> m_fonts;
     std::deque<LiveFont*> m_unscaledFonts;
+    unsigned m_fontsEpoch = 0; // the cache's epoch when the fonts kept were got
     Align m_align = 2;
     ObserverList<MarkerChangeListener> m_listeners;
     int32_t m_dirtyBaseVersion = -1;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <list>
 #include <memory>
 #include <string>
@@ -20,7 +21,8 @@ const DWORD gaspTag = 0x70736167; // 'gasp' as its bytes lie in memory
 // Marks a code the font serves with its default character.
 LiveGlyph* const useDefault = reinterpret_cast<LiveGlyph*>(~uintptr_t(0));
 
-// The cache lives as long as the process, so the fonts it holds stay reachable.
+// The cache lives as long as the process, so the fonts it holds stay reachable. In the order
+// they were last got, the least recent first.
 std::list<LiveFont*>& Cache()
 {
     static auto* cache = new std::list<LiveFont*>;
@@ -115,6 +117,8 @@ std::unordered_map<std::string, std::pair<int, int>>& Measured()
     return *measured;
 }
 
+unsigned cacheEpoch = 0;
+
 } // namespace
 
 LiveFont* LiveFont::Cached(const LOGFONTA& request)
@@ -122,8 +126,10 @@ LiveFont* LiveFont::Cached(const LOGFONTA& request)
     auto bucket = CacheIndex().find(KeyOfRequest(request, request.lfHeight));
     if (bucket != CacheIndex().end())
         for (LiveFont* font : bucket->second)
-            if (font->Matches(request))
+            if (font->Matches(request)) {
+                Cache().splice(Cache().end(), Cache(), font->m_place); // the most recently got
                 return font;
+            }
     return nullptr;
 }
 
@@ -165,11 +171,12 @@ LiveFont* LiveFont::Get(const LOGFONTA* logFont)
         return font;
     std::unique_ptr<LiveFont> made(new LiveFont(&request));
     Cache().push_back(made.get());
+    made->m_place = std::prev(Cache().end());
     // The font answers requests of its own height, a quarter of what a quarter-scaled one keeps.
     const LOGFONTA& own = made->m_logFont;
-    const size_t ownKey = KeyOfRequest(own, made->m_quarterScaled ? own.lfHeight / 4 : own.lfHeight);
+    made->m_key = KeyOfRequest(own, made->m_quarterScaled ? own.lfHeight / 4 : own.lfHeight);
     try {
-        CacheIndex()[ownKey].push_back(made.get());
+        CacheIndex()[made->m_key].push_back(made.get());
     } catch (...) {
         Cache().pop_back();
         throw;
@@ -177,8 +184,33 @@ LiveFont* LiveFont::Get(const LOGFONTA* logFont)
     return made.release();
 }
 
+void LiveFont::Trim()
+{
+    auto& cache = Cache();
+    if (cache.size() <= static_cast<size_t>(kMostKept))
+        return;
+    ++cacheEpoch;
+    while (cache.size() > static_cast<size_t>(kMostKept)) {
+        LiveFont* font = cache.front();
+        cache.pop_front();
+        auto bucket = CacheIndex().find(font->m_key);
+        if (bucket != CacheIndex().end()) {
+            std::erase(bucket->second, font);
+            if (bucket->second.empty())
+                CacheIndex().erase(bucket);
+        }
+        delete font;
+    }
+}
+
+unsigned LiveFont::GetCacheEpoch()
+{
+    return cacheEpoch;
+}
+
 void LiveFont::FlushCache()
 {
+    ++cacheEpoch;
     for (LiveFont* font : Cache())
         delete font;
     Cache().clear();

@@ -2,12 +2,13 @@
 // LiveFont per font description, with its metrics and 256 glyph records that measure and render
 // their character on first demand. Advances are in quarter pixels; a glyph gives one mask picture
 // per quarter-pixel phase (the same one four times, except for quarter-scaled bitmap fonts).
-// UI thread only; pointers handed out stay valid until FlushCache.
+// UI thread only; pointers handed out stay valid until the next Trim or FlushCache.
 #pragma once
 
 #include "win32/Font.h"
 
 #include <cstdint>
+#include <list>
 #include <vector>
 
 class ShapePicture;
@@ -45,6 +46,13 @@ public:
     static void MeasureExtent(const LOGFONTA* logFont, int& ascent, int& descent);
     // Deletes every cached font with its glyphs and pictures, and the measures kept.
     static void FlushCache();
+    // Where no drawing holds a font (between the paragraphs a layout measures), the cache keeps
+    // at most kMostKept fonts: the least recently got go, their glyphs and pictures with them.
+    static constexpr int kMostKept = 1024;
+    static void Trim();
+    // Counts each Trim that deleted fonts and each FlushCache: a font got before the count last
+    // changed may be gone.
+    static unsigned GetCacheEpoch();
     // How many fonts the cache holds.
     static int GetCacheCount();
 
@@ -86,4 +94,6 @@ private:
     int m_ascent = 0;
     int m_descent = 0;
     LiveGlyph* m_glyphs[256] = {};
+    size_t m_key = 0; // in the cache's index
+    std::list<LiveFont*>::iterator m_place; // in the cache's order of use, the least recent first
 };

@@ -324,3 +324,29 @@ TEST_F(TextDrawing, AFilterRecoloursInkAndBackgroundAndIsAskedOncePerColourRun)
     EXPECT_EQ(Rows(mask, 5, 1), "brrrrrrbbrrrrrrbbrrrrrrbbbbbbb\n");
     EXPECT_EQ(Rows(mask, 16, 1), "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb\n");
 }
+
+// A document of many faces is drawn with a bounded number of drawing fonts: between the
+// paragraphs a layout measures, the cache lets go of the fonts got least recently, and a picture
+// whose fonts may have gone gets them again, drawing as it drew before.
+TEST_F(TextDrawing, ManyFacesAreDrawnWithinTheDrawingFontsBound)
+{
+    constexpr int kFaces = 3000, kPerParagraph = 100;
+    std::string rtf = "{\\rtf1\\ansi{\\fonttbl";
+    for (int f = 0; f < kFaces; ++f)
+        rtf += "{\\f" + std::to_string(f) + "\\fswiss Face" + std::to_string(f) + ";}";
+    rtf += "}";
+    for (int f = 0; f < kFaces; ++f)
+        rtf += "{\\f" + std::to_string(f) + "\\fs" + std::to_string(14 + f % 23) + " a}"
+            + (f % kPerParagraph == kPerParagraph - 1 ? "\\par " : " ");
+    FormattedText text(nullptr, (rtf + "}").c_str(), true, nullptr, false, nullptr, -1, 1.0);
+    auto first = PictureOf(text, 600);
+    EXPECT_LE(LiveFont::GetCacheCount(), LiveFont::kMostKept + kPerParagraph);
+    const std::string drawn = Render(*first);
+    ASSERT_NE(drawn.find('#'), std::string::npos);
+    // A second picture of the document lets the first one's fonts go: each draws it alike.
+    auto second = PictureOf(text, 600);
+    EXPECT_LE(LiveFont::GetCacheCount(), LiveFont::kMostKept + kPerParagraph);
+    EXPECT_EQ(LayoutOf(*second), LayoutOf(*first));
+    EXPECT_EQ(Render(*first), drawn);
+    EXPECT_EQ(Render(*second), drawn);
+}
