@@ -151,6 +151,14 @@ void DynaSeqContinuation::ResumeHeld(Page* page)
     }
 }
 
+bool DynaSeqContinuation::HasHeld(const Page* page)
+{
+    Registry& registry = TheRegistry();
+    std::lock_guard<std::mutex> guard(registry.lock);
+    auto own = registry.pages.find(page);
+    return own != registry.pages.end() && !own->second.held.empty();
+}
+
 Page* DynaSeqContinuation::GetPage(unsigned long id)
 {
     Registry& registry = TheRegistry();

@@ -30,6 +30,8 @@ struct DynaSeqContinuation {
     static void Step(unsigned long id);
     // Resumes (or steps) the held runs of the page, in the order they were held.
     static void ResumeHeld(Page* page);
+    // Whether the page has runs held for it.
+    static bool HasHeld(const Page* page);
     // The page of a kept run, null for an unknown id.
     static Page* GetPage(unsigned long id);
     // Discards every run of the page.

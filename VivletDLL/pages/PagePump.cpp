@@ -2,6 +2,8 @@
 // then takes every waiting message of the thread and hands it to the page it belongs to.
 #include "pages/Page.h"
 
+#include "pages/DynaSeqContinuation.h"
+
 #include "runtime/AniWindow.h"
 #include "runtime/LiveScreen.h"
 
@@ -85,6 +87,18 @@ void Page::PumpMessages(bool idle)
         wait = outermost->m_maxWait;
         outermost->m_maxWait = kDefaultMaxWait;
     }
+    // What a page asked for while it waited for the page it called (the requests after its gosub,
+    // its runs held meanwhile) is worked off in this tick once the wait has ended, whichever way
+    // it ended: the tick that follows the end does not wait for input first. Every page inside
+    // this one has its requests worked off and its held runs resumed in this page's tick.
+    const auto goesOnAfterCall = [](const auto& self, const Page* page) -> bool {
+        for (const Page* child : page->m_children)
+            if (child && self(self, child))
+                return true;
+        return (!page->m_navigation.empty() || DynaSeqContinuation::HasHeld(page)) && page->MayResumeRuns();
+    };
+    if (wait > 0 && goesOnAfterCall(goesOnAfterCall, this))
+        wait = 0;
     if (g_pumpWaitObserver)
         g_pumpWaitObserver(wait);
     if (wait > 0)

@@ -984,6 +984,100 @@ TEST_F(PageTick, APageMadeWhileTheProgramIsIdleDoesNotWaitForInput)
     top->Delete();
 }
 
+// What a page asked for while it waited for the page it called (the requests after its gosub, a
+// run held meanwhile) goes on in the tick straight after the wait ended: that tick's pump takes
+// what is there and does not wait for input, however the wait ended; while the called page is
+// current the pump waits as the timers let it.
+TEST_F(PageTick, TheTickAfterACalledPageEndsDoesNotWaitBeforeTheCallerGoesOn)
+{
+    const auto waiter = [](ArchiveWriter& w) {
+        WriteDynaNamedSeq(w, "Waiter", [&] {
+            WriteDynaWait(w, -1);
+            WriteDynaCall(w, "Mark", "after");
+        });
+    };
+    struct Row {
+        const char* name;
+        // The steps of the caller Start and of its child page Kid.
+        const char* start;
+        const char* kid;
+        const char* callee;
+        // The called page's start, the event that ends the wait, and what the caller does after.
+        const char* called;
+        const char* ended;
+        const char* after;
+    } rows[] = {
+        {"a return, a run waits", "run Waiter,gosub Sub", "", "wait;wait;return 1", "init Sub;", "delete Sub;",
+            "mark Start after;"},
+        {"a return, a request waits", "gosub Sub,goto Second", "", "wait;wait;return 1", "init Sub;", "delete Sub;",
+            "new Second;"},
+        {"a goto whose page returns, a run waits", "run Waiter,gosub Sub", "", "wait;goto Second", "init Sub;",
+            "delete Second;", "mark Start after;"},
+        {"a goto whose page returns, a request waits", "gosub Sub,gosub Other", "", "wait;goto Second", "init Sub;",
+            "delete Second;", "new Other;"},
+        {"a child page's called page returns, a run waits", "child Kid", "run Waiter,gosub Sub", "wait;wait;return 1",
+            "init Sub;", "delete Sub;", "mark Kid after;"},
+        {"a child page's called page returns, a request waits", "child Kid", "gosub Sub,gosub Other",
+            "wait;wait;return 1", "init Sub;", "delete Sub;", "new Other;"},
+        {"a page with a window of its own returns, a run waits", "run Waiter,gosub AboutPage", "", "",
+            "init AboutPage;", "delete AboutPage;", "mark Start after;"},
+        {"a page with a window of its own returns, a request waits", "gosub AboutPage,gosub Other", "", "",
+            "init AboutPage;", "delete AboutPage;", "new Other;"},
+    };
+    constexpr unsigned long kTimerWait = 40;
+    constexpr unsigned long kIdleWait = 500;
+    // The wait of an idle pump that the timers let wait `maxWait`: a first pump, woken by a
+    // message, sets the page's wait afresh.
+    const auto pumpWait = [](Page* page, unsigned long maxWait) {
+        PostMessage(page->GetPageWindow(), WM_USER + 7, 0, 0);
+        page->PumpMessages(true);
+        page->SetMaxWait(maxWait);
+        g_pumpWaits.clear();
+        Page::SetPumpWaitObserver([](unsigned long wait) { g_pumpWaits.push_back(wait); });
+        page->PumpMessages(true);
+        Page::SetPumpWaitObserver(nullptr);
+        return g_pumpWaits.size() == 1 ? g_pumpWaits.front() : ~0ul;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        setScript("", "");
+        Project* project = LoadPages({"Start", "Sub", "Second", "Other", "Kid", "AboutPage"}, "", {},
+            {{"Start", waiter}, {"Kid", waiter}});
+        ASSERT_NE(project, nullptr);
+        setScript("Start", row.start);
+        setScript("Kid", row.kid);
+        setScript("Sub", row.callee);
+        setScript("Second", "wait;return 2");
+        setScript("Other", "wait;wait;return 3");
+        setScript("AboutPage", "wait;wait;return 4");
+        Page* start = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "Start", "",
+            project->GetCurrentPageSlot(), nullptr, true);
+        ASSERT_NE(start, nullptr);
+        int waitedTicks = 0;
+        // A watchdog against a hang only: the pages take a few ticks.
+        for (int tick = 0; tick < 10000 && Events().find(row.ended) == std::string::npos; ++tick) {
+            Page* current = project->GetCurrentPage();
+            ASSERT_NE(current, nullptr) << Events();
+            if (Events().find(row.called) != std::string::npos) {
+                ++waitedTicks;
+                EXPECT_EQ(pumpWait(current, kTimerWait), kTimerWait) << "the called page is current";
+            }
+            Page::ClearIdle();
+            current->Run();
+        }
+        ASSERT_NE(Events().find(row.ended), std::string::npos) << Events();
+        EXPECT_GT(waitedTicks, 0) << "the caller waited for the called page";
+        ASSERT_EQ(project->GetCurrentPage(), start);
+        EXPECT_EQ(Events().find(row.after), std::string::npos);
+        EXPECT_EQ(pumpWait(start, kIdleWait), 0ul) << "the tick after the end of the wait does not wait";
+        start->Run();
+        EXPECT_NE(Events().find(row.after), std::string::npos) << Events();
+        if (Page* current = project->GetCurrentPage())
+            current->Delete();
+        EXPECT_EQ(DynaSeqContinuation::Count(), 0u);
+    }
+}
+
 TEST_F(PageTick, ATopPageThatHadTheFocusTellsThePageDispatcherItWent)
 {
     // The page's manager is the bus's last: the event outlives it all the same.
