@@ -423,4 +423,53 @@ TEST_F(PageListRun, AFirstPageWithAWindowOfItsOwnTakesItsMessagesAndEndsWithTheF
     }
 }
 
+// A page whose called page returned goes on in the tick after the return: its next request (a
+// gosub, a goto) is carried out before the page loop waits for anything, so no wait of the loop
+// comes between a called page's close and the start of the page its caller asks for next.
+TEST_F(PageListRun, ACallerGoesOnWithoutAWaitOfThePageLoopAfterItsCalledPageCloses)
+{
+    struct Row {
+        const char* name;
+        std::vector<std::string> list;
+        // The events the run logs, up to the one it ends on.
+        std::string events;
+    } rows[] = {
+        {"a panel calls a page twice, then goes to another",
+            {"M (W): panel C; wait 1500; goto Z", "C: gosub X; gosub X; goto Y", "X: wait 100; return",
+                "Y: wait 100000", "Z: wait 100000"},
+            "M+ C+ X+ X- X+ X- Y+"},
+        {"a called page calls a page three times, then goes to another",
+            {"M: gosub C; wait 100000", "C: gosub X; gosub X; gosub X; goto Y", "X: wait 100; return",
+                "Y: wait 100000"},
+            "M+ C+ X+ X- X+ X- X+ X- Y+"},
+    };
+    // The last event logged at each wait of the page loop.
+    static std::function<void()> onWait;
+    std::vector<std::string> lastBeforeWait;
+    onWait = [this, &lastBeforeWait] {
+        const std::string events = Events();
+        lastBeforeWait.push_back(events.substr(events.rfind(' ') + 1));
+    };
+    Page::SetPumpWaitObserver([](unsigned long wait) {
+        if (wait > 0 && onWait)
+            onWait();
+    });
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lastBeforeWait.clear();
+        FollowedRun* run = nullptr;
+        Run(row.list, std::chrono::milliseconds(60000), run, "", "", OnceLogged({"Y+"}));
+        const std::string events = Events();
+        EXPECT_EQ(events.substr(0, row.events.size()), row.events);
+        EXPECT_NE(std::find(lastBeforeWait.begin(), lastBeforeWait.end(), "X+"), lastBeforeWait.end())
+            << "the loop waits while the called page waits";
+        EXPECT_EQ(std::find(lastBeforeWait.begin(), lastBeforeWait.end(), "X-"), lastBeforeWait.end())
+            << "no wait of the loop between a called page's close and the next start";
+        ExpectEveryStartedPageClosed("M");
+        EXPECT_EQ(run->Living(), 0);
+    }
+    Page::SetPumpWaitObserver(nullptr);
+    onWait = nullptr;
+}
+
 } // namespace
