@@ -441,8 +441,7 @@ bool FormattedTextRTFReader::ResolveListItem(size_t at, bool inCell)
         lead.assign(m_listText.begin() + static_cast<std::ptrdiff_t>(blanks), m_listText.end()); // counted
         m_listText.clear();
     }
-    at = std::min(at, p->chars.size());
-    p->chars.insert(p->chars.begin() + static_cast<std::ptrdiff_t>(at), lead.begin(), lead.end());
+    ReplaceInParagraph(p, at, 0, lead);
     return kind != None || !lead.empty();
 }
 
@@ -479,9 +478,24 @@ void FormattedTextRTFReader::InsertNoteMark()
     for (const char c : NoteNumeral(m_footnotes.next, m_footnotes.format))
         Insert(c);
     if (!Capturing() && p == LastParagraph() && p->chars.size() > at)
-        m_noteMark = NoteMark { p, at, p->chars.size() - at };
+        m_noteMark = NoteMark { p, at, { p->chars.begin() + static_cast<std::ptrdiff_t>(at), p->chars.end() } };
     else
         m_footnotes.next = Next(m_footnotes.next);
+}
+
+void FormattedTextRTFReader::ReplaceInParagraph(FormattedText::Absatz* p, size_t at, size_t length,
+    const std::vector<FormattedText::Zeichen>& chars)
+{
+    at = std::min(at, p->chars.size());
+    length = std::min(length, p->chars.size() - at);
+    const auto first = p->chars.begin() + static_cast<std::ptrdiff_t>(at);
+    p->chars.insert(p->chars.erase(first, first + static_cast<std::ptrdiff_t>(length)), chars.begin(), chars.end());
+    const auto move = [&](size_t& place) { place = place - length + chars.size(); };
+    if (m_noteMark && m_noteMark->paragraph == p && m_noteMark->at >= at + length)
+        move(m_noteMark->at);
+    // What is put at the cell's start is the cell's.
+    if (p == LastParagraph() && m_cellStart > at && m_cellStart >= at + length)
+        move(m_cellStart);
 }
 
 void FormattedTextRTFReader::NumberNoteMark(bool endnote)
@@ -494,16 +508,20 @@ void FormattedTextRTFReader::NumberNoteMark(bool endnote)
     const NoteMark mark = *m_noteMark;
     m_noteMark.reset();
     auto& chars = mark.paragraph->chars;
-    if (mark.paragraph != LastParagraph() || mark.at + mark.length > chars.size())
-        return; // the paragraph was taken apart since: the mark stays as shown
-    const short font = chars[mark.at].font;
-    CountUsage(font, static_cast<long long>(number.size()) - static_cast<long long>(mark.length));
-    const auto first = chars.begin() + static_cast<std::ptrdiff_t>(mark.at);
-    chars.erase(first, first + static_cast<std::ptrdiff_t>(mark.length));
+    // Only the mark's own characters are rewritten: where the paragraph was taken apart since, or
+    // the characters there are no longer the mark's, the mark stays as shown.
+    const auto same = [](const FormattedText::Zeichen& a, const FormattedText::Zeichen& b) {
+        return a.code == b.code && a.font == b.font && a.flags == b.flags;
+    };
+    if (mark.paragraph != LastParagraph() || mark.at > chars.size() || chars.size() - mark.at < mark.shown.size()
+        || !std::equal(mark.shown.begin(), mark.shown.end(), chars.begin() + static_cast<std::ptrdiff_t>(mark.at), same))
+        return;
+    const short font = mark.shown.front().font;
+    CountUsage(font, static_cast<long long>(number.size()) - static_cast<long long>(mark.shown.size()));
     std::vector<FormattedText::Zeichen> digits;
     for (const char c : number)
         digits.emplace_back(c, font);
-    chars.insert(chars.begin() + static_cast<std::ptrdiff_t>(mark.at), digits.begin(), digits.end());
+    ReplaceInParagraph(mark.paragraph, mark.at, mark.shown.size(), digits);
 }
 
 void FormattedTextRTFReader::OnFootnote()

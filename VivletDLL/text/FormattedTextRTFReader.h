@@ -318,10 +318,16 @@ private:
     NoteCount m_footnotes, m_endnotes;
     struct NoteMark {
         FormattedText::Absatz* paragraph;
-        size_t at, length;
+        size_t at;
+        std::vector<FormattedText::Zeichen> shown; // the characters the mark stands as
     };
     std::optional<NoteMark> m_noteMark; // the last mark, whose note is not read yet
     void InsertNoteMark();
+    // Characters of a paragraph before its end replaced (a list item's number or bullet put at its
+    // cell's start, a mark's number): the places kept in it after them, the mark not numbered yet
+    // and the start of the cell being read, move with their text.
+    void ReplaceInParagraph(FormattedText::Absatz* p, size_t at, size_t length,
+        const std::vector<FormattedText::Zeichen>& chars);
     // The last mark takes the number of its note, of the kind given; counted.
     void NumberNoteMark(bool endnote);
     // "\\ftnnalc" and the like: true when the word is one.

@@ -871,6 +871,123 @@ TEST_F(RTFImportTest, NotesHeadersAndFootersAreNotBodyText)
     }
 }
 
+// A note's mark is numbered when its note is read, or when the next mark comes without one; a
+// list item's number or bullet put at its cell's start in between moves the mark with the text,
+// and only the mark's own characters take the number: the cell's letters stay whole.
+TEST_F(RTFImportTest, ANoteMarkNumberedLateRewritesOnlyItself)
+{
+    const std::string row = "\\trowd\\cellx1000\\cellx2000\\cellx3000";
+    const std::string pnBullet = "{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}";
+    struct Case {
+        const char* what;
+        std::string body;
+        const char* shown;
+    } cases[] = {
+        { "marks without notes in numbered, bulleted and plain cells",
+            "\\ftnnruc" + row + "\\pard\\intbl\\ls2 one{\\super\\chftn}\\cell\\pard\\intbl\\ls1 two{\\super\\chftn}\\cell"
+                "\\pard\\intbl three{\\super\\chftn}\\cell\\row\\pard after\\par",
+            "1.>oneI \x95>twoII threeIII /|after/|" },
+        { "a mark without a note, then a note after the next cell's mark",
+            "\\ftnnrlc" + row + "\\pard\\intbl\\ls2 Budapest{\\super\\chftn}\\cell Wien{\\super\\chftn}"
+                "{\\*\\footnote\\pard note}\\cell\\row\\pard after\\par",
+            "1.>Budapesti Wienii /|after/|" },
+        { "an endnote after the cell of its numbered item",
+            "\\aftnnruc\\aftnstart8" + row + "\\pard\\intbl\\ls2 abcdef{\\super\\chftn}\\cell{\\*\\footnote\\ftnalt\\pard note}"
+                "gh\\cell\\row\\pard after\\par",
+            "1.>abcdefVIII gh /|after/|" },
+        { "an endnote in the next cell's text after a bulleted item",
+            "\\aftnnruc\\aftnstart8" + row + "\\pard\\intbl\\ls1 abcdef{\\super\\chftn}\\cell gh"
+                "{\\*\\footnote\\ftnalt\\pard note}\\cell\\row\\pard after\\par",
+            "\x95>abcdefVIII gh /|after/|" },
+        // A number longer or shorter than the mark shown moves the start of the cell after it:
+        // that cell's number goes before its own text.
+        { "a longer number in the cell before an item",
+            "\\aftnnruc\\aftnstart8" + row + "\\pard\\intbl\\ls2 abcdef{\\super\\chftn}\\cell\\pard\\intbl\\ls2 gh"
+                "{\\*\\footnote\\ftnalt\\pard note}\\cell\\row\\pard after\\par",
+            "1.>abcdefVIII 2.>gh /|after/|" },
+        { "a shorter number in the cell before an item",
+            "\\ftnnruc\\ftnstart8" + row + "\\pard\\intbl\\ls2 abcdef{\\super\\chftn}\\cell\\pard\\intbl\\ls1 gh"
+                "{\\*\\footnote\\ftnalt\\pard note}\\cell\\row\\pard after\\par",
+            "1.>abcdef1 \x95>gh /|after/|" },
+        { "a note after the cell of a bullet by older words",
+            "\\aftnnrlc" + row + "\\pard\\intbl" + pnBullet + "Budapest{\\super\\chftn}\\cell{\\*\\footnote\\ftnalt\\pard note}"
+                "x\\cell\\row\\pard after\\par",
+            "\x95>Budapesti x /|after/|" },
+        { "a link after the mark, the note after the cell",
+            "\\ftnnalc" + row + "\\pard\\intbl\\ls2 ab{\\super\\chftn}{\\field{\\*\\fldinst HYPERLINK \"http://x/\"}"
+                "{\\fldrslt cd}}\\cell{\\footnote\\pard note}\\cell\\row\\pard after\\par",
+            "1.>abacd /|after/|" },
+        { "a note after a nested cell",
+            row + "\\pard\\intbl outer\\cell\\pard\\intbl\\itap2\\ls2\\ftnnauc alpha{\\super\\chftn}\\nestcell"
+                "{\\*\\footnote\\pard n}beta\\nestcell{\\*\\nesttableprops\\trowd\\cellx100\\cellx200\\nestrow}"
+                "{\\nonesttables\\par}\\pard\\intbl\\cell\\row\\pard after\\par",
+            "outer 1.>alphaA beta /|after/|" },
+    };
+    for (const auto& c : cases) {
+        auto t = Import((std::string(kListsHead) + c.body + "}").c_str(), { .finish = true });
+        EXPECT_EQ(Shown(*t), c.shown) << c.what;
+    }
+}
+
+// Random documents of words, note marks with and without notes, cells, rows, list words, page
+// breaks and paragraphs: every word (of letters no note number is made of) comes back whole, in order.
+TEST_F(RTFImportTest, RandomNoteMarksAmongCellsAndItemsKeepEveryWord)
+{
+    const char* const formats[] = { "\\ftnnruc", "\\ftnnrlc", "", "\\aftnnruc\\aftnstart8", "\\ftnstart9", "\\ftnnauc" };
+    const char* const words[] = { "\\ls1 ", "\\ls2 ", "{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}", "\\pard ", "\\line ", "\\page " };
+    const char* const rows[] = { "\\ls2 ", "{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}", " " };
+    std::mt19937 random(117);
+    const auto roll = [&](int n) { return std::uniform_int_distribution(0, n - 1)(random); };
+    for (int run = 0; run < 400; ++run) {
+        std::string body = formats[roll(static_cast<int>(std::size(formats)))], expected;
+        body += "\\pard";
+        bool inTable = false;
+        for (int n = 3 + roll(23); n > 0; --n) {
+            const int k = roll(100);
+            if (k < 35) {
+                std::string word;
+                for (int letters = 2 + roll(5); letters > 0; --letters)
+                    word += "qwk"[roll(3)];
+                body += " " + word;
+                expected += word + " ";
+            } else if (k < 50) {
+                body += "{\\super\\chftn}";
+            } else if (k < 70) {
+                body += std::string(k < 60 ? "" : "{\\super\\chftn}") + "{\\*\\footnote" + (roll(2) ? "\\ftnalt" : "")
+                    + "\\pard note}";
+            } else if (k < 78) {
+                body += inTable ? (roll(2) ? "\\cell" : "\\nestcell") : "\\par";
+            } else if (k < 84) {
+                body += inTable ? "\\row\\pard "
+                                : std::string("\\trowd\\cellx1000\\cellx2000\\cellx3000\\pard\\intbl")
+                        + rows[roll(static_cast<int>(std::size(rows)))];
+                inTable = !inTable;
+            } else if (k < 90) {
+                body += words[roll(static_cast<int>(std::size(words)))];
+            } else {
+                body += " ";
+            }
+        }
+        body += std::string(inTable ? "\\row" : "") + "\\par";
+        auto t = Import((std::string(kListsHead) + body + "}").c_str(), { .finish = true });
+        std::string got, word;
+        for (int p = 0; p < t->GetNumOfPars(); ++p) {
+            for (const auto& z : t->GetPar(p)->GetChars()) {
+                if (z.code == 'q' || z.code == 'w' || z.code == 'k') {
+                    word += static_cast<char>(z.code);
+                } else if (!word.empty()) {
+                    got += word + " ";
+                    word.clear();
+                }
+            }
+            if (!word.empty())
+                got += word + " ";
+            word.clear();
+        }
+        ASSERT_EQ(got, expected) << body;
+    }
+}
+
 // A paragraph keeps the properties it had where it ended: earlier cells of a row whose later cell
 // ends paragraphs keep those of their last cell, a paragraph ended by a page break followed by new
 // paragraph words keeps its own, and an item's number is never part of a link that starts its text.
