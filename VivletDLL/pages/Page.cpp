@@ -123,7 +123,7 @@ Page::~Page()
 {
     // Code that watches the page sees it gone from here on, while its parts are torn down.
     m_lifeline.MarkDead();
-    ForgetLiveChildPage();
+    ForgetLivePage();
     // A page that goes before the page it called returned takes that page along first.
     EndCalleeChain();
     const char* name = GetPageName();

@@ -348,6 +348,10 @@ public:
     // The child pages open at once in all, whatever made them and when: past it a child page asked
     // for is not made, as a page not found.
     static constexpr int kMaxLiveChildPages = 2048;
+    // The pages with a window of their own open at once (each a window on the desktop, which the
+    // display walks per window and closes one by one): past it such a page asked for is not made,
+    // as a page not found.
+    static constexpr int kMaxLiveWindowPages = 256;
     // The button that shows this child page on its mother; null for other pages.
     OnButton* GetMyOnButton() const { return m_myOnButton; }
     // The showing button is going.
@@ -802,13 +806,21 @@ private:
         Page* previous, bool show);
     // From construction by CreatePage until CreatePage returns the page.
     bool m_underWay = false;
-    // Counted among the live child pages (the mother link may be gone by the time the page goes).
+    // Counted among the live child pages (the mother link may be gone by the time the page goes),
+    // and among the pages with a window of their own (the count goes with the window when a goto
+    // hands it on).
     bool m_countedChild = false;
-    // A child page about to be made takes a place among the live child pages, or false (told once
-    // while the bound is reached) when none is left; a counted page gives its place back as it goes.
-    static bool MayOpenChildPage(const char* pageName);
-    void CountLiveChildPage();
-    void ForgetLiveChildPage();
+    bool m_countedWindow = false;
+    // Set on the page a goto leaves while the page that takes its place is made: its places among
+    // the live pages are as good as free, so the goto adds none.
+    bool m_leaving = false;
+    // Whether a page about to be made (a child page, one with a window of its own) finds a place
+    // among the live pages, or false (told once while a bound is reached) when none is left; a
+    // page that takes the place of `previous` by a goto counts that page's places as free.
+    static bool MayOpenLivePage(const char* pageName, bool child, bool windowed, const Page* previous);
+    // The page takes its places; a counted page gives them back as it goes.
+    void CountLivePage(bool child, bool windowed);
+    void ForgetLivePage();
     // The previous page makes way for this one; a page that fails to initialise gives it back.
     void DeactivatePrevious(SoundServer* server);
     // A page whose initialisation threw goes at once; its slot and the previous page are left as

@@ -32,10 +32,40 @@
 
 namespace {
 
-// The child pages open in all: pages that open pages tick after tick, each bound within its own
-// making, would grow without end, each holding a screen of its size.
-std::atomic<int> g_liveChildPages{0};
-std::atomic<bool> g_toldChildPages{false};
+// Pages of a kind open at once in all: pages that open pages tick after tick, each bound within
+// its own making, would grow without end, each holding a screen of its size. Reaching the bound is
+// told once, and again once the pages fell below it and reach it anew.
+struct LiveBound {
+    const int max;
+    const char* const what;
+    std::atomic<int> live{0};
+    std::atomic<bool> told{false};
+
+    // `freed` places are held by a page about to go.
+    bool MayOpen(const char* pageName, int freed)
+    {
+        const int now = live.load();
+        if (now - freed < max)
+            return true;
+        if (!told.exchange(true))
+            TraceLog(9).Format(1, "Page::CreatePage: %d %s are open; page %s and the %s after it are not opened "
+                "while they are", now, what, pageName ? pageName : "", what);
+        return false;
+    }
+    void Take(bool& counted)
+    {
+        counted = true;
+        ++live;
+    }
+    void GiveBack(bool& counted)
+    {
+        if (std::exchange(counted, false) && --live < max)
+            told = false;
+    }
+};
+
+LiveBound g_childPages{Page::kMaxLiveChildPages, "child pages"};
+LiveBound g_windowPages{Page::kMaxLiveWindowPages, "pages with a window of their own"};
 
 constexpr const char kPageWindowClass[] = "Ferrovanta";
 
@@ -171,8 +201,9 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
         QXDebugMonitor("VivletDLL_Page", "Page %s not opened: %s, return to previous page", pageName, why);
         return nullptr;
     }
-    // A child page refused for want of a place is not counted among the pages made.
-    if ((mother && !MayOpenChildPage(pageName)) || !DynaSeq::CountPageMade(pageName))
+    OwnWindow own = LookUpOwnWindow(pageName, mother);
+    // A page refused for want of a place is not counted among the pages made.
+    if (!MayOpenLivePage(pageName, mother != nullptr, own.windowed, previous) || !DynaSeq::CountPageMade(pageName))
         return nullptr;
 
     PageClass::Factory factory = nullptr;
@@ -182,7 +213,6 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
     if (!factory)
         factory = project->GetPageConstructor(pageName);
 
-    OwnWindow own = LookUpOwnWindow(pageName, mother);
     AniWindow* madeWindow = nullptr;
     if (own.windowed) {
         madeWindow = MakePageWindow(own, mother, x, y, description->GetYSize(), first, second, pageName, show);
@@ -199,8 +229,7 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
     }
 
     page->m_ownsWindow = madeWindow != nullptr;
-    if (mother)
-        page->CountLiveChildPage();
+    page->CountLivePage(mother != nullptr, page->m_ownsWindow);
     Page* const inSlot = slot ? *slot : nullptr;
     // Until it is returned, the page is under way: pages its start opens may not open it again.
     struct UnderWay {
@@ -251,30 +280,25 @@ Page* Page::MakePage(AniWindow* window, Project* project, Page* mother, int x, i
     return page;
 }
 
-bool Page::MayOpenChildPage(const char* pageName)
+bool Page::MayOpenLivePage(const char* pageName, bool child, bool windowed, const Page* previous)
 {
-    const int live = g_liveChildPages.load();
-    if (live < kMaxLiveChildPages)
-        return true;
-    if (!g_toldChildPages.exchange(true))
-        TraceLog(9).Format(1, "Page::CreatePage: %d child pages are open; page %s and the child pages after it are "
-            "not opened while they are", live, pageName ? pageName : "");
-    return false;
+    const Page* leaving = previous && previous->m_leaving ? previous : nullptr;
+    return (!child || g_childPages.MayOpen(pageName, leaving && leaving->m_countedChild))
+        && (!windowed || g_windowPages.MayOpen(pageName, leaving && leaving->m_countedWindow));
 }
 
-void Page::CountLiveChildPage()
+void Page::CountLivePage(bool child, bool windowed)
 {
-    m_countedChild = true;
-    ++g_liveChildPages;
+    if (child)
+        g_childPages.Take(m_countedChild);
+    if (windowed)
+        g_windowPages.Take(m_countedWindow);
 }
 
-void Page::ForgetLiveChildPage()
+void Page::ForgetLivePage()
 {
-    if (!std::exchange(m_countedChild, false))
-        return;
-    // Below the bound again: the next time it is reached is told again.
-    if (--g_liveChildPages < kMaxLiveChildPages)
-        g_toldChildPages = false;
+    g_childPages.GiveBack(m_countedChild);
+    g_windowPages.GiveBack(m_countedWindow);
 }
 
 void Page::InitWithSubclass()

@@ -192,6 +192,8 @@ void Page::HandOnWindow(Page* successor)
     successor->m_ownsWindow = true;
     m_ownsWindow = false;
     m_handedOnWindow = true;
+    // The window's place among the pages with a window of their own goes with it.
+    std::swap(successor->m_countedWindow, m_countedWindow);
 }
 
 // A page that throws while it is made is gone again; the requests up to its own are done with, so
@@ -211,6 +213,17 @@ Page* Page::CreateNavigated(const NavigationRequest& request, size_t index)
         second = button->GetDragData()->matrix;
         button->SetState(OnButton::Hidden);
     }
+    // The page a goto makes takes this one's place: it opens no page more.
+    struct Leaving {
+        Leaving(Page* p, bool leaving) : page(p), alive(p->m_lifeline) { page->m_leaving = leaving; }
+        ~Leaving()
+        {
+            if (alive.Alive())
+                page->m_leaving = false;
+        }
+        Page* page;
+        LifeWatch alive;
+    } leaving(this, request.kind == NavigationRequest::Goto);
     try {
         return CreatePage(m_aniWindow, m_project, m_mother, x, y, z, first, second, request.page.c_str(),
             request.parameter.c_str(), m_slot, this, true);

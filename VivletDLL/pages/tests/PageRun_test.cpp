@@ -9,6 +9,7 @@
 #include "commonobject/CODispatcher.h"
 #include "commonobject/CommonObjectEventManager.h"
 #include "core/DynaCloneHandler.h"
+#include "core/Lifeline.h"
 
 #include "imaging/PDibPicture.h"
 #include "imaging/UniPicture.h"
@@ -732,9 +733,16 @@ protected:
     // wait of `waitFirst` ms when one is given; the last one's start waits.
     Project* LoadOpeningChain(int levels, int opens, int waitFirst = -1)
     {
-        names.clear();
+        std::vector<std::string> chain;
         for (int i = 1; i <= levels; ++i)
-            names.push_back("K" + std::to_string(i));
+            chain.push_back("K" + std::to_string(i));
+        return LoadOpeningChain(std::move(chain), opens, waitFirst);
+    }
+
+    // The same with the pages named.
+    Project* LoadOpeningChain(std::vector<std::string> chain, int opens, int waitFirst)
+    {
+        names = std::move(chain);
         std::vector<const char*> pages;
         Writers starts;
         for (size_t i = 0; i < names.size(); ++i) {
@@ -877,48 +885,93 @@ TEST_F(PageTick, PagesThatEachOpenTheNextTwiceStopAtTheBoundOfOneMaking)
 
 // Pages that each wait and then open the next one twice make a few pages a tick, each tick within
 // the bound of one making, and would grow without end over ticks: the child pages open in all stop
-// at their bound, told once in the log, and a child page that goes gives its place back.
-TEST_F(PageTick, PagesThatOpenPagesTickAfterTickStopAtTheBoundOfLiveChildPages)
+// at their bound, and the pages with a window of their own (each a window on the desktop) at a far
+// lower bound of their own, each told once in the log. A goto of a page at the bound takes its
+// place and adds none; a page that goes gives its places back.
+TEST_F(PageTick, PagesThatOpenPagesTickAfterTickStopAtTheBoundsOfLivePages)
 {
-    Project* project = LoadOpeningChain(13, 2, 1);
-    ASSERT_NE(project, nullptr);
-    const std::string told = "child pages are open; page";
-    // Ticks the tree from K1 until a child page was refused (the watchdog only catches a hang), and
-    // on, for the starts of the pages made last, which wait before they open theirs.
-    auto grow = [&] {
-        Page* page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, "K1", "",
-            project->GetCurrentPageSlot(), nullptr, true);
-        const size_t before = LogLines(told).first;
-        const auto watchdog = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        for (int after = 10; page && after > 0; after -= LogLines(told).first > before) {
-            page->SetMaxWait(0);
-            page->DuringRunLoop(0);
-            if (std::chrono::steady_clock::now() > watchdog)
-                break;
-        }
-        return page;
+    struct Case {
+        const char* what;
+        std::vector<std::string> chain;
+        int bound;
+        std::string told;
     };
-    for (const char* round : {"first", "after a tree went"}) {
-        SCOPED_TRACE(round);
-        const size_t before = LogLines(told).first;
-        Page* page = grow();
-        ASSERT_NE(page, nullptr);
-        EXPECT_EQ(PagesIn(page), 1 + Page::kMaxLiveChildPages);
-        const auto [after, log] = LogLines(told);
-        EXPECT_EQ(after, before + 1) << "told once";
-        EXPECT_NE(log.find(std::to_string(Page::kMaxLiveChildPages) + " " + told), std::string::npos);
-        EXPECT_EQ(page->ChildPage("K13", "", 0, 0, 5, nullptr, project, true), nullptr) << "no place is left";
+    // Past the first page, the windowed chain's pages have windows of their own: its pages are in the
+    // table of such pages, and the last one is a child of one of them.
+    const Case cases[] = {
+        {"child pages", {"K1", "K2", "K3", "K4", "K5", "K6", "K7", "K8", "K9", "K10", "K11", "K12", "K13"},
+            Page::kMaxLiveChildPages, "child pages are open; page"},
+        {"pages with windows",
+            {"Start", "AboutPage", "EnterNumberPage", "AlignAllPage", "AutoNumberingPage", "ChoosePrinterPage",
+                "ChooseSitePage", "EditDateTimePage", "ExistingPixPage", "Kid"},
+            Page::kMaxLiveWindowPages, "pages with a window of their own are open; page"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project* project = LoadOpeningChain(c.chain, 2, 1);
+        ASSERT_NE(project, nullptr);
+        const std::string& last = c.chain.back();
+        // Ticks the tree from the first page until a page was refused (the watchdog only catches a
+        // hang), and on, for the starts of the pages made last, which wait before they open theirs.
+        auto grow = [&] {
+            Page* page = Page::CreatePage(window, project, nullptr, 0, 0, 0, nullptr, nullptr, c.chain[0].c_str(), "",
+                project->GetCurrentPageSlot(), nullptr, true);
+            const size_t before = LogLines(c.told).first;
+            const auto watchdog = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+            for (int after = 10; page && after > 0; after -= LogLines(c.told).first > before) {
+                page->SetMaxWait(0);
+                page->DuringRunLoop(0);
+                if (std::chrono::steady_clock::now() > watchdog)
+                    break;
+            }
+            page->ProcessNavigation(); // the entries of the pages refused go
+            return page;
+        };
+        for (const char* round : {"first", "after a tree went"}) {
+            SCOPED_TRACE(round);
+            const size_t before = LogLines(c.told).first;
+            Page* page = grow();
+            ASSERT_NE(page, nullptr);
+            EXPECT_EQ(PagesIn(page), 1 + c.bound);
+            const auto [after, log] = LogLines(c.told);
+            EXPECT_EQ(after, before + 1) << "told once";
+            EXPECT_NE(log.find(std::to_string(c.bound) + " " + c.told), std::string::npos);
+            EXPECT_EQ(page->ChildPage(c.chain[1].c_str(), "", 0, 0, 5, nullptr, project, true), nullptr)
+                << "no place is left";
 
-        page->ProcessNavigation(); // the entries of the pages refused go
-        Page* first = page->GetChildPages().front();
-        ASSERT_NE(first, nullptr);
-        const int gone = PagesIn(first);
-        first->Delete();
-        page->ProcessNavigation();
-        EXPECT_EQ(PagesIn(page), 1 + Page::kMaxLiveChildPages - gone);
-        EXPECT_NE(page->ChildPage("K13", "", 0, 0, 5, nullptr, project, true), nullptr)
-            << "the pages that went gave their places back";
-        page->Delete();
+            // The deepest page goes to another in its place.
+            Page* leaf = page;
+            for (bool deeper = true; deeper;) {
+                deeper = false;
+                for (Page* child : leaf->GetChildPages())
+                    if (child) {
+                        leaf = child;
+                        deeper = true;
+                        break;
+                    }
+            }
+            ASSERT_NE(leaf, page);
+            Page* mother = leaf->GetMother();
+            const LifeWatch left(leaf->GetLifeline());
+            leaf->Goto(last.c_str(), "");
+            page->ProcessNavigation();
+            EXPECT_FALSE(left.Alive()) << "the goto took the page's place";
+            ASSERT_FALSE(mother->GetChildPages().empty());
+            EXPECT_TRUE(std::any_of(mother->GetChildPages().begin(), mother->GetChildPages().end(),
+                [&](Page* child) { return child && last == child->GetPageName(); }));
+            EXPECT_EQ(PagesIn(page), 1 + c.bound);
+            EXPECT_EQ(LogLines(c.told).first, after) << "the goto was not refused";
+
+            Page* first = page->GetChildPages().front();
+            ASSERT_NE(first, nullptr);
+            const int gone = PagesIn(first);
+            first->Delete();
+            page->ProcessNavigation();
+            EXPECT_EQ(PagesIn(page), 1 + c.bound - gone);
+            EXPECT_NE(page->ChildPage(c.chain[1].c_str(), "", 0, 0, 5, nullptr, project, true), nullptr)
+                << "the pages that went gave their places back";
+            page->Delete();
+        }
     }
 }
 
