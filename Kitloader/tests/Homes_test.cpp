@@ -73,6 +73,9 @@ struct HomeCase {
     bool missing = false;
     // The working folder Lumistart is started in with its file, under the test's folder.
     const char* work = "work";
+    // A symbolic link made first under the test's folder to the watched folder, where HOME may
+    // name the home through it.
+    const char* link = nullptr;
 };
 
 void PrintTo(const HomeCase& c, std::ostream* out)
@@ -127,6 +130,8 @@ TEST_P(Home, IsSetUpAndStartedInThatFolderAlone)
     const HomeCase& c = GetParam();
     const std::string inner = home + "/" + c.home, watched = home + "/" + c.watched;
     fs::create_directories(watched);
+    if (c.link)
+        fs::create_directory_symlink(watched, home + "/" + c.link);
     if (!c.missing)
         fs::create_directories(c.userHome ? home + "/" + c.userHome : inner);
     if (c.closed)
@@ -227,6 +232,12 @@ INSTANTIATE_TEST_SUITE_P(Homes, Home,
         // The domain user opens a file of their own home: the user's home comes back whole too.
         HomeCase{"DomainUserOpensAFileInTheirHome", "domain/CORP\\jdoe/.local/share/vivlet", "domain", nullptr, false,
             "domain/CORP\\jdoe", "domain", false, "domain/CORP\\jdoe/Pictures"},
+        // HOME spelled otherwise than the working folder names the home: through a linked parent
+        // (the working folder by its real path, as after 'cd -P'), with a '..', with './' and '//'.
+        HomeCase{"DomainHomeThroughALinkedParent", "linked/CORP\\jdoe/.local/share/vivlet", "linked", nullptr, false,
+            "lnk/CORP\\jdoe", nullptr, false, "linked/CORP\\jdoe/Pictures", "lnk"},
+        HomeCase{"DomainHomeSpelledWithDots", "dots/CORP\\jdoe/.local/share/vivlet", "dots", nullptr, false,
+            "dots/x/.././/CORP\\jdoe/.", nullptr, false, "dots/CORP\\jdoe/Pictures"},
         HomeCase{"RelativeVivletHome", "work/homes/mine", "work", "homes/mine", true, nullptr, nullptr},
         HomeCase{"SpelledWithDotsAndSlashes", "spelled/home", "spelled", "spelled/./home//", false, nullptr, nullptr},
         // A '\' first and last in the user's home, and one inside a home no one made yet.

@@ -87,22 +87,22 @@ public:
             NoteOne(native.substr(0, slash), false);
     }
     // The path with its longest noted beginning (whole components) given back. The home, the
-    // user's home and the program's folder, as they are now, are beginnings too, each by its
-    // engine form, whether that form names another path or the folder itself: the most specific
-    // folder wins, and of the same form they go before any other path. A plain home under the
-    // '/' form of a program folder with a '\' keeps its own paths.
+    // user's home and the program's folder, as they are now, are beginnings too, each by the
+    // engine form of every name it has (as given, tidied, as a shell names it, and its real
+    // path), whether that form names another path or the folder itself: the most specific folder
+    // wins, and of the same form they go before any other path. A plain home under the '/' form of a program folder
+    // with a '\' keeps its own paths.
     std::string Restore(const std::string& path)
     {
         std::string best, bestNative;
-        for (std::string shared : {VivletHome(), UserHome(), ProgramFolder()}) {
-            while (shared.size() > 1 && shared.back() == '/')
-                shared.pop_back();
-            const std::string form = EngineForm(shared);
-            if (!form.empty() && Begins(path, form) && form.size() > best.size()) {
+        for (const std::string& folder : {VivletHome(), UserHome(), ProgramFolder()})
+            for (const std::string& name : FolderNames(folder)) {
+                const std::string form = EngineForm(name);
+                if (form.size() <= best.size() || !Begins(path, form))
+                    continue;
                 best = form;
-                bestNative = shared;
+                bestNative = name;
             }
-        }
         std::lock_guard<std::mutex> guard(lock_);
         for (const Held& held : paths_)
             if (Begins(path, held.engine) && held.engine.size() > best.size()) {
@@ -111,13 +111,19 @@ public:
             }
         return best.empty() ? path : bestNative + path.substr(best.size());
     }
-    // The path with the home, as it is now, given back where it begins with the home's engine
-    // form: what every process of the home makes of it.
+    // The path with the home, as it is now, given back where it begins with the engine form of a
+    // name of the home: what every process of the home makes of it.
     static std::string RestoreHome(const std::string& path)
     {
-        const std::string home = VivletHome();
-        const std::string engine = SharedForm(home);
-        return !engine.empty() && Begins(path, engine) ? home + path.substr(engine.size()) : path;
+        std::string best, bestNative;
+        for (const std::string& name : FolderNames(VivletHome())) {
+            const std::string form = SharedForm(name);
+            if (form.size() > best.size() && Begins(path, form)) {
+                best = form;
+                bestNative = name;
+            }
+        }
+        return best.empty() ? path : bestNative + path.substr(best.size());
     }
 
 private:

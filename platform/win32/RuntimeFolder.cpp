@@ -4,10 +4,12 @@
 #include "win32/LastError.h"
 #include "win32/MessageBox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -34,7 +36,9 @@ uint64_t Hash(const std::string& text)
 }
 
 // The path with no '.' level and no doubled or trailing '/': one home, however it is spelled.
-std::string Tidy(const std::string& path)
+// asShell: each '..' level taken away too, with the level before it, as a shell names the folder
+// it went into (through a link, the '..' itself may reach another).
+std::string Tidy(const std::string& path, bool asShell = false)
 {
     std::string tidy;
     size_t start = 0;
@@ -43,7 +47,9 @@ std::string Tidy(const std::string& path)
         if (end == std::string::npos)
             end = path.size();
         const std::string level = path.substr(start, end - start);
-        if (!level.empty() && level != ".")
+        if (asShell && level == "..")
+            tidy.resize(tidy.empty() ? 0 : tidy.rfind('/'));
+        else if (!level.empty() && level != ".")
             tidy += "/" + level;
         start = end + 1;
     }
@@ -94,6 +100,39 @@ std::string UserHome()
         return std::string(found->pw_dir);
     }();
     return entry;
+}
+
+std::vector<std::string> FolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (folder.empty())
+        return names;
+    std::string given = folder;
+    while (given.size() > 1 && given.back() == '/')
+        given.pop_back();
+    names.push_back(given);
+    if (given[0] != '/')
+        return names;
+    const std::string tidy = Tidy(given), logical = Tidy(given, true);
+    for (const std::string& name : {tidy, logical})
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(name);
+    // A folder's real path stays the same for the process's life as far as the names matter: it
+    // is an existing folder's own name, whatever else comes to bear the spelling given.
+    static std::mutex lock;
+    static std::map<std::string, std::string> real;
+    std::lock_guard<std::mutex> guard(lock);
+    auto known = real.find(tidy);
+    if (known == real.end()) {
+        char* resolved = realpath(tidy.c_str(), nullptr);
+        if (!resolved)
+            return names;
+        known = real.emplace(tidy, resolved).first;
+        std::free(resolved);
+    }
+    if (std::find(names.begin(), names.end(), known->second) == names.end())
+        names.push_back(known->second);
+    return names;
 }
 
 std::string VivletHome()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // VIVLET_HOME; else $XDG_DATA_HOME/vivlet; else $HOME/.local/share/vivlet, where the user
 // database's home stands for HOME when it is unset. Always absolute, with no '.' level and no
@@ -14,6 +15,10 @@ std::string VivletHome();
 // The user's home: $HOME when it names a folder; else the user's home of the user database (a
 // cron job or a service runs without HOME); empty when neither has one.
 std::string UserHome();
+// The names a path may reach a folder by, each once: as given (no trailing '/'), tidied (no '.'
+// level, no doubled '/'), with its '..' levels taken as a shell takes them, and its real path
+// (links and '..' resolved) while it exists. Empty for no folder.
+std::vector<std::string> FolderNames(const std::string& folder);
 // Why no program may work in the home, in words; empty when they may.
 std::string HomeRefusal();
 // Where no program may work in the home, says why in a message box and ends the program with 1.

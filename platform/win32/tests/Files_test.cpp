@@ -484,6 +484,46 @@ TEST_F(Files, TheUsersHomeComesBackWholeAndTheMostSpecificFolderWins)
         unsetenv("HOME");
 }
 
+// A folder that comes back whole comes back by every name a path may reach it by: its variable
+// spelled with './', '//', a trailing '/.', '..' or through a linked parent, and a path given by
+// that spelling tidied as a shell does or by the folder's real path (a shell's 'cd -P'). Each of
+// the user's home, the home and the program folder, with a '\' in its name.
+TEST_F(Files, EveryNameOfAFolderWithABackslashComesBackWhole)
+{
+    const std::string real = root_ + "/real/CORP\\jdoe";
+    std::filesystem::create_directories(real + "/Pictures");
+    std::filesystem::create_directories(root_ + "/real/x");
+    std::filesystem::create_directory_symlink(root_ + "/real", root_ + "/lnk");
+    std::ofstream(real + "/Pictures/photo.jpg") << "jpeg";
+    // The variable's value under root_, and the name a shell gives the folder after 'cd' to it.
+    const struct {
+        const char *spelled, *shell;
+    } spellings[] = {
+        {"real/./CORP\\jdoe", "real/CORP\\jdoe"},
+        {"real//CORP\\jdoe", "real/CORP\\jdoe"},
+        {"real/CORP\\jdoe/.", "real/CORP\\jdoe"},
+        {"real/CORP\\jdoe/", "real/CORP\\jdoe"},
+        {"real/x/../CORP\\jdoe", "real/CORP\\jdoe"},
+        {"lnk/CORP\\jdoe", "lnk/CORP\\jdoe"},
+        {"lnk/x/../CORP\\jdoe", "lnk/CORP\\jdoe"},
+    };
+    for (const char* variable : {"HOME", "VIVLET_HOME", "VIVLET_PROGRAM_DIR"}) {
+        const char* before = std::getenv(variable);
+        const std::string own = before ? before : "";
+        for (const auto& spelling : spellings) {
+            setenv(variable, (root_ + "/" + spelling.spelled).c_str(), 1);
+            for (const std::string& name : {root_ + "/" + spelling.shell, real}) {
+                std::string native;
+                const std::string engine = EnginePath(name) + "\\Pictures\\photo.jpg";
+                ASSERT_TRUE(MapPath(engine.c_str(), native)) << variable << "=" << spelling.spelled << ": " << engine;
+                EXPECT_TRUE(std::filesystem::is_regular_file(native))
+                    << variable << "=" << spelling.spelled << ": " << engine << " -> " << native;
+            }
+        }
+        before ? setenv(variable, own.c_str(), 1) : unsetenv(variable);
+    }
+}
+
 // A new home under folders that do not exist yet, one of them outside the code page: its engine
 // form names those levels with '?'s, which no program can make, so the home itself is made with
 // every level above it, and the folders in it follow. Other folders are still made one level at
