@@ -219,9 +219,13 @@ std::string UnmappedRefusal(const std::string& path)
     std::string native;
     if (MapPath(path.c_str(), native)) {
         const std::string named = AnsiToUtf8(path);
-        if (native != named && Exists(named))
+        if (native == named || !Exists(named))
+            return std::string();
+        if (named.find('\\') != std::string::npos)
             return "holds a '\\' in a name, which the program takes for a folder separator: it would open another file";
-        return std::string();
+        // A path with no '\\' that is also the program's name for a path of a folder with one
+        // (the user's home), where both exist: the program takes the folder's.
+        return "is also the program's name for \"" + Utf8ToAnsi(native) + "\", which exists too: it would open that file";
     }
     switch (GetLastError()) {
     case ERROR_INVALID_NAME:

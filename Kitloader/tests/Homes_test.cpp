@@ -238,6 +238,9 @@ INSTANTIATE_TEST_SUITE_P(Homes, Home,
             "lnk/CORP\\jdoe", nullptr, false, "linked/CORP\\jdoe/Pictures", "lnk"},
         HomeCase{"DomainHomeSpelledWithDots", "dots/CORP\\jdoe/.local/share/vivlet", "dots", nullptr, false,
             "dots/x/.././/CORP\\jdoe/.", nullptr, false, "dots/CORP\\jdoe/Pictures"},
+        // A plain folder whose path is the '/' form of the domain home's: its files are its own.
+        HomeCase{"PlainFolderBesideADomainHome", "plain/a\\b/.local/share/vivlet", "plain", nullptr, false, "plain/a\\b",
+            nullptr, false, "plain/a/b/Pictures"},
         HomeCase{"RelativeVivletHome", "work/homes/mine", "work", "homes/mine", true, nullptr, nullptr},
         HomeCase{"SpelledWithDotsAndSlashes", "spelled/home", "spelled", "spelled/./home//", false, nullptr, nullptr},
         // A '\' first and last in the user's home, and one inside a home no one made yet.

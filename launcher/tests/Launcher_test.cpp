@@ -331,6 +331,38 @@ TEST(Launcher, ANameHoldingABackslashIsRefused)
     EXPECT_EQ(running.path, home + "\\a\\b.jpg");
 }
 
+// A file of a plain folder whose path is the '/' form of the user's home with a '\' (a domain's
+// home) goes as any other; where the home holds a file of the same form too, the program would
+// open the home's, and the launcher says so.
+TEST(Launcher, AFileOfAPlainFolderBesideAUsersHomeWithABackslashGoes)
+{
+    const std::string home = std::getenv("VIVLET_HOME");
+    const char* given = std::getenv("HOME");
+    const std::string ownUserHome = given ? given : "";
+    const std::string user = home + "/a\\b", plain = home + "/a/b";
+    std::filesystem::create_directories(user);
+    std::filesystem::create_directories(plain);
+    for (const std::string& file : {plain + "/photo2.jpg", plain + "/both.jpg", user + "/both.jpg"})
+        std::ofstream(file) << "jpeg";
+    setenv("HOME", user.c_str(), 1);
+    std::vector<std::string> boxes;
+    SetMessageBoxHook([&](HWND, const char* text, const char*, UINT) {
+        boxes.push_back(text);
+        return IDOK;
+    });
+    Instance running(true);
+    Starts starts;
+    EXPECT_EQ(Launch("file=" + plain + "/photo2.jpg", starts.starter()), 0);
+    EXPECT_EQ(running.path, plain + "/photo2.jpg");
+    EXPECT_EQ(Launch("file=" + plain + "/both.jpg", starts.starter()), 1);
+    SetMessageBoxHook({});
+    given ? setenv("HOME", ownUserHome.c_str(), 1) : unsetenv("HOME");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "The file= argument is also the program's name for \"" + user
+            + "/both.jpg\", which exists too: it would open that file; nothing was opened.");
+    EXPECT_TRUE(starts.programs.empty());
+}
+
 // A relative name from a working folder that was removed names nothing: the user is told so.
 TEST(Launcher, ARelativeNameFromARemovedWorkingFolderIsRefused)
 {

@@ -90,15 +90,20 @@ public:
     // user's home and the program's folder, as they are now, are beginnings too, each by the
     // engine form of every name it has (as given, tidied, as a shell names it, and its real
     // path), whether that form names another path or the folder itself: the most specific folder
-    // wins, and of the same form they go before any other path. A plain home under the '/' form of a program folder
-    // with a '\' keeps its own paths.
+    // wins, and of the same form they go before any other path. A plain home under the '/' form
+    // of a program folder with a '\' keeps its own paths. The home and the program's folder
+    // always take their form: their files are named there before they exist. The user's home
+    // takes it only where the path's nearest level that exists in either exists in the home: a
+    // path of a plain folder that bears the form stays in that folder.
     std::string Restore(const std::string& path)
     {
         std::string best, bestNative;
-        for (const std::string& folder : {VivletHome(), UserHome(), ProgramFolder()})
+        const std::string shared[] = {VivletHome(), UserHome(), ProgramFolder()};
+        for (const std::string& folder : shared)
             for (const std::string& name : FolderNames(folder)) {
                 const std::string form = EngineForm(name);
-                if (form.size() <= best.size() || !Begins(path, form))
+                if (form.size() <= best.size() || !Begins(path, form)
+                    || (&folder == &shared[1] && LiesOutside(path.substr(form.size()), name, form)))
                     continue;
                 best = form;
                 bestNative = name;
@@ -154,6 +159,24 @@ private:
     {
         const std::string form = EngineForm(folder);
         return form == folder ? std::string() : form;
+    }
+    // Whether the rest of a path below the engine form of a folder names a path of the folder
+    // the form names as it stands, not of the folder: the nearest level that exists in either
+    // (the path itself, else the folder a new file would go into, and so up) exists there alone.
+    static bool LiesOutside(std::string rest, const std::string& folder, const std::string& form)
+    {
+        if (form == folder)
+            return false;
+        for (;;) {
+            if (Exists(folder + rest))
+                return false;
+            if (Exists(form + rest))
+                return true;
+            if (rest.empty())
+                return false;
+            const size_t cut = rest.find_last_of('/');
+            rest.resize(cut == std::string::npos ? 0 : cut);
+        }
     }
     // path begins with the whole components of engine.
     static bool Begins(const std::string& path, const std::string& engine)

@@ -524,6 +524,52 @@ TEST_F(Files, EveryNameOfAFolderWithABackslashComesBackWhole)
     }
 }
 
+// A plain folder whose path is the '/' form of the user's home with a '\' keeps its own paths:
+// the nearest level of a path that exists in either folder decides, the home where it exists in
+// both. The home and the program folder keep every path of their form, as their files are named
+// there before they exist.
+TEST_F(Files, APlainFolderBesideAUsersHomeWithABackslashKeepsItsPaths)
+{
+    const std::string ownHome = std::getenv("VIVLET_HOME");
+    const char* given = std::getenv("HOME");
+    const std::string ownUserHome = given ? given : "";
+    const std::string user = root_ + "/a\\b", plain = root_ + "/a/b";
+    for (const std::string& folder : {user + "/Pictures", user + "/Docs", plain + "/Pictures", plain + "/Other"})
+        std::filesystem::create_directories(folder);
+    for (const std::string& file : {plain + "/Pictures/photo2.jpg", user + "/Pictures/photo.jpg", plain + "/both.jpg",
+             user + "/both.jpg"})
+        std::ofstream(file) << "jpeg";
+    // Where the path of the plain folder goes with HOME on the user's home: to the home (true),
+    // or it stays.
+    const struct {
+        const char* rest;
+        bool home;
+    } rows[] = {
+        {"/Pictures/photo2.jpg", false}, // a file of the plain folder alone
+        {"/Pictures/photo.jpg", true},   // a file of the home alone
+        {"/both.jpg", true},             // a file of both: the home's
+        {"/Other/new.jpg", false},       // a new file in a folder of the plain folder alone
+        {"/Docs/new.jpg", true},         // a new file in a folder of the home alone
+        {"/Pictures/new.jpg", true},     // a new file in a folder of both
+        {"/Nowhere/new.jpg", true},      // levels of neither, under the home
+        {"", true},
+    };
+    for (const bool dataHome : {false, true}) {
+        setenv(dataHome ? "VIVLET_HOME" : "HOME", user.c_str(), 1);
+        for (const auto& row : rows) {
+            std::string native;
+            ASSERT_TRUE(MapPath((plain + row.rest).c_str(), native)) << row.rest;
+            EXPECT_EQ(native, (dataHome || row.home ? user : plain) + row.rest)
+                << (dataHome ? "VIVLET_HOME" : "HOME") << ": " << row.rest;
+        }
+        setenv("VIVLET_HOME", ownHome.c_str(), 1);
+        if (given)
+            setenv("HOME", ownUserHome.c_str(), 1);
+        else
+            unsetenv("HOME");
+    }
+}
+
 // A new home under folders that do not exist yet, one of them outside the code page: its engine
 // form names those levels with '?'s, which no program can make, so the home itself is made with
 // every level above it, and the folders in it follow. Other folders are still made one level at
