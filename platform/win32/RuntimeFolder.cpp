@@ -114,24 +114,34 @@ std::vector<std::string> FolderNames(const std::string& folder)
     if (given[0] != '/')
         return names;
     const std::string tidy = Tidy(given), logical = Tidy(given, true);
-    for (const std::string& name : {tidy, logical})
-        if (std::find(names.begin(), names.end(), name) == names.end())
-            names.push_back(name);
+    if (tidy != given)
+        names.push_back(tidy);
     // A folder's real path stays the same for the process's life as far as the names matter: it
     // is an existing folder's own name, whatever else comes to bear the spelling given.
     static std::mutex lock;
     static std::map<std::string, std::string> real;
     std::lock_guard<std::mutex> guard(lock);
-    auto known = real.find(tidy);
-    if (known == real.end()) {
-        char* resolved = realpath(tidy.c_str(), nullptr);
+    const auto realOf = [](const std::string& name) -> std::string {
+        auto known = real.find(name);
+        if (known != real.end())
+            return known->second;
+        char* resolved = realpath(name.c_str(), nullptr);
         if (!resolved)
-            return names;
-        known = real.emplace(tidy, resolved).first;
+            return std::string();
+        std::string found = resolved;
         std::free(resolved);
-    }
-    if (std::find(names.begin(), names.end(), known->second) == names.end())
-        names.push_back(known->second);
+        real.emplace(name, found);
+        return found;
+    };
+    const std::string own = realOf(tidy);
+    if (own.empty())
+        return names;
+    // The name with its `..` levels taken away as a shell does is the folder's only where it leads
+    // there: after a link, it names another folder.
+    if (logical != tidy && std::find(names.begin(), names.end(), logical) == names.end() && realOf(logical) == own)
+        names.push_back(logical);
+    if (std::find(names.begin(), names.end(), own) == names.end())
+        names.push_back(own);
     return names;
 }
 

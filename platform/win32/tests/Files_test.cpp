@@ -524,6 +524,28 @@ TEST_F(Files, EveryNameOfAFolderWithABackslashComesBackWhole)
     }
 }
 
+// A name whose `..` comes after a link leads elsewhere than the folder: taking the `..` away as a
+// shell does names another folder, which is not the folder's, so a plain folder of that name keeps
+// its paths.
+TEST_F(Files, ANameWhoseDotDotFollowsALinkNamesOnlyTheFolderItLeadsTo)
+{
+    std::filesystem::create_directories(root_ + "/deep/sub");
+    std::filesystem::create_directories(root_ + "/deep/a\\b");
+    std::filesystem::create_directory_symlink(root_ + "/deep/sub", root_ + "/hop");
+    std::filesystem::create_directories(root_ + "/a/b");
+    std::ofstream(root_ + "/a/b/x.jpg") << "jpeg";
+    for (const char* variable : {"VIVLET_HOME", "VIVLET_PROGRAM_DIR"}) {
+        const char* before = std::getenv(variable);
+        const std::string own = before ? before : "";
+        setenv(variable, (root_ + "/hop/../a\\b").c_str(), 1);
+        std::string native;
+        const std::string engine = EnginePath(root_ + "/a/b") + "\\x.jpg";
+        ASSERT_TRUE(MapPath(engine.c_str(), native)) << variable << ": " << engine;
+        EXPECT_EQ(native, root_ + "/a/b/x.jpg") << variable;
+        before ? setenv(variable, own.c_str(), 1) : unsetenv(variable);
+    }
+}
+
 // A plain folder whose path is the '/' form of the user's home with a '\' keeps its own paths:
 // the nearest level of a path that exists in either folder decides, the home where it exists in
 // both. The home and the program folder keep every path of their form, as their files are named
